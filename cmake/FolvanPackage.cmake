@@ -1,0 +1,56 @@
+# folvan_package(<name> [SHARED] [DEPS <targets>...] [PCH <headers>...]
+#                [TEST_MAIN plain|core|gui] [TEST_DEPS <targets>...])
+#
+# Sources are src/**/*.cpp, the public headers are in include/, the tests are
+# tests/**/*.cpp built into <name>_tests and registered with CTest one case each.
+function(folvan_package name)
+  cmake_parse_arguments(P "SHARED" "TEST_MAIN" "DEPS;PCH;TEST_DEPS;TEST_LABELS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/include/*.h ${CMAKE_CURRENT_SOURCE_DIR}/src/*.qrc)
+  set(cpp_sources ${sources})
+  list(FILTER cpp_sources INCLUDE REGEX "\\.cpp$")
+  if(NOT cpp_sources)
+    # A package that holds no code yet is a header-only target with the same links.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(${name} INTERFACE ${P_DEPS})
+    set(P_PCH "")
+  else()
+    if(P_SHARED)
+      add_library(${name} SHARED ${sources})
+    else()
+      add_library(${name} STATIC ${sources})
+    endif()
+    target_include_directories(${name}
+      PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+      PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${P_DEPS})
+    if(P_PCH)
+      target_precompile_headers(${name} PRIVATE ${P_PCH})
+    endif()
+  endif()
+
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
+  if(tests)
+    if(NOT P_TEST_MAIN)
+      set(P_TEST_MAIN plain)
+    endif()
+    add_executable(${name}_tests ${tests})
+    target_include_directories(${name}_tests PRIVATE
+      ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    target_link_libraries(${name}_tests PRIVATE ${name} folvan_test_${P_TEST_MAIN} ${P_TEST_DEPS})
+    if(P_PCH)
+      target_precompile_headers(${name}_tests PRIVATE ${P_PCH})
+    endif()
+    set(labels ${name})
+    if(P_TEST_LABELS)
+      list(APPEND labels ${P_TEST_LABELS})
+    endif()
+    gtest_discover_tests(${name}_tests
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${labels}" TIMEOUT 600)
+  endif()
+endfunction()

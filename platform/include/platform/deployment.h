@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+namespace platform {
+
+// Settings of the deployment: where the server is and where the data lives.
+// Read once at start from the command line, then the environment, then defaults.
+struct Deployment {
+  QUrl server;        // --server / FOLVAN_SERVER
+  QString dataDir;    // --data-dir / FOLVAN_DATA_DIR
+  int exitAfterMs = -1;  // --exit-after: quit on its own after that many ms (smoke runs)
+
+  static QUrl defaultServer();
+  static QString defaultDataDir();
+
+  // Parses the arguments (the program name first) over the environment; unknown options are ignored.
+  static Deployment fromArguments(const QStringList& arguments);
+
+  // The process-wide value the program set at start.
+  static const Deployment& current();
+  static void setCurrent(const Deployment& deployment);
+};
+
+}  // namespace platform

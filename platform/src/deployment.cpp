@@ -1,0 +1,52 @@
+#include "platform/deployment.h"
+
+#include <QCommandLineParser>
+#include <QStandardPaths>
+
+namespace platform {
+
+namespace {
+Deployment& currentDeployment() {
+  static Deployment value{Deployment::defaultServer(), Deployment::defaultDataDir(), -1};
+  return value;
+}
+}  // namespace
+
+QUrl Deployment::defaultServer() { return QUrl(QStringLiteral("http://127.0.0.1:8765")); }
+
+QString Deployment::defaultDataDir() {
+  const QString location = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  return location + QStringLiteral("/folvan");
+}
+
+Deployment Deployment::fromArguments(const QStringList& arguments) {
+  QCommandLineParser parser;
+  const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("server endpoint"),
+                                  QStringLiteral("url"));
+  const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("data directory"),
+                                   QStringLiteral("dir"));
+  const QCommandLineOption exitAfter(QStringLiteral("exit-after"), QStringLiteral("quit after ms"),
+                                     QStringLiteral("ms"));
+  parser.addOptions({server, dataDir, exitAfter});
+  parser.parse(arguments);
+
+  Deployment d;
+  d.server = defaultServer();
+  d.dataDir = defaultDataDir();
+  if (const QString env = qEnvironmentVariable("FOLVAN_SERVER"); !env.isEmpty()) d.server = QUrl(env);
+  if (const QString env = qEnvironmentVariable("FOLVAN_DATA_DIR"); !env.isEmpty()) d.dataDir = env;
+  if (parser.isSet(server)) d.server = QUrl(parser.value(server));
+  if (parser.isSet(dataDir)) d.dataDir = parser.value(dataDir);
+  if (parser.isSet(exitAfter)) {
+    bool ok = false;
+    const int ms = parser.value(exitAfter).toInt(&ok);
+    if (ok && ms >= 0) d.exitAfterMs = ms;
+  }
+  return d;
+}
+
+const Deployment& Deployment::current() { return currentDeployment(); }
+
+void Deployment::setCurrent(const Deployment& deployment) { currentDeployment() = deployment; }
+
+}  // namespace platform

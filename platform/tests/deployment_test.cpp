@@ -1,0 +1,28 @@
+#include "platform/deployment.h"
+
+#include <gtest/gtest.h>
+
+using platform::Deployment;
+
+TEST(Deployment, CommandLineWinsOverEnvironmentWhichWinsOverDefaults) {
+  qunsetenv("FOLVAN_SERVER");
+  qunsetenv("FOLVAN_DATA_DIR");
+  Deployment d = Deployment::fromArguments({"folvan"});
+  EXPECT_EQ(d.server, Deployment::defaultServer());
+  EXPECT_EQ(d.dataDir, Deployment::defaultDataDir());
+  EXPECT_EQ(d.exitAfterMs, -1);
+
+  qputenv("FOLVAN_SERVER", "http://10.0.0.1:1");
+  qputenv("FOLVAN_DATA_DIR", "/tmp/env-dir");
+  d = Deployment::fromArguments({"folvan"});
+  EXPECT_EQ(d.server, QUrl("http://10.0.0.1:1"));
+  EXPECT_EQ(d.dataDir, "/tmp/env-dir");
+
+  d = Deployment::fromArguments(
+      {"folvan", "--server", "http://127.0.0.1:9", "--data-dir=/tmp/x", "--exit-after", "50"});
+  EXPECT_EQ(d.server, QUrl("http://127.0.0.1:9"));
+  EXPECT_EQ(d.dataDir, "/tmp/x");
+  EXPECT_EQ(d.exitAfterMs, 50);
+  qunsetenv("FOLVAN_SERVER");
+  qunsetenv("FOLVAN_DATA_DIR");
+}
