@@ -1,0 +1,521 @@
+// The same operations on the same 100,000 generated records in the object
+// store and in SQLite (WAL, prepared statements, the same indexes). After the
+// benchmark output, one line per operation: ratio <operation> <store / sqlite>.
+
+#include <benchmark/benchmark.h>
+#include <objectstore/objectstore.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using objectstore::PropertyType;
+
+constexpr int kRecords = 100000;
+
+struct Rec {
+  int64_t id = 0;
+  std::optional<std::string> serverId;
+  int64_t tradeType = 0;
+  int64_t propertyType = 0;
+  int64_t date = 0;
+  int64_t editDate = 0;
+  int64_t room = 0;
+  int64_t floor = 0;
+  int64_t ints[8] = {};
+  double area = 0;
+  double price1 = 0;
+  double price2 = 0;
+  double doubles[5] = {};
+  bool isPrivate = false;
+  bool draft = false;
+  bool recycleBin = false;
+  std::string title;
+  std::string address;
+  std::string description;
+  std::string customerName;
+  std::string customerMobile;
+  std::string strings[6];
+  std::vector<std::string> toggles;
+  std::string manualCode;
+};
+
+struct RecHandles {
+  objectstore::IntegerProperty<Rec> tradeType{3};
+  objectstore::IntegerProperty<Rec> propertyType{4};
+  objectstore::IntegerProperty<Rec> date{5};
+  objectstore::IntegerProperty<Rec> room{7};
+  objectstore::DoubleProperty<Rec> price1{18};
+};
+constexpr RecHandles Rec_{};
+
+objectstore::ModelDefinition benchModel() {
+  objectstore::EntityDef<Rec> d("Rec", {1, 100}, {40, 140});
+  d.property({1, 101}, "id", PropertyType::Long, 1, &Rec::id)
+      .property({2, 102}, "serverId", PropertyType::String, 2080, &Rec::serverId, {1, 201})
+      .property({3, 103}, "tradeType", PropertyType::Long, 8, &Rec::tradeType, {2, 202})
+      .property({4, 104}, "propertyType", PropertyType::Long, 8, &Rec::propertyType, {3, 203})
+      .property({5, 105}, "date", PropertyType::Long, 0, &Rec::date)
+      .property({6, 106}, "editDate", PropertyType::Long, 0, &Rec::editDate)
+      .property({7, 107}, "room", PropertyType::Long, 0, &Rec::room)
+      .property({8, 108}, "floor", PropertyType::Long, 0, &Rec::floor);
+  for (uint32_t i = 0; i < 8; ++i) {
+    d.property({9 + i, 109 + i}, "i" + std::to_string(i), PropertyType::Long, 0,
+               [i](const Rec& r) { return r.ints[i]; }, [i](Rec& r, int64_t v) { r.ints[i] = v; });
+  }
+  d.property({17, 117}, "area", PropertyType::Double, 0, &Rec::area)
+      .property({18, 118}, "price1", PropertyType::Double, 0, &Rec::price1)
+      .property({19, 119}, "price2", PropertyType::Double, 0, &Rec::price2);
+  for (uint32_t i = 0; i < 5; ++i) {
+    d.property({20 + i, 120 + i}, "d" + std::to_string(i), PropertyType::Double, 0,
+               [i](const Rec& r) { return r.doubles[i]; }, [i](Rec& r, double v) { r.doubles[i] = v; });
+  }
+  d.property({25, 125}, "isPrivate", PropertyType::Bool, 0, &Rec::isPrivate)
+      .property({26, 126}, "draft", PropertyType::Bool, 0, &Rec::draft)
+      .property({27, 127}, "recycleBin", PropertyType::Bool, 0, &Rec::recycleBin)
+      .property({28, 128}, "title", PropertyType::String, 0, &Rec::title)
+      .property({29, 129}, "address", PropertyType::String, 0, &Rec::address)
+      .property({30, 130}, "description", PropertyType::String, 0, &Rec::description)
+      .property({31, 131}, "customerName", PropertyType::String, 0, &Rec::customerName)
+      .property({32, 132}, "customerMobile", PropertyType::String, 0, &Rec::customerMobile);
+  for (uint32_t i = 0; i < 6; ++i) {
+    d.property({33 + i, 133 + i}, "s" + std::to_string(i), PropertyType::String, 0,
+               [i](const Rec& r) { return r.strings[i]; },
+               [i](Rec& r, std::string v) { r.strings[i] = std::move(v); });
+  }
+  d.property({39, 139}, "toggles", PropertyType::StringVector, 0, &Rec::toggles)
+      .property({40, 140}, "manualCode", PropertyType::String, 0, &Rec::manualCode);
+  objectstore::ModelDefinition m;
+  m.add(d).lastEntityId({1, 100}).lastIndexId({3, 203}).lastRelationId({0, 0});
+  return m;
+}
+
+std::vector<Rec> generate() {
+  std::mt19937_64 rng(42);
+  auto pick = [&](int64_t lo, int64_t hi) {
+    return lo + static_cast<int64_t>(rng() % static_cast<uint64_t>(hi - lo + 1));
+  };
+  const char* words[] = {"خیابان", "کوچه", "پلاک", "واحد", "شمالی", "غربی", "سعدی", "حافظ", "آپارتمان", "نوساز"};
+  auto text = [&](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+      if (i) s += ' ';
+      s += words[rng() % 10];
+    }
+    return s;
+  };
+  std::vector<Rec> recs(kRecords);
+  for (int i = 0; i < kRecords; ++i) {
+    Rec& r = recs[i];
+    r.serverId = "srv" + std::to_string(1000000 + i);
+    r.tradeType = pick(1, 8);
+    r.propertyType = pick(1, 10);
+    r.date = 1600000000000 + pick(0, 100000000000);
+    r.editDate = r.date + pick(0, 1000000);
+    r.room = pick(1, 6);
+    r.floor = pick(0, 20);
+    for (auto& v : r.ints) v = pick(0, 1000000);
+    r.area = static_cast<double>(pick(30, 500));
+    r.price1 = static_cast<double>(pick(0, 1000000000));
+    r.price2 = static_cast<double>(pick(0, 100000000));
+    for (auto& v : r.doubles) v = static_cast<double>(pick(0, 1000000)) / 7.0;
+    r.isPrivate = rng() % 2;
+    r.draft = rng() % 10 == 0;
+    r.recycleBin = rng() % 20 == 0;
+    r.title = text(3);
+    r.address = text(8);
+    r.description = text(12);
+    r.customerName = text(2);
+    r.customerMobile = "0912" + std::to_string(pick(1000000, 9999999));
+    for (auto& s : r.strings) s = text(1);
+    for (int t = 0, n = static_cast<int>(pick(0, 6)); t < n; ++t) {
+      r.toggles.push_back("condition." + std::to_string(pick(700, 720)));
+    }
+    r.manualCode = std::to_string(pick(1, 99999));
+  }
+  return recs;
+}
+
+const std::vector<Rec>& data() {
+  static const std::vector<Rec> recs = generate();
+  return recs;
+}
+
+std::vector<int64_t> randomIds() {
+  std::mt19937_64 rng(7);
+  std::vector<int64_t> ids(4096);
+  for (auto& id : ids) id = 1 + static_cast<int64_t>(rng() % kRecords);
+  return ids;
+}
+
+// The filtered query and the counted condition, the same in both stores.
+constexpr int64_t kTrade = 2;
+constexpr double kPriceLow = 100000000, kPriceHigh = 500000000;
+constexpr int64_t kRoomMin = 2;
+constexpr int64_t kCountedPropertyType = 4;
+
+std::string tempDir(const char* name) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+  return pattern;
+}
+
+// ---------------- object store ----------------
+
+struct StoreSide {
+  std::string dir = tempDir("osbench");
+  std::unique_ptr<objectstore::Store> store;
+  StoreSide() {
+    store = std::make_unique<objectstore::Store>(dir, benchModel());
+    auto recs = data();
+    store->box<Rec>().putMany(recs);
+  }
+  ~StoreSide() {
+    store.reset();
+    std::filesystem::remove_all(dir);
+  }
+};
+
+StoreSide& storeSide() {
+  static StoreSide side;
+  return side;
+}
+
+// ---------------- SQLite ----------------
+
+void sqlCheck(int rc, sqlite3* db, const char* what) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
+  }
+}
+
+void exec(sqlite3* db, const char* sql) {
+  sqlCheck(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql);
+}
+
+const char* kColumns =
+    "id, serverId, tradeType, propertyType, date, editDate, room, floor, i0, i1, i2, i3, i4, i5, "
+    "i6, i7, area, price1, price2, d0, d1, d2, d3, d4, isPrivate, draft, recycleBin, title, "
+    "address, description, customerName, customerMobile, s0, s1, s2, s3, s4, s5, toggles, "
+    "manualCode";
+
+sqlite3* openSql(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlCheck(sqlite3_open(path.c_str(), &db), db, "open");
+  exec(db, "PRAGMA journal_mode=WAL");
+  exec(db,
+       "CREATE TABLE IF NOT EXISTS rec (id INTEGER PRIMARY KEY, serverId TEXT, tradeType INTEGER, "
+       "propertyType INTEGER, date INTEGER, editDate INTEGER, room INTEGER, floor INTEGER, "
+       "i0 INTEGER, i1 INTEGER, i2 INTEGER, i3 INTEGER, i4 INTEGER, i5 INTEGER, i6 INTEGER, "
+       "i7 INTEGER, area REAL, price1 REAL, price2 REAL, d0 REAL, d1 REAL, d2 REAL, d3 REAL, "
+       "d4 REAL, isPrivate INTEGER, draft INTEGER, recycleBin INTEGER, title TEXT, address TEXT, "
+       "description TEXT, customerName TEXT, customerMobile TEXT, s0 TEXT, s1 TEXT, s2 TEXT, "
+       "s3 TEXT, s4 TEXT, s5 TEXT, toggles TEXT, manualCode TEXT)");
+  exec(db, "CREATE UNIQUE INDEX IF NOT EXISTS rec_server ON rec(serverId)");
+  exec(db, "CREATE INDEX IF NOT EXISTS rec_trade ON rec(tradeType)");
+  exec(db, "CREATE INDEX IF NOT EXISTS rec_property ON rec(propertyType)");
+  return db;
+}
+
+// A string list as one text, elements joined by the unit separator.
+std::string joinList(const std::vector<std::string>& list) {
+  std::string s;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i) s += '\x1f';
+    s += list[i];
+  }
+  return s;
+}
+
+std::vector<std::string> splitList(const char* text) {
+  std::vector<std::string> out;
+  if (!text || !*text) return out;
+  std::string cur;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\x1f') {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += *p;
+    }
+  }
+  out.push_back(cur);
+  return out;
+}
+
+void insertAllSql(sqlite3* db, const std::vector<Rec>& recs) {
+  std::string sql = std::string("INSERT INTO rec (") + kColumns + ") VALUES (";
+  for (int i = 0; i < 40; ++i) sql += i ? ",?" : "?";
+  sql += ")";
+  sqlite3_stmt* st = nullptr;
+  sqlCheck(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, "prepare insert");
+  exec(db, "BEGIN");
+  int64_t nextId = 1;
+  for (const Rec& r : recs) {
+    int c = 1;
+    sqlite3_bind_int64(st, c++, nextId++);
+    if (r.serverId) {
+      sqlite3_bind_text(st, c++, r.serverId->data(), static_cast<int>(r.serverId->size()), SQLITE_STATIC);
+    } else {
+      sqlite3_bind_null(st, c++);
+    }
+    for (int64_t v : {r.tradeType, r.propertyType, r.date, r.editDate, r.room, r.floor}) {
+      sqlite3_bind_int64(st, c++, v);
+    }
+    for (int64_t v : r.ints) sqlite3_bind_int64(st, c++, v);
+    for (double v : {r.area, r.price1, r.price2}) sqlite3_bind_double(st, c++, v);
+    for (double v : r.doubles) sqlite3_bind_double(st, c++, v);
+    for (bool v : {r.isPrivate, r.draft, r.recycleBin}) sqlite3_bind_int(st, c++, v ? 1 : 0);
+    for (const std::string* s :
+         {&r.title, &r.address, &r.description, &r.customerName, &r.customerMobile}) {
+      sqlite3_bind_text(st, c++, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
+    }
+    for (const auto& s : r.strings) {
+      sqlite3_bind_text(st, c++, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+    }
+    const std::string toggles = joinList(r.toggles);
+    sqlite3_bind_text(st, c++, toggles.data(), static_cast<int>(toggles.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, c++, r.manualCode.data(), static_cast<int>(r.manualCode.size()), SQLITE_STATIC);
+    sqlCheck(sqlite3_step(st), db, "insert");
+    sqlite3_reset(st);
+  }
+  exec(db, "COMMIT");
+  sqlite3_finalize(st);
+}
+
+std::string textOf(sqlite3_stmt* st, int c) {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+  return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, c))) : std::string();
+}
+
+// Reads one row into a record: every column, as the store reads every field.
+Rec readRow(sqlite3_stmt* st) {
+  Rec r;
+  int c = 0;
+  r.id = sqlite3_column_int64(st, c++);
+  if (sqlite3_column_type(st, c) == SQLITE_NULL) {
+    ++c;
+  } else {
+    r.serverId = textOf(st, c++);
+  }
+  for (int64_t* v : {&r.tradeType, &r.propertyType, &r.date, &r.editDate, &r.room, &r.floor}) {
+    *v = sqlite3_column_int64(st, c++);
+  }
+  for (auto& v : r.ints) v = sqlite3_column_int64(st, c++);
+  for (double* v : {&r.area, &r.price1, &r.price2}) *v = sqlite3_column_double(st, c++);
+  for (auto& v : r.doubles) v = sqlite3_column_double(st, c++);
+  for (bool* v : {&r.isPrivate, &r.draft, &r.recycleBin}) *v = sqlite3_column_int(st, c++) != 0;
+  for (std::string* s : {&r.title, &r.address, &r.description, &r.customerName, &r.customerMobile}) {
+    *s = textOf(st, c++);
+  }
+  for (auto& s : r.strings) s = textOf(st, c++);
+  r.toggles = splitList(reinterpret_cast<const char*>(sqlite3_column_text(st, c++)));
+  r.manualCode = textOf(st, c++);
+  return r;
+}
+
+struct SqlSide {
+  std::string dir = tempDir("sqlbench");
+  sqlite3* db = nullptr;
+  sqlite3_stmt* getStmt = nullptr;
+  sqlite3_stmt* queryStmt = nullptr;
+  sqlite3_stmt* countStmt = nullptr;
+  SqlSide() {
+    db = openSql(dir + "/bench.db");
+    insertAllSql(db, data());
+    const std::string get = std::string("SELECT ") + kColumns + " FROM rec WHERE id = ?";
+    sqlCheck(sqlite3_prepare_v2(db, get.c_str(), -1, &getStmt, nullptr), db, "prepare get");
+    const std::string query = std::string("SELECT ") + kColumns +
+                              " FROM rec WHERE tradeType = ? AND price1 BETWEEN ? AND ? AND room >= ? "
+                              "ORDER BY date DESC";
+    sqlCheck(sqlite3_prepare_v2(db, query.c_str(), -1, &queryStmt, nullptr), db, "prepare query");
+    sqlCheck(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM rec WHERE propertyType = ?", -1,
+                                &countStmt, nullptr),
+             db, "prepare count");
+    exec(db, "ANALYZE");
+  }
+  ~SqlSide() {
+    sqlite3_finalize(getStmt);
+    sqlite3_finalize(queryStmt);
+    sqlite3_finalize(countStmt);
+    sqlite3_close(db);
+    std::filesystem::remove_all(dir);
+  }
+};
+
+SqlSide& sqlSide() {
+  static SqlSide side;
+  return side;
+}
+
+// ---------------- benchmarks ----------------
+
+void BM_Store_InsertAll(benchmark::State& state) {
+  // put writes the new ids into the objects, so each run gets a fresh copy;
+  // the copies are freed after the runs so that freeing them is not timed.
+  std::vector<std::vector<Rec>> copies;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string dir = tempDir("osinsert");
+    copies.push_back(data());
+    auto& recs = copies.back();
+    {
+      objectstore::Store store(dir, benchModel());
+      auto box = store.box<Rec>();
+      state.ResumeTiming();
+      box.putMany(recs);
+      state.PauseTiming();
+    }
+    std::filesystem::remove_all(dir);
+    state.ResumeTiming();
+  }
+}
+
+void BM_Sqlite_InsertAll(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string dir = tempDir("sqlinsert");
+    sqlite3* db = openSql(dir + "/bench.db");
+    state.ResumeTiming();
+    insertAllSql(db, data());
+    state.PauseTiming();
+    sqlite3_close(db);
+    std::filesystem::remove_all(dir);
+    state.ResumeTiming();
+  }
+}
+
+void BM_Store_GetById(benchmark::State& state) {
+  auto box = storeSide().store->box<Rec>();
+  const auto ids = randomIds();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto r = box.get(ids[i++ & 4095]);
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+void BM_Sqlite_GetById(benchmark::State& state) {
+  auto& s = sqlSide();
+  const auto ids = randomIds();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    sqlite3_bind_int64(s.getStmt, 1, ids[i++ & 4095]);
+    std::optional<Rec> r;
+    if (sqlite3_step(s.getStmt) == SQLITE_ROW) r = readRow(s.getStmt);
+    sqlite3_reset(s.getStmt);
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+void BM_Store_FilteredQuery(benchmark::State& state) {
+  auto box = storeSide().store->box<Rec>();
+  std::size_t n = 0;
+  for (auto _ : state) {
+    auto found = box.query(Rec_.tradeType.equals(kTrade) & Rec_.price1.between(kPriceLow, kPriceHigh) &
+                           Rec_.room.greaterOrEqual(kRoomMin))
+                     .order(Rec_.date, objectstore::Order::Descending)
+                     .build()
+                     .find();
+    n = found.size();
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["matches"] = static_cast<double>(n);
+}
+
+void BM_Sqlite_FilteredQuery(benchmark::State& state) {
+  auto& s = sqlSide();
+  std::size_t n = 0;
+  for (auto _ : state) {
+    sqlite3_bind_int64(s.queryStmt, 1, kTrade);
+    sqlite3_bind_double(s.queryStmt, 2, kPriceLow);
+    sqlite3_bind_double(s.queryStmt, 3, kPriceHigh);
+    sqlite3_bind_int64(s.queryStmt, 4, kRoomMin);
+    std::vector<Rec> found;
+    while (sqlite3_step(s.queryStmt) == SQLITE_ROW) found.push_back(readRow(s.queryStmt));
+    sqlite3_reset(s.queryStmt);
+    n = found.size();
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["matches"] = static_cast<double>(n);
+}
+
+void BM_Store_Count(benchmark::State& state) {
+  auto box = storeSide().store->box<Rec>();
+  for (auto _ : state) {
+    auto n = box.query(Rec_.propertyType.equals(kCountedPropertyType)).build().count();
+    benchmark::DoNotOptimize(n);
+  }
+}
+
+void BM_Sqlite_Count(benchmark::State& state) {
+  auto& s = sqlSide();
+  for (auto _ : state) {
+    sqlite3_bind_int64(s.countStmt, 1, kCountedPropertyType);
+    int64_t n = 0;
+    if (sqlite3_step(s.countStmt) == SQLITE_ROW) n = sqlite3_column_int64(s.countStmt, 0);
+    sqlite3_reset(s.countStmt);
+    benchmark::DoNotOptimize(n);
+  }
+}
+
+BENCHMARK(BM_Store_InsertAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Sqlite_InsertAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Store_GetById)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Sqlite_GetById)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Store_FilteredQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite_FilteredQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Store_Count)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Sqlite_Count)->Unit(benchmark::kMicrosecond);
+
+// Keeps the time per iteration of every run for the ratio lines.
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) {
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+        std::string name = run.benchmark_name();
+        name = name.substr(0, name.find('/'));  // drop "/iterations:3"
+        perIteration[name] =
+            run.real_accumulated_time / static_cast<double>(run.iterations);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> perIteration;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  // Both stores are filled before timing starts (except the insert runs).
+  storeSide();
+  sqlSide();
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const std::pair<const char*, const char*> operations[] = {
+      {"insert_all", "InsertAll"},
+      {"get_by_id", "GetById"},
+      {"filtered_query", "FilteredQuery"},
+      {"count", "Count"},
+  };
+  for (const auto& [name, suffix] : operations) {
+    auto ours = reporter.perIteration.find(std::string("BM_Store_") + suffix);
+    auto theirs = reporter.perIteration.find(std::string("BM_Sqlite_") + suffix);
+    if (ours == reporter.perIteration.end() || theirs == reporter.perIteration.end()) continue;
+    std::printf("ratio %s %.2f\n", name, ours->second / theirs->second);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

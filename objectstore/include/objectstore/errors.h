@@ -1,0 +1,46 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace objectstore {
+
+// Every failure of the store is one of these; the layers above decide whether
+// to pass them on or turn them into a result.
+class StoreError : public std::runtime_error {
+ public:
+  explicit StoreError(const std::string& message, int code = 0)
+      : std::runtime_error(message), code_(code) {}
+  // The LMDB error code when the failure came from LMDB, else 0.
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// The model handed to the store breaks one of its invariants.
+class ModelError : public StoreError {
+ public:
+  using StoreError::StoreError;
+};
+
+// A put would give two objects the same value of a unique property; nothing of
+// that put was stored.
+class UniqueViolationError : public StoreError {
+ public:
+  using StoreError::StoreError;
+};
+
+// A stored record failed verification; nothing was read from it.
+class CorruptRecordError : public StoreError {
+ public:
+  using StoreError::StoreError;
+};
+
+// The directory already has an open store in this process.
+class StoreAlreadyOpenError : public StoreError {
+ public:
+  using StoreError::StoreError;
+};
+
+}  // namespace objectstore

@@ -1,0 +1,171 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "objectstore/condition.h"
+#include "objectstore/entity.h"
+#include "objectstore/store.h"
+
+namespace objectstore {
+
+namespace detail {
+
+struct OrderSpec {
+  uint32_t propertyId = 0;
+  bool descending = false;
+};
+
+struct LinkSpec {
+  enum class Kind { ToOne, ToMany };
+  Kind kind = Kind::ToOne;
+  uint32_t number = 0;  // to-one: the source property id; to-many: the relation id
+  uint32_t targetEntityId = 0;
+  ConditionPtr condition;
+};
+
+struct QuerySpec {
+  uint32_t entityId = 0;
+  ConditionPtr condition;
+  std::vector<OrderSpec> orders;
+  std::vector<LinkSpec> links;
+};
+
+class CompiledQuery;
+// Checks the plan against the model (StoreError for unknown properties or
+// conditions that do not fit a property's type) and plans index use.
+std::shared_ptr<const CompiledQuery> compileQuery(StoreImpl& store, const QuerySpec& plan);
+// Matches in order (the sort keys, else ascending id), offset skipped, at
+// most limit (0: no limit). Needs a transaction of the calling thread.
+void queryVisit(StoreImpl& store, const CompiledQuery& query, uint64_t offset, uint64_t limit,
+                const std::function<void(int64_t, const uint8_t*, std::size_t)>& fn);
+std::vector<int64_t> queryIds(StoreImpl& store, const CompiledQuery& query, uint64_t offset,
+                              uint64_t limit);
+uint64_t queryCount(StoreImpl& store, const CompiledQuery& query);
+
+}  // namespace detail
+
+template <class T>
+class Query;
+
+// Collects a condition, sort keys and links, then builds a Query.
+template <class T>
+class QueryBuilder {
+ public:
+  QueryBuilder(detail::StoreRef store, const EntityDef<T>* binding, Condition<T> condition)
+      : store_(std::move(store)), binding_(binding) {
+    spec_.entityId = binding_->entity().id.id;
+    spec_.condition = condition.node();
+  }
+
+  // Each call adds the next sort key.
+  QueryBuilder& order(const PropertyBase<T>& property, Order direction = Order::Ascending) {
+    spec_.orders.push_back(detail::OrderSpec{property.id(), direction == Order::Descending});
+    return *this;
+  }
+  // Keeps the objects whose to-one target meets the condition.
+  template <class U>
+  QueryBuilder& link(const ToOneProperty<T, U>& relation, const Condition<U>& condition) {
+    spec_.links.push_back(detail::LinkSpec{detail::LinkSpec::Kind::ToOne, relation.id(),
+                                           detail::entityIdFor(*store_, typeid(U)),
+                                           condition.node()});
+    return *this;
+  }
+  // Keeps the objects with at least one related object meeting the condition.
+  template <class U>
+  QueryBuilder& link(const ToManyProperty<T, U>& relation, const Condition<U>& condition) {
+    spec_.links.push_back(detail::LinkSpec{detail::LinkSpec::Kind::ToMany, relation.relationId(),
+                                           detail::entityIdFor(*store_, typeid(U)),
+                                           condition.node()});
+    return *this;
+  }
+
+  Query<T> build() const { return Query<T>(store_, binding_, detail::compileQuery(*store_, spec_)); }
+
+ private:
+  detail::StoreRef store_;
+  const EntityDef<T>* binding_;
+  detail::QuerySpec spec_;
+};
+
+// A built query; offset and limit apply to find, findFirst and findIds.
+template <class T>
+class Query {
+ public:
+  Query(detail::StoreRef store, const EntityDef<T>* binding,
+        std::shared_ptr<const detail::CompiledQuery> compiled)
+      : store_(std::move(store)), binding_(binding), compiled_(std::move(compiled)) {}
+
+  Query& offset(uint64_t n) {
+    offset_ = n;
+    return *this;
+  }
+  // 0: no limit.
+  Query& limit(uint64_t n) {
+    limit_ = n;
+    return *this;
+  }
+
+  std::vector<T> find() const {
+    std::vector<T> out;
+    detail::runTx(*store_, TxMode::Read, false, [&] {
+      out.clear();
+      detail::queryVisit(*store_, *compiled_, offset_, limit_,
+                         [&](int64_t, const uint8_t* data, std::size_t size) {
+                           out.push_back(binding_->read(data, size));
+                           binding_->attach(out.back(), store_);
+                         });
+    });
+    return out;
+  }
+  std::optional<T> findFirst() const {
+    std::optional<T> out;
+    detail::runTx(*store_, TxMode::Read, false, [&] {
+      out.reset();
+      detail::queryVisit(*store_, *compiled_, offset_, 1,
+                         [&](int64_t, const uint8_t* data, std::size_t size) {
+                           out.emplace(binding_->read(data, size));
+                           binding_->attach(*out, store_);
+                         });
+    });
+    return out;
+  }
+  std::vector<int64_t> findIds() const {
+    std::vector<int64_t> out;
+    detail::runTx(*store_, TxMode::Read, false,
+                  [&] { out = detail::queryIds(*store_, *compiled_, offset_, limit_); });
+    return out;
+  }
+  uint64_t count() const {
+    uint64_t n = 0;
+    detail::runTx(*store_, TxMode::Read, false,
+                  [&] { n = detail::queryCount(*store_, *compiled_); });
+    return n;
+  }
+  // Removes every match (offset and limit do not apply); returns their number.
+  uint64_t remove() const {
+    uint64_t n = 0;
+    const uint32_t entityId = binding_->entity().id.id;
+    detail::runTx(*store_, TxMode::Write, true, [&] {
+      n = 0;
+      for (int64_t id : detail::queryIds(*store_, *compiled_, 0, 0)) {
+        if (detail::removeRecord(*store_, entityId, id)) ++n;
+      }
+    });
+    return n;
+  }
+
+ private:
+  detail::StoreRef store_;
+  const EntityDef<T>* binding_;
+  std::shared_ptr<const detail::CompiledQuery> compiled_;
+  uint64_t offset_ = 0;
+  uint64_t limit_ = 0;
+};
+
+}  // namespace objectstore

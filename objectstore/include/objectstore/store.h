@@ -1,0 +1,139 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "objectstore/entity.h"
+#include "objectstore/model.h"
+#include "objectstore/relations.h"
+
+namespace objectstore {
+
+enum class TxMode { Read, Write };
+
+struct StoreOptions {
+  // The LMDB map size to start with; it grows (doubling) when the store
+  // fills. Only address space: the file grows with the data.
+  uint64_t initialMapSize = 1ull << 30;
+  uint32_t maxReaders = 126;
+};
+
+namespace detail {
+
+// Runs fn inside a transaction of the calling thread. A call inside another
+// transaction of the same store joins it (a write inside a read is refused);
+// the outermost one commits, or aborts when fn throws. With `atomic` (the
+// store's own operations), a write joining an outer one runs as a nested
+// transaction, so a failure of fn leaves nothing of fn behind while the outer
+// transaction goes on; and when the map fills during an outermost atomic fn,
+// the map is grown and fn runs again (it must undo its changes to objects on
+// failure, see UndoScope). A full map in any other case grows the map and
+// fails with StoreError: nothing of the transaction is stored.
+void runTx(StoreImpl& store, TxMode mode, bool atomic, const std::function<void()>& fn);
+
+// Changes that a store operation made to the caller's objects (new ids,
+// applied to-many changes), undone when the operation fails so that it can
+// run again or be retried by the caller.
+void recordUndo(std::function<void()> undo);
+class UndoScope {
+ public:
+  UndoScope();
+  ~UndoScope();
+  UndoScope(const UndoScope&) = delete;
+  UndoScope& operator=(const UndoScope&) = delete;
+  void done();
+
+ private:
+  std::size_t mark_;
+  bool done_ = false;
+};
+
+// Entity and record operations; they need a transaction of the calling thread.
+const BindingBase& bindingFor(StoreImpl& store, std::type_index type);
+uint32_t entityIdFor(StoreImpl& store, std::type_index type);
+int64_t reserveId(StoreImpl& store, uint32_t entityId);
+// Stores the record under id (not 0): unique checks, indexes, id sequence.
+void putRecord(StoreImpl& store, uint32_t entityId, int64_t id, const uint8_t* data,
+               std::size_t size);
+// Points data at the stored bytes (valid until the transaction ends).
+bool getRecord(StoreImpl& store, uint32_t entityId, int64_t id, const uint8_t** data,
+               std::size_t* size);
+void forEachRecord(StoreImpl& store, uint32_t entityId,
+                   const std::function<void(int64_t, const uint8_t*, std::size_t)>& fn);
+bool removeRecord(StoreImpl& store, uint32_t entityId, int64_t id);
+uint64_t removeAllRecords(StoreImpl& store, uint32_t entityId);
+uint64_t countRecords(StoreImpl& store, uint32_t entityId);
+
+void addRelationPair(StoreImpl& store, uint32_t relationId, int64_t owner, int64_t target);
+void removeRelationPair(StoreImpl& store, uint32_t relationId, int64_t owner, int64_t target);
+std::vector<int64_t> relationTargets(StoreImpl& store, uint32_t relationId, int64_t owner);
+// Ids of the source objects whose to-one property holds ownerId.
+std::vector<int64_t> backlinkSources(StoreImpl& store, uint32_t sourceEntityId,
+                                     uint32_t propertyId, int64_t ownerId);
+
+// The writer of the calling thread, reset for a new record.
+RecordWriter& threadWriter();
+
+}  // namespace detail
+
+// An open store over one directory. At most one Store per directory is open
+// in a process at a time; close it (or destroy it) before opening another,
+// which may then be done on any thread.
+class Store {
+ public:
+  // Opens (creating when needed) the store in directory with the model; the
+  // directory is made 0700 and its files 0600. Throws StoreAlreadyOpenError
+  // when this process has the directory open, ModelError for a broken model
+  // or one that contradicts the stored data, StoreError otherwise.
+  Store(const std::string& directory, const ModelDefinition& model, StoreOptions options = {});
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  // Closes the store; objects read from it can no longer load relations.
+  // Idempotent. Must not run inside one of its transactions.
+  void close();
+  bool isClosed() const;
+  const std::string& directory() const;
+  const Model& model() const;
+
+  // The box of entity class T (defined in box.h).
+  template <class T>
+  Box<T> box();
+
+  // Runs fn in a transaction and returns its result. Re-entrant: an inner
+  // call joins the outer transaction, which commits once when the outermost
+  // call returns, or aborts entirely when fn throws (the exception passes on).
+  template <class F>
+  auto runInTransaction(TxMode mode, F&& fn) -> std::invoke_result_t<F&> {
+    using R = std::invoke_result_t<F&>;
+    if constexpr (std::is_void_v<R>) {
+      detail::runTx(*impl(), mode, false, [&] { fn(); });
+    } else {
+      std::optional<R> result;
+      detail::runTx(*impl(), mode, false, [&] { result.emplace(fn()); });
+      return std::move(*result);
+    }
+  }
+
+  // Removes the store files of a directory that no store of this process
+  // has open (throws StoreAlreadyOpenError otherwise); the directory stays.
+  static void removeDbFiles(const std::string& directory);
+  static bool isOpen(const std::string& directory);
+
+  // For the templates of this package.
+  const detail::StoreRef& impl() const;
+
+ private:
+  detail::StoreRef impl_;
+};
+
+}  // namespace objectstore

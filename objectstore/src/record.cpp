@@ -1,0 +1,125 @@
+#include "objectstore/record.h"
+
+#include <flatbuffers/flatbuffers.h>
+
+#include "objectstore/entity.h"
+#include "objectstore/errors.h"
+#include "objectstore/store.h"
+#include "record_verify.h"
+
+namespace objectstore::detail {
+
+struct RecordWriter::Impl {
+  flatbuffers::FlatBufferBuilder builder{1024};
+  flatbuffers::uoffset_t tableStart = 0;
+  std::vector<flatbuffers::Offset<flatbuffers::String>> strings;
+};
+
+RecordWriter::RecordWriter() : impl_(std::make_unique<Impl>()) {
+  // Non-nullable members are written even when they hold 0, false or "".
+  impl_->builder.ForceDefaults(true);
+}
+
+RecordWriter::~RecordWriter() = default;
+
+void RecordWriter::reset() { impl_->builder.Clear(); }
+
+uint32_t RecordWriter::createString(std::string_view text) {
+  return impl_->builder.CreateString(text.data(), text.size()).o;
+}
+
+uint32_t RecordWriter::createStringList(const std::vector<std::string>& list) {
+  auto& strings = impl_->strings;
+  strings.clear();
+  strings.reserve(list.size());
+  for (const auto& s : list) strings.push_back(impl_->builder.CreateString(s));
+  return impl_->builder.CreateVector(strings).o;
+}
+
+void RecordWriter::startTable() { impl_->tableStart = impl_->builder.StartTable(); }
+
+static flatbuffers::voffset_t fieldOf(uint32_t slot) {
+  return static_cast<flatbuffers::voffset_t>(4 + 2 * slot);
+}
+
+void RecordWriter::addLong(uint32_t slot, int64_t value) {
+  impl_->builder.AddElement<int64_t>(fieldOf(slot), value, 0);
+}
+
+void RecordWriter::addDouble(uint32_t slot, double value) {
+  impl_->builder.AddElement<double>(fieldOf(slot), value, 0.0);
+}
+
+void RecordWriter::addBool(uint32_t slot, bool value) {
+  impl_->builder.AddElement<uint8_t>(fieldOf(slot), value ? 1 : 0, 0);
+}
+
+void RecordWriter::addOffset(uint32_t slot, uint32_t offset) {
+  impl_->builder.AddOffset(fieldOf(slot), flatbuffers::Offset<void>(offset));
+}
+
+void RecordWriter::finish() {
+  const auto table = impl_->builder.EndTable(impl_->tableStart);
+  impl_->builder.Finish(flatbuffers::Offset<flatbuffers::Table>(table));
+}
+
+const uint8_t* RecordWriter::data() const { return impl_->builder.GetBufferPointer(); }
+
+std::size_t RecordWriter::size() const { return impl_->builder.GetSize(); }
+
+RecordWriter& threadWriter() {
+  thread_local RecordWriter writer;
+  writer.reset();
+  return writer;
+}
+
+bool verifyProperties(const uint8_t* data, std::size_t size, const ModelProperty* const* props,
+                      std::size_t count) {
+  if (size < 8 || size >= FLATBUFFERS_MAX_BUFFER_SIZE) return false;
+  flatbuffers::Verifier verifier(data, size);
+  const flatbuffers::uoffset_t root = verifier.VerifyOffset(0);
+  if (root == 0) return false;
+  const auto* table = reinterpret_cast<const flatbuffers::Table*>(data + root);
+  if (!table->VerifyTableStart(verifier)) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const ModelProperty& p = *props[i];
+    const auto field = fieldOf(p.id.id - 1);
+    bool ok = true;
+    switch (p.type) {
+      case PropertyType::Bool:
+        ok = table->VerifyField<uint8_t>(verifier, field, 1);
+        break;
+      case PropertyType::Long:
+      case PropertyType::Relation:
+      case PropertyType::Double:
+        ok = table->VerifyField<int64_t>(verifier, field, 8);
+        break;
+      case PropertyType::String:
+        ok = table->VerifyOffset(verifier, field) &&
+             verifier.VerifyString(table->GetPointer<const flatbuffers::String*>(field));
+        break;
+      case PropertyType::StringVector: {
+        using List = flatbuffers::Vector<flatbuffers::Offset<flatbuffers::String>>;
+        ok = table->VerifyOffset(verifier, field);
+        if (ok) {
+          const auto* vec = table->GetPointer<const List*>(field);
+          ok = verifier.VerifyVector(vec) && verifier.VerifyVectorOfStrings(vec);
+        }
+        break;
+      }
+    }
+    if (!ok) return false;
+  }
+  return verifier.EndTable();
+}
+
+void verifyRecord(const ModelEntity& entity, const uint8_t* data, std::size_t size) {
+  thread_local std::vector<const ModelProperty*> props;
+  props.clear();
+  for (const auto& p : entity.properties) props.push_back(&p);
+  if (!verifyProperties(data, size, props.data(), props.size())) {
+    throw CorruptRecordError("corrupt record of " + entity.name);
+  }
+}
+
+}  // namespace objectstore::detail

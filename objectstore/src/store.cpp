@@ -1,0 +1,999 @@
+#include "objectstore/store.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "record_verify.h"
+#include "store_impl.h"
+
+namespace objectstore {
+
+namespace detail {
+
+namespace {
+
+std::mutex& registryMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::set<std::string>& openDirectories() {
+  static std::set<std::string> dirs;
+  return dirs;
+}
+
+struct Frame {
+  StoreImpl* store;
+  MDB_txn* txn;
+  TxMode mode;
+};
+
+thread_local std::vector<Frame> frames;
+
+Frame* currentFrame(const StoreImpl* store) {
+  for (auto it = frames.rbegin(); it != frames.rend(); ++it)
+    if (it->store == store) return &*it;
+  return nullptr;
+}
+
+MDB_val valOf(const void* p, std::size_t n) {
+  MDB_val v;
+  v.mv_size = n;
+  v.mv_data = const_cast<void*>(p);
+  return v;
+}
+
+constexpr unsigned kMaxIdleReaders = 8;
+constexpr int kMaxGrowRetries = 10;
+
+MDB_txn* acquireReader(StoreImpl& s) {
+  {
+    std::lock_guard lock(s.readersMutex);
+    if (!s.idleReaders.empty()) {
+      MDB_txn* txn = s.idleReaders.back();
+      s.idleReaders.pop_back();
+      int rc = mdb_txn_renew(txn);
+      if (rc == 0) return txn;
+      mdb_txn_abort(txn);
+    }
+  }
+  MDB_txn* txn = nullptr;
+  check(mdb_txn_begin(s.env, nullptr, MDB_RDONLY, &txn), "begin read transaction");
+  return txn;
+}
+
+void releaseReader(StoreImpl& s, MDB_txn* txn) {
+  mdb_txn_reset(txn);
+  std::lock_guard lock(s.readersMutex);
+  if (s.idleReaders.size() < kMaxIdleReaders) {
+    s.idleReaders.push_back(txn);
+  } else {
+    mdb_txn_abort(txn);
+  }
+}
+
+void dropIdleReaders(StoreImpl& s) {
+  std::lock_guard lock(s.readersMutex);
+  for (MDB_txn* txn : s.idleReaders) mdb_txn_abort(txn);
+  s.idleReaders.clear();
+}
+
+uint64_t usedBytes(StoreImpl& s, uint64_t* mapSize) {
+  MDB_envinfo info;
+  MDB_stat stat;
+  mdb_env_info(s.env, &info);
+  mdb_env_stat(s.env, &stat);
+  *mapSize = info.me_mapsize;
+  return (static_cast<uint64_t>(info.me_last_pgno) + 1) * stat.ms_psize;
+}
+
+// Doubles the map; no transaction of this process may be active, which the
+// exclusive lock guarantees (every outermost transaction holds it shared).
+void growMap(StoreImpl& s, uint64_t atLeast) {
+  std::unique_lock lock(s.mapMutex);
+  dropIdleReaders(s);
+  uint64_t mapSize = 0;
+  usedBytes(s, &mapSize);
+  uint64_t next = std::max<uint64_t>(mapSize * 2, atLeast);
+  check(mdb_env_set_mapsize(s.env, next), "grow the store map");
+}
+
+void adoptMapSize(StoreImpl& s) {
+  std::unique_lock lock(s.mapMutex);
+  dropIdleReaders(s);
+  check(mdb_env_set_mapsize(s.env, 0), "adopt the store map size");
+}
+
+void persistLastIds(StoreImpl& s, MDB_txn* txn) {
+  for (auto& [id, e] : s.entities) {
+    if (!e.lastIdDirty) continue;
+    std::string key = "S" + std::to_string(id);
+    MDB_val k = valOf(key.data(), key.size());
+    MDB_val v = valOf(&e.lastId, sizeof e.lastId);
+    check(mdb_put(txn, s.meta, &k, &v, 0), "store the id sequence");
+    e.lastIdDirty = false;
+  }
+}
+
+void runWriteOutermost(StoreImpl& s, bool retryable, const std::function<void()>& fn) {
+  for (int attempt = 0;; ++attempt) {
+    {
+      // Keep at least half the map free at the start of a write, so that
+      // only a single very large transaction can fill it.
+      uint64_t mapSize = 0;
+      const uint64_t used = usedBytes(s, &mapSize);
+      if (used * 2 > mapSize) growMap(s, used * 4);
+    }
+    std::shared_lock lock(s.mapMutex);
+    if (s.closed) throw StoreError("the store is closed");
+    MDB_txn* txn = nullptr;
+    int rc = mdb_txn_begin(s.env, nullptr, 0, &txn);
+    if (rc == MDB_MAP_RESIZED) {
+      lock.unlock();
+      adoptMapSize(s);
+      continue;
+    }
+    check(rc, "begin write transaction");
+    frames.push_back(Frame{&s, txn, TxMode::Write});
+    ++s.activeTransactions;
+    bool full = false;
+    try {
+      fn();
+      persistLastIds(s, txn);
+    } catch (const StoreError& e) {
+      frames.pop_back();
+      --s.activeTransactions;
+      mdb_txn_abort(txn);
+      if (e.code() != MDB_MAP_FULL) throw;
+      lock.unlock();
+      growMap(s, 0);
+      if (!retryable || attempt >= kMaxGrowRetries) {
+        throw StoreError("the store was full; it has been grown, nothing was stored", MDB_MAP_FULL);
+      }
+      full = true;
+    } catch (...) {
+      frames.pop_back();
+      --s.activeTransactions;
+      mdb_txn_abort(txn);
+      throw;
+    }
+    if (!full) {
+      frames.pop_back();
+      --s.activeTransactions;
+      rc = mdb_txn_commit(txn);
+      if (rc == 0) return;
+      if (rc != MDB_MAP_FULL) check(rc, "commit");
+      // fn has finished and cannot be undone: report instead of running it again.
+      lock.unlock();
+      growMap(s, 0);
+      throw StoreError("the store was full; it has been grown, nothing was stored", MDB_MAP_FULL);
+    }
+    // The map filled up inside fn, which undid its changes: run it again.
+  }
+}
+
+}  // namespace
+
+void check(int rc, const char* what) {
+  if (rc != 0) throw StoreError(std::string(what) + ": " + mdb_strerror(rc), rc);
+}
+
+EntityInfo& StoreImpl::entity(uint32_t entityId) {
+  auto it = entities.find(entityId);
+  if (it == entities.end()) throw StoreError("unknown entity id " + std::to_string(entityId));
+  return it->second;
+}
+
+RelationInfo& StoreImpl::relation(uint32_t relationId) {
+  auto it = relations.find(relationId);
+  if (it == relations.end()) throw StoreError("unknown relation id " + std::to_string(relationId));
+  return it->second;
+}
+
+MDB_txn* currentTxn(StoreImpl& store) {
+  Frame* f = currentFrame(&store);
+  if (!f) throw StoreError("no transaction");
+  return f->txn;
+}
+
+MDB_txn* currentWriteTxn(StoreImpl& store) {
+  Frame* f = currentFrame(&store);
+  if (!f || f->mode != TxMode::Write) throw StoreError("no write transaction");
+  return f->txn;
+}
+
+void runTx(StoreImpl& s, TxMode mode, bool atomic, const std::function<void()>& fn) {
+  if (Frame* outer = currentFrame(&s)) {
+    if (mode == TxMode::Write && outer->mode == TxMode::Read) {
+      throw StoreError("a write inside a read transaction");
+    }
+    if (mode == TxMode::Write && atomic) {
+      MDB_txn* child = nullptr;
+      check(mdb_txn_begin(s.env, outer->txn, 0, &child), "begin nested transaction");
+      frames.push_back(Frame{&s, child, TxMode::Write});
+      try {
+        fn();
+      } catch (...) {
+        frames.pop_back();
+        mdb_txn_abort(child);
+        throw;
+      }
+      frames.pop_back();
+      check(mdb_txn_commit(child), "commit nested transaction");
+      return;
+    }
+    fn();
+    return;
+  }
+  if (mode == TxMode::Write) {
+    runWriteOutermost(s, atomic, fn);
+    return;
+  }
+  std::shared_lock lock(s.mapMutex);
+  if (s.closed) throw StoreError("the store is closed");
+  MDB_txn* txn = nullptr;
+  for (;;) {
+    try {
+      txn = acquireReader(s);
+      break;
+    } catch (const StoreError& e) {
+      if (e.code() != MDB_MAP_RESIZED) throw;
+      lock.unlock();
+      adoptMapSize(s);
+      lock.lock();
+    }
+  }
+  frames.push_back(Frame{&s, txn, TxMode::Read});
+  ++s.activeTransactions;
+  try {
+    fn();
+  } catch (...) {
+    frames.pop_back();
+    --s.activeTransactions;
+    releaseReader(s, txn);
+    throw;
+  }
+  frames.pop_back();
+  --s.activeTransactions;
+  releaseReader(s, txn);
+}
+
+namespace {
+thread_local std::vector<std::function<void()>> undoJournal;
+thread_local int undoDepth = 0;
+}  // namespace
+
+void recordUndo(std::function<void()> undo) {
+  if (undoDepth > 0) undoJournal.push_back(std::move(undo));
+}
+
+UndoScope::UndoScope() : mark_(undoJournal.size()) { ++undoDepth; }
+
+UndoScope::~UndoScope() {
+  --undoDepth;
+  if (!done_) {
+    while (undoJournal.size() > mark_) {
+      auto undo = std::move(undoJournal.back());
+      undoJournal.pop_back();
+      undo();
+    }
+  }
+}
+
+void UndoScope::done() {
+  done_ = true;
+  // An inner scope's entries belong to the outer operation until it is done.
+  if (undoDepth == 1) undoJournal.resize(mark_);
+}
+
+StoreRef lockStore(const WeakStoreRef& store) {
+  StoreRef s = store.lock();
+  if (!s || s->closed) throw StoreError("the store is closed");
+  return s;
+}
+
+const BindingBase& bindingFor(StoreImpl& store, std::type_index type) {
+  auto it = store.entitiesByType.find(type);
+  if (it == store.entitiesByType.end()) {
+    throw StoreError(std::string("entity class not in the model: ") + type.name());
+  }
+  return *it->second->binding;
+}
+
+uint32_t entityIdFor(StoreImpl& store, std::type_index type) {
+  auto it = store.entitiesByType.find(type);
+  if (it == store.entitiesByType.end()) {
+    throw StoreError(std::string("entity class not in the model: ") + type.name());
+  }
+  return it->second->id;
+}
+
+// ---- index keys ----
+
+IndexKey keyOfInt(int64_t v) {
+  IndexKey k;
+  encodeId(static_cast<int64_t>(static_cast<uint64_t>(v) ^ (1ull << 63)), k.data());
+  return k;
+}
+
+IndexKey keyOfDouble(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  bits = (bits & (1ull << 63)) ? ~bits : bits ^ (1ull << 63);
+  IndexKey k;
+  encodeId(static_cast<int64_t>(bits), k.data());
+  return k;
+}
+
+IndexKey keyOfText(std::string_view text) {
+  // FNV-1a with a final mix: stable across builds, as the keys are stored.
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  h ^= h >> 33;
+  IndexKey k;
+  encodeId(static_cast<int64_t>(h), k.data());
+  return k;
+}
+
+bool indexKeyOf(const IndexInfo& index, const RecordView& record, IndexKey* key) {
+  switch (index.property->type) {
+    case PropertyType::Long:
+    case PropertyType::Relation: {
+      auto v = record.getLong(index.slot);
+      if (!v || (index.skipZero && *v == 0)) return false;
+      *key = keyOfInt(*v);
+      return true;
+    }
+    case PropertyType::Bool: {
+      auto v = record.getBool(index.slot);
+      if (!v || (index.skipZero && !*v)) return false;
+      *key = keyOfInt(*v ? 1 : 0);
+      return true;
+    }
+    case PropertyType::Double: {
+      auto v = record.getDouble(index.slot);
+      if (!v || (index.skipZero && *v == 0)) return false;
+      *key = keyOfDouble(*v);
+      return true;
+    }
+    case PropertyType::String: {
+      auto v = record.getString(index.slot);
+      if (!v) return false;
+      *key = keyOfText(*v);
+      return true;
+    }
+    case PropertyType::StringVector:
+      return false;
+  }
+  return false;
+}
+
+namespace {
+
+// All ids under the cursor's current key; `current` is the value it points at.
+// A key with a single value has no duplicate page, so GET_MULTIPLE is only
+// used for keys with several.
+void collectDups(MDB_cursor* cursor, const MDB_val& current, std::vector<int64_t>& out) {
+  std::size_t count = 0;
+  check(mdb_cursor_count(cursor, &count), "read index");
+  if (count <= 1) {
+    if (current.mv_size == 8) out.push_back(decodeId(current.mv_data));
+    return;
+  }
+  const std::size_t target = out.size() + count;
+  MDB_val k, v;
+  int rc = mdb_cursor_get(cursor, &k, &v, MDB_GET_MULTIPLE);
+  while (rc == 0 && out.size() < target) {
+    const auto* p = static_cast<const uint8_t*>(v.mv_data);
+    for (std::size_t i = 0; i + 8 <= v.mv_size; i += 8) out.push_back(decodeId(p + i));
+    rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT_MULTIPLE);
+  }
+  if (rc != 0 && rc != MDB_NOTFOUND) check(rc, "read index");
+}
+
+struct Cursor {
+  MDB_cursor* c = nullptr;
+  Cursor(MDB_txn* txn, MDB_dbi dbi) { check(mdb_cursor_open(txn, dbi, &c), "open cursor"); }
+  ~Cursor() { mdb_cursor_close(c); }
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+};
+
+void lookupDups(MDB_txn* txn, MDB_dbi dbi, const uint8_t* key, std::vector<int64_t>& out) {
+  Cursor cursor(txn, dbi);
+  MDB_val k = valOf(key, 8), v;
+  int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_SET_KEY);
+  if (rc == MDB_NOTFOUND) return;
+  check(rc, "read index");
+  collectDups(cursor.c, v, out);
+}
+
+}  // namespace
+
+void indexLookup(MDB_txn* txn, const IndexInfo& index, const IndexKey& key,
+                 std::vector<int64_t>& out) {
+  lookupDups(txn, index.dbi, key.data(), out);
+}
+
+bool indexRange(MDB_txn* txn, const IndexInfo& index, const IndexKey& low, const IndexKey& high,
+                std::size_t maxCount, std::vector<int64_t>& out) {
+  Cursor cursor(txn, index.dbi);
+  MDB_val k = valOf(low.data(), 8), v;
+  int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_SET_RANGE);
+  while (rc == 0) {
+    if (k.mv_size != 8 || std::memcmp(k.mv_data, high.data(), 8) > 0) break;
+    collectDups(cursor.c, v, out);
+    if (out.size() > maxCount) return false;
+    rc = mdb_cursor_get(cursor.c, &k, &v, MDB_NEXT_NODUP);
+  }
+  if (rc != 0 && rc != MDB_NOTFOUND) check(rc, "read index");
+  return true;
+}
+
+std::size_t indexCount(MDB_txn* txn, const IndexInfo& index, const IndexKey& key) {
+  Cursor cursor(txn, index.dbi);
+  MDB_val k = valOf(key.data(), 8), v;
+  int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_SET_KEY);
+  if (rc == MDB_NOTFOUND) return 0;
+  check(rc, "read index");
+  std::size_t n = 0;
+  check(mdb_cursor_count(cursor.c, &n), "count index");
+  return static_cast<std::size_t>(n);
+}
+
+// ---- records ----
+
+bool getRaw(MDB_txn* txn, const EntityInfo& e, int64_t id, MDB_val* out) {
+  MDB_val k = valOf(&id, sizeof id);
+  int rc = mdb_get(txn, e.dbi, &k, out);
+  if (rc == MDB_NOTFOUND) return false;
+  check(rc, "read record");
+  return true;
+}
+
+namespace {
+
+const std::vector<const ModelProperty*>& indexedProperties(const EntityInfo& e) {
+  return e.indexedProperties;
+}
+
+void putIndexEntry(MDB_txn* txn, const IndexInfo& ix, const IndexKey& key, int64_t id) {
+  uint8_t idBytes[8];
+  encodeId(id, idBytes);
+  MDB_val k = valOf(key.data(), 8), v = valOf(idBytes, 8);
+  int rc = mdb_put(txn, ix.dbi, &k, &v, MDB_NODUPDATA);
+  if (rc != MDB_KEYEXIST) check(rc, "write index");
+}
+
+void deleteIndexEntry(MDB_txn* txn, const IndexInfo& ix, const IndexKey& key, int64_t id) {
+  uint8_t idBytes[8];
+  encodeId(id, idBytes);
+  MDB_val k = valOf(key.data(), 8), v = valOf(idBytes, 8);
+  int rc = mdb_del(txn, ix.dbi, &k, &v);
+  if (rc != MDB_NOTFOUND) check(rc, "update index");
+}
+
+void checkUnique(MDB_txn* txn, const EntityInfo& e, const IndexInfo& ix, const IndexKey& key,
+                 int64_t id, const RecordView& record) {
+  std::vector<int64_t> holders;
+  indexLookup(txn, ix, key, holders);
+  for (int64_t other : holders) {
+    if (other == id) continue;
+    bool same = true;
+    if (ix.property->type == PropertyType::String) {
+      // A hash key: compare the texts themselves.
+      MDB_val raw;
+      if (!getRaw(txn, e, other, &raw)) continue;
+      const ModelProperty* p = ix.property;
+      const auto* data = static_cast<const uint8_t*>(raw.mv_data);
+      if (!verifyProperties(data, raw.mv_size, &p, 1)) continue;
+      RecordView otherRecord(data, raw.mv_size);
+      same = otherRecord.getString(ix.slot) == record.getString(ix.slot);
+    }
+    if (same) {
+      throw UniqueViolationError("unique property " + e.model->name + "." + ix.property->name +
+                                 " already holds this value (object " + std::to_string(other) +
+                                 ")");
+    }
+  }
+}
+
+void removeRelationsOf(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, int64_t id) {
+  uint8_t idBytes[8];
+  encodeId(id, idBytes);
+  auto dropSide = [&](MDB_dbi from, MDB_dbi other) {
+    std::vector<int64_t> peers;
+    lookupDups(txn, from, idBytes, peers);
+    if (peers.empty()) return;
+    for (int64_t peer : peers) {
+      uint8_t peerBytes[8];
+      encodeId(peer, peerBytes);
+      MDB_val k = valOf(peerBytes, 8), v = valOf(idBytes, 8);
+      int rc = mdb_del(txn, other, &k, &v);
+      if (rc != MDB_NOTFOUND) check(rc, "update relation");
+    }
+    MDB_val k = valOf(idBytes, 8);
+    int rc = mdb_del(txn, from, &k, nullptr);
+    if (rc != MDB_NOTFOUND) check(rc, "update relation");
+  };
+  for (uint32_t r : e.ownedRelations) {
+    auto& rel = s.relation(r);
+    dropSide(rel.forward, rel.backward);
+  }
+  for (uint32_t r : e.targetRelations) {
+    auto& rel = s.relation(r);
+    dropSide(rel.backward, rel.forward);
+  }
+}
+
+}  // namespace
+
+int64_t reserveId(StoreImpl& store, uint32_t entityId) {
+  currentWriteTxn(store);
+  EntityInfo& e = store.entity(entityId);
+  e.lastIdDirty = true;
+  return ++e.lastId;
+}
+
+void putRecord(StoreImpl& store, uint32_t entityId, int64_t id, const uint8_t* data,
+               std::size_t size) {
+  MDB_txn* txn = currentWriteTxn(store);
+  EntityInfo& e = store.entity(entityId);
+  if (id <= 0) throw StoreError("cannot store an object under id " + std::to_string(id));
+  if (!e.indexes.empty()) {
+    const auto& props = indexedProperties(e);
+    if (!verifyProperties(data, size, props.data(), props.size())) {
+      throw CorruptRecordError("refusing to store a corrupt record of " + e.model->name);
+    }
+    RecordView record(data, size);
+    MDB_val old;
+    std::optional<RecordView> oldRecord;
+    // Above the largest key there is no old record whose entries to replace.
+    if (id <= e.maxKey && getRaw(txn, e, id, &old)) {
+      const auto* oldData = static_cast<const uint8_t*>(old.mv_data);
+      if (verifyProperties(oldData, old.mv_size, props.data(), props.size())) {
+        oldRecord.emplace(oldData, old.mv_size);
+      }
+    }
+    // Every unique check before any change, so a refused put changes nothing.
+    thread_local std::vector<std::pair<bool, IndexKey>> newKeys;
+    newKeys.assign(e.indexes.size(), {false, IndexKey{}});
+    for (std::size_t i = 0; i < e.indexes.size(); ++i) {
+      const IndexInfo& ix = e.indexes[i];
+      newKeys[i].first = indexKeyOf(ix, record, &newKeys[i].second);
+      if (newKeys[i].first && ix.unique) checkUnique(txn, e, ix, newKeys[i].second, id, record);
+    }
+    for (std::size_t i = 0; i < e.indexes.size(); ++i) {
+      const IndexInfo& ix = e.indexes[i];
+      IndexKey oldKey;
+      const bool hadOld = oldRecord && indexKeyOf(ix, *oldRecord, &oldKey);
+      if (hadOld && newKeys[i].first && oldKey == newKeys[i].second) continue;
+      if (hadOld) deleteIndexEntry(txn, ix, oldKey, id);
+      if (newKeys[i].first) putIndexEntry(txn, ix, newKeys[i].second, id);
+    }
+  }
+  MDB_val k = valOf(&id, sizeof id), v = valOf(data, size);
+  int rc = MDB_KEYEXIST;
+  if (id > e.maxKey) rc = mdb_put(txn, e.dbi, &k, &v, MDB_APPEND);
+  if (rc == MDB_KEYEXIST) rc = mdb_put(txn, e.dbi, &k, &v, 0);
+  check(rc, "write record");
+  if (id > e.maxKey) e.maxKey = id;
+  if (id > e.lastId) {
+    e.lastId = id;
+    e.lastIdDirty = true;
+  }
+}
+
+bool getRecord(StoreImpl& store, uint32_t entityId, int64_t id, const uint8_t** data,
+               std::size_t* size) {
+  MDB_txn* txn = currentTxn(store);
+  MDB_val v;
+  if (!getRaw(txn, store.entity(entityId), id, &v)) return false;
+  *data = static_cast<const uint8_t*>(v.mv_data);
+  *size = v.mv_size;
+  return true;
+}
+
+void forEachRecord(StoreImpl& store, uint32_t entityId,
+                   const std::function<void(int64_t, const uint8_t*, std::size_t)>& fn) {
+  MDB_txn* txn = currentTxn(store);
+  Cursor cursor(txn, store.entity(entityId).dbi);
+  MDB_val k, v;
+  int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_FIRST);
+  while (rc == 0) {
+    int64_t id;
+    std::memcpy(&id, k.mv_data, 8);
+    fn(id, static_cast<const uint8_t*>(v.mv_data), v.mv_size);
+    rc = mdb_cursor_get(cursor.c, &k, &v, MDB_NEXT);
+  }
+  if (rc != MDB_NOTFOUND) check(rc, "read records");
+}
+
+bool removeRecord(StoreImpl& store, uint32_t entityId, int64_t id) {
+  MDB_txn* txn = currentWriteTxn(store);
+  EntityInfo& e = store.entity(entityId);
+  MDB_val old;
+  if (id <= 0 || !getRaw(txn, e, id, &old)) return false;
+  if (!e.indexes.empty()) {
+    const auto& props = indexedProperties(e);
+    const auto* oldData = static_cast<const uint8_t*>(old.mv_data);
+    if (verifyProperties(oldData, old.mv_size, props.data(), props.size())) {
+      RecordView record(oldData, old.mv_size);
+      for (const auto& ix : e.indexes) {
+        IndexKey key;
+        if (indexKeyOf(ix, record, &key)) deleteIndexEntry(txn, ix, key, id);
+      }
+    }
+  }
+  removeRelationsOf(store, txn, e, id);
+  MDB_val k = valOf(&id, sizeof id);
+  check(mdb_del(txn, e.dbi, &k, nullptr), "remove record");
+  return true;
+}
+
+uint64_t removeAllRecords(StoreImpl& store, uint32_t entityId) {
+  MDB_txn* txn = currentWriteTxn(store);
+  EntityInfo& e = store.entity(entityId);
+  MDB_stat stat;
+  check(mdb_stat(txn, e.dbi, &stat), "count records");
+  check(mdb_drop(txn, e.dbi, 0), "remove records");
+  for (const auto& ix : e.indexes) check(mdb_drop(txn, ix.dbi, 0), "clear index");
+  for (uint32_t r : e.ownedRelations) {
+    auto& rel = store.relation(r);
+    check(mdb_drop(txn, rel.forward, 0), "clear relation");
+    check(mdb_drop(txn, rel.backward, 0), "clear relation");
+  }
+  for (uint32_t r : e.targetRelations) {
+    auto& rel = store.relation(r);
+    check(mdb_drop(txn, rel.forward, 0), "clear relation");
+    check(mdb_drop(txn, rel.backward, 0), "clear relation");
+  }
+  return stat.ms_entries;
+}
+
+uint64_t countRecords(StoreImpl& store, uint32_t entityId) {
+  MDB_txn* txn = currentTxn(store);
+  MDB_stat stat;
+  check(mdb_stat(txn, store.entity(entityId).dbi, &stat), "count records");
+  return stat.ms_entries;
+}
+
+// ---- standalone relations ----
+
+void addRelationPair(StoreImpl& store, uint32_t relationId, int64_t owner, int64_t target) {
+  MDB_txn* txn = currentWriteTxn(store);
+  auto& rel = store.relation(relationId);
+  uint8_t o[8], t[8];
+  encodeId(owner, o);
+  encodeId(target, t);
+  MDB_val k = valOf(o, 8), v = valOf(t, 8);
+  int rc = mdb_put(txn, rel.forward, &k, &v, MDB_NODUPDATA);
+  if (rc != MDB_KEYEXIST) check(rc, "write relation");
+  k = valOf(t, 8);
+  v = valOf(o, 8);
+  rc = mdb_put(txn, rel.backward, &k, &v, MDB_NODUPDATA);
+  if (rc != MDB_KEYEXIST) check(rc, "write relation");
+}
+
+void removeRelationPair(StoreImpl& store, uint32_t relationId, int64_t owner, int64_t target) {
+  MDB_txn* txn = currentWriteTxn(store);
+  auto& rel = store.relation(relationId);
+  uint8_t o[8], t[8];
+  encodeId(owner, o);
+  encodeId(target, t);
+  MDB_val k = valOf(o, 8), v = valOf(t, 8);
+  int rc = mdb_del(txn, rel.forward, &k, &v);
+  if (rc != MDB_NOTFOUND) check(rc, "remove relation");
+  k = valOf(t, 8);
+  v = valOf(o, 8);
+  rc = mdb_del(txn, rel.backward, &k, &v);
+  if (rc != MDB_NOTFOUND) check(rc, "remove relation");
+}
+
+std::vector<int64_t> relationTargets(StoreImpl& store, uint32_t relationId, int64_t owner) {
+  MDB_txn* txn = currentTxn(store);
+  uint8_t o[8];
+  encodeId(owner, o);
+  std::vector<int64_t> out;
+  lookupDups(txn, store.relation(relationId).forward, o, out);
+  return out;
+}
+
+std::vector<int64_t> relationOwners(StoreImpl& store, uint32_t relationId, int64_t target) {
+  MDB_txn* txn = currentTxn(store);
+  uint8_t t[8];
+  encodeId(target, t);
+  std::vector<int64_t> out;
+  lookupDups(txn, store.relation(relationId).backward, t, out);
+  return out;
+}
+
+std::vector<int64_t> backlinkSources(StoreImpl& store, uint32_t sourceEntityId,
+                                     uint32_t propertyId, int64_t ownerId) {
+  MDB_txn* txn = currentTxn(store);
+  EntityInfo& e = store.entity(sourceEntityId);
+  const ModelProperty* p = e.property(propertyId);
+  if (!p || p->type != PropertyType::Relation) {
+    throw StoreError("backlink through a property that is no to-one");
+  }
+  const uint32_t slot = propertyId - 1;
+  auto holds = [&](const uint8_t* data, std::size_t size) {
+    if (!verifyProperties(data, size, &p, 1)) {
+      throw CorruptRecordError("corrupt record of " + e.model->name);
+    }
+    return RecordView(data, size).getLong(slot).value_or(0) == ownerId;
+  };
+  std::vector<int64_t> out;
+  const IndexInfo* ix = e.indexOf(propertyId);
+  if (ix && !(ix->skipZero && ownerId == 0)) {
+    std::vector<int64_t> candidates;
+    indexLookup(txn, *ix, keyOfInt(ownerId), candidates);
+    for (int64_t id : candidates) {
+      MDB_val v;
+      if (getRaw(txn, e, id, &v) && holds(static_cast<const uint8_t*>(v.mv_data), v.mv_size)) {
+        out.push_back(id);
+      }
+    }
+    return out;
+  }
+  forEachRecord(store, sourceEntityId, [&](int64_t id, const uint8_t* data, std::size_t size) {
+    if (holds(data, size)) out.push_back(id);
+  });
+  return out;
+}
+
+// ---- opening ----
+
+namespace {
+
+std::string metaGet(MDB_txn* txn, MDB_dbi meta, const std::string& key, bool* found) {
+  MDB_val k = valOf(key.data(), key.size()), v;
+  int rc = mdb_get(txn, meta, &k, &v);
+  *found = rc == 0;
+  if (rc == MDB_NOTFOUND) return {};
+  check(rc, "read store metadata");
+  return std::string(static_cast<const char*>(v.mv_data), v.mv_size);
+}
+
+void metaPut(MDB_txn* txn, MDB_dbi meta, const std::string& key, const std::string& value) {
+  MDB_val k = valOf(key.data(), key.size()), v = valOf(value.data(), value.size());
+  check(mdb_put(txn, meta, &k, &v, 0), "write store metadata");
+}
+
+std::string uidBytes(uint64_t uid, int32_t type = 0) {
+  std::string s(12, '\0');
+  std::memcpy(s.data(), &uid, 8);
+  std::memcpy(s.data() + 8, &type, 4);
+  return s;
+}
+
+// A stored entity, property or relation under the same id must carry the
+// same uid (and a property the same type): otherwise the records would be
+// read with the wrong layout.
+void checkAndRecord(MDB_txn* txn, MDB_dbi meta, const std::string& key, const std::string& value,
+                    const std::string& what) {
+  bool found = false;
+  std::string stored = metaGet(txn, meta, key, &found);
+  if (found && stored != value) {
+    throw ModelError("the stored data does not match the model: " + what + " changed");
+  }
+  if (!found) metaPut(txn, meta, key, value);
+}
+
+MDB_dbi openDbi(MDB_txn* txn, const std::string& name, unsigned flags) {
+  MDB_dbi dbi;
+  check(mdb_dbi_open(txn, name.c_str(), flags | MDB_CREATE, &dbi), "open table");
+  return dbi;
+}
+
+void buildIndex(MDB_txn* txn, const EntityInfo& e, const IndexInfo& ix) {
+  Cursor cursor(txn, e.dbi);
+  MDB_val k, v;
+  int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_FIRST);
+  while (rc == 0) {
+    int64_t id;
+    std::memcpy(&id, k.mv_data, 8);
+    const auto* data = static_cast<const uint8_t*>(v.mv_data);
+    const ModelProperty* p = ix.property;
+    if (verifyProperties(data, v.mv_size, &p, 1)) {
+      IndexKey key;
+      if (indexKeyOf(ix, RecordView(data, v.mv_size), &key)) putIndexEntry(txn, ix, key, id);
+    }
+    rc = mdb_cursor_get(cursor.c, &k, &v, MDB_NEXT);
+  }
+  if (rc != MDB_NOTFOUND) check(rc, "build index");
+}
+
+void openTables(StoreImpl& s) {
+  MDB_txn* txn = nullptr;
+  check(mdb_txn_begin(s.env, nullptr, 0, &txn), "begin write transaction");
+  try {
+    s.meta = openDbi(txn, "meta", 0);
+    for (std::size_t i = 0; i < s.model.entities.size(); ++i) {
+      const ModelEntity& m = s.model.entities[i];
+      const std::string eid = std::to_string(m.id.id);
+      checkAndRecord(txn, s.meta, "E" + eid, uidBytes(m.id.uid), "entity " + m.name);
+      EntityInfo& e = s.entities[m.id.id];
+      e.model = &m;
+      e.binding = s.bindings[i].get();
+      e.id = m.id.id;
+      e.dbi = openDbi(txn, "e" + eid, MDB_INTEGERKEY);
+      for (const auto& p : m.properties) {
+        checkAndRecord(txn, s.meta, "P" + eid + "/" + std::to_string(p.id.id),
+                       uidBytes(p.id.uid, static_cast<int32_t>(p.type)),
+                       "property " + m.name + "." + p.name);
+        e.propertyById[p.id.id] = &p;
+        if (p.index.id == 0 || p.type == PropertyType::StringVector) continue;
+        IndexInfo ix;
+        ix.property = &p;
+        ix.slot = p.id.id - 1;
+        ix.unique = (p.flags & PropertyFlags::Unique) != 0;
+        ix.skipZero = (p.flags & PropertyFlags::IndexPartialSkipZero) != 0;
+        const std::string iid = std::to_string(p.index.id);
+        checkAndRecord(txn, s.meta, "X" + iid, uidBytes(p.index.uid, ix.skipZero ? 1 : 0),
+                       "index of " + m.name + "." + p.name);
+        ix.dbi = openDbi(txn, "i" + iid, MDB_DUPSORT | MDB_DUPFIXED);
+        e.indexByProperty[p.id.id] = e.indexes.size();
+        e.indexes.push_back(ix);
+        e.indexedProperties.push_back(&p);
+      }
+      // The id sequence never goes back, also after the last objects are removed.
+      MDB_cursor* cursor = nullptr;
+      check(mdb_cursor_open(txn, e.dbi, &cursor), "open cursor");
+      MDB_val k, v;
+      if (mdb_cursor_get(cursor, &k, &v, MDB_LAST) == 0) std::memcpy(&e.maxKey, k.mv_data, 8);
+      mdb_cursor_close(cursor);
+      bool found = false;
+      std::string seq = metaGet(txn, s.meta, "S" + eid, &found);
+      int64_t stored = 0;
+      if (found && seq.size() == 8) std::memcpy(&stored, seq.data(), 8);
+      e.lastId = std::max(stored, e.maxKey);
+      // Indexes added to the model after records were written are built now.
+      for (const auto& ix : e.indexes) {
+        const std::string builtKey = "B" + std::to_string(ix.property->index.id);
+        metaGet(txn, s.meta, builtKey, &found);
+        if (!found) {
+          buildIndex(txn, e, ix);
+          metaPut(txn, s.meta, builtKey, "1");
+        }
+      }
+      s.entitiesByType.emplace(e.binding->type(), &e);
+    }
+    for (const auto& m : s.model.entities) {
+      for (const auto& r : m.relations) {
+        const std::string rid = std::to_string(r.id.id);
+        checkAndRecord(txn, s.meta, "R" + rid, uidBytes(r.id.uid), "relation " + m.name + "." + r.name);
+        RelationInfo& rel = s.relations[r.id.id];
+        rel.id = r.id.id;
+        rel.ownerEntity = m.id.id;
+        rel.targetEntity = r.targetEntity.id;
+        rel.forward = openDbi(txn, "r" + rid, MDB_DUPSORT | MDB_DUPFIXED);
+        rel.backward = openDbi(txn, "b" + rid, MDB_DUPSORT | MDB_DUPFIXED);
+        s.entity(m.id.id).ownedRelations.push_back(r.id.id);
+        s.entity(r.targetEntity.id).targetRelations.push_back(r.id.id);
+      }
+    }
+    check(mdb_txn_commit(txn), "commit");
+  } catch (...) {
+    mdb_txn_abort(txn);
+    throw;
+  }
+}
+
+}  // namespace
+
+}  // namespace detail
+
+Store::Store(const std::string& directory, const ModelDefinition& definition,
+             StoreOptions options) {
+  namespace fs = std::filesystem;
+  definition.model().validate();
+  if (definition.bindings().size() != definition.model().entities.size()) {
+    throw ModelError("every entity of the model needs its binding");
+  }
+  std::error_code ec;
+  fs::create_directories(directory, ec);
+  if (ec) throw StoreError("cannot create the store directory " + directory + ": " + ec.message());
+  // The store holds the user's data: only its owner may enter the directory.
+  ::chmod(directory.c_str(), 0700);
+  const std::string canonical = fs::canonical(directory, ec).string();
+  if (ec) throw StoreError("cannot open the store directory " + directory + ": " + ec.message());
+  {
+    std::lock_guard lock(detail::registryMutex());
+    if (!detail::openDirectories().insert(canonical).second) {
+      throw StoreAlreadyOpenError("the store in " + directory + " is already open");
+    }
+  }
+  auto impl = std::make_shared<detail::StoreImpl>();
+  impl->directory = canonical;
+  impl->options = options;
+  impl->model = definition.model();
+  impl->bindings = definition.bindings();
+  try {
+    detail::check(mdb_env_create(&impl->env), "create store environment");
+    std::size_t tables = 8;
+    for (const auto& e : impl->model.entities) tables += 1 + e.properties.size() + 2 * e.relations.size();
+    detail::check(mdb_env_set_maxdbs(impl->env, static_cast<MDB_dbi>(tables)), "set table count");
+    detail::check(mdb_env_set_maxreaders(impl->env, options.maxReaders), "set reader count");
+    detail::check(mdb_env_set_mapsize(impl->env, options.initialMapSize), "set map size");
+    // MDB_NOTLS: read transactions are not tied to a thread, so they can be
+    // reused and a store may be used from a thread that did not open it.
+    detail::check(mdb_env_open(impl->env, canonical.c_str(), MDB_NOTLS, 0600), "open store");
+    for (const char* name : {"data.mdb", "lock.mdb"}) {
+      ::chmod((fs::path(canonical) / name).c_str(), 0600);
+    }
+    detail::openTables(*impl);
+  } catch (...) {
+    if (impl->env) mdb_env_close(impl->env);
+    impl->env = nullptr;
+    std::lock_guard lock(detail::registryMutex());
+    detail::openDirectories().erase(canonical);
+    throw;
+  }
+  impl_ = std::move(impl);
+}
+
+Store::~Store() {
+  try {
+    close();
+  } catch (...) {
+    // Closing inside one of its own transactions: nothing safe to do here.
+  }
+}
+
+void Store::close() {
+  if (!impl_ || impl_->closed) return;
+  if (detail::currentFrame(impl_.get())) throw StoreError("cannot close a store inside its transaction");
+  {
+    std::unique_lock lock(impl_->mapMutex);
+    impl_->closed = true;
+    detail::dropIdleReaders(*impl_);
+    mdb_env_close(impl_->env);
+    impl_->env = nullptr;
+  }
+  std::lock_guard lock(detail::registryMutex());
+  detail::openDirectories().erase(impl_->directory);
+}
+
+bool Store::isClosed() const { return !impl_ || impl_->closed; }
+
+const std::string& Store::directory() const { return impl_->directory; }
+
+const Model& Store::model() const { return impl_->model; }
+
+const detail::StoreRef& Store::impl() const {
+  if (impl_->closed) throw StoreError("the store is closed");
+  return impl_;
+}
+
+bool Store::isOpen(const std::string& directory) {
+  std::error_code ec;
+  const auto canonical = std::filesystem::canonical(directory, ec);
+  if (ec) return false;
+  std::lock_guard lock(detail::registryMutex());
+  return detail::openDirectories().count(canonical.string()) > 0;
+}
+
+void Store::removeDbFiles(const std::string& directory) {
+  namespace fs = std::filesystem;
+  if (isOpen(directory)) throw StoreAlreadyOpenError("the store in " + directory + " is open");
+  for (const char* name : {"data.mdb", "lock.mdb"}) {
+    std::error_code ec;
+    fs::remove(fs::path(directory) / name, ec);
+    if (ec) throw StoreError("cannot remove the store files in " + directory + ": " + ec.message());
+  }
+}
+
+}  // namespace objectstore

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <lmdb.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "objectstore/entity.h"
+#include "objectstore/errors.h"
+#include "objectstore/model.h"
+#include "objectstore/record.h"
+#include "objectstore/store.h"
+
+namespace objectstore::detail {
+
+struct IndexInfo {
+  const ModelProperty* property = nullptr;
+  uint32_t slot = 0;
+  bool unique = false;
+  bool skipZero = false;
+  MDB_dbi dbi = 0;
+};
+
+struct EntityInfo {
+  const ModelEntity* model = nullptr;
+  const BindingBase* binding = nullptr;
+  uint32_t id = 0;
+  MDB_dbi dbi = 0;
+  std::vector<IndexInfo> indexes;
+  std::vector<const ModelProperty*> indexedProperties;
+  std::unordered_map<uint32_t, std::size_t> indexByProperty;
+  std::unordered_map<uint32_t, const ModelProperty*> propertyById;
+  std::vector<uint32_t> ownedRelations;   // relation ids this entity owns
+  std::vector<uint32_t> targetRelations;  // relation ids pointing at this entity
+  // Last id handed out; kept in memory, written to the meta table on commit.
+  int64_t lastId = 0;
+  bool lastIdDirty = false;
+  // Largest key that may be stored: puts above it append.
+  int64_t maxKey = 0;
+
+  const IndexInfo* indexOf(uint32_t propertyId) const {
+    auto it = indexByProperty.find(propertyId);
+    return it == indexByProperty.end() ? nullptr : &indexes[it->second];
+  }
+  const ModelProperty* property(uint32_t propertyId) const {
+    auto it = propertyById.find(propertyId);
+    return it == propertyById.end() ? nullptr : it->second;
+  }
+};
+
+struct RelationInfo {
+  uint32_t id = 0;
+  uint32_t ownerEntity = 0;
+  uint32_t targetEntity = 0;
+  MDB_dbi forward = 0;   // owner -> targets
+  MDB_dbi backward = 0;  // target -> owners
+};
+
+class StoreImpl {
+ public:
+  std::string directory;
+  StoreOptions options;
+  MDB_env* env = nullptr;
+  Model model;
+  std::vector<std::shared_ptr<const BindingBase>> bindings;
+  std::unordered_map<uint32_t, EntityInfo> entities;
+  std::unordered_map<std::type_index, EntityInfo*> entitiesByType;
+  std::unordered_map<uint32_t, RelationInfo> relations;
+  MDB_dbi meta = 0;
+
+  std::atomic<bool> closed{false};
+  // Held shared by every outermost transaction, exclusively to resize the map.
+  std::shared_mutex mapMutex;
+  std::mutex readersMutex;
+  std::vector<MDB_txn*> idleReaders;
+  std::atomic<int> activeTransactions{0};
+
+  EntityInfo& entity(uint32_t entityId);
+  RelationInfo& relation(uint32_t relationId);
+};
+
+// LMDB result check: throws StoreError with LMDB's message.
+void check(int rc, const char* what);
+
+// Index keys: 8 bytes whose byte order is the value order (integers,
+// booleans, doubles) or a stable 64-bit hash of a text.
+using IndexKey = std::array<uint8_t, 8>;
+IndexKey keyOfInt(int64_t v);
+IndexKey keyOfDouble(double v);
+IndexKey keyOfText(std::string_view text);
+// The index key of a property in a record; false when the record has no
+// entry for it (absent field, or 0 in an index that leaves out zeros).
+bool indexKeyOf(const IndexInfo& index, const RecordView& record, IndexKey* key);
+
+inline void encodeId(int64_t id, uint8_t* out) {
+  uint64_t v = static_cast<uint64_t>(id);
+  for (int i = 7; i >= 0; --i) {
+    out[i] = static_cast<uint8_t>(v & 0xff);
+    v >>= 8;
+  }
+}
+inline int64_t decodeId(const void* p) {
+  const auto* b = static_cast<const uint8_t*>(p);
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = (v << 8) | b[i];
+  return static_cast<int64_t>(v);
+}
+
+// The innermost transaction of the calling thread on this store.
+MDB_txn* currentTxn(StoreImpl& store);
+MDB_txn* currentWriteTxn(StoreImpl& store);
+
+// Ids stored under one index key, ascending.
+void indexLookup(MDB_txn* txn, const IndexInfo& index, const IndexKey& key,
+                 std::vector<int64_t>& out);
+std::size_t indexCount(MDB_txn* txn, const IndexInfo& index, const IndexKey& key);
+// Ids whose index key lies in [low, high], unsorted; false (and out partly
+// filled) when there are more than maxCount.
+bool indexRange(MDB_txn* txn, const IndexInfo& index, const IndexKey& low, const IndexKey& high,
+                std::size_t maxCount, std::vector<int64_t>& out);
+// Owners of the pairs of a standalone relation that point at target.
+std::vector<int64_t> relationOwners(StoreImpl& store, uint32_t relationId, int64_t target);
+// The stored bytes of a record, false when there is none.
+bool getRaw(MDB_txn* txn, const EntityInfo& e, int64_t id, MDB_val* out);
+
+}  // namespace objectstore::detail

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "test_entities.h"
+
+using namespace testentities;
+using objectstore::Condition;
+using objectstore::Order;
+using objectstore::Store;
+
+namespace {
+
+class QueryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto box = store->box<Book>();
+    std::vector<Book> books(4);
+    books[0].title = "Ab";
+    books[0].year = 2000;
+    books[0].pages = 100;
+    books[0].available = true;
+    books[0].price = 10;
+    books[0].rating = 4.5;
+    books[0].keywords = {"x", "y"};
+    books[0].serverId = "s1";
+    books[1].title = "ab";
+    books[1].year = 2005;
+    books[1].signedCopy = true;
+    books[1].price = 20;
+    books[1].aliases = std::vector<std::string>{"z"};
+    books[2].title = "";
+    books[2].year = 2010;
+    books[2].pages = 300;
+    books[2].available = true;
+    books[2].signedCopy = false;
+    books[2].price = 30;
+    books[2].rating = 3.0;
+    books[2].keywords = {"y"};
+    books[2].serverId = "s3";
+    books[3].title = "Abc";
+    books[3].year = 1995;
+    books[3].pages = 50;
+    books[3].price = 5;
+    books[3].rating = 5.0;
+    books[3].keywords = {"xy"};
+    books[3].serverId = "S1";
+    box.putMany(books);
+  }
+
+  std::vector<int64_t> ids(const Condition<Book>& c) {
+    auto found = store->box<Book>().query(c).build().findIds();
+    return found;
+  }
+
+  TempDir dir;
+  std::unique_ptr<Store> store = std::make_unique<Store>(dir.path(), testModel());
+};
+
+struct Case {
+  const char* name;
+  Condition<Book> condition;
+  std::vector<int64_t> expected;
+};
+
+}  // namespace
+
+TEST_F(QueryTest, EveryConditionKind) {
+  const auto& B = Book_;
+  const std::vector<Case> cases = {
+      {"int equals (indexed)", B.year.equals(2005), {2}},
+      {"int greater", B.year.greaterThan(2000), {2, 3}},
+      {"int greater or equal", B.year.greaterOrEqual(2005), {2, 3}},
+      {"int less", B.year.lessThan(2000), {4}},
+      {"int less or equal", B.year.lessOrEqual(2000), {1, 4}},
+      {"int between includes both bounds", B.year.between(2000, 2005), {1, 2}},
+      {"int between empty", B.year.between(2001, 2004), {}},
+      {"nullable int between skips null", B.pages.between(50, 100), {1, 4}},
+      {"id greater", B.id.greaterThan(2), {3, 4}},
+      {"bool true", B.available.equals(true), {1, 3}},
+      {"bool false", B.available.equals(false), {2, 4}},
+      {"nullable bool false", B.signedCopy.equals(false), {3}},
+      {"double between includes both bounds", B.price.between(10.0, 20.0), {1, 2}},
+      {"nullable double between", B.rating.between(3.0, 4.5), {1, 3}},
+      {"double greater", B.rating.greaterThan(4.5), {4}},
+      {"string equals is case-sensitive", B.title.equals("ab"), {2}},
+      {"string equals empty", B.title.equals(""), {3}},
+      {"contains is case-sensitive", B.title.contains("ab"), {2}},
+      {"contains", B.title.contains("Ab"), {1, 4}},
+      {"hashed unique equals", B.serverId.equals("s1"), {1}},
+      {"is null: absent", B.serverId.isNull(), {2}},
+      {"is null: empty string is a value", B.title.isNull(), {}},
+      {"list contains element exactly", B.keywords.containsElement("x"), {1}},
+      {"list contains element", B.keywords.containsElement("y"), {1, 3}},
+      {"list is null", B.aliases.isNull(), {1, 3, 4}},
+      {"not null", B.rating.notNull(), {1, 3, 4}},
+      {"or of indexed equalities", B.year.equals(2000) | B.year.equals(2010), {1, 3}},
+      {"or of hashed equalities", B.serverId.equals("s1") | B.serverId.equals("s3"), {1, 3}},
+      {"and/or",
+       (B.year.lessThan(2001) & B.available.equals(true)) |
+           (B.signedCopy.equals(true) & B.price.greaterThan(15)),
+       {1, 2}},
+      {"nested groups",
+       B.year.greaterThan(1990) &
+           (B.title.equals("Ab") |
+            (B.keywords.containsElement("y") & (B.pages.isNull() | B.pages.greaterThan(200)))),
+       {1, 3}},
+      {"indexed equality and more", B.year.equals(2000) & B.available.equals(false), {}},
+      {"empty condition", Condition<Book>(), {1, 2, 3, 4}},
+      {"all of none", Condition<Book>::all({}), {1, 2, 3, 4}},
+      {"any of several", Condition<Book>::any({B.year.equals(1995), B.title.equals("ab")}), {2, 4}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ids(c.condition), c.expected) << c.name;
+    EXPECT_EQ(store->box<Book>().query(c.condition).build().count(), c.expected.size()) << c.name;
+  }
+}
+
+TEST_F(QueryTest, ConditionOnWrongTypeOrUnknownPropertyFails) {
+  auto box = store->box<Book>();
+  EXPECT_THROW(box.query(objectstore::StringProperty<Book>(4).equals("x")).build(),
+               objectstore::StoreError);
+  EXPECT_THROW(box.query(objectstore::IntegerProperty<Book>(40).equals(1)).build(),
+               objectstore::StoreError);
+}
+
+// Index-driven plans must give the same answers as a plain scan.
+TEST(QueryIndexes, IndexedPlansMatchScans) {
+  TempDir dir;
+  Store store(dir.path(), testModel());
+  auto box = store.box<Book>();
+  std::vector<Book> books(2000);
+  for (int i = 0; i < 2000; ++i) {
+    books[i].year = i % 50;
+    books[i].available = i % 3 == 0;
+    books[i].serverId = "s" + std::to_string(i % 700);
+    if (i % 700 != i) books[i].serverId = "dup" + std::to_string(i);
+  }
+  box.putMany(books);
+  // Changing values must move the index entries.
+  for (int i = 0; i < 2000; i += 7) books[i].year = 1000 + i % 5;
+  box.putMany(books);
+  box.removeMany({1, 2, 3});
+
+  auto brute = [&](auto pred) {
+    std::vector<int64_t> out;
+    for (const auto& b : box.getAll())
+      if (pred(b)) out.push_back(b.id);
+    return out;
+  };
+  EXPECT_EQ(box.query(Book_.year.equals(7) & Book_.available.equals(true)).build().findIds(),
+            brute([](const Book& b) { return b.year == 7 && b.available; }));
+  EXPECT_EQ(box.query(Book_.year.between(1001, 1003)).build().findIds(),
+            brute([](const Book& b) { return b.year >= 1001 && b.year <= 1003; }));
+  EXPECT_EQ(box.query(Book_.year.lessThan(3)).build().findIds(),
+            brute([](const Book& b) { return b.year < 3; }));
+  EXPECT_EQ(box.query(Book_.year.equals(0)).build().findIds(),
+            brute([](const Book& b) { return b.year == 0; }));
+  EXPECT_EQ(box.query(Book_.serverId.equals("s5")).build().findIds(),
+            brute([](const Book& b) { return b.serverId == "s5"; }));
+}
+
+TEST_F(QueryTest, OrdersByTwoKeysOneDescending) {
+  auto box = store->box<Book>();
+  auto found = box.query()
+                   .order(Book_.available)
+                   .order(Book_.year, Order::Descending)
+                   .build()
+                   .findIds();
+  EXPECT_EQ(found, (std::vector<int64_t>{2, 4, 3, 1}));
+
+  // Nulls sort first ascending and last descending; equal keys keep store order.
+  EXPECT_EQ(box.query().order(Book_.rating).build().findIds(), (std::vector<int64_t>{2, 3, 1, 4}));
+  EXPECT_EQ(box.query().order(Book_.serverId, Order::Descending).build().findIds(),
+            (std::vector<int64_t>{3, 1, 4, 2}));
+  EXPECT_EQ(box.query().order(Book_.title).build().find().front().title, "");
+}
+
+TEST(QueryPaging, OffsetAndLimitSelectAWindow) {
+  TempDir dir;
+  Store store(dir.path(), testModel());
+  auto box = store.box<Tag>();
+  std::vector<Tag> tags;
+  for (int i = 1; i <= 300; ++i) tags.push_back(Tag{0, "t", 301 - i});
+  box.putMany(tags);
+
+  std::vector<int64_t> expected;
+  for (int64_t id = 101; id <= 200; ++id) expected.push_back(id);
+  auto plain = box.query().build();
+  EXPECT_EQ(plain.offset(100).limit(100).findIds(), expected);
+
+  // Sorted by weight ascending: weights 101..200 are the ids 200 down to 101.
+  auto sorted = box.query().order(Tag_.weight).build();
+  auto page = sorted.offset(100).limit(100).find();
+  ASSERT_EQ(page.size(), 100u);
+  EXPECT_EQ(page.front().weight, 101);
+  EXPECT_EQ(page.back().weight, 200);
+  EXPECT_EQ(sorted.offset(295).limit(100).findIds().size(), 5u);
+  EXPECT_TRUE(sorted.offset(300).limit(1).findIds().empty());
+  EXPECT_EQ(sorted.offset(0).limit(0).findIds().size(), 300u);
+  EXPECT_EQ(sorted.findFirst()->weight, 1);
+
+  auto heavy = box.query(Tag_.weight.greaterThan(250)).build();
+  EXPECT_EQ(heavy.count(), 50u);
+  EXPECT_EQ(heavy.remove(), 50u);
+  EXPECT_EQ(box.count(), 250u);
+  EXPECT_FALSE(heavy.findFirst().has_value());
+}
+
+TEST(QueryLinks, LinksOverToOneAndToMany) {
+  TempDir dir;
+  Store store(dir.path(), testModel());
+  auto books = store.box<Book>();
+  Author hafez{0, "a1", "Hafez", {}};
+  Author saadi{0, "a2", "Saadi", {}};
+  store.box<Author>().put(hafez);
+  store.box<Author>().put(saadi);
+  Tag classic{0, "classic", 0}, modern{0, "modern", 0};
+  store.box<Tag>().put(classic);
+  store.box<Tag>().put(modern);
+
+  Book b1, b2, b3;
+  b1.title = "b1";
+  b1.author.setTargetId(hafez.id);
+  b1.tags.add(classic);
+  b2.title = "b2";
+  b2.author.setTargetId(saadi.id);
+  b2.tags.add(classic);
+  b2.tags.add(modern);
+  b3.title = "b3";
+  b3.tags.add(modern);
+  books.put(b1);
+  books.put(b2);
+  books.put(b3);
+
+  auto titles = [](const std::vector<Book>& list) {
+    std::vector<std::string> out;
+    for (const auto& b : list) out.push_back(b.title);
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(titles(books.query().link(Book_.author, Author_.name.equals("Hafez")).build().find()),
+            V{"b1"});
+  EXPECT_EQ(titles(books.query().link(Book_.author, Author_.serverId.notNull()).build().find()),
+            (V{"b1", "b2"}));
+  EXPECT_EQ(titles(books.query().link(Book_.tags, Tag_.label.equals("modern")).build().find()),
+            (V{"b2", "b3"}));
+  EXPECT_EQ(titles(books.query()
+                       .link(Book_.author, Author_.name.equals("Saadi"))
+                       .link(Book_.tags, Tag_.label.equals("modern"))
+                       .build()
+                       .find()),
+            V{"b2"});
+  EXPECT_EQ(titles(books.query(Book_.title.equals("b1"))
+                       .link(Book_.tags, Tag_.label.equals("modern"))
+                       .build()
+                       .find()),
+            V{});
+  EXPECT_EQ(books.query().link(Book_.author, Author_.name.equals("nobody")).build().count(), 0u);
+
+  // A removed book leaves no pair behind.
+  books.remove(b2.id);
+  EXPECT_EQ(titles(books.query().link(Book_.tags, Tag_.label.equals("classic")).build().find()),
+            V{"b1"});
+}
