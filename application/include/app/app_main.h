@@ -1,14 +1,10 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
+
+#include "app/common/common_export.h"
 
 class QMainWindow;
-
-#if defined(FOLVAN_APP_BUILD)
-#define FOLVAN_APP_EXPORT Q_DECL_EXPORT
-#else
-#define FOLVAN_APP_EXPORT Q_DECL_IMPORT
-#endif
 
 namespace app {
 

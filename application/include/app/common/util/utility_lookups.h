@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include "app/common/common_export.h"
+
+namespace app {
+
+// Turns the small integer codes of binders, shelves, labels, notes and wallpapers into
+// colours and into the file names of the downloaded images. The application routines
+// (`Utility`) derive from this class, so these read as Utility::getFolvanColor(...).
+class FOLVAN_APP_EXPORT UtilityLookups {
+ public:
+  // The folder the downloaded assets are unpacked into; set by start-up.
+  static void setAssetsRoot(const QString& path);
+  static QString assetsRoot();
+
+  // <assets root>/image/<name><suffix>.webp; the suffix is "_night" in night mode when
+  // checkNight is true and the name holds none of "_door", "logo" and "broken".
+  static QString getImage(const QString& name, bool checkNight = true);
+
+  static QColor getFolvanColor(int code);
+  static QString getFolvanDrawable(int colorCode);
+
+  static QColor getLabelColor(int label);
+  static QColor getWallpaperColor(int label) { return getLabelColor(label); }
+  static QString getFileLabelDrawable(int label);
+  static QString getFileDetailLabelDrawable(int label);
+  static QColor getBackColorRelativeLabel(int label);
+  static QColor getCardTitleColorRelativeLabel(int label);
+  static QColor getDividerColorRelativeLabel(int label);
+
+  static QColor getNoteColor(int index);
+
+  static QColor getShelvesColor(int code);
+  static QString getShelfColorDrawable(int code);
+  static QString getBackColorDrawable(int code);
+
+  static QString getShelvesDrawable(int type);
+  static QString getShelvesDoorDrawable(int type);
+  static QString getShelvesPreviewDrawable(int type);
+  static QColor getStatusBarColorInsideShelves(int shelvesType);
+
+  static QString getSignColorDrawable(int code);
+  static QString getFilePreviewDrawable(int n);
+  // Empty when the value is not an integer text (for kinds that read it as one).
+  static QString getTaskbarIconDrawable(const QString& iconKind, const QString& value);
+  static QString getWallpaperDrawableBottomSheet(const QString& name);
+
+  // Colour arithmetic; results are opaque, channels rounded half away from zero.
+  static QColor darkenColor(const QColor& color, double factor);
+  static QColor lightenColor(const QColor& color, double factor);
+  static QColor enrichColor(const QColor& color, double factor);
+  static QColor manipulateColor(const QString& hexColor, double factor);
+  static QColor manipulateColor2(const QColor& color, double factor);
+  // The same text always gives the same colour.
+  static QColor getColorFromUsername(const QString& text);
+};
+
+}  // namespace app

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <functional>
+
+#include "app/common/widget/f_text_field.h"
+
+namespace app {
+
+struct FOLVAN_APP_EXPORT SuggestionModel {
+  QString title;
+  QString subtitle;
+  QString value;
+  bool operator==(const SuggestionModel&) const = default;
+};
+
+// A labelled one-line field that offers the suggestions whose title contains the text
+// in a card under the field (85 pixels per option, at most 350).
+class FOLVAN_APP_EXPORT FAutoComplete : public FTextField {
+  Q_OBJECT
+ public:
+  explicit FAutoComplete(const QString& label = {}, QWidget* parent = nullptr);
+  ~FAutoComplete() override;
+
+  void setChangeAction(std::function<void(const QString&)> action) { _onChange = std::move(action); }
+  void setSelectionAction(std::function<void(const SuggestionModel&)> action) { _onSelect = std::move(action); }
+  void setSuggestions(QList<SuggestionModel> suggestions);
+  void setMaxLength(int length);
+
+  // The suggestions offered for the current text, in list order.
+  QList<SuggestionModel> options() const;
+  // The options panel while it is open, else nothing.
+  QWidget* optionsPanel() const;
+  static int panelHeight(int optionCount);
+  // Chooses an option as a tap on it does.
+  void choose(const SuggestionModel& option);
+
+  Look look() const override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void refreshPanel();
+
+  std::function<void(const QString&)> _onChange;
+  std::function<void(const SuggestionModel&)> _onSelect;
+  QList<SuggestionModel> _suggestions;
+  QPointer<QWidget> _panel;
+};
+
+}  // namespace app

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "app/common/widget/f_text_field.h"
+
+namespace app {
+
+class CircleIcon;
+
+// The one-line search field with a clear button while it holds text; corner radius 25
+// always, flat design or not.
+class FOLVAN_APP_EXPORT FSearchBar : public FTextField {
+  Q_OBJECT
+ public:
+  explicit FSearchBar(const QString& hint = {}, QWidget* parent = nullptr);
+
+  void setChangeAction(std::function<void(const QString&)> action) { _onChange = std::move(action); }
+  void setSubmitAction(std::function<void(const QString&)> action) { _onSubmit = std::move(action); }
+  void setFillColor(std::optional<QColor> color);
+  void setKeyboard(std::optional<KeyboardType> type);
+
+  CircleIcon* clearButton() const { return _clear; }
+  // Empties the text, then reports "" to the change and the submit actions.
+  void clear();
+
+  Look look() const override;
+  QColor hintColor() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void placeClearButton();
+
+  std::function<void(const QString&)> _onChange;
+  std::function<void(const QString&)> _onSubmit;
+  std::optional<QColor> _fill;
+  CircleIcon* _clear = nullptr;
+};
+
+}  // namespace app

@@ -1,0 +1,159 @@
+#include "app/common/overlay/toast.h"
+
+#include <QEasingCurve>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include "app/common/values/f_fonts.h"
+#include "app/common/values/f_icons.h"
+#include "app/common/values/font_size.h"
+#include "app/common/values/kit_flags.h"
+#include "app/common/values/material_colors.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kRightInset = 20;
+constexpr int kHiddenBottom = -90;
+constexpr int kPadding = 15;
+constexpr int kIcon = 40;
+constexpr int kGap = 5;
+constexpr int kWidthReserve = 65;
+constexpr qreal kRadius = 10;
+
+QEasingCurve bezier(qreal x1, qreal y1, qreal x2, qreal y2) {
+  QEasingCurve curve(QEasingCurve::BezierSpline);
+  curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1, 1));
+  return curve;
+}
+
+class ToastCard : public QWidget {
+ public:
+  ToastCard(const QString& message, ToastStatus status, QWidget* layer) : QWidget(layer), _message(message), _status(status) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    const QFontMetrics fm(appFont(FontSize::large));
+    const int row = kIcon + kGap + fm.horizontalAdvance(message);
+    const int maxRow = qMax(0, layer->width() - kWidthReserve);
+    resize(qMin(row, maxRow) + 2 * kPadding, qMax(kIcon, fm.height()) + 2 * kPadding);
+    _slide = new QVariantAnimation(this);
+    _slide->setDuration(Toast::slideMs);
+    connect(_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { placeAtBottom(v.toReal()); });
+    placeAtBottom(kHiddenBottom);
+  }
+
+  // Distance of the card's bottom edge above the layer's bottom edge.
+  void placeAtBottom(qreal bottom) {
+    _bottom = bottom;
+    const QWidget* layer = parentWidget();
+    move(layer->width() - kRightInset - width(), qRound(layer->height() - bottom - height()));
+  }
+
+  void slideTo(qreal bottom, const QEasingCurve& curve) {
+    _slide->stop();
+    _slide->setEasingCurve(curve);
+    _slide->setStartValue(_bottom);
+    _slide->setEndValue(bottom);
+    _slide->start();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    p.setClipPath(shape);
+    p.fillPath(shape, Toast::cardColor(_status));
+    // Icon first in reading order (at the right), then the message on one line.
+    const QRectF inner = QRectF(rect()).adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    const QRectF icon(inner.right() - kIcon, inner.center().y() - kIcon / 2.0, kIcon, kIcon);
+    FIcons::paint(p, icon, Toast::iconName(_status), Qt::white);
+    p.setClipRect(inner, Qt::IntersectClip);
+    p.setFont(appFont(FontSize::large));
+    p.setPen(Qt::white);
+    const QRectF text(inner.left() - 2000, inner.top(), inner.width() - kIcon - kGap + 2000, inner.height());
+    p.drawText(text, Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine, _message);
+  }
+
+ private:
+  QString _message;
+  ToastStatus _status;
+  QVariantAnimation* _slide;
+  qreal _bottom = kHiddenBottom;
+};
+
+// The overlay entry: a transparent layer over the whole overlay holding one card and
+// running that toast's timeline.
+class ToastLayer : public QWidget {
+ public:
+  ToastLayer(const QString& message, ToastStatus status, QWidget* overlay) : QWidget(overlay) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setLayoutDirection(Qt::RightToLeft);
+    setGeometry(overlay->rect());
+    card = new ToastCard(message, status, this);
+  }
+
+  void start() {
+    QTimer::singleShot(Toast::startDelayMs, this, [this] {
+      _started = true;
+      card->slideTo(KitFlags::multiWindowsMode ? 50 : 30, bezier(0.0, 0.0, 0.58, 1.0));
+    });
+    QTimer::singleShot(Toast::countdownStartMs, this, [this] { tick(); });
+  }
+
+  ToastCard* card;
+
+ private:
+  void tick() {
+    // A timer bound to this layer never fires once the layer is gone, which is the
+    // unmounted case: nothing more happens.
+    if (_remaining > 0) {
+      --_remaining;
+      QTimer::singleShot(Toast::tickMs, this, [this] { tick(); });
+      return;
+    }
+    _dismissed = true;
+    card->slideTo(kHiddenBottom, bezier(0.42, 0.0, 1.0, 1.0));
+    QTimer::singleShot(Toast::slideMs, this, [this] { deleteLater(); });
+  }
+
+  int _remaining = Toast::ticks;
+  bool _started = false;
+  bool _dismissed = false;
+};
+
+}  // namespace
+
+QColor Toast::cardColor(ToastStatus status) {
+  switch (status) {
+    case ToastStatus::success: return materialColor(MaterialSwatch::teal, 600);
+    case ToastStatus::error: return materialColor(MaterialSwatch::deepOrange, 600);
+    case ToastStatus::message: break;
+  }
+  return materialColor(MaterialSwatch::deepPurple, 600);
+}
+
+QString Toast::iconName(ToastStatus status) {
+  switch (status) {
+    case ToastStatus::success: return QStringLiteral("check-circle");
+    case ToastStatus::error: return QStringLiteral("exclamation-thick");
+    case ToastStatus::message: break;
+  }
+  return QStringLiteral("message-text");
+}
+
+QPointer<QWidget> Toast::show(QWidget* context, QWidget* overlay) const {
+  QWidget* host = overlay ? overlay : (context ? context->window() : nullptr);
+  // Nowhere to show it, or no size yet: the notice is dropped without an error.
+  if (!host || host->width() <= 0 || host->height() <= 0) return {};
+  auto* layer = new ToastLayer(_message, _status, host);
+  layer->show();
+  layer->raise();
+  layer->start();
+  return layer->card;
+}
+
+}  // namespace app

@@ -1,0 +1,47 @@
+#include "app/common/util/decimal_formatter.h"
+
+namespace app {
+
+namespace {
+
+// Persian (U+06F0..U+06F9) and Arabic-Indic (U+0660..U+0669) digits to ASCII, so an
+// amount typed on a Persian keyboard groups and parses like any other.
+// TODO: use the shared digit normalisation of the database layer once it is in.
+QString normaliseDigits(QString text) {
+  for (QChar& c : text) {
+    const char16_t u = c.unicode();
+    if (u >= 0x06F0 && u <= 0x06F9) c = QChar(u'0' + (u - 0x06F0));
+    else if (u >= 0x0660 && u <= 0x0669) c = QChar(u'0' + (u - 0x0660));
+  }
+  return text;
+}
+
+// A "," before every further group of three characters, counted from the right.
+QString putComma(const QString& digits) {
+  QString out;
+  out.reserve(digits.size() + digits.size() / 3);
+  const qsizetype n = digits.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    if (i > 0 && (n - i) % 3 == 0) out += QLatin1Char(',');
+    out += digits.at(i);
+  }
+  return out;
+}
+
+}  // namespace
+
+TextEditingValue DecimalFormatter::formatEditUpdate(const TextEditingValue& oldValue,
+                                                    const TextEditingValue& newValue) {
+  const QString t = normaliseDigits(newValue.text);
+  if (!t.isEmpty() && t.count(QLatin1Char('0')) == t.size()) {
+    return TextEditingValue{QStringLiteral("0"), -1, -1, -1, -1};
+  }
+  if (t == normaliseDigits(oldValue.text) && t.contains(QLatin1Char(','))) return newValue;
+  QString d = t;
+  d.remove(QLatin1Char(','));
+  if (t.size() > 1 && t.startsWith(QLatin1Char('0')) && !d.isEmpty()) d.remove(0, 1);
+  const QString grouped = putComma(d);
+  return TextEditingValue::collapsedAt(grouped, static_cast<int>(grouped.size()));
+}
+
+}  // namespace app

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QColor>
+#include <QPainter>
+#include <QRectF>
+
+namespace app::kit {
+
+// A soft drop shadow under a rounded card, standing in for a Material elevation.
+void paintShadow(QPainter& p, const QRectF& rect, qreal radius, qreal elevation);
+
+// A rounded card with an optional shadow.
+void paintCard(QPainter& p, const QRectF& rect, qreal radius, const QColor& fill, qreal elevation);
+
+// The corner radius of the kit's cards and fields, 1 when flat design is on.
+qreal designRadius(qreal radius);
+
+// The translucent overlay of a pressed or hovered control.
+QColor highlightOver(const QColor& base, bool pressed);
+
+}  // namespace app::kit

@@ -1,0 +1,125 @@
+#include "app/common/widget/simple_menu_widget.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextLayout>
+
+#include "app/common/values/f_colors.h"
+#include "app/common/values/f_fonts.h"
+#include "app/common/values/f_icons.h"
+#include "app/common/values/font_size.h"
+#include "common/widget/kit_paint.h"
+
+namespace app {
+
+namespace {
+constexpr int kSide = 15;
+constexpr int kVertical = 10;
+constexpr int kIcon = 22;
+constexpr int kIconGap = 10;
+constexpr int kDescriptionGap = 4;
+constexpr int kMaxDescriptionLines = 5;
+}  // namespace
+
+int MenuModel::reportedId(const QList<MenuModel>& menu, const MenuModel& row) {
+  if (row.id) return *row.id;
+  return static_cast<int>(menu.indexOf(row));
+}
+
+SimpleMenuWidget::SimpleMenuWidget(MenuModel model, QWidget* parent) : QWidget(parent), _model(std::move(model)) {
+  setCursor(Qt::PointingHandCursor);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+qreal SimpleMenuWidget::textWidth(int width) const {
+  return width - 2 * kSide - (_model.icon.isEmpty() ? 0 : kIcon + kIconGap);
+}
+
+// The description cut to five lines at the given width, lines joined by newlines.
+QString SimpleMenuWidget::descriptionLines(qreal width, int* lineCount) const {
+  *lineCount = 0;
+  if (_model.description.isEmpty() || width <= 0) return {};
+  QTextLayout layout(_model.description, appFont(FontSize::xSmall));
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setTextDirection(layoutDirection());
+  layout.setTextOption(option);
+  QStringList lines;
+  layout.beginLayout();
+  while (lines.size() < kMaxDescriptionLines) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    lines << _model.description.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  *lineCount = static_cast<int>(lines.size());
+  return lines.join(QLatin1Char('\n'));
+}
+
+int SimpleMenuWidget::heightForWidth(int width) const {
+  const QFontMetrics title(appFont(_model.titleSize));
+  int h = title.height();
+  int lines = 0;
+  descriptionLines(textWidth(width), &lines);
+  if (lines > 0) h += kDescriptionGap + lines * QFontMetrics(appFont(FontSize::xSmall)).lineSpacing();
+  if (!_model.icon.isEmpty()) h = qMax(h, kIcon);
+  return h + 2 * kVertical;
+}
+
+QSize SimpleMenuWidget::sizeHint() const {
+  const int w = qMax(200, QFontMetrics(appFont(_model.titleSize)).horizontalAdvance(_model.title) + 2 * kSide +
+                              (_model.icon.isEmpty() ? 0 : kIcon + kIconGap));
+  return QSize(w, heightForWidth(width() > 0 ? width() : w));
+}
+
+void SimpleMenuWidget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (_hover) p.fillRect(rect(), kit::highlightOver(FColors::primaryBackground, false));
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const qreal tw = textWidth(width());
+  // The icon leads; the text column fills the rest.
+  qreal textLeft = kSide;
+  if (!_model.icon.isEmpty()) {
+    const qreal iconX = rtl ? width() - kSide - kIcon : kSide;
+    FIcons::paint(p, QRectF(iconX, (height() - kIcon) / 2.0, kIcon, kIcon), _model.icon,
+                  _model.iconColor.value_or(FColors::secondaryIconColor));
+    if (!rtl) textLeft += kIcon + kIconGap;
+  }
+  // Leading: the painter turns it to the right in a right-to-left widget.
+  const Qt::Alignment start = Qt::AlignLeading;
+  int lines = 0;
+  const QString description = descriptionLines(tw, &lines);
+  const QFontMetrics titleMetrics(appFont(_model.titleSize));
+  const int descHeight = lines > 0 ? kDescriptionGap + lines * QFontMetrics(appFont(FontSize::xSmall)).lineSpacing() : 0;
+  qreal y = (height() - titleMetrics.height() - descHeight) / 2.0;
+  p.setFont(appFont(_model.titleSize));
+  p.setPen(_model.titleColor.value_or(FColors::secondaryTextColor));
+  p.drawText(QRectF(textLeft, y, tw, titleMetrics.height()), start | Qt::AlignVCenter | Qt::TextSingleLine,
+             _model.title);
+  if (lines > 0) {
+    y += titleMetrics.height() + kDescriptionGap;
+    p.setFont(appFont(FontSize::xSmall));
+    p.setPen(FColors::tertiaryTextColor);
+    p.drawText(QRectF(textLeft, y, tw, descHeight), start | Qt::AlignTop, description);
+  }
+}
+
+void SimpleMenuWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap) _onTap();
+}
+
+void SimpleMenuWidget::enterEvent(QEnterEvent*) {
+  _hover = true;
+  update();
+}
+
+void SimpleMenuWidget::leaveEvent(QEvent*) {
+  _hover = false;
+  update();
+}
+
+}  // namespace app

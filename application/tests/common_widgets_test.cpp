@@ -1,0 +1,365 @@
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/common/overlay/mac_tooltip.h"
+#include "app/common/overlay/toast.h"
+#include "app/common/values/f_colors.h"
+#include "app/common/values/f_fonts.h"
+#include "app/common/values/kit_flags.h"
+#include "app/common/widget/f_auto_complete.h"
+#include "app/common/widget/f_button.h"
+#include "app/common/widget/f_check_box.h"
+#include "app/common/widget/f_input_view.h"
+#include "app/common/widget/f_search_bar.h"
+#include "app/common/widget/f_switch.h"
+#include "app/common/widget/f_tab_view.h"
+#include "app/common/widget/menu_model.h"
+
+#include "common_typing.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using app::FColors;
+
+class KitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app::loadFonts();
+    setNight(false);
+    app::KitFlags::flatDesign = false;
+    app::KitFlags::multiWindowsMode = false;
+  }
+  void TearDown() override {
+    setNight(false);
+    app::KitFlags::flatDesign = false;
+    app::KitFlags::multiWindowsMode = true;
+  }
+  static void setNight(bool night) {
+    FColors::nightMode = night;
+    FColors::setColors();
+  }
+};
+
+// ---- FButton ----
+
+TEST_F(KitTest, DisabledButtonIgnoresClicksAndShowsTheGreyPair) {
+  for (bool night : {false, true}) {
+    setNight(night);
+    int taps = 0;
+    app::FButton button(QStringLiteral("ثبت"));
+    button.setBackgroundColor(QColor(Qt::red));
+    button.setTextColor(QColor(Qt::yellow));
+    button.setElevation(0);
+    button.setTapAction([&] { ++taps; });
+    button.resize(160, 48);
+    button.show();
+
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(button.grab().toImage().pixelColor(8, 24), QColor(Qt::red));
+
+    button.setEnabled(false);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(taps, 1) << "a disabled button does nothing";
+    EXPECT_EQ(button.cardColor(), FColors::secondaryBackground);
+    EXPECT_EQ(button.shownTextColor(), FColors::secondaryTextColor);
+    EXPECT_EQ(button.grab().toImage().pixelColor(8, 24), FColors::secondaryBackground);
+  }
+}
+
+TEST_F(KitTest, ButtonDefaultsAndFlatDesignRadius) {
+  app::FButton button(QStringLiteral("تایید"));
+  EXPECT_EQ(button.cardColor(), QColor(0x0D, 0x47, 0xA1));
+  EXPECT_EQ(button.shownTextColor(), QColor(Qt::white));
+  EXPECT_EQ(button.outlineRadius(), 5);
+  button.setCornerRadius(12);
+  EXPECT_EQ(button.outlineRadius(), 12);
+  button.setBorderRadius(20);
+  EXPECT_EQ(button.outlineRadius(), 20) << "the border radius wins";
+  app::KitFlags::flatDesign = true;
+  EXPECT_EQ(button.outlineRadius(), 1);
+
+  app::FInputView input(QStringLiteral("نام"));
+  app::FInputView2 input2;
+  input2.setCornerRadius(15);
+  app::FAutoComplete auto1(QStringLiteral("محله"));
+  app::FSearchBar search(QStringLiteral("جستجو"));
+  EXPECT_EQ(input.look().radius, 1);
+  EXPECT_EQ(input2.look().radius, 1);
+  EXPECT_EQ(auto1.look().radius, 1);
+  EXPECT_EQ(search.look().radius, 25) << "the search bar keeps its pill shape";
+  app::KitFlags::flatDesign = false;
+  EXPECT_EQ(input.look().radius, 27.5);
+  EXPECT_EQ(input2.look().radius, 15);
+}
+
+TEST_F(KitTest, BackButtonColourAndTap) {
+  int taps = 0;
+  app::FBackButton back(true);
+  back.setTapAction([&] { ++taps; });
+  back.resize(back.sizeHint());
+  back.show();
+  EXPECT_EQ(back.text(), QStringLiteral("بازگشت"));
+  EXPECT_EQ(back.shownColor(), FColors::cardTitle);
+  QTest::mouseClick(&back, Qt::LeftButton);
+  EXPECT_EQ(taps, 1);
+}
+
+// ---- Inputs ----
+
+TEST_F(KitTest, InputOutlinesFollowStateAndMode) {
+  app::FInputView input(QStringLiteral("نام"));
+  EXPECT_EQ(input.look().fill, FColors::secondaryInputBg);
+  input.setEnabled(false);
+  EXPECT_EQ(input.look().fill, FColors::readonlyInputBg);
+  EXPECT_EQ(input.look().outline, FColors::readonlyInputBg);
+
+  app::FInputView2 input2;
+  input2.setError(true);
+  EXPECT_EQ(input2.look().outline, QColor(0xF4, 0x43, 0x36));
+  setNight(true);
+  input2.setError(false);
+  EXPECT_EQ(input2.look().fill, QColor(0x1A, 0x22, 0x2D));
+}
+
+TEST_F(KitTest, SearchBarClearReportsChangeBeforeSubmit) {
+  QStringList calls;
+  app::FSearchBar bar(QStringLiteral("جستجو"));
+  bar.setChangeAction([&](const QString& t) { calls << QStringLiteral("change:") + t; });
+  bar.setSubmitAction([&](const QString& t) { calls << QStringLiteral("submit:") + t; });
+  bar.resize(300, 50);
+  bar.show();
+  EXPECT_FALSE(bar.clearButton()->isVisible());
+  app::testing::typeText(bar.lineEdit(), QStringLiteral("ونک"));
+  EXPECT_TRUE(bar.clearButton()->isVisible());
+  EXPECT_EQ(calls.last(), QStringLiteral("change:ونک"));
+  EXPECT_EQ(bar.clearButton()->width(), 35);
+  calls.clear();
+  QTest::mouseClick(bar.clearButton(), Qt::LeftButton);
+  EXPECT_EQ(calls, QStringList({QStringLiteral("change:"), QStringLiteral("submit:")}));
+  EXPECT_TRUE(bar.text().isEmpty());
+  EXPECT_FALSE(bar.clearButton()->isVisible());
+  EXPECT_EQ(bar.lineEdit()->maxLength(), 50);
+}
+
+TEST_F(KitTest, AutoCompleteOffersMatchingTitlesInAPanelOfBoundedHeight) {
+  EXPECT_EQ(app::FAutoComplete::panelHeight(5), 350);
+  EXPECT_EQ(app::FAutoComplete::panelHeight(2), 170);
+  EXPECT_EQ(app::FAutoComplete::panelHeight(9), 350);
+
+  QWidget window;
+  window.resize(500, 700);
+  auto* field = new app::FAutoComplete(QStringLiteral("محله"), &window);
+  field->setGeometry(100, 20, 300, 70);
+  field->setSuggestions({{QStringLiteral("ونک"), QStringLiteral("منطقه ۳"), QStringLiteral("1")},
+                         {QStringLiteral("ونک شمالی"), QStringLiteral("منطقه ۳"), QStringLiteral("2")},
+                         {QStringLiteral("تجریش"), QStringLiteral("منطقه ۱"), QStringLiteral("3")}});
+  std::optional<app::SuggestionModel> chosen;
+  field->setSelectionAction([&](const app::SuggestionModel& s) { chosen = s; });
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.activateWindow();
+  field->lineEdit()->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return field->lineEdit()->hasFocus(); }, 1000));
+
+  EXPECT_EQ(field->options().size(), 3) << "an empty text offers every suggestion";
+  app::testing::typeText(field->lineEdit(), QStringLiteral("ونک"));
+  ASSERT_EQ(field->options().size(), 2);
+  QWidget* panel = field->optionsPanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->height(), 170);
+  EXPECT_EQ(panel->width(), field->width());
+  EXPECT_EQ(panel->geometry().right(), field->geometry().right());
+  EXPECT_EQ(panel->geometry().top(), field->geometry().bottom() + 1);
+
+  // The first row is tapped.
+  QWidget* list = panel->findChild<QWidget*>(QStringLiteral("suggestionList"));
+  ASSERT_NE(list, nullptr);
+  QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(list->width() / 2, 20));
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(chosen->value, QStringLiteral("1"));
+  EXPECT_EQ(field->optionsPanel(), nullptr);
+}
+
+// ---- Toast ----
+
+TEST_F(KitTest, ToastIsHiddenAtFirstThenRestsAtTheCornerThenLeaves) {
+  QWidget window;
+  window.resize(800, 600);
+  window.show();
+  QElapsedTimer clock;
+  clock.start();
+  QPointer<QWidget> card = app::Toast(QStringLiteral("ذخیره شد"), app::ToastStatus::success).show(&window);
+  ASSERT_FALSE(card.isNull());
+  const auto onScreen = [&] { return card && card->mapTo(&window, QPoint(0, 0)).y() < window.height(); };
+  EXPECT_FALSE(onScreen());
+  QTest::qWait(50);
+  if (clock.elapsed() < app::Toast::startDelayMs) {
+    EXPECT_FALSE(onScreen()) << "still hidden before 100 ms";
+  }
+
+  QTest::qWait(400 - int(clock.elapsed()));
+  ASSERT_TRUE(onScreen());
+  const QRect rest(card->mapTo(&window, QPoint(0, 0)), card->size());
+  EXPECT_EQ(rest.right() + 1, 800 - 20);
+  EXPECT_EQ(rest.bottom() + 1, 600 - 30);
+
+  QTest::qWait(2000 - int(clock.elapsed()));
+  EXPECT_TRUE(onScreen()) << "still shown at 2 s";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return card.isNull(); }, 3500));
+  EXPECT_GE(clock.elapsed(), 2600);
+}
+
+TEST_F(KitTest, ToastRestsHigherInMultiWindowModeAndClipsLongMessages) {
+  app::KitFlags::multiWindowsMode = true;
+  QWidget window;
+  window.resize(500, 400);
+  window.show();
+  QPointer<QWidget> first = app::Toast(QStringLiteral("پیام اول"), app::ToastStatus::message).show(&window);
+  QPointer<QWidget> second =
+      app::Toast(QStringLiteral("خطا ").repeated(60), app::ToastStatus::error).show(&window);
+  QTest::qWait(450);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->mapTo(&window, QPoint(0, 0)).y() + first->height(), 400 - 50);
+  EXPECT_EQ(second->mapTo(&window, QPoint(0, 0)).y() + second->height(), 400 - 50);
+  EXPECT_EQ(second->width(), 500 - 65 + 30) << "content stops at the window width minus 65";
+  EXPECT_EQ(app::Toast::cardColor(app::ToastStatus::success), QColor(0x00, 0x89, 0x7B));
+  EXPECT_EQ(app::Toast::cardColor(app::ToastStatus::error), QColor(0xF4, 0x51, 0x1E));
+  EXPECT_EQ(app::Toast::cardColor(app::ToastStatus::message), QColor(0x5E, 0x35, 0xB1));
+}
+
+TEST_F(KitTest, ToastWithoutAWindowIsDropped) {
+  EXPECT_TRUE(app::Toast(QStringLiteral("x"), app::ToastStatus::error).show(nullptr).isNull());
+}
+
+// ---- Selection controls ----
+
+TEST_F(KitTest, SwitchesShowTheirValue) {
+  QList<bool> changes;
+  app::FSwitch locked(true, false);
+  locked.setChangeAction([&](bool v) { changes << v; });
+  locked.show();
+  QTest::mouseClick(&locked, Qt::LeftButton);
+  EXPECT_TRUE(locked.value()) << "a switch that cannot be toggled keeps its value";
+  EXPECT_TRUE(changes.isEmpty());
+
+  app::FSwitch free(false, true);
+  free.setChangeAction([&](bool v) { changes << v; });
+  free.show();
+  QTest::mouseClick(&free, Qt::LeftButton);
+  EXPECT_TRUE(free.value());
+  EXPECT_EQ(changes, QList<bool>({true}));
+
+  // The row reports the wish; the owner, who ignores it here, keeps what is shown.
+  changes.clear();
+  app::SettingSwitch row(QStringLiteral("حالت شب"), false, [&](bool v) { changes << v; });
+  row.resize(400, 48);
+  row.show();
+  QTest::mouseClick(&row, Qt::LeftButton, {}, row.switchRect().center());
+  EXPECT_EQ(changes, QList<bool>({true}));
+  EXPECT_FALSE(row.value());
+  row.setValue(true);
+  EXPECT_TRUE(row.value());
+}
+
+TEST_F(KitTest, CheckBoxesReportTheirChanges) {
+  QList<bool> changes;
+  app::SimpleCheckBoxItem item(QStringLiteral("پارکینگ"), FColors::primaryTextColor, false,
+                               [&](bool v) { changes << v; }, 200);
+  item.resize(200, 40);
+  item.show();
+  // A tap on the row sets the opposite of the value last given, each time.
+  QTest::mouseClick(&item, Qt::LeftButton, {}, QPoint(20, 20));
+  QTest::mouseClick(&item, Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_EQ(changes, QList<bool>({true, true}));
+  EXPECT_TRUE(item.checkBox()->value());
+  // A tap on the box itself toggles what it shows.
+  changes.clear();
+  QTest::mouseClick(item.checkBox(), Qt::LeftButton);
+  EXPECT_EQ(changes, QList<bool>({false}));
+
+  changes.clear();
+  app::ListCheckBox listRow(QStringLiteral("سعادت آباد"), false, [&](bool v) { changes << v; });
+  listRow.resize(300, 48);
+  listRow.show();
+  QTest::mouseClick(&listRow, Qt::LeftButton);
+  QTest::mouseClick(&listRow, Qt::LeftButton);
+  EXPECT_EQ(changes, QList<bool>({true, false}));
+}
+
+TEST_F(KitTest, MenuRowsReportTheirIdOrPosition) {
+  const QList<app::MenuModel> menu = {{QStringLiteral("ویرایش")},
+                                      {QStringLiteral("حذف"), 0},
+                                      {QStringLiteral("اشتراک"), std::nullopt, QStringLiteral("share")}};
+  EXPECT_EQ(app::MenuModel::reportedId(menu, menu[0]), 0);
+  EXPECT_EQ(app::MenuModel::reportedId(menu, menu[1]), 0);
+  EXPECT_EQ(app::MenuModel::reportedId(menu, menu[2]), 2);
+  EXPECT_EQ(app::MenuModel::reportedId(menu, app::MenuModel{QStringLiteral("نیست")}), -1);
+  EXPECT_EQ(app::MenuModel{}.titleSize, 18);
+}
+
+// ---- Tabs ----
+
+TEST_F(KitTest, TabViewSlidesItsHighlightAndResetsOnRebuild) {
+  QList<int> changes;
+  app::FTabView tabs(410, {QStringLiteral("همه"), QStringLiteral("فروش"), QStringLiteral("اجاره")}, 0);
+  tabs.setChangeAction([&](int i) { changes << i; });
+  tabs.show();
+  EXPECT_EQ(tabs.height(), 50);
+  EXPECT_DOUBLE_EQ(tabs.highlightWidth(), 400.0 / 3);
+  // The first tab is at the right edge.
+  EXPECT_GT(tabs.tabRect(0).left(), tabs.tabRect(1).left());
+
+  QTest::mouseClick(&tabs, Qt::LeftButton, {}, tabs.tabRect(2).center().toPoint());
+  EXPECT_EQ(tabs.selectedIndex(), 2);
+  EXPECT_EQ(changes, QList<int>({2}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return qFuzzyCompare(tabs.highlightRightOffset(), 2 * 400.0 / 3); }, 1000));
+
+  tabs.setCounts(QList<int>{3, 0, 12});
+  EXPECT_EQ(tabs.selectedIndex(), 0) << "a rebuild goes back to the initial index";
+  EXPECT_EQ(tabs.height(), 55) << "counts make it 5 pixels taller";
+  EXPECT_FALSE(tabs.showsCounts()) << "without icons there are no badges";
+  tabs.setIcons(QStringList{QStringLiteral("folder"), QStringLiteral("file-document"), QStringLiteral("account")});
+  EXPECT_TRUE(tabs.showsCounts());
+
+  tabs.setMargin(QMargins(4, 6, 4, 6));
+  EXPECT_EQ(tabs.height(), 55 + 12);
+}
+
+// ---- Tooltip ----
+
+TEST_F(KitTest, TooltipStandsUnderItsAnchorForThreeSeconds) {
+  QWidget window;
+  window.resize(600, 400);
+  auto* anchor = new QWidget(&window);
+  anchor->setGeometry(250, 50, 100, 30);
+  auto* hidden = new QWidget(&window);
+  hidden->hide();
+  window.show();
+
+  EXPECT_TRUE(app::MacTooltip::show(hidden, QStringLiteral("راهنما")).isNull());
+  EXPECT_TRUE(app::MacTooltip::show(nullptr, QStringLiteral("راهنما")).isNull());
+
+  QElapsedTimer clock;
+  clock.start();
+  QPointer<QWidget> first = app::MacTooltip::show(anchor, QStringLiteral("فایل‌های این زونکن"));
+  QTest::qWait(500);
+  QPointer<QWidget> second = app::MacTooltip::show(anchor, QStringLiteral("دوباره"));
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first.data(), second.data());
+  // The bubble (300 wide) is centred under the anchor, 10 pixels below it; the widget
+  // keeps 9 pixels around it for the shadow.
+  EXPECT_EQ(first->x() + 9, 250 + 50 - 150);
+  EXPECT_EQ(first->y() + 9, 50 + 30 + 10);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 4000));
+  EXPECT_GE(clock.elapsed(), 2900);
+  EXPECT_FALSE(second.isNull()) << "each bubble leaves on its own schedule";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 1500));
+}
+
+}  // namespace
