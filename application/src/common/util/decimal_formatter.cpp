@@ -1,19 +1,14 @@
 #include "app/common/util/decimal_formatter.h"
 
+#include "local_database/util/util.h"
+
 namespace app {
 
 namespace {
 
-// Persian (U+06F0..U+06F9) and Arabic-Indic (U+0660..U+0669) digits to ASCII, so an
-// amount typed on a Persian keyboard groups and parses like any other.
-// TODO: use the shared digit normalisation of the database layer once it is in.
-QString normaliseDigits(QString text) {
-  for (QChar& c : text) {
-    const char16_t u = c.unicode();
-    if (u >= 0x06F0 && u <= 0x06F9) c = QChar(u'0' + (u - 0x06F0));
-    else if (u >= 0x0660 && u <= 0x0669) c = QChar(u'0' + (u - 0x0660));
-  }
-  return text;
+// Digits typed on a Persian keyboard group and parse like any other.
+QString normaliseDigits(const QString& text) {
+  return QString::fromStdString(localdb::Util::fixNumbers(text.toStdString()));
 }
 
 // A "," before every further group of three characters, counted from the right.

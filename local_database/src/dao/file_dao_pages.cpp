@@ -1,0 +1,129 @@
+// Pages of filtered files and single-file look-ups.
+
+#include <algorithm>
+#include <utility>
+
+#include "dao/file_dao_viewer.h"
+#include "local_database/dao/file_dao.h"
+#include "local_database/dao/user_dao.h"
+#include "local_database/entities/location.h"
+#include "local_database/entities/shelves.h"
+#include "local_database/model/query_handles.h"
+#include "local_database/util/util.h"
+
+namespace localdb {
+
+namespace {
+
+// The sortable members of a file list, by the list's sort field.
+const objectstore::PropertyBase<File>* sortMember(const std::string& field) {
+  static const std::pair<const char*, const objectstore::PropertyBase<File>*> table[] = {
+      {"_id", &File_.editDate},        {"date.register", &File_.date},
+      {"code.auto", &File_.autoCode},  {"meter.home", &File_.home},
+      {"meter.area", &File_.area},     {"info.room", &File_.room},
+      {"price.price_2", &File_.price2}, {"price.price_1", &File_.price1},
+  };
+  for (const auto& [name, member] : table)
+    if (field == name) return member;
+  return nullptr;
+}
+
+// The query of a list: the filters, and the quick search of a non-empty search text.
+FileQueryResult withSearch(const FileDao& dao, FileQueryResult result,
+                           const std::optional<std::string>& search) {
+  if (search) {
+    const std::string text = Util::fixNumbers(*search);
+    if (!text.empty()) result.condition &= dao.addQuickSearch(text);
+  }
+  return result;
+}
+
+}  // namespace
+
+std::vector<File> FileDao::getFiles(const std::vector<FilterModel>& filters,
+                                    const std::optional<std::string>& search,
+                                    const std::optional<std::string>& sortField,
+                                    const std::optional<std::string>& sortOrder, int64_t page,
+                                    std::optional<int64_t> propertyType,
+                                    std::optional<int64_t> tradeType) const {
+  if (page < 1) return {};
+  auto builder = builderOf(withSearch(*this, query(tradeType, propertyType, filters), search));
+  if (!sortField || !sortOrder) {
+    builder.order(File_.editDate, objectstore::Order::Descending);
+  } else if (const auto* member = sortMember(*sortField)) {
+    builder.order(*member, *sortOrder == "desc" ? objectstore::Order::Descending
+                                                : objectstore::Order::Ascending);
+  }
+  auto q = builder.build();
+  q.offset(static_cast<uint64_t>((page - 1) * kPageSize)).limit(kPageSize);
+  return q.find();
+}
+
+std::optional<File> FileDao::findByServerId(const std::string& serverId) const {
+  return getQuery<File>(File_.serverId.equals(serverId)).build().findFirst();
+}
+
+std::optional<File> FileDao::findByServerIdWithFilters(const std::string& serverId,
+                                                       const std::vector<FilterModel>& filters,
+                                                       const std::optional<std::string>& search,
+                                                       std::optional<int64_t> propertyType,
+                                                       std::optional<int64_t> tradeType) const {
+  FileQueryResult result = withSearch(*this, query(tradeType, propertyType, filters), search);
+  result.condition &= File_.serverId.equals(serverId);
+  return builderOf(result).build().findFirst();
+}
+
+std::optional<File> FileDao::findByCode(int64_t code) const {
+  const Viewer v = viewer();
+  // Without an account there is no set of files to look in.
+  if (!v.accountId) return std::nullopt;
+  auto candidate =
+      getQuery<File>(File_.user.equals(*v.accountId) & File_.autoCode.equals(code)).build().findFirst();
+  if (!candidate) return std::nullopt;
+  if (v.managerLevel) return candidate;
+  if (candidate->isPrivate && (!v.current || candidate->agent.targetId() != v.currentId))
+    return std::nullopt;
+  if (!v.current) return candidate;
+  if (v.current->userType != UserType::agent && v.current->agentType != AgentType::secretary)
+    return candidate;
+  if (_hasAccessToFile(*candidate)) return candidate;
+  return std::nullopt;
+}
+
+std::vector<File> FileDao::getFilesByCoordinate(const std::vector<FilterModel>& filters,
+                                                std::optional<int64_t> propertyType,
+                                                std::optional<int64_t> tradeType, double north,
+                                                double east, double south, double west) const {
+  FileQueryResult result = query(tradeType, propertyType, filters);
+  if (!tradeType) result.condition &= File_.tradeType.lessOrEqual(4);
+  auto builder = builderOf(result);
+  builder.link(File_.location,
+               Location_.lat.between(south, north) & Location_.lng.between(west, east));
+  return builder.build().find();
+}
+
+bool FileDao::_hasAccessToFile(const File& file) const {
+  const Viewer v = viewer();
+  if (!v.current) return false;
+  return runInReadTransaction([&] {
+    const auto shelves = getQuery<Shelves>(Shelves_.user.equals(v.accountOrZero()) &
+                                           Shelves_.access.containsElement(v.currentServerId))
+                             .build()
+                             .find();
+    for (const auto& shelf : shelves) {
+      for (const auto& folvan : shelf.folvans) {
+        const auto& access = folvan.access;
+        if (!access || std::find(access->begin(), access->end(), v.currentServerId) == access->end())
+          continue;
+        std::vector<FilterModel> filters;
+        for (const auto& stored : folvan.filters) filters.push_back(FilterModel::fromFolvanFilter(stored));
+        FileQueryResult result = queryFor(v, folvan.tradeType, folvan.propertyType, filters);
+        result.condition &= File_.id.equals(file.id);
+        if (builderOf(result).build().count() > 0) return true;
+      }
+    }
+    return false;
+  });
+}
+
+}  // namespace localdb

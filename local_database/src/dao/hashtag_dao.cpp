@@ -1,0 +1,91 @@
+#include "local_database/dao/hashtag_dao.h"
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+
+#include "dao/reference_titles.h"
+#include "local_database/dao/user_dao.h"
+#include "local_database/entities/file.h"
+#include "local_database/model/query_handles.h"
+#include "local_database/util/get_members.h"
+
+namespace localdb {
+
+using GM = GetMembers;
+
+HashtagDao::HashtagDao(FolvanDatabase& db, UserDao& userDao) : CollectionDao(db, userDao) {}
+
+std::optional<Hashtag> HashtagDao::findByServerId(const std::optional<std::string>& serverId) const {
+  if (!serverId) return std::nullopt;
+  return getQuery<Hashtag>(Hashtag_.serverId.equals(*serverId)).build().findFirst();
+}
+
+Hashtag HashtagDao::prepare(const Json& json) {
+  std::string serverId = GM::getString(json, "_id");
+  std::optional<std::string> title = GM::getStringNullable(json, "title");
+  Hashtag hashtag = findByServerId(serverId).value_or(Hashtag{});
+  if (hashtag.id != 0) {
+    // A stored hashtag is renamed in the files first; its record must bring a title.
+    const std::string newTitle = GM::getString(json, "title");
+    resetHashtag(hashtag.serverId.value_or(""), newTitle);
+  }
+  hashtag.serverId = std::move(serverId);
+  auto account = userDao().user();
+  hashtag.user.setTargetId(account ? account->id : 0);
+  hashtag.title = std::move(title);
+  return hashtag;
+}
+
+Hashtag HashtagDao::saveHashtag(const Json& json) {
+  return runInTransaction([&] {
+    Hashtag hashtag = prepare(json);
+    save(hashtag);
+    return hashtag;
+  });
+}
+
+Hashtag HashtagDao::saveHashtagSync(const Json& json) {
+  return runInTransaction([&] { return prepare(json); });
+}
+
+bool HashtagDao::removeByServerId(const std::string& serverId) {
+  return getQuery<Hashtag>(Hashtag_.serverId.equals(serverId)).build().remove() > 0;
+}
+
+void HashtagDao::removeByUser(int64_t userId) {
+  getQuery<Hashtag>(Hashtag_.user.equals(userId)).build().remove();
+}
+
+std::vector<Hashtag> HashtagDao::myHashtags() const {
+  auto account = userDao().user();
+  if (!account) throw std::runtime_error("no signed-in account");
+  return getQuery<Hashtag>(Hashtag_.user.equals(account->id)).build().find();
+}
+
+std::optional<Hashtag> HashtagDao::findMatch(const std::string& title) const {
+  auto account = userDao().user();
+  return getQuery<Hashtag>(Hashtag_.user.equals(account ? account->id : 0) & Hashtag_.title.equals(title))
+      .build()
+      .findFirst();
+}
+
+void HashtagDao::resetHashtag(const std::string& serverId, const std::string& title, bool removed) {
+  runInTransaction([&] {
+    auto hashtag = findByServerId(serverId);
+    if (!hashtag) return;
+    const std::string oldTitle = hashtag->title.value_or("");
+    const std::optional<std::string> newTitle = removed ? std::nullopt : std::optional<std::string>(title);
+    auto files = getQuery<File>(File_.hashtags.containsElement(serverId)).build().find();
+    for (auto& file : files) {
+      if (file.hashtagNames) {
+        file.hashtagNames = reference_titles::replaceEntries(*file.hashtagNames, oldTitle, newTitle);
+      }
+      if (removed && file.hashtags) reference_titles::removeFirst(*file.hashtags, serverId);
+    }
+    if (!files.empty()) putMany(files);
+    if (removed) removeByServerId(serverId);
+  });
+}
+
+}  // namespace localdb

@@ -1,0 +1,38 @@
+#include "dao/reference_titles.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace localdb::reference_titles {
+
+std::string replaceEntries(const std::string& names, const std::string& oldTitle,
+                           const std::optional<std::string>& newTitle) {
+  const std::string_view separator(kSeparator);
+  std::string out;
+  out.reserve(names.size());
+  std::size_t start = 0;
+  while (start < names.size()) {
+    const std::size_t end = names.find(separator, start);
+    if (end == std::string::npos) {
+      out.append(names, start, std::string::npos);
+      break;
+    }
+    const std::string_view title(names.data() + start, end - start);
+    if (title != oldTitle) {
+      out.append(title).append(separator);
+    } else if (newTitle) {
+      out.append(*newTitle).append(separator);
+    }
+    start = end + separator.size();
+  }
+  return out;
+}
+
+bool removeFirst(std::vector<std::string>& ids, const std::string& id) {
+  auto it = std::find(ids.begin(), ids.end(), id);
+  if (it == ids.end()) return false;
+  ids.erase(it);
+  return true;
+}
+
+}  // namespace localdb::reference_titles

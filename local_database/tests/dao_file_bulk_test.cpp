@@ -1,0 +1,291 @@
+// Bulk actions on files and their upkeep: the action table, emptying the recycle bin,
+// hashtags, seen markers, removals, the channel, media and drafts.
+
+#include "dao_file_records_fixture.h"
+
+namespace filerecords {
+namespace {
+
+using localdb::AdStatus;
+using localdb::FileNote;
+using localdb::FilterModel;
+using localdb::FilterValueModel;
+using localdb::MatchTag;
+using Strings = std::vector<std::string>;
+
+class FileBulkTest : public FileRecordsTest {
+ protected:
+  // A file with each of its parts and two notes; match tags name it from both sides.
+  File addFullFile(const std::string& serverId, const std::function<void(File&)>& edit = {}) {
+    return addFile(serverId, [&](File& f) {
+      f.visit.setTarget(localdb::Visit{});
+      f.location.setTarget(localdb::Location{});
+      f.info.setTarget(localdb::FileInfo{});
+      f.meter.setTarget(localdb::FileMeter{});
+      f.tenant.setTarget(localdb::Tenant{});
+      FileNote a, b;
+      a.message = "one";
+      b.message = "two";
+      f.notes.add(a);
+      f.notes.add(b);
+      if (edit) edit(f);
+    });
+  }
+  void addTag(const std::string& offer, const std::string& request) {
+    MatchTag t;
+    t.propertyFileId = offer;
+    t.requestFileId = request;
+    t.propertyType = 50;
+    box<MatchTag>().put(t);
+  }
+  // Every companion kind is gone when these are 0.
+  uint64_t companions() {
+    return count<localdb::Visit>() + count<localdb::Location>() + count<localdb::FileInfo>() +
+           count<localdb::FileMeter>() + count<localdb::Tenant>() + count<FileNote>();
+  }
+};
+
+TEST_F(FileBulkTest, ActionTable) {
+  for (const auto& c : fixture("actions.json")) {
+    const std::string name = c.at("name").get<std::string>();
+    SCOPED_TRACE(name);
+    // Each case starts from the same file.
+    for (const auto& f : box<File>().getAll()) box<File>().remove(f.id);
+    const File base = addFile("f-1", [&](File& f) {
+      f.date = 500;
+      f.label = 1;
+      f.adStatus = AdStatus::published;
+      f.agent.setTargetId(agent2.id);
+      if (c.contains("setup")) f.recycleBin = c["setup"].value("recycleBin", false);
+    });
+    bool threw = false;
+    for (const auto& action : c.at("actions")) {
+      try {
+        EXPECT_TRUE(dao().applyAction(action.at("key").get<std::string>(), action.at("items")));
+      } catch (const localdb::JsonTypeError&) {
+        threw = true;
+      }
+    }
+    EXPECT_EQ(threw, c.value("error", false));
+    const auto after = box<File>().get(base.id);
+    const Json& expect = c.at("expect");
+    if (expect.value("removed", false)) {
+      EXPECT_FALSE(after);
+      continue;
+    }
+    ASSERT_TRUE(after);
+    if (expect.contains("pin")) {
+      EXPECT_EQ(after->pin, expect["pin"].get<Strings>());
+    }
+    if (expect.contains("recycleBin")) {
+      EXPECT_EQ(after->recycleBin, expect["recycleBin"].get<bool>());
+    }
+    if (expect.contains("ad")) {
+      EXPECT_EQ(after->dbAdStatus(), expect["ad"].get<int64_t>());
+    }
+    if (expect.contains("tradeType")) {
+      EXPECT_EQ(after->tradeType, expect["tradeType"].get<int64_t>());
+    }
+    if (expect.contains("date")) {
+      EXPECT_EQ(after->date, expect["date"].get<int64_t>());
+    }
+    if (expect.contains("label")) {
+      EXPECT_EQ(after->label, expect["label"].get<int64_t>());
+    }
+    if (expect.contains("agent")) {
+      const auto agent = after->agent.target();
+      if (expect["agent"].is_null()) {
+        EXPECT_FALSE(agent);
+      } else {
+        ASSERT_TRUE(agent);
+        EXPECT_EQ(agent->serverId, expect["agent"].get<std::string>());
+      }
+    }
+  }
+}
+
+TEST_F(FileBulkTest, PinWithoutASignedInUserOnlyCreatesTheList) {
+  addFile("f-1");
+  signIn(nullptr);
+  dao().applyAction("status.pin", Json::parse(R"([{"file_id": "f-1", "value": true}])"));
+  EXPECT_EQ(stored("f-1").pin, Strings{});
+}
+
+TEST_F(FileBulkTest, EmptyingTheBinRemovesItsFilesWithEverythingOfThem) {
+  const File binned = addFullFile("f-bin", [](File& f) { f.recycleBin = true; });
+  const File kept = addFullFile("f-keep");
+  const File otherKind = addFile("f-bin-51", [](File& f) {
+    f.recycleBin = true;
+    f.propertyType = 51;
+  });
+  addTag("f-bin", "r-1");
+  addTag("o-1", "f-bin");
+  addTag("f-keep", "r-1");
+  ASSERT_EQ(companions(), 14u);  // five parts and two notes each
+
+  std::vector<FilterModel> filters;
+  EXPECT_TRUE(dao().applyAction(
+      "empty", Json::parse(R"([{"file_id": "", "value": {"trade_type": 1, "property_type": 50,
+                                                         "filters": []}}])")));
+  EXPECT_FALSE(box<File>().get(binned.id));
+  EXPECT_TRUE(box<File>().get(kept.id));
+  EXPECT_TRUE(box<File>().get(otherKind.id));
+  EXPECT_EQ(companions(), 7u);
+  ASSERT_EQ(count<MatchTag>(), 1u);
+  EXPECT_EQ(box<MatchTag>().getAll()[0].propertyFileId, "f-keep");
+
+  // The caller's filter list stays as it was handed in.
+  filters.emplace_back("label", FilterValueModel(std::string("0")));
+  const auto before = filters;
+  dao().emptyRecycleBinFiles(1, 51, filters);
+  EXPECT_EQ(filters, before);
+  EXPECT_FALSE(box<File>().get(otherKind.id));
+}
+
+TEST_F(FileBulkTest, EmptyingIsDoneAfterTheOtherItemsAreWritten) {
+  const File binned = addFullFile("f-bin", [](File& f) { f.recycleBin = true; });
+  dao().applyAction("empty", Json::parse(R"([
+      {"file_id": "f-bin", "value": {"trade_type": 1, "property_type": 50, "filters": []}},
+      {"file_id": "", "value": {"trade_type": 1, "property_type": 50, "filters": []}}])"));
+  EXPECT_FALSE(box<File>().get(binned.id));
+  EXPECT_EQ(companions(), 0u);
+}
+
+TEST_F(FileBulkTest, ChangeHashtags) {
+  db().getDao<localdb::HashtagDao>().saveHashtag(Json::parse(R"({"_id": "h-2", "title": "کوه"})"));
+  addFile("f-1");
+  dao().changeHashtags({"h-sea"}, "f-1", {});
+  EXPECT_EQ(stored("f-1").hashtags, (Strings{"h-sea"}));
+  EXPECT_EQ(stored("f-1").hashtagNames, "دریا#,#,#,#");
+
+  dao().changeHashtags({"h-2", "h-unknown"}, "f-1", {"h-sea"});
+  EXPECT_EQ(stored("f-1").hashtags, (Strings{"h-2"}));
+  EXPECT_EQ(stored("f-1").hashtagNames, "کوه#,#,#,#");
+
+  dao().changeHashtags({"h-sea"}, "f-unknown", {});  // no file: nothing
+  EXPECT_EQ(count<File>(), 1u);
+}
+
+TEST_F(FileBulkTest, SetSeenRemovesTheSignedInUserFromTheNotSeenSet) {
+  addFile("f-1", [](File& f) {
+    f.autoCode = 11;
+    f.notSeen = Strings{"m1", "a2", "m1"};
+  });
+  addFile("f-2", [](File& f) {
+    f.autoCode = 12;
+    f.notSeen = Strings{"a2"};
+  });
+  dao().setSeen({11, 12, 13});
+  EXPECT_EQ(stored("f-1").notSeen, (Strings{"a2"}));
+  EXPECT_EQ(stored("f-2").notSeen, (Strings{"a2"}));
+  signIn(nullptr);
+  EXPECT_THROW(dao().setSeen({11}), std::runtime_error);
+}
+
+TEST_F(FileBulkTest, FindByCodeForUnseenFollowsPrivacy) {
+  addFile("f-private", [&](File& f) {
+    f.autoCode = 21;
+    f.isPrivate = true;
+    f.agent.setTargetId(agent1.id);
+  });
+  addFile("f-public", [](File& f) { f.autoCode = 22; });
+  EXPECT_TRUE(dao().findByCodeForUnseen(21));  // the manager sees everything
+  signIn(&agent2);
+  EXPECT_FALSE(dao().findByCodeForUnseen(21));
+  EXPECT_TRUE(dao().findByCodeForUnseen(22));
+  signIn(&agent1);
+  EXPECT_TRUE(dao().findByCodeForUnseen(21));
+}
+
+TEST_F(FileBulkTest, RemoveFileDropsItsPartsButNotItsMatchTags) {
+  addFullFile("f-1");
+  addTag("f-1", "r-1");
+  dao().removeFileByServerId("f-1");
+  EXPECT_EQ(count<File>(), 0u);
+  // A single removal drops the visit, info, meter, tenant and notes (the location stays).
+  EXPECT_EQ(count<localdb::Visit>() + count<localdb::FileInfo>() + count<localdb::FileMeter>() +
+                count<localdb::Tenant>() + count<FileNote>(),
+            0u);
+  EXPECT_EQ(count<MatchTag>(), 1u);
+}
+
+TEST_F(FileBulkTest, RemoveBulkLeavesNothingOfTheFiles) {
+  const File a = addFullFile("f-1");
+  const File b = addFullFile("f-2");
+  const File keep = addFullFile("f-3");
+  addTag("f-1", "f-2");
+  addTag("f-1", "r-9");
+  addTag("o-9", "f-3");
+  dao().removeBulk({*box<File>().get(a.id), *box<File>().get(b.id)});
+  EXPECT_EQ(count<File>(), 1u);
+  EXPECT_EQ(companions(), 7u);  // the kept file's five parts and two notes
+  EXPECT_EQ(count<MatchTag>(), 1u);
+  EXPECT_TRUE(box<File>().get(keep.id));
+}
+
+TEST_F(FileBulkTest, RemoveByParentWorksInBatches) {
+  std::vector<File> files(600);
+  for (auto& f : files) f.user.setTargetId(manager.id);
+  box<File>().putMany(files);
+  addFile("f-other", [](File& f) { f.user.setTargetId(0); });
+  EXPECT_TRUE(dao().removeByParent(manager.id));
+  EXPECT_TRUE(dao().removeByParent(manager.id));
+  EXPECT_FALSE(dao().removeByParent(manager.id));
+  EXPECT_EQ(count<File>(), 1u);
+}
+
+TEST_F(FileBulkTest, RemoveChannelFilesUnpublishesTheAccountsLiveFiles) {
+  std::vector<File> files(230);
+  for (auto& f : files) {
+    f.user.setTargetId(manager.id);
+    f.adStatus = AdStatus::published;
+    f.viewCount = 9;
+  }
+  box<File>().putMany(files);
+  const File binned = addFile("f-bin", [](File& f) {
+    f.adStatus = AdStatus::published;
+    f.recycleBin = true;
+  });
+  dao().removeChannelFiles();
+  for (const auto& f : box<File>().getAll()) {
+    if (f.id == binned.id) {
+      EXPECT_EQ(f.adStatus, AdStatus::published);
+    } else {
+      EXPECT_EQ(f.adStatus, AdStatus::unpublished);
+      EXPECT_EQ(f.viewCount, 0);
+    }
+  }
+}
+
+TEST_F(FileBulkTest, RemoveMedia) {
+  addFile("f-1", [](File& f) {
+    f.documents = Strings{"a", "b"};
+    f.documentsMetadata = Strings{R"({"src":"a"})", R"({"src":"b"})"};
+  });
+  dao().removeMedia("f-1", "zz");  // not there: nothing
+  EXPECT_EQ(stored("f-1").documents, (Strings{"a", "b"}));
+  dao().removeMedia("f-1", "a");
+  EXPECT_EQ(stored("f-1").documents, (Strings{"b"}));
+  EXPECT_EQ(stored("f-1").documentsMetadata, (Strings{R"({"src":"b"})"}));
+  dao().removeMedia("f-1", "b");
+  EXPECT_EQ(stored("f-1").documents, std::nullopt);  // missing, not empty
+  EXPECT_EQ(stored("f-1").documentsMetadata, std::nullopt);
+}
+
+TEST_F(FileBulkTest, DraftOfAnAgentBelongsToTheAccountAndTheAgent) {
+  signIn(&agent1);
+  File draft;
+  const File saved = dao().saveDraft(draft);
+  EXPECT_NE(saved.id, 0);
+  const File s = *box<File>().get(saved.id);
+  EXPECT_TRUE(s.draft);
+  EXPECT_EQ(s.user.targetId(), manager.id);
+  EXPECT_EQ(s.agent.targetId(), agent1.id);
+
+  signIn(&manager);
+  File own;
+  EXPECT_FALSE(dao().saveDraft(own).agent.hasTarget());
+}
+
+}  // namespace
+}  // namespace filerecords
