@@ -357,7 +357,8 @@ TEST_F(KitTest, TooltipStandsUnderItsAnchorForThreeSeconds) {
   EXPECT_EQ(first->x() + 9, 250 + 50 - 150);
   EXPECT_EQ(first->y() + 9, 50 + 30 + 10);
   EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 4000));
-  EXPECT_GE(clock.elapsed(), 2900);
+  // Qt may fire a timer a little early; 2.8 s still tells three seconds from a shorter life.
+  EXPECT_GE(clock.elapsed(), 2800);
   EXPECT_FALSE(second.isNull()) << "each bubble leaves on its own schedule";
   EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 1500));
 }

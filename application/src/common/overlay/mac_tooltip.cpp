@@ -106,7 +106,7 @@ QPointer<QWidget> MacTooltip::show(QWidget* anchor, const QString& text) {
   bubble->move(left - kShadowRoom, top - kShadowRoom);
   bubble->show();
   bubble->raise();
-  QTimer::singleShot(lifeMs, bubble, [bubble] { bubble->deleteLater(); });
+  QTimer::singleShot(lifeMs, Qt::PreciseTimer, bubble, [bubble] { bubble->deleteLater(); });
   return bubble;
 }
 
