@@ -1,0 +1,84 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "local_database/entities/contact.h"
+#include "local_database/entities/district.h"
+#include "local_database/entities/folvan.h"
+#include "local_database/entities/hashtag.h"
+
+namespace localdb {
+
+class FolvanDatabase;
+
+// Writes what the server sends in bulk into the store: a synchronisation delta (every
+// record of the account changed since the last synchronisation, deletions included) and
+// the pages of the first full download.
+//
+// Made anew per use; holds only the database object. Operations complete before they
+// return. A malformed delta or page throws JsonTypeError, a store failure the store's
+// error; what has been stored by then is described at each operation.
+class InitialDbApi {
+ public:
+  using Json = nlohmann::ordered_json;
+
+  explicit InitialDbApi(FolvanDatabase& db) : db_(db) {}
+
+  // --- synchronisation delta ---
+
+  // Applies {"data": {...}, "timestamp": T}, kind by kind, each kind in one write
+  // transaction; at the end the account owner's updatedDate becomes T and syncData true.
+  // A failure leaves the kinds applied before it stored, nothing of the kind in progress,
+  // and the last-update time unchanged, so the next synchronisation asks again from the
+  // old time. Applying a delta twice leaves the store as applying it once.
+  // Needs a signed-in user (std::runtime_error otherwise).
+  void sync(const Json& delta);
+
+  // --- first full download ---
+
+  // Removes what the store holds of the account before a download: its agents that are
+  // not signed in on this machine, contacts, districts, hashtags, binders and shelves with
+  // their positions, tasks, the signed-in user's notes, and its files in passes of at most
+  // 250. Returns the number of file passes.
+  int removeUserData();
+  // The page savers read the page's "data" list; a page without it, or with an item that
+  // is not an object, throws and stores nothing of the page. Each returns the number of
+  // items, or the map the later kinds refer to (server id -> record, first one winning).
+  std::map<std::string, int64_t> saveAgents(const Json& page);
+  int64_t saveNotes(const Json& page);
+  int64_t saveTasks(const Json& page);
+  std::map<std::string, Contact> saveContacts(const Json& page);
+  std::map<std::string, District> saveDistricts(const Json& page);
+  std::map<std::string, Hashtag> saveHashtags(const Json& page);
+  std::map<std::string, Folvan> saveFolvans(const Json& page);
+  int64_t saveShelves(const Json& page, const std::map<std::string, Folvan>& folvans);
+  int64_t saveFiles(const Json& page, const std::map<std::string, int64_t>& agents,
+                    const std::map<std::string, Contact>& contacts,
+                    const std::map<std::string, Hashtag>& hashtags,
+                    const std::map<std::string, District>& districts);
+  int64_t saveUnseen(const Json& page);
+  int64_t saveFileNotes(const Json& page);
+  // The account owner's updatedDate becomes `time` and syncData true.
+  void finish(int64_t time);
+
+ private:
+  // The kinds of a delta, in the order they are applied.
+  void syncContacts(const Json& items);
+  void syncDistricts(const Json& items);
+  void syncHashtags(const Json& items);
+  void syncFolvans(const Json& items);
+  void syncUnseen(const Json& items);
+  void syncShelves(const Json& items);
+  void syncNotes(const Json& items);
+  void syncTasks(const Json& items);
+  void syncFiles(const Json& items);
+  void syncFileNotes(const Json& items);
+
+  FolvanDatabase& db_;
+};
+
+}  // namespace localdb

@@ -1,0 +1,549 @@
+#include "local_database/api/initial_api.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "local_database/dao/contact_dao.h"
+#include "local_database/dao/district_dao.h"
+#include "local_database/dao/file_dao.h"
+#include "local_database/dao/file_note_dao.h"
+#include "local_database/dao/folvan_dao.h"
+#include "local_database/dao/hashtag_dao.h"
+#include "local_database/dao/note_dao.h"
+#include "local_database/dao/shelves_dao.h"
+#include "local_database/dao/task_dao.h"
+#include "local_database/dao/user_dao.h"
+#include "local_database/entities/entities.h"
+#include "local_database/folvan_database.h"
+#include "local_database/model/query_handles.h"
+#include "local_database/util/get_members.h"
+
+namespace localdb {
+
+namespace {
+
+using GM = GetMembers;
+using Json = nlohmann::ordered_json;
+
+// The agent status with which the server reports an agent that left the agency.
+constexpr int64_t kRemovedAgentStatus = 5;
+
+bool isDeletion(const Json& item) { return GM::getBoolNullable(item, "die").value_or(false); }
+
+// The first stored record of T with that server id.
+template <class T, class Handle>
+std::optional<T> firstByServerId(BaseDao& dao, const Handle& serverIdHandle, const std::string& id) {
+  return dao.getQuery<T>(serverIdHandle.equals(id)).build().findFirst();
+}
+
+// An agent link ("agent_ref", "access", "type", "status") as the agent's own user record
+// carrying the link's access bits, role and status.
+Json agentRecord(const Json& link) {
+  Json agent = GM::getMap(link, "agent_ref");
+  agent["access"] = GM::getInt(link, "access");
+  agent["type"] = GM::getInt(link, "type");
+  agent["status"] = GM::getMap(link, "status");
+  return agent;
+}
+
+// Removes the first entry equal to `value`; false when there is none.
+bool removeFirst(std::vector<std::string>& list, const std::string& value) {
+  auto it = std::find(list.begin(), list.end(), value);
+  if (it == list.end()) return false;
+  list.erase(it);
+  return true;
+}
+
+// A page's new records made ready for one batch: a server id repeated in the page is
+// taken once, its first time, and a server id that is stored already updates that record,
+// so that a repeated or overlapping page never breaks the unique server ids.
+template <class T, class Handle>
+void adoptStored(BaseDao& dao, const Handle& serverIdHandle, std::vector<T>& records) {
+  std::set<std::string> seen;
+  std::vector<T> kept;
+  kept.reserve(records.size());
+  for (auto& r : records) {
+    if (r.serverId && !seen.insert(*r.serverId).second) continue;
+    if (r.serverId)
+      if (auto stored = firstByServerId<T>(dao, serverIdHandle, *r.serverId)) r.id = stored->id;
+    kept.push_back(std::move(r));
+  }
+  records = std::move(kept);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Synchronisation delta
+//
+// Each kind is applied in one write transaction. Records are stored as soon as they are
+// built, inside that transaction, so that a record named twice in one list, or a later
+// item about a record changed by an earlier one, sees the earlier change instead of
+// making a second record or undoing it.
+
+void InitialDbApi::sync(const Json& delta) {
+  const Json& data = GM::getMap(delta, "data");
+  const int64_t timestamp = GM::getInt(delta, "timestamp");
+  UserDao& users = db_.getDao<UserDao>();
+  if (!users.findCurrentUser()) throw std::runtime_error("sync needs a signed-in user");
+
+  try {
+    // The account: tokens, current mark and signed-in state of the record stay as they are.
+    if (const Json* account = GM::getMapNullable(data, "account"))
+      users.saveUser(*account, std::nullopt, std::nullopt, false);
+
+    const Json& agents = GM::getList(data, "agent");
+    users.runInTransaction([&] {
+      std::vector<std::string> removed;
+      for (const Json& item : agents) {
+        const Json agent = agentRecord(item);
+        const std::string serverId = GM::getString(agent, "_id");
+        if (GM::getInt(GM::getMap(item, "status"), "type") == kRemovedAgentStatus) {
+          if (users.findByServerId(serverId, UserType::agent)) removed.push_back(serverId);
+        } else {
+          users.saveAgent(agent);
+        }
+      }
+      // A removed agent's files become unassigned rather than name a missing user.
+      for (const auto& serverId : removed) users.removeAgent(serverId);
+    });
+
+    syncContacts(GM::getList(data, "contact"));
+    syncDistricts(GM::getList(data, "district"));
+    syncHashtags(GM::getList(data, "hashtag"));
+    syncFolvans(GM::getList(data, "folvan"));
+    syncUnseen(GM::getList(data, "unseen"));
+    syncShelves(GM::getList(data, "shelf"));
+    syncNotes(GM::getList(data, "note"));
+    syncTasks(GM::getList(data, "task"));
+    syncFiles(GM::getList(data, "properties"));
+    syncFileNotes(GM::getList(data, "activity"));
+
+    users.update(timestamp, true);
+  } catch (...) {
+    // A rolled-back kind may have changed the cached signed-in user in memory.
+    db_.setCurrentUser();
+    throw;
+  }
+}
+
+void InitialDbApi::syncContacts(const Json& items) {
+  ContactDao& contacts = db_.getDao<ContactDao>();
+  contacts.runInTransaction([&] {
+    std::vector<int64_t> removed;
+    std::vector<std::string> saved;
+    for (const Json& item : items) {
+      const std::string serverId = GM::getString(item, "_id");
+      if (isDeletion(item)) {
+        if (auto c = firstByServerId<Contact>(contacts, Contact_.serverId, serverId)) removed.push_back(c->id);
+        continue;
+      }
+      Contact contact = contacts.saveContactSync(item);
+      contacts.save(contact);
+      saved.push_back(serverId);
+    }
+    // The files keep a copy of their customer's name and mobile.
+    for (const auto& serverId : saved) contacts.resetCustomer(serverId);
+    contacts.removeMany<Contact>(removed);
+  });
+}
+
+void InitialDbApi::syncDistricts(const Json& items) {
+  DistrictDao& districts = db_.getDao<DistrictDao>();
+  districts.runInTransaction([&] {
+    std::vector<int64_t> removed;
+    for (const Json& item : items) {
+      const std::string serverId = GM::getString(item, "_id");
+      if (isDeletion(item)) {
+        if (auto d = districts.findByServerId(serverId)) {
+          // The files lose the district from their lists and its title from their names.
+          districts.resetDistrict(serverId, std::string(), true);
+          removed.push_back(d->id);
+        }
+        continue;
+      }
+      District district = districts.saveDistrictSync(item);
+      districts.save(district);
+    }
+    districts.removeMany<District>(removed);
+  });
+}
+
+void InitialDbApi::syncHashtags(const Json& items) {
+  HashtagDao& hashtags = db_.getDao<HashtagDao>();
+  hashtags.runInTransaction([&] {
+    for (const Json& item : items) {
+      const std::string serverId = GM::getString(item, "_id");
+      if (isDeletion(item)) {
+        // Also removes the hashtag record itself.
+        hashtags.resetHashtag(serverId, std::string(), true);
+        continue;
+      }
+      Hashtag hashtag = hashtags.saveHashtagSync(item);
+      hashtags.save(hashtag);
+    }
+  });
+}
+
+void InitialDbApi::syncFolvans(const Json& items) {
+  FolvanDao& folvans = db_.getDao<FolvanDao>();
+  folvans.runInTransaction([&] {
+    std::vector<Folvan> removed;
+    for (const Json& item : items) {
+      if (isDeletion(item)) {
+        if (auto f = folvans.findByServerId(GM::getString(item, "_id"))) removed.push_back(*f);
+        continue;
+      }
+      folvans.saveFolvan(item);
+    }
+    // A removed binder also leaves its shelves, so no position names a missing binder.
+    for (const auto& folvan : removed) folvans.removeFolvan(folvan);
+  });
+}
+
+void InitialDbApi::syncUnseen(const Json& items) {
+  FileDao& files = db_.getDao<FileDao>();
+  files.runInTransaction([&] {
+    for (const Json& item : items) {
+      const int64_t code = GM::getIntNullable(item, "code").value_or(0);
+      const std::string user = GM::getString(item, "user_ref");
+      auto file = files.findByCodeForUnseen(code);
+      if (!file) continue;
+      if (!file->notSeen) file->notSeen.emplace();
+      removeFirst(*file->notSeen, user);
+      files.BaseDao::save(*file);
+    }
+  });
+}
+
+void InitialDbApi::syncShelves(const Json& items) {
+  ShelvesDao& shelves = db_.getDao<ShelvesDao>();
+  shelves.runInTransaction([&] {
+    std::vector<std::string> removed;
+    for (const Json& item : items) {
+      const std::string serverId = GM::getString(item, "_id");
+      if (isDeletion(item)) {
+        removed.push_back(serverId);
+        continue;
+      }
+      shelves.saveShelves(item);
+    }
+    // With its binder positions; the binders stay.
+    for (const auto& serverId : removed) shelves.removeByServerId(serverId);
+  });
+}
+
+void InitialDbApi::syncNotes(const Json& items) {
+  NoteDao& notes = db_.getDao<NoteDao>();
+  notes.runInTransaction([&] {
+    std::vector<int64_t> removed;
+    for (const Json& item : items) {
+      if (isDeletion(item)) {
+        if (auto n = notes.findByServerId(GM::getString(item, "_id"))) removed.push_back(n->id);
+        continue;
+      }
+      Note note = notes.initialSave(item);
+      notes.save(note);
+    }
+    notes.removeMany<Note>(removed);
+  });
+}
+
+void InitialDbApi::syncTasks(const Json& items) {
+  TaskDao& tasks = db_.getDao<TaskDao>();
+  tasks.runInTransaction([&] {
+    std::vector<int64_t> removed;
+    for (const Json& item : items) {
+      if (isDeletion(item)) {
+        if (auto t = tasks.findByServerId(GM::getString(item, "_id"))) removed.push_back(t->id);
+        continue;
+      }
+      Task task = tasks.saveTaskSync(item);
+      tasks.save(task);
+    }
+    tasks.removeMany<Task>(removed);
+  });
+}
+
+void InitialDbApi::syncFiles(const Json& items) {
+  FileDao& files = db_.getDao<FileDao>();
+  files.runInTransaction([&] {
+    std::vector<File> removed;
+    for (const Json& item : items) {
+      if (isDeletion(item)) {
+        if (auto f = files.findByServerId(GM::getString(item, "_id"))) removed.push_back(*f);
+        continue;
+      }
+      // Stored with its visit, details, measurements and tenant.
+      File file = files.saveFileSync(item);
+      files.save(file);
+    }
+    // A deleted file leaves no companion, note or match tag behind.
+    if (!removed.empty()) files.removeBulk(removed);
+  });
+}
+
+void InitialDbApi::syncFileNotes(const Json& items) {
+  FileNoteDao& notes = db_.getDao<FileNoteDao>();
+  FileDao& files = db_.getDao<FileDao>();
+  notes.runInTransaction([&] {
+    std::vector<int64_t> removed;
+    for (const Json& item : items) {
+      if (isDeletion(item)) {
+        if (auto n = notes.findByServerId(GM::getString(item, "_id"))) removed.push_back(n->id);
+        continue;
+      }
+      FileNote note = notes.saveFileNoteSync(item);
+      notes.save(note);
+      const auto fileRef = GM::getStringNullable(item, "file_ref");
+      if (!fileRef) continue;
+      auto file = files.findByServerId(*fileRef);
+      if (!file || file->notes.indexOfId(note.id) >= 0) continue;
+      file->notes.add(note);
+      files.BaseDao::save(*file);
+    }
+    notes.removeMany<FileNote>(removed);
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// First full download
+
+int InitialDbApi::removeUserData() {
+  UserDao& users = db_.getDao<UserDao>();
+  const auto owner = users.user();
+  const int64_t ownerId = owner ? owner->id : 0;
+  const auto current = users.findCurrentUser();
+  users.runInTransaction([&] {
+    users.removeByParent(ownerId);
+    db_.getDao<ContactDao>().removeByUser(ownerId);
+    db_.getDao<DistrictDao>().removeByUser(ownerId);
+    db_.getDao<HashtagDao>().removeByUser(ownerId);
+    db_.getDao<FolvanDao>().removeByUser(ownerId);
+    db_.getDao<ShelvesDao>().removeByUser(ownerId);
+    db_.getDao<TaskDao>().removeByUser(ownerId);
+    db_.getDao<NoteDao>().removeByUser(current ? current->id : 0);
+  });
+  // Files in passes of their own, so that no single transaction grows too large.
+  FileDao& files = db_.getDao<FileDao>();
+  int passes = 1;
+  while (files.removeByParent(ownerId)) ++passes;
+  return passes;
+}
+
+namespace {
+
+// The page's items, each checked to be an object before anything is stored.
+const Json& pageItems(const Json& page) {
+  const Json& items = GM::getList(page, "data");
+  for (const Json& item : items)
+    if (!item.is_object()) throw JsonTypeError("a page item is not an object");
+  return items;
+}
+
+}  // namespace
+
+std::map<std::string, int64_t> InitialDbApi::saveAgents(const Json& page) {
+  const Json& items = pageItems(page);
+  UserDao& users = db_.getDao<UserDao>();
+  const auto current = users.findCurrentUser();
+  const bool currentIsAgent = current && current->parent.targetId() != 0;
+  std::map<std::string, int64_t> ids;
+  users.runInTransaction([&] {
+    for (const Json& item : items) {
+      if (!GM::getMapNullable(item, "agent_ref")) continue;
+      const Json agent = agentRecord(item);
+      const std::string serverId = GM::getString(agent, "_id");
+      if (currentIsAgent && current->serverId == serverId) {
+        // The signed-in agent's own record stays as the sign-in stored it.
+        ids.emplace(serverId, current->id);
+        continue;
+      }
+      if (GM::getInt(GM::getMap(item, "status"), "type") == kRemovedAgentStatus) {
+        // An agent that has left is dropped here as the delta drops it.
+        users.removeAgent(serverId);
+        continue;
+      }
+      const User saved = users.saveAgent(agent);
+      ids.emplace(serverId, saved.id);
+    }
+  });
+  return ids;
+}
+
+int64_t InitialDbApi::saveNotes(const Json& page) {
+  const Json& items = pageItems(page);
+  NoteDao& notes = db_.getDao<NoteDao>();
+  notes.runInTransaction([&] {
+    for (const Json& item : items) {
+      Note note = notes.initialSave(item);
+      notes.save(note);
+    }
+  });
+  return static_cast<int64_t>(items.size());
+}
+
+int64_t InitialDbApi::saveTasks(const Json& page) {
+  const Json& items = pageItems(page);
+  TaskDao& tasks = db_.getDao<TaskDao>();
+  std::vector<Task> built;
+  for (const Json& item : items) built.push_back(tasks.initialSave(item));
+  adoptStored(tasks, Task_.serverId, built);
+  tasks.putMany(built);
+  return static_cast<int64_t>(items.size());
+}
+
+std::map<std::string, Contact> InitialDbApi::saveContacts(const Json& page) {
+  const Json& items = pageItems(page);
+  ContactDao& contacts = db_.getDao<ContactDao>();
+  std::vector<Contact> built;
+  for (const Json& item : items) built.push_back(contacts.initialSave(item));
+  adoptStored(contacts, Contact_.serverId, built);
+  contacts.putMany(built);
+  std::map<std::string, Contact> byId;
+  for (const auto& c : built)
+    if (c.serverId) byId.emplace(*c.serverId, c);
+  return byId;
+}
+
+namespace {
+
+// Districts and hashtags of a page: a server id and a title, owned by the account.
+template <class T, class Handle>
+std::map<std::string, T> saveTitled(BaseDao& dao, const Handle& serverIdHandle, const Json& items,
+                                    int64_t ownerId) {
+  std::vector<T> built;
+  for (const Json& item : items) {
+    T record;
+    record.serverId = GM::getString(item, "_id");
+    record.title = GM::getStringNullable(item, "title");
+    record.user.setTargetId(ownerId);
+    built.push_back(std::move(record));
+  }
+  adoptStored(dao, serverIdHandle, built);
+  dao.putMany(built);
+  std::map<std::string, T> byId;
+  for (const auto& r : built) byId.emplace(*r.serverId, r);
+  return byId;
+}
+
+}  // namespace
+
+std::map<std::string, District> InitialDbApi::saveDistricts(const Json& page) {
+  const Json& items = pageItems(page);
+  const auto owner = db_.getDao<UserDao>().user();
+  return saveTitled<District>(db_.getDao<DistrictDao>(), District_.serverId, items, owner ? owner->id : 0);
+}
+
+std::map<std::string, Hashtag> InitialDbApi::saveHashtags(const Json& page) {
+  const Json& items = pageItems(page);
+  const auto owner = db_.getDao<UserDao>().user();
+  return saveTitled<Hashtag>(db_.getDao<HashtagDao>(), Hashtag_.serverId, items, owner ? owner->id : 0);
+}
+
+std::map<std::string, Folvan> InitialDbApi::saveFolvans(const Json& page) {
+  const Json& items = pageItems(page);
+  FolvanDao& folvans = db_.getDao<FolvanDao>();
+  std::map<std::string, Folvan> byId;
+  folvans.runInTransaction([&] {
+    std::vector<Folvan> built;
+    for (const Json& item : items) {
+      const std::string serverId = GM::getString(item, "_id");
+      if (byId.count(serverId)) continue;
+      // A binder stored already has its filters and access replaced, not added to.
+      if (folvans.findByServerId(serverId)) {
+        byId.emplace(serverId, folvans.saveFolvan(item));
+        continue;
+      }
+      built.push_back(folvans.initialSave(item));
+      byId.emplace(serverId, Folvan{});
+    }
+    folvans.putMany(built);
+    for (auto& f : built) byId[*f.serverId] = std::move(f);
+  });
+  return byId;
+}
+
+int64_t InitialDbApi::saveShelves(const Json& page, const std::map<std::string, Folvan>& folvans) {
+  const Json& items = pageItems(page);
+  ShelvesDao& shelves = db_.getDao<ShelvesDao>();
+  shelves.runInTransaction([&] {
+    for (const Json& item : items) shelves.initialSave(item, folvans);
+  });
+  return static_cast<int64_t>(items.size());
+}
+
+int64_t InitialDbApi::saveFiles(const Json& page, const std::map<std::string, int64_t>& agents,
+                                const std::map<std::string, Contact>& contacts,
+                                const std::map<std::string, Hashtag>& hashtags,
+                                const std::map<std::string, District>& districts) {
+  const Json& items = pageItems(page);
+  FileDao& files = db_.getDao<FileDao>();
+  const auto owner = db_.getDao<UserDao>().user();
+  std::map<std::string, City> cities;
+  files.runInTransaction([&] {
+    std::vector<MatchTag> tags;
+    for (const Json& item : items) {
+      auto built = files.initialSave(item, owner, agents, districts, hashtags, contacts, cities);
+      // With its companions, which a plain batch of files would leave unstored.
+      files.save(built.file);
+      for (auto& tag : built.matchTags) tags.push_back(std::move(tag));
+    }
+    files.putMany(tags);
+  });
+  return static_cast<int64_t>(items.size());
+}
+
+int64_t InitialDbApi::saveUnseen(const Json& page) {
+  const Json& items = pageItems(page);
+  FileDao& files = db_.getDao<FileDao>();
+  files.runInTransaction([&] {
+    for (const Json& item : items) {
+      if (isDeletion(item)) continue;
+      const int64_t code = GM::getIntNullable(item, "code").value_or(0);
+      const std::string user = GM::getString(item, "user_ref");
+      auto file = files.findByCodeForUnseen(code);
+      if (!file) continue;
+      if (!file->notSeen) file->notSeen.emplace();
+      file->notSeen->push_back(user);
+      // At once, so that a second report on the same file adds to this one.
+      files.BaseDao::save(*file);
+    }
+  });
+  return static_cast<int64_t>(items.size());
+}
+
+int64_t InitialDbApi::saveFileNotes(const Json& page) {
+  const Json& items = pageItems(page);
+  FileNoteDao& notes = db_.getDao<FileNoteDao>();
+  FileDao& files = db_.getDao<FileDao>();
+  notes.runInTransaction([&] {
+    std::vector<File> touched;
+    std::map<std::string, std::size_t> placeOf;
+    for (const Json& item : items) {
+      const auto fileRef = GM::getStringNullable(item, "file_ref");
+      if (!fileRef) continue;
+      auto place = placeOf.find(*fileRef);
+      if (place == placeOf.end()) {
+        auto file = files.findByServerId(*fileRef);
+        if (!file) continue;
+        touched.push_back(std::move(*file));
+        place = placeOf.emplace(*fileRef, touched.size() - 1).first;
+      }
+      FileNote note = notes.initialSave(item);
+      notes.save(note);
+      File& file = touched[place->second];
+      if (file.notes.indexOfId(note.id) < 0) file.notes.add(note);
+    }
+    files.BaseDao::putMany(touched);
+  });
+  return static_cast<int64_t>(items.size());
+}
+
+void InitialDbApi::finish(int64_t time) { db_.getDao<UserDao>().update(time, true); }
+
+}  // namespace localdb
