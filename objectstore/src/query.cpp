@@ -1,6 +1,8 @@
 #include "objectstore/query.h"
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <optional>
 #include <string_view>
 
@@ -234,11 +236,28 @@ std::optional<std::pair<int64_t, int64_t>> intRange(const CNode& n) {
   }
 }
 
+// Equality look-ups of one index key, kept for the queries of one multi-count,
+// whose conditions tend to share their most selective keys.
+class LookupCache {
+ public:
+  std::size_t count(MDB_txn* txn, const IndexInfo& index, const IndexKey& key) {
+    return ids(txn, index, key).size();
+  }
+  const std::vector<int64_t>& ids(MDB_txn* txn, const IndexInfo& index, const IndexKey& key) {
+    auto [it, added] = entries_.try_emplace({&index, key});
+    if (added) indexLookup(txn, index, key, it->second);  // ascending already
+    return it->second;
+  }
+
+ private:
+  std::map<std::pair<const IndexInfo*, IndexKey>, std::vector<int64_t>> entries_;
+};
+
 // Narrows the candidates with the most selective index of the top-level
 // conjunction (or a disjunction of indexed equalities). The condition is
 // still evaluated on every candidate, so this only has to be a superset.
 void indexCandidates(MDB_txn* txn, const EntityInfo& e, const CNode& root, uint64_t total,
-                     Candidates& candidates) {
+                     Candidates& candidates, LookupCache* cache = nullptr) {
   if (root.op == Op::Or) {
     std::vector<int64_t> ids;
     for (const auto& c : root.children) {
@@ -261,7 +280,8 @@ void indexCandidates(MDB_txn* txn, const EntityInfo& e, const CNode& root, uint6
   for (const CNode* leaf : leaves) {
     auto key = equalityKey(e, *leaf);
     if (!key) continue;
-    const std::size_t n = indexCount(txn, *key->first, key->second);
+    const std::size_t n = cache ? cache->count(txn, *key->first, key->second)
+                                : indexCount(txn, *key->first, key->second);
     if (!best || n < bestCount) {
       best = key;
       bestCount = n;
@@ -269,7 +289,11 @@ void indexCandidates(MDB_txn* txn, const EntityInfo& e, const CNode& root, uint6
   }
   if (best) {
     std::vector<int64_t> ids;
-    indexLookup(txn, *best->first, best->second, ids);  // ascending already
+    if (cache) {
+      ids = cache->ids(txn, *best->first, best->second);
+    } else {
+      indexLookup(txn, *best->first, best->second, ids);  // ascending already
+    }
     candidates.intersect(std::move(ids));
     return;
   }
@@ -320,11 +344,17 @@ std::vector<int64_t> matchIds(StoreImpl& s, MDB_txn* txn, EntityInfo& e,
   return ids;
 }
 
-void collect(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<CNode>& condition,
-             const std::vector<CLink>& links, const std::vector<const ModelProperty*>& needed,
-             uint64_t stopAfter, std::vector<Match>& out) {
+// What a query needs before it reads records: the candidate ids that its
+// links and indexes allow, and the to-one targets each record must point at.
+struct Prepared {
   Candidates candidates;
   std::vector<LinkFilter> filters;
+  bool none = false;  // no record can match
+};
+
+Prepared prepare(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<CNode>& condition,
+                 const std::vector<CLink>& links, LookupCache* cache = nullptr) {
+  Prepared p;
   for (const auto& link : links) {
     std::vector<int64_t> targets = matchIds(s, txn, *link.target, link.condition, link.targetNeeded);
     if (link.kind == LinkSpec::Kind::ToMany) {
@@ -334,7 +364,7 @@ void collect(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<CNod
         owners.insert(owners.end(), o.begin(), o.end());
       }
       sortUnique(owners);
-      candidates.intersect(std::move(owners));
+      p.candidates.intersect(std::move(owners));
     } else {
       const IndexInfo* ix = e.indexOf(link.sourceProperty->id.id);
       if (ix && targets.size() <= 4096) {
@@ -343,30 +373,42 @@ void collect(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<CNod
           if (t != 0 || !ix->skipZero) indexLookup(txn, *ix, keyOfInt(t), sources);
         }
         sortUnique(sources);
-        candidates.intersect(std::move(sources));
+        p.candidates.intersect(std::move(sources));
       }
-      filters.push_back(LinkFilter{link.sourceProperty->id.id - 1, std::move(targets)});
+      p.filters.push_back(LinkFilter{link.sourceProperty->id.id - 1, std::move(targets)});
     }
-    if (!candidates.all && candidates.ids.empty()) return;
+    if (!p.candidates.all && p.candidates.ids.empty()) {
+      p.none = true;
+      return p;
+    }
   }
   MDB_stat stat;
   check(mdb_stat(txn, e.dbi, &stat), "count records");
-  if (condition) indexCandidates(txn, e, *condition, stat.ms_entries, candidates);
+  if (condition) indexCandidates(txn, e, *condition, stat.ms_entries, p.candidates, cache);
+  return p;
+}
 
-  auto visit = [&](int64_t id, const uint8_t* data, std::size_t size) {
-    if (!verifyProperties(data, size, needed.data(), needed.size())) {
-      throw CorruptRecordError("corrupt record of " + e.model->name + " (object " +
-                               std::to_string(id) + ")");
-    }
-    RecordView r(data, size);
-    for (const auto& f : filters) {
-      const int64_t target = r.getLong(f.slot).value_or(0);
-      if (!std::binary_search(f.targets.begin(), f.targets.end(), target)) return;
-    }
-    if (condition && !evaluate(*condition, r)) return;
-    out.push_back(Match{id, data, size});
-  };
-  if (candidates.all) {
+bool accepts(const Prepared& p, const std::optional<CNode>& condition, const RecordView& r) {
+  for (const auto& f : p.filters) {
+    const int64_t target = r.getLong(f.slot).value_or(0);
+    if (!std::binary_search(f.targets.begin(), f.targets.end(), target)) return false;
+  }
+  return !condition || evaluate(*condition, r);
+}
+
+void checkRecord(const EntityInfo& e, int64_t id, const uint8_t* data, std::size_t size,
+                 const std::vector<const ModelProperty*>& needed) {
+  if (!verifyProperties(data, size, needed.data(), needed.size())) {
+    throw CorruptRecordError("corrupt record of " + e.model->name + " (object " +
+                             std::to_string(id) + ")");
+  }
+}
+
+// Calls fn(id, data, size) for every record, or only for `ids` (ascending) when
+// `all` is false; fn returns false to stop.
+template <class Fn>
+void scan(MDB_txn* txn, EntityInfo& e, bool all, const std::vector<int64_t>& ids, Fn&& fn) {
+  if (all) {
     MDB_cursor* cursor = nullptr;
     check(mdb_cursor_open(txn, e.dbi, &cursor), "open cursor");
     MDB_val k, v;
@@ -375,8 +417,7 @@ void collect(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<CNod
       while (rc == 0) {
         int64_t id;
         std::memcpy(&id, k.mv_data, 8);
-        visit(id, static_cast<const uint8_t*>(v.mv_data), v.mv_size);
-        if (stopAfter && out.size() >= stopAfter) break;
+        if (!fn(id, static_cast<const uint8_t*>(v.mv_data), v.mv_size)) break;
         rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT);
       }
     } catch (...) {
@@ -386,13 +427,25 @@ void collect(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<CNod
     mdb_cursor_close(cursor);
     if (rc != 0 && rc != MDB_NOTFOUND) check(rc, "read records");
   } else {
-    for (int64_t id : candidates.ids) {
+    for (int64_t id : ids) {
       MDB_val v;
       if (!getRaw(txn, e, id, &v)) continue;
-      visit(id, static_cast<const uint8_t*>(v.mv_data), v.mv_size);
-      if (stopAfter && out.size() >= stopAfter) break;
+      if (!fn(id, static_cast<const uint8_t*>(v.mv_data), v.mv_size)) break;
     }
   }
+}
+
+void collect(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<CNode>& condition,
+             const std::vector<CLink>& links, const std::vector<const ModelProperty*>& needed,
+             uint64_t stopAfter, std::vector<Match>& out) {
+  const Prepared p = prepare(s, txn, e, condition, links);
+  if (p.none) return;
+  scan(txn, e, p.candidates.all, p.candidates.ids,
+       [&](int64_t id, const uint8_t* data, std::size_t size) {
+         checkRecord(e, id, data, size, needed);
+         if (accepts(p, condition, RecordView(data, size))) out.push_back(Match{id, data, size});
+         return !(stopAfter && out.size() >= stopAfter);
+       });
 }
 
 struct SortKey {
@@ -543,6 +596,81 @@ uint64_t queryCount(StoreImpl& store, const CompiledQuery& query) {
   std::vector<Match> matches;
   collect(store, txn, *query.entity, query.condition, query.links, query.needed, 0, matches);
   return matches.size();
+}
+
+std::vector<uint64_t> queryCountMany(StoreImpl& store,
+                                     const std::vector<const CompiledQuery*>& queries) {
+  std::vector<uint64_t> counts(queries.size(), 0);
+  if (queries.empty()) return counts;
+  EntityInfo& e = *queries.front()->entity;
+  for (const CompiledQuery* q : queries) {
+    if (q->entity != &e) throw StoreError("one pass counts queries of one entity only");
+  }
+  MDB_txn* txn = currentTxn(store);
+  LookupCache cache;
+  struct Member {
+    std::size_t index;
+    const CompiledQuery* query;
+    Prepared prepared;
+  };
+  // Queries with the same candidates (often the same index key) share one walk
+  // along them during the pass.
+  struct Group {
+    bool all = false;
+    std::vector<int64_t> ids;
+    std::size_t next = 0;  // first candidate not yet passed by the scan
+    std::vector<Member> members;
+  };
+  std::vector<Group> groups;
+  std::vector<const ModelProperty*> needed;
+  std::size_t candidateTotal = 0;
+  bool all = false;
+  for (std::size_t i = 0; i < queries.size(); ++i) {
+    const CompiledQuery& q = *queries[i];
+    Prepared p = prepare(store, txn, e, q.condition, q.links, &cache);
+    if (p.none || (!p.candidates.all && p.candidates.ids.empty())) continue;
+    for (const ModelProperty* prop : q.needed) addNeeded(needed, prop);
+    auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
+      return g.all == p.candidates.all && g.ids == p.candidates.ids;
+    });
+    if (group == groups.end()) {
+      groups.push_back(Group{p.candidates.all, p.candidates.ids, 0, {}});
+      group = groups.end() - 1;
+      all = all || group->all;
+      candidateTotal += group->ids.size();
+    }
+    group->members.push_back(Member{i, &q, std::move(p)});
+  }
+  if (groups.empty()) return counts;
+  std::vector<int64_t> ids;
+  if (!all) {
+    MDB_stat stat;
+    check(mdb_stat(txn, e.dbi, &stat), "count records");
+    // Reading most records by id costs more than one pass over all of them.
+    all = candidateTotal > stat.ms_entries / 4;
+    if (!all) {
+      for (const auto& g : groups) ids.insert(ids.end(), g.ids.begin(), g.ids.end());
+      sortUnique(ids);
+    }
+  }
+  scan(txn, e, all, ids, [&](int64_t id, const uint8_t* data, std::size_t size) {
+    bool checked = false;
+    for (Group& g : groups) {
+      if (!g.all) {
+        while (g.next < g.ids.size() && g.ids[g.next] < id) ++g.next;
+        if (g.next == g.ids.size() || g.ids[g.next] != id) continue;
+      }
+      if (!checked) {
+        checkRecord(e, id, data, size, needed);
+        checked = true;
+      }
+      const RecordView r(data, size);
+      for (const Member& m : g.members)
+        if (accepts(m.prepared, m.query->condition, r)) ++counts[m.index];
+    }
+    return true;
+  });
+  return counts;
 }
 
 }  // namespace objectstore::detail

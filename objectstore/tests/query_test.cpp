@@ -159,6 +159,28 @@ TEST(QueryIndexes, IndexedPlansMatchScans) {
             brute([](const Book& b) { return b.year == 0; }));
   EXPECT_EQ(box.query(Book_.serverId.equals("s5")).build().findIds(),
             brute([](const Book& b) { return b.serverId == "s5"; }));
+
+  // Counting many queries in one pass gives each query's own count, whatever plan
+  // each would take alone: index equalities (some sharing a key), ranges, a scan,
+  // none matching, and all records.
+  using Q = objectstore::Query<Book>;
+  std::vector<Q> queries;
+  for (int year = 0; year < 50; year += 7) {
+    queries.push_back(box.query(Book_.year.equals(year)).build());
+    queries.push_back(box.query(Book_.year.equals(year) & Book_.available.equals(true)).build());
+  }
+  queries.push_back(box.query(Book_.year.between(1001, 1003)).build());
+  queries.push_back(box.query(Book_.serverId.equals("s5")).build());
+  queries.push_back(box.query(Book_.year.equals(4242)).build());
+  queries.push_back(box.query(Book_.title.isNull()).build());
+  queries.push_back(box.query().build());
+  std::vector<uint64_t> alone;
+  for (const auto& q : queries) alone.push_back(q.count());
+  EXPECT_EQ(Q::countEach(queries), alone);
+  // Only narrow queries: the pass reads their candidates by id.
+  const std::vector<Q> narrow(queries.begin(), queries.begin() + 4);
+  EXPECT_EQ(Q::countEach(narrow), std::vector<uint64_t>(alone.begin(), alone.begin() + 4));
+  EXPECT_TRUE(Q::countEach({}).empty());
 }
 
 TEST_F(QueryTest, OrdersByTwoKeysOneDescending) {
@@ -258,6 +280,12 @@ TEST(QueryLinks, LinksOverToOneAndToMany) {
                        .find()),
             V{});
   EXPECT_EQ(books.query().link(Book_.author, Author_.name.equals("nobody")).build().count(), 0u);
+  EXPECT_EQ(objectstore::Query<Book>::countEach(
+                {books.query().link(Book_.author, Author_.name.equals("Hafez")).build(),
+                 books.query().link(Book_.tags, Tag_.label.equals("modern")).build(),
+                 books.query().link(Book_.author, Author_.name.equals("nobody")).build(),
+                 books.query(Book_.title.equals("b3")).link(Book_.tags, Tag_.label.equals("modern")).build()}),
+            (std::vector<uint64_t>{1, 2, 0, 1}));
 
   // A removed book leaves no pair behind.
   books.remove(b2.id);

@@ -41,12 +41,23 @@ int64_t FileDao::getDraftCount() const {
 void FileDao::calculateFolvanCount(std::vector<Folvan>& folvans) const {
   runInReadTransaction([&] {
     const Viewer v = viewer();
+    // Both counts of every binder in one pass over the files.
+    std::vector<objectstore::Query<File>> queries;
+    std::vector<Folvan*> counted;
     for (Folvan& folvan : folvans) {
       if (folvan.id == 0 || folvan.tradeType <= 0 || folvan.propertyType <= 0) continue;
       std::vector<FilterModel> filters;
       for (const auto& stored : folvan.filters) filters.push_back(FilterModel::fromFolvanFilter(stored));
-      folvan.count = countFor(v, filters, folvan.propertyType, folvan.tradeType, false);
-      folvan.notSeenCount = countFor(v, filters, folvan.propertyType, folvan.tradeType, true);
+      FileQueryResult result = queryFor(v, folvan.tradeType, folvan.propertyType, filters);
+      queries.push_back(builderOf(result).build());
+      result.condition &= File_.notSeen.containsElement(v.currentServerId);
+      queries.push_back(builderOf(result).build());
+      counted.push_back(&folvan);
+    }
+    const auto counts = objectstore::Query<File>::countEach(queries);
+    for (std::size_t i = 0; i < counted.size(); ++i) {
+      counted[i]->count = asCount(counts[2 * i]);
+      counted[i]->notSeenCount = asCount(counts[2 * i + 1]);
     }
   });
 }

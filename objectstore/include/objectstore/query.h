@@ -47,6 +47,9 @@ void queryVisit(StoreImpl& store, const CompiledQuery& query, uint64_t offset, u
 std::vector<int64_t> queryIds(StoreImpl& store, const CompiledQuery& query, uint64_t offset,
                               uint64_t limit);
 uint64_t queryCount(StoreImpl& store, const CompiledQuery& query);
+// The count of each query (all of one entity) in one pass over the records.
+std::vector<uint64_t> queryCountMany(StoreImpl& store,
+                                     const std::vector<const CompiledQuery*>& queries);
 
 }  // namespace detail
 
@@ -146,6 +149,19 @@ class Query {
     detail::runTx(*store_, TxMode::Read, false,
                   [&] { n = detail::queryCount(*store_, *compiled_); });
     return n;
+  }
+  // The count of each query, in their order, from one pass over the records they
+  // may match: cheaper than counting each when many queries run together.
+  static std::vector<uint64_t> countEach(const std::vector<Query>& queries) {
+    std::vector<uint64_t> counts(queries.size(), 0);
+    if (queries.empty()) return counts;
+    std::vector<const detail::CompiledQuery*> compiled;
+    compiled.reserve(queries.size());
+    for (const auto& q : queries) compiled.push_back(q.compiled_.get());
+    const auto& store = queries.front().store_;
+    detail::runTx(*store, TxMode::Read, false,
+                  [&] { counts = detail::queryCountMany(*store, compiled); });
+    return counts;
   }
   // Removes every match (offset and limit do not apply); returns their number.
   uint64_t remove() const {
