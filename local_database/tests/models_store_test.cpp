@@ -58,6 +58,19 @@ TEST_F(ModelsOverStore, MatchTagIsFetchedOnceThenKept) {
   EXPECT_EQ(untagged.matchTag(), MatchTagType::unknown);
 }
 
+TEST_F(ModelsOverStore, RequestJsonIsWhatTheFileStoreSends) {
+  auto file = std::make_shared<File>();
+  file->tradeType = 2;
+  file->propertyType = 51;
+  FileModel model(file);
+  model.addInputAttributeByKeys("room", "info", "3");
+  model.addInputAttributeByKeys("price_1", "price", "1500000000");
+  const auto body = model.toRequestJson(store.db());
+  EXPECT_EQ(body, store.db().getDao<FileDao>().toJson(*file));
+  EXPECT_EQ(body.at("trade_ref"), 2);
+  EXPECT_EQ(body.at("info").at("room"), 3);
+}
+
 TEST_F(ModelsOverStore, ActivityIsReadFromTheStoredNotes) {
   auto box = store.db().obxStore().box<File>();
   File quiet;

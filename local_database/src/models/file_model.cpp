@@ -437,6 +437,10 @@ void FileModel::addToggleAttribute(const FormToggle& toggle, bool on) {
 
 void FileModel::addCustomer(std::shared_ptr<Contact> contact) { file_->customer.setTarget(std::move(contact)); }
 
+Json FileModel::toRequestJson(FolvanDatabase& db) const {
+  return db.getDao<FileDao>().toJson(*file_);
+}
+
 Json FileModel::toJson() const {
   const File& f = *file_;
   Json json = Json::object();

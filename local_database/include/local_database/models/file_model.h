@@ -110,6 +110,8 @@ class FileModel {
 
   // The model's own map of the file's fields, in a fixed key order.
   nlohmann::ordered_json toJson() const;
+  // The body of a create or edit request for the file, as the file store writes it.
+  nlohmann::ordered_json toRequestJson(FolvanDatabase& db) const;
 
   // Fills matchTag with the tag of this file and the other one (unknown when there is none);
   // a tag already known is kept.
