@@ -97,11 +97,11 @@ class ToastLayer : public QWidget {
   }
 
   void start() {
-    QTimer::singleShot(Toast::startDelayMs, this, [this] {
+    QTimer::singleShot(Toast::startDelayMs, Qt::PreciseTimer, this, [this] {
       _started = true;
       card->slideTo(KitFlags::multiWindowsMode ? 50 : 30, bezier(0.0, 0.0, 0.58, 1.0));
     });
-    QTimer::singleShot(Toast::countdownStartMs, this, [this] { tick(); });
+    QTimer::singleShot(Toast::countdownStartMs, Qt::PreciseTimer, this, [this] { tick(); });
   }
 
   ToastCard* card;
@@ -112,12 +112,12 @@ class ToastLayer : public QWidget {
     // unmounted case: nothing more happens.
     if (_remaining > 0) {
       --_remaining;
-      QTimer::singleShot(Toast::tickMs, this, [this] { tick(); });
+      QTimer::singleShot(Toast::tickMs, Qt::PreciseTimer, this, [this] { tick(); });
       return;
     }
     _dismissed = true;
     card->slideTo(kHiddenBottom, bezier(0.42, 0.0, 1.0, 1.0));
-    QTimer::singleShot(Toast::slideMs, this, [this] { deleteLater(); });
+    QTimer::singleShot(Toast::slideMs, Qt::PreciseTimer, this, [this] { deleteLater(); });
   }
 
   int _remaining = Toast::ticks;
