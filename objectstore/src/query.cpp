@@ -6,7 +6,6 @@
 #include <optional>
 #include <string_view>
 
-#include "record_verify.h"
 #include "store_impl.h"
 
 namespace objectstore::detail {
@@ -37,7 +36,6 @@ struct CLink {
   const ModelProperty* sourceProperty = nullptr;  // to-one links
   EntityInfo* target = nullptr;
   std::optional<CNode> condition;
-  std::vector<const ModelProperty*> targetNeeded;
 };
 
 class CompiledQuery {
@@ -46,7 +44,6 @@ class CompiledQuery {
   std::optional<CNode> condition;
   std::vector<COrder> orders;
   std::vector<CLink> links;
-  std::vector<const ModelProperty*> needed;  // fields read by condition, links and orders
 };
 
 namespace {
@@ -60,16 +57,12 @@ bool isDouble(Op op) {
          op == Op::DoubleLessOrEqual || op == Op::DoubleBetween;
 }
 
-void addNeeded(std::vector<const ModelProperty*>& needed, const ModelProperty* p) {
-  if (std::find(needed.begin(), needed.end(), p) == needed.end()) needed.push_back(p);
-}
 
-CNode compileNode(const EntityInfo& e, const ConditionNode& n,
-                  std::vector<const ModelProperty*>& needed) {
+CNode compileNode(const EntityInfo& e, const ConditionNode& n) {
   CNode c;
   c.op = n.op;
   if (n.op == Op::And || n.op == Op::Or) {
-    for (const auto& child : n.children) c.children.push_back(compileNode(e, *child, needed));
+    for (const auto& child : n.children) c.children.push_back(compileNode(e, *child));
     return c;
   }
   const ModelProperty* p = e.property(n.propertyId);
@@ -95,11 +88,116 @@ CNode compileNode(const EntityInfo& e, const ConditionNode& n,
   c.double1 = n.double1;
   c.double2 = n.double2;
   c.text = n.text;
-  addNeeded(needed, p);
   return c;
 }
 
-bool evaluate(const CNode& n, const RecordView& r) {
+// A record read by a query: only the fields a condition or a sort key reaches
+// are read, each checked against the record's bounds as it is read, so that a
+// condition that fails early never touches the rest of the record. A record
+// that does not hold is refused with CorruptRecordError; objects read whole
+// are verified whole by their binding.
+class CheckedView {
+ public:
+  CheckedView(const EntityInfo& e, int64_t id, const uint8_t* data, std::size_t size)
+      : e_(e), id_(id), data_(data), size_(size) {
+    uint32_t table = 0;
+    if (size < 8 || !readU32(0, table) || table < 4 || uint64_t(table) + 4 > size) fail();
+    int32_t distance;
+    std::memcpy(&distance, data + table, 4);
+    const int64_t vtable = int64_t(table) - int64_t(distance);
+    if (vtable < 0 || uint64_t(vtable) + 4 > size) fail();
+    std::memcpy(&vtableSize_, data + vtable, 2);
+    std::memcpy(&tableSize_, data + vtable + 2, 2);
+    if (vtableSize_ < 4 || (vtableSize_ & 1) || uint64_t(vtable) + vtableSize_ > size) fail();
+    if (tableSize_ < 4 || uint64_t(table) + tableSize_ > size) fail();
+    table_ = table;
+    vtable_ = uint64_t(vtable);
+  }
+
+  bool has(uint32_t slot) const { return fieldOffset(slot) != 0; }
+  std::optional<int64_t> getLong(uint32_t slot) const {
+    const uint64_t at = scalar(slot, 8);
+    if (!at) return std::nullopt;
+    int64_t v;
+    std::memcpy(&v, data_ + at, 8);
+    return v;
+  }
+  std::optional<double> getDouble(uint32_t slot) const {
+    const uint64_t at = scalar(slot, 8);
+    if (!at) return std::nullopt;
+    double v;
+    std::memcpy(&v, data_ + at, 8);
+    return v;
+  }
+  std::optional<bool> getBool(uint32_t slot) const {
+    const uint64_t at = scalar(slot, 1);
+    if (!at) return std::nullopt;
+    return data_[at] != 0;
+  }
+  std::optional<std::string_view> getString(uint32_t slot) const {
+    const uint64_t at = scalar(slot, 4);
+    if (!at) return std::nullopt;
+    return stringAt(follow(at));
+  }
+  template <class Fn>
+  bool anyListElement(uint32_t slot, Fn&& fn) const {
+    const uint64_t at = scalar(slot, 4);
+    if (!at) return false;
+    const uint64_t vec = follow(at);
+    uint32_t count = 0;
+    if (!readU32(vec, count) || vec + 4 + uint64_t(count) * 4 > size_) fail();
+    for (uint32_t i = 0; i < count; ++i) {
+      if (fn(stringAt(follow(vec + 4 + uint64_t(i) * 4)))) return true;
+    }
+    return false;
+  }
+
+ private:
+  [[noreturn]] void fail() const {
+    throw CorruptRecordError("corrupt record of " + e_.model->name + " (object " +
+                             std::to_string(id_) + ")");
+  }
+  bool readU32(uint64_t at, uint32_t& out) const {
+    if (at + 4 > size_) return false;
+    std::memcpy(&out, data_ + at, 4);
+    return true;
+  }
+  uint16_t fieldOffset(uint32_t slot) const {
+    const uint32_t entry = 4 + 2 * slot;
+    if (entry + 2 > vtableSize_) return 0;
+    uint16_t offset;
+    std::memcpy(&offset, data_ + vtable_ + entry, 2);
+    return offset;
+  }
+  // The position of a field of `width` bytes, 0 when the field is absent.
+  uint64_t scalar(uint32_t slot, uint32_t width) const {
+    const uint16_t offset = fieldOffset(slot);
+    if (!offset) return 0;
+    if (offset < 4 || uint32_t(offset) + width > tableSize_) fail();
+    return table_ + offset;
+  }
+  uint64_t follow(uint64_t at) const {
+    uint32_t offset = 0;
+    if (!readU32(at, offset) || at + offset >= size_) fail();
+    return at + offset;
+  }
+  std::string_view stringAt(uint64_t at) const {
+    uint32_t length = 0;
+    if (!readU32(at, length) || at + 4 + uint64_t(length) > size_) fail();
+    return std::string_view(reinterpret_cast<const char*>(data_ + at + 4), length);
+  }
+
+  const EntityInfo& e_;
+  int64_t id_;
+  const uint8_t* data_;
+  std::size_t size_;
+  uint64_t table_ = 0;
+  uint64_t vtable_ = 0;
+  uint16_t vtableSize_ = 0;
+  uint16_t tableSize_ = 0;
+};
+
+bool evaluate(const CNode& n, const CheckedView& r) {
   switch (n.op) {
     case Op::And:
       for (const auto& c : n.children)
@@ -330,14 +428,12 @@ struct LinkFilter {
 };
 
 void collect(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<CNode>& condition,
-             const std::vector<CLink>& links, const std::vector<const ModelProperty*>& needed,
-             uint64_t stopAfter, std::vector<Match>& out);
+             const std::vector<CLink>& links, uint64_t stopAfter, std::vector<Match>& out);
 
 std::vector<int64_t> matchIds(StoreImpl& s, MDB_txn* txn, EntityInfo& e,
-                              const std::optional<CNode>& condition,
-                              const std::vector<const ModelProperty*>& needed) {
+                              const std::optional<CNode>& condition) {
   std::vector<Match> matches;
-  collect(s, txn, e, condition, {}, needed, 0, matches);
+  collect(s, txn, e, condition, {}, 0, matches);
   std::vector<int64_t> ids;
   ids.reserve(matches.size());
   for (const auto& m : matches) ids.push_back(m.id);
@@ -356,7 +452,7 @@ Prepared prepare(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<
                  const std::vector<CLink>& links, LookupCache* cache = nullptr) {
   Prepared p;
   for (const auto& link : links) {
-    std::vector<int64_t> targets = matchIds(s, txn, *link.target, link.condition, link.targetNeeded);
+    std::vector<int64_t> targets = matchIds(s, txn, *link.target, link.condition);
     if (link.kind == LinkSpec::Kind::ToMany) {
       std::vector<int64_t> owners;
       for (int64_t t : targets) {
@@ -388,20 +484,12 @@ Prepared prepare(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<
   return p;
 }
 
-bool accepts(const Prepared& p, const std::optional<CNode>& condition, const RecordView& r) {
+bool accepts(const Prepared& p, const std::optional<CNode>& condition, const CheckedView& r) {
   for (const auto& f : p.filters) {
     const int64_t target = r.getLong(f.slot).value_or(0);
     if (!std::binary_search(f.targets.begin(), f.targets.end(), target)) return false;
   }
   return !condition || evaluate(*condition, r);
-}
-
-void checkRecord(const EntityInfo& e, int64_t id, const uint8_t* data, std::size_t size,
-                 const std::vector<const ModelProperty*>& needed) {
-  if (!verifyProperties(data, size, needed.data(), needed.size())) {
-    throw CorruptRecordError("corrupt record of " + e.model->name + " (object " +
-                             std::to_string(id) + ")");
-  }
 }
 
 // Calls fn(id, data, size) for every record, or only for `ids` (ascending) when
@@ -436,14 +524,12 @@ void scan(MDB_txn* txn, EntityInfo& e, bool all, const std::vector<int64_t>& ids
 }
 
 void collect(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<CNode>& condition,
-             const std::vector<CLink>& links, const std::vector<const ModelProperty*>& needed,
-             uint64_t stopAfter, std::vector<Match>& out) {
+             const std::vector<CLink>& links, uint64_t stopAfter, std::vector<Match>& out) {
   const Prepared p = prepare(s, txn, e, condition, links);
   if (p.none) return;
   scan(txn, e, p.candidates.all, p.candidates.ids,
        [&](int64_t id, const uint8_t* data, std::size_t size) {
-         checkRecord(e, id, data, size, needed);
-         if (accepts(p, condition, RecordView(data, size))) out.push_back(Match{id, data, size});
+         if (accepts(p, condition, CheckedView(e, id, data, size))) out.push_back(Match{id, data, size});
          return !(stopAfter && out.size() >= stopAfter);
        });
 }
@@ -474,13 +560,13 @@ std::vector<Match> run(StoreImpl& s, const CompiledQuery& q, uint64_t offset, ui
   MDB_txn* txn = currentTxn(s);
   const uint64_t wanted = limit ? offset + limit : 0;
   std::vector<Match> matches;
-  collect(s, txn, *q.entity, q.condition, q.links, q.needed, q.orders.empty() ? wanted : 0,
+  collect(s, txn, *q.entity, q.condition, q.links, q.orders.empty() ? wanted : 0,
           matches);
   if (!q.orders.empty() && matches.size() > 1) {
     const std::size_t k = q.orders.size();
     std::vector<SortKey> keys(matches.size() * k);
     for (std::size_t m = 0; m < matches.size(); ++m) {
-      RecordView r(matches[m].data, matches[m].size);
+      const CheckedView r(*q.entity, matches[m].id, matches[m].data, matches[m].size);
       for (std::size_t j = 0; j < k; ++j) {
         const COrder& o = q.orders[j];
         SortKey& key = keys[m * k + j];
@@ -533,7 +619,7 @@ std::vector<Match> run(StoreImpl& s, const CompiledQuery& q, uint64_t offset, ui
 std::shared_ptr<const CompiledQuery> compileQuery(StoreImpl& store, const QuerySpec& plan) {
   auto q = std::make_shared<CompiledQuery>();
   q->entity = &store.entity(plan.entityId);
-  if (plan.condition) q->condition = compileNode(*q->entity, *plan.condition, q->needed);
+  if (plan.condition) q->condition = compileNode(*q->entity, *plan.condition);
   for (const auto& o : plan.orders) {
     const ModelProperty* p = q->entity->property(o.propertyId);
     if (!p || p->type == PropertyType::StringVector) {
@@ -541,7 +627,6 @@ std::shared_ptr<const CompiledQuery> compileQuery(StoreImpl& store, const QueryS
                        std::to_string(o.propertyId));
     }
     q->orders.push_back(COrder{p, p->id.id - 1, o.descending});
-    addNeeded(q->needed, p);
   }
   for (const auto& l : plan.links) {
     CLink link;
@@ -554,8 +639,7 @@ std::shared_ptr<const CompiledQuery> compileQuery(StoreImpl& store, const QueryS
                          std::to_string(l.number) + " is no to-one to " + link.target->model->name);
       }
       link.sourceProperty = p;
-      addNeeded(q->needed, p);
-    } else {
+      } else {
       const RelationInfo& rel = store.relation(l.number);
       if (rel.ownerEntity != q->entity->id || rel.targetEntity != link.target->id) {
         throw StoreError("query on " + q->entity->model->name + ": relation " +
@@ -563,7 +647,7 @@ std::shared_ptr<const CompiledQuery> compileQuery(StoreImpl& store, const QueryS
       }
       link.relationId = l.number;
     }
-    if (l.condition) link.condition = compileNode(*link.target, *l.condition, link.targetNeeded);
+    if (l.condition) link.condition = compileNode(*link.target, *l.condition);
     q->links.push_back(std::move(link));
   }
   return q;
@@ -594,7 +678,7 @@ uint64_t queryCount(StoreImpl& store, const CompiledQuery& query) {
     }
   }
   std::vector<Match> matches;
-  collect(store, txn, *query.entity, query.condition, query.links, query.needed, 0, matches);
+  collect(store, txn, *query.entity, query.condition, query.links, 0, matches);
   return matches.size();
 }
 
@@ -622,14 +706,12 @@ std::vector<uint64_t> queryCountMany(StoreImpl& store,
     std::vector<Member> members;
   };
   std::vector<Group> groups;
-  std::vector<const ModelProperty*> needed;
   std::size_t candidateTotal = 0;
   bool all = false;
   for (std::size_t i = 0; i < queries.size(); ++i) {
     const CompiledQuery& q = *queries[i];
     Prepared p = prepare(store, txn, e, q.condition, q.links, &cache);
     if (p.none || (!p.candidates.all && p.candidates.ids.empty())) continue;
-    for (const ModelProperty* prop : q.needed) addNeeded(needed, prop);
     auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
       return g.all == p.candidates.all && g.ids == p.candidates.ids;
     });
@@ -654,19 +736,15 @@ std::vector<uint64_t> queryCountMany(StoreImpl& store,
     }
   }
   scan(txn, e, all, ids, [&](int64_t id, const uint8_t* data, std::size_t size) {
-    bool checked = false;
+    std::optional<CheckedView> r;
     for (Group& g : groups) {
       if (!g.all) {
         while (g.next < g.ids.size() && g.ids[g.next] < id) ++g.next;
         if (g.next == g.ids.size() || g.ids[g.next] != id) continue;
       }
-      if (!checked) {
-        checkRecord(e, id, data, size, needed);
-        checked = true;
-      }
-      const RecordView r(data, size);
+      if (!r) r.emplace(e, id, data, size);
       for (const Member& m : g.members)
-        if (accepts(m.prepared, m.query->condition, r)) ++counts[m.index];
+        if (accepts(m.prepared, m.query->condition, *r)) ++counts[m.index];
     }
     return true;
   });

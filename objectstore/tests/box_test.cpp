@@ -241,6 +241,11 @@ TEST_F(BoxTest, CorruptRecordIsRefused) {
   EXPECT_THROW(box.get(victim.id), objectstore::CorruptRecordError);
   EXPECT_THROW(box.getAll(), objectstore::CorruptRecordError);
   EXPECT_THROW(box.query(Tag_.label.contains("v")).build().find(), objectstore::CorruptRecordError);
+  EXPECT_THROW(box.query(Tag_.label.contains("v")).build().count(), objectstore::CorruptRecordError);
+  EXPECT_THROW(objectstore::Query<Tag>::countEach({box.query(Tag_.label.contains("v")).build()}),
+               objectstore::CorruptRecordError);
+  // A query whose condition never reaches the broken field still counts.
+  EXPECT_EQ(box.query(Tag_.weight.lessThan(5)).build().count(), 1u);
   EXPECT_EQ(box.get(good.id)->label, "good");
 
   // Bytes that are not a table at all, and too few bytes.
