@@ -58,11 +58,37 @@ bool isDouble(Op op) {
 }
 
 
+// How much of a record a leaf reads: fixed-size fields first, then texts, then
+// lists and groups.
+int readCost(const CNode& n) {
+  switch (n.op) {
+    case Op::And:
+    case Op::Or:
+      return 4;
+    case Op::StringListContains:
+      return 3;
+    case Op::StringEquals:
+    case Op::StringContains:
+      return 2;
+    case Op::IntEquals:
+    case Op::BoolEquals:
+    case Op::IsNull:
+    case Op::NotNull:
+      return 0;
+    default:
+      return 1;
+  }
+}
+
 CNode compileNode(const EntityInfo& e, const ConditionNode& n) {
   CNode c;
   c.op = n.op;
   if (n.op == Op::And || n.op == Op::Or) {
     for (const auto& child : n.children) c.children.push_back(compileNode(e, *child));
+    // The answer does not depend on the order; reading the cheap fields first lets most
+    // records be decided before their texts and lists are read.
+    std::stable_sort(c.children.begin(), c.children.end(),
+                     [](const CNode& a, const CNode& b) { return readCost(a) < readCost(b); });
     return c;
   }
   const ModelProperty* p = e.property(n.propertyId);
@@ -264,7 +290,10 @@ bool evaluate(const CNode& n, const CheckedView& r) {
     }
     case Op::StringContains: {
       const auto v = r.getString(n.slot);
-      return v && v->find(n.text) != std::string_view::npos;
+      // memmem skips ahead by pairs of bytes; find() stops at every match of the first
+      // byte, which in Persian text is nearly every other byte.
+      return v && (n.text.empty() ||
+                   memmem(v->data(), v->size(), n.text.data(), n.text.size()) != nullptr);
     }
     case Op::StringListContains:
       return r.anyListElement(n.slot, [&](std::string_view e) { return e == n.text; });
@@ -492,28 +521,63 @@ bool accepts(const Prepared& p, const std::optional<CNode>& condition, const Che
   return !condition || evaluate(*condition, r);
 }
 
+// All records of an entity in store order, a few at a time. The table of each
+// record of a batch is fetched into the cache before the first is read: reading
+// a field would wait on memory otherwise.
+class CursorBatches {
+ public:
+  struct Item {
+    int64_t id;
+    const uint8_t* data;
+    std::size_t size;
+  };
+
+  CursorBatches(MDB_txn* txn, EntityInfo& e) {
+    check(mdb_cursor_open(txn, e.dbi, &cursor_), "open cursor");
+    rc_ = mdb_cursor_get(cursor_, &k_, &v_, MDB_FIRST);
+  }
+  ~CursorBatches() { mdb_cursor_close(cursor_); }
+  CursorBatches(const CursorBatches&) = delete;
+  CursorBatches& operator=(const CursorBatches&) = delete;
+
+  // The next batch, or none at the end.
+  const std::vector<Item>* next() {
+    items_.clear();
+    while (rc_ == 0 && items_.size() < kBatch) {
+      Item item;
+      std::memcpy(&item.id, k_.mv_data, 8);
+      item.data = static_cast<const uint8_t*>(v_.mv_data);
+      item.size = v_.mv_size;
+      if (item.size >= 4) {
+        uint32_t table;
+        std::memcpy(&table, item.data, 4);
+        if (table < item.size) __builtin_prefetch(item.data + table);
+      }
+      items_.push_back(item);
+      rc_ = mdb_cursor_get(cursor_, &k_, &v_, MDB_NEXT);
+    }
+    if (rc_ != 0 && rc_ != MDB_NOTFOUND) check(rc_, "read records");
+    return items_.empty() ? nullptr : &items_;
+  }
+
+ private:
+  static constexpr std::size_t kBatch = 16;
+  MDB_cursor* cursor_ = nullptr;
+  MDB_val k_{}, v_{};
+  int rc_ = 0;
+  std::vector<Item> items_;
+};
+
 // Calls fn(id, data, size) for every record, or only for `ids` (ascending) when
 // `all` is false; fn returns false to stop.
 template <class Fn>
 void scan(MDB_txn* txn, EntityInfo& e, bool all, const std::vector<int64_t>& ids, Fn&& fn) {
   if (all) {
-    MDB_cursor* cursor = nullptr;
-    check(mdb_cursor_open(txn, e.dbi, &cursor), "open cursor");
-    MDB_val k, v;
-    int rc = mdb_cursor_get(cursor, &k, &v, MDB_FIRST);
-    try {
-      while (rc == 0) {
-        int64_t id;
-        std::memcpy(&id, k.mv_data, 8);
-        if (!fn(id, static_cast<const uint8_t*>(v.mv_data), v.mv_size)) break;
-        rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT);
-      }
-    } catch (...) {
-      mdb_cursor_close(cursor);
-      throw;
+    CursorBatches batches(txn, e);
+    while (const auto* batch = batches.next()) {
+      for (const auto& item : *batch)
+        if (!fn(item.id, item.data, item.size)) return;
     }
-    mdb_cursor_close(cursor);
-    if (rc != 0 && rc != MDB_NOTFOUND) check(rc, "read records");
   } else {
     for (int64_t id : ids) {
       MDB_val v;
