@@ -356,10 +356,13 @@ TEST_F(KitTest, TooltipStandsUnderItsAnchorForThreeSeconds) {
   // keeps 9 pixels around it for the shadow.
   EXPECT_EQ(first->x() + 9, 250 + 50 - 150);
   EXPECT_EQ(first->y() + 9, 50 + 30 + 10);
+  // Seen at the moment the first bubble goes, so that a slow machine cannot blur the two.
+  bool secondStayedWhenFirstLeft = false;
+  QObject::connect(first.data(), &QObject::destroyed,
+                   [&] { secondStayedWhenFirstLeft = !second.isNull(); });
   EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 4000));
-  // Qt may fire a timer a little early; 2.8 s still tells three seconds from a shorter life.
   EXPECT_GE(clock.elapsed(), 2800);
-  EXPECT_FALSE(second.isNull()) << "each bubble leaves on its own schedule";
+  EXPECT_TRUE(secondStayedWhenFirstLeft) << "each bubble leaves on its own schedule";
   EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 1500));
 }
 
