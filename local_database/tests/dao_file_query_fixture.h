@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "database_test_support.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,24 +77,11 @@ class FileDaoTest : public ::testing::Test {
 
   User addUser(const std::string& serverId, localdb::UserType type, int64_t parent,
                std::optional<localdb::AgentType> agentType) {
-    User u;
-    u.serverId = serverId;
-    u.userType = type;
-    u.agentType = agentType;
-    u.parent.setTargetId(parent);
-    u.loggedIn = true;
-    box<User>().put(u);
-    return u;
+    return dbtest::storeUser(*db_, serverId, type, parent, agentType);
   }
 
   // Makes `u` the signed-in user; nullptr signs everybody out.
-  void signIn(const User* u) {
-    for (auto& stored : box<User>().getAll()) {
-      stored.current = u && stored.id == u->id;
-      box<User>().put(stored);
-    }
-    db_->setCurrentUser();
-  }
+  void signIn(const User* u) { dbtest::makeCurrent(*db_, u); }
 
   // A file of the manager's account dated two days ago; `edit` sets the rest.
   File addFile(const std::string& name, const std::function<void(File&)>& edit = {}) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "database_test_support.h"
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -79,24 +81,12 @@ class FileRecordsTest : public ::testing::Test {
 
   User addUser(const std::string& serverId, localdb::UserType type, int64_t parent,
                localdb::AgentType agentType = localdb::AgentType::agent) {
-    User u;
-    u.serverId = serverId;
-    u.userType = type;
-    if (type == localdb::UserType::agent) u.agentType = agentType;
-    u.parent.setTargetId(parent);
-    u.loggedIn = true;
-    box<User>().put(u);
-    return u;
+    return dbtest::storeUser(*db_, serverId, type, parent,
+                             type == localdb::UserType::agent ? std::optional(agentType) : std::nullopt);
   }
 
   // Makes `u` the signed-in user; nullptr signs everybody out.
-  void signIn(const User* u) {
-    for (auto& stored : box<User>().getAll()) {
-      stored.current = u && stored.id == u->id;
-      box<User>().put(stored);
-    }
-    db_->setCurrentUser();
-  }
+  void signIn(const User* u) { dbtest::makeCurrent(*db_, u); }
 
   // A stored file of the manager's account; `edit` sets the rest.
   File addFile(const std::string& serverId, const std::function<void(File&)>& edit = {}) {

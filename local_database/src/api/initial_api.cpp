@@ -58,6 +58,25 @@ bool removeFirst(std::vector<std::string>& list, const std::string& value) {
   return true;
 }
 
+// One kind of a delta whose records are found by server id: each changed record is
+// built and stored at once, `afterSave` sees it stored; the deleted ones go in one batch.
+template <class T, class Dao, class Build, class AfterSave>
+void syncKind(Dao& dao, const Json& items, Build build, AfterSave afterSave) {
+  dao.runInTransaction([&] {
+    std::vector<int64_t> removed;
+    for (const Json& item : items) {
+      if (isDeletion(item)) {
+        if (auto r = dao.findByServerId(GM::getString(item, "_id"))) removed.push_back(r->id);
+        continue;
+      }
+      T record = build(item);
+      dao.save(record);
+      afterSave(item, record);
+    }
+    dao.template removeMany<T>(removed);
+  });
+}
+
 // A page's new records made ready for one batch: a server id repeated in the page is
 // taken once, its first time, and a server id that is stored already updates that record,
 // so that a repeated or overlapping page never breaks the unique server ids.
@@ -133,23 +152,10 @@ void InitialDbApi::sync(const Json& delta) {
 
 void InitialDbApi::syncContacts(const Json& items) {
   ContactDao& contacts = db_.getDao<ContactDao>();
-  contacts.runInTransaction([&] {
-    std::vector<int64_t> removed;
-    std::vector<std::string> saved;
-    for (const Json& item : items) {
-      const std::string serverId = GM::getString(item, "_id");
-      if (isDeletion(item)) {
-        if (auto c = firstByServerId<Contact>(contacts, Contact_.serverId, serverId)) removed.push_back(c->id);
-        continue;
-      }
-      Contact contact = contacts.saveContactSync(item);
-      contacts.save(contact);
-      saved.push_back(serverId);
-    }
-    // The files keep a copy of their customer's name and mobile.
-    for (const auto& serverId : saved) contacts.resetCustomer(serverId);
-    contacts.removeMany<Contact>(removed);
-  });
+  syncKind<Contact>(
+      contacts, items, [&](const Json& item) { return contacts.saveContactSync(item); },
+      // The files keep a copy of their customer's name and mobile.
+      [&](const Json&, const Contact& c) { contacts.resetCustomer(*c.serverId); });
 }
 
 void InitialDbApi::syncDistricts(const Json& items) {
@@ -239,34 +245,14 @@ void InitialDbApi::syncShelves(const Json& items) {
 
 void InitialDbApi::syncNotes(const Json& items) {
   NoteDao& notes = db_.getDao<NoteDao>();
-  notes.runInTransaction([&] {
-    std::vector<int64_t> removed;
-    for (const Json& item : items) {
-      if (isDeletion(item)) {
-        if (auto n = notes.findByServerId(GM::getString(item, "_id"))) removed.push_back(n->id);
-        continue;
-      }
-      Note note = notes.initialSave(item);
-      notes.save(note);
-    }
-    notes.removeMany<Note>(removed);
-  });
+  syncKind<Note>(
+      notes, items, [&](const Json& item) { return notes.initialSave(item); }, [](const Json&, const Note&) {});
 }
 
 void InitialDbApi::syncTasks(const Json& items) {
   TaskDao& tasks = db_.getDao<TaskDao>();
-  tasks.runInTransaction([&] {
-    std::vector<int64_t> removed;
-    for (const Json& item : items) {
-      if (isDeletion(item)) {
-        if (auto t = tasks.findByServerId(GM::getString(item, "_id"))) removed.push_back(t->id);
-        continue;
-      }
-      Task task = tasks.saveTaskSync(item);
-      tasks.save(task);
-    }
-    tasks.removeMany<Task>(removed);
-  });
+  syncKind<Task>(
+      tasks, items, [&](const Json& item) { return tasks.saveTaskSync(item); }, [](const Json&, const Task&) {});
 }
 
 void InitialDbApi::syncFiles(const Json& items) {
@@ -290,24 +276,17 @@ void InitialDbApi::syncFiles(const Json& items) {
 void InitialDbApi::syncFileNotes(const Json& items) {
   FileNoteDao& notes = db_.getDao<FileNoteDao>();
   FileDao& files = db_.getDao<FileDao>();
-  notes.runInTransaction([&] {
-    std::vector<int64_t> removed;
-    for (const Json& item : items) {
-      if (isDeletion(item)) {
-        if (auto n = notes.findByServerId(GM::getString(item, "_id"))) removed.push_back(n->id);
-        continue;
-      }
-      FileNote note = notes.saveFileNoteSync(item);
-      notes.save(note);
-      const auto fileRef = GM::getStringNullable(item, "file_ref");
-      if (!fileRef) continue;
-      auto file = files.findByServerId(*fileRef);
-      if (!file || file->notes.indexOfId(note.id) >= 0) continue;
-      file->notes.add(note);
-      files.BaseDao::save(*file);
-    }
-    notes.removeMany<FileNote>(removed);
-  });
+  syncKind<FileNote>(
+      notes, items, [&](const Json& item) { return notes.saveFileNoteSync(item); },
+      [&](const Json& item, const FileNote& note) {
+        // A note whose file is not stored stays stored on its own.
+        const auto fileRef = GM::getStringNullable(item, "file_ref");
+        if (!fileRef) return;
+        auto file = files.findByServerId(*fileRef);
+        if (!file || file->notes.indexOfId(note.id) >= 0) return;
+        file->notes.add(note);
+        files.BaseDao::save(*file);
+      });
 }
 
 // ---------------------------------------------------------------------------------------
