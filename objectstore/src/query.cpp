@@ -125,55 +125,36 @@ CNode compileNode(const EntityInfo& e, const ConditionNode& n) {
 class CheckedView {
  public:
   CheckedView(const EntityInfo& e, int64_t id, const uint8_t* data, std::size_t size)
-      : e_(e), id_(id), data_(data), size_(size) {
-    uint32_t table = 0;
-    if (size < 8 || !readU32(0, table) || table < 4 || uint64_t(table) + 4 > size) fail();
-    int32_t distance;
-    std::memcpy(&distance, data + table, 4);
-    const int64_t vtable = int64_t(table) - int64_t(distance);
-    if (vtable < 0 || uint64_t(vtable) + 4 > size) fail();
-    std::memcpy(&vtableSize_, data + vtable, 2);
-    std::memcpy(&tableSize_, data + vtable + 2, 2);
-    if (vtableSize_ < 4 || (vtableSize_ & 1) || uint64_t(vtable) + vtableSize_ > size) fail();
-    if (tableSize_ < 4 || uint64_t(table) + tableSize_ > size) fail();
-    table_ = table;
-    vtable_ = uint64_t(vtable);
-  }
+      : e_(e), id_(id), data_(data), size_(size), view_(checkedHeader(), size) {}
 
-  bool has(uint32_t slot) const { return fieldOffset(slot) != 0; }
+  bool has(uint32_t slot) const { return view_.fieldOffset(slot) != 0; }
   std::optional<int64_t> getLong(uint32_t slot) const {
-    const uint64_t at = scalar(slot, 8);
-    if (!at) return std::nullopt;
-    int64_t v;
-    std::memcpy(&v, data_ + at, 8);
-    return v;
+    return fits(slot, 8) ? view_.getLong(slot) : std::nullopt;
   }
   std::optional<double> getDouble(uint32_t slot) const {
-    const uint64_t at = scalar(slot, 8);
-    if (!at) return std::nullopt;
-    double v;
-    std::memcpy(&v, data_ + at, 8);
-    return v;
+    return fits(slot, 8) ? view_.getDouble(slot) : std::nullopt;
   }
   std::optional<bool> getBool(uint32_t slot) const {
-    const uint64_t at = scalar(slot, 1);
-    if (!at) return std::nullopt;
-    return data_[at] != 0;
+    return fits(slot, 1) ? view_.getBool(slot) : std::nullopt;
   }
   std::optional<std::string_view> getString(uint32_t slot) const {
-    const uint64_t at = scalar(slot, 4);
-    if (!at) return std::nullopt;
-    return stringAt(follow(at));
+    if (!fits(slot, 4)) return std::nullopt;
+    checkString(follow(table_ + view_.fieldOffset(slot)));
+    return view_.getString(slot);
   }
   template <class Fn>
   bool anyListElement(uint32_t slot, Fn&& fn) const {
-    const uint64_t at = scalar(slot, 4);
-    if (!at) return false;
-    const uint64_t vec = follow(at);
+    if (!fits(slot, 4)) return false;
+    const uint64_t vec = follow(table_ + view_.fieldOffset(slot));
     uint32_t count = 0;
     if (!readU32(vec, count) || vec + 4 + uint64_t(count) * 4 > size_) fail();
+    // Each element is checked as it is reached, so a match ends the walk early.
     for (uint32_t i = 0; i < count; ++i) {
-      if (fn(stringAt(follow(vec + 4 + uint64_t(i) * 4)))) return true;
+      const uint64_t at = follow(vec + 4 + uint64_t(i) * 4);
+      checkString(at);
+      uint32_t length;
+      std::memcpy(&length, data_ + at, 4);
+      if (fn(std::string_view(reinterpret_cast<const char*>(data_ + at + 4), length))) return true;
     }
     return false;
   }
@@ -188,29 +169,37 @@ class CheckedView {
     std::memcpy(&out, data_ + at, 4);
     return true;
   }
-  uint16_t fieldOffset(uint32_t slot) const {
-    const uint32_t entry = 4 + 2 * slot;
-    if (entry + 2 > vtableSize_) return 0;
-    uint16_t offset;
-    std::memcpy(&offset, data_ + vtable_ + entry, 2);
-    return offset;
+  // The root table and its vtable lie in the record; the view may read them from then on.
+  const uint8_t* checkedHeader() {
+    uint32_t table = 0;
+    if (size_ < 8 || !readU32(0, table) || table < 4 || uint64_t(table) + 4 > size_) fail();
+    int32_t distance;
+    std::memcpy(&distance, data_ + table, 4);
+    const int64_t vtable = int64_t(table) - int64_t(distance);
+    if (vtable < 0 || uint64_t(vtable) + 4 > size_) fail();
+    uint16_t vtableSize;
+    std::memcpy(&vtableSize, data_ + vtable, 2);
+    std::memcpy(&tableSize_, data_ + vtable + 2, 2);
+    if (vtableSize < 4 || (vtableSize & 1) || uint64_t(vtable) + vtableSize > size_) fail();
+    if (tableSize_ < 4 || uint64_t(table) + tableSize_ > size_) fail();
+    table_ = table;
+    return data_;
   }
-  // The position of a field of `width` bytes, 0 when the field is absent.
-  uint64_t scalar(uint32_t slot, uint32_t width) const {
-    const uint16_t offset = fieldOffset(slot);
-    if (!offset) return 0;
+  // Whether the field is present; a present field of `width` bytes must lie in the table.
+  bool fits(uint32_t slot, uint32_t width) const {
+    const uint16_t offset = view_.fieldOffset(slot);
+    if (!offset) return false;
     if (offset < 4 || uint32_t(offset) + width > tableSize_) fail();
-    return table_ + offset;
+    return true;
   }
   uint64_t follow(uint64_t at) const {
     uint32_t offset = 0;
     if (!readU32(at, offset) || at + offset >= size_) fail();
     return at + offset;
   }
-  std::string_view stringAt(uint64_t at) const {
+  void checkString(uint64_t at) const {
     uint32_t length = 0;
     if (!readU32(at, length) || at + 4 + uint64_t(length) > size_) fail();
-    return std::string_view(reinterpret_cast<const char*>(data_ + at + 4), length);
   }
 
   const EntityInfo& e_;
@@ -218,9 +207,8 @@ class CheckedView {
   const uint8_t* data_;
   std::size_t size_;
   uint64_t table_ = 0;
-  uint64_t vtable_ = 0;
-  uint16_t vtableSize_ = 0;
   uint16_t tableSize_ = 0;
+  RecordView view_;  // after the members checkedHeader sets
 };
 
 bool evaluate(const CNode& n, const CheckedView& r) {
@@ -532,13 +520,9 @@ class CursorBatches {
     std::size_t size;
   };
 
-  CursorBatches(MDB_txn* txn, EntityInfo& e) {
-    check(mdb_cursor_open(txn, e.dbi, &cursor_), "open cursor");
-    rc_ = mdb_cursor_get(cursor_, &k_, &v_, MDB_FIRST);
+  CursorBatches(MDB_txn* txn, EntityInfo& e) : cursor_(txn, e.dbi) {
+    rc_ = mdb_cursor_get(cursor_.c, &k_, &v_, MDB_FIRST);
   }
-  ~CursorBatches() { mdb_cursor_close(cursor_); }
-  CursorBatches(const CursorBatches&) = delete;
-  CursorBatches& operator=(const CursorBatches&) = delete;
 
   // The next batch, or none at the end.
   const std::vector<Item>* next() {
@@ -554,7 +538,7 @@ class CursorBatches {
         if (table < item.size) __builtin_prefetch(item.data + table);
       }
       items_.push_back(item);
-      rc_ = mdb_cursor_get(cursor_, &k_, &v_, MDB_NEXT);
+      rc_ = mdb_cursor_get(cursor_.c, &k_, &v_, MDB_NEXT);
     }
     if (rc_ != 0 && rc_ != MDB_NOTFOUND) check(rc_, "read records");
     return items_.empty() ? nullptr : &items_;
@@ -562,7 +546,7 @@ class CursorBatches {
 
  private:
   static constexpr std::size_t kBatch = 16;
-  MDB_cursor* cursor_ = nullptr;
+  Cursor cursor_;
   MDB_val k_{}, v_{};
   int rc_ = 0;
   std::vector<Item> items_;

@@ -403,14 +403,6 @@ void collectDups(MDB_cursor* cursor, const MDB_val& current, std::vector<int64_t
   if (rc != 0 && rc != MDB_NOTFOUND) check(rc, "read index");
 }
 
-struct Cursor {
-  MDB_cursor* c = nullptr;
-  Cursor(MDB_txn* txn, MDB_dbi dbi) { check(mdb_cursor_open(txn, dbi, &c), "open cursor"); }
-  ~Cursor() { mdb_cursor_close(c); }
-  Cursor(const Cursor&) = delete;
-  Cursor& operator=(const Cursor&) = delete;
-};
-
 void lookupDups(MDB_txn* txn, MDB_dbi dbi, const uint8_t* key, std::vector<int64_t>& out) {
   Cursor cursor(txn, dbi);
   MDB_val k = valOf(key, 8), v;

@@ -116,6 +116,15 @@ inline int64_t decodeId(const void* p) {
   return static_cast<int64_t>(v);
 }
 
+// A cursor over one database, closed with its scope.
+struct Cursor {
+  MDB_cursor* c = nullptr;
+  Cursor(MDB_txn* txn, MDB_dbi dbi) { check(mdb_cursor_open(txn, dbi, &c), "open cursor"); }
+  ~Cursor() { mdb_cursor_close(c); }
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+};
+
 // The innermost transaction of the calling thread on this store.
 MDB_txn* currentTxn(StoreImpl& store);
 MDB_txn* currentWriteTxn(StoreImpl& store);

@@ -14,15 +14,6 @@ namespace {
 using GM = GetMembers;
 using Json = nlohmann::ordered_json;
 
-// Copies `keys` of `from` into `to`, adding or replacing; an absent key becomes null so
-// that the copy never keeps a stale value of the record.
-void copyKeys(const Json& from, Json& to, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    auto it = from.find(key);
-    to[key] = it != from.end() ? *it : Json();
-  }
-}
-
 }  // namespace
 
 void AccountDbApi::login(const Json& reply) {
@@ -35,11 +26,11 @@ void AccountDbApi::login(const Json& reply) {
   if (const Json* agent = GM::getMapNullable(data, "agent")) {
     if (GM::getStringNullable(*agent, "_id")) {
       account["user_ref"] = GM::getMap(*agent, "user_ref");
-      copyKeys(*agent, account, {"reset", "access", "type", "status"});
+      GM::copyMembers(*agent, account, {"reset", "access", "type", "status"});
     }
   }
+  // Storing a user re-reads the signed-in user.
   users().saveUser(account, refreshToken, accessToken, true);
-  db_.setCurrentUser();
 }
 
 UserDao& AccountDbApi::users() const { return db_.getDao<UserDao>(); }
@@ -104,7 +95,7 @@ bool AccountDbApi::setNationalCode() { return users().setNationalCode(); }
 
 bool AccountDbApi::saveAgentWithData(const Json& data) {
   Json agent = GM::getMap(data, "agent_ref");
-  copyKeys(data, agent, {"access", "type", "status"});
+  GM::copyMembers(data, agent, {"access", "type", "status"});
   users().saveAgent(agent);
   return true;
 }

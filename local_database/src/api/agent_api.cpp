@@ -23,10 +23,7 @@ User AgentDbApi::saveAgent(const Json& record, const std::optional<std::vector<s
   agent["type"] = GM::getInt(record, "type");
   agent["status"] = GM::getMap(record, "status");
   // Overwritten even when absent, so that the user record keeps no stale value of them.
-  for (const char* key : {"device", "reset"}) {
-    const auto it = record.find(key);
-    agent[key] = it != record.end() ? *it : Json();
-  }
+  GM::copyMembers(record, agent, {"device", "reset"});
 
   UserDao& users = db_.getDao<UserDao>();
   return users.runInTransaction([&] {

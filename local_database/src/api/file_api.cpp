@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <charconv>
 
 #include "local_database/dao/district_dao.h"
 #include "local_database/dao/file_dao.h"
@@ -17,12 +16,8 @@ namespace {
 // The code typed into the search, read as a whole number; -1 for anything else.
 int64_t readCode(const std::string& text) {
   const std::string digits = Util::fixNumbers(text);
-  int64_t code = 0;
-  const char* begin = digits.data();
-  const char* end = begin + digits.size();
-  const auto [ptr, ec] = std::from_chars(begin, end, code);
-  if (digits.empty() || ec != std::errc() || ptr != end) return -1;
-  return code;
+  if (!digits.empty() && digits.front() == '+') return -1;
+  return StringUtil::toInt(digits).value_or(-1);
 }
 
 }  // namespace

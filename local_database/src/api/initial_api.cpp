@@ -2,11 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <optional>
 #include <set>
 #include <vector>
 
+#include "dao/reference_titles.h"
 #include "local_database/dao/contact_dao.h"
 #include "local_database/dao/district_dao.h"
 #include "local_database/dao/file_dao.h"
@@ -34,12 +34,6 @@ constexpr int64_t kRemovedAgentStatus = 5;
 
 bool isDeletion(const Json& item) { return GM::getBoolNullable(item, "die").value_or(false); }
 
-// The first stored record of T with that server id.
-template <class T, class Handle>
-std::optional<T> firstByServerId(BaseDao& dao, const Handle& serverIdHandle, const std::string& id) {
-  return dao.getQuery<T>(serverIdHandle.equals(id)).build().findFirst();
-}
-
 // An agent link ("agent_ref", "access", "type", "status") as the agent's own user record
 // carrying the link's access bits, role and status.
 Json agentRecord(const Json& link) {
@@ -48,14 +42,6 @@ Json agentRecord(const Json& link) {
   agent["type"] = GM::getInt(link, "type");
   agent["status"] = GM::getMap(link, "status");
   return agent;
-}
-
-// Removes the first entry equal to `value`; false when there is none.
-bool removeFirst(std::vector<std::string>& list, const std::string& value) {
-  auto it = std::find(list.begin(), list.end(), value);
-  if (it == list.end()) return false;
-  list.erase(it);
-  return true;
 }
 
 // One kind of a delta whose records are found by server id: each changed record is
@@ -88,7 +74,8 @@ void adoptStored(BaseDao& dao, const Handle& serverIdHandle, std::vector<T>& rec
   for (auto& r : records) {
     if (r.serverId && !seen.insert(*r.serverId).second) continue;
     if (r.serverId)
-      if (auto stored = firstByServerId<T>(dao, serverIdHandle, *r.serverId)) r.id = stored->id;
+      if (auto stored = dao.getQuery<T>(serverIdHandle.equals(*r.serverId)).build().findFirst())
+        r.id = stored->id;
     kept.push_back(std::move(r));
   }
   records = std::move(kept);
@@ -220,7 +207,7 @@ void InitialDbApi::syncUnseen(const Json& items) {
       auto file = files.findByCodeForUnseen(code);
       if (!file) continue;
       if (!file->notSeen) file->notSeen.emplace();
-      removeFirst(*file->notSeen, user);
+      reference_titles::removeFirst(*file->notSeen, user);
       files.BaseDao::save(*file);
     }
   });

@@ -70,16 +70,9 @@ void DistrictDao::resetDistrict(const std::string& serverId, const std::string& 
   runInTransaction([&] {
     auto district = findByServerId(serverId);
     if (!district) return;
-    const std::string oldTitle = district->title.value_or("");
-    const std::optional<std::string> newTitle = removed ? std::nullopt : std::optional<std::string>(title);
-    auto files = getQuery<File>(File_.districts.containsElement(serverId)).build().find();
-    for (auto& file : files) {
-      if (file.districtNames) {
-        file.districtNames = reference_titles::replaceEntries(*file.districtNames, oldTitle, newTitle);
-      }
-      if (removed && file.districts) reference_titles::removeFirst(*file.districts, serverId);
-    }
-    if (!files.empty()) putMany(files);
+    reference_titles::retitleFiles(*this, reference_titles::Reference::district, serverId,
+                                   district->title.value_or(""),
+                                   removed ? std::nullopt : std::optional<std::string>(title));
   });
 }
 

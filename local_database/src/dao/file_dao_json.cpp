@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <charconv>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include "local_database/dao/hashtag_dao.h"
 #include "local_database/folvan_database.h"
 #include "local_database/util/document_metadata_utils.h"
+#include "local_database/util/util.h"
 
 namespace localdb {
 
@@ -29,15 +29,6 @@ Json orNull(const std::optional<T>& value) {
 template <class T>
 void putIf(Json& object, const char* key, const std::optional<T>& value) {
   if (value) object[key] = *value;
-}
-
-// A decimal integer, else 0.
-int64_t toggleKey(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return 0;
-  return value;
 }
 
 bool isOfferTrade(int64_t code) { return (code >= 1 && code <= 4) || (code >= 9 && code <= 12); }
@@ -144,7 +135,7 @@ Json FileDao::toJson(const File& file) const {
         throw std::invalid_argument("toggle entry without a group: \"" + entry + "\"");
       const std::string group = entry.substr(0, dot);
       const std::string_view rest = std::string_view(entry).substr(dot + 1);
-      const int64_t key = toggleKey(rest.substr(0, rest.find('.')));
+      const int64_t key = StringUtil::toInt(rest.substr(0, rest.find('.'))).value_or(0);
       if (!json.contains(group)) json[group] = Json::array();
       json[group].push_back(key);
     }

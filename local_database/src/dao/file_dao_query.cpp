@@ -24,13 +24,7 @@ using FileCondition = objectstore::Condition<File>;
 using InfoCondition = objectstore::Condition<FileInfo>;
 
 // A decimal integer (optional sign), else 0: fractions, words and overflow give 0.
-int64_t toInt(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return 0;
-  return value;
-}
+int64_t toInt(std::string_view text) { return StringUtil::toInt(text).value_or(0); }
 
 // A decimal number, else 0.
 double toReal(std::string_view text) {
@@ -40,15 +34,6 @@ double toReal(std::string_view text) {
                                             std::chars_format::fixed);
   if (error != std::errc() || end != text.data() + text.size()) return 0;
   return value;
-}
-
-std::string_view trimmed(std::string_view text) {
-  const auto isSpace = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 // The pieces of a "#,#,#,#"-joined value, empty pieces dropped.
@@ -241,7 +226,7 @@ FileQueryResult FileDao::queryFor(const Viewer& v, std::optional<int64_t> tradeT
         if (field == "auto") {
           c &= File_.autoCode.equals(toInt(first));
         } else if (field == "manual") {
-          c &= File_.manualCode.contains(std::string(trimmed(first)));
+          c &= File_.manualCode.contains(std::string(StringUtil::trimmed(first)));
         }
       } else if (group == "meter") {
         if (field == "area") {
@@ -303,12 +288,7 @@ objectstore::Condition<File> FileDao::addQuickSearch(const std::string& text) co
                     File_.districtNames.contains(t) | File_.hashtagNames.contains(t);
   if (StringUtil::isNumeric(t)) {
     // A decimal text (or one too long for a code) names no code.
-    std::string_view number = trimmed(t);
-    if (!number.empty() && number.front() == '+') number.remove_prefix(1);
-    int64_t code = -1;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), code);
-    if (error != std::errc() || end != number.data() + number.size()) code = -1;
-    c |= File_.autoCode.equals(code);
+    c |= File_.autoCode.equals(StringUtil::toInt(StringUtil::trimmed(t)).value_or(-1));
   }
   return c;
 }

@@ -31,17 +31,11 @@ std::string join(const std::vector<std::string>& parts) {
   return out;
 }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
-}
-
 bool isNumeric(const std::optional<std::string>& text) { return text && StringUtil::isNumeric(*text); }
 
 // The text as an optionally signed decimal integer, or none.
 std::optional<int64_t> toInteger(std::string_view text) {
-  text = trimmed(text);
+  text = StringUtil::trimmed(text);
   std::string digits(text);
   if (digits.empty()) return std::nullopt;
   std::size_t start = (digits[0] == '+' || digits[0] == '-') ? 1 : 0;
@@ -56,7 +50,7 @@ std::optional<int64_t> toInteger(std::string_view text) {
   return static_cast<int64_t>(value);
 }
 
-double toReal(const std::string& text) { return std::strtod(std::string(trimmed(text)).c_str(), nullptr); }
+double toReal(const std::string& text) { return std::strtod(std::string(StringUtil::trimmed(text)).c_str(), nullptr); }
 
 // A date filter value: the Jalali date of an integer millisecond text, else the empty date.
 std::string dateOf(const std::string& text) {
@@ -72,7 +66,7 @@ std::string dateOf(const std::string& text) {
 // The whole-number text the amount forms read. A value written with a fraction is rounded
 // to the nearest whole toman first.
 std::string wholeText(const std::string& text, double value) {
-  std::string_view plain = trimmed(text);
+  std::string_view plain = StringUtil::trimmed(text);
   if (toInteger(plain)) return std::string(plain[0] == '+' ? plain.substr(1) : plain);
   char buffer[400];
   std::snprintf(buffer, sizeof buffer, "%.0f", std::round(value));

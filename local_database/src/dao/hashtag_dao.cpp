@@ -74,16 +74,9 @@ void HashtagDao::resetHashtag(const std::string& serverId, const std::string& ti
   runInTransaction([&] {
     auto hashtag = findByServerId(serverId);
     if (!hashtag) return;
-    const std::string oldTitle = hashtag->title.value_or("");
-    const std::optional<std::string> newTitle = removed ? std::nullopt : std::optional<std::string>(title);
-    auto files = getQuery<File>(File_.hashtags.containsElement(serverId)).build().find();
-    for (auto& file : files) {
-      if (file.hashtagNames) {
-        file.hashtagNames = reference_titles::replaceEntries(*file.hashtagNames, oldTitle, newTitle);
-      }
-      if (removed && file.hashtags) reference_titles::removeFirst(*file.hashtags, serverId);
-    }
-    if (!files.empty()) putMany(files);
+    reference_titles::retitleFiles(*this, reference_titles::Reference::hashtag, serverId,
+                                   hashtag->title.value_or(""),
+                                   removed ? std::nullopt : std::optional<std::string>(title));
     if (removed) removeByServerId(serverId);
   });
 }

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
+#include "local_database/dao/base_dao.h"
+#include "local_database/entities/file.h"
+#include "local_database/model/query_handles.h"
+
 namespace localdb::reference_titles {
 
 std::string replaceEntries(const std::string& names, const std::string& oldTitle,
@@ -33,6 +37,22 @@ bool removeFirst(std::vector<std::string>& ids, const std::string& id) {
   if (it == ids.end()) return false;
   ids.erase(it);
   return true;
+}
+
+void retitleFiles(BaseDao& dao, Reference kind, const std::string& serverId,
+                  const std::string& oldTitle, const std::optional<std::string>& newTitle) {
+  const bool district = kind == Reference::district;
+  auto ids = district ? &File::districts : &File::hashtags;
+  auto names = district ? &File::districtNames : &File::hashtagNames;
+  auto files = dao.getQuery<File>(district ? File_.districts.containsElement(serverId)
+                                           : File_.hashtags.containsElement(serverId))
+                   .build()
+                   .find();
+  for (auto& file : files) {
+    if (file.*names) file.*names = replaceEntries(*(file.*names), oldTitle, newTitle);
+    if (!newTitle && file.*ids) removeFirst(*(file.*ids), serverId);
+  }
+  if (!files.empty()) dao.putMany(files);
 }
 
 }  // namespace localdb::reference_titles

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace localdb {
+class BaseDao;
+}
+
 namespace localdb::reference_titles {
 
 // Follows every title in a file's names text (`districtNames`, `hashtagNames`).
@@ -17,5 +21,14 @@ std::string replaceEntries(const std::string& names, const std::string& oldTitle
 
 // Removes the first occurrence of `id` from the list; false when there is none.
 bool removeFirst(std::vector<std::string>& ids, const std::string& id);
+
+// The references a file names by server id, with their titles copied into it.
+enum class Reference { district, hashtag };
+
+// In every file that names the reference `serverId`: its `oldTitle` entries become
+// `newTitle`, or are dropped together with the id when `newTitle` is none. The files are
+// stored; the caller holds the write transaction.
+void retitleFiles(BaseDao& dao, Reference kind, const std::string& serverId,
+                  const std::string& oldTitle, const std::optional<std::string>& newTitle);
 
 }  // namespace localdb::reference_titles

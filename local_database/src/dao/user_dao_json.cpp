@@ -325,10 +325,7 @@ void UserDao::agentReplace(const Json* appended, const Json& removed) {
     if (!leaving) return;
     if (appended) {
       Json agentObject = GM::getMap(*appended, "agent_ref");
-      for (const char* key : {"access", "type", "status"}) {
-        auto it = appended->find(key);
-        agentObject[key] = it != appended->end() ? *it : Json();
-      }
+      GM::copyMembers(*appended, agentObject, {"access", "type", "status"});
       User takingOver = saveAgent(agentObject);
       if (user()) {
         std::vector<File> files = database().getDao<FileDao>().getAgentFiles(leaving->id);

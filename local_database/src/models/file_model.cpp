@@ -15,7 +15,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 
 namespace localdb {
@@ -30,27 +29,14 @@ std::string text(const std::optional<double>& value) {
   return value ? doubleUtils::toStringPretty(*value) : std::string();
 }
 
-std::string_view trimmed(std::string_view value) {
-  const auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v'; };
-  while (!value.empty() && blank(value.front())) value.remove_prefix(1);
-  while (!value.empty() && blank(value.back())) value.remove_suffix(1);
-  return value;
-}
-
 // An optionally signed decimal integer in ASCII digits that fits 64 bits, blanks around allowed.
 std::optional<std::int64_t> parseInt(std::string_view value) {
-  value = trimmed(value);
-  if (!value.empty() && value.front() == '+') value.remove_prefix(1);
-  if (value.empty() || value.front() == '+') return std::nullopt;
-  std::int64_t out = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), out);
-  if (error != std::errc() || end != value.data() + value.size()) return std::nullopt;
-  return out;
+  return StringUtil::toInt(StringUtil::trimmed(value));
 }
 
 std::optional<double> parseReal(std::string_view value) {
   if (!StringUtil::isNumeric(value)) return std::nullopt;
-  return std::strtod(std::string(trimmed(value)).c_str(), nullptr);
+  return std::strtod(std::string(StringUtil::trimmed(value)).c_str(), nullptr);
 }
 
 // The attached record of a to-one, or a new one when none is attached; attached in its place.

@@ -119,4 +119,11 @@ std::optional<std::vector<std::string>> GetMembers::getListDynamicAsListString(c
   return out;
 }
 
+void GetMembers::copyMembers(const Json& from, Json& to, std::initializer_list<const char*> keys) {
+  for (const char* key : keys) {
+    auto it = from.find(key);
+    to[key] = it != from.end() ? *it : Json();
+  }
+}
+
 }  // namespace localdb

@@ -17,12 +17,6 @@ bool isAsciiDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
 bool isBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v'; }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // The number of digits of an optionally signed run of ASCII digits; throws otherwise.
 std::size_t checkedDigitCount(std::string_view text) {
   std::size_t start = 0;
@@ -63,7 +57,7 @@ std::string prettyDecimal(bool negative, std::string whole, std::string fraction
 }
 
 std::string tolerance(std::string_view value, double factor) {
-  const std::string plain(trimmed(Util::trimCommaOfString(value)));
+  const std::string plain(StringUtil::trimmed(Util::trimCommaOfString(value)));
   if (!StringUtil::isNumeric(plain)) return {};
   const double result = std::round(std::strtod(plain.c_str(), nullptr) * factor);
   if (!std::isfinite(result)) return {};
@@ -196,8 +190,22 @@ bool Util::isFileImage(std::string_view path) {
 
 bool StringUtil::equals(const std::optional<std::string>& a, const std::optional<std::string>& b) { return a == b; }
 
+std::string_view StringUtil::trimmed(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::optional<std::int64_t> StringUtil::toInt(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 bool StringUtil::isNumeric(std::string_view text) {
-  text = trimmed(text);
+  text = StringUtil::trimmed(text);
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
   std::size_t digits = 0;
   bool point = false;

@@ -41,6 +41,10 @@ class GetMembers {
   static const Json* getMapNullable(const Json& map, std::string_view key);
   // A list whose elements must all be texts.
   static std::optional<std::vector<std::string>> getListDynamicAsListString(const Json& map, std::string_view key);
+
+  // Writes each of `keys` of `from` into `to`, adding or replacing; a key that `from` lacks
+  // becomes null, so that `to` keeps no stale value of it.
+  static void copyMembers(const Json& from, Json& to, std::initializer_list<const char*> keys);
 };
 
 }  // namespace localdb

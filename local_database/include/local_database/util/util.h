@@ -49,6 +49,11 @@ class StringUtil {
   static bool equals(const std::optional<std::string>& a, const std::optional<std::string>& b);
   // An optionally signed decimal integer or decimal fraction, white space around allowed.
   static bool isNumeric(std::string_view text);
+  // The text without the ASCII white space around it.
+  static std::string_view trimmed(std::string_view text);
+  // The whole text as an optionally signed ('+' or '-') decimal integer of ASCII digits that
+  // fits 64 bits; none for anything else, white space included.
+  static std::optional<std::int64_t> toInt(std::string_view text);
 };
 
 // Named as the rest of the program calls it.
