@@ -7,7 +7,7 @@
 
 #include "dao_test_support.h"
 #include "dao_users_json_support.h"
-#include "local_database/api/account_api.h"
+#include "local_database/api/account_db_api.h"
 #include "local_database/dao/form_dao.h"
 #include "local_database/model/query_handles.h"
 #include "local_database/util/get_members.h"

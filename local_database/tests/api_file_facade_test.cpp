@@ -3,7 +3,7 @@
 
 #include "dao_file_records_fixture.h"
 
-#include "local_database/api/file_api.h"
+#include "local_database/api/file_db_api.h"
 
 namespace filerecords {
 namespace {

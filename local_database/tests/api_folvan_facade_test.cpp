@@ -4,9 +4,9 @@
 
 #include "dao_folvan_fixture.h"
 
-#include "local_database/api/agent_api.h"
-#include "local_database/api/folvan_api.h"
-#include "local_database/api/shelves_api.h"
+#include "local_database/api/agent_db_api.h"
+#include "local_database/api/folvan_db_api.h"
+#include "local_database/api/shelves_db_api.h"
 #include "local_database/entities/file.h"
 #include "local_database/util/get_members.h"
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dao_file_records_fixture.h"
-#include "local_database/api/initial_api.h"
+#include "local_database/api/initial_db_api.h"
 #include "local_database/dao/contact_dao.h"
 #include "local_database/dao/folvan_dao.h"
 #include "local_database/dao/note_dao.h"

@@ -1,4 +1,4 @@
-#include "local_database/api/account_api.h"
+#include "local_database/api/account_db_api.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "local_database/api/file_api.h"
+#include "local_database/api/file_db_api.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "local_database/api/file_note_api.h"
+#include "local_database/api/file_note_db_api.h"
 
 #include <nlohmann/json.hpp>
 

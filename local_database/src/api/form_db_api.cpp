@@ -1,4 +1,4 @@
-#include "local_database/api/form_api.h"
+#include "local_database/api/form_db_api.h"
 
 #include "local_database/dao/form_dao.h"
 #include "local_database/dao/settings_dao.h"

@@ -1,4 +1,4 @@
-#include "local_database/api/initial_api.h"
+#include "local_database/api/initial_db_api.h"
 
 #include <nlohmann/json.hpp>
 

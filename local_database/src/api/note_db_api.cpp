@@ -1,4 +1,4 @@
-#include "local_database/api/note_api.h"
+#include "local_database/api/note_db_api.h"
 
 #include <nlohmann/json.hpp>
 

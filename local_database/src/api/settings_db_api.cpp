@@ -1,4 +1,4 @@
-#include "local_database/api/settings_api.h"
+#include "local_database/api/settings_db_api.h"
 
 #include "local_database/dao/settings_dao.h"
 #include "local_database/folvan_database.h"

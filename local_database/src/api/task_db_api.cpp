@@ -1,4 +1,4 @@
-#include "local_database/api/task_api.h"
+#include "local_database/api/task_db_api.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "local_database/api/wallpapers_api.h"
+#include "local_database/api/wallpapers_db_api.h"
 
 #include "local_database/dao/wallpapers_dao.h"
 #include "local_database/folvan_database.h"
