@@ -1,0 +1,401 @@
+#include "api/connection.h"
+
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QObject>
+
+#include <QCoroNetworkReply>
+#include <QCoroSignal>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "local_database/util/util.h"
+#include "platform/deployment.h"
+
+Q_LOGGING_CATEGORY(lcApi, "folvan.api")
+
+namespace api {
+
+const char* const Connection::kServerError = "خطایی در ارتباط با سرور رخ داد (کد 101)";
+const char* const Connection::kOfflineError = "لطفا از اتصال دستگاه خود به اینترنت مطمئن شوید.";
+
+namespace {
+
+// Requests that may go out while the live channel is not joined (whole-path equality).
+constexpr std::array<std::string_view, 23> kPublicPaths = {
+    "version/check",   "auth/request-code", "auth/verify-code",  "auth/login",
+    "auth/refresh",    "province",          "common/count",      "announcement/latest",
+    "channel/",        "initial/agent",     "initial/contact",   "initial/district",
+    "initial/hashtag", "initial/folvan",    "initial/shelf",     "initial/property",
+    "initial/update",  "initial/count",     "initial/note",      "initial/task",
+    "initial/property_activity", "initial/property_seen", "initial/sync"};
+
+// Paths that carry no bearer token and pass the offline refusal.
+bool tokenExempt(std::string_view path) { return path == "province" || path == "version/check"; }
+
+bool isPublic(std::string_view path) {
+  return std::find(kPublicPaths.begin(), kPublicPaths.end(), path) != kPublicPaths.end();
+}
+
+QByteArray verbOf(Method method) {
+  switch (method) {
+    case Method::Get: return QByteArrayLiteral("GET");
+    case Method::Put: return QByteArrayLiteral("PUT");
+    case Method::Delete: return QByteArrayLiteral("DELETE");
+    case Method::Post: break;
+  }
+  return QByteArrayLiteral("POST");
+}
+
+QByteArray collapseSlashes(const QByteArray& path) {
+  QByteArray out;
+  out.reserve(path.size());
+  for (char c : path) {
+    if (c == '/' && out.endsWith('/')) continue;
+    out.append(c);
+  }
+  return out;
+}
+
+QByteArray percent(const std::string& text) { return QByteArray::fromStdString(text).toPercentEncoding(); }
+
+std::string queryText(const Json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_null()) return {};
+  return value.dump();
+}
+
+// Whether the value is a kind of text the query can carry; the caller's mistake otherwise.
+void appendQuery(QByteArray& query, const std::string& key, const Json& value) {
+  if (value.is_array()) {
+    for (const Json& item : value) appendQuery(query, key, item);
+    return;
+  }
+  if (!query.isEmpty()) query.append('&');
+  query.append(percent(key)).append('=').append(percent(queryText(value)));
+}
+
+// The envelope's error text: its "message", else the general one.
+std::string messageOf(const Json& body) {
+  const auto it = body.find("message");
+  if (it == body.end() || it->is_null()) return Connection::kServerError;
+  std::string text = it->is_string() ? it->get<std::string>() : it->dump();
+  return text.empty() ? std::string(Connection::kServerError) : text;
+}
+
+template <typename F>
+void guarded(const char* what, F&& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    qCWarning(lcApi) << what << "failed:" << e.what();
+  } catch (...) {
+    qCWarning(lcApi) << what << "failed";
+  }
+}
+
+struct DeleteLater {
+  void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+}  // namespace
+
+// What came back from one HTTP exchange.
+struct Connection::Exchange {
+  bool transportFailed = true;  // no complete HTTP answer: network, time-out, cut transfer
+  int status = 0;
+  QByteArray body;
+};
+
+struct Connection::Settled {
+  std::string replacedAccessToken;
+  Renewal renewal;
+  TokenPair tokens;
+};
+
+// One token renewal that every request meeting 401 with the same token waits for.
+class Connection::RefreshFlight : public QObject {
+  Q_OBJECT
+ public:
+  std::pair<Renewal, TokenPair> outcome{Renewal::Failed, {}};
+ Q_SIGNALS:
+  void landed();
+};
+
+Connection::Connection(OnLogout onLogout, OnTokens onTokens, JoinedProbe joined, QUrl endpoint)
+    : onLogout_(std::move(onLogout)),
+      onTokens_(std::move(onTokens)),
+      joined_(std::move(joined)),
+      endpoint_(endpoint.isEmpty() ? platform::Deployment::current().server : std::move(endpoint)),
+      http_(std::make_unique<QNetworkAccessManager>()) {}
+
+Connection::~Connection() = default;
+
+std::shared_ptr<Connection> Connection::create(OnLogout onLogout, OnTokens onTokens, JoinedProbe joined,
+                                               QUrl endpoint) {
+  return std::shared_ptr<Connection>(
+      new Connection(std::move(onLogout), std::move(onTokens), std::move(joined), std::move(endpoint)));
+}
+
+Json Connection::checkNumbers(const Json& map) {
+  const std::string text = map.dump(-1, ' ', false, Json::error_handler_t::strict);
+  return Json::parse(localdb::Util::fixNumbers(text));
+}
+
+QByteArray Connection::formBody(const std::vector<std::pair<std::string, std::string>>& fields) {
+  QByteArray body;
+  for (const auto& [name, value] : fields) {
+    if (!body.isEmpty()) body.append('&');
+    body.append(percent(name)).append('=').append(percent(value));
+  }
+  return body;
+}
+
+std::optional<QUrl> Connection::buildUrl(const std::string& path, int version, const Json& query) const {
+  QByteArray pathPart = QByteArray::fromStdString(path);
+  QByteArray queryPart;
+  if (const qsizetype mark = pathPart.indexOf('?'); mark >= 0) {
+    queryPart = pathPart.mid(mark + 1);
+    pathPart.truncate(mark);
+  }
+  for (const auto& [key, value] : query.items()) {
+    if (!queryPart.isEmpty() && !queryPart.endsWith('&')) queryPart.append('&');
+    QByteArray one;
+    appendQuery(one, key, value);
+    queryPart.append(one);
+  }
+  QByteArray full = endpoint_.scheme().toUtf8() + "://" + endpoint_.authority(QUrl::FullyEncoded).toUtf8() +
+                    collapseSlashes(endpoint_.path(QUrl::FullyEncoded).toUtf8() + "/v" +
+                                    QByteArray::number(version) + "/" + pathPart);
+  if (!queryPart.isEmpty()) full += "?" + queryPart;
+  QUrl url = QUrl::fromEncoded(full, QUrl::StrictMode);
+  if (!url.isValid()) return std::nullopt;
+  return url;
+}
+
+void Connection::report(const std::string& message) const {
+  if (onError) guarded("error report", [&] { onError(message); });
+}
+
+QCoro::Task<Connection::Exchange> Connection::transfer(QNetworkRequest request, QByteArray verb,
+                                                       QByteArray body) {
+  request.setTransferTimeout(static_cast<int>(transferTimeout_.count()));
+  // Nothing the request carries (the bearer token above all) may follow a redirect elsewhere.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+  std::unique_ptr<QNetworkReply, DeleteLater> reply(http_->sendCustomRequest(request, verb, body));
+  co_await reply.get();
+
+  Exchange result;
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  const QNetworkReply::NetworkError error = reply->error();
+  // Errors below 200 are of the network itself; above, they only mirror the HTTP status.
+  result.transportFailed = !status.isValid() || (error != QNetworkReply::NoError && error < 200);
+  result.status = status.toInt();
+  result.body = reply->readAll();
+  co_return result;
+}
+
+QNetworkRequest Connection::jsonRequest(const QUrl& url, const std::optional<std::string>& bearer) {
+  QNetworkRequest request(url);
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+  if (bearer) request.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(*bearer));
+  return request;
+}
+
+std::optional<std::pair<Connection::Renewal, Connection::TokenPair>> Connection::settledFor(
+    const std::string& accessToken) const {
+  const auto find = [this](const std::string& token) {
+    return std::find_if(settled_.begin(), settled_.end(),
+                        [&](const Settled& s) { return s.replacedAccessToken == token; });
+  };
+  auto it = find(accessToken);
+  if (it == settled_.end()) return std::nullopt;
+  // Follow later renewals of the pair this one issued, so the newest pair is used.
+  for (std::size_t hops = 0; hops < settled_.size() && it->renewal == Renewal::Renewed; ++hops) {
+    const auto next = find(it->tokens.first);
+    if (next == settled_.end()) break;
+    it = next;
+  }
+  return std::pair{it->renewal, it->tokens};
+}
+
+void Connection::remember(const std::string& accessToken, Renewal renewal, const TokenPair& tokens) {
+  constexpr std::size_t kKept = 8;
+  if (settled_.size() >= kKept) settled_.erase(settled_.begin());
+  settled_.push_back({accessToken, renewal, tokens});
+}
+
+QCoro::Task<std::pair<Connection::Renewal, Connection::TokenPair>> Connection::renew(std::string accessToken,
+                                                                                    std::string refreshToken,
+                                                                                    int version) {
+  auto self = shared_from_this();
+  if (auto settled = settledFor(accessToken)) co_return *settled;
+  if (const auto it = flights_.find(accessToken); it != flights_.end()) {
+    const std::shared_ptr<RefreshFlight> flight = it->second;
+    co_await qCoro(flight.get(), &RefreshFlight::landed);
+    co_return flight->outcome;
+  }
+
+  auto flight = std::make_shared<RefreshFlight>();
+  flights_.emplace(accessToken, flight);
+  const auto outcome = co_await postRefresh({accessToken, refreshToken}, version);
+  flights_.erase(accessToken);
+  if (outcome.first == Renewal::Renewed) {
+    remember(accessToken, Renewal::Renewed, outcome.second);
+    // Stored before any waiting request repeats.
+    if (onTokens_) guarded("token store", [&] { onTokens_(outcome.second.first, outcome.second.second); });
+  } else if (outcome.first == Renewal::Refused) {
+    remember(accessToken, Renewal::Refused, {});
+    if (onLogout_) guarded("sign-out", [&] { onLogout_(); });
+  }
+  flight->outcome = outcome;
+  Q_EMIT flight->landed();
+  co_return outcome;
+}
+
+QCoro::Task<std::pair<Connection::Renewal, Connection::TokenPair>> Connection::postRefresh(TokenPair tokens,
+                                                                                          int version) {
+  const std::pair<Renewal, TokenPair> failed{Renewal::Failed, {}};
+  const auto url = buildUrl("auth/refresh", version, Json::object());
+  QByteArray body;
+  try {
+    body = QByteArray::fromStdString(Json{{"access_token", tokens.first}, {"refresh_token", tokens.second}}.dump(
+        -1, ' ', false, Json::error_handler_t::strict));
+  } catch (const std::exception&) {
+    co_return failed;
+  }
+  if (!url) co_return failed;
+
+  const Exchange answer = co_await transfer(jsonRequest(*url, std::nullopt), QByteArrayLiteral("POST"), body);
+  if (answer.transportFailed) {
+    qCDebug(lcApi) << "POST" << url->path() << "failed in transport";
+    co_return failed;
+  }
+  qCDebug(lcApi) << "POST" << url->path() << answer.status;
+  if (answer.status == 401 || answer.body.isEmpty()) co_return std::pair{Renewal::Refused, TokenPair{}};
+
+  const Json json = Json::parse(answer.body.begin(), answer.body.end(), nullptr, false);
+  if (!json.is_object()) co_return failed;
+  const auto data = json.find("data");
+  if (data == json.end() || !data->is_object()) co_return failed;
+  const auto access = data->find("access_token");
+  const auto refresh = data->find("refresh_token");
+  if (access == data->end() || refresh == data->end() || !access->is_string() || !refresh->is_string()) {
+    co_return failed;
+  }
+  co_return std::pair{Renewal::Renewed, TokenPair{access->get<std::string>(), refresh->get<std::string>()}};
+}
+
+QCoro::Task<std::optional<Json>> Connection::send(Path path, Request request) {
+  auto self = shared_from_this();
+  const std::string& route = path.str();
+  if (!path.ok()) {
+    qCDebug(lcApi) << "not sent:" << QString::fromStdString(path.refusal());
+    report(kServerError);
+    co_return std::nullopt;
+  }
+  const bool checkToken = !tokenExempt(route);
+  const bool open = isPublic(route);
+  if (!open && checkToken && !(joined_ && joined_())) {
+    report(kOfflineError);
+    co_return std::nullopt;
+  }
+  // The renewal's own errors are never shown: the caller decides what a refused renewal means.
+  const bool quiet = route == "auth/refresh";
+  // Transport, time-out and undecodable answers: silent on public paths.
+  const auto fail = [&] {
+    if (!open) report(kServerError);
+  };
+
+  QByteArray body;
+  std::optional<QUrl> url;
+  try {
+    body = QByteArray::fromStdString(checkNumbers(request.data).dump());
+    url = buildUrl(route, request.version, checkNumbers(request.query));
+  } catch (const std::exception& e) {
+    qCDebug(lcApi) << "not sent, the request cannot be encoded:" << e.what();
+  }
+  if (!url) {
+    fail();
+    co_return std::nullopt;
+  }
+  const QByteArray verb = verbOf(request.method);
+  std::string accessToken = std::move(request.accessToken);
+  std::string refreshToken = std::move(request.refreshToken);
+
+  Exchange answer;
+  for (bool repeated = false;; repeated = true) {
+    answer = co_await transfer(jsonRequest(*url, checkToken ? std::optional(accessToken) : std::nullopt),
+                              verb, body);
+    if (answer.transportFailed) {
+      qCDebug(lcApi) << verb << url->path() << "failed in transport";
+      fail();
+      co_return std::nullopt;
+    }
+    qCDebug(lcApi) << verb << url->path() << answer.status;
+    // One renewal per request: a repetition answered 401 is read like any other failure.
+    if (answer.status != 401 || !checkToken || repeated) break;
+    const auto [renewal, tokens] = co_await renew(accessToken, refreshToken, request.version);
+    if (renewal == Renewal::Refused) co_return std::nullopt;
+    if (renewal == Renewal::Failed) {
+      fail();
+      co_return std::nullopt;
+    }
+    accessToken = tokens.first;
+    refreshToken = tokens.second;
+  }
+
+  if (answer.body.isEmpty()) {
+    if (!quiet) report(kServerError);
+    co_return std::nullopt;
+  }
+  Json json = Json::parse(answer.body.begin(), answer.body.end(), nullptr, false);
+  if (!json.is_object()) {
+    fail();
+    co_return std::nullopt;
+  }
+  std::optional<std::int64_t> statusCode;
+  if (const auto it = json.find("statusCode"); it != json.end()) {
+    if (!it->is_number_integer()) {
+      fail();
+      co_return std::nullopt;
+    }
+    statusCode = it->get<std::int64_t>();
+  }
+  // The envelope's own status wins over the HTTP one.
+  if (statusCode ? *statusCode > 399 : answer.status >= 400) {
+    if (!quiet) report(messageOf(json));
+    co_return std::nullopt;
+  }
+  std::optional<std::int64_t> timestamp;
+  if (const auto it = json.find("timestamp"); it != json.end() && !it->is_null()) {
+    if (!it->is_number_integer()) {
+      fail();
+      co_return std::nullopt;
+    }
+    timestamp = it->get<std::int64_t>();
+  }
+  if (!open && onTimestamp) guarded("timestamp", [&] { onTimestamp(timestamp); });
+  co_return json;
+}
+
+QCoro::Task<std::optional<PlainAnswer>> Connection::singleRequest(
+    QUrl url, QByteArray body, std::vector<std::pair<QByteArray, QByteArray>> headers) {
+  auto self = shared_from_this();
+  if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+    co_return std::nullopt;
+  }
+  QNetworkRequest request(url);
+  for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+  const Exchange answer = co_await transfer(request, QByteArrayLiteral("POST"), body);
+  if (answer.transportFailed) co_return std::nullopt;
+  co_return PlainAnswer{answer.status, answer.body};
+}
+
+}  // namespace api
+
+#include "connection.moc"

@@ -1,0 +1,53 @@
+#include "api/folvan_api.h"
+
+#include "api/initial_api.h"
+
+namespace api {
+
+struct FolvanApi::Shared {
+  Connection::OnError onError;
+  OnUpdateUser onUpdateUser;
+};
+
+FolvanApi::FolvanApi(Callback onAddAccount, Callback onLogout, Callback onRefreshUi, Callback onReset,
+                     Connection::OnTokens onTokens, Connection::JoinedProbe joined, OnUpdateUser onUpdateUser,
+                     QUrl endpoint)
+    : onAddAccount_(std::move(onAddAccount)),
+      onLogout_(std::move(onLogout)),
+      onRefreshUi_(std::move(onRefreshUi)),
+      onReset_(std::move(onReset)),
+      onTokens_(std::move(onTokens)),
+      shared_(std::make_shared<Shared>()) {
+  shared_->onUpdateUser = std::move(onUpdateUser);
+  connection_ = Connection::create(onLogout_, onTokens_, std::move(joined), std::move(endpoint));
+  connection_->onError = [shared = shared_](const std::string& message) {
+    if (shared->onError) shared->onError(message);
+  };
+  connection_->onTimestamp = [shared = shared_](std::optional<std::int64_t> timestamp) {
+    if (shared->onUpdateUser) shared->onUpdateUser(timestamp);
+  };
+}
+
+FolvanApi::~FolvanApi() = default;
+
+void FolvanApi::setOnError(Connection::OnError onError) { shared_->onError = std::move(onError); }
+
+void FolvanApi::onAddAccount() const {
+  if (onAddAccount_) onAddAccount_();
+}
+void FolvanApi::onLogout() const {
+  if (onLogout_) onLogout_();
+}
+void FolvanApi::onRefreshUi() const {
+  if (onRefreshUi_) onRefreshUi_();
+}
+void FolvanApi::onReset() const {
+  if (onReset_) onReset_();
+}
+void FolvanApi::onTokens(const std::string& accessToken, const std::string& refreshToken) const {
+  if (onTokens_) onTokens_(accessToken, refreshToken);
+}
+
+InitialApi FolvanApi::initialApi() const { return InitialApi(connection_); }
+
+}  // namespace api
