@@ -180,10 +180,14 @@ TEST_F(KitTest, AutoCompleteOffersMatchingTitlesInAPanelOfBoundedHeight) {
   // The first row is tapped.
   QWidget* list = panel->findChild<QWidget*>(QStringLiteral("suggestionList"));
   ASSERT_NE(list, nullptr);
+  QPointer<QWidget> closing(panel);
   QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(list->width() / 2, 20));
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(chosen->value, QStringLiteral("1"));
+  EXPECT_EQ(chosen->title, QStringLiteral("ونک"));
   EXPECT_EQ(field->optionsPanel(), nullptr);
+  // The tapped panel goes once its own event is over.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, 1000));
 }
 
 // ---- Toast ----

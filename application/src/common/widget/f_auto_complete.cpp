@@ -140,7 +140,17 @@ FAutoComplete::FAutoComplete(const QString& label, QWidget* parent) : FTextField
   connect(lineEdit(), &QLineEdit::returnPressed, this, [this] { lineEdit()->clearFocus(); });
 }
 
-FAutoComplete::~FAutoComplete() { delete _panel.data(); }
+FAutoComplete::~FAutoComplete() { closePanel(); }
+
+void FAutoComplete::closePanel() {
+  // The panel may be closed from inside one of its own events (a tap on an option):
+  // it is hidden at once and deleted when control is back in the event loop.
+  QWidget* panel = _panel.data();
+  _panel = nullptr;
+  if (!panel) return;
+  panel->hide();
+  panel->deleteLater();
+}
 
 void FAutoComplete::setSuggestions(QList<SuggestionModel> suggestions) {
   _suggestions = std::move(suggestions);
@@ -164,12 +174,14 @@ QWidget* FAutoComplete::optionsPanel() const { return _panel.data(); }
 int FAutoComplete::panelHeight(int optionCount) { return qMin(kMaxPanelHeight, optionCount * kOptionHeight); }
 
 void FAutoComplete::choose(const SuggestionModel& option) {
-  delete _panel.data();
-  if (_onSelect) _onSelect(option);
+  // The option may live in the panel's list, which closing the panel gives up.
+  const SuggestionModel chosen = option;
+  closePanel();
+  if (_onSelect) _onSelect(chosen);
 }
 
 void FAutoComplete::refreshPanel() {
-  delete _panel.data();
+  closePanel();
   const QList<SuggestionModel> shown = options();
   QWidget* host = window();
   if (shown.isEmpty() || !hasEditorFocus() || host == this) return;
@@ -182,7 +194,7 @@ void FAutoComplete::refreshPanel() {
 }
 
 bool FAutoComplete::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == lineEdit() && event->type() == QEvent::FocusOut) delete _panel.data();
+  if (watched == lineEdit() && event->type() == QEvent::FocusOut) closePanel();
   return FTextField::eventFilter(watched, event);
 }
 
@@ -195,7 +207,7 @@ void FAutoComplete::resizeEvent(QResizeEvent* event) {
   if (_panel) refreshPanel();
 }
 
-void FAutoComplete::hideEvent(QHideEvent*) { delete _panel.data(); }
+void FAutoComplete::hideEvent(QHideEvent*) { closePanel(); }
 
 FTextField::Look FAutoComplete::look() const {
   return {FColors::secondaryInputBg,

@@ -46,6 +46,7 @@ class FOLVAN_APP_EXPORT FAutoComplete : public FTextField {
 
  private:
   void refreshPanel();
+  void closePanel();
 
   std::function<void(const QString&)> _onChange;
   std::function<void(const SuggestionModel&)> _onSelect;
