@@ -1,10 +1,12 @@
 # folvan_package(<name> [SHARED] [DEPS <targets>...] [PCH <headers>...]
-#                [TEST_MAIN plain|core|gui] [TEST_DEPS <targets>...])
+#                [TEST_MAIN plain|core|gui] [TEST_DEPS <targets>...] [NEEDS_DEVSERVER])
 #
 # Sources are src/**/*.cpp, the public headers are in include/, the tests are
 # tests/**/*.cpp built into <name>_tests and registered with CTest one case each.
+# NEEDS_DEVSERVER: the tests use worlds of the server double (testsupport's DevServerWorld);
+# they link it and require the CTest fixture that runs the world manager.
 function(folvan_package name)
-  cmake_parse_arguments(P "SHARED" "TEST_MAIN" "DEPS;PCH;TEST_DEPS;TEST_LABELS" ${ARGN})
+  cmake_parse_arguments(P "SHARED;NEEDS_DEVSERVER" "TEST_MAIN" "DEPS;PCH;TEST_DEPS;TEST_LABELS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/include/*.h ${CMAKE_CURRENT_SOURCE_DIR}/src/*.qrc)
@@ -41,6 +43,11 @@ function(folvan_package name)
     target_include_directories(${name}_tests PRIVATE
       ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     target_link_libraries(${name}_tests PRIVATE ${name} folvan_test_${P_TEST_MAIN} ${P_TEST_DEPS})
+    set(fixture_props "")
+    if(P_NEEDS_DEVSERVER)
+      target_link_libraries(${name}_tests PRIVATE folvan_devserver_world)
+      set(fixture_props FIXTURES_REQUIRED devserver)
+    endif()
     if(P_PCH)
       target_precompile_headers(${name}_tests PRIVATE ${P_PCH})
     endif()
@@ -51,6 +58,6 @@ function(folvan_package name)
     gtest_discover_tests(${name}_tests
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${labels}" TIMEOUT 600)
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${labels}" TIMEOUT 600 ${fixture_props})
   endif()
 endfunction()

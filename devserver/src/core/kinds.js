@@ -1,0 +1,70 @@
+'use strict';
+// The kinds of record a world holds, with what the sync delta, the first-download pages and the
+// live events call them, and who may see them. Route modules store records under these kind
+// names through `world.store`; visibility and stripping are applied in one place for REST
+// lists, sync deltas, first-download pages and live events alike.
+
+const { refId } = require('./rights');
+
+function stripOwnerContacts(me, file) {
+  if (me.canSeeSensitiveInfo() || me.ownsFile(file)) return file;
+  const copy = { ...file };
+  delete copy.customer_ref;
+  delete copy.guard;
+  return copy;
+}
+
+const kinds = {
+  // Accounts are global; every other kind belongs to one agency (its manager's account id).
+  account: { event: 'account_notify', syncKey: 'account' },
+  agent: {
+    event: 'account_notify', syncKey: 'agent', initial: 'agent',
+    // A member is shown as the agent link: its account under "agent_ref".
+    view: (me, m, world) => ({ ...m, agent_ref: world.store.get('account', refId(m.agent_ref)) || m.agent_ref }),
+  },
+  contact: {
+    event: 'contact_notify', syncKey: 'contact', initial: 'contact',
+    visible: (me) => me.canSeePhoneBook(),
+  },
+  district: { event: 'district_notify', syncKey: 'district', initial: 'district' },
+  hashtag: { event: 'hashtag_notify', syncKey: 'hashtag', initial: 'hashtag' },
+  folvan: {
+    event: 'folvan_notify', syncKey: 'folvan', initial: 'folvan',
+    visible: (me, r) => me.canSeeGranted(r),
+  },
+  shelf: {
+    event: 'shelf_notify', syncKey: 'shelf', initial: 'shelf',
+    visible: (me, r) => me.canSeeGranted(r),
+  },
+  // Notes belong to the member who wrote them, not to the agency.
+  note: {
+    event: 'note_notify', syncKey: 'note', initial: 'note',
+    visible: (me, r) => refId(r.user_ref) === me.accountId,
+  },
+  task: {
+    event: 'task_notify', syncKey: 'task', initial: 'task',
+    visible: (me, r) => me.isManagerLevel || refId(r.user_ref) === me.accountId
+      || (Array.isArray(r.assigned_to) && r.assigned_to.some((a) => refId(a) === me.accountId)),
+  },
+  property: {
+    event: 'property_notify', syncKey: 'properties', initial: 'property',
+    visible: (me, r) => me.canSeeFile(r),
+    view: (me, r) => stripOwnerContacts(me, r),
+  },
+  // File notes: visible with their file.
+  activity: {
+    event: 'activity_notify', syncKey: 'activity', initial: 'property_activity',
+    visible: (me, r, world) => {
+      const file = world.store.get('property', refId(r.file_ref));
+      return !file || me.canSeeFile(file);
+    },
+  },
+};
+
+// Kinds a module adds for records of its own (e.g. channels, conversations). Optional.
+function defineKind(name, spec) {
+  if (kinds[name]) throw new Error(`kind ${name} exists`);
+  kinds[name] = spec;
+}
+
+module.exports = { kinds, defineKind, stripOwnerContacts };

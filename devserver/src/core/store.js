@@ -1,0 +1,157 @@
+'use strict';
+// The records of one world, the change log that sync deltas are cut from, and the hook that
+// turns every write into a live event for the agency's joined sockets.
+//
+// Records are plain server-form JSON objects (snake_case keys, "_id"). The agency a record
+// belongs to is kept beside it, not inside it, so answers show exactly the server's keys.
+
+const { kinds } = require('./kinds');
+
+class Store {
+  constructor(world) {
+    this.world = world;
+    this.tables = new Map(); // kind -> Map(id -> record)
+    this.owners = new Map(); // id -> agency id (null for accounts)
+    this.log = []; // {time, kind, id, ownerId, die} or {time, kind, ownerId, item} (appended items)
+  }
+
+  table(kind) {
+    let t = this.tables.get(kind);
+    if (!t) {
+      t = new Map();
+      this.tables.set(kind, t);
+    }
+    return t;
+  }
+
+  get(kind, id) {
+    if (typeof id !== 'string') return undefined;
+    return this.table(kind).get(id);
+  }
+
+  all(kind) {
+    return [...this.table(kind).values()];
+  }
+
+  ownerOf(id) {
+    return this.owners.get(id);
+  }
+
+  // The records of one agency, in insertion order.
+  list(kind, ownerId) {
+    return this.all(kind).filter((r) => this.owners.get(r._id) === ownerId);
+  }
+
+  // Stores without logging or notifying: for seeds.
+  insert(kind, ownerId, record) {
+    if (!record._id) record._id = this.world.ids.next();
+    this.table(kind).set(record._id, record);
+    this.owners.set(record._id, ownerId === undefined ? null : ownerId);
+    return record;
+  }
+
+  // Stores a created or changed record, logs it for sync and emits its live event.
+  //   notify: {type, data?, event?} or false. data defaults to the record (per-socket view).
+  save(kind, ownerId, record, { notify = false } = {}) {
+    this.insert(kind, ownerId, record);
+    this.logChange(kind, record._id, ownerId, false);
+    if (notify) this.notify(kind, ownerId, record, notify);
+    return record;
+  }
+
+  // Removes a record; sync deltas then carry {"_id", "die": true}.
+  //   notify: {type, data?} or false. data defaults to {"_id": id}.
+  remove(kind, id, { notify = false } = {}) {
+    const record = this.get(kind, id);
+    if (!record) return undefined;
+    const ownerId = this.owners.get(id);
+    this.table(kind).delete(id);
+    this.logChange(kind, id, ownerId, true);
+    if (notify) this.notify(kind, ownerId, record, { data: { _id: id }, ...notify });
+    return record;
+  }
+
+  logChange(kind, id, ownerId, die) {
+    this.log.push({ time: this.world.clock.now(), kind, id, ownerId, die });
+  }
+
+  // Appends a non-record item to a sync list (e.g. "unseen" seen reports).
+  logItem(syncKey, ownerId, item) {
+    this.log.push({ time: this.world.clock.now(), syncKey, ownerId, item });
+  }
+
+  // Emits the kind's event to the agency's joined sockets, each seeing its own view.
+  notify(kind, ownerId, record, { type, data, event } = {}) {
+    const spec = kinds[kind] || {};
+    const world = this.world;
+    world.live.emitTo(ownerId, event || spec.event, (me) => {
+      if (spec.visible && record && !spec.visible(me, record, world)) return undefined;
+      let payload = data !== undefined ? data : record;
+      if (data === undefined && spec.view) payload = spec.view(me, record, world);
+      return { content: { type, data: payload }, timestamp: world.clock.now() };
+    });
+  }
+
+  // What an agency member sees of a record, or undefined when hidden.
+  view(kind, me, record) {
+    const spec = kinds[kind] || {};
+    if (spec.visible && !spec.visible(me, record, this.world)) return undefined;
+    return spec.view ? spec.view(me, record, this.world) : record;
+  }
+
+  // The visible records of the asker's agency, as the asker sees them.
+  visibleList(kind, me) {
+    const out = [];
+    for (const r of this.list(kind, me.ownerId)) {
+      const v = this.view(kind, me, r);
+      if (v !== undefined) out.push(v);
+    }
+    return out;
+  }
+
+  // The delta after `since`: the latest state of every record changed since then (deleted ones
+  // as {"_id", "die": true}), grouped under the sync keys, plus appended items.
+  changesSince(me, since) {
+    const latest = new Map();
+    const items = {};
+    for (const e of this.log) {
+      if (e.time <= since) continue;
+      if (e.syncKey) {
+        if (e.ownerId === me.ownerId) (items[e.syncKey] = items[e.syncKey] || []).push(e.item);
+        continue;
+      }
+      if (e.kind === 'account') {
+        if (e.id === me.accountId || e.id === me.ownerId) latest.set(e.kind + ':' + e.id, e);
+        continue;
+      }
+      if (e.ownerId !== me.ownerId) continue;
+      latest.set(e.kind + ':' + e.id, e);
+    }
+    const out = {};
+    for (const spec of Object.values(kinds)) if (spec.syncKey && spec.syncKey !== 'account') out[spec.syncKey] = [];
+    for (const e of latest.values()) {
+      const spec = kinds[e.kind];
+      if (!spec || !spec.syncKey) continue;
+      if (e.kind === 'account') {
+        if (e.id === me.accountId) {
+          const acc = this.get('account', e.id);
+          if (acc) out.account = acc;
+        }
+        continue;
+      }
+      const list = out[spec.syncKey] || (out[spec.syncKey] = []);
+      const record = this.get(e.kind, e.id);
+      if (e.die || !record) {
+        list.push({ _id: e.id, die: true });
+        continue;
+      }
+      const v = this.view(e.kind, me, record);
+      // A record the asker may no longer see leaves the asker's store.
+      list.push(v === undefined ? { _id: e.id, die: true } : v);
+    }
+    for (const [k, v] of Object.entries(items)) out[k] = (out[k] || []).concat(v);
+    return out;
+  }
+}
+
+module.exports = { Store };

@@ -1,0 +1,102 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { startWorld, api, login } = require('../testkit/helpers');
+const { Manager } = require('../src/core/manager');
+
+test('bad input gives 400 and 404 envelopes, and the world keeps serving', async (t) => {
+  const w = await startWorld(t);
+  const raw = async (method, path, body, type = 'application/json') => {
+    const r = await fetch(w.base + path, { method, headers: { 'content-type': type }, body });
+    return { status: r.status, body: await r.json() };
+  };
+  const cases = [
+    ['broken JSON', 'POST', 'v1/auth/request-code', '{"mobile":', 400],
+    ['list body', 'POST', 'v1/auth/request-code', '[1,2]', 400],
+    ['wrong type', 'POST', 'v1/auth/request-code', '{"mobile":5}', 400],
+    ['unknown path', 'GET', 'v1/no/such/path', undefined, 404],
+    ['unknown version', 'GET', 'v9/auth/refresh', undefined, 404],
+    ['refresh without token', 'POST', 'v1/auth/refresh', '{}', 400],
+    ['file outside the folder', 'GET', 'files/..%2F..%2Fpackage.json', undefined, 404],
+  ];
+  for (const [name, method, path, body, status] of cases) {
+    const r = await raw(method, path, body);
+    assert.equal(r.status, status, name);
+    assert.equal(r.body.statusCode, status, name);
+    assert.equal(typeof r.body.message, 'string', name);
+  }
+  assert.equal((await api(w, 'POST', 'v1/auth/request-code', { mobile: '09120000001' })).status, 200);
+});
+
+test('the request log holds method, path, query, headers and body in order', async (t) => {
+  const w = await startWorld(t);
+  const before = Date.now() - 1;
+  await api(w, 'POST', 'v1/auth/request-code?x=1', { mobile: '09120000001' }, '');
+  await api(w, 'GET', 'v1/no/such?page=3');
+  const log = (await api(w, 'GET', `__test/requests?since=${before}`)).body;
+  assert.equal(log.length, 2);
+  assert.deepEqual([log[0].method, log[0].path, log[0].query, log[0].body], ['POST', '/v1/auth/request-code', { x: '1' }, { mobile: '09120000001' }]);
+  assert.match(log[0].headers.authorization, /^Bearer ?$/);
+  assert.deepEqual([log[1].method, log[1].query.page], ['GET', '3']);
+  assert.ok(log[1].time > log[0].time);
+  const one = (await api(w, 'GET', '__test/requests?path=auth/request-code')).body;
+  assert.equal(one.length, 1);
+  await api(w, 'DELETE', '__test/requests');
+  assert.equal((await api(w, 'GET', '__test/requests')).body.length, 0);
+});
+
+test('faults: status with body, delay, cut after n bytes, times', async (t) => {
+  const w = await startWorld(t);
+  await api(w, 'POST', '__test/faults', [
+    { path: 'auth/request-code', status: 500, body: { oops: 1 }, times: 1 },
+    { path: '/v1/auth/refresh', delay: 150, status: 401 },
+  ]);
+  const first = await api(w, 'POST', 'v1/auth/request-code', { mobile: '09120000001' });
+  assert.deepEqual([first.status, first.body], [500, { oops: 1 }]);
+  const second = await api(w, 'POST', 'v1/auth/request-code', { mobile: '09120000001' });
+  assert.equal(second.status, 200);
+  const t0 = Date.now();
+  const slow = await api(w, 'POST', 'v1/auth/refresh', {});
+  assert.ok(Date.now() - t0 >= 140);
+  assert.equal(slow.status, 401);
+
+  await api(w, 'DELETE', '__test/faults');
+  await api(w, 'POST', '__test/faults', { path: 'auth/request-code', cutAfter: 10 });
+  await assert.rejects(async () => {
+    const r = await fetch(w.base + 'v1/auth/request-code', { method: 'POST', headers: { 'content-type': 'application/json' }, body: '{"mobile":"09120000001"}' });
+    await r.text();
+  });
+});
+
+test('reset brings the seed back and forgets sessions and logs', async (t) => {
+  const w = await startWorld(t);
+  const me = await login(w, 'manager');
+  await api(w, 'POST', 'v1/auth/request-code', { mobile: '09120000009' });
+  await api(w, 'POST', '__test/reset');
+  assert.equal((await api(w, 'POST', 'v1/auth/web-login', {}, me.access_token)).status, 401);
+  assert.equal((await api(w, 'GET', '__test/sms')).body.length, 0);
+  assert.equal((await api(w, 'GET', '__test/requests')).body.length, 1);
+});
+
+test('the manager starts and stops worlds on their own ports', async (t) => {
+  const m = new Manager({});
+  await m.start();
+  t.after(() => Promise.all([...m.worlds.values()].map((w) => w.stop())).then(() => m.server.close()));
+  const make = async (body) => {
+    const r = await fetch(m.url + '__test/worlds', { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
+    return { status: r.status, body: await r.json() };
+  };
+  const a = (await make({ fixture: 'small' })).body;
+  const b = (await make({ fixture: 'small' })).body;
+  assert.notEqual(a.port, b.port);
+  assert.match(a.endpoint, /^http:\/\/127\.0\.0\.1:\d+\/$/);
+  assert.match(a.archivePassword, /^[A-Z]{2}\d{6}[a-z]{2}$/);
+  assert.match(a.relay, /\/relay\/[A-Za-z0-9]{35}\/$/);
+  assert.equal((await make({ fixture: 'nope' })).status, 400);
+  const ping = await fetch(a.endpoint + '__test/info');
+  assert.equal((await ping.json()).id, a.id);
+  const del = await fetch(m.url + `__test/worlds/${a.id}`, { method: 'DELETE' });
+  assert.equal(del.status, 200);
+  await assert.rejects(fetch(a.endpoint + '__test/info'));
+  assert.equal((await (await fetch(m.url + '__test/worlds')).json()).length, 1);
+});

@@ -1,0 +1,102 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { startWorld, api, login, connect, once, joined, gunzipJson } = require('../testkit/helpers');
+
+test('handshake needs "Version: 1"; refuse-connections refuses the next n', async (t) => {
+  const w = await startWorld(t);
+  for (const version of [null, '2']) {
+    const s = connect(w, { version });
+    const err = await once(s, 'connect_error');
+    assert.ok(err instanceof Error);
+    s.close();
+  }
+  await api(w, 'POST', '__test/refuse-connections', { count: 1 });
+  const refused = connect(w);
+  await once(refused, 'connect_error');
+  refused.close();
+  const ok = connect(w);
+  t.after(() => ok.close());
+  await once(ok, 'connect');
+  const list = (await api(w, 'GET', '__test/sockets')).body;
+  assert.equal(list.length, 1);
+  assert.equal(list[0].headers.version, '1');
+  assert.equal(list[0].joined, false);
+});
+
+test('join and leave answer their results; an expired token is refused', async (t) => {
+  const w = await startWorld(t);
+  const me = await login(w, 'manager');
+  const s = connect(w);
+  t.after(() => s.close());
+  await once(s, 'connect');
+  s.emit('join', { token: 'nope', device: {} });
+  assert.notEqual((await once(s, 'join_result')).code, 0);
+  s.emit('join', { token: me.access_token, device: { platform: 64, deviceId: 'd' } });
+  assert.equal((await once(s, 'join_result')).code, 0);
+  assert.equal((await api(w, 'GET', '__test/sockets')).body[0].joined, true);
+  s.emit('leave', {});
+  assert.equal((await once(s, 'leave_result')).code, 0);
+  assert.equal((await api(w, 'GET', '__test/sockets')).body[0].joined, false);
+
+  await api(w, 'POST', '__test/expire-tokens');
+  s.emit('join', { token: me.access_token, device: {} });
+  assert.notEqual((await once(s, 'join_result')).code, 0);
+  s.emit('join', null);
+  assert.notEqual((await once(s, 'join_result')).code, 0);
+});
+
+test('events reach the agency\'s joined sockets as gzip JSON bytes, nobody else', async (t) => {
+  const w = await startWorld(t);
+  const manager = await login(w, 'manager');
+  const agent = await login(w, 'agentAll');
+  const other = await login(w, 'otherManager');
+  const a = await joined(t, w, manager.access_token);
+  const b = await joined(t, w, agent.access_token);
+  const c = await joined(t, w, other.access_token);
+  const stray = [];
+  c.on('note_notify', (x) => stray.push(x));
+  const got = Promise.all([once(a, 'note_notify'), once(b, 'note_notify')]);
+  const r = await api(w, 'POST', '__test/notify', { event: 'note_notify', type: 'create', data: { _id: 'x' } });
+  assert.equal(r.body.sent, 2);
+  for (const bytes of await got) {
+    assert.ok(Buffer.isBuffer(bytes));
+    const msg = gunzipJson(bytes);
+    assert.deepEqual(msg.content, { type: 'create', data: { _id: 'x' } });
+    assert.ok(Number.isInteger(msg.timestamp));
+  }
+  await new Promise((res) => setTimeout(res, 50));
+  assert.equal(stray.length, 0);
+});
+
+test('test events: __echo acks its argument, __binary sends bytes back', async (t) => {
+  const w = await startWorld(t);
+  const s = connect(w);
+  t.after(() => s.close());
+  await once(s, 'connect');
+  const echoed = await new Promise((res) => s.emit('__echo', { a: [1, 'ب'] }, res));
+  assert.deepEqual(echoed, { a: [1, 'ب'] });
+  s.emit('__binary', Buffer.from('AAEC', 'base64').toString('base64'), 'bytes');
+  assert.deepEqual([...(await once(s, 'bytes'))], [0, 1, 2]);
+  s.emit('__binary', [255, 0, 7]);
+  assert.deepEqual([...(await once(s, '__binary'))], [255, 0, 7]);
+});
+
+test('sockets: disconnect, drop and mute', async (t) => {
+  const w = await startWorld(t, { pingIntervalMs: 200, pingTimeoutMs: 200 });
+  const cases = [
+    ['disconnect', 'io server disconnect'],
+    ['drop', 'transport close'],
+    ['mute', 'ping timeout'],
+  ];
+  for (const [action, reason] of cases) {
+    const s = connect(w);
+    t.after(() => s.close());
+    await once(s, 'connect');
+    const gone = once(s, 'disconnect', 3000);
+    const r = await api(w, 'POST', `__test/sockets/${s.id}/${action}`);
+    assert.equal(r.status, 200, action);
+    assert.equal(await gone, reason, action);
+  }
+  assert.equal((await api(w, 'POST', '__test/sockets/none/drop')).status, 404);
+});
