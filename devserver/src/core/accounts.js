@@ -81,6 +81,12 @@ function loginData(world, session) {
   return data;
 }
 
+// The agency's people: the manager and every member not removed.
+function agencyAccounts(world, ownerId) {
+  return [ownerId].concat(world.store.list('agent', ownerId)
+    .filter((m) => !(m.status && m.status.type === 5)).map((m) => refId(m.agent_ref)));
+}
+
 // Opens a new session for an identity and records its device.
 function openSession(world, identity, device) {
   const session = world.sessions.create({
@@ -95,5 +101,5 @@ function openSession(world, identity, device) {
 
 module.exports = {
   accountOf, accountByMobile, membershipView, devicesOf, deviceView, membershipsOfMobile,
-  resolveIdentity, loginData, openSession,
+  resolveIdentity, loginData, openSession, agencyAccounts,
 };

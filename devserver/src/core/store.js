@@ -51,7 +51,8 @@ class Store {
   }
 
   // Stores a created or changed record, logs it for sync and emits its live event.
-  //   notify: {type, data?, event?} or false. data defaults to the record (per-socket view).
+  //   notify: {type, data?, wrap?, event?, to?} or false (see notify). Without data or wrap the
+  //   event data is the record as each socket's user sees it.
   save(kind, ownerId, record, { notify = false } = {}) {
     this.insert(kind, ownerId, record);
     this.logChange(kind, record._id, ownerId, false);
@@ -81,14 +82,21 @@ class Store {
   }
 
   // Emits the kind's event to the agency's joined sockets, each seeing its own view.
-  notify(kind, ownerId, record, { type, data, event } = {}) {
+  //   data: fixed event data; wrap(view, me): event data built around the socket user's view of
+  //   the record (e.g. {"file": view}); neither: the view itself. to(me): only these users.
+  notify(kind, ownerId, record, { type, data, wrap, event, to } = {}) {
     const spec = kinds[kind] || {};
     const world = this.world;
-    world.live.emitTo(ownerId, event || spec.event, (me) => {
+    const time = world.clock.now();
+    return world.live.emitTo(ownerId, event || spec.event, (me) => {
+      if (to && !to(me)) return undefined;
       if (spec.visible && record && !spec.visible(me, record, world)) return undefined;
-      let payload = data !== undefined ? data : record;
-      if (data === undefined && spec.view) payload = spec.view(me, record, world);
-      return { content: { type, data: payload }, timestamp: world.clock.now() };
+      let payload = data;
+      if (payload === undefined) {
+        const v = spec.view && record ? spec.view(me, record, world) : record;
+        payload = wrap ? wrap(v, me) : v;
+      }
+      return { content: { type, data: payload }, timestamp: time };
     });
   }
 

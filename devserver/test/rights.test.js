@@ -1,0 +1,79 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { IDS, startWorld, api, login } = require('../testkit/helpers');
+
+const FILE_OF_AGENT_NONE = '5e0000000000000000001002';
+const FILE_OF_MANAGER = '5e0000000000000000001001';
+const PRIVATE_FILE_OF_AGENT_ALL = '5e0000000000000000001003';
+const FILE_OF_OTHER_AGENCY = '5e0000000000000000001006';
+
+const newFile = { trade_ref: 1, type: 50, dates: { register: 1 }, status: { is_private: false }, info: { desc: 'نو' }, label: 3 };
+const editBody = { trade_ref: 1, type: 50, info: { desc: 'ویرایش شد' } };
+
+// The same requests by a member without file rights and by the manager.
+test('a member without rights is refused where the manager is served', async (t) => {
+  const w = await startWorld(t);
+  const none = await login(w, 'agentNone');
+  const manager = await login(w, 'manager');
+  const cases = [
+    ['add a file', 'POST', 'v1/property', newFile, 403, 200],
+    ['edit own file', 'PUT', `v1/property/edit/${FILE_OF_AGENT_NONE}`, editBody, 200, 200],
+    ["edit another's file", 'PUT', `v1/property/edit/${FILE_OF_MANAGER}`, editBody, 403, 200],
+    ["delete another's file", 'PUT', 'v1/property/delete', { property_ids: [FILE_OF_MANAGER], type: true }, 403, 200],
+    ['remove a member', 'DELETE', 'v1/agency', { agent_id: IDS.agentAll }, 403, 200],
+    ['find an account', 'GET', 'v1/agency/find/09120000004', undefined, 403, 200],
+  ];
+  for (const [name, method, path, body, agentStatus, managerStatus] of cases) {
+    assert.equal((await api(w, method, path, body, none.access_token)).status, agentStatus, `member: ${name}`);
+    assert.equal((await api(w, method, path, body, manager.access_token)).status, managerStatus, `manager: ${name}`);
+  }
+  const contacts = await api(w, 'GET', 'v1/initial/contact?page=1', undefined, none.access_token);
+  assert.deepEqual(contacts.body.data, []);
+  const managerContacts = await api(w, 'GET', 'v1/initial/contact?page=1', undefined, manager.access_token);
+  assert.ok(managerContacts.body.data.length >= 3);
+});
+
+test('members see granted binders and shelves, public or own files; owner contacts need sensitiveInfo', async (t) => {
+  const w = await startWorld(t);
+  const ids = async (who, kind) => {
+    const me = await login(w, who);
+    const r = await api(w, 'GET', `v1/initial/${kind}?page=1`, undefined, me.access_token);
+    assert.equal(r.status, 200);
+    return r.body.data;
+  };
+  const files = async (who) => (await ids(who, 'property')).map((f) => f._id).sort();
+  assert.deepEqual(await files('manager'), ['5e0000000000000000001001', '5e0000000000000000001002', PRIVATE_FILE_OF_AGENT_ALL, '5e0000000000000000001004', '5e0000000000000000001005']);
+  assert.ok(!(await files('agentNone')).includes(PRIVATE_FILE_OF_AGENT_ALL));
+  assert.ok((await files('agentAll')).includes(PRIVATE_FILE_OF_AGENT_ALL));
+  assert.ok((await files('vice')).includes(PRIVATE_FILE_OF_AGENT_ALL));
+  assert.ok(!(await files('manager')).includes(FILE_OF_OTHER_AGENCY));
+
+  const binders = async (who) => (await ids(who, 'folvan')).map((b) => b.name).sort();
+  assert.deepEqual(await binders('agentAll'), ['آپارتمان فروش']);
+  assert.deepEqual(await binders('agentNone'), ['اجاره']);
+  assert.equal((await binders('manager')).length, 3);
+  assert.deepEqual((await ids('agentNone', 'shelf')).map((s) => s.name), ['فروش']);
+
+  const byId = async (who) => Object.fromEntries((await ids(who, 'property')).map((f) => [f._id, f]));
+  const noneView = await byId('agentNone');
+  assert.equal(noneView[FILE_OF_MANAGER].customer_ref, undefined, 'stripped without sensitiveInfo');
+  assert.equal(typeof noneView[FILE_OF_AGENT_NONE].customer_ref, 'string', 'own file keeps its owner contact');
+  assert.equal(typeof (await byId('agentAll'))[FILE_OF_MANAGER].customer_ref, 'string');
+});
+
+test('binder and shelf changes are manager level or need a grant', async (t) => {
+  const w = await startWorld(t);
+  const none = await login(w, 'agentNone');
+  const manager = await login(w, 'manager');
+  const B1 = '5e0000000000000000003001';
+  const B3 = '5e0000000000000000003003';
+  assert.equal((await api(w, 'PUT', `v1/folvan/${B1}`, { name: 'x', color: 1 }, none.access_token)).status, 404);
+  assert.equal((await api(w, 'PUT', `v1/folvan/${B3}`, { name: 'x', color: 1 }, none.access_token)).status, 200);
+  assert.equal((await api(w, 'PUT', `v1/folvan/${B3}/access`, { agent_add: [], agent_remove: [] }, none.access_token)).status, 403);
+  const granted = await api(w, 'PUT', `v1/folvan/${B1}/access`, { agent_add: [IDS.agentNone], agent_remove: [] }, manager.access_token);
+  assert.equal(granted.status, 200);
+  assert.equal((await api(w, 'PUT', `v1/folvan/${B1}`, { name: 'y', color: 2 }, none.access_token)).status, 200);
+  const bad = await api(w, 'PUT', `v1/folvan/${B1}/access`, { agent_add: ['5e00000000000000000000ff'], agent_remove: [] }, manager.access_token);
+  assert.equal(bad.status, 400);
+});
