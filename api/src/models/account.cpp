@@ -11,11 +11,11 @@ namespace {
 constexpr std::tuple kLocation{Field{"lat", &Location::lat}, Field{"lng", &Location::lng}};
 
 constexpr std::tuple kPersonalInfo{
-    Field{"email", &PersonalInfo::email},          Field{"site", &PersonalInfo::site},
-    Field{"address", &PersonalInfo::address},      Field{"mobile_1", &PersonalInfo::firstMobile},
+    Field{"email", &PersonalInfo::email},           Field{"site", &PersonalInfo::site},
+    Field{"address", &PersonalInfo::address},       Field{"mobile_1", &PersonalInfo::firstMobile},
     Field{"mobile_2", &PersonalInfo::secondMobile}, Field{"phone_1", &PersonalInfo::firstPhone},
-    Field{"phone_2", &PersonalInfo::secondPhone},  Field{"telegram", &PersonalInfo::telegram},
-    Field{"instagram", &PersonalInfo::instagram},  Field{"whatsapp", &PersonalInfo::whatsapp},
+    Field{"phone_2", &PersonalInfo::secondPhone},   Field{"telegram", &PersonalInfo::telegram},
+    Field{"instagram", &PersonalInfo::instagram},   Field{"whatsapp", &PersonalInfo::whatsapp},
 };
 
 constexpr std::tuple kDevice{
@@ -67,9 +67,9 @@ constexpr std::tuple kAgentDate{Field{"create", &AgentDate::create}, Field{"edit
                                 Field{"colleague", &AgentDate::colleague}};
 
 constexpr std::tuple kAgent{
-    Field{"type", &Agent::type},         Field{"access", &Agent::access},  Field{"status", &Agent::status},
-    Field{"date", &Agent::date},         Field{"checked", &Agent::checked}, Field{"agent_ref", &Agent::agent},
-    Field{"user_ref", &Agent::user},     Field{"device", &Agent::device},  Field{"reset", &Agent::reset},
+    Field{"type", &Agent::type},     Field{"access", &Agent::access},   Field{"status", &Agent::status},
+    Field{"date", &Agent::date},     Field{"checked", &Agent::checked}, Field{"agent_ref", &Agent::agent},
+    Field{"user_ref", &Agent::user}, Field{"device", &Agent::device},   Field{"reset", &Agent::reset},
 };
 
 constexpr std::tuple kAccountList{Field{"account", &AccountList::account}, Field{"agent", &AccountList::agents}};

@@ -9,14 +9,10 @@ using fields::Field;
 namespace {
 
 constexpr std::tuple kAnnouncement{
-    Field{"_id", &AnnouncementModel::serverId},
-    Field{"url", &AnnouncementModel::url},
-    Field{"image", &AnnouncementModel::image},
-    Field{"lottie", &AnnouncementModel::lottie},
-    Field{"unseen", &AnnouncementModel::unseen},
-    Field{"type", &AnnouncementModel::type},
-    Field{"force", &AnnouncementModel::force},
-    Field{"version", &AnnouncementModel::version},
+    Field{"_id", &AnnouncementModel::serverId},      Field{"url", &AnnouncementModel::url},
+    Field{"image", &AnnouncementModel::image},       Field{"lottie", &AnnouncementModel::lottie},
+    Field{"unseen", &AnnouncementModel::unseen},     Field{"type", &AnnouncementModel::type},
+    Field{"force", &AnnouncementModel::force},       Field{"version", &AnnouncementModel::version},
     Field{"platform", &AnnouncementModel::platform},
 };
 

@@ -8,10 +8,14 @@ using fields::Field;
 
 namespace {
 constexpr std::tuple kChannel{
-    Field{"user_ref", &ChannelModel::userRef},   Field{"_id", &ChannelModel::serverId},
-    Field{"title", &ChannelModel::title},        Field{"image", &ChannelModel::image},
-    Field{"link", &ChannelModel::link},          Field{"description", &ChannelModel::description},
-    Field{"permission", &ChannelModel::permission}, Field{"agents", &ChannelModel::agents},
+    Field{"user_ref", &ChannelModel::userRef},
+    Field{"_id", &ChannelModel::serverId},
+    Field{"title", &ChannelModel::title},
+    Field{"image", &ChannelModel::image},
+    Field{"link", &ChannelModel::link},
+    Field{"description", &ChannelModel::description},
+    Field{"permission", &ChannelModel::permission},
+    Field{"agents", &ChannelModel::agents},
 };
 }  // namespace
 

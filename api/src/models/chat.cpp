@@ -9,14 +9,10 @@ using fields::Field;
 namespace {
 
 constexpr std::tuple kMessage{
-    Field{"_id", &MessageModel::serverId},
-    Field{"conversation_ref", &MessageModel::conversationRef},
-    Field{"user_ref", &MessageModel::userRef},
-    Field{"type", &MessageModel::type},
-    Field{"seen_count", &MessageModel::seenCount},
-    Field{"media_links", &MessageModel::mediaLinks},
-    Field{"message", &MessageModel::message},
-    Field{"create", &MessageModel::create},
+    Field{"_id", &MessageModel::serverId},         Field{"conversation_ref", &MessageModel::conversationRef},
+    Field{"user_ref", &MessageModel::userRef},     Field{"type", &MessageModel::type},
+    Field{"seen_count", &MessageModel::seenCount}, Field{"media_links", &MessageModel::mediaLinks},
+    Field{"message", &MessageModel::message},      Field{"create", &MessageModel::create},
 };
 
 constexpr std::tuple kChat{

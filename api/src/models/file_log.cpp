@@ -9,8 +9,8 @@ using fields::Field;
 namespace {
 
 constexpr std::tuple kFileLog{
-    Field{"_id", &FileLogModel::serverId}, Field{"file_ref", &FileLogModel::fileRef},
-    Field{"user_ref", &FileLogModel::userRef}, Field{"type", &FileLogModel::type},
+    Field{"_id", &FileLogModel::serverId},      Field{"file_ref", &FileLogModel::fileRef},
+    Field{"user_ref", &FileLogModel::userRef},  Field{"type", &FileLogModel::type},
     Field{"platform", &FileLogModel::platform}, Field{"desc", &FileLogModel::desc},
 };
 

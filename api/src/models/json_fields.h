@@ -137,6 +137,6 @@ Json write(const M& model, const std::tuple<Field<M, T>...>& table) {
 }  // namespace api::fields
 
 // Defines fromJson and toJson of `Model` over its table `kTable`.
-#define API_JSON_MODEL(Model, kTable)                                                                \
+#define API_JSON_MODEL(Model, kTable)                                                                        \
   Model Model::fromJson(const Json& json, const JsonPath& path) { return fields::read(json, path, kTable); } \
   Json Model::toJson() const { return fields::write(*this, kTable); }

@@ -9,18 +9,12 @@ using fields::Field;
 namespace {
 
 constexpr std::tuple kAddress{
-    Field{"hamlet", &Address::hamlet},
-    Field{"village", &Address::village},
-    Field{"road", &Address::road},
-    Field{"neighbourhood", &Address::neighbourhood},
-    Field{"quarter", &Address::quarter},
-    Field{"suburb", &Address::suburb},
-    Field{"city", &Address::city},
-    Field{"district", &Address::district},
-    Field{"county", &Address::county},
-    Field{"state", &Address::state},
-    Field{"country", &Address::country},
-    Field{"country_code", &Address::countryCode},
+    Field{"hamlet", &Address::hamlet},   Field{"village", &Address::village},
+    Field{"road", &Address::road},       Field{"neighbourhood", &Address::neighbourhood},
+    Field{"quarter", &Address::quarter}, Field{"suburb", &Address::suburb},
+    Field{"city", &Address::city},       Field{"district", &Address::district},
+    Field{"county", &Address::county},   Field{"state", &Address::state},
+    Field{"country", &Address::country}, Field{"country_code", &Address::countryCode},
 };
 
 constexpr std::tuple kAddressModel{

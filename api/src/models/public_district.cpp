@@ -9,8 +9,8 @@ using fields::Field;
 namespace {
 
 constexpr std::tuple kPublicDistrict{
-    Field{"_id", &PublicDistrict::serverId},    Field{"city_ref", &PublicDistrict::cityRef},
-    Field{"title", &PublicDistrict::title},     Field{"status", &PublicDistrict::status},
+    Field{"_id", &PublicDistrict::serverId},         Field{"city_ref", &PublicDistrict::cityRef},
+    Field{"title", &PublicDistrict::title},          Field{"status", &PublicDistrict::status},
     Field{"created_at", &PublicDistrict::createdAt}, Field{"updated_at", &PublicDistrict::updatedAt},
 };
 

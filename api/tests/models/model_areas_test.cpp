@@ -97,7 +97,8 @@ TEST(ModelAreas, SignInAnswers) {
 }
 
 TEST(ModelAreas, AMembershipDateIsWrittenRightAfterItsStatus) {
-  const Agent agent = Agent::fromJson(Json::parse(R"({"date":{"create":1,"edit":2,"colleague":3},"status":{"type":1}})"));
+  const Agent agent =
+      Agent::fromJson(Json::parse(R"({"date":{"create":1,"edit":2,"colleague":3},"status":{"type":1}})"));
   const Json out = agent.toJson();
   auto it = out.begin();
   while (it.key() != "status") ++it;
@@ -141,7 +142,7 @@ TEST(ModelAreas, VersionParts) {
 
 TEST(ModelAreas, TheActiveSmsConfigurationIsTheNewestLaterOnTies) {
   struct Case {
-    const char* config;          // the panel's "config", or nullptr for none
+    const char* config;                 // the panel's "config", or nullptr for none
     std::optional<std::size_t> active;  // index of the active entry
   };
   const Case cases[] = {

@@ -27,8 +27,7 @@ TEST(ModelRules, EachKindAcceptsWhatItShouldAndNothingElse) {
       {"integer from a whole real", readWrite<Agent>, R"({"type":1.0})", "type", "1"},
       {"integer refuses text", readWrite<Agent>, R"({"type":"2"})", "type", nullptr},
       {"integer refuses a boolean", readWrite<Agent>, R"({"access":true})", "access", nullptr},
-      {"integer keeps milliseconds", readWrite<Device>, R"({"last_seen":1700000000123})", "last_seen",
-       "1700000000123"},
+      {"integer keeps milliseconds", readWrite<Device>, R"({"last_seen":1700000000123})", "last_seen", "1700000000123"},
       {"integer refuses beyond 64 bits", readWrite<Device>, R"({"last_seen":18446744073709551615})", "last_seen",
        nullptr},
       {"integer refuses a real beyond 64 bits", readWrite<Device>, R"({"last_seen":1e19})", "last_seen", nullptr},
@@ -43,13 +42,12 @@ TEST(ModelRules, EachKindAcceptsWhatItShouldAndNothingElse) {
       {"integer list refuses null elements", readWrite<Agent>, R"({"reset":[64,null]})", "reset[1]", nullptr},
       {"text list refuses null elements", readWrite<ChatModel>, R"({"_id":"c","admins":["a",null]})", "admins[1]",
        nullptr},
-      {"text list refuses numbers", readWrite<MessageModel>, R"({"media_links":["a",2]})", "media_links[1]",
-       nullptr},
+      {"text list refuses numbers", readWrite<MessageModel>, R"({"media_links":["a",2]})", "media_links[1]", nullptr},
       {"empty list stays a list", readWrite<MessageModel>, R"({"media_links":[]})", "media_links", "[]"},
       {"list refuses an object", readWrite<AccountList2>, R"({"account":{}})", "account", nullptr},
       {"object refuses a bare id", readWrite<Agent>, R"({"user_ref":"5f00aa"})", "user_ref", nullptr},
-      {"nested account refuses a bare id", readWrite<Account>, R"({"_id":"a","mobile":"1","user_ref":"b"})",
-       "user_ref", nullptr},
+      {"nested account refuses a bare id", readWrite<Account>, R"({"_id":"a","mobile":"1","user_ref":"b"})", "user_ref",
+       nullptr},
       {"object refuses a list", readWrite<PublicInfo>, R"({"public_map":[35,51]})", "public_map", nullptr},
       {"JSON object kept as it came", readWrite<SmsProviderResponse>, R"({"data":{"b":[1,2.5],"a":null}})", "data",
        R"({"b":[1,2.5],"a":null})"},
@@ -94,8 +92,8 @@ TEST(ModelRules, UnknownKeysAreDroppedAndKnownOnesWrittenInTableOrder) {
   const Json out = MessageModel::fromJson(in).toJson();
   std::vector<std::string> keys;
   for (const auto& item : out.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"_id", "conversation_ref", "user_ref", "type", "seen_count",
-                                            "media_links", "message", "create"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"_id", "conversation_ref", "user_ref", "type", "seen_count", "media_links",
+                                            "message", "create"}));
 }
 
 TEST(ModelRules, AnAccountNestsItsOwnerToAnyDepth) {

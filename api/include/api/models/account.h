@@ -51,7 +51,7 @@ struct Device {
   std::optional<std::string> os;
   std::optional<std::string> ip;
   std::optional<std::string> token;
-  std::optional<std::string> version;  // current_version
+  std::optional<std::string> version;    // current_version
   std::optional<std::int64_t> lastSeen;  // milliseconds since the epoch
   std::optional<std::string> notificationToken;
   std::optional<std::int64_t> platform;  // 64 desktop, 128 Android, 256 iOS
@@ -92,10 +92,10 @@ struct Account {
   std::optional<std::string> unionCode;
   std::optional<Location> location;  // map
   std::optional<PersonalInfo> info;
-  std::optional<std::string> description;  // desc
+  std::optional<std::string> description;      // desc
   std::optional<std::vector<Device>> devices;  // device
-  std::optional<std::int64_t> type;  // a member's role: 0 agent, 1 secretary, 2 vice-manager
-  Indirect<Account> parent;          // user_ref: the agency owner's account
+  std::optional<std::int64_t> type;            // a member's role: 0 agent, 1 secretary, 2 vice-manager
+  Indirect<Account> parent;                    // user_ref: the agency owner's account
   std::optional<AccountStatus> status;
   std::optional<std::int64_t> countryCode;
   std::optional<AccountSetting> setting;

@@ -38,7 +38,7 @@ template <class T>
 class Indirect {
  public:
   Indirect() = default;
-  Indirect(std::nullopt_t) {}  // NOLINT: reads like std::optional
+  Indirect(std::nullopt_t) {}                                           // NOLINT: reads like std::optional
   Indirect(T value) : value_(std::make_unique<T>(std::move(value))) {}  // NOLINT
   Indirect(const Indirect& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
   Indirect(Indirect&&) noexcept = default;
