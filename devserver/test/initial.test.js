@@ -1,0 +1,80 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { IDS, startWorld, api, login } = require('../testkit/helpers');
+
+test('first-download pages hold 500 records; 1,234 files give a last page of 234', async (t) => {
+  const w = await startWorld(t);
+  const manager = await login(w, 'manager');
+  const seeded = (await api(w, 'GET', 'v1/initial/property?page=1', undefined, manager.access_token)).body.data.length;
+  await api(w, 'POST', '__test/files', { count: 1234 - seeded });
+  const sizes = [];
+  for (let page = 1; page <= 4; page += 1) {
+    const r = await api(w, 'GET', `v1/initial/property?page=${page}`, undefined, manager.access_token);
+    assert.equal(r.status, 200);
+    sizes.push(r.body.data.length);
+  }
+  assert.deepEqual(sizes, [500, 500, 234, 0]);
+  const count = await api(w, 'GET', 'v1/initial/count', undefined, manager.access_token);
+  assert.ok(count.body.data.count >= 1234);
+  for (const bad of ['page=0', 'page=x', 'page=-2']) {
+    assert.equal((await api(w, 'GET', `v1/initial/property?${bad}`, undefined, manager.access_token)).status, 400, bad);
+  }
+  assert.equal((await api(w, 'GET', 'v1/initial/nothing?page=1', undefined, manager.access_token)).status, 404);
+  assert.equal((await api(w, 'GET', 'v1/initial/property?page=1', undefined, '')).status, 401);
+});
+
+test('first-download records name their references by id; agents come as agent links', async (t) => {
+  const w = await startWorld(t);
+  const manager = await login(w, 'manager');
+  const files = (await api(w, 'GET', 'v1/initial/property?page=1', undefined, manager.access_token)).body.data;
+  const f = files.find((x) => x._id === '5e0000000000000000001002');
+  assert.equal(f.customer_ref, '5e0000000000000000002002');
+  assert.equal(f.agent_ref, IDS.agentNone);
+  const agents = (await api(w, 'GET', 'v1/initial/agent?page=1', undefined, manager.access_token)).body.data;
+  assert.equal(agents.length, 6);
+  const a = agents.find((x) => x.agent_ref._id === IDS.agentAll);
+  assert.deepEqual([a.access, a.type, a.status.type, a.agent_ref.mobile], [2174, 0, 1, '09120000004']);
+  const seen = (await api(w, 'GET', 'v1/initial/property_seen?page=1', undefined, manager.access_token)).body.data;
+  assert.deepEqual(seen.map((s) => s.user_ref).sort(), [IDS.agentAll, IDS.agentNone].sort());
+  assert.ok(seen.every((s) => s.code === 1001));
+});
+
+test('sync after T carries what changed since, removals with "die", seen reports as "unseen"', async (t) => {
+  const w = await startWorld(t);
+  const manager = await login(w, 'manager');
+  const agent = await login(w, 'agentAll');
+  const T = (await api(w, 'GET', 'v1/initial/sync?timestamp=0', undefined, manager.access_token)).body.timestamp;
+
+  const created = await api(w, 'POST', 'v1/property', { trade_ref: 1, type: 50, info: { desc: 'نو' } }, manager.access_token);
+  assert.equal(created.status, 200);
+  const note = w.store.save('note', IDS.manager, { title: 'یادداشت', user_ref: IDS.manager });
+  w.store.remove('note', note._id);
+  await api(w, 'PUT', 'v1/property/die', { property_ids: ['5e0000000000000000001005'], type: true }, manager.access_token);
+  await api(w, 'POST', 'v1/property/seen/', { property_code: 1001 }, agent.access_token);
+
+  const r = await api(w, 'GET', `v1/initial/sync?timestamp=${T}`, undefined, manager.access_token);
+  assert.equal(r.status, 200);
+  const d = r.body.data;
+  for (const key of ['agent', 'contact', 'district', 'hashtag', 'folvan', 'unseen', 'shelf', 'note', 'task', 'properties', 'activity']) {
+    assert.ok(Array.isArray(d[key]), key);
+  }
+  assert.deepEqual(d.note, [{ _id: note._id, die: true }]);
+  assert.deepEqual(d.properties.map((p) => [p._id, !!p.die]).sort(), [[created.body.data._id, false], ['5e0000000000000000001005', true]].sort());
+  assert.deepEqual(d.unseen, [{ code: 1001, user_ref: IDS.agentAll }]);
+  assert.ok(r.body.timestamp > T);
+
+  const later = await api(w, 'GET', `v1/initial/sync?timestamp=${r.body.timestamp}`, undefined, manager.access_token);
+  assert.equal(later.body.data.properties.length, 0);
+  assert.equal((await api(w, 'GET', 'v1/initial/sync?timestamp=abc', undefined, manager.access_token)).status, 400);
+});
+
+test('a binder withdrawn from a member leaves the member\'s store through sync', async (t) => {
+  const w = await startWorld(t);
+  const manager = await login(w, 'manager');
+  const agent = await login(w, 'agentAll');
+  const T = (await api(w, 'GET', 'v1/initial/sync?timestamp=0', undefined, agent.access_token)).body.timestamp;
+  await api(w, 'PUT', 'v1/folvan/5e0000000000000000003001/access', { agent_add: [], agent_remove: [IDS.agentAll] }, manager.access_token);
+  const d = (await api(w, 'GET', `v1/initial/sync?timestamp=${T}`, undefined, agent.access_token)).body.data;
+  assert.deepEqual(d.folvan, [{ _id: '5e0000000000000000003001', die: true }]);
+});
