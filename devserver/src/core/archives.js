@@ -35,9 +35,9 @@ function entries(dir, prefix = '') {
 }
 
 function zip(cwd, out, names, password) {
-  const args = ['-q', '-X', '-D'];
+  // Without -r each listed directory is one entry of its own; the list gives the order.
+  const args = ['-q', '-X'];
   if (password) args.push('-P', password);
-  // -D keeps zip from adding directories on its own; they are listed explicitly, in order.
   args.push(out, ...names);
   execFileSync('zip', args, { cwd, stdio: ['ignore', 'ignore', 'pipe'] });
 }

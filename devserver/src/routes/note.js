@@ -17,7 +17,8 @@ function noteFor(world, me, id) {
 
 // The members a request may set; "alarm" is kept under "date" as the client reads it.
 function fields(body) {
-  const alarm = int(body, 'alarm');
+  // null clears the reminder; an absent "alarm" keeps it.
+  const alarm = body.alarm === null ? null : int(body, 'alarm');
   return { title: str(body, 'title'), body: str(body, 'body'), color: str(body, 'color'), alarm };
 }
 
