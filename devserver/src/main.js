@@ -4,7 +4,8 @@
 //   node src/main.js manager [--port N] [--state-file F] [--idle-exit-ms N]
 //       the world manager; with --state-file it writes {"url", "pid"} there once listening and
 //       removes it on exit.
-//   node src/main.js world [--fixture demo] [--port 8765] [--host 127.0.0.1]
+//   node src/main.js world [--fixture demo] [--port 8765] [--host 127.0.0.1] [--sms-code C]
+//                          [--archive-password P] [--relay-token T]
 //       one world in the foreground (scripts/run); prints its description as one JSON line.
 
 const fs = require('fs');
@@ -27,6 +28,10 @@ function parse(argv) {
   }
   return out;
 }
+
+// The double keeps serving after an unexpected error; it is reported, without request data.
+process.on('uncaughtException', (e) => console.error(`devserver: ${e && e.stack ? e.stack : e}`));
+process.on('unhandledRejection', (e) => console.error(`devserver: ${e && e.stack ? e.stack : e}`));
 
 async function main() {
   const args = parse(process.argv.slice(2));
@@ -60,6 +65,9 @@ async function main() {
       fixture: args.fixture || 'demo',
       port: Number(args.port || 0),
       host: args.host || '127.0.0.1',
+      ...(typeof args['sms-code'] === 'string' ? { smsCode: args['sms-code'] } : {}),
+      ...(typeof args['archive-password'] === 'string' ? { archivePassword: args['archive-password'] } : {}),
+      ...(typeof args['relay-token'] === 'string' ? { relayToken: args['relay-token'] } : {}),
     });
     await w.start();
     const stop = async () => {

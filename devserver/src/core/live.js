@@ -37,6 +37,15 @@ class Live {
   onConnection(socket) {
     const info = { connectedAt: this.world.clock.now(), session: null, me: null, muted: false, device: null };
     socket.data.info = info;
+    // A handler that throws must not take the double down: the event is dropped.
+    const on = socket.on.bind(socket);
+    socket.on = (event, handler) => on(event, (...args) => {
+      try {
+        handler(...args);
+      } catch (e) {
+        console.error(`devserver: socket event ${event} failed: ${e && e.message ? e.message : e}`);
+      }
+    });
 
     socket.on('join', (arg) => {
       const msg = arg && typeof arg === 'object' ? arg : {};
