@@ -1,6 +1,7 @@
 'use strict';
 // Shared helpers of the node tests: a fresh world per test, REST calls, sign-ins, sockets.
 
+const http = require('http');
 const zlib = require('zlib');
 const { io } = require('socket.io-client');
 const { World } = require('../src/core/world');
@@ -24,23 +25,32 @@ async function startWorld(t, options = {}) {
   return w;
 }
 
-// REST call: api(w, 'POST', 'v1/note', body, token) -> {status, body, headers}
-async function api(w, method, path, body, token) {
+// REST call: api(w, 'POST', 'v1/note', body, token) -> {status, body, headers}. Sent with node's
+// http client, so a GET may carry a JSON body as the program's requests do.
+function api(w, method, path, body, token) {
   const headers = { 'content-type': 'application/json' };
   if (token !== undefined) headers.authorization = 'Bearer ' + token;
-  const res = await fetch(w.base + path.replace(/^\//, ''), {
-    method,
-    headers,
-    body: body === undefined ? (method === 'GET' || method === 'HEAD' ? undefined : '{}') : JSON.stringify(body),
+  const payload = body === undefined ? (method === 'GET' || method === 'HEAD' ? null : '{}') : JSON.stringify(body);
+  if (payload !== null) headers['content-length'] = Buffer.byteLength(payload);
+  return new Promise((resolve, reject) => {
+    const req = http.request(w.base + path.replace(/^\//, ''), { method, headers }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => {
+        const text = Buffer.concat(chunks).toString('utf8');
+        let parsed;
+        try {
+          parsed = JSON.parse(text);
+        } catch {
+          parsed = text;
+        }
+        resolve({ status: res.statusCode, body: parsed, headers: res.headers });
+      });
+    });
+    req.on('error', reject);
+    if (payload !== null) req.write(payload);
+    req.end();
   });
-  const text = await res.text();
-  let parsed;
-  try {
-    parsed = JSON.parse(text);
-  } catch {
-    parsed = text;
-  }
-  return { status: res.status, body: parsed, headers: res.headers };
 }
 
 // Signs a fixture user in through /__test/login. who: a key of IDS (agents sign in as members
