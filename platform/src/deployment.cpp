@@ -7,7 +7,12 @@ namespace platform {
 
 namespace {
 Deployment& currentDeployment() {
-  static Deployment value{Deployment::defaultServer(), Deployment::defaultDataDir(), -1};
+  static Deployment value = [] {
+    Deployment d;
+    d.server = Deployment::defaultServer();
+    d.dataDir = Deployment::defaultDataDir();
+    return d;
+  }();
   return value;
 }
 }  // namespace
@@ -35,6 +40,7 @@ Deployment Deployment::fromArguments(const QStringList& arguments) {
   d.dataDir = defaultDataDir();
   if (const QString env = qEnvironmentVariable("FOLVAN_SERVER"); !env.isEmpty()) d.server = QUrl(env);
   if (const QString env = qEnvironmentVariable("FOLVAN_DATA_DIR"); !env.isEmpty()) d.dataDir = env;
+  if (const QString env = qEnvironmentVariable("FOLVAN_RELAY_URL"); !env.isEmpty()) d.relay = QUrl(env);
   if (parser.isSet(server)) d.server = QUrl(parser.value(server));
   if (parser.isSet(dataDir)) d.dataDir = parser.value(dataDir);
   if (parser.isSet(exitAfter)) {

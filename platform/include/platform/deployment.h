@@ -12,6 +12,9 @@ struct Deployment {
   QUrl server;        // --server / FOLVAN_SERVER
   QString dataDir;    // --data-dir / FOLVAN_DATA_DIR
   int exitAfterMs = -1;  // --exit-after: quit on its own after that many ms (smoke runs)
+  // FOLVAN_RELAY_URL only: the Telegram relay's base address, whose last segment is its access
+  // token. A secret: never taken from the command line, never logged or shown; empty: no relay.
+  QUrl relay;
 
   static QUrl defaultServer();
   static QString defaultDataDir();
