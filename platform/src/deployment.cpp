@@ -19,6 +19,8 @@ Deployment& currentDeployment() {
 
 QUrl Deployment::defaultServer() { return QUrl(QStringLiteral("http://127.0.0.1:8765")); }
 
+QUrl Deployment::defaultGeocoder() { return QUrl(QStringLiteral("https://nominatim.openstreetmap.org/")); }
+
 QString Deployment::defaultDataDir() {
   const QString location = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   return location + QStringLiteral("/folvan");
@@ -32,7 +34,9 @@ Deployment Deployment::fromArguments(const QStringList& arguments) {
                                    QStringLiteral("dir"));
   const QCommandLineOption exitAfter(QStringLiteral("exit-after"), QStringLiteral("quit after ms"),
                                      QStringLiteral("ms"));
-  parser.addOptions({server, dataDir, exitAfter});
+  const QCommandLineOption geocoder(QStringLiteral("geocoder"), QStringLiteral("geocoder endpoint"),
+                                    QStringLiteral("url"));
+  parser.addOptions({server, dataDir, exitAfter, geocoder});
   parser.parse(arguments);
 
   Deployment d;
@@ -41,7 +45,10 @@ Deployment Deployment::fromArguments(const QStringList& arguments) {
   if (const QString env = qEnvironmentVariable("FOLVAN_SERVER"); !env.isEmpty()) d.server = QUrl(env);
   if (const QString env = qEnvironmentVariable("FOLVAN_DATA_DIR"); !env.isEmpty()) d.dataDir = env;
   if (const QString env = qEnvironmentVariable("FOLVAN_RELAY_URL"); !env.isEmpty()) d.relay = QUrl(env);
+  if (const QString env = qEnvironmentVariable("FOLVAN_GEOCODER"); !env.isEmpty()) d.geocoder = QUrl(env);
+  d.geocoderContact = qEnvironmentVariable("FOLVAN_GEOCODER_CONTACT").trimmed();
   if (parser.isSet(server)) d.server = QUrl(parser.value(server));
+  if (parser.isSet(geocoder)) d.geocoder = QUrl(parser.value(geocoder));
   if (parser.isSet(dataDir)) d.dataDir = parser.value(dataDir);
   if (parser.isSet(exitAfter)) {
     bool ok = false;

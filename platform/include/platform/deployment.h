@@ -12,12 +12,15 @@ struct Deployment {
   QUrl server;        // --server / FOLVAN_SERVER
   QString dataDir;    // --data-dir / FOLVAN_DATA_DIR
   int exitAfterMs = -1;  // --exit-after: quit on its own after that many ms (smoke runs)
+  QUrl geocoder = defaultGeocoder();  // --geocoder / FOLVAN_GEOCODER: base of the place search
+  QString geocoderContact;            // FOLVAN_GEOCODER_CONTACT: who runs this installation, sent to the geocoder
   // FOLVAN_RELAY_URL only: the Telegram relay's base address, whose last segment is its access
   // token. A secret: never taken from the command line, never logged or shown; empty: no relay.
   QUrl relay;
 
   static QUrl defaultServer();
   static QString defaultDataDir();
+  static QUrl defaultGeocoder();
 
   // Parses the arguments (the program name first) over the environment; unknown options are ignored.
   static Deployment fromArguments(const QStringList& arguments);

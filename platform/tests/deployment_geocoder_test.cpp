@@ -1,0 +1,26 @@
+#include "platform/deployment.h"
+
+#include <gtest/gtest.h>
+
+using platform::Deployment;
+
+// The place search's endpoint: the public service unless the environment or the command line
+// names another; its contact address only from the environment.
+TEST(DeploymentGeocoder, OptionOverEnvironmentOverDefault) {
+  qunsetenv("FOLVAN_GEOCODER");
+  qunsetenv("FOLVAN_GEOCODER_CONTACT");
+  Deployment d = Deployment::fromArguments({"folvan"});
+  EXPECT_EQ(d.geocoder, QUrl("https://nominatim.openstreetmap.org/"));
+  EXPECT_TRUE(d.geocoderContact.isEmpty());
+
+  qputenv("FOLVAN_GEOCODER", "http://127.0.0.1:7/geocoder/");
+  qputenv("FOLVAN_GEOCODER_CONTACT", " ops@example.org ");
+  d = Deployment::fromArguments({"folvan"});
+  EXPECT_EQ(d.geocoder, QUrl("http://127.0.0.1:7/geocoder/"));
+  EXPECT_EQ(d.geocoderContact, "ops@example.org");
+
+  d = Deployment::fromArguments({"folvan", "--geocoder", "http://127.0.0.1:9/g/"});
+  EXPECT_EQ(d.geocoder, QUrl("http://127.0.0.1:9/g/"));
+  qunsetenv("FOLVAN_GEOCODER");
+  qunsetenv("FOLVAN_GEOCODER_CONTACT");
+}
