@@ -520,7 +520,7 @@ class CursorBatches {
     std::size_t size;
   };
 
-  CursorBatches(MDB_txn* txn, EntityInfo& e) : cursor_(txn, e.dbi) {
+  CursorBatches(MDB_txn* txn, EntityInfo& e) : e_(e), cursor_(txn, e.dbi) {
     rc_ = mdb_cursor_get(cursor_.c, &k_, &v_, MDB_FIRST);
   }
 
@@ -530,6 +530,7 @@ class CursorBatches {
     while (rc_ == 0 && items_.size() < kBatch) {
       Item item;
       std::memcpy(&item.id, k_.mv_data, 8);
+      checkedRecord(e_, v_);
       item.data = static_cast<const uint8_t*>(v_.mv_data);
       item.size = v_.mv_size;
       if (item.size >= 4) {
@@ -546,6 +547,7 @@ class CursorBatches {
 
  private:
   static constexpr std::size_t kBatch = 16;
+  const EntityInfo& e_;
   Cursor cursor_;
   MDB_val k_{}, v_{};
   int rc_ = 0;

@@ -109,6 +109,31 @@ void adoptMapSize(StoreImpl& s) {
   check(mdb_env_set_mapsize(s.env, 0), "adopt the store map size");
 }
 
+// Begins an outermost write transaction. Another process may have grown the
+// map since this one last looked (a store written by another copy of the
+// program before this one opened it): adopt the new size and begin again.
+MDB_txn* beginWrite(StoreImpl& s, std::shared_lock<std::shared_mutex>* held) {
+  for (;;) {
+    MDB_txn* txn = nullptr;
+    const int rc = mdb_txn_begin(s.env, nullptr, 0, &txn);
+    if (rc == 0) {
+      ++s.writeTx;
+      return txn;
+    }
+    if (rc != MDB_MAP_RESIZED) check(rc, "begin write transaction");
+    if (held) held->unlock();
+    {
+      std::unique_lock lock(s.mapMutex);
+      dropIdleReaders(s);
+      check(mdb_env_set_mapsize(s.env, 0), "adopt the store map size");
+    }
+    if (held) {
+      held->lock();
+      if (s.closed) throw StoreError("the store is closed");
+    }
+  }
+}
+
 void persistLastIds(StoreImpl& s, MDB_txn* txn) {
   for (auto& [id, e] : s.entities) {
     if (!e.lastIdDirty) continue;
@@ -131,14 +156,7 @@ void runWriteOutermost(StoreImpl& s, bool retryable, const std::function<void()>
     }
     std::shared_lock lock(s.mapMutex);
     if (s.closed) throw StoreError("the store is closed");
-    MDB_txn* txn = nullptr;
-    int rc = mdb_txn_begin(s.env, nullptr, 0, &txn);
-    if (rc == MDB_MAP_RESIZED) {
-      lock.unlock();
-      adoptMapSize(s);
-      continue;
-    }
-    check(rc, "begin write transaction");
+    MDB_txn* txn = beginWrite(s, &lock);
     frames.push_back(Frame{&s, txn, TxMode::Write});
     ++s.activeTransactions;
     bool full = false;
@@ -165,7 +183,7 @@ void runWriteOutermost(StoreImpl& s, bool retryable, const std::function<void()>
     if (!full) {
       frames.pop_back();
       --s.activeTransactions;
-      rc = mdb_txn_commit(txn);
+      const int rc = mdb_txn_commit(txn);
       if (rc == 0) return;
       if (rc != MDB_MAP_FULL) check(rc, "commit");
       // fn has finished and cannot be undone: report instead of running it again.
@@ -447,15 +465,32 @@ std::size_t indexCount(MDB_txn* txn, const IndexInfo& index, const IndexKey& key
 
 // ---- records ----
 
+void checkedRecord(const EntityInfo& e, MDB_val& value) {
+  if (!unwrapRecord(value)) {
+    throw CorruptRecordError("corrupt record of " + e.model->name + ": its checksum does not match");
+  }
+}
+
 bool getRaw(MDB_txn* txn, const EntityInfo& e, int64_t id, MDB_val* out) {
   MDB_val k = valOf(&id, sizeof id);
   int rc = mdb_get(txn, e.dbi, &k, out);
   if (rc == MDB_NOTFOUND) return false;
   check(rc, "read record");
+  checkedRecord(e, *out);
   return true;
 }
 
 namespace {
+
+// The stored record for index maintenance: a damaged old record (checksum)
+// counts as none, so that it can still be replaced or removed.
+bool getRawTolerant(MDB_txn* txn, const EntityInfo& e, int64_t id, MDB_val* out) {
+  MDB_val k = valOf(&id, sizeof id);
+  int rc = mdb_get(txn, e.dbi, &k, out);
+  if (rc == MDB_NOTFOUND) return false;
+  check(rc, "read record");
+  return unwrapRecord(*out);
+}
 
 const std::vector<const ModelProperty*>& indexedProperties(const EntityInfo& e) {
   return e.indexedProperties;
@@ -487,7 +522,7 @@ void checkUnique(MDB_txn* txn, const EntityInfo& e, const IndexInfo& ix, const I
     if (ix.property->type == PropertyType::String) {
       // A hash key: compare the texts themselves.
       MDB_val raw;
-      if (!getRaw(txn, e, other, &raw)) continue;
+      if (!getRawTolerant(txn, e, other, &raw)) continue;
       const ModelProperty* p = ix.property;
       const auto* data = static_cast<const uint8_t*>(raw.mv_data);
       if (!verifyProperties(data, raw.mv_size, &p, 1)) continue;
@@ -532,9 +567,43 @@ void removeRelationsOf(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, int64_t 
 
 }  // namespace
 
+namespace {
+
+// Reads the id sequence and the largest key of an entity from the state of
+// the write transaction txn, once per outermost write transaction.
+void syncSequence(StoreImpl& s, EntityInfo& e, MDB_txn* txn) {
+  if (e.sequenceTx == s.writeTx) return;
+  int64_t maxKey = 0;
+  {
+    Cursor cursor(txn, e.dbi);
+    MDB_val k, v;
+    const int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_LAST);
+    if (rc == 0) {
+      if (k.mv_size != 8) throw StoreCorruptError("corrupt key in the records of " + e.model->name);
+      std::memcpy(&maxKey, k.mv_data, 8);
+    } else if (rc != MDB_NOTFOUND) {
+      check(rc, "read the id sequence");
+    }
+  }
+  const std::string key = "S" + std::to_string(e.id);
+  MDB_val k = valOf(key.data(), key.size()), v;
+  int64_t stored = 0;
+  const int rc = mdb_get(txn, s.meta, &k, &v);
+  if (rc == 0 && v.mv_size == 8) std::memcpy(&stored, v.mv_data, 8);
+  else if (rc != 0 && rc != MDB_NOTFOUND) check(rc, "read the id sequence");
+  // The sequence never goes back, also after the last objects are removed.
+  e.lastId = std::max(stored, maxKey);
+  e.maxKey = maxKey;
+  e.lastIdDirty = false;
+  e.sequenceTx = s.writeTx;
+}
+
+}  // namespace
+
 int64_t reserveId(StoreImpl& store, uint32_t entityId) {
-  currentWriteTxn(store);
+  MDB_txn* txn = currentWriteTxn(store);
   EntityInfo& e = store.entity(entityId);
+  syncSequence(store, e, txn);
   e.lastIdDirty = true;
   return ++e.lastId;
 }
@@ -544,6 +613,7 @@ void putRecord(StoreImpl& store, uint32_t entityId, int64_t id, const uint8_t* d
   MDB_txn* txn = currentWriteTxn(store);
   EntityInfo& e = store.entity(entityId);
   if (id <= 0) throw StoreError("cannot store an object under id " + std::to_string(id));
+  syncSequence(store, e, txn);
   if (!e.indexes.empty()) {
     const auto& props = indexedProperties(e);
     if (!verifyProperties(data, size, props.data(), props.size())) {
@@ -553,7 +623,7 @@ void putRecord(StoreImpl& store, uint32_t entityId, int64_t id, const uint8_t* d
     MDB_val old;
     std::optional<RecordView> oldRecord;
     // Above the largest key there is no old record whose entries to replace.
-    if (id <= e.maxKey && getRaw(txn, e, id, &old)) {
+    if (id <= e.maxKey && getRawTolerant(txn, e, id, &old)) {
       const auto* oldData = static_cast<const uint8_t*>(old.mv_data);
       if (verifyProperties(oldData, old.mv_size, props.data(), props.size())) {
         oldRecord.emplace(oldData, old.mv_size);
@@ -576,11 +646,19 @@ void putRecord(StoreImpl& store, uint32_t entityId, int64_t id, const uint8_t* d
       if (newKeys[i].first) putIndexEntry(txn, ix, newKeys[i].second, id);
     }
   }
-  MDB_val k = valOf(&id, sizeof id), v = valOf(data, size);
+  // The record is stored with its checksum after it.
+  const std::size_t stored = size + kChecksumSize;
+  MDB_val k = valOf(&id, sizeof id), v = valOf(nullptr, stored);
   int rc = MDB_KEYEXIST;
-  if (id > e.maxKey) rc = mdb_put(txn, e.dbi, &k, &v, MDB_APPEND);
-  if (rc == MDB_KEYEXIST) rc = mdb_put(txn, e.dbi, &k, &v, 0);
+  if (id > e.maxKey) rc = mdb_put(txn, e.dbi, &k, &v, MDB_APPEND | MDB_RESERVE);
+  if (rc == MDB_KEYEXIST) {
+    v = valOf(nullptr, stored);
+    rc = mdb_put(txn, e.dbi, &k, &v, MDB_RESERVE);
+  }
   check(rc, "write record");
+  auto* out = static_cast<uint8_t*>(v.mv_data);
+  std::memcpy(out, data, size);
+  writeChecksum(data, size, out + size);
   if (id > e.maxKey) e.maxKey = id;
   if (id > e.lastId) {
     e.lastId = id;
@@ -607,6 +685,7 @@ void forEachRecord(StoreImpl& store, uint32_t entityId,
   while (rc == 0) {
     int64_t id;
     std::memcpy(&id, k.mv_data, 8);
+    checkedRecord(store.entity(entityId), v);
     fn(id, static_cast<const uint8_t*>(v.mv_data), v.mv_size);
     rc = mdb_cursor_get(cursor.c, &k, &v, MDB_NEXT);
   }
@@ -617,8 +696,15 @@ bool removeRecord(StoreImpl& store, uint32_t entityId, int64_t id) {
   MDB_txn* txn = currentWriteTxn(store);
   EntityInfo& e = store.entity(entityId);
   MDB_val old;
-  if (id <= 0 || !getRaw(txn, e, id, &old)) return false;
-  if (!e.indexes.empty()) {
+  if (id <= 0) return false;
+  {
+    MDB_val k = valOf(&id, sizeof id);
+    const int rc = mdb_get(txn, e.dbi, &k, &old);
+    if (rc == MDB_NOTFOUND) return false;
+    check(rc, "read record");
+  }
+  // A damaged record can still be removed; its index entries cannot be read.
+  if (!e.indexes.empty() && unwrapRecord(old)) {
     const auto& props = indexedProperties(e);
     const auto* oldData = static_cast<const uint8_t*>(old.mv_data);
     if (verifyProperties(oldData, old.mv_size, props.data(), props.size())) {
@@ -799,7 +885,7 @@ void buildIndex(MDB_txn* txn, const EntityInfo& e, const IndexInfo& ix) {
     std::memcpy(&id, k.mv_data, 8);
     const auto* data = static_cast<const uint8_t*>(v.mv_data);
     const ModelProperty* p = ix.property;
-    if (verifyProperties(data, v.mv_size, &p, 1)) {
+    if (unwrapRecord(v) && verifyProperties(data, v.mv_size, &p, 1)) {
       IndexKey key;
       if (indexKeyOf(ix, RecordView(data, v.mv_size), &key)) putIndexEntry(txn, ix, key, id);
     }
@@ -808,11 +894,29 @@ void buildIndex(MDB_txn* txn, const EntityInfo& e, const IndexInfo& ix) {
   if (rc != MDB_NOTFOUND) check(rc, "build index");
 }
 
+// The record format of this build: each record is followed by its checksum.
+constexpr const char* kFormatKey = "F";
+constexpr const char* kFormat = "flatbuffers+crc32";
+
 void openTables(StoreImpl& s) {
-  MDB_txn* txn = nullptr;
-  check(mdb_txn_begin(s.env, nullptr, 0, &txn), "begin write transaction");
+  MDB_txn* txn = beginWrite(s, nullptr);
   try {
     s.meta = openDbi(txn, "meta", 0);
+    {
+      // A store that has a meta table but no format was written before the
+      // records carried their checksum: its records cannot be read here.
+      MDB_stat stat;
+      check(mdb_stat(txn, s.meta, &stat), "read store metadata");
+      bool found = false;
+      const std::string format = metaGet(txn, s.meta, kFormatKey, &found);
+      if (!found && stat.ms_entries > 0) {
+        throw StoreFormatError("the store in " + s.directory + " was written in an earlier format");
+      }
+      if (found && format != kFormat) {
+        throw StoreFormatError("the store in " + s.directory + " was written in the format " + format);
+      }
+      if (!found) metaPut(txn, s.meta, kFormatKey, kFormat);
+    }
     for (std::size_t i = 0; i < s.model.entities.size(); ++i) {
       const ModelEntity& m = s.model.entities[i];
       const std::string eid = std::to_string(m.id.id);
@@ -841,17 +945,7 @@ void openTables(StoreImpl& s) {
         e.indexes.push_back(ix);
         e.indexedProperties.push_back(&p);
       }
-      // The id sequence never goes back, also after the last objects are removed.
-      MDB_cursor* cursor = nullptr;
-      check(mdb_cursor_open(txn, e.dbi, &cursor), "open cursor");
-      MDB_val k, v;
-      if (mdb_cursor_get(cursor, &k, &v, MDB_LAST) == 0) std::memcpy(&e.maxKey, k.mv_data, 8);
-      mdb_cursor_close(cursor);
       bool found = false;
-      std::string seq = metaGet(txn, s.meta, "S" + eid, &found);
-      int64_t stored = 0;
-      if (found && seq.size() == 8) std::memcpy(&stored, seq.data(), 8);
-      e.lastId = std::max(stored, e.maxKey);
       // Indexes added to the model after records were written are built now.
       for (const auto& ix : e.indexes) {
         const std::string builtKey = "B" + std::to_string(ix.property->index.id);
@@ -914,22 +1008,47 @@ Store::Store(const std::string& directory, const ModelDefinition& definition,
   impl->model = definition.model();
   impl->bindings = definition.bindings();
   try {
+    // One process per directory: two caching ids apart would overwrite each
+    // other's records.
+    impl->directoryLock = std::make_unique<detail::DirectoryLock>(canonical);
+    // Nothing of a damaged data file is mapped: a page beyond its end, or a
+    // damaged page met by LMDB's own page walk, would end the process.
+    detail::checkDataFile(canonical);
+    if (fs::exists(fs::path(canonical) / "data.mdb") && !detail::closedCleanly(canonical)) {
+      detail::walkInChild(canonical, impl->model);
+    }
+    detail::clearCleanMark(canonical);
     detail::check(mdb_env_create(&impl->env), "create store environment");
-    std::size_t tables = 8;
-    for (const auto& e : impl->model.entities) tables += 1 + e.properties.size() + 2 * e.relations.size();
-    detail::check(mdb_env_set_maxdbs(impl->env, static_cast<MDB_dbi>(tables)), "set table count");
+    detail::check(mdb_env_set_maxdbs(impl->env, static_cast<MDB_dbi>(detail::tableCount(impl->model))),
+                  "set table count");
     detail::check(mdb_env_set_maxreaders(impl->env, options.maxReaders), "set reader count");
     detail::check(mdb_env_set_mapsize(impl->env, options.initialMapSize), "set map size");
     // MDB_NOTLS: read transactions are not tied to a thread, so they can be
     // reused and a store may be used from a thread that did not open it.
-    detail::check(mdb_env_open(impl->env, canonical.c_str(), MDB_NOTLS, 0600), "open store");
+    const int rc = mdb_env_open(impl->env, canonical.c_str(), MDB_NOTLS, 0600);
+    if (rc == MDB_INVALID || rc == MDB_VERSION_MISMATCH || rc == MDB_CORRUPTED) {
+      throw StoreCorruptError("the store in " + directory + " is damaged: " + mdb_strerror(rc), rc);
+    }
+    detail::check(rc, "open store");
     for (const char* name : {"data.mdb", "lock.mdb"}) {
       ::chmod((fs::path(canonical) / name).c_str(), 0600);
     }
     detail::openTables(*impl);
+  } catch (const StoreError& e) {
+    if (impl->env) mdb_env_close(impl->env);
+    impl->env = nullptr;
+    impl->directoryLock.reset();
+    std::lock_guard lock(detail::registryMutex());
+    detail::openDirectories().erase(canonical);
+    if (e.code() == MDB_CORRUPTED || e.code() == MDB_PAGE_NOTFOUND) {
+      throw StoreCorruptError(std::string("the store in ") + directory + " is damaged: " + e.what(),
+                              e.code());
+    }
+    throw;
   } catch (...) {
     if (impl->env) mdb_env_close(impl->env);
     impl->env = nullptr;
+    impl->directoryLock.reset();
     std::lock_guard lock(detail::registryMutex());
     detail::openDirectories().erase(canonical);
     throw;
@@ -954,6 +1073,9 @@ void Store::close() {
     detail::dropIdleReaders(*impl_);
     mdb_env_close(impl_->env);
     impl_->env = nullptr;
+    // Every commit has reached the disk: the next opening need not walk it.
+    detail::markClean(impl_->directory);
+    impl_->directoryLock.reset();
   }
   std::lock_guard lock(detail::registryMutex());
   detail::openDirectories().erase(impl_->directory);
@@ -981,11 +1103,10 @@ bool Store::isOpen(const std::string& directory) {
 void Store::removeDbFiles(const std::string& directory) {
   namespace fs = std::filesystem;
   if (isOpen(directory)) throw StoreAlreadyOpenError("the store in " + directory + " is open");
-  for (const char* name : {"data.mdb", "lock.mdb"}) {
-    std::error_code ec;
-    fs::remove(fs::path(directory) / name, ec);
-    if (ec) throw StoreError("cannot remove the store files in " + directory + ": " + ec.message());
-  }
+  if (!fs::is_directory(directory)) return;
+  // Refused while another process has the store open.
+  detail::DirectoryLock lock(directory);
+  detail::removeStoreFiles(directory);
 }
 
 }  // namespace objectstore

@@ -20,6 +20,7 @@
 #include "objectstore/model.h"
 #include "objectstore/record.h"
 #include "objectstore/store.h"
+#include "store_files.h"
 
 namespace objectstore::detail {
 
@@ -42,11 +43,15 @@ struct EntityInfo {
   std::unordered_map<uint32_t, const ModelProperty*> propertyById;
   std::vector<uint32_t> ownedRelations;   // relation ids this entity owns
   std::vector<uint32_t> targetRelations;  // relation ids pointing at this entity
-  // Last id handed out; kept in memory, written to the meta table on commit.
+  // Last id handed out and the largest key stored, read from the committed
+  // state at the first use in each write transaction (sequenceTx), so that
+  // nothing cached before it decides an id; the sequence is written to the
+  // meta table on commit.
   int64_t lastId = 0;
   bool lastIdDirty = false;
   // Largest key that may be stored: puts above it append.
   int64_t maxKey = 0;
+  uint64_t sequenceTx = 0;
 
   const IndexInfo* indexOf(uint32_t propertyId) const {
     auto it = indexByProperty.find(propertyId);
@@ -77,6 +82,11 @@ class StoreImpl {
   std::unordered_map<std::type_index, EntityInfo*> entitiesByType;
   std::unordered_map<uint32_t, RelationInfo> relations;
   MDB_dbi meta = 0;
+
+  // Keeps other processes out of the directory while the store is open.
+  std::unique_ptr<DirectoryLock> directoryLock;
+  // Counts outermost write transactions (see EntityInfo::sequenceTx).
+  uint64_t writeTx = 0;
 
   std::atomic<bool> closed{false};
   // Held shared by every outermost transaction, exclusively to resize the map.
@@ -139,7 +149,10 @@ bool indexRange(MDB_txn* txn, const IndexInfo& index, const IndexKey& low, const
                 std::size_t maxCount, std::vector<int64_t>& out);
 // Owners of the pairs of a standalone relation that point at target.
 std::vector<int64_t> relationOwners(StoreImpl& store, uint32_t relationId, int64_t target);
-// The stored bytes of a record, false when there is none.
+// The stored bytes of a record (its checksum checked and cut off), false when
+// there is none; throws CorruptRecordError when the checksum does not match.
 bool getRaw(MDB_txn* txn, const EntityInfo& e, int64_t id, MDB_val* out);
+// A stored value read by a cursor, checked and cut the same way.
+void checkedRecord(const EntityInfo& e, MDB_val& value);
 
 }  // namespace objectstore::detail

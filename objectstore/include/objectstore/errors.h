@@ -31,14 +31,29 @@ class UniqueViolationError : public StoreError {
   using StoreError::StoreError;
 };
 
-// A stored record failed verification; nothing was read from it.
-class CorruptRecordError : public StoreError {
+// The store's files are damaged: its meta pages do not describe the data
+// file, a walk over its pages failed, or a record failed its checksum or
+// verification. Nothing damaged was read.
+class StoreCorruptError : public StoreError {
  public:
   using StoreError::StoreError;
 };
 
-// The directory already has an open store in this process.
+// A stored record failed its checksum or verification; nothing was read from it.
+class CorruptRecordError : public StoreCorruptError {
+ public:
+  using StoreCorruptError::StoreCorruptError;
+};
+
+// The store directory is open already, in this process or in another one.
 class StoreAlreadyOpenError : public StoreError {
+ public:
+  using StoreError::StoreError;
+};
+
+// The store was written in an earlier record format (records without their
+// checksum); it cannot be read by this build and must be wiped.
+class StoreFormatError : public StoreError {
  public:
   using StoreError::StoreError;
 };

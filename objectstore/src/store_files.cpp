@@ -1,0 +1,446 @@
+#include "store_files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+#include <vector>
+
+#include "objectstore/entity.h"
+#include "objectstore/errors.h"
+
+namespace objectstore::detail {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLockFile = "store.lock";
+constexpr const char* kCleanMark = "clean.mark";
+constexpr const char* kDataFile = "data.mdb";
+
+std::string pathIn(const std::string& directory, const char* name) {
+  return (fs::path(directory) / name).string();
+}
+
+std::string errnoText(int error) { return std::strerror(error); }
+
+void syncDirectory(const std::string& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+// ---- the directory lock ----
+
+DirectoryLock::DirectoryLock(const std::string& directory) {
+  const std::string path = pathIn(directory, kLockFile);
+  // Close-on-exec: a program started later must not keep the store locked
+  // after this process has ended.
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd_ < 0) {
+    const int error = errno;
+    throw StoreError("cannot make the lock file of the store in " + directory + ": " +
+                     errnoText(error), error);
+  }
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    if (error == EINTR) continue;
+    ::close(fd_);
+    fd_ = -1;
+    if (error == EWOULDBLOCK) {
+      throw StoreAlreadyOpenError("the store in " + directory + " is open in another process");
+    }
+    throw StoreError("cannot lock the store in " + directory + ": " + errnoText(error), error);
+  }
+}
+
+DirectoryLock::~DirectoryLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor drops the lock
+}
+
+// ---- the data file against its meta pages ----
+
+namespace {
+
+// The parts of LMDB's on-disk layout (64-bit builds) read here: a page header
+// of 16 bytes (page number, pad, flags, bounds), then in the two meta pages
+// the meta: magic, version, address, map size, the free and the main table
+// (48 bytes each; the free table's first field holds the page size), the
+// last page used and the transaction id.
+constexpr std::size_t kPageHeader = 16;
+constexpr uint16_t kMetaPageFlag = 0x08;
+constexpr uint32_t kMagic = 0xBEEFC0DE;
+constexpr uint32_t kDataVersion = 1;
+constexpr uint64_t kNoPage = ~uint64_t{0};
+
+struct Meta {
+  uint16_t flags = 0;
+  uint32_t magic = 0;
+  uint32_t version = 0;
+  uint32_t pageSize = 0;
+  uint16_t depth[2] = {0, 0};
+  uint64_t root[2] = {0, 0};
+  uint64_t lastPage = 0;
+  uint64_t txnId = 0;
+};
+
+template <class T>
+T at(const uint8_t* p, std::size_t offset) {
+  T v;
+  std::memcpy(&v, p + offset, sizeof v);
+  return v;
+}
+
+Meta readMeta(const uint8_t* page) {
+  Meta m;
+  m.flags = at<uint16_t>(page, 10);
+  const uint8_t* meta = page + kPageHeader;
+  m.magic = at<uint32_t>(meta, 0);
+  m.version = at<uint32_t>(meta, 4);
+  for (int db = 0; db < 2; ++db) {
+    const std::size_t base = 24 + 48 * static_cast<std::size_t>(db);
+    if (db == 0) m.pageSize = at<uint32_t>(meta, base);
+    m.depth[db] = at<uint16_t>(meta, base + 6);
+    m.root[db] = at<uint64_t>(meta, base + 40);
+  }
+  m.lastPage = at<uint64_t>(meta, 120);
+  m.txnId = at<uint64_t>(meta, 128);
+  return m;
+}
+
+bool pageSizeFits(uint32_t size) {
+  return size >= 512 && size <= 65536 && (size & (size - 1)) == 0;
+}
+
+// Reads exactly n bytes at offset; false when the file is shorter.
+bool readAt(int fd, uint8_t* out, std::size_t n, off_t offset) {
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd, out + done, n - done, offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+}  // namespace
+
+void checkDataFile(const std::string& directory) {
+  const std::string path = pathIn(directory, kDataFile);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT) return;  // a new store
+    throw StoreError("cannot read the store file " + path + ": " + errnoText(error), error);
+  }
+  struct stat st {};
+  const bool statted = ::fstat(fd, &st) == 0;
+  const uint64_t fileSize = statted ? static_cast<uint64_t>(st.st_size) : 0;
+  auto corrupt = [&](const std::string& why) {
+    ::close(fd);
+    throw StoreCorruptError("the store in " + directory + " is damaged: " + why);
+  };
+  if (!statted) corrupt("its data file cannot be examined");
+  if (fileSize == 0) corrupt("its data file is empty");
+
+  uint8_t first[kPageHeader + 136];
+  if (!readAt(fd, first, sizeof first, 0)) corrupt("its data file is shorter than its meta page");
+  const Meta m0 = readMeta(first);
+  if (m0.magic != kMagic || !(m0.flags & kMetaPageFlag)) corrupt("its first meta page is not one");
+  if (m0.version != kDataVersion) corrupt("its first meta page has an unknown version");
+  if (!pageSizeFits(m0.pageSize)) corrupt("its page size is not valid");
+  uint8_t second[sizeof first];
+  if (!readAt(fd, second, sizeof second, m0.pageSize)) {
+    corrupt("its data file is shorter than its second meta page");
+  }
+  const Meta m1 = readMeta(second);
+  if (m1.magic != kMagic || !(m1.flags & kMetaPageFlag)) corrupt("its second meta page is not one");
+  if (m1.version != kDataVersion) corrupt("its second meta page has an unknown version");
+  if (m1.pageSize != m0.pageSize) corrupt("its two meta pages give different page sizes");
+
+  // LMDB uses the meta of the larger transaction id, the first on a tie.
+  const Meta& used = m1.txnId > m0.txnId ? m1 : m0;
+  const uint64_t pages = fileSize / used.pageSize;
+  if (used.lastPage < 1 || used.lastPage >= pages) {
+    corrupt("its meta page names page " + std::to_string(used.lastPage) + " but the file holds " +
+            std::to_string(pages) + " pages");
+  }
+  for (int db = 0; db < 2; ++db) {
+    const uint64_t root = used.root[db];
+    if (root == kNoPage) continue;
+    if (root < 2 || root > used.lastPage || used.depth[db] == 0 || used.depth[db] > 64) {
+      corrupt("a table root of its meta page lies outside the data");
+    }
+  }
+  ::close(fd);
+}
+
+// ---- the mark of a clean close ----
+
+namespace {
+
+// What identifies the data file as it was left: any later write (or a copy)
+// changes at least one of these.
+std::string fingerprint(const std::string& directory) {
+  struct stat st {};
+  if (::stat(pathIn(directory, kDataFile).c_str(), &st) != 0) return {};
+  std::ostringstream out;
+  out << st.st_ino << ' ' << st.st_size << ' ' << st.st_mtim.tv_sec << ' ' << st.st_mtim.tv_nsec
+      << ' ' << st.st_ctim.tv_sec << ' ' << st.st_ctim.tv_nsec;
+  return out.str();
+}
+
+}  // namespace
+
+bool closedCleanly(const std::string& directory) {
+  std::ifstream in(pathIn(directory, kCleanMark));
+  if (!in) return false;
+  std::string line;
+  std::getline(in, line);
+  const std::string now = fingerprint(directory);
+  return !now.empty() && line == now;
+}
+
+void clearCleanMark(const std::string& directory) {
+  const std::string path = pathIn(directory, kCleanMark);
+  if (::unlink(path.c_str()) != 0) {
+    const int error = errno;
+    if (error == ENOENT) return;
+    throw StoreError("cannot update the store in " + directory + ": " + errnoText(error), error);
+  }
+  syncDirectory(directory);
+}
+
+void markClean(const std::string& directory) noexcept {
+  try {
+    const std::string now = fingerprint(directory);
+    if (now.empty()) return;
+    const std::string path = pathIn(directory, kCleanMark);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    // Not synced: a mark lost with the power only costs one walk.
+    const std::string line = now + "\n";
+    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    ::close(fd);
+    if (!written) ::unlink(path.c_str());
+  } catch (...) {
+    // Without the mark the next opening walks the store once: safe, only slower.
+  }
+}
+
+void removeStoreFiles(const std::string& directory) {
+  for (const char* name : {kDataFile, "lock.mdb", kCleanMark}) {
+    std::error_code ec;
+    fs::remove(fs::path(directory) / name, ec);
+    if (ec) throw StoreError("cannot remove the store files in " + directory + ": " + ec.message());
+  }
+}
+
+unsigned tableCount(const Model& model) {
+  unsigned tables = 8;
+  for (const auto& e : model.entities) {
+    tables += 1 + static_cast<unsigned>(e.properties.size() + 2 * e.relations.size());
+  }
+  return tables;
+}
+
+// ---- record checksums ----
+
+uint32_t recordChecksum(const uint8_t* data, std::size_t size) {
+  uLong crc = ::crc32(0L, Z_NULL, 0);
+  while (size > 0) {
+    const uInt chunk = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
+    crc = ::crc32(crc, data, chunk);
+    data += chunk;
+    size -= chunk;
+  }
+  return static_cast<uint32_t>(crc);
+}
+
+void writeChecksum(const uint8_t* data, std::size_t size, uint8_t* out) {
+  const uint32_t crc = recordChecksum(data, size);
+  for (std::size_t i = 0; i < kChecksumSize; ++i) out[i] = static_cast<uint8_t>(crc >> (8 * i));
+}
+
+bool unwrapRecord(MDB_val& value) {
+  if (value.mv_size < kChecksumSize + 8) return false;
+  const std::size_t size = value.mv_size - kChecksumSize;
+  const auto* data = static_cast<const uint8_t*>(value.mv_data);
+  uint32_t stored = 0;
+  for (std::size_t i = 0; i < kChecksumSize; ++i) stored |= uint32_t{data[size + i]} << (8 * i);
+  if (stored != recordChecksum(data, size)) return false;
+  value.mv_size = size;
+  return true;
+}
+
+// ---- the walk after a close that was not clean ----
+
+namespace {
+
+constexpr int kWalkIntact = 0;
+constexpr int kWalkCorrupt = 20;
+constexpr int kWalkCannotCheck = 21;
+
+bool isDamage(int rc) {
+  return rc == MDB_CORRUPTED || rc == MDB_PAGE_NOTFOUND || rc == MDB_INVALID ||
+         rc == MDB_VERSION_MISMATCH || rc == MDB_INCOMPATIBLE || rc == MDB_BAD_VALSIZE ||
+         rc == MDB_BAD_TXN || rc == MDB_BAD_DBI;
+}
+
+// Reads every byte of a value, so that each page behind it is touched.
+uint64_t touch(const MDB_val& v) {
+  uint64_t sum = 0;
+  const auto* p = static_cast<const uint8_t*>(v.mv_data);
+  for (std::size_t i = 0; i < v.mv_size; i += 64) sum += p[i];
+  if (v.mv_size > 0) sum += p[v.mv_size - 1];
+  return sum;
+}
+
+// 0 when every entry of the table was read (and every record verified), else
+// the LMDB code, or MDB_CORRUPTED for a record that failed its checks.
+int walkTable(MDB_txn* txn, MDB_dbi dbi, const ModelEntity* entity, volatile uint64_t& sink) {
+  MDB_cursor* cursor = nullptr;
+  int rc = mdb_cursor_open(txn, dbi, &cursor);
+  if (rc != 0) return rc;
+  MDB_val k, v;
+  rc = mdb_cursor_get(cursor, &k, &v, MDB_FIRST);
+  while (rc == 0) {
+    sink = sink + touch(k) + touch(v);
+    if (entity) {
+      if (k.mv_size != 8 || !unwrapRecord(v)) {
+        rc = MDB_CORRUPTED;
+        break;
+      }
+      try {
+        verifyRecord(*entity, static_cast<const uint8_t*>(v.mv_data), v.mv_size);
+      } catch (const StoreError&) {
+        rc = MDB_CORRUPTED;
+        break;
+      }
+    }
+    rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT);
+  }
+  mdb_cursor_close(cursor);
+  return rc == MDB_NOTFOUND ? 0 : rc;
+}
+
+int walkStore(const std::string& directory, const Model& model) {
+  std::unordered_map<std::string, const ModelEntity*> entities;
+  for (const auto& e : model.entities) entities["e" + std::to_string(e.id.id)] = &e;
+
+  struct stat st {};
+  if (::stat(pathIn(directory, kDataFile).c_str(), &st) != 0) return kWalkCannotCheck;
+  MDB_env* env = nullptr;
+  if (mdb_env_create(&env) != 0) return kWalkCannotCheck;
+  mdb_env_set_maxdbs(env, tableCount(model) + 64);
+  mdb_env_set_mapsize(env, std::max<std::size_t>(static_cast<std::size_t>(st.st_size), 1u << 20));
+  // Only this child reads, and the caller holds the directory lock.
+  int rc = mdb_env_open(env, directory.c_str(), MDB_RDONLY | MDB_NOLOCK | MDB_NORDAHEAD, 0600);
+  auto finish = [&](int code) {
+    mdb_env_close(env);
+    return code;
+  };
+  if (rc != 0) return finish(isDamage(rc) ? kWalkCorrupt : kWalkCannotCheck);
+  MDB_txn* txn = nullptr;
+  rc = mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn);
+  if (rc != 0) return finish(isDamage(rc) ? kWalkCorrupt : kWalkCannotCheck);
+  volatile uint64_t sink = 0;
+  auto result = [&](int walked) {
+    mdb_txn_abort(txn);
+    if (walked == 0) return finish(kWalkIntact);
+    return finish(isDamage(walked) ? kWalkCorrupt : kWalkCannotCheck);
+  };
+  // The free pages' list, then the table of tables, then each table.
+  rc = walkTable(txn, 0, nullptr, sink);
+  if (rc != 0) return result(rc);
+  MDB_dbi main = 0;
+  rc = mdb_dbi_open(txn, nullptr, 0, &main);
+  if (rc != 0) return result(rc);
+  std::vector<std::string> names;
+  {
+    MDB_cursor* cursor = nullptr;
+    rc = mdb_cursor_open(txn, main, &cursor);
+    if (rc != 0) return result(rc);
+    MDB_val k, v;
+    rc = mdb_cursor_get(cursor, &k, &v, MDB_FIRST);
+    while (rc == 0) {
+      names.emplace_back(static_cast<const char*>(k.mv_data), k.mv_size);
+      rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT);
+    }
+    mdb_cursor_close(cursor);
+    if (rc != MDB_NOTFOUND) return result(rc);
+  }
+  for (const auto& name : names) {
+    if (name.empty() || name.find('\0') != std::string::npos) return result(MDB_CORRUPTED);
+    unsigned flags = 0;
+    switch (name[0]) {
+      case 'e':
+        flags = MDB_INTEGERKEY;
+        break;
+      case 'i':
+      case 'r':
+      case 'b':
+        flags = MDB_DUPSORT | MDB_DUPFIXED;
+        break;
+      default:
+        break;
+    }
+    MDB_dbi dbi = 0;
+    rc = mdb_dbi_open(txn, name.c_str(), flags, &dbi);
+    if (rc != 0) return result(rc == MDB_NOTFOUND ? MDB_CORRUPTED : rc);
+    auto it = entities.find(name);
+    rc = walkTable(txn, dbi, it == entities.end() ? nullptr : it->second, sink);
+    if (rc != 0) return result(rc);
+  }
+  return result(0);
+}
+
+}  // namespace
+
+void walkInChild(const std::string& directory, const Model& model) {
+  const pid_t child = ::fork();
+  if (child < 0) return;  // cannot check; the opening goes on
+  if (child == 0) {
+    // A damaged page may end this process: quietly, without a core file or a
+    // crash handler of the program.
+    struct rlimit noCore {0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::signal(SIGSEGV, SIG_DFL);
+    ::signal(SIGBUS, SIG_DFL);
+    int code = kWalkCannotCheck;
+    try {
+      code = walkStore(directory, model);
+    } catch (...) {
+      code = kWalkCannotCheck;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return;
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kWalkIntact) return;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kWalkCannotCheck) return;
+  std::string how = WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                        : "found damage";
+  throw StoreCorruptError("the store in " + directory + " is damaged: the check of its pages " +
+                          how);
+}
+
+}  // namespace objectstore::detail

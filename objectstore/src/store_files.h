@@ -1,0 +1,67 @@
+#pragma once
+
+#include <lmdb.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "objectstore/model.h"
+
+// The files of a store directory around LMDB's own: the lock that keeps one
+// process per directory, the check of the data file before it is mapped, the
+// mark of a clean close and the walk that follows a close that was not clean.
+namespace objectstore::detail {
+
+// An exclusive lock on "store.lock" in the directory, held while the object
+// lives. The operating system drops it when the holder dies, so a lock file
+// left by a crashed process locks nothing.
+class DirectoryLock {
+ public:
+  // Throws StoreAlreadyOpenError when another process holds the lock,
+  // StoreError when the lock file cannot be made.
+  explicit DirectoryLock(const std::string& directory);
+  ~DirectoryLock();
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// Checks data.mdb against its two meta pages before LMDB maps it: magic,
+// version, page size, and the last page and the roots of the meta that LMDB
+// will use within the file. A missing file is a new store; anything else that
+// does not fit throws StoreCorruptError (a mapped page beyond the end of the
+// file would end the process with SIGBUS).
+void checkDataFile(const std::string& directory);
+
+// Whether the store was closed cleanly and its data file is the one that was
+// closed: the mark written at the close names the file's inode, size and times.
+bool closedCleanly(const std::string& directory);
+// Removes the mark (durably) before the store is opened for writing.
+void clearCleanMark(const std::string& directory);
+// Writes the mark after the store has been closed; best effort.
+void markClean(const std::string& directory) noexcept;
+// Removes the store's files (data, LMDB lock, mark); the directory lock file stays.
+void removeStoreFiles(const std::string& directory);
+
+// Walks every page of the store and verifies every record, in a child
+// process: a crash on a damaged page ends the child, not the caller. Throws
+// StoreCorruptError when the walk fails; when the child cannot check at all
+// (no memory, no permission) it returns and the opening reports the cause.
+void walkInChild(const std::string& directory, const Model& model);
+
+// The number of LMDB tables a store of the model opens.
+unsigned tableCount(const Model& model);
+
+// Records are stored as their FlatBuffers bytes followed by a CRC-32 of them.
+constexpr std::size_t kChecksumSize = 4;
+uint32_t recordChecksum(const uint8_t* data, std::size_t size);
+void writeChecksum(const uint8_t* data, std::size_t size, uint8_t* out);
+// Checks the checksum of a stored value and shortens it to the record bytes;
+// false when the value is too short or the checksum does not match.
+bool unwrapRecord(MDB_val& value);
+
+}  // namespace objectstore::detail
