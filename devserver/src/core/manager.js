@@ -92,6 +92,7 @@ class Manager {
     this.worlds.clear();
     if (this.onExit) this.onExit();
     this.server.close(() => process.exit(0));
+    this.server.closeAllConnections();
     setTimeout(() => process.exit(0), 1000).unref();
   }
 }
