@@ -55,18 +55,25 @@ async function start(stateFile) {
   throw new Error('the world manager did not start');
 }
 
+// Whether the process still runs; an exited one not yet reaped (a zombie) counts as gone.
+function running(pid) {
+  try {
+    process.kill(pid, 0);
+  } catch {
+    return false;
+  }
+  try {
+    return fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1][0] !== 'Z';
+  } catch {
+    return true;
+  }
+}
+
 async function stop(stateFile) {
   const state = readState(stateFile);
   if (!state) return;
   await request(state.url + '__test/shutdown', 'POST');
-  for (let i = 0; i < 100; i += 1) {
-    try {
-      process.kill(state.pid, 0);
-    } catch {
-      break;
-    }
-    await sleep(50);
-  }
+  for (let i = 0; i < 100 && running(state.pid); i += 1) await sleep(50);
   try { fs.unlinkSync(stateFile); } catch { /* gone */ }
 }
 

@@ -91,9 +91,9 @@ class Manager {
     await Promise.all([...this.worlds.values()].map((w) => w.stop()));
     this.worlds.clear();
     if (this.onExit) this.onExit();
-    this.server.close(() => process.exit(0));
-    this.server.closeAllConnections();
-    setTimeout(() => process.exit(0), 1000).unref();
+    // The last answers are on their way; nothing else needs to finish.
+    this.server.close();
+    setTimeout(() => process.exit(0), 50);
   }
 }
 
