@@ -62,14 +62,14 @@ function register(router, world) {
     }
 
     // Without a code the login needs the live tokens of that very account.
-    const { session, expired } = world.sessions.lookup(bearer(req));
+    const { session } = world.sessions.lookup(bearer(req));
+    // No live token (none, unknown or expired): 401, so the client renews and asks again.
     if (!session) throw unauthorized();
     const identity = accounts.resolveIdentity(world, ask);
     const sameMembership = (identity.membership ? identity.membership._id : null) === session.membershipId;
     if (session.accountId !== identity.accountId || session.ownerId !== identity.ownerId || !sameMembership) {
       throw forbidden();
     }
-    if (expired) throw unauthorized();
     if (device) world.recordDevice(session, device);
     res.ok(accounts.loginData(world, session));
   });
