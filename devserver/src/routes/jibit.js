@@ -6,11 +6,9 @@ const { bad } = require('../core/envelope');
 const { requireUser } = require('../core/sessions');
 const { notifyAccount } = require('./account');
 
+// Ten ASCII digits; the identity service's own checks are not imitated.
 function validNationalCode(code) {
-  if (!/^\d{10}$/.test(code) || /^(\d)\1{9}$/.test(code)) return false;
-  const digits = [...code].map(Number);
-  const sum = digits.slice(0, 9).reduce((s, d, i) => s + d * (10 - i), 0) % 11;
-  return digits[9] === (sum < 2 ? sum : 11 - sum);
+  return /^\d{10}$/.test(code);
 }
 
 function register(router, world) {

@@ -1,0 +1,53 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { IDS, startWorld, api, login, joined, gunzipJson } = require('../testkit/helpers');
+
+test('profile, image, e-mail, form setting and national code of the signed-in account', async (t) => {
+  const w = await startWorld(t);
+  const me = await login(w, 'manager');
+  const agent = await joined(t, w, (await login(w, 'agentAll')).access_token);
+  const events = [];
+  agent.on('account_notify', (b) => events.push(gunzipJson(b).content));
+  const tk = me.access_token;
+
+  const edited = await api(w, 'PUT', 'v2/account', { name_family: 'نام تازه', city_id: '5d0600000000000000000001', info: { site: 'a.ir' } }, tk);
+  assert.equal(edited.status, 200);
+  assert.deepEqual([edited.body.data.name_family, edited.body.data.city_ref, edited.body.data.province_ref, edited.body.data.info.site],
+    ['نام تازه', '5d0600000000000000000001', '5d0500000000000000000001', 'a.ir']);
+  assert.equal((await api(w, 'PUT', 'v1/account/profile', { image: 'http://x/p.png' }, tk)).body.data.profile_image, 'http://x/p.png');
+  assert.equal((await api(w, 'DELETE', 'v1/account/profile', {}, tk)).body.data.profile_image, null);
+  assert.equal((await api(w, 'PUT', 'v1/account/verify_email', { email: 'no-at-sign' }, tk)).status, 400);
+  assert.equal((await api(w, 'PUT', 'v1/account/verify_email', { email: 'a@b.ir' }, tk)).body.data.info.email, 'a@b.ir');
+  const form = JSON.stringify([{ key: 1, parent_key: 'facilities' }]);
+  assert.equal((await api(w, 'PUT', 'v1/account/setting', { setting: { key: 'form', value: form } }, tk)).status, 200);
+  assert.equal((await api(w, 'PUT', 'v1/account/setting', { setting: { key: 'form', value: '{' } }, tk)).status, 400);
+  assert.equal((await api(w, 'PUT', 'v1/jibit/set_national_code', { national_code: '12', mobile: '09120000001' }, tk)).status, 400);
+  assert.equal((await api(w, 'PUT', 'v1/jibit/set_national_code', { national_code: '0012345678', mobile: '09120000002' }, tk)).status, 400);
+  assert.equal((await api(w, 'PUT', 'v1/jibit/set_national_code', { national_code: '0012345678', mobile: '09120000001' }, tk)).status, 200);
+  await new Promise((r) => setTimeout(r, 100));
+  assert.deepEqual(events.map((e) => e.type), ['edit', 'account', 'account', 'setting', 'edit']);
+  assert.deepEqual(events[3].data, { user_id: IDS.manager, setting: { form } });
+
+  const provinces = await api(w, 'GET', 'v1/province');
+  assert.equal(provinces.status, 200);
+  assert.ok(provinces.body.data.some((p) => p.province_ref === undefined && p.name === 'تهران'));
+});
+
+test('a manager removes a member\'s device; the member is told to leave', async (t) => {
+  const w = await startWorld(t);
+  const manager = await login(w, 'manager');
+  const agent = await login(w, 'agentAll', { platform: 64, deviceId: 'agent-pc' });
+  const ms = await joined(t, w, manager.access_token);
+  const kicks = [];
+  ms.on('account_notify', (b) => kicks.push(gunzipJson(b).content));
+  const devices = (await api(w, 'GET', `v1/agency/device/${IDS.agentAll}`, undefined, manager.access_token)).body.data;
+  assert.equal(devices.length, 1);
+  const r = await api(w, 'DELETE', 'v1/account/device_remove', { device_id: devices[0]._id, agent_id: IDS.agentAll }, manager.access_token);
+  assert.equal(r.status, 200);
+  assert.equal((await api(w, 'GET', 'v1/account/device', undefined, agent.access_token)).status, 401);
+  await new Promise((res) => setTimeout(res, 100));
+  assert.deepEqual(kicks[0], { type: 'kick', data: { platform: 64, user_id: IDS.manager, agent_id: IDS.agentAll } });
+  const none = await login(w, 'agentNone');
+  assert.equal((await api(w, 'DELETE', 'v1/account/device_remove', { device_id: devices[0]._id, agent_id: IDS.agentAll }, none.access_token)).status, 403);
+});
