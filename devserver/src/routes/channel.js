@@ -7,6 +7,7 @@ const { bad, notFound, forbidden, conflict } = require('../core/envelope');
 const { requireUser } = require('../core/sessions');
 const fixtures = require('../core/fixtures');
 const { agencyAccounts } = require('../core/accounts');
+const { expand } = require('./conversation');
 
 // Letters, digits and "_", 4 to 32 of them, starting with a letter.
 const LINK = /^[A-Za-z][A-Za-z0-9_]{3,31}$/;
@@ -22,9 +23,9 @@ function channelOf(world, accountId) {
   return undefined;
 }
 
-function view(c) {
+function view(world, c) {
   return {
-    user_ref: c.user_ref, _id: c._id, title: c.title, image: c.image, link: c.link,
+    user_ref: c.user_ref, _id: c._id, title: c.title, image: expand(world, c.image), link: c.link,
     description: c.description, permission: c.permission, agents: [...c.agents],
   };
 }
@@ -71,7 +72,7 @@ function register(router, world) {
 
   router.get('/channel', user, (req, res) => {
     const c = channelOf(world, req.me.accountId);
-    res.ok(c ? view(c) : null);
+    res.ok(c ? view(world, c) : null);
   });
 
   router.post('/channel', user, (req, res) => {
@@ -81,7 +82,7 @@ function register(router, world) {
     if (linkTaken(world, fields.link)) throw conflict('لینک وارد شده قبلا استفاده شده است.');
     const c = { _id: world.ids.next(), user_ref: me.accountId, ...fields, permission: 0, agents: [] };
     state(world).channels.set(c._id, c);
-    res.ok(view(c));
+    res.ok(view(world, c));
   });
 
   router.put('/channel/edit/:id', user, (req, res) => {
@@ -89,7 +90,7 @@ function register(router, world) {
     const fields = readFields(obj(req));
     if (linkTaken(world, fields.link, c._id)) throw conflict('لینک وارد شده قبلا استفاده شده است.');
     Object.assign(c, fields);
-    res.ok(view(c));
+    res.ok(view(world, c));
   });
 
   // The files published on it leave the channel with it.
@@ -122,7 +123,7 @@ function register(router, world) {
     if (agents.some((a) => !members.includes(a))) throw bad();
     c.permission = permission;
     c.agents = [...new Set(agents)];
-    res.ok(view(c));
+    res.ok(view(world, c));
   });
 
   router.put('/channel/property_add', user, (req, res) => {

@@ -20,11 +20,16 @@ function seenBy(world, conversationId, accountId) {
   return (m && m.get(accountId)) || 0;
 }
 
+// Seeded links name a served file as "{files}<name>", made absolute when answered.
+function expand(world, link) {
+  return typeof link === 'string' ? link.replace(/^\{files\}/, `${world.base}files/`) : link;
+}
+
 function messageView(world, c, m) {
   const seenCount = c.members.filter((a) => a !== m.user_ref && seenBy(world, c._id, a) >= m.create).length;
   return {
     _id: m._id, conversation_ref: c._id, user_ref: m.user_ref, type: m.type, seen_count: seenCount,
-    media_links: [...m.media_links], message: m.message, create: m.create,
+    media_links: m.media_links.map((l) => expand(world, l)), message: m.message, create: m.create,
   };
 }
 
@@ -50,7 +55,7 @@ function chatView(world, c, me) {
   return {
     _id: c._id, members_count: c.members.length, count: unread(world, c, me.accountId), server: c.server,
     admins: [...c.admins], description: c.description, last_message: last ? messageView(world, c, last) : null,
-    type: c.type, image: c.image, name,
+    type: c.type, image: expand(world, c.image), name,
   };
 }
 
@@ -150,4 +155,4 @@ function seed(world, fixtureName) {
   }
 }
 
-module.exports = { register, seed, unreadConversations };
+module.exports = { register, seed, unreadConversations, expand };

@@ -1,0 +1,73 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { IDS, startWorld, api, login } = require('../testkit/helpers');
+
+const WITH_AGENT = '5e0000000000000000004001';
+const WITH_VICE = '5e0000000000000000004002';
+
+test('conversations: lists, unread counts, messages by their senders, seen times', async (t) => {
+  const w = await startWorld(t);
+  const me = (await login(w, 'manager')).access_token;
+  const agent = (await login(w, 'agentAll')).access_token;
+  const none = (await login(w, 'agentNone')).access_token;
+
+  const list = (await api(w, 'GET', 'v1/conversation', undefined, me)).body.data;
+  assert.deepEqual(list.map((c) => [c._id, c.count]), [[WITH_AGENT, 1], [WITH_VICE, 0]]);
+  assert.deepEqual(Object.keys(list[0]), ['_id', 'members_count', 'count', 'server', 'admins', 'description', 'last_message', 'type', 'image', 'name']);
+  assert.equal(list[0].last_message.type, 3);
+  assert.match(list[0].last_message.media_links[0], /^http:\/\/127\.0\.0\.1:\d+\/files\/images\/property_1\.png$/);
+  assert.equal((await api(w, 'GET', 'v1/conversation', undefined, none)).body.data.length, 0);
+  assert.equal((await api(w, 'GET', `v1/conversation/message/${WITH_AGENT}`, undefined, none)).status, 404);
+  assert.deepEqual((await api(w, 'GET', 'v1/common/count', undefined, me)).body.data.count.conversation, 1);
+
+  const bad = [{ type: 1, message: ' ' }, { type: 3, message: 'x', media_links: [] }, { type: 9, message: 'x' }, { message: 'x' }];
+  for (const body of bad) assert.equal((await api(w, 'POST', `v1/conversation/message/${WITH_AGENT}`, body, me)).status, 400, JSON.stringify(body));
+  const sent = (await api(w, 'POST', `v1/conversation/message/${WITH_AGENT}`, { type: 1, message: 'سلام', media_links: [] }, me)).body.data;
+  assert.deepEqual([sent.user_ref, sent.conversation_ref, sent.seen_count], [IDS.manager, WITH_AGENT, 0]);
+  assert.equal((await api(w, 'GET', 'v1/conversation', undefined, agent)).body.data[0].count, 1);
+
+  assert.equal((await api(w, 'PUT', `v1/conversation/message/edit/${sent._id}`, { type: 1, message: 'نه' }, agent)).status, 403);
+  assert.equal((await api(w, 'PUT', `v1/conversation/message/edit/${sent._id}`, { type: 1, message: 'سلام!' }, me)).body.data.message, 'سلام!');
+
+  // The agent sees everything up to the new message: it reads as seen by one.
+  const seen = await api(w, 'POST', `v1/conversation/seen/${WITH_AGENT}`, { timestamp: sent.create }, agent);
+  assert.equal(seen.body.data.count, 0);
+  const messages = (await api(w, 'GET', `v1/conversation/message/${WITH_AGENT}`, undefined, me)).body.data;
+  assert.equal(messages.at(-1).seen_count, 1);
+  assert.equal((await api(w, 'POST', `v1/conversation/seen/${WITH_AGENT}`, { timestamp: 'x' }, agent)).status, 400);
+
+  assert.equal((await api(w, 'DELETE', `v1/conversation/message/delete/${sent._id}`, {}, agent)).status, 403);
+  assert.equal((await api(w, 'DELETE', `v1/conversation/message/delete/${sent._id}`, {}, me)).status, 200);
+  assert.equal((await api(w, 'GET', `v1/conversation/message/${WITH_AGENT}`, undefined, me)).body.data.length, 3);
+});
+
+test('badge counters: open tasks assigned to the asker and unread conversations', async (t) => {
+  const w = await startWorld(t);
+  const me = (await login(w, 'manager')).access_token;
+  const agent = await login(w, 'agentAll');
+  const before = (await api(w, 'GET', 'v1/common/count', undefined, agent.access_token)).body.data.count;
+  const task = await api(w, 'POST', 'v1/task', { title: 'بازدید', body: '', color: '1', assigned_to: [IDS.agentAll] }, me);
+  assert.equal(task.status, 200);
+  const after = (await api(w, 'GET', 'v1/common/count', undefined, agent.access_token)).body.data.count;
+  assert.equal(after.task, before.task + 1);
+  assert.equal(after.conversation, 0);
+  assert.equal((await api(w, 'GET', 'v1/common/count', undefined, '')).status, 401);
+});
+
+test('friends: search by mobile, add, list, remove', async (t) => {
+  const w = await startWorld(t);
+  const me = (await login(w, 'manager')).access_token;
+  assert.deepEqual((await api(w, 'GET', 'v1/friend', undefined, me)).body.data.map((f) => f._id), [IDS.otherManager]);
+  assert.equal((await api(w, 'GET', 'v1/friend/search?mobile=0912', undefined, me)).status, 400);
+  assert.equal((await api(w, 'GET', 'v1/friend/search?mobile=09129999999', undefined, me)).status, 404);
+  const found = (await api(w, 'GET', 'v1/friend/search?mobile=09120000004', undefined, me)).body.data;
+  assert.deepEqual([found._id, found.is_friend], [IDS.agentAll, false]);
+  assert.equal((await api(w, 'POST', 'v1/friend', { friend_id: IDS.manager }, me)).status, 400);
+  assert.equal((await api(w, 'POST', 'v1/friend', { friend_id: IDS.agentAll }, me)).status, 200);
+  assert.equal((await api(w, 'POST', 'v1/friend', { friend_id: IDS.agentAll }, me)).status, 409);
+  assert.equal((await api(w, 'GET', 'v1/friend/search?mobile=09120000004', undefined, me)).body.data.is_friend, true);
+  assert.equal((await api(w, 'DELETE', `v1/friend/${IDS.otherManager}`, {}, me)).status, 200);
+  assert.equal((await api(w, 'DELETE', `v1/friend/${IDS.otherManager}`, {}, me)).status, 404);
+  assert.deepEqual((await api(w, 'GET', 'v1/friend', undefined, me)).body.data.map((f) => f._id), [IDS.agentAll]);
+});
