@@ -61,7 +61,7 @@ test('colleagues nearby: other agencies by distance, their channel only when it 
   const seen = (await api(w, 'GET', 'v1/colleague?lat=35.76&lng=51.415&page=1', undefined, other)).body.data;
   assert.deepEqual(seen.map((c) => [c._id, c.channel]), [[IDS.manager, null]]);
   // Hidden once the channel clears its bit.
-  await api(w, 'PUT', 'v1/channel/setting/5e0000000000000000003001', { permission: 1, agents: [] }, other);
+  await api(w, 'PUT', 'v1/channel/setting/5e0000000000000000007001', { permission: 1, agents: [] }, other);
   assert.equal((await api(w, 'GET', 'v1/colleague?lat=35.7575&lng=51.41&page=1', undefined, me)).body.data[0].channel, null);
 
   for (const q of ['lat=x&lng=51&page=1', 'lng=51&page=1', 'lat=35&lng=51&page=0', 'lat=95&lng=51&page=1']) {

@@ -3,8 +3,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { IDS, startWorld, api, login } = require('../testkit/helpers');
 
-const WITH_AGENT = '5e0000000000000000004001';
-const WITH_VICE = '5e0000000000000000004002';
+const WITH_AGENT = '5e0000000000000000008001';
+const WITH_VICE = '5e0000000000000000008002';
 
 test('conversations: lists, unread counts, messages by their senders, seen times', async (t) => {
   const w = await startWorld(t);
