@@ -17,7 +17,8 @@ void FolvanBroadcast::init(Json device, std::function<void()> onSync,
                                           std::move(onLogout), std::move(onRefreshToken)};
     connection_ = new SocketConnection(bus_, std::move(device), std::move(callbacks), database,
                                        options_, this);
-    connection_->setSink(sink_);
+    // Without a sink of its own the connection keeps its notification queue.
+    if (sink_) connection_->setSink(sink_);
   }
   connection_->init();
 }

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "broadcast/event_bus.h"
+#include "broadcast/notification_queue.h"
 #include "gzip.h"
 #include "local_database/folvan_database.h"
 #include "platform/deployment.h"
@@ -53,6 +54,10 @@ SocketConnection::SocketConnection(EventBus& bus, Json device, Callbacks callbac
   socketOptions.reconnectionDelay = options_.reconnectionDelay;
   socketOptions.reconnectionDelayMax = options_.reconnectionDelayMax;
   socket_ = new platform::SocketIoClient(std::move(socketOptions), this);
+  notifications_ = new NotificationQueue(NotificationHandler(database_, *this, bus_), this);
+  sink_ = [queue = notifications_](std::string text, BroadcastEvent event) {
+    queue->enqueue(std::move(text), event);
+  };
   rejoinTimer_->setSingleShot(true);
   QObject::connect(rejoinTimer_, &QTimer::timeout, this, &SocketConnection::rejoin);
 }

@@ -28,6 +28,7 @@ class SocketIoClient;
 namespace broadcast {
 
 class EventBus;
+class NotificationQueue;
 
 // The one live channel of the process: opens the socket, joins the signed-in user's room with
 // the user's access token and the device description, leaves and rejoins when the user changes,
@@ -82,8 +83,10 @@ class SocketConnection : public QObject {
   const std::optional<localdb::User>& user() const { return user_; }
   void clearUser();
 
-  // Where data events go; without one they are dropped.
+  // Where data events go: by default the connection's notification queue, which applies them
+  // to the store one at a time; without a sink they are dropped.
   void setSink(Sink sink);
+  NotificationQueue& notifications() const { return *notifications_; }
   const Callbacks& callbacks() const { return callbacks_; }
   localdb::FolvanDatabase& database() const { return database_; }
   EventBus& bus() const { return bus_; }
@@ -107,6 +110,7 @@ class SocketConnection : public QObject {
   Options options_;
   platform::SocketIoClient* socket_ = nullptr;
   QTimer* rejoinTimer_ = nullptr;
+  NotificationQueue* notifications_ = nullptr;
   Sink sink_;
   bool joined_ = false;
   std::optional<localdb::User> user_;

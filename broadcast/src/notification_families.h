@@ -1,0 +1,62 @@
+#pragma once
+
+// The handlers of the families of live notifications. Each runs inside the store transaction
+// of its notification, writes through the database facades and tells the caller what to post
+// and which callbacks to call once the writes are committed. A missing or mistyped key throws
+// (localdb::JsonTypeError), which undoes the notification's writes.
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace localdb {
+class FolvanDatabase;
+}
+
+namespace broadcast::notification {
+
+using Json = nlohmann::ordered_json;
+
+struct Post {
+  std::string topic;
+  Json payload;
+};
+
+struct Outcome {
+  bool applied = true;  // false: not applied, not for lack of anything (nothing to retry)
+  std::optional<Post> post;
+  bool signOut = false;
+  bool loginPopup = false;
+};
+
+// What a handler is given: the store, the notification's "content" with its "type", and its
+// data object (an empty object when "content"."data" is not one).
+struct Notice {
+  localdb::FolvanDatabase& db;
+  const std::string& type;
+  const Json& content;
+  const Json& data;
+};
+
+Outcome handleFolvanEvents(const Notice& notice);
+Outcome handleShelvesEvents(const Notice& notice);
+Outcome handleFileEvents(const Notice& notice);
+Outcome handleDistrictEvents(const Notice& notice);
+Outcome handleHashTagEvents(const Notice& notice);
+Outcome handleNoteEvents(const Notice& notice);
+Outcome handleTaskEvents(const Notice& notice);
+Outcome handleFileNoteEvents(const Notice& notice);
+Outcome handleContactEvents(const Notice& notice);
+Outcome handleMediaEvents(const Notice& notice);
+Outcome handleChatEvents(const Notice& notice);
+Outcome handleAccountEvents(const Notice& notice);
+
+// --- reading helpers shared by the handlers ---
+
+// The member as a JSON text, or null when it is absent or null; throws on another kind.
+Json optionalText(const Json& map, const char* key);
+// The id of a reference: the text itself, or the "_id" of an object.
+std::string refId(const Json& map, const char* key);
+
+}  // namespace broadcast::notification

@@ -1,0 +1,133 @@
+#include "broadcast/notification_handler.h"
+
+#include <QLoggingCategory>
+
+#include <exception>
+#include <string>
+
+#include "broadcast/event_bus.h"
+#include "broadcast/socket_connection.h"
+#include "local_database/api/account_db_api.h"
+#include "local_database/folvan_database.h"
+#include "local_database/util/get_members.h"
+#include "notification_families.h"
+#include "objectstore/store.h"
+
+Q_LOGGING_CATEGORY(lcNotify, "folvan.notify", QtWarningMsg)
+
+namespace broadcast {
+
+namespace {
+
+using notification::Json;
+using notification::Notice;
+using notification::Outcome;
+using GM = localdb::GetMembers;
+
+using Family = Outcome (*)(const Notice&);
+
+// The handler of each kind of event; none for the events that only say something about the
+// connection.
+Family familyOf(BroadcastEvent event) {
+  switch (event) {
+    case BroadcastEvent::offline:
+    case BroadcastEvent::online:
+    case BroadcastEvent::refresh:
+    case BroadcastEvent::tokenExpired:
+    case BroadcastEvent::kickUser:
+      return nullptr;
+    case BroadcastEvent::folvan: return notification::handleFolvanEvents;
+    case BroadcastEvent::shelves: return notification::handleShelvesEvents;
+    case BroadcastEvent::file: return notification::handleFileEvents;
+    case BroadcastEvent::district: return notification::handleDistrictEvents;
+    case BroadcastEvent::hashtag: return notification::handleHashTagEvents;
+    case BroadcastEvent::account:
+    case BroadcastEvent::upload: return notification::handleAccountEvents;
+    case BroadcastEvent::note: return notification::handleNoteEvents;
+    case BroadcastEvent::fileNote: return notification::handleFileNoteEvents;
+    case BroadcastEvent::media: return notification::handleMediaEvents;
+    case BroadcastEvent::contact: return notification::handleContactEvents;
+    case BroadcastEvent::chat:
+    case BroadcastEvent::channel: return notification::handleChatEvents;
+    case BroadcastEvent::task: return notification::handleTaskEvents;
+  }
+  return nullptr;
+}
+
+// The account's last-update time follows the server's time of an applied change and never
+// goes back, so that a late notice of an older change does not make the next delta fetch
+// again what is already stored.
+void moveWatermark(localdb::FolvanDatabase& db, const Json& message, BroadcastEvent event) {
+  const auto it = message.find("timestamp");
+  if (it == message.end() || !it->is_number_integer()) {
+    qCDebug(lcNotify) << "applied without a timestamp:" << toString(event).c_str();
+    return;
+  }
+  const int64_t time = it->get<int64_t>();
+  localdb::AccountDbApi accounts(db);
+  const auto owner = accounts.getCurrentManager();
+  if (!owner || time <= owner->updatedDate) return;
+  accounts.updateTime(time);
+}
+
+std::string reason(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+}  // namespace
+
+NotificationHandler::NotificationHandler(localdb::FolvanDatabase& database, SocketConnection& connection,
+                                         EventBus& bus)
+    : database_(database), connection_(connection), bus_(bus) {}
+
+bool NotificationHandler::handleNotification(const std::string& text, BroadcastEvent event) {
+  const Family family = familyOf(event);
+  if (!family) return false;
+  // The first full download holds the store on its own thread; it ends with a delta that
+  // brings whatever is dropped here.
+  if (!database_.isOpen()) {
+    qCDebug(lcNotify) << "store closed, dropped:" << toString(event).c_str();
+    return false;
+  }
+
+  Outcome outcome;
+  try {
+    const Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (message.is_discarded()) throw localdb::JsonTypeError("not JSON");
+    const Json& content = GM::getMap(message, "content");
+    const std::string type = GM::getString(content, "type");
+    const auto dataIt = content.find("data");
+    const Json empty = Json::object();
+    const Json& data = dataIt != content.end() && dataIt->is_object() ? *dataIt : empty;
+    database_.obxStore().runInTransaction(objectstore::TxMode::Write, [&] {
+      outcome = family(Notice{database_, type, content, data});
+      if (outcome.applied) moveWatermark(database_, message, event);
+    });
+  } catch (...) {
+    qCDebug(lcNotify) << "not applied:" << toString(event).c_str() << reason(std::current_exception()).c_str();
+    // Facades may have re-read the signed-in user from writes that were just undone.
+    try {
+      database_.setCurrentUser();
+    } catch (...) {
+      qCDebug(lcNotify) << "signed-in user not re-read:" << reason(std::current_exception()).c_str();
+    }
+    // The change is not here and the last-update time has not moved: a delta brings it.
+    if (const auto& onSync = connection_.callbacks().onSync) onSync();
+    return false;
+  }
+
+  if (!outcome.applied) return false;
+  const auto& callbacks = connection_.callbacks();
+  if (outcome.signOut && callbacks.onLogout) callbacks.onLogout();
+  if (outcome.loginPopup && callbacks.onLoginPopup) callbacks.onLoginPopup();
+  if (outcome.post) bus_.post(outcome.post->topic, outcome.post->payload);
+  return true;
+}
+
+}  // namespace broadcast

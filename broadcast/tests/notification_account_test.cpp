@@ -1,0 +1,131 @@
+// Account and agent notices against the server double: what they store, when they sign this
+// client out (always before their topic is posted), and what they do with nobody signed in.
+
+#include "local_database/enums/agent_access.h"
+#include "notification_test_support.h"
+
+namespace notifytest {
+namespace {
+
+using NotificationAccount = Notifications;
+
+Json agentRecord(const std::string& accountId, const std::string& mobile, int64_t access) {
+  return Json{{"_id", membershipOf(accountId)},
+              {"agent_ref", {{"_id", accountId}, {"mobile", mobile}, {"name_family", "مشاور"}}},
+              {"access", access},
+              {"type", 0},
+              {"status", {{"type", 1}}}};
+}
+
+std::optional<localdb::User> agentOf(localdb::FolvanDatabase& db, const std::string& serverId) {
+  for (auto& user : localdb::AccountDbApi(db).findUsersByServerId(serverId))
+    if (user.userType == localdb::UserType::agent) return user;
+  return std::nullopt;
+}
+
+TEST_F(NotificationAccount, KickAndLoginNoticesSignOutOnlyThisDesktopAccount) {
+  signInAndJoin(QStringLiteral("agent-all-rights"));
+  // Another platform, then this one naming only the manager's own account: this agent stays.
+  notify("account_notify", "kick", Json{{"platform", 128}, {"user_id", kManager}, {"agent_id", kAgentAll}}, 600);
+  notify("account_notify", "login", Json{{"platform", 64}, {"user_id", kManager}}, 700);
+  drain();
+  EXPECT_EQ(calls, (std::vector<std::string>{"post account_notify", "post account_notify"}));
+  EXPECT_EQ(watermark(), 700);
+
+  notify("account_notify", "kick", Json{{"platform", 64}, {"user_id", kManager}, {"agent_id", kAgentAll}}, 800);
+  drain();
+  EXPECT_EQ(calls, (std::vector<std::string>{"post account_notify", "post account_notify", "logout",
+                                             "post account_notify"}));
+  EXPECT_EQ(posts.back().payload, (Json{{"type", "kick"}, {"id", ""}}));
+  EXPECT_EQ(watermark(), 800);
+}
+
+TEST_F(NotificationAccount, ManagerNotices) {
+  signInAndJoin();
+  const auto hiddenToggles = [&] { return localdb::AccountDbApi(*db).getCurrentUser(false)->invisibleToggles.size(); };
+  const size_t togglesBefore = hiddenToggles();
+
+  notify("account_notify", "setting", Json{{"user_id", kOtherManager}, {"setting", {{"form", "[]"}}}}, 900);
+  notify("account_notify", "login_popup", Json::object(), 1000);
+  notify("account_notify", "kick", Json{{"platform", 64}, {"user_id", kManager}}, 1100);
+  drain();
+
+  EXPECT_EQ(hiddenToggles(), togglesBefore);
+  EXPECT_EQ(calls, (std::vector<std::string>{"post account_notify", "login popup", "post account_notify", "logout",
+                                             "post account_notify"}));
+  EXPECT_EQ(posts[0].payload, (Json{{"type", "setting"}, {"id", ""}}));
+  EXPECT_EQ(watermark(), 1100);
+}
+
+TEST_F(NotificationAccount, AgentStatusSignsOutOnlyTheAgentItNames) {
+  signInAndJoin(QStringLiteral("agent-all-rights"));
+  notify("account_notify", "agent_create", agentRecord(kAgentNone, "09120000005", 64));
+  drain();
+  ASSERT_TRUE(agentOf(*db, kAgentNone));
+
+  notify("account_notify", "agent_status", Json{{"agent_ref", {{"agent_ref", kAgentNone}, {"status", {{"type", 2}}}}}});
+  drain();
+  EXPECT_EQ(agentOf(*db, kAgentNone)->status, 2);
+  EXPECT_EQ(count("logout"), 0);
+
+  notify("account_notify", "agent_status", Json{{"agent_ref", {{"agent_ref", kAgentAll}, {"status", {{"type", 2}}}}}});
+  drain();
+  EXPECT_EQ(count("logout"), 1);
+  EXPECT_EQ(calls.back(), "post account_notify");
+  EXPECT_EQ(count("sync"), 0);
+}
+
+TEST_F(NotificationAccount, RemovingTheSignedInAgentSignsItOut) {
+  signInAndJoin(QStringLiteral("agent-all-rights"));
+  ASSERT_TRUE(agentOf(*db, kAgentAll));
+  notify("account_notify", "agent_remove",
+         Json{{"remove", {{"_id", membershipOf(kAgentAll)}, {"agent_ref", kAgentAll}}}});
+  drain();
+  EXPECT_FALSE(agentOf(*db, kAgentAll));
+  EXPECT_EQ(calls, (std::vector<std::string>{"logout", "post account_notify"}));
+  EXPECT_EQ(posts.back().payload, (Json{{"type", "agent_remove"}, {"id", membershipOf(kAgentAll)}}));
+}
+
+TEST_F(NotificationAccount, DeviceLockForTheSignedInAgentSignsItOut) {
+  signInAndJoin(QStringLiteral("agent-all-rights"));
+  const int64_t lock = localdb::code(localdb::AgentAccess::lockDevice);
+  notify("account_notify", "agent_edit", agentRecord(kAgentAll, "09120000004", 2174));
+  notify("account_notify", "agent_create", agentRecord(kAgentNone, "09120000005", 64 | lock));
+  drain();
+  EXPECT_EQ(count("logout"), 0);
+
+  notify("account_notify", "agent_edit", agentRecord(kAgentAll, "09120000004", 2174 | lock));
+  drain();
+  EXPECT_EQ(calls.back(), "post account_notify");
+  EXPECT_EQ(count("logout"), 1);
+  EXPECT_EQ(posts.back().payload, (Json{{"type", "agent_edit"}, {"id", kAgentAll}}));
+  EXPECT_EQ(agentOf(*db, kAgentAll)->access, 2174 | lock);
+}
+
+TEST_F(NotificationAccount, UploadedImageReachesEveryRecordOfTheAccount) {
+  signInAndJoin(QStringLiteral("agent-all-rights"));
+  const std::string image = "https://cdn.example/profile.jpg";
+  notify("upload_notify", "account", Json{{"_id", kManager}, {"profile_image", image}}, 900);
+  drain();
+  const auto users = localdb::AccountDbApi(*db).findUsersByServerId(kManager);
+  ASSERT_FALSE(users.empty());
+  for (const auto& user : users) EXPECT_EQ(user.image, image);
+  EXPECT_EQ(postsOf("account_notify").back().payload, (Json{{"type", "account"}, {"id", kManager}}));
+  EXPECT_EQ(watermark(), 900);
+}
+
+TEST_F(NotificationAccount, NoticesForTheSignedInAccountWaitForOne) {
+  signInAndJoin();
+  localdb::AccountDbApi(*db).logout();
+  ASSERT_FALSE(db->currentUser());
+  notify("account_notify", "kick", Json{{"platform", 64}, {"user_id", kManager}});
+  notify("account_notify", "setting", Json{{"user_id", kManager}, {"setting", {{"form", "[]"}}}});
+  notify("account_notify", "agent_status", Json{{"agent_ref", {{"agent_ref", kAgentAll}, {"status", {{"type", 2}}}}}});
+  drain();
+  // Neither stored nor retried; only the status notice, which needs nobody, is posted.
+  EXPECT_EQ(calls, (std::vector<std::string>{"post account_notify"}));
+  EXPECT_EQ(posts.back().payload, (Json{{"type", "agent_status"}, {"id", ""}}));
+}
+
+}  // namespace
+}  // namespace notifytest
