@@ -86,6 +86,40 @@ TEST_F(NotificationData, ChangeReachesTheStoreBeforeItsTopic) {
   EXPECT_EQ(merged->districts.value_or(std::vector<std::string>{}), std::vector<std::string>{"d-2"});
 }
 
+TEST_F(NotificationData, DistrictsWrittenByAnotherSessionOverRest) {
+  signInAndJoin();
+  const QByteArray token = world.login(QStringLiteral("vice-manager")).value("access_token").toString().toUtf8();
+  std::vector<std::string> foundDuringDelivery;
+  bus.registerHandler("district_notify", "reader", [&](const Json& payload) {
+    if (payload["type"] != "create") return;
+    const auto district = localdb::DistrictDbApi(*db).findByServerId(payload["id"].get<std::string>());
+    foundDuringDelivery.push_back(district ? district->title.value_or("") : "missing");
+  });
+  const auto create = [&](const char* title) {
+    const auto reply = world.call("POST", QStringLiteral("v1/district"),
+                                  QByteArray::fromStdString(Json{{"title", title}}.dump()), token);
+    EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+    return Json::parse(reply.body.toStdString())["data"]["_id"].get<std::string>();
+  };
+  const std::string merged = create("شهرک");
+  const std::string kept = create("غرب");
+  Json file = fileRecord("f-rest");
+  file["district"] = Json::array({merged});
+  notify("property_notify", "edit", Json{{"file", file}});
+  drain();
+  EXPECT_EQ(foundDuringDelivery, (std::vector<std::string>{"شهرک", "غرب"}));
+
+  const auto reply = world.call("PUT", QStringLiteral("v1/property/merge_district"),
+                                QByteArray::fromStdString(Json{{"id_1", merged}, {"id_2", kept}}.dump()), token);
+  ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+  ASSERT_TRUE(waitFor([&] { return postsOf("district_notify").size() == 3; }));
+  EXPECT_EQ(postsOf("district_notify").back().payload, (Json{{"type", "merge"}, {"id", merged}}));
+  EXPECT_FALSE(localdb::DistrictDbApi(*db).findByServerId(merged));
+  EXPECT_EQ(localdb::FileDbApi(*db).findByServerId("f-rest")->districts.value_or(std::vector<std::string>{}),
+            std::vector<std::string>{kept});
+  EXPECT_EQ(count("sync"), 0);
+}
+
 TEST_F(NotificationData, SeenStateOfSavedFiles) {
   signInAndJoin();
   struct Case {
@@ -190,6 +224,36 @@ TEST_F(NotificationData, PostedPayloads) {
                                        {"ids", {"n-1", "n-2", "n-3"}},
                                        {"fileId", "f-other"}}));
   for (const char* id : {"n-1", "n-2", "n-3"}) EXPECT_FALSE(localdb::FileNoteDbApi(*db).findByServerId(id)) << id;
+}
+
+TEST_F(NotificationData, BindersJoinShelvesOnlyByTheirIds) {
+  signInAndJoin();
+  localdb::ShelvesDbApi shelves(*db);
+  const auto binderIdsOn = [&](const std::string& shelfId) {
+    std::vector<std::string> ids;
+    for (const auto& shelf : shelves.getShelves()) {
+      if (shelf.serverId != shelfId) continue;
+      for (const auto& binder : shelves.getShelvesFolvans(shelf.id)) ids.push_back(binder.serverId.value_or(""));
+    }
+    return ids;
+  };
+  notify("shelf_notify", "create", Json{{"_id", "s-1"}, {"name", "قفسه"}});
+  notify("folvan_notify", "create",
+         Json{{"result", {{"_id", "b-1"}, {"name", "زونکن"}, {"color", 3}, {"trade_ref", 1}, {"property_ref", 50}}}});
+  notify("shelf_notify", "shelf_folvan",
+         Json{{"shelf_id", "s-1"}, {"folvan_add", {{{"_id", "b-1"}}}}, {"folvans", Json::array()}});
+  drain();
+  EXPECT_TRUE(binderIdsOn("s-1").empty());
+
+  notify("shelf_notify", "shelf_folvan",
+         Json{{"shelf_id", "s-1"}, {"folvan_add", {{{"folvan_id", "b-1"}}}}, {"folvans", Json::array()}});
+  drain();
+  EXPECT_EQ(binderIdsOn("s-1"), std::vector<std::string>{"b-1"});
+  const auto posted = postsOf("shelf_notify");
+  ASSERT_EQ(posted.size(), 3u);
+  EXPECT_EQ(posted[0].payload, (Json{{"type", "create"}, {"id", "s-1"}}));
+  EXPECT_EQ(posted[2].payload, (Json{{"type", "shelf_folvan"}, {"id", "s-1"}}));
+  EXPECT_EQ(count("sync"), 0);
 }
 
 TEST_F(NotificationData, FileNoteJoinsItsFile) {
