@@ -21,7 +21,7 @@ test('contacts: create as a phone-book contact, edit without a type, remove kind
   assert.deepEqual([edited.body.data.name_family, edited.body.data.job, edited.body.data.mobile_1, edited.body.data.type], ['سارا', null, '09121112222', [18]]);
 
   // A file owner who is also in the phone book stays as the owner.
-  const kept = await api(w, 'DELETE', 'v1/contact/5e0000000000000000004302', { type: 18 }, manager.access_token);
+  const kept = await api(w, 'DELETE', 'v1/contact/5e000000000000000000a302', { type: 18 }, manager.access_token);
   assert.deepEqual(kept.body.data.type, [1]);
   const gone = await api(w, 'DELETE', `v1/contact/${c._id}`, { type: 18 }, manager.access_token);
   assert.deepEqual(gone.body.data, { _id: c._id, die: true });
@@ -29,11 +29,11 @@ test('contacts: create as a phone-book contact, edit without a type, remove kind
   await settle();
 
   assert.deepEqual(got.map((e) => [e.content.type, e.content.data._id]),
-    [['create', c._id], ['edit', c._id], ['edit', '5e0000000000000000004302'], ['delete', c._id]]);
+    [['create', c._id], ['edit', c._id], ['edit', '5e000000000000000000a302'], ['delete', c._id]]);
   assert.deepEqual(got[2].content.data.type, [1]);
   assert.deepEqual(got[3].content.data, { _id: c._id, die: true });
   const d = delta(w, manager, since).contact;
-  assert.deepEqual(d.map((x) => x._id).sort(), ['5e0000000000000000004302', c._id].sort());
+  assert.deepEqual(d.map((x) => x._id).sort(), ['5e000000000000000000a302', c._id].sort());
 });
 
 test('contacts: the phone book needs its right; other agencies\' contacts are missing', async (t) => {
@@ -41,8 +41,8 @@ test('contacts: the phone book needs its right; other agencies\' contacts are mi
   const none = await login(w, 'agentNone');
   const all = await login(w, 'agentAll');
   assert.equal((await api(w, 'POST', 'v1/contact', { ...FIELDS, type: 18 }, none.access_token)).status, 403);
-  assert.equal((await api(w, 'PUT', 'v1/contact/5e0000000000000000004301', FIELDS, none.access_token)).status, 403);
-  assert.equal((await api(w, 'PUT', 'v1/contact/5e0000000000000000004381', FIELDS, all.access_token)).status, 404);
+  assert.equal((await api(w, 'PUT', 'v1/contact/5e000000000000000000a301', FIELDS, none.access_token)).status, 403);
+  assert.equal((await api(w, 'PUT', 'v1/contact/5e000000000000000000a381', FIELDS, all.access_token)).status, 404);
   assert.equal((await api(w, 'POST', 'v1/contact', { ...FIELDS, mobile_1: 912 }, all.access_token)).status, 400);
-  assert.equal((await api(w, 'PUT', 'v1/contact/5e0000000000000000004301', FIELDS, all.access_token)).status, 200);
+  assert.equal((await api(w, 'PUT', 'v1/contact/5e000000000000000000a301', FIELDS, all.access_token)).status, 200);
 });

@@ -6,8 +6,8 @@ const { collect, settle } = require('../testkit/records');
 
 // Districts and hashtags behave alike: a table of the two.
 const KINDS = [
-  { kind: 'district', event: 'district_notify', seeded: '5e0000000000000000004401', foreign: '5e0000000000000000004481', removed: (id) => ({ _id: id, district_id: id }) },
-  { kind: 'hashtag', event: 'hashtag_notify', seeded: '5e0000000000000000004501', foreign: '5e0000000000000000004581', removed: (id) => ({ _id: id }) },
+  { kind: 'district', event: 'district_notify', seeded: '5e000000000000000000a401', foreign: '5e000000000000000000a481', removed: (id) => ({ _id: id, district_id: id }) },
+  { kind: 'hashtag', event: 'hashtag_notify', seeded: '5e000000000000000000a501', foreign: '5e000000000000000000a581', removed: (id) => ({ _id: id }) },
 ];
 
 for (const k of KINDS) {

@@ -41,9 +41,9 @@ test('notes: bad members are refused; the small fixture\'s notes belong to their
     assert.equal((await api(w, 'POST', 'v1/note', body, manager.access_token)).status, 400, JSON.stringify(body));
   }
   assert.equal((await api(w, 'POST', 'v1/note', {}, 'nope')).status, 401);
-  assert.equal((await api(w, 'PUT', 'v1/note/5e0000000000000000004003', { title: 'x' }, manager.access_token)).status, 404);
-  assert.equal((await api(w, 'PUT', 'v1/note/5e0000000000000000004081', { title: 'x' }, manager.access_token)).status, 404);
-  const r = await api(w, 'PUT', 'v1/note/5e0000000000000000004001', { title: 'x' }, manager.access_token);
+  assert.equal((await api(w, 'PUT', 'v1/note/5e000000000000000000a003', { title: 'x' }, manager.access_token)).status, 404);
+  assert.equal((await api(w, 'PUT', 'v1/note/5e000000000000000000a081', { title: 'x' }, manager.access_token)).status, 404);
+  const r = await api(w, 'PUT', 'v1/note/5e000000000000000000a001', { title: 'x' }, manager.access_token);
   assert.equal(r.status, 200);
   assert.equal(r.body.data.body, 'ساعت ۱۰ صبح');
 });

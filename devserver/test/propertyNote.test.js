@@ -15,18 +15,18 @@ test('file notes: create with a reply, edit keeps the reply, remove goes out as 
   const seen = collect(await joined(t, w, none.access_token), 'activity_notify');
   const since = w.clock.now();
 
-  const body = { property_type: 50, property_id: FILE, type: 1, message: 'سلام', media_links: [], replied_to: '5e0000000000000000004201' };
+  const body = { property_type: 50, property_id: FILE, type: 1, message: 'سلام', media_links: [], replied_to: '5e000000000000000000a201' };
   const made = await api(w, 'POST', 'v1/propertyNote', body, all.access_token);
   assert.equal(made.status, 200);
   const note = made.body.data;
-  assert.deepEqual([note.file_ref, note.owner_ref, note.user_ref, note.replied_to, note.type], [FILE, IDS.manager, IDS.agentAll, '5e0000000000000000004201', 1]);
+  assert.deepEqual([note.file_ref, note.owner_ref, note.user_ref, note.replied_to, note.type], [FILE, IDS.manager, IDS.agentAll, '5e000000000000000000a201', 1]);
   assert.ok(Number.isInteger(note.created_at));
 
   const edit = { ...body, message: 'ویرایش', media_links: ['https://x/y.jpg'], replied_to: null };
   assert.equal((await api(w, 'PUT', `v1/propertyNote/${note._id}`, edit, manager.access_token)).status, 403);
   const edited = await api(w, 'PUT', `v1/propertyNote/${note._id}`, edit, all.access_token);
   assert.deepEqual([edited.body.data.message, edited.body.data.media_links, edited.body.data.replied_to],
-    ['ویرایش', ['https://x/y.jpg'], '5e0000000000000000004201']);
+    ['ویرایش', ['https://x/y.jpg'], '5e000000000000000000a201']);
 
   assert.equal((await api(w, 'DELETE', `v1/propertyNote/${note._id}`, {}, none.access_token)).status, 403);
   assert.equal((await api(w, 'DELETE', `v1/propertyNote/${note._id}`, {}, manager.access_token)).status, 200);
@@ -45,7 +45,7 @@ test('file notes: the file must be one the writer sees; bad members are refused'
     [none, { ...base, property_id: PRIVATE }, 404],
     [none, { ...base, property_id: '5e0000000000000000001006' }, 404],
     [none, { ...base, property_id: FILE, type: 'text' }, 400],
-    [none, { ...base, property_id: FILE, replied_to: '5e0000000000000000004203' }, 400],
+    [none, { ...base, property_id: FILE, replied_to: '5e000000000000000000a203' }, 400],
     [none, { ...base, property_id: FILE, media_links: [1] }, 400],
     [all, { ...base, property_id: PRIVATE }, 200],
   ];
@@ -53,6 +53,6 @@ test('file notes: the file must be one the writer sees; bad members are refused'
     assert.equal((await api(w, 'POST', 'v1/propertyNote', body, who.access_token)).status, status, JSON.stringify(body));
   }
   // The seeded notes sit on the agency's first two files.
-  const seeded = w.store.list('activity', IDS.manager).filter((n) => n._id.startsWith('5e00000000000000000042'));
+  const seeded = w.store.list('activity', IDS.manager).filter((n) => n._id.startsWith('5e000000000000000000a2'));
   assert.deepEqual(seeded.map((n) => n.file_ref), [FILE, FILE, '5e0000000000000000001002']);
 });

@@ -3,7 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { startWorld, api, login } = require('../testkit/helpers');
 
-const CITY = '5e0000000000000000000c01';
+const CITY = '5d0600000000000000000001';
 
 test('public districts: listed per city for every agency; created with all six keys', async (t) => {
   const w = await startWorld(t);

@@ -50,7 +50,7 @@ test('tasks: the small fixture shows each member its own', async (t) => {
   const page = await api(w, 'GET', 'v1/initial/task?page=1', undefined, none.access_token);
   assert.equal(page.status, 200);
   const ids = page.body.data.map((x) => x._id);
-  assert.deepEqual(ids, ['5e0000000000000000004102']);
-  const done = await api(w, 'PUT', 'v1/task/done', { task_id: '5e0000000000000000004101' }, none.access_token);
+  assert.deepEqual(ids, ['5e000000000000000000a102']);
+  const done = await api(w, 'PUT', 'v1/task/done', { task_id: '5e000000000000000000a101' }, none.access_token);
   assert.equal(done.status, 404);
 });
