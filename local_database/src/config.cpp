@@ -1,8 +1,15 @@
 #include "local_database/config.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace localdb {
@@ -21,10 +28,27 @@ const QString kTaskbarColorKey = QStringLiteral("taskbarColor");
 Config::Config() = default;
 Config::~Config() = default;
 
+void makePrivateDirectory(const QString& dir) {
+  if (!QDir().mkpath(dir)) throw std::runtime_error("cannot create the directory " + dir.toStdString());
+  // mkpath follows the umask; the mode is set afterwards so that none is granted to others.
+  if (::chmod(QFile::encodeName(dir).constData(), S_IRWXU) != 0) {
+    throw std::runtime_error("cannot protect the directory " + dir.toStdString() + ": " +
+                             std::strerror(errno));
+  }
+}
+
 void Config::load(const QString& dataDir) {
-  QDir().mkpath(dataDir);
-  prefs_ = std::make_unique<QSettings>(QDir(dataDir).filePath(QStringLiteral("preferences.ini")),
-                                       QSettings::IniFormat);
+  makePrivateDirectory(dataDir);
+  const QString path = QDir(dataDir).filePath(QStringLiteral("preferences.ini"));
+  // The file is made 0600 before QSettings first writes it; its atomic saves keep
+  // the mode of the file they replace.
+  const QByteArray encoded = QFile::encodeName(path);
+  const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd >= 0) {
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    ::close(fd);
+  }
+  prefs_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
 void Config::sync() { prefs().sync(); }

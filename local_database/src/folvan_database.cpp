@@ -1,6 +1,9 @@
 #include "local_database/folvan_database.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QStringList>
 #include <QLoggingCategory>
 
 #include <objectstore/store.h>
@@ -12,6 +15,7 @@
 #include "local_database/dao/collection_dao.h"
 #include "local_database/dao/settings_dao.h"
 #include "local_database/dao/user_dao.h"
+#include "local_database/entities/file.h"
 #include "local_database/model/model.h"
 #include "platform/deployment.h"
 
@@ -41,7 +45,7 @@ QString ObjectBox::storeDirectory(const QString& dataDir) {
 }
 
 std::unique_ptr<ObjectBox> ObjectBox::create(const QString& dataDir) {
-  QDir().mkpath(dataDir);
+  makePrivateDirectory(dataDir);
   return std::make_unique<ObjectBox>(openStore(storeDirectory(dataDir).toStdString()));
 }
 
@@ -52,6 +56,8 @@ void ObjectBox::removeAllData(const QString& dataDir) {
     throw objectstore::StoreAlreadyOpenError("the store to delete is still open: " + path.toStdString());
   QDir dir(path);
   if (!dir.exists()) return;
+  // Refused (StoreAlreadyOpenError) while another process has the store open.
+  objectstore::Store::removeDbFiles(path.toStdString());
   if (!dir.removeRecursively() || dir.exists())
     throw std::runtime_error("cannot delete the store directory " + path.toStdString());
 }
@@ -83,16 +89,22 @@ void FolvanDatabase::init(bool checkForRemove) {
     objectBox_.reset();
   }
   config_ = std::make_unique<Config>();
+  damaged_.reset();
 
   if (checkForRemove) {
     config_->load(dataDir_);
     if (config_->getDbVersion() == Config::kDbVersion) {
+      bool fresh = false;
       try {
-        objectBox_ = ObjectBox::create(dataDir_);
+        fresh = openRecovering();
         qCDebug(lcDatabase) << "✅ ObjectBox store initialized";
       } catch (const std::exception& error) {
         qCDebug(lcDatabase).noquote() << "❌ Error initializing ObjectBox: " + QString::fromUtf8(error.what());
+        // The caller gets the store's own reason (already open, damaged, no space,
+        // no permission); the preferences stay usable, the DAOs are not built.
+        throw;
       }
+      if (fresh) SettingsDao(*this).init();
     } else {
       ObjectBox::removeAllData(dataDir_);
       config_->setDbVersion();
@@ -104,6 +116,52 @@ void FolvanDatabase::init(bool checkForRemove) {
     objectBox_ = ObjectBox::create(dataDir_);
   }
   buildDaos();
+}
+
+bool FolvanDatabase::openRecovering() {
+  try {
+    objectBox_ = ObjectBox::create(dataDir_);
+    return false;
+  } catch (const objectstore::StoreCorruptError& error) {
+    moveDamagedAside(error.what());
+  } catch (const objectstore::StoreFormatError& error) {
+    // Records of an earlier format cannot be read: handled as a schema change,
+    // the store is wiped and the first full download fills it again.
+    qCWarning(lcDatabase).noquote() << "The store was written in an earlier format and is wiped: "
+                                    << QString::fromUtf8(error.what());
+    ObjectBox::removeAllData(dataDir_);
+  }
+  objectBox_ = ObjectBox::create(dataDir_);
+  return true;
+}
+
+void FolvanDatabase::moveDamagedAside(const std::string& reason) {
+  const QString from = ObjectBox::storeDirectory(dataDir_);
+  // Kept, never deleted: the user's data may still be recovered from it by hand.
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString to = from + QStringLiteral("-damaged-") + stamp;
+  for (int n = 2; QFileInfo::exists(to); ++n) {
+    to = from + QStringLiteral("-damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+  }
+  if (!QDir().rename(from, to)) {
+    throw objectstore::StoreCorruptError(reason + "; it could not be moved aside to " + to.toStdString());
+  }
+  DamagedStore report{to, QString::fromStdString(reason), std::nullopt};
+  // Drafts exist only here: name them in the log, as they are lost with the store.
+  report.lostDrafts = objectstore::Store::salvageIds<File>(
+      to.toStdString(), getObjectBoxModel(nullptr), [](const File& file) { return file.draft; });
+  qCWarning(lcDatabase).noquote() << "The store was damaged (" + report.reason +
+                                         "); it was moved to " + to + " and a new store was opened";
+  if (!report.lostDrafts) {
+    qCWarning(lcDatabase) << "The local drafts of the damaged store could not be read; any there are lost";
+  } else if (!report.lostDrafts->empty()) {
+    QStringList ids;
+    for (int64_t id : *report.lostDrafts) ids << QString::number(id);
+    qCWarning(lcDatabase).noquote() << QString::number(report.lostDrafts->size()) +
+                                           " local drafts, never sent to the server, are lost with the "
+                                           "damaged store (local ids " + ids.join(QStringLiteral(", ")) + ")";
+  }
+  damaged_ = std::move(report);
 }
 
 void FolvanDatabase::openCloseStore(bool open) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 #include <vector>
@@ -412,6 +413,86 @@ int walkStore(const std::string& directory, const Model& model) {
 }
 
 }  // namespace
+
+std::optional<std::vector<int64_t>> salvageInChild(
+    const std::string& directory, uint32_t entityId,
+    const std::function<bool(const uint8_t*, std::size_t)>& keep) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return std::nullopt;
+  }
+  if (child == 0) {
+    ::close(fds[0]);
+    struct rlimit noCore {0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::signal(SIGSEGV, SIG_DFL);
+    ::signal(SIGBUS, SIG_DFL);
+    int code = 1;
+    try {
+      struct stat st {};
+      MDB_env* env = nullptr;
+      MDB_txn* txn = nullptr;
+      MDB_dbi dbi = 0;
+      MDB_cursor* cursor = nullptr;
+      const std::string table = "e" + std::to_string(entityId);
+      if (::stat(pathIn(directory, kDataFile).c_str(), &st) == 0 && mdb_env_create(&env) == 0 &&
+          mdb_env_set_maxdbs(env, 4096) == 0 &&
+          mdb_env_set_mapsize(env, std::max<std::size_t>(static_cast<std::size_t>(st.st_size),
+                                                         1u << 20)) == 0 &&
+          mdb_env_open(env, directory.c_str(), MDB_RDONLY | MDB_NOLOCK, 0600) == 0 &&
+          mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn) == 0 &&
+          mdb_dbi_open(txn, table.c_str(), MDB_INTEGERKEY, &dbi) == 0 &&
+          mdb_cursor_open(txn, dbi, &cursor) == 0) {
+        MDB_val k, v;
+        int rc = mdb_cursor_get(cursor, &k, &v, MDB_FIRST);
+        bool written = true;
+        while (rc == 0 && written) {
+          int64_t id = 0;
+          if (k.mv_size == 8 && unwrapRecord(v)) {
+            std::memcpy(&id, k.mv_data, 8);
+            bool kept = false;
+            try {
+              kept = keep(static_cast<const uint8_t*>(v.mv_data), v.mv_size);
+            } catch (const std::exception&) {
+              kept = false;  // a record that does not verify is not read
+            }
+            if (kept) written = ::write(fds[1], &id, sizeof id) == sizeof id;
+          }
+          rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT);
+        }
+        code = written ? 0 : 1;
+      }
+    } catch (...) {
+      code = 1;
+    }
+    ::_exit(code);
+  }
+  ::close(fds[1]);
+  std::vector<int64_t> ids;
+  int64_t id = 0;
+  std::size_t have = 0;
+  for (;;) {
+    const ssize_t got = ::read(fds[0], reinterpret_cast<char*>(&id) + have, sizeof id - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    have += static_cast<std::size_t>(got);
+    if (have == sizeof id) {
+      ids.push_back(id);
+      have = 0;
+    }
+  }
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return std::nullopt;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return ids;
+}
 
 void walkInChild(const std::string& directory, const Model& model) {
   const pid_t child = ::fork();

@@ -8,6 +8,11 @@ class QSettings;
 
 namespace localdb {
 
+// Creates `dir` (and its parents) when missing and leaves it 0700, whatever the
+// umask: the data directory holds the store, the preferences and the key file.
+// Throws std::runtime_error when it cannot be made.
+void makePrivateDirectory(const QString& dir);
+
 // Machine-wide preferences that must be known before the store opens or that
 // belong to the installation rather than a user. Kept in an ini file under the
 // data directory; per-user settings live in the `Settings` record instead.
@@ -24,7 +29,8 @@ class Config {
   Config(const Config&) = delete;
   Config& operator=(const Config&) = delete;
 
-  // Opens the preferences file `preferences.ini` in `dataDir` (created when missing).
+  // Opens the preferences file `preferences.ini` in `dataDir` (created when missing,
+  // 0600 in a 0700 directory whatever the umask).
   void load(const QString& dataDir);
   bool isLoaded() const { return prefs_ != nullptr; }
   // Writes pending values to disk now; setters otherwise return without waiting.

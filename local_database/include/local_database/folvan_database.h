@@ -50,8 +50,9 @@ class ObjectBox {
 // the main object calls openCloseStore(false) before the worker starts and
 // openCloseStore(true) after the worker has closed its own.
 //
-// Errors are thrown: the store's own errors as they come, std::logic_error for
-// use before init or a DAO class that this object does not hold.
+// Errors are thrown: the store's own errors as they come (already open in another
+// process, damaged, no space, no permission), std::logic_error for use before
+// init or a DAO class that this object does not hold.
 class FolvanDatabase {
  public:
   // An empty `dataDir` means the data directory of the deployment.
@@ -64,7 +65,23 @@ class FolvanDatabase {
   // schema version is not Config::kDbVersion (first run included), then opens it,
   // reads the signed-in user and builds the DAOs. Without it, only opens the store
   // (the worker thread's form: preferences untouched, nothing deleted).
+  //
+  // With `checkForRemove`, a store refused as damaged is moved aside (kept, named
+  // with the time, see damagedStore()) and a fresh one is opened, and a store of an
+  // earlier record format is wiped as at a schema change: either way start-up goes
+  // on to sign-in and the first full download. Any other failure to open is thrown
+  // as the store reported it; the preferences stay usable.
   void init(bool checkForRemove = true);
+
+  // A damaged store that the last init moved aside.
+  struct DamagedStore {
+    QString movedTo;   // the directory that now holds it
+    QString reason;    // what was found
+    // Files that were only local drafts (never sent to the server) and are lost
+    // with it; nothing when they could not be read.
+    std::optional<std::vector<int64_t>> lostDrafts;
+  };
+  const std::optional<DamagedStore>& damagedStore() const { return damaged_; }
   // Closes (false) or reopens (true) the store around the first full download;
   // reopening rebuilds the DAOs and re-reads the signed-in user. Anything else is a no-op.
   void openCloseStore(bool open);
@@ -90,7 +107,10 @@ class FolvanDatabase {
   const QString& dataDirectory() const { return dataDir_; }
 
  private:
-  void openStore();
+  // Opens the store over the data directory, moving a damaged one aside and
+  // wiping one of an earlier format; true when the store opened is a new one.
+  bool openRecovering();
+  void moveDamagedAside(const std::string& reason);
   void buildDaos();
   template <class T>
   void add();
@@ -99,6 +119,7 @@ class FolvanDatabase {
   QString dataDir_;
   std::unique_ptr<ObjectBox> objectBox_;
   std::unique_ptr<Config> config_;
+  std::optional<DamagedStore> damaged_;
   std::optional<User> currentUser_;
   bool currentUserSet_ = false;
   UserDao* userDao_ = nullptr;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "objectstore/entity.h"
+#include "objectstore/errors.h"
 #include "objectstore/model.h"
 #include "objectstore/relations.h"
 
@@ -82,6 +83,12 @@ std::vector<int64_t> backlinkSources(StoreImpl& store, uint32_t sourceEntityId,
 // The writer of the calling thread, reset for a new record.
 RecordWriter& threadWriter();
 
+// The ids of the records of one entity that verify and pass keep, read from a
+// store directory in a child process; nothing when the child failed.
+std::optional<std::vector<int64_t>> salvageInChild(
+    const std::string& directory, uint32_t entityId,
+    const std::function<bool(const uint8_t*, std::size_t)>& keep);
+
 }  // namespace detail
 
 // An open store over one directory. At most one Store per directory is open
@@ -128,6 +135,25 @@ class Store {
   // has open (throws StoreAlreadyOpenError otherwise); the directory stays.
   static void removeDbFiles(const std::string& directory);
   static bool isOpen(const std::string& directory);
+
+  // What can still be read of a store that was refused as damaged (which
+  // must not be open): the ids of the records of T that verify and pass
+  // keep. They are read in a child process, so that a damaged page ends the
+  // child and not the caller; nothing when they cannot be read at all.
+  template <class T>
+  static std::optional<std::vector<int64_t>> salvageIds(const std::string& directory,
+                                                        const ModelDefinition& model,
+                                                        const std::function<bool(const T&)>& keep) {
+    for (const auto& binding : model.bindings()) {
+      if (binding->type() != std::type_index(typeid(T))) continue;
+      const auto& def = static_cast<const EntityDef<T>&>(*binding);
+      return detail::salvageInChild(directory, def.entity().id.id,
+                                    [&](const uint8_t* data, std::size_t size) {
+                                      return keep(def.read(data, size));
+                                    });
+    }
+    throw ModelError("entity class not in the model");
+  }
 
   // For the templates of this package.
   const detail::StoreRef& impl() const;
