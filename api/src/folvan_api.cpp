@@ -1,6 +1,7 @@
 #include "api/folvan_api.h"
 
 #include "api/initial_api.h"
+#include "api/aws_api.h"
 
 namespace api {
 
@@ -49,5 +50,6 @@ void FolvanApi::onTokens(const std::string& accessToken, const std::string& refr
 }
 
 InitialApi FolvanApi::initialApi() const { return InitialApi(connection_); }
+AwsApi FolvanApi::awsApi() const { return AwsApi(connection_); }
 
 }  // namespace api

@@ -13,6 +13,7 @@
 namespace api {
 
 class InitialApi;
+class AwsApi;
 
 // The one object through which the program reaches the server's REST interface. It owns the
 // single Connection, keeps the callbacks with which the connection and the synchronisation step
@@ -59,6 +60,8 @@ class FolvanApi {
   void onTokens(const std::string& accessToken, const std::string& refreshToken) const;
 
   [[nodiscard]] InitialApi initialApi() const;
+  // A new object for each upload.
+  [[nodiscard]] AwsApi awsApi() const;
 
   // The shared connection (for classes built over it by their own constructor, and for tests).
   const std::shared_ptr<Connection>& connection() const { return connection_; }
