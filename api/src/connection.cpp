@@ -98,6 +98,13 @@ void guarded(const char* what, F&& call) {
   }
 }
 
+// Qt reports an HTTP error status as an error of its own; those are answers, not failures.
+bool mirrorsStatus(QNetworkReply::NetworkError error) {
+  const int code = static_cast<int>(error);
+  return (code > 200 && code < 300) || error == QNetworkReply::ProtocolInvalidOperationError ||
+         (code > 400 && code < 500);
+}
+
 struct DeleteLater {
   void operator()(QObject* object) const { object->deleteLater(); }
 };
@@ -192,10 +199,10 @@ QCoro::Task<Connection::Exchange> Connection::transfer(QNetworkRequest request, 
   Exchange result;
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   const QNetworkReply::NetworkError error = reply->error();
-  // Errors below 200 are of the network itself; above, they only mirror the HTTP status.
-  result.transportFailed = !status.isValid() || (error != QNetworkReply::NoError && error < 200);
+  result.transportFailed = !status.isValid() || (error != QNetworkReply::NoError && !mirrorsStatus(error));
+  if (result.transportFailed) qCDebug(lcApi) << "transfer failed:" << error;
   result.status = status.toInt();
-  result.body = reply->readAll();
+  if (!result.transportFailed) result.body = reply->readAll();
   co_return result;
 }
 
@@ -233,25 +240,30 @@ QCoro::Task<std::pair<Connection::Renewal, Connection::TokenPair>> Connection::r
                                                                                     std::string refreshToken,
                                                                                     int version) {
   auto self = shared_from_this();
-  if (auto settled = settledFor(accessToken)) co_return *settled;
-  if (const auto it = flights_.find(accessToken); it != flights_.end()) {
-    const std::shared_ptr<RefreshFlight> flight = it->second;
+  const auto settled = settledFor(accessToken);
+  if (settled) co_return *settled;
+  const auto inFlight = flights_.find(accessToken);
+  std::shared_ptr<RefreshFlight> flight = inFlight == flights_.end() ? nullptr : inFlight->second;
+  if (flight) {
     co_await qCoro(flight.get(), &RefreshFlight::landed);
-    co_return flight->outcome;
+    // A copy: QCoro moves from a non-const lvalue given to co_return, and others read it too.
+    const auto outcome = flight->outcome;
+    co_return outcome;
   }
 
-  auto flight = std::make_shared<RefreshFlight>();
+  flight = std::make_shared<RefreshFlight>();
   flights_.emplace(accessToken, flight);
-  const auto outcome = co_await postRefresh({accessToken, refreshToken}, version);
-  flights_.erase(accessToken);
+  TokenPair pair{accessToken, refreshToken};
+  const auto outcome = co_await postRefresh(std::move(pair), version);
+  // The callbacks run while the flight is still listed, so that a request meeting 401 meanwhile
+  // waits for it: the new pair is stored before any request repeats.
   if (outcome.first == Renewal::Renewed) {
-    remember(accessToken, Renewal::Renewed, outcome.second);
-    // Stored before any waiting request repeats.
     if (onTokens_) guarded("token store", [&] { onTokens_(outcome.second.first, outcome.second.second); });
   } else if (outcome.first == Renewal::Refused) {
-    remember(accessToken, Renewal::Refused, {});
     if (onLogout_) guarded("sign-out", [&] { onLogout_(); });
   }
+  flights_.erase(accessToken);
+  if (outcome.first != Renewal::Failed) remember(accessToken, outcome.first, outcome.second);
   flight->outcome = outcome;
   Q_EMIT flight->landed();
   co_return outcome;
@@ -270,12 +282,14 @@ QCoro::Task<std::pair<Connection::Renewal, Connection::TokenPair>> Connection::p
   }
   if (!url) co_return failed;
 
-  const Exchange answer = co_await transfer(jsonRequest(*url, std::nullopt), QByteArrayLiteral("POST"), body);
+  QNetworkRequest outgoing = jsonRequest(*url, std::nullopt);
+  QByteArray verb = QByteArrayLiteral("POST");
+  const Exchange answer = co_await transfer(std::move(outgoing), std::move(verb), std::move(body));
   if (answer.transportFailed) {
-    qCDebug(lcApi) << "POST" << url->path() << "failed in transport";
+    qCDebug(lcApi).noquote() << "POST" << url->path() << "failed in transport";
     co_return failed;
   }
-  qCDebug(lcApi) << "POST" << url->path() << answer.status;
+  qCDebug(lcApi).noquote() << "POST" << url->path() << answer.status;
   if (answer.status == 401 || answer.body.isEmpty()) co_return std::pair{Renewal::Refused, TokenPair{}};
 
   const Json json = Json::parse(answer.body.begin(), answer.body.end(), nullptr, false);
@@ -294,7 +308,7 @@ QCoro::Task<std::optional<Json>> Connection::send(Path path, Request request) {
   auto self = shared_from_this();
   const std::string& route = path.str();
   if (!path.ok()) {
-    qCDebug(lcApi) << "not sent:" << QString::fromStdString(path.refusal());
+    qCDebug(lcApi).noquote() << "not sent:" << QString::fromStdString(path.refusal());
     report(kServerError);
     co_return std::nullopt;
   }
@@ -317,7 +331,7 @@ QCoro::Task<std::optional<Json>> Connection::send(Path path, Request request) {
     body = QByteArray::fromStdString(checkNumbers(request.data).dump());
     url = buildUrl(route, request.version, checkNumbers(request.query));
   } catch (const std::exception& e) {
-    qCDebug(lcApi) << "not sent, the request cannot be encoded:" << e.what();
+    qCDebug(lcApi).noquote() << "not sent, the request cannot be encoded:" << e.what();
   }
   if (!url) {
     fail();
@@ -329,24 +343,25 @@ QCoro::Task<std::optional<Json>> Connection::send(Path path, Request request) {
 
   Exchange answer;
   for (bool repeated = false;; repeated = true) {
-    answer = co_await transfer(jsonRequest(*url, checkToken ? std::optional(accessToken) : std::nullopt),
-                              verb, body);
+    // Built before the co_await: temporaries inside an awaited expression are not safe with g++ 12.
+    QNetworkRequest outgoing = jsonRequest(*url, checkToken ? std::optional(accessToken) : std::nullopt);
+    answer = co_await transfer(std::move(outgoing), verb, body);
     if (answer.transportFailed) {
-      qCDebug(lcApi) << verb << url->path() << "failed in transport";
+      qCDebug(lcApi).noquote() << verb << url->path() << "failed in transport";
       fail();
       co_return std::nullopt;
     }
-    qCDebug(lcApi) << verb << url->path() << answer.status;
+    qCDebug(lcApi).noquote() << verb << url->path() << answer.status;
     // One renewal per request: a repetition answered 401 is read like any other failure.
     if (answer.status != 401 || !checkToken || repeated) break;
-    const auto [renewal, tokens] = co_await renew(accessToken, refreshToken, request.version);
-    if (renewal == Renewal::Refused) co_return std::nullopt;
-    if (renewal == Renewal::Failed) {
+    const auto renewed = co_await renew(accessToken, refreshToken, request.version);
+    if (renewed.first == Renewal::Refused) co_return std::nullopt;
+    if (renewed.first == Renewal::Failed) {
       fail();
       co_return std::nullopt;
     }
-    accessToken = tokens.first;
-    refreshToken = tokens.second;
+    accessToken = renewed.second.first;
+    refreshToken = renewed.second.second;
   }
 
   if (answer.body.isEmpty()) {
@@ -383,6 +398,12 @@ QCoro::Task<std::optional<Json>> Connection::send(Path path, Request request) {
   co_return json;
 }
 
+QCoro::Task<bool> Connection::renewTokens(std::string accessToken, std::string refreshToken) {
+  auto self = shared_from_this();
+  const auto outcome = co_await renew(std::move(accessToken), std::move(refreshToken), 1);
+  co_return outcome.first == Renewal::Renewed;
+}
+
 QCoro::Task<std::optional<PlainAnswer>> Connection::singleRequest(
     QUrl url, QByteArray body, std::vector<std::pair<QByteArray, QByteArray>> headers) {
   auto self = shared_from_this();
@@ -391,7 +412,8 @@ QCoro::Task<std::optional<PlainAnswer>> Connection::singleRequest(
   }
   QNetworkRequest request(url);
   for (const auto& [name, value] : headers) request.setRawHeader(name, value);
-  const Exchange answer = co_await transfer(request, QByteArrayLiteral("POST"), body);
+  QByteArray verb = QByteArrayLiteral("POST");
+  const Exchange answer = co_await transfer(std::move(request), std::move(verb), std::move(body));
   if (answer.transportFailed) co_return std::nullopt;
   co_return PlainAnswer{answer.status, answer.body};
 }

@@ -85,6 +85,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Sends one request; the decoded answer object, or nothing after the failure was reported.
   [[nodiscard]] QCoro::Task<std::optional<Json>> send(Path path, Request request = {});
 
+  // Renews the pair as a request meeting 401 does, sharing a renewal already under way for the
+  // same access token: true once a new pair has gone to `onTokens`; a refusal signs out through
+  // `onLogout` as it does for requests. For the live channel, whose refused join needs new tokens.
+  [[nodiscard]] QCoro::Task<bool> renewTokens(std::string accessToken, std::string refreshToken);
+
   // A POST to an address outside the REST interface (http or https only): no token, no digit
   // normalisation, no error report, nothing logged. Every status is an answer; nothing on a
   // transport failure or time-out.

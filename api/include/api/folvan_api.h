@@ -31,6 +31,9 @@ class AwsApi;
 //    never splice a record's value into a literal. Digits, tokens, envelope, errors and the
 //    timestamp are the connection's business: the method only shapes the answer and gives
 //    nothing when `send` gave nothing (never reports on its own).
+//  - Two traps of the coroutine tool chain: g++ 12 mishandles braced temporaries inside a
+//    co_await expression (build the Request in a local first), and QCoro 0.8 moves from a
+//    non-const lvalue given to co_return (copy a member or shared value into a const local).
 //  - Requests outside the REST interface go through `Connection::singleRequest`.
 //  - Add a getter here returning a NEW object over `connection_` (no caching), and a test
 //    against the server double that reads the double's request log.

@@ -22,7 +22,8 @@ QCoro::Task<std::int64_t> count(std::shared_ptr<Connection> connection, std::str
                                 std::string refreshToken) {
   Request request{.accessToken = std::move(accessToken), .refreshToken = std::move(refreshToken),
                   .method = Method::Get};
-  const std::optional<Json> answer = co_await connection->send("initial/count", std::move(request));
+  Path path("initial/count");
+  const std::optional<Json> answer = co_await connection->send(std::move(path), std::move(request));
   if (!answer) co_return -1;
   const auto data = answer->find("data");
   if (data == answer->end() || !data->is_object()) co_return -1;

@@ -1,0 +1,239 @@
+#include "api_test_support.h"
+
+#include <chrono>
+
+namespace {
+
+using api::Connection;
+using api::Json;
+using api::Method;
+using api::Path;
+using api::Request;
+using apitest::ApiWorld;
+
+class ConnectionTest : public ApiWorld {
+ protected:
+  void SetUp() override {
+    ApiWorld::SetUp();
+    token = login().first;
+  }
+  std::string token;
+};
+
+std::string header(const Json& entry, const char* name) {
+  const Json& headers = entry.at("headers");
+  return headers.contains(name) ? headers.at(name).get<std::string>() : std::string("<absent>");
+}
+
+// Which requests carry the bearer token, the JSON content type and a body, GET included.
+TEST_F(ConnectionTest, TokenHeaderAndBody) {
+  send("note", {.accessToken = token});
+  send("friend", {.accessToken = token, .method = Method::Get});
+  send("province", {.accessToken = token, .method = Method::Get});
+  send("version/check", {.accessToken = token, .method = Method::Get});
+  send(Path("channel/link_validator/").text("version2"), {.accessToken = token, .method = Method::Get});
+  send("auth/request-code", {.data = {{"mobile", "09120000001"}}});
+
+  struct Case {
+    const char* path;
+    const char* method;
+    std::string authorization;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"/v1/note", "POST", "Bearer " + token, "{}"},
+      {"/v1/friend", "GET", "Bearer " + token, "{}"},
+      {"/v1/province", "GET", "<absent>", "{}"},
+      {"/v1/version/check", "GET", "<absent>", "{}"},
+      {"/v1/channel/link_validator/version2", "GET", "Bearer " + token, "{}"},
+      // No token given: the header is there with nothing after "Bearer".
+      {"/v1/auth/request-code", "POST", "Bearer", R"({"mobile":"09120000001"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto log = requests(c.path);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].at("method"), c.method);
+    EXPECT_EQ(header(log[0], "content-type"), "application/json");
+    // Node trims the blank that follows a bare "Bearer".
+    EXPECT_EQ(header(log[0], "authorization").substr(0, c.authorization.size()), c.authorization);
+    EXPECT_EQ(log[0].at("body").dump(), c.body);
+  }
+}
+
+// Non-public requests wait for the live channel; public and token-exempt ones do not.
+TEST_F(ConnectionTest, OfflineRefusal) {
+  joined = false;
+  EXPECT_FALSE(send("note", {.accessToken = token}));
+  EXPECT_FALSE(send(Path("channel/link_validator/").text("version2"), {.method = Method::Get}));
+  EXPECT_FALSE(send("channel", {.method = Method::Get}));
+  EXPECT_EQ(errors, std::vector<std::string>(3, Connection::kOfflineError));
+  EXPECT_TRUE(requests("note").empty());
+  EXPECT_TRUE(requests("channel/link_validator/version2").empty());
+  EXPECT_TRUE(requests("channel").empty());
+
+  send("initial/property", {.method = Method::Get, .query = {{"page", 1}}});
+  send("initial/sync", {.method = Method::Get});
+  send("channel/", {.method = Method::Get});
+  send("province", {.method = Method::Get});
+  send("version/check", {.method = Method::Get});
+  const auto pages = requests("initial/property");
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].at("query").at("page"), "1");
+  for (const char* path : {"initial/sync", "/v1/channel/", "province", "version/check"}) {
+    EXPECT_EQ(requests(path).size(), 1u) << path;
+  }
+}
+
+// Digits of the body and the query become ASCII; the query is encoded value by value; doubled
+// slashes collapse in the path; a refused segment sends nothing.
+TEST_F(ConnectionTest, WhatReachesTheServer) {
+  send("note", {.accessToken = token,
+                .data = Json::parse(R"({"title":"یادداشت ۱۲","tags":{"کد۳":["٤٥"]},"n":7})"),
+                .query = {{"q", "a+b&c"}, {"n", "۴۲"}, {"ids", Json::array({"x", "y"})}}});
+  const auto notes = requests("note");
+  ASSERT_EQ(notes.size(), 1u);
+  // The log passes through Qt's JSON, which sorts keys: compare without order.
+  EXPECT_EQ(nlohmann::json(notes[0].at("body")),
+            nlohmann::json::parse(R"({"title":"یادداشت 12","tags":{"کد3":["45"]},"n":7})"));
+  EXPECT_EQ(notes[0].at("query").at("q"), "a+b&c");
+  EXPECT_EQ(notes[0].at("query").at("n"), "42");
+  EXPECT_EQ(notes[0].at("query").at("ids"), Json::array({"x", "y"}));
+
+  send(Path("contact/").add("/").id("65a1b2c3d4e5f60718293a4b"), {.method = Method::Delete});
+  EXPECT_EQ(requests("/v1/contact/65a1b2c3d4e5f60718293a4b").size(), 1u);
+  send("//shelf//", {.method = Method::Get, .version = 2});
+  EXPECT_EQ(requests("/v2/shelf/").size(), 1u);
+
+  errors.clear();
+  EXPECT_FALSE(send(Path("contact/").id("a/../b"), {.method = Method::Delete}));
+  EXPECT_FALSE(send(Path("agency/find/").mobile("0912 345"), {.method = Method::Get}));
+  EXPECT_EQ(errors, std::vector<std::string>(2, Connection::kServerError));
+  const QJsonArray all = world.requests();
+  ASSERT_FALSE(all.isEmpty());
+  EXPECT_EQ(all.last().toObject().value("path").toString().toStdString(), "/v2/shelf/");
+}
+
+// How answers are read: the envelope's statusCode wins over the HTTP status; failures report
+// the server's message, or the general text when the answer says nothing readable.
+TEST_F(ConnectionTest, EnvelopeTable) {
+  struct Case {
+    const char* name;
+    QJsonObject fault;
+    bool answered;
+    const char* error;  // nullptr: none shown
+  };
+  const QJsonObject conflict{{"statusCode", 409}, {"message", "تکراری"}};
+  const Case cases[] = {
+      {"envelope error in a 200", {{"status", 200}, {"body", conflict}}, false, "تکراری"},
+      {"500 with a message", {{"status", 500}, {"body", QJsonObject{{"message", "خطا"}}}}, false, "خطا"},
+      {"500 without a message", {{"status", 500}, {"body", QJsonObject{{"data", 1}}}}, false, Connection::kServerError},
+      {"502 with HTML", {{"status", 502}, {"body", "<html>bad gateway</html>"}}, false, Connection::kServerError},
+      {"empty body", {{"status", 200}, {"body", ""}}, false, Connection::kServerError},
+      {"503 whose envelope says 200", {{"status", 503}, {"body", QJsonObject{{"statusCode", 200}}}}, true, nullptr},
+      {"statusCode 399", {{"status", 200}, {"body", QJsonObject{{"statusCode", 399}}}}, true, nullptr},
+      {"statusCode 400", {{"status", 200}, {"body", QJsonObject{{"statusCode", 400}, {"message", "نه"}}}}, false, "نه"},
+      {"statusCode as text", {{"status", 200}, {"body", QJsonObject{{"statusCode", "409"}}}}, false,
+       Connection::kServerError},
+      {"timestamp as text", {{"status", 200}, {"body", QJsonObject{{"timestamp", "1"}}}}, false,
+       Connection::kServerError},
+      {"a list, not an object", {{"status", 200}, {"body", QJsonArray{1, 2}}}, false, Connection::kServerError},
+      {"cut in the middle", {{"cutAfter", 5}}, false, Connection::kServerError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.del(QStringLiteral("faults"));
+    QJsonObject f = c.fault;
+    f.insert("path", "note");
+    fault(f);
+    errors.clear();
+    const auto answer = send("note", {.accessToken = token});
+    EXPECT_EQ(answer.has_value(), c.answered);
+    if (c.error) {
+      EXPECT_EQ(errors, std::vector<std::string>{c.error});
+    } else {
+      EXPECT_TRUE(errors.empty());
+    }
+  }
+}
+
+TEST_F(ConnectionTest, StalledTransferTimesOut) {
+  connection().setTransferTimeout(std::chrono::milliseconds(1000));
+  fault({{"path", "note"}, {"delay", 2000}});
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(send("note", {.accessToken = token}));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1900));
+  EXPECT_EQ(errors, std::vector<std::string>{Connection::kServerError});
+}
+
+// On public paths only what cannot be read at all is silent; the server's own refusals show.
+TEST_F(ConnectionTest, PublicPathsFailQuietlyOnlyInTransport) {
+  fault({{"path", "initial/count"}, {"status", 502}, {"body", "<html>bad gateway</html>"}, {"times", 1}});
+  EXPECT_FALSE(send("initial/count", {.method = Method::Get}));
+  EXPECT_TRUE(errors.empty());
+
+  fault({{"path", "initial/count"}, {"status", 409}, {"body", QJsonObject{{"statusCode", 409}, {"message", "تکراری"}}}});
+  EXPECT_FALSE(send("initial/count", {.method = Method::Get}));
+  EXPECT_EQ(errors, std::vector<std::string>{"تکراری"});
+
+  // The renewal's own refusals are the caller's to judge.
+  errors.clear();
+  EXPECT_FALSE(send("auth/refresh", {.data = {{"access_token", "x"}, {"refresh_token", "y"}}}));
+  EXPECT_TRUE(errors.empty());
+}
+
+// A successful non-public answer hands its timestamp on after it is complete; public answers do
+// not; a failing receiver costs the caller nothing.
+TEST_F(ConnectionTest, Timestamps) {
+  fault({{"path", "note"}, {"status", 200}, {"body", QJsonObject{{"statusCode", 200}, {"timestamp", 77}}}, {"times", 1}});
+  fault({{"path", "note"}, {"status", 200}, {"body", QJsonObject{{"statusCode", 200}}}, {"times", 1}});
+  fault({{"path", "initial/sync"}, {"status", 200}, {"body", QJsonObject{{"statusCode", 200}, {"timestamp", 5}}}});
+  EXPECT_TRUE(send("note", {.accessToken = token}));
+  EXPECT_TRUE(send("note", {.accessToken = token}));
+  EXPECT_TRUE(send("initial/sync", {.method = Method::Get}));
+  EXPECT_EQ(stamps, (std::vector<std::optional<std::int64_t>>{77, std::nullopt}));
+}
+
+class ThrowingUpdateTest : public ApiWorld {
+  void onUpdateUser(std::optional<std::int64_t>) override { throw std::runtime_error("store closed"); }
+};
+
+TEST_F(ThrowingUpdateTest, TheCallerKeepsItsAnswer) {
+  fault({{"path", "note"}, {"status", 200}, {"body", QJsonObject{{"statusCode", 200}, {"data", 3}, {"timestamp", 9}}}});
+  const auto answer = send("note", {.accessToken = "T"});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->at("data"), 3);
+  EXPECT_TRUE(errors.empty());
+}
+
+// The facade shows nothing until its error callback is bound, and then everything.
+TEST_F(ConnectionTest, ErrorsBeforeBindingAreDropped) {
+  api->setOnError({});
+  joined = false;
+  EXPECT_FALSE(send("note"));
+  api->setOnError([this](const std::string& m) { errors.push_back(m); });
+  EXPECT_FALSE(send("note"));
+  EXPECT_EQ(errors, std::vector<std::string>{Connection::kOfflineError});
+}
+
+// The relay's kind of request: every status is an answer; only transport failures are none.
+TEST_F(ConnectionTest, SingleRequestOutsideTheEnvelope) {
+  const QUrl url = world.url(QStringLiteral("outside/form"));
+  fault({{"path", "/outside/form"}, {"status", 500}, {"body", "no"}, {"times", 1}});
+  const auto answer = apitest::await(connection().singleRequest(
+      url, Connection::formBody({{"text", "۱ + ۲"}}), {{"Content-Type", "application/x-www-form-urlencoded"}}));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 500);
+  EXPECT_EQ(answer->body, "no");
+  const auto log = requests("/outside/form");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(header(log[0], "authorization"), "<absent>");
+  EXPECT_EQ(log[0].at("body").at("text"), "۱ + ۲");
+
+  fault({{"path", "/outside/form"}, {"cutAfter", 1}});
+  EXPECT_FALSE(apitest::await(connection().singleRequest(url, "a=b", {})));
+  EXPECT_FALSE(apitest::await(connection().singleRequest(QUrl("file:///etc/passwd"), {}, {})));
+  EXPECT_TRUE(errors.empty());
+}
+
+}  // namespace
