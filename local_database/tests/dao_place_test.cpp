@@ -98,8 +98,6 @@ TEST_F(PlaceDaoTest, HashtagRecordsThatFailChangeNothing) {
       Json{{"title", "B"}},
       Json{{"_id", 1}, {"title", "B"}},
       Json{{"_id", "h1"}, {"title", 3}},
-      Json{{"_id", "h1"}},                     // a stored hashtag needs its title
-      Json{{"_id", "h1"}, {"title", nullptr}},
   };
   for (const auto& json : bad) {
     SCOPED_TRACE(json.dump());
@@ -107,8 +105,12 @@ TEST_F(PlaceDaoTest, HashtagRecordsThatFailChangeNothing) {
     EXPECT_EQ(reread(file).hashtagNames, "A" + S);
     EXPECT_EQ(hashtags().findByServerId(std::string("h1"))->title, "A");
   }
-  // A new hashtag may come without a title.
+  // A hashtag may come without a title, new or stored alike: a record saved once
+  // saves again the same way (the files then show it with an empty title).
   EXPECT_FALSE(hashtags().saveHashtag(Json{{"_id", "h2"}}).title);
+  EXPECT_FALSE(hashtags().saveHashtag(Json{{"_id", "h2"}}).title);
+  EXPECT_FALSE(hashtags().saveHashtag(Json{{"_id", "h1"}, {"title", nullptr}}).title);
+  EXPECT_EQ(reread(file).hashtagNames, S);
 }
 
 TEST_F(PlaceDaoTest, HashtagAndDistrictQueries) {

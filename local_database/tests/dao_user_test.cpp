@@ -57,7 +57,11 @@ TEST_F(UserDaoTest, AnEmptyStoreHasNoCurrentUserAndNoAccount) {
 
 TEST_F(UserDaoTest, LogoutMovesTheCurrentFlagToTheNextSignedInAccount) {
   User first = account("acc-1");
+  first.accessToken = "a-1";
+  first.refreshToken = "r-1";
   User second = account("acc-2");
+  second.accessToken = "a-2";
+  second.refreshToken = "r-2";
   dbtest::signIn(*dao, second);
   dbtest::signIn(*dao, first);  // signed in last, so current; the second stays signed in
   ASSERT_EQ(db->currentUser()->id, first.id);
@@ -69,6 +73,11 @@ TEST_F(UserDaoTest, LogoutMovesTheCurrentFlagToTheNextSignedInAccount) {
   EXPECT_EQ(db->currentUser()->id, second.id);
   EXPECT_FALSE(reload(first).current);
   EXPECT_FALSE(reload(first).loggedIn);
+  // The signed-out account's tokens are gone; the other account keeps its own.
+  EXPECT_EQ(dao->findAccessToken("acc-1", UserType::user, ""), std::nullopt);
+  EXPECT_EQ(dao->findRefreshToken("acc-1", UserType::user, ""), std::nullopt);
+  EXPECT_EQ(dao->findAccessToken("acc-2", UserType::user, ""), "a-2");
+  EXPECT_EQ(dao->findRefreshToken("acc-2", UserType::user, ""), "r-2");
 
   dao->logout();
   EXPECT_FALSE(db->currentUser().has_value());

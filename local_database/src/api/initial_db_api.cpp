@@ -45,21 +45,20 @@ Json agentRecord(const Json& link) {
 }
 
 // One kind of a delta whose records are found by server id: each changed record is
-// built and stored at once, `afterSave` sees it stored; the deleted ones go in one batch.
+// built and stored at once, `afterSave` sees it stored; a deleted one is removed at
+// its place in the list, so that a later item about the same record still counts.
 template <class T, class Dao, class Build, class AfterSave>
 void syncKind(Dao& dao, const Json& items, Build build, AfterSave afterSave) {
   dao.runInTransaction([&] {
-    std::vector<int64_t> removed;
     for (const Json& item : items) {
       if (isDeletion(item)) {
-        if (auto r = dao.findByServerId(GM::getString(item, "_id"))) removed.push_back(r->id);
+        if (auto r = dao.findByServerId(GM::getString(item, "_id"))) dao.template remove<T>(r->id);
         continue;
       }
       T record = build(item);
       dao.save(record);
       afterSave(item, record);
     }
-    dao.template removeMany<T>(removed);
   });
 }
 
@@ -86,10 +85,11 @@ void adoptStored(BaseDao& dao, const Handle& serverIdHandle, std::vector<T>& rec
 // ---------------------------------------------------------------------------------------
 // Synchronisation delta
 //
-// Each kind is applied in one write transaction. Records are stored as soon as they are
-// built, inside that transaction, so that a record named twice in one list, or a later
-// item about a record changed by an earlier one, sees the earlier change instead of
-// making a second record or undoing it.
+// Each kind is applied in one write transaction. Items are applied in list order, each
+// stored or removed as soon as it is read, inside that transaction, so that a record
+// named twice in one list, or a later item about a record changed or deleted by an
+// earlier one, sees the earlier change instead of making a second record, undoing it
+// or being lost. Applying a delta twice gives the same store as applying it once.
 
 void InitialDbApi::sync(const Json& delta) {
   const Json& data = GM::getMap(delta, "data");
@@ -104,18 +104,16 @@ void InitialDbApi::sync(const Json& delta) {
 
     const Json& agents = GM::getList(data, "agent");
     users.runInTransaction([&] {
-      std::vector<std::string> removed;
       for (const Json& item : agents) {
         const Json agent = agentRecord(item);
         const std::string serverId = GM::getString(agent, "_id");
         if (GM::getInt(GM::getMap(item, "status"), "type") == kRemovedAgentStatus) {
-          if (users.findByServerId(serverId, UserType::agent)) removed.push_back(serverId);
+          // A removed agent's files become unassigned rather than name a missing user.
+          if (users.findByServerId(serverId, UserType::agent)) users.removeAgent(serverId);
         } else {
           users.saveAgent(agent);
         }
       }
-      // A removed agent's files become unassigned rather than name a missing user.
-      for (const auto& serverId : removed) users.removeAgent(serverId);
     });
 
     syncContacts(GM::getList(data, "contact"));
@@ -148,21 +146,19 @@ void InitialDbApi::syncContacts(const Json& items) {
 void InitialDbApi::syncDistricts(const Json& items) {
   DistrictDao& districts = db_.getDao<DistrictDao>();
   districts.runInTransaction([&] {
-    std::vector<int64_t> removed;
     for (const Json& item : items) {
       const std::string serverId = GM::getString(item, "_id");
       if (isDeletion(item)) {
         if (auto d = districts.findByServerId(serverId)) {
           // The files lose the district from their lists and its title from their names.
           districts.resetDistrict(serverId, std::string(), true);
-          removed.push_back(d->id);
+          districts.remove<District>(d->id);
         }
         continue;
       }
       District district = districts.saveDistrictSync(item);
       districts.save(district);
     }
-    districts.removeMany<District>(removed);
   });
 }
 
@@ -185,16 +181,15 @@ void InitialDbApi::syncHashtags(const Json& items) {
 void InitialDbApi::syncFolvans(const Json& items) {
   FolvanDao& folvans = db_.getDao<FolvanDao>();
   folvans.runInTransaction([&] {
-    std::vector<Folvan> removed;
     for (const Json& item : items) {
       if (isDeletion(item)) {
-        if (auto f = folvans.findByServerId(GM::getString(item, "_id"))) removed.push_back(*f);
+        // A removed binder also leaves its shelves and takes its filters with it, so
+        // that nothing names a missing binder.
+        if (auto f = folvans.findByServerId(GM::getString(item, "_id"))) folvans.removeFolvan(*f);
         continue;
       }
       folvans.saveFolvan(item);
     }
-    // A removed binder also leaves its shelves, so no position names a missing binder.
-    for (const auto& folvan : removed) folvans.removeFolvan(folvan);
   });
 }
 
@@ -216,17 +211,15 @@ void InitialDbApi::syncUnseen(const Json& items) {
 void InitialDbApi::syncShelves(const Json& items) {
   ShelvesDao& shelves = db_.getDao<ShelvesDao>();
   shelves.runInTransaction([&] {
-    std::vector<std::string> removed;
     for (const Json& item : items) {
       const std::string serverId = GM::getString(item, "_id");
       if (isDeletion(item)) {
-        removed.push_back(serverId);
+        // With its binder positions; the binders stay.
+        shelves.removeByServerId(serverId);
         continue;
       }
       shelves.saveShelves(item);
     }
-    // With its binder positions; the binders stay.
-    for (const auto& serverId : removed) shelves.removeByServerId(serverId);
   });
 }
 
@@ -245,18 +238,16 @@ void InitialDbApi::syncTasks(const Json& items) {
 void InitialDbApi::syncFiles(const Json& items) {
   FileDao& files = db_.getDao<FileDao>();
   files.runInTransaction([&] {
-    std::vector<File> removed;
     for (const Json& item : items) {
       if (isDeletion(item)) {
-        if (auto f = files.findByServerId(GM::getString(item, "_id"))) removed.push_back(*f);
+        // A deleted file leaves no companion, note or match tag behind.
+        if (auto f = files.findByServerId(GM::getString(item, "_id"))) files.removeBulk({*f});
         continue;
       }
       // Stored with its visit, details, measurements and tenant.
       File file = files.saveFileSync(item);
       files.save(file);
     }
-    // A deleted file leaves no companion, note or match tag behind.
-    if (!removed.empty()) files.removeBulk(removed);
   });
 }
 

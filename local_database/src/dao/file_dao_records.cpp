@@ -109,10 +109,12 @@ int64_t FileDao::save(File& file) {
 }
 
 void FileDao::clearAttributes(File& file) {
-  file.description = std::string();
-  file.address = std::string();
+  // Optional texts are cleared to absent, as a new file has them: a record applied
+  // again then gives the same file as the first time.
+  file.description.reset();
+  file.address.reset();
   file.autoCode = 0;
-  file.manualCode = std::string();
+  file.manualCode.reset();
   file.area.reset();
   file.home.reset();
   file.price1.reset();
@@ -121,9 +123,9 @@ void FileDao::clearAttributes(File& file) {
   file.price4.reset();
   file.loan.reset();
   file.room.reset();
-  file.toggles.emplace();
-  file.customerName = std::string();
-  file.customerMobile = std::string();
+  file.toggles.reset();
+  file.customerName.reset();
+  file.customerMobile.reset();
   file.cover.reset();
   clearLink(file.city);
   clearLink(file.customer);

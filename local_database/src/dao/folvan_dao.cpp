@@ -373,9 +373,20 @@ void FolvanDao::shiftAgentAccess(const User& leaving, const User& takingOver) {
 
 // --- removal ---
 
+void FolvanDao::collectFilterIds(int64_t folvanId, std::vector<int64_t>& out) const {
+  auto stored = findById<Folvan>(folvanId);
+  if (!stored) return;
+  for (const auto& filter : stored->filters)
+    if (filter.id != 0) out.push_back(filter.id);
+}
+
 void FolvanDao::removeFolvan(const Folvan& folvan) {
   runInTransaction([&] {
     ShelvesDao(database(), userDao()).removeFolvan(folvan);
+    // Its filters belong to no other binder.
+    std::vector<int64_t> filterIds;
+    collectFilterIds(folvan.id, filterIds);
+    if (!filterIds.empty()) removeMany<FolvanFilter>(filterIds);
     remove<Folvan>(folvan.id);
   });
 }
@@ -411,8 +422,11 @@ void FolvanDao::removeByUser(int64_t userId) {
       auto found = getQuery<FolvanPosition>(FolvanPosition_.folvan.equals(id)).build().findIds();
       positionIds.insert(positionIds.end(), found.begin(), found.end());
     }
+    std::vector<int64_t> filterIds;
+    for (int64_t id : ids) collectFilterIds(id, filterIds);
     removeMany<Folvan>(ids);
     if (!positionIds.empty()) removeMany<FolvanPosition>(positionIds);
+    if (!filterIds.empty()) removeMany<FolvanFilter>(filterIds);
   });
 }
 

@@ -26,9 +26,10 @@ Hashtag HashtagDao::prepare(const Json& json) {
   std::optional<std::string> title = GM::getStringNullable(json, "title");
   Hashtag hashtag = findByServerId(serverId).value_or(Hashtag{});
   if (hashtag.id != 0) {
-    // A stored hashtag is renamed in the files first; its record must bring a title.
-    const std::string newTitle = GM::getString(json, "title");
-    resetHashtag(hashtag.serverId.value_or(""), newTitle);
+    // A stored hashtag is renamed in the files first. A record without a title is
+    // read the same way as when it was new (the empty title), so that saving it
+    // again does not fail where the first save succeeded.
+    resetHashtag(hashtag.serverId.value_or(""), title.value_or(""));
   }
   hashtag.serverId = std::move(serverId);
   auto account = userDao().user();

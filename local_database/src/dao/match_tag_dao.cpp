@@ -7,8 +7,12 @@ namespace localdb {
 std::optional<MatchTag> MatchTagDao::findTagByFiles(const std::string& propertyFileId,
                                                     const std::string& requestFileId,
                                                     int64_t propertyType) const {
-  return getQuery<MatchTag>(MatchTag_.propertyFileId.equals(propertyFileId) &
-                            MatchTag_.requestFileId.equals(requestFileId) &
+  // The empty text stands for a missing id, which is stored as none.
+  auto side = [](const auto& handle, const std::string& id) {
+    return id.empty() ? (handle.equals(id) | handle.isNull()) : handle.equals(id);
+  };
+  return getQuery<MatchTag>(side(MatchTag_.propertyFileId, propertyFileId) &
+                            side(MatchTag_.requestFileId, requestFileId) &
                             MatchTag_.propertyType.equals(propertyType))
       .build()
       .findFirst();

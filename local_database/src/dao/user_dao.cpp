@@ -155,6 +155,9 @@ void UserDao::logout() {
     if (!current) return;
     current->loggedIn = false;
     current->current = false;
+    // A signed-out account keeps no way back in without a new sign-in.
+    current->accessToken.reset();
+    current->refreshToken.reset();
     save(*current);
     auto background = findNonCurrentUsers();
     if (background.empty()) return;

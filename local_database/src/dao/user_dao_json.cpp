@@ -72,6 +72,8 @@ std::vector<std::pair<int64_t, std::string>> readHiddenToggles(const Json& setti
 UserFields readUser(const Json& json) {
   UserFields f;
   f.serverId = GM::getString(json, "_id");
+  // An empty server id finds no stored user, so each save would add one more.
+  if (f.serverId.empty()) throw JsonTypeError("a user record with an empty \"_id\"");
   f.mobile = GM::getString(json, "mobile");
   f.identityVerified = readIdentityVerified(json);
   auto sms = json.find("sms_active");

@@ -109,6 +109,8 @@ class FolvanDao : public CollectionDao {
   bool canSee(const User& viewer, const Folvan& folvan) const;
   // Steps 1 to 5 of a save; the ids of the filter records it replaced go to `replaced`.
   Folvan readFolvan(const Json& json, std::vector<int64_t>& replaced);
+  // The ids of the stored filter records of a binder, appended to `out`.
+  void collectFilterIds(int64_t folvanId, std::vector<int64_t>& out) const;
 };
 
 }  // namespace localdb

@@ -66,7 +66,8 @@ class UserDao : public BaseDao {
   bool clearSyncData();
   // Marks the current user's identity verified; false without a current user.
   bool setNationalCode();
-  // Signs the current user out and makes the first background user current.
+  // Signs the current user out, removing both of its tokens, and makes the first
+  // background user current; the other signed-in users keep their tokens.
   void logout();
 
   // The stored tokens of a user, tried on the agent record under the account with
