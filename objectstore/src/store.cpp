@@ -896,7 +896,7 @@ void buildIndex(MDB_txn* txn, const EntityInfo& e, const IndexInfo& ix) {
 
 // The record format of this build: each record is followed by its checksum.
 constexpr const char* kFormatKey = "F";
-constexpr const char* kFormat = "flatbuffers+crc32";
+constexpr const char* kFormat = "flatbuffers+crc32c";
 
 void openTables(StoreImpl& s) {
   MDB_txn* txn = beginWrite(s, nullptr);

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <isa-l/crc.h>
 
 #include <cerrno>
 #include <cstring>
@@ -264,14 +264,15 @@ unsigned tableCount(const Model& model) {
 // ---- record checksums ----
 
 uint32_t recordChecksum(const uint8_t* data, std::size_t size) {
-  uLong crc = ::crc32(0L, Z_NULL, 0);
+  // CRC-32C (Castagnoli), with the processor's CRC instructions where it has them.
+  uint32_t crc = 0xFFFFFFFFu;
   while (size > 0) {
-    const uInt chunk = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
-    crc = ::crc32(crc, data, chunk);
+    const auto chunk = static_cast<int>(std::min<std::size_t>(size, 1u << 30));
+    crc = ::crc32_iscsi(const_cast<unsigned char*>(data), chunk, crc);
     data += chunk;
-    size -= chunk;
+    size -= static_cast<std::size_t>(chunk);
   }
-  return static_cast<uint32_t>(crc);
+  return ~crc;
 }
 
 void writeChecksum(const uint8_t* data, std::size_t size, uint8_t* out) {

@@ -56,7 +56,7 @@ void walkInChild(const std::string& directory, const Model& model);
 // The number of LMDB tables a store of the model opens.
 unsigned tableCount(const Model& model);
 
-// Records are stored as their FlatBuffers bytes followed by a CRC-32 of them.
+// Records are stored as their FlatBuffers bytes followed by a CRC-32C of them.
 constexpr std::size_t kChecksumSize = 4;
 uint32_t recordChecksum(const uint8_t* data, std::size_t size);
 void writeChecksum(const uint8_t* data, std::size_t size, uint8_t* out);

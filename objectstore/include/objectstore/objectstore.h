@@ -1,7 +1,8 @@
 #pragma once
 
 // The embedded object store: LMDB underneath, each object one FlatBuffers
-// table whose field slot is its property id minus 1.
+// table whose field slot is its property id minus 1, stored with a CRC-32C of
+// its bytes after it. One process at a time opens a store directory.
 //
 // Declaring an entity once (schema entry, writer, reader and holders all come
 // from these lines):

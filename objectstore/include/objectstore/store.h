@@ -98,8 +98,12 @@ class Store {
  public:
   // Opens (creating when needed) the store in directory with the model; the
   // directory is made 0700 and its files 0600. Throws StoreAlreadyOpenError
-  // when this process has the directory open, ModelError for a broken model
-  // or one that contradicts the stored data, StoreError otherwise.
+  // when this or another process has the directory open, StoreCorruptError
+  // when its files are damaged (checked before they are mapped, and walked
+  // whole in a child process when the last close was not clean),
+  // StoreFormatError for a store of an earlier record format, ModelError for
+  // a broken model or one that contradicts the stored data, StoreError
+  // otherwise.
   Store(const std::string& directory, const ModelDefinition& model, StoreOptions options = {});
   ~Store();
   Store(const Store&) = delete;
@@ -131,8 +135,9 @@ class Store {
     }
   }
 
-  // Removes the store files of a directory that no store of this process
-  // has open (throws StoreAlreadyOpenError otherwise); the directory stays.
+  // Removes the store files of a directory that no store of this or another
+  // process has open (throws StoreAlreadyOpenError otherwise); the directory
+  // and its lock file stay.
   static void removeDbFiles(const std::string& directory);
   static bool isOpen(const std::string& directory);
 
