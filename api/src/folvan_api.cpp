@@ -1,6 +1,16 @@
 #include "api/folvan_api.h"
 
 #include "api/initial_api.h"
+#include "api/contact_api.h"
+#include "api/district_api.h"
+#include "api/file_api.h"
+#include "api/file_note_api.h"
+#include "api/folvan_apis.h"
+#include "api/hashtag_api.h"
+#include "api/note_api.h"
+#include "api/public_district_api.h"
+#include "api/shelves_api.h"
+#include "api/task_api.h"
 #include "api/aws_api.h"
 
 namespace api {
@@ -50,6 +60,16 @@ void FolvanApi::onTokens(const std::string& accessToken, const std::string& refr
 }
 
 InitialApi FolvanApi::initialApi() const { return InitialApi(connection_); }
+ContactApi FolvanApi::contactApi() const { return ContactApi(connection_); }
+DistrictApi FolvanApi::districtApi() const { return DistrictApi(connection_); }
+FileApi FolvanApi::fileApi() const { return FileApi(connection_); }
+FileNoteApi FolvanApi::fileNoteApi() const { return FileNoteApi(connection_); }
+FolvanApis FolvanApi::folvanApi() const { return FolvanApis(connection_); }
+HashtagApi FolvanApi::hashtagApi() const { return HashtagApi(connection_); }
+NoteApi FolvanApi::noteApi() const { return NoteApi(connection_); }
+PublicDistrictApi FolvanApi::publicDistrictApi() const { return PublicDistrictApi(connection_); }
+ShelvesApi FolvanApi::shelvesApi() const { return ShelvesApi(connection_); }
+TaskApi FolvanApi::taskApi() const { return TaskApi(connection_); }
 AwsApi FolvanApi::awsApi() const { return AwsApi(connection_); }
 
 }  // namespace api

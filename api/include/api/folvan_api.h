@@ -13,6 +13,16 @@
 namespace api {
 
 class InitialApi;
+class ContactApi;
+class DistrictApi;
+class FileApi;
+class FileNoteApi;
+class FolvanApis;
+class HashtagApi;
+class NoteApi;
+class PublicDistrictApi;
+class ShelvesApi;
+class TaskApi;
 class AwsApi;
 
 // The one object through which the program reaches the server's REST interface. It owns the
@@ -63,6 +73,16 @@ class FolvanApi {
   void onTokens(const std::string& accessToken, const std::string& refreshToken) const;
 
   [[nodiscard]] InitialApi initialApi() const;
+  [[nodiscard]] ContactApi contactApi() const;
+  [[nodiscard]] DistrictApi districtApi() const;
+  [[nodiscard]] FileApi fileApi() const;
+  [[nodiscard]] FileNoteApi fileNoteApi() const;
+  [[nodiscard]] FolvanApis folvanApi() const;
+  [[nodiscard]] HashtagApi hashtagApi() const;
+  [[nodiscard]] NoteApi noteApi() const;
+  [[nodiscard]] PublicDistrictApi publicDistrictApi() const;
+  [[nodiscard]] ShelvesApi shelvesApi() const;
+  [[nodiscard]] TaskApi taskApi() const;
   // A new object for each upload.
   [[nodiscard]] AwsApi awsApi() const;
 
