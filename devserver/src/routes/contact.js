@@ -83,7 +83,7 @@ function seed(world, fixtureName) {
   const jobs = ['پزشک', 'مهندس', 'معلم', 'کارمند', 'آزاد', null];
   for (let i = 0; i < 60; i += 1) {
     world.store.insert('contact', owner, {
-      _id: fixtures.fixedId(67, i + 1), gender: r.int(0, 1), name_family: `${r.pick(first)} ${r.pick(last)}`,
+      _id: fixtures.fixedId(115, i + 1), gender: r.int(0, 1), name_family: `${r.pick(first)} ${r.pick(last)}`,
       mobile_1: `0912${String(3000000 + i * 7919).padStart(7, '0')}`, mobile_2: null,
       phone_1: r.chance(0.4) ? `021${r.int(22000000, 88999999)}` : null, phone_2: null,
       address: r.chance(0.5) ? 'تهران' : null, job: r.pick(jobs),

@@ -52,7 +52,7 @@ function seed(world, fixtureName) {
   }
   const owner = world.fixture.logins[0].user_id;
   TEHRAN.forEach((title, i) => world.store.insert('district', owner, {
-    _id: fixtures.fixedId(68, i + 1), title, user_ref: owner, created_at: Date.UTC(2024, 0, 1) + i,
+    _id: fixtures.fixedId(116, i + 1), title, user_ref: owner, created_at: Date.UTC(2024, 0, 1) + i,
   }));
 }
 

@@ -50,7 +50,7 @@ function seed(world, fixtureName) {
   const owner = world.fixture.logins[0].user_id;
   ['فوری', 'معاوضه', 'نوساز', 'سند تک برگ', 'مناسب سرمایه گذاری', 'زیر قیمت'].forEach((title, i) => {
     world.store.insert('hashtag', owner, {
-      _id: fixtures.fixedId(69, i + 1), title, user_ref: owner, created_at: Date.UTC(2024, 0, 1) + i,
+      _id: fixtures.fixedId(117, i + 1), title, user_ref: owner, created_at: Date.UTC(2024, 0, 1) + i,
     });
   });
 }

@@ -74,7 +74,7 @@ function seed(world, fixtureName) {
   for (let i = 0; i < 40; i += 1) {
     const at = base + r.int(-20, 40) * day + r.int(8, 20) * 3600000;
     world.store.insert('note', owner, {
-      _id: fixtures.fixedId(64, i + 1),
+      _id: fixtures.fixedId(112, i + 1),
       user_ref: r.pick(writers),
       title: r.pick(titles),
       body: `یادداشت نمونه ${i + 1}`,

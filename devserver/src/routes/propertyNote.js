@@ -114,7 +114,7 @@ function seed(world, fixtureName) {
       n += 1;
       const at = (file.created_at || Date.UTC(2024, 0, 1)) + r.int(1, 30) * 3600000;
       world.store.insert('activity', owner, {
-        _id: fixtures.fixedId(66, n), file_ref: file._id, owner_ref: owner, user_ref: r.pick(writers),
+        _id: fixtures.fixedId(114, n), file_ref: file._id, owner_ref: owner, user_ref: r.pick(writers),
         property_type: file.type ?? null, type: 1, message: r.pick(lines), media_links: [], replied_to: null,
         created_at: at, create: at,
       });

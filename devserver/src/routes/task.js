@@ -104,7 +104,7 @@ function seed(world, fixtureName) {
     for (let i = 0; i < 20; i += 1) {
       const create = base + r.int(-30, 10) * 86400000;
       const task = {
-        _id: fixtures.fixedId(65, i + 1), user_ref: owner, title: r.pick(titles), body: `شرح وظیفه ${i + 1}`,
+        _id: fixtures.fixedId(113, i + 1), user_ref: owner, title: r.pick(titles), body: `شرح وظیفه ${i + 1}`,
         color: r.pick(['#90caf9', '#a5d6a7', '#ffcc80']),
         assignedTo: members.filter(() => r.chance(0.4)), create,
       };
