@@ -44,7 +44,7 @@ const kinds = {
   task: {
     event: 'task_notify', syncKey: 'task', initial: 'task',
     visible: (me, r) => me.isManagerLevel || refId(r.user_ref) === me.accountId
-      || (Array.isArray(r.assigned_to) && r.assigned_to.some((a) => refId(a) === me.accountId)),
+      || (Array.isArray(r.assignedTo) && r.assignedTo.some((a) => refId(a) === me.accountId)),
   },
   property: {
     event: 'property_notify', syncKey: 'properties', initial: 'property',

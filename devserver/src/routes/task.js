@@ -12,15 +12,6 @@ const { refId } = require('../core/rights');
 const fixtures = require('../core/fixtures');
 const { seedByAgency, agencyPeople, ownRecord } = require('../records');
 
-// The visibility rule of the core reads the assignees under "assigned_to"; it is mirrored there
-// without showing up in answers, sync deltas or events (not enumerable, so not serialised).
-function mirrorAssignees(task) {
-  Object.defineProperty(task, 'assigned_to', {
-    get() { return this.assignedTo; }, enumerable: false, configurable: true,
-  });
-  return task;
-}
-
 function isAssignee(me, task) {
   return Array.isArray(task.assignedTo) && task.assignedTo.some((a) => refId(a) === me.accountId);
 }
@@ -45,7 +36,7 @@ function register(router, world) {
 
   router.post('/task', manager, (req, res) => {
     const body = obj(req);
-    const task = mirrorAssignees({
+    const task = ({
       _id: world.ids.next(),
       user_ref: req.me.accountId,
       title: str(body, 'title') ?? null,
@@ -112,7 +103,6 @@ function seed(world, fixtureName) {
       world.store.insert('task', owner, task);
     }
   }
-  for (const t of world.store.all('task')) mirrorAssignees(t);
 }
 
 module.exports = { register, seed, seedOrder: 30 };
