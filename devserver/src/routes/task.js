@@ -36,7 +36,7 @@ function register(router, world) {
 
   router.post('/task', manager, (req, res) => {
     const body = obj(req);
-    const task = ({
+    const task = {
       _id: world.ids.next(),
       user_ref: req.me.accountId,
       title: str(body, 'title') ?? null,
@@ -44,7 +44,7 @@ function register(router, world) {
       color: str(body, 'color') ?? null,
       assignedTo: assignees(world, req.me, body, true),
       create: world.clock.now(),
-    });
+    };
     world.store.save('task', req.me.ownerId, task, { notify: { type: 'create' } });
     res.ok(task);
   });
