@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 
 #include <QCoroNetworkReply>
@@ -160,11 +161,17 @@ struct Transfer {
   void stop() {
     if (stopped) return;
     stopped = true;
+    // An abort finishes its reply at once, which may resume the upload and end this transfer:
+    // the replies are gathered first and nothing of the transfer is touched afterwards.
+    std::vector<QPointer<QNetworkReply>> running;
+    for (Part& part : parts) {
+      if (part.reply && !part.reply->isFinished()) running.emplace_back(part.reply);
+    }
     QMetaObject::invokeMethod(
         &context,
-        [this] {
-          for (Part& part : parts) {
-            if (part.reply && !part.reply->isFinished()) part.reply->abort();
+        [running = std::move(running)] {
+          for (const QPointer<QNetworkReply>& reply : running) {
+            if (reply && !reply->isFinished()) reply->abort();
           }
         },
         Qt::QueuedConnection);
