@@ -11,6 +11,7 @@ Deployment& currentDeployment() {
     Deployment d;
     d.server = Deployment::defaultServer();
     d.dataDir = Deployment::defaultDataDir();
+    d.siteHost = d.server.host();
     return d;
   }();
   return value;
@@ -36,7 +37,11 @@ Deployment Deployment::fromArguments(const QStringList& arguments) {
                                      QStringLiteral("ms"));
   const QCommandLineOption geocoder(QStringLiteral("geocoder"), QStringLiteral("geocoder endpoint"),
                                     QStringLiteral("url"));
-  parser.addOptions({server, dataDir, exitAfter, geocoder});
+  const QCommandLineOption grab(QStringLiteral("grab"), QStringLiteral("save the window as PNG"),
+                                QStringLiteral("png"));
+  const QCommandLineOption siteHost(QStringLiteral("site-host"), QStringLiteral("web site host"),
+                                    QStringLiteral("host"));
+  parser.addOptions({server, dataDir, exitAfter, geocoder, grab, siteHost});
   parser.parse(arguments);
 
   Deployment d;
@@ -50,6 +55,10 @@ Deployment Deployment::fromArguments(const QStringList& arguments) {
   if (parser.isSet(server)) d.server = QUrl(parser.value(server));
   if (parser.isSet(geocoder)) d.geocoder = QUrl(parser.value(geocoder));
   if (parser.isSet(dataDir)) d.dataDir = parser.value(dataDir);
+  if (const QString env = qEnvironmentVariable("FOLVAN_SITE_HOST"); !env.isEmpty()) d.siteHost = env;
+  if (parser.isSet(siteHost)) d.siteHost = parser.value(siteHost);
+  if (d.siteHost.isEmpty()) d.siteHost = d.server.host();
+  if (parser.isSet(grab)) d.grabPath = parser.value(grab);
   if (parser.isSet(exitAfter)) {
     bool ok = false;
     const int ms = parser.value(exitAfter).toInt(&ok);

@@ -26,3 +26,13 @@ TEST(Deployment, CommandLineWinsOverEnvironmentWhichWinsOverDefaults) {
   qunsetenv("FOLVAN_SERVER");
   qunsetenv("FOLVAN_DATA_DIR");
 }
+
+TEST(Deployment, SiteHostDefaultsToTheServersHostAndGrabIsTaken) {
+  qunsetenv("FOLVAN_SITE_HOST");
+  Deployment d = Deployment::fromArguments({"folvan", "--server", "http://api.example.org:9/"});
+  EXPECT_EQ(d.siteHost, "api.example.org");
+  EXPECT_TRUE(d.grabPath.isEmpty());
+  d = Deployment::fromArguments({"folvan", "--site-host", "www.example.org", "--grab", "/tmp/w.png"});
+  EXPECT_EQ(d.siteHost, "www.example.org");
+  EXPECT_EQ(d.grabPath, "/tmp/w.png");
+}

@@ -12,6 +12,10 @@ struct Deployment {
   QUrl server;        // --server / FOLVAN_SERVER
   QString dataDir;    // --data-dir / FOLVAN_DATA_DIR
   int exitAfterMs = -1;  // --exit-after: quit on its own after that many ms (smoke runs)
+  QString grabPath;      // --grab: the window saved as this PNG just before --exit-after quits
+  // --site-host / FOLVAN_SITE_HOST: the public web site's host, looked up to tell whether the
+  // network is up; the server's host when not given.
+  QString siteHost;
   QUrl geocoder = defaultGeocoder();  // --geocoder / FOLVAN_GEOCODER: base of the place search
   QString geocoderContact;            // FOLVAN_GEOCODER_CONTACT: who runs this installation, sent to the geocoder
   // FOLVAN_RELAY_URL only: the Telegram relay's base address, whose last segment is its access
