@@ -120,7 +120,8 @@ void InitialDbApi::sync(const Json& delta) {
     syncDistricts(GM::getList(data, "district"));
     syncHashtags(GM::getList(data, "hashtag"));
     syncFolvans(GM::getList(data, "folvan"));
-    syncUnseen(GM::getList(data, "unseen"));
+    // Seen reports are named only when there are some.
+    if (const Json* unseen = GM::getListNullable(data, "unseen")) syncUnseen(*unseen);
     syncShelves(GM::getList(data, "shelf"));
     syncNotes(GM::getList(data, "note"));
     syncTasks(GM::getList(data, "task"));

@@ -249,8 +249,12 @@ void FileDao::removeBulk(const std::vector<File>& files) {
 
 bool FileDao::removeByParent(int64_t accountId) {
   return runInTransaction([&] {
-    const auto files =
-        getQuery<File>(File_.user.equals(accountId)).build().offset(0).limit(kRemoveBatch).find();
+    // Drafts were never sent: no download brings them back, so they stay.
+    const auto files = getQuery<File>(File_.user.equals(accountId) & File_.draft.equals(false))
+                           .build()
+                           .offset(0)
+                           .limit(kRemoveBatch)
+                           .find();
     removeBulk(files);
     return files.size() == kRemoveBatch;
   });

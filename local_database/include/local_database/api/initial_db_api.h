@@ -43,7 +43,7 @@ class InitialDbApi {
   // Removes what the store holds of the account before a download: its agents that are
   // not signed in on this machine, contacts, districts, hashtags, binders and shelves with
   // their positions, tasks, the signed-in user's notes, and its files in passes of at most
-  // 250. Returns the number of file passes.
+  // 250; local drafts stay. Returns the number of file passes.
   int removeUserData();
   // The page savers read the page's "data" list; a page without it, or with an item that
   // is not an object, throws and stores nothing of the page. Each returns the number of

@@ -196,7 +196,8 @@ class FileDao : public CollectionDao {
   void removeFileByServerId(const std::string& serverId);
   // Removes the file, its companions and notes; match tags naming it stay.
   void removeFile(File& file);
-  // Removes up to 250 files of the account with everything of them; true when more may remain.
+  // Removes up to 250 files of the account with everything of them, drafts excepted; true when
+  // more may remain.
   bool removeByParent(int64_t accountId);
   // Removes the files with their notes, companions and match tags.
   void removeBulk(const std::vector<File>& files);
