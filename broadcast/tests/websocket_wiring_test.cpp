@@ -11,6 +11,7 @@ TEST(WebSocketWiring, EchoOverLoopback) {
   ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
   QObject::connect(&server, &QWebSocketServer::newConnection, [&server] {
     QWebSocket* peer = server.nextPendingConnection();
+    peer->setParent(&server);  // the server hands it over unowned
     QObject::connect(peer, &QWebSocket::textMessageReceived, peer,
                      [peer](const QString& text) { peer->sendTextMessage(text + "!"); });
   });
