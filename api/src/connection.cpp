@@ -202,7 +202,15 @@ QCoro::Task<Connection::Exchange> Connection::transfer(QNetworkRequest request, 
   result.transportFailed = !status.isValid() || (error != QNetworkReply::NoError && !mirrorsStatus(error));
   if (result.transportFailed) qCDebug(lcApi) << "transfer failed:" << error;
   result.status = status.toInt();
-  if (!result.transportFailed) result.body = reply->readAll();
+  if (!result.transportFailed) {
+    result.body = reply->readAll();
+    // Qt keeps the error of an HTTP error status even when the body is then cut short.
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && !reply->hasRawHeader("Content-Encoding") && result.body.size() < length.toLongLong()) {
+      result.transportFailed = true;
+      qCDebug(lcApi) << "transfer cut short";
+    }
+  }
   co_return result;
 }
 
