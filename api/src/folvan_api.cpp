@@ -12,6 +12,15 @@
 #include "api/shelves_api.h"
 #include "api/task_api.h"
 #include "api/aws_api.h"
+#include "api/account_api.h"
+#include "api/agent_api.h"
+#include "api/channel_api.h"
+#include "api/chat_api.h"
+#include "api/common_api.h"
+#include "api/friend_api.h"
+#include "api/login_api.h"
+#include "api/map_api.h"
+#include "api/sms_provider_api.h"
 
 namespace api {
 
@@ -71,5 +80,14 @@ PublicDistrictApi FolvanApi::publicDistrictApi() const { return PublicDistrictAp
 ShelvesApi FolvanApi::shelvesApi() const { return ShelvesApi(connection_); }
 TaskApi FolvanApi::taskApi() const { return TaskApi(connection_); }
 AwsApi FolvanApi::awsApi() const { return AwsApi(connection_); }
+AccountApi FolvanApi::accountApi() const { return AccountApi(connection_); }
+AgentApi FolvanApi::agentApi() const { return AgentApi(connection_); }
+ChannelApi FolvanApi::channelApi() const { return ChannelApi(connection_); }
+ChatApi FolvanApi::chatApi() const { return ChatApi(connection_); }
+CommonApi FolvanApi::commonApi() const { return CommonApi(connection_); }
+FriendApi FolvanApi::friendApi() const { return FriendApi(connection_); }
+LoginApi FolvanApi::loginApi() const { return LoginApi(connection_); }
+MapApi FolvanApi::mapApi() const { return MapApi(); }
+SMSProviderApi FolvanApi::smsProviderApi() const { return SMSProviderApi(connection_); }
 
 }  // namespace api

@@ -24,6 +24,15 @@ class PublicDistrictApi;
 class ShelvesApi;
 class TaskApi;
 class AwsApi;
+class AccountApi;
+class AgentApi;
+class ChannelApi;
+class ChatApi;
+class CommonApi;
+class FriendApi;
+class LoginApi;
+class MapApi;
+class SMSProviderApi;
 
 // The one object through which the program reaches the server's REST interface. It owns the
 // single Connection, keeps the callbacks with which the connection and the synchronisation step
@@ -85,6 +94,16 @@ class FolvanApi {
   [[nodiscard]] TaskApi taskApi() const;
   // A new object for each upload.
   [[nodiscard]] AwsApi awsApi() const;
+  [[nodiscard]] AccountApi accountApi() const;
+  [[nodiscard]] AgentApi agentApi() const;
+  [[nodiscard]] ChannelApi channelApi() const;
+  [[nodiscard]] ChatApi chatApi() const;
+  [[nodiscard]] CommonApi commonApi() const;
+  [[nodiscard]] FriendApi friendApi() const;
+  [[nodiscard]] LoginApi loginApi() const;
+  // The place search talks to the outside geocoder, not over the connection.
+  [[nodiscard]] MapApi mapApi() const;
+  [[nodiscard]] SMSProviderApi smsProviderApi() const;
 
   // The shared connection (for classes built over it by their own constructor, and for tests).
   const std::shared_ptr<Connection>& connection() const { return connection_; }
