@@ -21,7 +21,7 @@ test('version check: a part is offered when the server holds a newer one; archiv
   const current = (await check({ assets_version: 4, structure_version: 3, wallpapers_version: 2 })).body.data;
   assert.ok(Object.values(current).every((p) => p.update === false && p.data === null));
 
-  await api(w, 'POST', '__test/version', { app: 240, structure: 5 });
+  await api(w, 'POST', '__test/versions', { app: 240, structure: 5 });
   const later = (await check({ assets_version: 4, structure_version: 3, wallpapers_version: 2 })).body.data;
   assert.deepEqual([later.structure_version.data.version, later.app_version.update], [5, true]);
 

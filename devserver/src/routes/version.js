@@ -55,9 +55,9 @@ function register(router, world) {
   });
 }
 
-// POST /__test/version {structure?, assets?, wallpapers?, app?}: the versions the server holds.
+// POST /__test/versions {structure?, assets?, wallpapers?, app?}: the versions the server holds.
 function registerTest(router, world) {
-  router.post('/version', (req, res) => {
+  router.post('/versions', (req, res) => {
     const body = obj(req);
     for (const key of ['structure', 'assets', 'wallpapers', 'app']) {
       const v = int(body, key);
