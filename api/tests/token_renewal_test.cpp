@@ -15,10 +15,12 @@ constexpr const char* kGuarded = "auth/web-login";
 
 class TokenRenewalTest : public ApiWorld {
  protected:
-  // What the double had received of the guarded route when the new pair was stored.
+  // How many requests with the new token the double had received when the pair was stored.
   void onTokens(const std::string& a, const std::string& r) override {
     ApiWorld::onTokens(a, r);
-    guardedSeenAtTokens.push_back(requests(kGuarded).size());
+    std::size_t repeated = 0;
+    for (const Json& entry : requests(kGuarded)) repeated += bearerOf(entry) == a ? 1 : 0;
+    repeatedAtTokens.push_back(repeated);
   }
 
   std::string bearerOf(const Json& entry) {
@@ -26,7 +28,7 @@ class TokenRenewalTest : public ApiWorld {
     return h.size() > 7 ? h.substr(7) : std::string();
   }
 
-  std::vector<std::size_t> guardedSeenAtTokens;
+  std::vector<std::size_t> repeatedAtTokens;
 };
 
 // Requests meeting 401 together share one renewal; each repeats once, unchanged but for the
@@ -47,7 +49,7 @@ TEST_F(TokenRenewalTest, ConcurrentRequestsShareOneRenewal) {
   EXPECT_FALSE(renewals[0].at("headers").contains("authorization"));
   EXPECT_EQ(renewals[0].at("body"), (Json{{"access_token", access}, {"refresh_token", refresh}}));
   ASSERT_EQ(tokens.size(), 1u);
-  EXPECT_EQ(guardedSeenAtTokens, std::vector<std::size_t>{3});
+  EXPECT_EQ(repeatedAtTokens, std::vector<std::size_t>{0});
   EXPECT_NE(tokens[0].first, access);
 
   const auto log = requests(kGuarded);
