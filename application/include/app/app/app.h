@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+#include "app/common/common_export.h"
+
+namespace platform {
+class WindowControl;
+}
+namespace repository {
+class ApplicationRepository;
+}
+
+namespace app {
+
+class AppView;
+
+// The root of the interface: provides the root repository to every page below it, holds
+// the application frame (AppView) and confirms the closing of the main window.
+class FOLVAN_APP_EXPORT App : public QWidget {
+  Q_OBJECT
+
+ public:
+  App(repository::ApplicationRepository& repository, platform::WindowControl* windowControl,
+      QWidget* parent = nullptr);
+  ~App() override;
+
+  // The one App of the process, or nullptr before the interface starts.
+  static App* globalKey();
+  // Builds the whole interface below App anew: every page and state holder. Nothing before
+  // the interface has started.
+  static void resetApp();
+  // The root repository, for any widget inside the interface.
+  static repository::ApplicationRepository* repositoryOf(const QWidget* widget);
+
+  repository::ApplicationRepository& repository() const { return repository_; }
+  AppView* view() const { return view_; }
+  bool isClosing() const { return closing_; }
+
+  // Ends the process once the user has confirmed closing; QCoreApplication::exit by default.
+  static std::function<void(int code)>& exitHandler();
+
+ public slots:
+  // The main window asked to close: asks the user first.
+  void onCloseRequested();
+
+ private:
+  void rebuild();
+
+  repository::ApplicationRepository& repository_;
+  QPointer<platform::WindowControl> windowControl_;
+  QPointer<AppView> view_;
+  bool closing_ = false;
+};
+
+// The application frame: in single-window mode the single-window router; in multi-window
+// mode the desktop window with the active window over it.
+class FOLVAN_APP_EXPORT AppView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit AppView(QWidget* parent = nullptr);
+  ~AppView() override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void layoutWindows();
+};
+
+// The alert that asks before the program closes: "خیر" answers false, "بله" true; Esc or a
+// click beside the card counts as "خیر".
+class FOLVAN_APP_EXPORT ExitAlert : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ExitAlert(QWidget* parent);
+
+ signals:
+  void answered(bool yes);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void answer(bool yes);
+  QWidget* card_;
+  bool answered_ = false;
+};
+
+// The back action (Alt+Left, the mouse's back button): a window other than the desktop pops
+// its own page when it can, else closes itself when it is on its first page; in single-window
+// mode the router pops. True when something was done.
+FOLVAN_APP_EXPORT bool handleBackAction();
+
+}  // namespace app

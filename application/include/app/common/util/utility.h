@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+#include "app/app/router.h"
+#include "app/common/common_export.h"
+#include "app/common/util/utility_lookups.h"
+
+class QWidget;
+
+namespace app {
+
+// The routines every page uses: toasts, opening pages and windows, going back to the start,
+// links, the clipboard and the network test. The colour and picture lookups come from
+// UtilityLookups.
+//
+// A "context" is any widget inside the interface; a routine acts on the router (or window)
+// that holds it.
+class FOLVAN_APP_EXPORT Utility : public UtilityLookups {
+ public:
+  using Then = std::function<void(const QVariant& result)>;
+
+  // Where code without a view of its own acts: the router of the current window in
+  // multi-window mode, else the single-window router; nullptr when there is none.
+  static Router* navigationContext();
+  // The context is part of a shown window.
+  static bool isMounted(const QWidget* context);
+
+  // A toast in the current window (or the single-window router); nothing when there is none.
+  static void showSnack(const QString& message, bool isError = false);
+
+  // Pushes the route on the router of the context; `then` gets the page's result when it
+  // is popped.
+  static void pushPage(QWidget* context, const QString& routeName, const QueryParams& queryParams = {},
+                       Then then = {});
+  // Opens the route in a new in-application window; `then` runs at once without a result.
+  static void pushPage2(QWidget* context, const QString& title, const QString& routeName, const QString& iconKind,
+                        const QString& iconName, const QueryParams& queryParams = {}, Then then = {});
+  // Pops every page, closes every window, hides the taskbar and pushes the splash screen.
+  static void reset(QWidget* context);
+  // Pops every page and pushes the sign-in page with the parameters.
+  static void pushToTop(QWidget* context, const QueryParams& queryParams);
+  // Replaces the current page with the main screen.
+  static void goPage(QWidget* context, const QueryParams& queryParams = {});
+
+  // Opens an http or https address with the system; anything else is refused.
+  static bool openLink(const QString& address);
+  static const QString& copiedMessage();
+  // Copies the text; then calls `then` and, with a context, shows the success toast.
+  static void copyToClipboard(const QString& text, QWidget* context = nullptr,
+                              const QString& successMessage = copiedMessage(), const std::function<void()>& then = {});
+  // There is no share sheet here: with `copy` the text is copied (with the copy toast),
+  // without it nothing happens.
+  static void shareText(const QString& text, QWidget* context = nullptr, bool copy = true);
+
+  // True when the connectivity service does not report the network down and the web site's
+  // host (the deployment's site host) resolves within 3 s to at least one address.
+  [[nodiscard]] static QCoro::Task<bool> isOnline();
+
+  // The status bar and immersive mode are phone matters: nothing happens on the desktop.
+  static void setStatusBarColor(const QColor& color, bool light) {}
+  static void fullScreen() {}
+
+  // <data directory>/cache/assets, created when missing.
+  static QString assetsRootFolder();
+};
+
+}  // namespace app

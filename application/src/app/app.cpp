@@ -1,0 +1,260 @@
+#include "app/app/app.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/app/routes.h"
+#include "app/app/window_manager_taskbar.h"
+#include "app/common/util/statics.h"
+#include "app/common/values/f_colors.h"
+#include "app/common/values/f_fonts.h"
+#include "app/common/values/font_size.h"
+#include "platform/window_control.h"
+
+namespace app {
+
+namespace {
+QPointer<App> theApp;
+
+// Takes every router out of a frame that is going away, so the routers and their pages live on.
+void detachRouters(QWidget* frame) {
+  for (Router* router : frame->findChildren<Router*>(Qt::FindDirectChildrenOnly)) {
+    router->hide();
+    router->setParent(nullptr);
+  }
+  for (WindowScope* scope : frame->findChildren<WindowScope*>(Qt::FindDirectChildrenOnly)) {
+    scope->hide();
+    scope->setParent(nullptr);
+  }
+}
+}  // namespace
+
+App::App(repository::ApplicationRepository& repository, platform::WindowControl* windowControl, QWidget* parent)
+    : QWidget(parent), repository_(repository), windowControl_(windowControl) {
+  setObjectName(QStringLiteral("app"));
+  setLayoutDirection(Qt::RightToLeft);
+  setAutoFillBackground(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  theApp = this;
+  if (windowControl_) connect(windowControl_, &platform::WindowControl::closeRequested, this, &App::onCloseRequested);
+  rebuild();
+}
+
+App::~App() {
+  if (view_) delete view_;
+}
+
+App* App::globalKey() { return theApp; }
+
+void App::resetApp() {
+  if (!theApp) return;
+  theApp->rebuild();
+}
+
+repository::ApplicationRepository* App::repositoryOf(const QWidget* widget) {
+  for (const QObject* o = widget; o; o = o->parent())
+    if (auto* app = qobject_cast<const App*>(o)) return &app->repository();
+  // Pages of a window live in the window's own widget until the frame takes them in.
+  return theApp ? &theApp->repository() : nullptr;
+}
+
+std::function<void(int)>& App::exitHandler() {
+  static std::function<void(int)> handler = [](int code) { QCoreApplication::exit(code); };
+  return handler;
+}
+
+void App::rebuild() {
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, FColors::primaryBackground);
+  setPalette(pal);
+  if (view_) delete view_;
+  // Every page is built anew; the routers keep their stacks.
+  if (Statics::multiWindowsMode) {
+    for (const auto& window : WindowManagerTaskbar::instance().windows())
+      if (window->router()) window->router()->rebuildPages();
+  } else if (Statics::routerKey) {
+    Statics::routerKey->rebuildPages();
+  }
+  view_ = new AppView(this);
+  layout()->addWidget(view_);
+}
+
+void App::onCloseRequested() {
+  if (closing_) return;
+  auto* alert = new ExitAlert(this);
+  connect(alert, &ExitAlert::answered, this, [this](bool yes) {
+    if (!yes || closing_) return;
+    closing_ = true;
+    if (windowControl_) {
+      windowControl_->setPreventClose(false);
+      windowControl_->destroy();
+    }
+    exitHandler()(0);
+  });
+  alert->show();
+}
+
+AppView::AppView(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("appView"));
+  setLayoutDirection(Qt::RightToLeft);
+  if (Statics::multiWindowsMode) {
+    connect(&WindowManagerTaskbar::instance(), &WindowManagerTaskbar::changed, this, &AppView::layoutWindows);
+  } else {
+    Router* router = singleWindowRouter();
+    router->setParent(this);
+    router->show();
+  }
+  layoutWindows();
+}
+
+AppView::~AppView() { detachRouters(this); }
+
+void AppView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutWindows();
+}
+
+// The desktop window always, then the other windows in order, only the active one shown.
+// The taskbar and the minimise animation are drawn by the taskbar's own widgets.
+void AppView::layoutWindows() {
+  if (!Statics::multiWindowsMode) {
+    if (Statics::routerKey) Statics::routerKey->setGeometry(rect());
+    return;
+  }
+  WindowManagerTaskbar& manager = WindowManagerTaskbar::instance();
+  // Scopes of closed windows leave the frame.
+  for (WindowScope* scope : findChildren<WindowScope*>(Qt::FindDirectChildrenOnly)) {
+    if (!scope->entry() || scope->entry()->isDisposed()) {
+      scope->hide();
+      scope->setParent(nullptr);
+    }
+  }
+  for (const auto& window : manager.windows()) {
+    WindowScope* scope = window->scope();
+    if (!scope) continue;
+    if (scope->parentWidget() != this) scope->setParent(this);
+    scope->setGeometry(rect());
+    const bool desktop = window->id == QLatin1String("desktop");
+    const bool shown = desktop || window->id == manager.activeWindowId();
+    scope->setVisible(shown);
+    if (shown) scope->raise();
+    // Without the animation a minimise completes at once.
+    if (!desktop && window->isMinimizing && window->id == manager.activeWindowId())
+      QMetaObject::invokeMethod(
+          &manager, [id = window->id] { WindowManagerTaskbar::instance().completeMinimizeWindow(id); },
+          Qt::QueuedConnection);
+  }
+}
+
+ExitAlert::ExitAlert(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("exitAlert"));
+  setLayoutDirection(Qt::RightToLeft);
+  setGeometry(parent->rect());
+  parent->installEventFilter(this);
+  setFocusPolicy(Qt::StrongFocus);
+
+  card_ = new QWidget(this);
+  card_->setObjectName(QStringLiteral("exitAlertCard"));
+  auto* column = new QVBoxLayout(card_);
+  column->setContentsMargins(24, 24, 24, 12);
+  column->setSpacing(16);
+  auto* title = new QLabel(QStringLiteral("تایید خروج"), card_);
+  title->setFont(appFont(FontSize::large, QFont::Bold));
+  auto* text = new QLabel(QStringLiteral("آیا مطمئن هستید که می\u200Cخواهید برنامه را ببندید؟"), card_);
+  text->setFont(appFont(FontSize::medium));
+  text->setWordWrap(true);
+  for (QLabel* label : {title, text}) {
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, FColors::primaryTextColor);
+    label->setPalette(pal);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    column->addWidget(label);
+  }
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(8);
+  buttons->addStretch(1);
+  const auto makeButton = [&](const QString& label, const char* name, bool yes) {
+    auto* button = new QPushButton(label, card_);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(appFont(FontSize::medium, QFont::DemiBold));
+    button->setStyleSheet(QStringLiteral("QPushButton{color:%1;padding:6px 14px;border:none;}"
+                                         "QPushButton:hover{background:%2;border-radius:4px;}")
+                              .arg(FColors::accent.name(), FColors::secondaryBackground.name()));
+    connect(button, &QPushButton::clicked, this, [this, yes] { answer(yes); });
+    buttons->addWidget(button);
+  };
+  // In reading order, right to left: "خیر" first, then "بله".
+  makeButton(QStringLiteral("خیر"), "exitAlertNo", false);
+  makeButton(QStringLiteral("بله"), "exitAlertYes", true);
+  buttons->setDirection(QBoxLayout::RightToLeft);
+  column->addLayout(buttons);
+  card_->setFixedWidth(qMin(420, qMax(280, parent->width() - 48)));
+  card_->adjustSize();
+  card_->move((width() - card_->width()) / 2, (height() - card_->height()) / 2);
+  raise();
+  setFocus();
+}
+
+void ExitAlert::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillRect(rect(), QColor(0, 0, 0, 138));
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(card_->geometry()), 4, 4);
+  p.fillPath(shape, FColors::secondaryBackground);
+}
+
+void ExitAlert::mousePressEvent(QMouseEvent* event) {
+  if (!card_->geometry().contains(event->position().toPoint())) answer(false);
+}
+
+void ExitAlert::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    answer(false);
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+bool ExitAlert::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) {
+    setGeometry(parentWidget()->rect());
+    card_->move((width() - card_->width()) / 2, (height() - card_->height()) / 2);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ExitAlert::answer(bool yes) {
+  if (answered_) return;
+  answered_ = true;
+  hide();
+  deleteLater();
+  emit answered(yes);
+}
+
+bool handleBackAction() {
+  if (!Statics::multiWindowsMode) {
+    return Statics::routerKey && Statics::routerKey->pop();
+  }
+  WindowEntry* window = currentWindow();
+  if (!window || window->id == QLatin1String("desktop")) return false;
+  if (window->router() && window->router()->pop()) return true;
+  if (window->isOnInitialPage) {
+    WindowManagerTaskbar::instance().closeWindow(window->id);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace app

@@ -1,0 +1,109 @@
+#include "app/app/routes.h"
+
+#include <QPainter>
+
+#include "app/common/util/statics.h"
+#include "app/common/values/f_colors.h"
+#include "app/common/values/f_fonts.h"
+#include "app/common/values/font_size.h"
+
+namespace app {
+
+namespace {
+
+QWidget* placeholder(const RouteMatch& match) { return new PlaceholderPage(match); }
+
+struct Row {
+  const char* single;
+  const char* window;  // nullptr: as in the single-window router
+  const char* name;
+  const char* argKey;
+  RouteArg arg;
+  PageBuilder build;
+};
+
+// Pages replace `placeholder` here as they are built.
+const std::vector<Row>& rows() {
+  static const std::vector<Row> table = {
+      {"/", nullptr, "splash", "", RouteArg::none, placeholder},
+      {"/main", nullptr, "main", "openDoor", RouteArg::flagTrue, placeholder},
+      {"/login", nullptr, "login", "add_account", RouteArg::flagPresent, placeholder},
+      {"/main/file", "/file", "file", "query", RouteArg::text, placeholder},
+      {"/main/folvan", "/folvan", "folvan", "shelves_id", RouteArg::integerOrNothing, placeholder},
+      {"/main/profile", "/profile", "profile", "", RouteArg::none, placeholder},
+      {"/main/image_cropper", nullptr, "image_cropper", "image_path", RouteArg::textOrEmpty, placeholder},
+      {"/main/file_list", "/file_list", "file_list", "query", RouteArg::textOrEmpty, placeholder},
+      {"/main/file_list/file_log", nullptr, "file_log", "query", RouteArg::textOrEmpty, placeholder},
+      {"/main/map", "/map", "map", "query", RouteArg::text, placeholder},
+      {"/main/hashtag", "/hashtag", "hashtag", "", RouteArg::none, placeholder},
+      {"/main/district", "/district", "district", "", RouteArg::none, placeholder},
+      {"/main/sms_provider", "/sms_provider", "sms_provider", "", RouteArg::none, placeholder},
+      {"/main/shelves", "/shelves", "shelves", "query", RouteArg::text, placeholder},
+      {"/main/settings", "/settings", "settings", "", RouteArg::none, placeholder},
+      {"/main/settings/customize_form", nullptr, "customize_form", "", RouteArg::none, placeholder},
+      {"/main/file_list/file_details", "/file_details", "file_details", "params", RouteArg::text, placeholder},
+      {"/main/my_agency", "/my_agency", "my_agency", "", RouteArg::none, placeholder},
+      {"/main/folvan_create", nullptr, "folvan_create", "shelves_id", RouteArg::text, placeholder},
+      {"/main/my_agency/agent", nullptr, "agent", "query", RouteArg::optionalText, placeholder},
+      {"/main/filter", "/filter", "filter", "query", RouteArg::optionalText, placeholder},
+      {"/main/notes", "/notes", "notes", "", RouteArg::none, placeholder},
+      {"/main/notes/note_create", nullptr, "note_create", "query", RouteArg::textOrEmpty, placeholder},
+      {"/main/notes/task_create", nullptr, "task_create", "query", RouteArg::textOrEmpty, placeholder},
+      {"/main/report", "/report", "report", "query", RouteArg::textOrEmpty, placeholder},
+      {"/main/settings/lock", nullptr, "lock", "", RouteArg::none, placeholder},
+      {"/main/contact_list", "/contact_list", "contact_list", "", RouteArg::none, placeholder},
+      {"/main/folvan_select", "/folvan_select", "folvan_select", "shelves_id", RouteArg::text, placeholder},
+      {"/main/settings/design", nullptr, "settings_design", "", RouteArg::none, placeholder},
+      {"/main/file/file_note", nullptr, "file_note", "query", RouteArg::text, placeholder},
+      {"/main/file/instagram", nullptr, "instagram", "query", RouteArg::text, placeholder},
+      {"/main/file/print", nullptr, "print", "fileId", RouteArg::text, placeholder},
+      {"/main/device_list", nullptr, "device_list", "query", RouteArg::text, placeholder},
+      {"/main/file_list/friend", nullptr, "friend", "query", RouteArg::text, placeholder},
+      {"/main/file_list/match_filter", nullptr, "match_filter", "query", RouteArg::textOrEmpty, placeholder},
+      {"/main/channel", nullptr, "channel", "", RouteArg::none, placeholder},
+      {"/main/channel/settings", nullptr, "channel_settings", "", RouteArg::none, placeholder},
+      {"/colleagues", nullptr, "colleagues", "", RouteArg::none, placeholder},
+      {"/chat_list", nullptr, "chat_list", "", RouteArg::none, placeholder},
+      {"/chat_list/message_list", nullptr, "message_list", "query", RouteArg::text, placeholder},
+  };
+  return table;
+}
+
+}  // namespace
+
+std::vector<Route> routeTable(bool windowPaths) {
+  std::vector<Route> routes;
+  routes.reserve(rows().size());
+  for (const Row& row : rows()) {
+    const char* path = windowPaths && row.window ? row.window : row.single;
+    routes.push_back(Route{QString::fromLatin1(row.name), QString::fromLatin1(path),
+                           QString::fromLatin1(row.argKey), row.arg, row.build});
+  }
+  return routes;
+}
+
+Router* createWindowRouter(const QString& initialLocation, const QString& windowId) {
+  const bool desktop = windowId == QLatin1String("desktop");
+  return new Router(routeTable(true), desktop ? QStringLiteral("/") : initialLocation, windowId);
+}
+
+Router* singleWindowRouter() {
+  if (!Statics::routerKey) Statics::routerKey = new Router(routeTable(false), QStringLiteral("/"), QStringLiteral("single"));
+  return Statics::routerKey;
+}
+
+PlaceholderPage::PlaceholderPage(const RouteMatch& match, QWidget* parent) : QWidget(parent), match_(match) {
+  setObjectName(QStringLiteral("page_") + match.name);
+  setLayoutDirection(Qt::RightToLeft);
+}
+
+void PlaceholderPage::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), FColors::primaryBackground);
+  p.setPen(FColors::secondaryTextColor);
+  p.setFont(appFont(FontSize::large));
+  const QString text = QStringLiteral("صفحهٔ «%1» به‌زودی").arg(match_.name);
+  p.drawText(rect(), Qt::AlignCenter, text);
+}
+
+}  // namespace app

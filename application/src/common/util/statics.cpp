@@ -1,0 +1,28 @@
+#include "app/common/util/statics.h"
+
+#include "app/app/router.h"
+
+namespace app {
+
+QPointer<Router> Statics::routerKey;
+QPointer<QWidget> Statics::taskbarKey;
+int Statics::taskbarColorIndex = 0;
+std::optional<localdb::Settings> Statics::currentSettings;
+std::optional<QString> Statics::pendingShortcutCommand;
+
+FlagNotifier& Statics::needReset() {
+  static FlagNotifier flag;
+  return flag;
+}
+
+RouteObserver& Statics::routeObserver() {
+  static RouteObserver observer;
+  return observer;
+}
+
+std::function<void(const QVariant&)>& pageResultCallback() {
+  static std::function<void(const QVariant&)> slot;
+  return slot;
+}
+
+}  // namespace app

@@ -1,0 +1,185 @@
+#include "app/common/util/utility.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QHostInfo>
+#include <QLoggingCategory>
+#include <QTimer>
+#include <QUrl>
+#include <qcoro/qcorosignal.h>
+
+#include "app/app/routes.h"
+#include "app/app/window_manager_taskbar.h"
+#include "app/common/overlay/toast.h"
+#include "app/common/util/statics.h"
+#include "platform/connectivity.h"
+#include "platform/deployment.h"
+#include "platform/services.h"
+
+namespace app {
+
+Q_LOGGING_CATEGORY(lcUtility, "folvan.utility")
+
+Router* Utility::navigationContext() {
+  if (Statics::multiWindowsMode) {
+    WindowEntry* window = currentWindow();
+    return window ? window->router() : nullptr;
+  }
+  return Statics::routerKey;
+}
+
+bool Utility::isMounted(const QWidget* context) {
+  if (!context) return false;
+  const QWidget* top = context->window();
+  return top && top != context && top->isVisible();
+}
+
+void Utility::showSnack(const QString& message, bool isError) {
+  QWidget* overlay = nullptr;
+  if (Statics::multiWindowsMode) {
+    if (WindowEntry* window = currentWindow()) overlay = window->scope();
+  } else {
+    overlay = Statics::routerKey;
+  }
+  if (!isMounted(overlay)) return;
+  Toast(message, isError ? ToastStatus::error : ToastStatus::message).show(overlay, overlay);
+}
+
+void Utility::pushPage(QWidget* context, const QString& routeName, const QueryParams& queryParams, Then then) {
+  Router* router = qobject_cast<Router*>(context);
+  if (!router) router = Router::of(context);
+  if (!router) return;
+  if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+  Router::OnPopped onPopped;
+  if (then) onPopped = [then = std::move(then)](const QVariant& result) { then(result); };
+  router->pushNamed(routeName, queryParams, std::move(onPopped));
+}
+
+void Utility::pushPage2(QWidget* context, const QString& title, const QString& routeName, const QString& iconKind,
+                        const QString& iconName, const QueryParams& queryParams, Then then) {
+  Q_UNUSED(context)
+  if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+  // The window router's own path of the route: for most routes "/" + name, but some keep
+  // their path under "/main" in a window too.
+  QString path;
+  for (const Route& route : routeTable(true))
+    if (route.name == routeName) path = route.path;
+  if (path.isEmpty()) {
+    qCDebug(lcUtility) << "unknown route" << routeName;
+    return;
+  }
+  WindowManagerTaskbar::instance().openWindow(routeName, title, buildLocation(path, queryParams), iconKind, iconName,
+                                              queryParams, then);
+}
+
+void Utility::reset(QWidget* context) {
+  QPointer<Router> router = qobject_cast<Router*>(context);
+  if (!router) router = Router::of(context);
+  if (router) router->popAll();
+  WindowManagerTaskbar& windows = WindowManagerTaskbar::instance();
+  windows.closeAllWindow();
+  windows.hideTaskbar();
+  // A window's router went with its window; the new desktop window starts at the splash.
+  if (router && !WindowScope::of(router)) router->pushNamed(QStringLiteral("splash"));
+}
+
+void Utility::pushToTop(QWidget* context, const QueryParams& queryParams) {
+  Router* router = qobject_cast<Router*>(context);
+  if (!router) router = Router::of(context);
+  if (!router) return;
+  router->popAll();
+  router->pushNamed(QStringLiteral("login"), queryParams);
+}
+
+void Utility::goPage(QWidget* context, const QueryParams& queryParams) {
+  Router* router = qobject_cast<Router*>(context);
+  if (!router) router = Router::of(context);
+  if (router) router->replaceNamed(QStringLiteral("main"), queryParams);
+}
+
+bool Utility::openLink(const QString& address) {
+  const QUrl url(address.trimmed(), QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  // Addresses come from records and the server: only web pages are handed to the system,
+  // never a local file or another program's scheme.
+  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()) {
+    qCDebug(lcUtility) << "link refused";
+    return false;
+  }
+  QDesktopServices::openUrl(url);
+  return true;
+}
+
+const QString& Utility::copiedMessage() {
+  static const QString text = QStringLiteral("متن مورد نظر با موفقیت کپی شد");
+  return text;
+}
+
+void Utility::copyToClipboard(const QString& text, QWidget* context, const QString& successMessage,
+                              const std::function<void()>& then) {
+  QGuiApplication::clipboard()->setText(text);
+  if (then) then();
+  if (context) Toast(successMessage, ToastStatus::message).show(context);
+}
+
+void Utility::shareText(const QString& text, QWidget* context, bool copy) {
+  if (copy) copyToClipboard(text, context);
+}
+
+namespace {
+// Ends a host lookup with its answer, or with false after the time-out.
+class Lookup : public QObject {
+  Q_OBJECT
+
+ public:
+  // Starts from the event loop, so that the answer never comes before it is awaited.
+  explicit Lookup(const QString& host) {
+    QTimer::singleShot(3000, this, [this] { finish(false); });
+    QTimer::singleShot(0, this, [this, host] {
+      id_ = QHostInfo::lookupHost(host, this, [this](const QHostInfo& info) {
+        bool any = false;
+        for (const QHostAddress& address : info.addresses()) any = any || !address.isNull();
+        finish(info.error() == QHostInfo::NoError && any);
+      });
+    });
+  }
+  ~Lookup() override {
+    if (id_ >= 0) QHostInfo::abortHostLookup(id_);
+  }
+
+ signals:
+  void done(bool online);
+
+ private:
+  void finish(bool online) {
+    if (finished_) return;
+    finished_ = true;
+    emit done(online);
+  }
+  int id_ = -1;
+  bool finished_ = false;
+};
+}  // namespace
+
+QCoro::Task<bool> Utility::isOnline() {
+  if (platform::Services* services = platform::Services::current()) {
+    if (!services->connectivity().isConnected()) co_return false;
+  }
+  const QString host = platform::Deployment::current().siteHost;
+  if (host.isEmpty()) co_return false;
+  auto lookup = std::make_unique<Lookup>(host);
+  const auto answer = co_await qCoro(lookup.get(), &Lookup::done);
+  co_return answer;
+}
+
+QString Utility::assetsRootFolder() {
+  const QString path = platform::Deployment::current().dataDir + QStringLiteral("/cache/assets");
+  QDir().mkpath(path);
+  return path;
+}
+
+}  // namespace app
+
+#include "utility.moc"
