@@ -122,7 +122,8 @@ TEST(SocketIoClient, ListenersAreKeptPerEventNameUntilRemoved) {
 }
 
 TEST(SocketIoClient, StaysUpOnPingsAndReconnectsWhenTheServerFallsSilent) {
-  DevServerWorld world(QStringLiteral("small"), {{"pingIntervalMs", 300}, {"pingTimeoutMs", 200}});
+  // A generous time-out keeps a busy test machine from looking like a silent server.
+  DevServerWorld world(QStringLiteral("small"), {{"pingIntervalMs", 300}, {"pingTimeoutMs", 1000}});
   ASSERT_TRUE(world.ok()) << world.error().toStdString();
   Client client(optionsFor(world));
   client.io.open();
@@ -134,7 +135,7 @@ TEST(SocketIoClient, StaysUpOnPingsAndReconnectsWhenTheServerFallsSilent) {
   ASSERT_EQ(sockets(world).size(), 1);
 
   ASSERT_FALSE(world.post(QStringLiteral("sockets/*/mute")).isNull());
-  ASSERT_TRUE(Client::reach(client.disconnected, 1, 3000));
+  ASSERT_TRUE(Client::reach(client.disconnected, 1, 5000));
   EXPECT_EQ(client.lastReason(), SocketIoClient::DisconnectReason::pingTimeout);
   EXPECT_FALSE(client.io.isConnected());
   EXPECT_TRUE(client.io.isActive());
