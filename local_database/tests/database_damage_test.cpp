@@ -194,15 +194,17 @@ TEST_F(DatabaseDamage, TheStoresOwnErrorReachesTheCaller) {
 }
 
 TEST_F(DatabaseDamage, TheDataDirectoryAndPreferencesArePrivateWhateverTheUmask) {
-  const mode_t previous = ::umask(0);
   const QString dataDir = dir.file("data");
   {
+    struct Umask {
+      mode_t previous = ::umask(0);
+      ~Umask() { ::umask(previous); }
+    } open;
     FolvanDatabase db(dataDir);
     db.init();
     db.config().setNightMode(true);
     db.config().sync();
   }
-  ::umask(previous);
   auto mode = [](const QString& path) {
     struct stat st {};
     ::stat(QFile::encodeName(path).constData(), &st);
