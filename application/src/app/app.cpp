@@ -176,7 +176,7 @@ ExitAlert::ExitAlert(QWidget* parent) : QWidget(parent) {
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, FColors::primaryTextColor);
     label->setPalette(pal);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     column->addWidget(label);
   }
   auto* buttons = new QHBoxLayout;
@@ -194,10 +194,9 @@ ExitAlert::ExitAlert(QWidget* parent) : QWidget(parent) {
     connect(button, &QPushButton::clicked, this, [this, yes] { answer(yes); });
     buttons->addWidget(button);
   };
-  // In reading order, right to left: "خیر" first, then "بله".
+  // At the end of the row, in reading order: "خیر" first, then "بله".
   makeButton(QStringLiteral("خیر"), "exitAlertNo", false);
   makeButton(QStringLiteral("بله"), "exitAlertYes", true);
-  buttons->setDirection(QBoxLayout::RightToLeft);
   column->addLayout(buttons);
   card_->setFixedWidth(qMin(420, qMax(280, parent->width() - 48)));
   card_->adjustSize();
