@@ -29,6 +29,7 @@ struct Folvan {
   std::optional<int64_t> notSeenCount;  // not stored
   bool checked = false;                 // not stored: selection mark in binder pickers
   bool broken = false;                  // not stored: a filter names a record that is gone
+  bool onShelf = false;                 // not stored: stood on the shelf when a binder picker opened
 
   // Equal to a binder with the same local id and an equal server id (two absent ones are equal).
   bool operator==(const Folvan& other) const { return id == other.id && serverId == other.serverId; }
