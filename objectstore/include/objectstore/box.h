@@ -193,15 +193,7 @@ void ToMany<U>::applyPending(const detail::StoreRef& store) {
   if (added_.empty() && removed_.empty()) return;
   if (descriptor_.ownerId == 0) throw StoreError("to-many changes of an object without id");
   const bool standalone = descriptor_.kind == RelationDescriptor::Kind::Standalone;
-  for (auto& item : added_) {
-    if (standalone) {
-      if (item->id == 0) detail::putInCurrentTx<U>(store, *item);
-      detail::addRelationPair(*store, descriptor_.number, descriptor_.ownerId, item->id);
-    } else {
-      setSourceTarget_(*item, descriptor_.ownerId);
-      detail::putInCurrentTx<U>(store, *item);
-    }
-  }
+  // Removals first: an item taken out and put back (clear, then add the same records) stays.
   for (auto& item : removed_) {
     if (standalone) {
       if (item->id != 0)
@@ -209,6 +201,15 @@ void ToMany<U>::applyPending(const detail::StoreRef& store) {
     } else {
       setSourceTarget_(*item, 0);
       if (item->id != 0) detail::putInCurrentTx<U>(store, *item);
+    }
+  }
+  for (auto& item : added_) {
+    if (standalone) {
+      if (item->id == 0) detail::putInCurrentTx<U>(store, *item);
+      detail::addRelationPair(*store, descriptor_.number, descriptor_.ownerId, item->id);
+    } else {
+      setSourceTarget_(*item, descriptor_.ownerId);
+      detail::putInCurrentTx<U>(store, *item);
     }
   }
   detail::recordUndo([this, added = added_, removed = removed_]() mutable {
