@@ -1,0 +1,171 @@
+#include "repository/application_repository.h"
+
+#include <nlohmann/json.hpp>
+
+#include "api/connection.h"
+#include "api/folvan_api.h"
+#include "broadcast/event_bus.h"
+#include "broadcast/folvan_broadcast.h"
+#include "broadcast/socket_connection.h"
+#include "local_database/api/account_db_api.h"
+#include "local_database/folvan_database.h"
+#include "repository/account_repository.h"
+#include "repository/auth_repository.h"
+#include "repository/file_repository.h"
+#include "repository_support.h"
+
+namespace repository {
+
+namespace {
+
+broadcast::SocketConnection::Options liveOptions(const platform::Deployment& deployment) {
+  broadcast::SocketConnection::Options options = broadcast::SocketConnection::defaultOptions();
+  options.url = deployment.server;
+  return options;
+}
+
+}  // namespace
+
+ApplicationRepository::ApplicationRepository(Callbacks callbacks, platform::Deployment deployment)
+    : callbacks_(std::move(callbacks)),
+      deployment_(std::move(deployment)),
+      bus_(std::make_unique<broadcast::EventBus>()),
+      database_(std::make_unique<localdb::FolvanDatabase>(deployment_.dataDir)),
+      broadcast_(std::make_unique<broadcast::FolvanBroadcast>(*bus_, liveOptions(deployment_))) {
+  // Each callback does nothing once this object is gone: the connection lives on while one of
+  // its requests is still under way.
+  const std::weak_ptr<bool> alive = alive_;
+  const auto bind = [this, alive](auto member) {
+    return [this, alive, member](auto&&... args) {
+      if (!alive.expired()) (this->*member)(std::forward<decltype(args)>(args)...);
+    };
+  };
+  const auto pass = [alive](const std::function<void()>& callback) {
+    return [alive, callback] {
+      if (!alive.expired() && callback) callback();
+    };
+  };
+  api_ = std::make_unique<api::FolvanApi>(
+      pass(callbacks_.onAddAccount), bind(&ApplicationRepository::signOut), pass(callbacks_.onRefreshUi),
+      bind(&ApplicationRepository::reset), bind(&ApplicationRepository::storeTokens),
+      [this, alive] { return !alive.expired() && broadcast_->joined(); },
+      bind(&ApplicationRepository::noteServerTime), deployment_.server);
+}
+
+ApplicationRepository::~ApplicationRepository() {
+  alive_.reset();
+  // The facade first: nothing it calls back may reach the live client or the store after them.
+  api_.reset();
+  broadcast_.reset();
+  database_.reset();
+}
+
+QCoro::Task<Generic> ApplicationRepository::init(Json device) {
+  try {
+    database_->init();
+  } catch (const std::exception& error) {
+    support::logFailure("opening the store", error);
+    co_return Generic{.success = false, .error = std::string(error.what())};
+  }
+  try {
+    const std::weak_ptr<bool> alive = alive_;
+    broadcast_->init(
+        std::move(device),
+        [this, alive] {
+          if (!alive.expired()) synchronise();
+        },
+        [this, alive] {
+          if (!alive.expired()) api_->onAddAccount();
+        },
+        [this, alive] {
+          if (!alive.expired()) api_->onLogout();
+        },
+        [this]() { return renewLiveTokens(); }, *database_);
+  } catch (const std::exception& error) {
+    support::logFailure("starting the live channel", error);
+    co_return Generic{.success = false, .error = std::string(error.what())};
+  }
+  co_return Generic::successful();
+}
+
+AccountRepository ApplicationRepository::accountRepository() const {
+  return AccountRepository(*api_, *database_, *broadcast_);
+}
+
+AuthRepository ApplicationRepository::authRepository() const {
+  return AuthRepository(*api_, *database_, *broadcast_);
+}
+
+FileRepository ApplicationRepository::fileRepository() const { return FileRepository(*api_, *database_); }
+
+bool ApplicationRepository::isOnline() const {
+  const broadcast::SocketConnection* socket = broadcast_->connection();
+  return socket && socket->connected();
+}
+
+void ApplicationRepository::signOut() {
+  if (support::currentUser(*database_)) {
+    if (broadcast::SocketConnection* socket = broadcast_->connection()) socket->clearUser();
+    support::guarded("signing out", false, [&] {
+      localdb::AccountDbApi(*database_).logout();
+      return true;
+    });
+  }
+  // Whoever is current now, or nobody (the socket then leaves its room).
+  broadcast_->join();
+  if (callbacks_.onNeedReset) callbacks_.onNeedReset();
+}
+
+void ApplicationRepository::reset() {
+  const bool wiped = support::guarded("resetting the store", false, [&] {
+    const bool done = database_->reset();
+    database_->setCurrentUser();
+    return done;
+  });
+  broadcast_->join();
+  if (wiped && callbacks_.onReset) callbacks_.onReset();
+}
+
+void ApplicationRepository::storeTokens(const std::string& accessToken, const std::string& refreshToken) {
+  support::guarded("storing the renewed tokens", false, [&] {
+    localdb::AccountDbApi accounts(*database_);
+    auto user = accounts.getCurrentUser(false);
+    if (!user) return false;
+    user->accessToken = accessToken;
+    user->refreshToken = refreshToken;
+    return accounts.saveUser(*user);
+  });
+}
+
+void ApplicationRepository::noteServerTime(std::optional<std::int64_t> timestamp) {
+  if (timestamp) lastServerTime_ = timestamp;
+}
+
+void ApplicationRepository::synchronise() {
+  // The synchronisation of the first-download repository runs here once it exists.
+  qCDebug(lcRepository) << "synchronisation asked for";
+}
+
+QCoro::Task<bool> ApplicationRepository::renewLiveTokens() {
+  const auto user = support::currentUser(*database_);
+  if (!user) co_return false;
+  // The join was refused for the pair the socket holds. When the stored pair is already another
+  // one (renewed meanwhile for the REST requests, or a new sign-in), the rejoin takes that.
+  const broadcast::SocketConnection* socket = broadcast_->connection();
+  if (socket && socket->user() && socket->user()->id == user->id &&
+      socket->user()->accessToken != user->accessToken) {
+    co_return true;
+  }
+  const std::shared_ptr<api::Connection> connection = api_->connection();
+  std::string access = user->accessToken.value_or(std::string());
+  std::string refresh = user->refreshToken.value_or(std::string());
+  try {
+    QCoro::Task<bool> renewal = connection->renewTokens(std::move(access), std::move(refresh));
+    co_return co_await std::move(renewal);
+  } catch (const std::exception& error) {
+    support::logFailure("renewing the tokens of the live channel", error);
+  }
+  co_return false;
+}
+
+}  // namespace repository

@@ -1,0 +1,37 @@
+#include "repository_support.h"
+
+#include "local_database/folvan_database.h"
+
+Q_LOGGING_CATEGORY(lcRepository, "folvan.repository")
+
+namespace repository::support {
+
+std::optional<localdb::User> currentUser(const localdb::FolvanDatabase& database) noexcept {
+  try {
+    return database.currentUser();
+  } catch (const std::exception&) {
+    return std::nullopt;  // not initialised: nobody is signed in
+  }
+}
+
+Tokens tokensOf(const localdb::FolvanDatabase& database) noexcept {
+  const auto user = currentUser(database);
+  if (!user) return {};
+  return {user->accessToken.value_or(std::string()), user->refreshToken.value_or(std::string())};
+}
+
+void logFailure(const char* operation, const std::exception& error) noexcept {
+  try {
+    qCWarning(lcRepository).noquote() << operation << "failed:" << QString::fromUtf8(error.what());
+  } catch (...) {
+  }
+}
+
+void logFailure(const char* operation) noexcept {
+  try {
+    qCWarning(lcRepository).noquote() << operation << "failed";
+  } catch (...) {
+  }
+}
+
+}  // namespace repository::support

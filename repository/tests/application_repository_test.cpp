@@ -1,0 +1,234 @@
+// The root repository against the server double: init and its failure, the online state, the
+// getters, and what the facade and the live channel call back: sign-out, reset, renewed tokens,
+// the server's time.
+
+#include <QJsonArray>
+#include <QTest>
+
+#include "api/folvan_api.h"
+#include "broadcast/folvan_broadcast.h"
+#include "broadcast/socket_connection.h"
+#include "local_database/api/account_db_api.h"
+#include "local_database/config.h"
+#include "local_database/folvan_database.h"
+#include "repository/account_repository.h"
+#include "repository/application_repository.h"
+#include "repository_test_bed.h"
+
+using repository::AccountRepository;
+using repository::Generic;
+using namespace repotest;
+
+namespace {
+
+class RootRepository : public RepositoryWorld {
+ protected:
+  QJsonArray sockets() const { return world.get(QStringLiteral("sockets")).toArray(); }
+  bool anySocketJoined() const {
+    for (const QJsonValue& socket : sockets()) {
+      if (socket[QStringLiteral("joined")].toBool()) return true;
+    }
+    return false;
+  }
+  std::optional<localdb::User> storedCurrentUser() const {
+    return localdb::AccountDbApi(app->folvanDatabase()).getCurrentUser(false);
+  }
+  std::string bearerOf(const Json& entry) const {
+    const std::string header = entry.at("headers").value("authorization", "");
+    return header.size() > 7 ? header.substr(7) : std::string();
+  }
+};
+
+class SignedInRoot : public RootRepository {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(RootRepository::SetUp());
+    ASSERT_NO_FATAL_FAILURE(initApp());
+    ASSERT_NO_FATAL_FAILURE(signIn());
+  }
+};
+
+}  // namespace
+
+TEST_F(RootRepository, InitThatCannotOpenTheStoreReportsItAndStartsNoSocketUntilARetry) {
+  EXPECT_FALSE(app->isOnline()) << "before init";
+  {
+    // The same store held open elsewhere: this init cannot open it.
+    localdb::FolvanDatabase holder(dir.path());
+    holder.init();
+    const Generic failed = await(app->init(device));
+    EXPECT_FALSE(failed.succeeded());
+    ASSERT_TRUE(failed.error);
+    EXPECT_FALSE(failed.error->empty());
+    QTest::qWait(300);
+    EXPECT_FALSE(app->isOnline());
+    EXPECT_TRUE(sockets().isEmpty()) << "no live client was started";
+    EXPECT_TRUE(online.empty());
+  }
+  // Nothing of the failed attempt stands in the way of the next one.
+  const Generic retried = await(app->init(device));
+  EXPECT_TRUE(retried.succeeded()) << retried.error.value_or("");
+  ASSERT_TRUE(waitFor([&] { return app->isOnline(); }));
+  EXPECT_EQ(sockets().size(), 1);
+}
+
+TEST_F(SignedInRoot, OnlineAfterASignedInInitIsPostedOnTheBus) {
+  EXPECT_TRUE(app->isOnline());
+  ASSERT_TRUE(waitFor([&] { return !online.empty(); }));
+  EXPECT_EQ(online, std::vector<bool>{true});
+
+  // A new start over the same data directory joins with the stored user at once.
+  makeApp();
+  online.clear();
+  EXPECT_FALSE(app->isOnline());
+  ASSERT_NO_FATAL_FAILURE(initApp());
+  ASSERT_TRUE(waitFor([&] { return app->folvanBroadcast().joined() && !online.empty(); }));
+  EXPECT_TRUE(app->isOnline());
+  EXPECT_EQ(online, std::vector<bool>{true});
+}
+
+TEST_F(SignedInRoot, EachGetterCallGivesANewRepositoryOverTheOneDatabase) {
+  AccountRepository first = app->accountRepository();
+  AccountRepository second = app->accountRepository();
+  EXPECT_NE(&first, &second);
+  // A change made through one is what the other reads: there is one store behind both.
+  auto user = first.getCurrentUser();
+  ASSERT_TRUE(user);
+  user->fullName = "نام تازه";
+  localdb::AccountDbApi(app->folvanDatabase()).saveUser(*user);
+  EXPECT_EQ(second.getCurrentUser()->fullName, user->fullName);
+
+  // A task outlives the temporary repository that started it.
+  auto devices = app->accountRepository().getDevices();
+  const auto answered = await(std::move(devices));
+  ASSERT_TRUE(answered);
+  EXPECT_FALSE(answered->empty());
+}
+
+TEST_F(SignedInRoot, SignOutClearsTheUserRejoinsAsGuestThenAsksForAReset) {
+  struct Seen {
+    bool socketUser = true;
+    bool currentUser = true;
+    bool joined = true;
+  } seen;
+  onCall = [&](const std::string& name) {
+    if (name != "needReset") return;
+    seen.socketUser = app->folvanBroadcast().connection()->user().has_value();
+    seen.currentUser = app->folvanDatabase().currentUser().has_value();
+    seen.joined = app->folvanBroadcast().joined();
+  };
+  app->folvanApi().onLogout();
+  EXPECT_EQ(calls, std::vector<std::string>{"needReset"});
+  EXPECT_FALSE(seen.socketUser);
+  EXPECT_FALSE(seen.currentUser);
+  EXPECT_FALSE(seen.joined) << "the rejoin left the room before the reset was asked for";
+  EXPECT_FALSE(storedCurrentUser());
+  // As a guest the socket leaves and closes.
+  EXPECT_TRUE(waitFor([&] { return !app->isOnline() && !anySocketJoined(); }));
+}
+
+TEST_F(RootRepository, SignOutWithNobodySignedInOnlyRejoinsAndAsksForAReset) {
+  ASSERT_NO_FATAL_FAILURE(initApp());
+  ASSERT_TRUE(waitFor([&] { return app->isOnline(); }));
+  clearRequests();
+  app->folvanApi().onLogout();
+  EXPECT_EQ(calls, std::vector<std::string>{"needReset"});
+  EXPECT_TRUE(waitFor([&] { return !app->isOnline(); })) << "the guest rejoin closes the socket";
+  EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(SignedInRoot, ResetWipesTheStoreAndRejoinsBeforeTellingThePages) {
+  localdb::Config& before = app->folvanDatabase().config();
+  before.setAssetsVersion(3);
+  before.setFormVersion(1);
+  before.setWallpaperVersion(2);
+  before.setNightMode(true);
+  bool joinedAtReset = true;
+  onCall = [&](const std::string& name) {
+    if (name == "reset") joinedAtReset = app->folvanBroadcast().joined();
+  };
+  app->folvanApi().onReset();
+  EXPECT_EQ(calls, std::vector<std::string>{"reset"});
+  EXPECT_FALSE(joinedAtReset) << "the rejoin ran before onReset";
+  EXPECT_FALSE(app->folvanDatabase().currentUser());
+  EXPECT_FALSE(storedCurrentUser());
+  EXPECT_TRUE(localdb::AccountDbApi(app->folvanDatabase()).getMyMobileNumbers().empty()) << "no account is left";
+  // The preferences were read again with the store.
+  const localdb::Config& config = app->folvanDatabase().config();
+  EXPECT_EQ(config.getAssetsVersion(), -1);
+  EXPECT_EQ(config.getFormVersion(), -1);
+  EXPECT_EQ(config.getWallpapersVersion(), -1);
+  EXPECT_FALSE(config.nightMode());
+}
+
+TEST_F(SignedInRoot, ARefusedJoinAndConcurrent401sShareOneRenewal) {
+  const localdb::User before = *app->folvanDatabase().currentUser();
+  clearRequests();
+  world.post(QStringLiteral("expire-tokens"));
+
+  const AccountRepository accounts = app->accountRepository();
+  auto first = accounts.getDevices();
+  auto second = accounts.getDevices();
+  // The rejoin's join is refused with the expired token, as the two requests meet 401.
+  app->folvanBroadcast().join();
+  const auto firstDevices = await(std::move(first));
+  const auto secondDevices = await(std::move(second));
+  EXPECT_TRUE(firstDevices);
+  EXPECT_TRUE(secondDevices);
+  ASSERT_TRUE(waitFor([&] { return app->folvanBroadcast().joined(); })) << "the channel joined again";
+
+  EXPECT_EQ(requests(QStringLiteral("auth/refresh")).size(), 1u);
+  const auto asked = requests(QStringLiteral("account/device"));
+  ASSERT_EQ(asked.size(), 4u) << "each request repeated once";
+  const localdb::User after = *storedCurrentUser();
+  ASSERT_TRUE(after.accessToken && after.refreshToken);
+  EXPECT_NE(after.accessToken, before.accessToken);
+  EXPECT_NE(after.refreshToken, before.refreshToken);
+  int withOld = 0, withNew = 0;
+  for (const Json& entry : asked) {
+    withOld += bearerOf(entry) == *before.accessToken;
+    withNew += bearerOf(entry) == *after.accessToken;
+  }
+  EXPECT_EQ(withOld, 2);
+  EXPECT_EQ(withNew, 2);
+  EXPECT_TRUE(anySocketJoined());
+  EXPECT_TRUE(calls.empty()) << "nobody was signed out";
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SignedInRoot, ARefusedRenewalSignsOut) {
+  world.post(QStringLiteral("expire-tokens"));
+  world.post(QStringLiteral("revoke-refresh"));
+  const auto devices = await(app->accountRepository().getDevices());
+  EXPECT_FALSE(devices);
+  EXPECT_EQ(calls, std::vector<std::string>{"needReset"});
+  EXPECT_FALSE(storedCurrentUser());
+}
+
+TEST_F(RootRepository, RenewedTokensWithNobodySignedInChangeNothing) {
+  ASSERT_NO_FATAL_FAILURE(initApp());
+  app->folvanApi().onTokens("access", "refresh");
+  EXPECT_FALSE(storedCurrentUser());
+  EXPECT_TRUE(localdb::AccountDbApi(app->folvanDatabase()).getMyMobileNumbers().empty());
+}
+
+TEST_F(SignedInRoot, AnAnswersTimestampIsKeptInMemoryOnly) {
+  const auto manager = [&] { return localdb::AccountDbApi(app->folvanDatabase()).getCurrentManager(); };
+  const std::int64_t before = manager()->updatedDate;
+  answerOnce("GET", "account/device", Json::array(), 1893456000000);
+  EXPECT_TRUE(await(app->accountRepository().getDevices()));
+  EXPECT_EQ(app->lastServerTime(), 1893456000000);
+  EXPECT_EQ(manager()->updatedDate, before);
+}
+
+TEST_F(SignedInRoot, TheCachedChannelIsSetAndClearedFromOutside) {
+  EXPECT_FALSE(app->channelModel());
+  api::ChannelModel channel;
+  channel.serverId = "5e00000000000000000a0001";
+  channel.title = "کانال";
+  app->setChannelModel(channel);
+  ASSERT_TRUE(app->channelModel());
+  EXPECT_EQ(app->channelModel()->title, "کانال");
+  app->setChannelModel(std::nullopt);
+  EXPECT_FALSE(app->channelModel());
+}
