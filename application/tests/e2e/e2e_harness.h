@@ -1,0 +1,79 @@
+#pragma once
+
+// The end-to-end harness: the application's entry point (app::main) in this process, on a fresh
+// data directory, against a fresh world of the server double (the "demo" fixture by default).
+//
+//   E2eApp app;                                   // world + data directory, nothing started
+//   app.preferences([](localdb::Config& c) { c.setNightMode(true); });   // optional, before start
+//   ASSERT_TRUE(app.start());                     // app::main, then waits for the interface
+//   app.find<QWidget>("page_splash");             // a shown widget by object name
+//   app.click("exitAlertNo");                     // a left click in its middle
+//   app.waitFor([&] { return ...; });             // spins the event loop (5 s by default)
+//   app.shot("startup");                          // <build>/application/widget-shots/startup_<day|night>.png
+//
+// The program itself: runProgram() starts build/host/folvan with the world's server and the same
+// data directory (add --exit-after, --grab ...). Closing the window with "بله" does not end this
+// process: the exit code is kept in exitCode().
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QProcess>
+#include <QStringList>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "local_database/config.h"
+#include "testsupport/dev_server_world.h"
+#include "testsupport/temp_dir.h"
+
+namespace e2e {
+
+class E2eApp {
+ public:
+  explicit E2eApp(const QString& fixture = QStringLiteral("demo"));
+  ~E2eApp();
+
+  testsupport::DevServerWorld& world() { return world_; }
+  QString dataDir() const { return dir_.path(); }
+
+  // Writes preferences before the start.
+  void preferences(const std::function<void(localdb::Config&)>& write);
+  // Runs app::main and waits until the interface is up.
+  bool start(int timeoutMs = 15000);
+  // Takes the interface down and closes the store (the destructor does it too).
+  void stop();
+  QMainWindow& window() { return *window_; }
+
+  // Signs the demo's first agency manager in through the root repository, as the sign-in page
+  // does, and waits for the live channel.
+  bool signIn();
+
+  template <class T = QWidget>
+  T* find(const QString& objectName) const {
+    for (T* w : window_->findChildren<T*>(objectName))
+      if (w->isVisible()) return w;
+    return nullptr;
+  }
+  int countShown(const QString& objectName) const;
+  bool click(const QString& objectName);
+  static bool waitFor(const std::function<bool()>& condition, int ms = 5000);
+  // Saves the window as <shots>/<name>_<day|night>.png and answers the path.
+  QString shot(const QString& name);
+
+  std::optional<int> exitCode() const { return exitCode_; }
+
+  // The program with --server of the world and --data-dir of this app, plus `arguments`.
+  std::unique_ptr<QProcess> runProgram(const QStringList& arguments);
+
+ private:
+  testsupport::TempDir dir_;
+  testsupport::DevServerWorld world_;
+  std::unique_ptr<QMainWindow> window_;
+  std::optional<int> exitCode_;
+  bool started_ = false;
+};
+
+}  // namespace e2e
