@@ -87,7 +87,9 @@ TEST_F(AccountApiTest, CitiesAndDevices) {
   EXPECT_EQ(requests("account/device").size(), 1u);
 
   ASSERT_TRUE(settle(account.removeDevice(a, r, *agents->front().serverId, "5e0000000000000000000004")));
-  EXPECT_TRUE(sameJson(lastBody("account/device_remove"), Json({{"device_id", *agents->front().serverId}, {"agent_id", "5e0000000000000000000004"}}).dump()));
+  EXPECT_TRUE(
+      sameJson(lastBody("account/device_remove"),
+               Json({{"device_id", *agents->front().serverId}, {"agent_id", "5e0000000000000000000004"}}).dump()));
   ASSERT_TRUE(settle(account.removeDevice(a, r, *own->front().serverId)));
   EXPECT_TRUE(sameJson(lastBody("account/device_remove"), Json({{"device_id", *own->front().serverId}}).dump()));
 }
@@ -112,13 +114,17 @@ TEST_F(AccountApiTest, AgencyMembers) {
 
   const auto added = settle(agents.addAgent(a, r, 66, 0, "5e0000000000000000000008", {"5e0000000000000000003001"}, {}));
   ASSERT_TRUE(added);
-  EXPECT_TRUE(sameJson(lastBody("agency"), R"({"access":66,"type":0,"agent_id":"5e0000000000000000000008","folvan":["5e0000000000000000003001"],"shelf":[]})"));
+  EXPECT_TRUE(sameJson(
+      lastBody("agency"),
+      R"({"access":66,"type":0,"agent_id":"5e0000000000000000000008","folvan":["5e0000000000000000003001"],"shelf":[]})"));
   ASSERT_TRUE(settle(agents.editAgent(a, r, "5e0000000000000000000008", 70, 1)));
   EXPECT_TRUE(sameJson(lastBody("agency/edit/5e0000000000000000000008"), R"({"access":70,"type":1})"));
   ASSERT_TRUE(settle(agents.changeShelvesAccess(a, r, "5e0000000000000000000008", {"5e0000000000000000004001"}, {})));
-  EXPECT_TRUE(sameJson(lastBody("agency/shelf_access"), R"({"agent_id":"5e0000000000000000000008","add":["5e0000000000000000004001"],"remove":[]})"));
+  EXPECT_TRUE(sameJson(lastBody("agency/shelf_access"),
+                       R"({"agent_id":"5e0000000000000000000008","add":["5e0000000000000000004001"],"remove":[]})"));
   ASSERT_TRUE(settle(agents.changeFolvanAccess(a, r, "5e0000000000000000000008", {}, {"5e0000000000000000003001"})));
-  EXPECT_TRUE(sameJson(lastBody("agency/folvan_access"), R"({"agent_id":"5e0000000000000000000008","add":[],"remove":["5e0000000000000000003001"]})"));
+  EXPECT_TRUE(sameJson(lastBody("agency/folvan_access"),
+                       R"({"agent_id":"5e0000000000000000000008","add":[],"remove":["5e0000000000000000003001"]})"));
   ASSERT_TRUE(settle(agents.changeAgentStatus(a, r, "5e0000000000000000000008", 2)));
   EXPECT_TRUE(sameJson(lastBody("agency/change_status/5e0000000000000000000008"), R"({"type":2,"text":""})"));
   ASSERT_TRUE(settle(agents.removeAgent(a, r, "5e0000000000000000000008")));

@@ -36,8 +36,7 @@ TEST_F(ChannelChatApiTest, ChannelLifecycle) {
   const auto slashed = settle(channel.linkValidator(a, r, "a/b/../c"));
   ASSERT_TRUE(slashed);
   EXPECT_EQ(slashed->at("data").at("valid"), false);
-  EXPECT_EQ(world.requests().last().toObject().value("path").toString(),
-            "/v1/channel/link_validator/a%2Fb%2F..%2Fc");
+  EXPECT_EQ(world.requests().last().toObject().value("path").toString(), "/v1/channel/link_validator/a%2Fb%2F..%2Fc");
   const auto before = world.requests().size();
   for (const char* refused : {"", ".", ".."}) EXPECT_FALSE(settle(channel.linkValidator(a, r, refused)));
   EXPECT_EQ(world.requests().size(), before);
@@ -46,7 +45,9 @@ TEST_F(ChannelChatApiTest, ChannelLifecycle) {
   const auto created = settle(channel.create(a, r, "کانال من", "شعار", "", "my_channel"));
   ASSERT_TRUE(created);
   const api::ChannelModel model = api::ChannelModel::fromJson(created->at("data"));
-  EXPECT_TRUE(sameJson(lastBody("channel"), Json({{"title", "کانال من"}, {"description", "شعار"}, {"image", ""}, {"link", "my_channel"}}).dump()));
+  EXPECT_TRUE(
+      sameJson(lastBody("channel"),
+               Json({{"title", "کانال من"}, {"description", "شعار"}, {"image", ""}, {"link", "my_channel"}}).dump()));
 
   ASSERT_TRUE(settle(channel.edit(a, r, model.serverId, "نو", "شعار", "", "my_channel")));
   EXPECT_EQ(requests(QString("channel/edit/") + QString::fromStdString(model.serverId)).size(), 1u);
@@ -55,17 +56,19 @@ TEST_F(ChannelChatApiTest, ChannelLifecycle) {
   EXPECT_TRUE(api::ChannelModel::fromJson(set->at("data")).showsToColleagues());
 
   ASSERT_TRUE(settle(channel.sendToChannel(a, r, model.serverId, kFile)));
-  EXPECT_TRUE(sameJson(lastBody("channel/property_add"), Json({{"channel_id", model.serverId}, {"property_id", kFile}}).dump()));
+  EXPECT_TRUE(sameJson(lastBody("channel/property_add"),
+                       Json({{"channel_id", model.serverId}, {"property_id", kFile}}).dump()));
   ASSERT_TRUE(settle(channel.sendToChannel(a, r, model.serverId, kOtherFile, {"http://x/1.png"}, "نورگیر", "",
-                                          api::Location{35.7, 51.4})));
+                                           api::Location{35.7, 51.4})));
   EXPECT_TRUE(sameJson(lastBody("channel/property_add"), Json({{"channel_id", model.serverId},
-                  {"property_id", kOtherFile},
-                  {"public_media", {"http://x/1.png"}},
-                  {"public_description", "نورگیر"},
-                  {"public_map", {{"lat", 35.7}, {"lng", 51.4}}}})
-                .dump()));
+                                                               {"property_id", kOtherFile},
+                                                               {"public_media", {"http://x/1.png"}},
+                                                               {"public_description", "نورگیر"},
+                                                               {"public_map", {{"lat", 35.7}, {"lng", 51.4}}}})
+                                                             .dump()));
   ASSERT_TRUE(settle(channel.removeFromChannel(a, r, model.serverId, kFile)));
-  EXPECT_TRUE(sameJson(lastBody("channel/property_remove"), Json({{"channel_id", model.serverId}, {"property_id", kFile}}).dump()));
+  EXPECT_TRUE(sameJson(lastBody("channel/property_remove"),
+                       Json({{"channel_id", model.serverId}, {"property_id", kFile}}).dump()));
 
   const auto link = settle(channel.privateLink(a, r, kFile));
   ASSERT_TRUE(link);
@@ -103,14 +106,17 @@ TEST_F(ChannelChatApiTest, Conversations) {
   const std::string conversation = list[0].serverId;
   const auto sent = settle(chat.createMessage(a, r, conversation, 1, "سلام", {}));
   ASSERT_TRUE(sent);
-  EXPECT_TRUE(sameJson(lastBody(QString("conversation/message/") + QString::fromStdString(conversation)), R"({"type":1,"message":"سلام","media_links":[]})"));
+  EXPECT_TRUE(sameJson(lastBody(QString("conversation/message/") + QString::fromStdString(conversation)),
+                       R"({"type":1,"message":"سلام","media_links":[]})"));
   const std::string id = sent->at("data").at("_id").get<std::string>();
   ASSERT_TRUE(settle(chat.editMessage(a, r, id, 3, "نما", {"http://x/a.png"})));
-  EXPECT_TRUE(sameJson(lastBody(QString("conversation/message/edit/") + QString::fromStdString(id)), R"({"type":3,"message":"نما","media_links":["http://x/a.png"]})"));
+  EXPECT_TRUE(sameJson(lastBody(QString("conversation/message/edit/") + QString::fromStdString(id)),
+                       R"({"type":3,"message":"نما","media_links":["http://x/a.png"]})"));
   EXPECT_EQ(settle(chat.getMessageList(a, r, conversation)).size(), 4u);
   ASSERT_TRUE(settle(chat.removeMessage(a, r, id)));
   ASSERT_TRUE(settle(chat.seen(a, r, conversation, 1700000003000)));
-  EXPECT_TRUE(sameJson(lastBody(QString("conversation/seen/") + QString::fromStdString(conversation)), R"({"timestamp":1700000003000})"));
+  EXPECT_TRUE(sameJson(lastBody(QString("conversation/seen/") + QString::fromStdString(conversation)),
+                       R"({"timestamp":1700000003000})"));
   EXPECT_EQ(settle(chat.getChatList(a, r))[0].count, 0);
 
   joined = false;

@@ -21,7 +21,9 @@ TEST_F(CommonApiTest, VersionCheck) {
   ASSERT_TRUE(answer);
   const auto sent = requests("version/check");
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_TRUE(sameJson(sent[0].at("body"), R"({"application_version":233,"assets_version":3,"structure_version":5,"wallpapers_version":2,"platform":64})"));
+  EXPECT_TRUE(sameJson(
+      sent[0].at("body"),
+      R"({"application_version":233,"assets_version":3,"structure_version":5,"wallpapers_version":2,"platform":64})"));
   EXPECT_FALSE(sent[0].at("headers").contains("authorization"));
 
   // The double holds structure 3, assets 4, wallpapers 2.
@@ -40,7 +42,8 @@ TEST_F(CommonApiTest, VersionCheck) {
   EXPECT_TRUE(archive.body.startsWith("PK"));
 
   // An answer without "data" is no answer; a failure is silent (the path is public).
-  fault(QJsonObject{{"path", "version/check"}, {"status", 200}, {"body", QJsonObject{{"statusCode", 200}}}, {"times", 1}});
+  fault(QJsonObject{
+      {"path", "version/check"}, {"status", 200}, {"body", QJsonObject{{"statusCode", 200}}}, {"times", 1}});
   EXPECT_FALSE(settle(api->commonApi().checkVersion(3, 5, 2)));
   fault(QJsonObject{{"path", "version/check"}, {"status", 200}, {"body", "not json"}, {"times", 1}});
   EXPECT_FALSE(settle(api->commonApi().checkVersion(3, 5, 2)));
@@ -63,7 +66,8 @@ TEST_F(CommonApiTest, AnnouncementsCountsAndColleagues) {
   const auto count = settle(common.getCount(a, r));
   ASSERT_TRUE(count);
   EXPECT_EQ(count->conversation, 1);
-  fault(QJsonObject{{"path", "common/count"}, {"status", 200}, {"body", QJsonObject{{"statusCode", 200}, {"data", QJsonObject{}}}}});
+  fault(QJsonObject{
+      {"path", "common/count"}, {"status", 200}, {"body", QJsonObject{{"statusCode", 200}, {"data", QJsonObject{}}}}});
   EXPECT_FALSE(settle(common.getCount(a, r)));
 
   const auto colleagues = settle(common.getColleagues(a, r, 35.7575, 51.41, 1));
@@ -91,11 +95,13 @@ TEST_F(CommonApiTest, SmsPanel) {
   ASSERT_TRUE(settle(sms.saveConfigWithToken(a, r, 1, "tok-secret", "3000")));
   EXPECT_TRUE(sameJson(lastBody("sms-provider/config"), R"({"provider":1,"token":"tok-secret","sender":"3000"})"));
   ASSERT_TRUE(settle(sms.saveConfigWithUserName(a, r, 2, "agency", "pass-secret", "1000")));
-  EXPECT_TRUE(sameJson(lastBody("sms-provider/config"), R"({"provider":2,"username":"agency","password":"pass-secret","sender":"1000"})"));
+  EXPECT_TRUE(sameJson(lastBody("sms-provider/config"),
+                       R"({"provider":2,"username":"agency","password":"pass-secret","sender":"1000"})"));
 
   const auto saved = settle(sms.saveSMSTemplate(a, r, "خوش آمد", "سلام"));
   ASSERT_TRUE(saved);
-  EXPECT_TRUE(sameJson(lastBody("sms-provider/config/template"), R"({"subject":"خوش آمد","content":"سلام","type":10})"));
+  EXPECT_TRUE(
+      sameJson(lastBody("sms-provider/config/template"), R"({"subject":"خوش آمد","content":"سلام","type":10})"));
   const auto panelJson = settle(sms.getConfig(a, r));
   ASSERT_TRUE(panelJson);
   const api::SmsProviderModel panel = api::SmsProviderModel::fromJson(*panelJson);
@@ -109,7 +115,8 @@ TEST_F(CommonApiTest, SmsPanel) {
   const std::string id = *panel.templates->front().id;
 
   ASSERT_TRUE(settle(sms.editSMSTemplate(a, r, id, "نو", "متن", 11)));
-  EXPECT_TRUE(sameJson(lastBody(QString("sms-provider/config/template/") + QString::fromStdString(id)), R"({"subject":"نو","content":"متن","type":11})"));
+  EXPECT_TRUE(sameJson(lastBody(QString("sms-provider/config/template/") + QString::fromStdString(id)),
+                       R"({"subject":"نو","content":"متن","type":11})"));
   ASSERT_TRUE(settle(sms.sendSMS(a, r, 1, {"۰۹۱۲۱۱۱۱۱۱۱"}, "بازدید")));
   EXPECT_TRUE(sameJson(lastBody("sms-provider/send"), R"({"provider":1,"to":["09121111111"],"message":"بازدید"})"));
   ASSERT_TRUE(settle(sms.deleteSMSTemplate(a, r, id)));

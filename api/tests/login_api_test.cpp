@@ -54,8 +54,8 @@ TEST_F(LoginApiTest, CodeVerificationAndLogin) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_TRUE(sameJson(sent[0].at("body"), body.dump()));
   EXPECT_TRUE(sameJson(requests("auth/request-code")[0].at("body"), R"({"mobile":"09120000001"})"));
-  EXPECT_TRUE(sameJson(requests("auth/verify-code")[1].at("body"),
-                       Json({{"mobile", "09120000001"}, {"code", code}}).dump()));
+  EXPECT_TRUE(
+      sameJson(requests("auth/verify-code")[1].at("body"), Json({{"mobile", "09120000001"}, {"code", code}}).dump()));
   EXPECT_EQ(errors.size(), 1u);
 }
 
@@ -67,7 +67,8 @@ TEST_F(LoginApiTest, FailedCodeRequestIsARefusal) {
   EXPECT_EQ(errors.size(), 1u);
   errors.clear();
 
-  api::FolvanApi unreachable({}, {}, {}, {}, {}, [] { return false; }, {}, QUrl("http://127.0.0.1:1/"));
+  api::FolvanApi unreachable(
+      {}, {}, {}, {}, {}, [] { return false; }, {}, QUrl("http://127.0.0.1:1/"));
   unreachable.setOnError([this](const std::string& m) { errors.push_back(m); });
   const api::BaseBooleanModel none = settle(unreachable.loginApi().requestCode("09120000002"));
   EXPECT_FALSE(none.data.has_value());
@@ -85,7 +86,8 @@ TEST_F(LoginApiTest, WebLoginAndRenewal) {
   const auto renewed = settle(loginApi().refreshToken(access, refresh));
   ASSERT_TRUE(renewed);
   EXPECT_NE(renewed->at("data").at("access_token"), access);
-  EXPECT_TRUE(sameJson(requests("auth/refresh")[0].at("body"), Json({{"access_token", access}, {"refresh_token", refresh}}).dump()));
+  EXPECT_TRUE(sameJson(requests("auth/refresh")[0].at("body"),
+                       Json({{"access_token", access}, {"refresh_token", refresh}}).dump()));
 }
 
 }  // namespace

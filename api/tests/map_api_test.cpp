@@ -57,7 +57,9 @@ TEST_F(MapApiTest, FailuresAndEdges) {
       {"empty body", {{"status", 200}, {"body", ""}}, 0},
       {"error status", {{"status", 500}, {"body", "[]"}}, std::nullopt},
       {"not a list", {{"status", 200}, {"body", QJsonObject{{"error", "x"}}}}, std::nullopt},
-      {"a place without its position", {{"status", 200}, {"body", QJsonArray{QJsonObject{{"display_name", "x"}}}}}, std::nullopt},
+      {"a place without its position",
+       {{"status", 200}, {"body", QJsonArray{QJsonObject{{"display_name", "x"}}}}},
+       std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -74,7 +76,8 @@ TEST_F(MapApiTest, FailuresAndEdges) {
 
   QJsonArray many;
   for (int i = 0; i < 8; ++i) {
-    many.append(QJsonObject{{"lat", "35"}, {"lon", "51"}, {"display_name", QString::number(i)}, {"address", QJsonObject{}}});
+    many.append(
+        QJsonObject{{"lat", "35"}, {"lon", "51"}, {"display_name", QString::number(i)}, {"address", QJsonObject{}}});
   }
   fault(QJsonObject{{"path", "/geocoder/search.php"}, {"status", 200}, {"body", many}, {"times", 1}});
   const auto capped = settle(map().searchPlaces("x"));

@@ -24,8 +24,7 @@ class ChatApi {
 
   [[nodiscard]] QCoro::Task<std::vector<ChatModel>> getChatList(std::string accessToken,
                                                                 std::string refreshToken) const;
-  [[nodiscard]] QCoro::Task<std::vector<MessageModel>> getMessageList(std::string accessToken,
-                                                                      std::string refreshToken,
+  [[nodiscard]] QCoro::Task<std::vector<MessageModel>> getMessageList(std::string accessToken, std::string refreshToken,
                                                                       std::string conversationId) const;
   // `type`: 1 text, 2 voice, 3 image, 4 video. "data" of the answer is the message.
   [[nodiscard]] Answer createMessage(std::string accessToken, std::string refreshToken, std::string conversationId,

@@ -40,8 +40,10 @@ class CommonApi {
   [[nodiscard]] QCoro::Task<std::optional<CountModel>> getCount(std::string accessToken,
                                                                 std::string refreshToken) const;
   // One page (from 1) of the colleagues around a position.
-  [[nodiscard]] QCoro::Task<std::optional<std::vector<ColleagueModel>>> getColleagues(
-      std::string accessToken, std::string refreshToken, double lat, double lng, int page) const;
+  [[nodiscard]] QCoro::Task<std::optional<std::vector<ColleagueModel>>> getColleagues(std::string accessToken,
+                                                                                      std::string refreshToken,
+                                                                                      double lat, double lng,
+                                                                                      int page) const;
 
  private:
   std::shared_ptr<Connection> connection_;

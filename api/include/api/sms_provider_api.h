@@ -27,12 +27,11 @@ class SMSProviderApi {
   explicit SMSProviderApi(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {}
 
   [[nodiscard]] QCoro::Task<std::optional<SmsProviderListModel>> getSMSProviderList(std::string accessToken,
-                                                                                   std::string refreshToken) const;
+                                                                                    std::string refreshToken) const;
   // The user's panel (the answer's "data", read with SmsProviderModel::fromJson), or nothing.
   [[nodiscard]] QCoro::Task<std::optional<Json>> getConfig(std::string accessToken, std::string refreshToken) const;
-  [[nodiscard]] Answer saveConfigWithUserName(std::string accessToken, std::string refreshToken,
-                                              std::int64_t provider, std::string username, std::string password,
-                                              std::string sender) const;
+  [[nodiscard]] Answer saveConfigWithUserName(std::string accessToken, std::string refreshToken, std::int64_t provider,
+                                              std::string username, std::string password, std::string sender) const;
   [[nodiscard]] Answer saveConfigWithToken(std::string accessToken, std::string refreshToken, std::int64_t provider,
                                            std::string token, std::string sender) const;
   [[nodiscard]] Answer sendSMS(std::string accessToken, std::string refreshToken, std::int64_t provider,

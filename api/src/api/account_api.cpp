@@ -49,21 +49,18 @@ AccountApi::Answer AccountApi::editProfileImage(std::string accessToken, std::st
 }
 
 AccountApi::Answer AccountApi::deleteProfileImage(std::string accessToken, std::string refreshToken) const {
-  return connection_->send("account/profile",
-                           request(std::move(accessToken), std::move(refreshToken), Method::Delete));
+  return connection_->send("account/profile", request(std::move(accessToken), std::move(refreshToken), Method::Delete));
 }
 
-AccountApi::Answer AccountApi::emailVerify(std::string accessToken, std::string refreshToken,
-                                           std::string email) const {
-  return connection_->send("account/verify_email", request(std::move(accessToken), std::move(refreshToken),
-                                                           Method::Put, {{"email", std::move(email)}}));
+AccountApi::Answer AccountApi::emailVerify(std::string accessToken, std::string refreshToken, std::string email) const {
+  return connection_->send("account/verify_email", request(std::move(accessToken), std::move(refreshToken), Method::Put,
+                                                           {{"email", std::move(email)}}));
 }
 
 AccountApi::Answer AccountApi::customizeForm(std::string accessToken, std::string refreshToken,
                                              std::string form) const {
-  return connection_->send(
-      "account/setting", request(std::move(accessToken), std::move(refreshToken), Method::Put,
-                                 {{"setting", {{"key", "form"}, {"value", std::move(form)}}}}));
+  return connection_->send("account/setting", request(std::move(accessToken), std::move(refreshToken), Method::Put,
+                                                      {{"setting", {{"key", "form"}, {"value", std::move(form)}}}}));
 }
 
 AccountApi::Answer AccountApi::setNationalCode(std::string accessToken, std::string refreshToken,
@@ -73,9 +70,7 @@ AccountApi::Answer AccountApi::setNationalCode(std::string accessToken, std::str
                                    {{"national_code", std::move(nationalCode)}, {"mobile", std::move(mobile)}}));
 }
 
-AccountApi::Answer AccountApi::getCities() const {
-  return connection_->send("province", request({}, {}, Method::Get));
-}
+AccountApi::Answer AccountApi::getCities() const { return connection_->send("province", request({}, {}, Method::Get)); }
 
 QCoro::Task<std::optional<std::vector<Device>>> AccountApi::getDevices(std::string accessToken,
                                                                        std::string refreshToken,

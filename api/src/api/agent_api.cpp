@@ -23,32 +23,31 @@ AgentApi::Answer AgentApi::addAgent(std::string accessToken, std::string refresh
 
 AgentApi::Answer AgentApi::editAgent(std::string accessToken, std::string refreshToken, std::string id,
                                      std::int64_t access, std::int64_t type) const {
-  return connection_->send(Path("agency/edit/").id(id),
-                           request(std::move(accessToken), std::move(refreshToken), Method::Put,
-                                   {{"access", access}, {"type", type}}));
+  return connection_->send(Path("agency/edit/").id(id), request(std::move(accessToken), std::move(refreshToken),
+                                                                Method::Put, {{"access", access}, {"type", type}}));
 }
 
-AgentApi::Answer AgentApi::changeShelvesAccess(std::string accessToken, std::string refreshToken,
-                                               std::string agentId, Ids add, Ids remove) const {
-  return connection_->send("agency/shelf_access",
-                           request(std::move(accessToken), std::move(refreshToken), Method::Put,
-                                   {{"agent_id", std::move(agentId)}, {"add", std::move(add)},
-                                    {"remove", std::move(remove)}}));
+AgentApi::Answer AgentApi::changeShelvesAccess(std::string accessToken, std::string refreshToken, std::string agentId,
+                                               Ids add, Ids remove) const {
+  return connection_->send(
+      "agency/shelf_access",
+      request(std::move(accessToken), std::move(refreshToken), Method::Put,
+              {{"agent_id", std::move(agentId)}, {"add", std::move(add)}, {"remove", std::move(remove)}}));
 }
 
-AgentApi::Answer AgentApi::changeFolvanAccess(std::string accessToken, std::string refreshToken,
-                                              std::string agentId, Ids add, Ids remove) const {
-  return connection_->send("agency/folvan_access",
-                           request(std::move(accessToken), std::move(refreshToken), Method::Put,
-                                   {{"agent_id", std::move(agentId)}, {"add", std::move(add)},
-                                    {"remove", std::move(remove)}}));
+AgentApi::Answer AgentApi::changeFolvanAccess(std::string accessToken, std::string refreshToken, std::string agentId,
+                                              Ids add, Ids remove) const {
+  return connection_->send(
+      "agency/folvan_access",
+      request(std::move(accessToken), std::move(refreshToken), Method::Put,
+              {{"agent_id", std::move(agentId)}, {"add", std::move(add)}, {"remove", std::move(remove)}}));
 }
 
 AgentApi::Answer AgentApi::changeAgentStatus(std::string accessToken, std::string refreshToken, std::string id,
                                              std::int64_t type) const {
-  return connection_->send(Path("agency/change_status/").id(id),
-                           request(std::move(accessToken), std::move(refreshToken), Method::Put,
-                                   {{"type", type}, {"text", ""}}));
+  return connection_->send(
+      Path("agency/change_status/").id(id),
+      request(std::move(accessToken), std::move(refreshToken), Method::Put, {{"type", type}, {"text", ""}}));
 }
 
 AgentApi::Answer AgentApi::removeAgent(std::string accessToken, std::string refreshToken, std::string agentId) const {

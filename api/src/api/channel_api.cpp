@@ -24,18 +24,18 @@ ChannelApi::Answer ChannelApi::get(std::string accessToken, std::string refreshT
 
 ChannelApi::Answer ChannelApi::create(std::string accessToken, std::string refreshToken, std::string title,
                                       std::string description, std::string image, std::string link) const {
-  return connection_->send("channel", request(std::move(accessToken), std::move(refreshToken), Method::Post,
-                                              channelBody(std::move(title), std::move(description),
-                                                          std::move(image), std::move(link))));
+  return connection_->send(
+      "channel", request(std::move(accessToken), std::move(refreshToken), Method::Post,
+                         channelBody(std::move(title), std::move(description), std::move(image), std::move(link))));
 }
 
 ChannelApi::Answer ChannelApi::edit(std::string accessToken, std::string refreshToken, std::string id,
                                     std::string title, std::string description, std::string image,
                                     std::string link) const {
-  return connection_->send(Path("channel/edit/").id(id),
-                           request(std::move(accessToken), std::move(refreshToken), Method::Put,
-                                   channelBody(std::move(title), std::move(description), std::move(image),
-                                               std::move(link))));
+  return connection_->send(
+      Path("channel/edit/").id(id),
+      request(std::move(accessToken), std::move(refreshToken), Method::Put,
+              channelBody(std::move(title), std::move(description), std::move(image), std::move(link))));
 }
 
 ChannelApi::Answer ChannelApi::remove(std::string accessToken, std::string refreshToken, std::string id) const {
@@ -56,10 +56,10 @@ ChannelApi::Answer ChannelApi::settings(std::string accessToken, std::string ref
                                    {{"permission", permission}, {"agents", std::move(agents)}}));
 }
 
-ChannelApi::Answer ChannelApi::sendToChannel(std::string accessToken, std::string refreshToken,
-                                             std::string channelId, std::string fileId,
-                                             std::vector<std::string> media, std::string description,
-                                             std::string districtId, std::optional<Location> map) const {
+ChannelApi::Answer ChannelApi::sendToChannel(std::string accessToken, std::string refreshToken, std::string channelId,
+                                             std::string fileId, std::vector<std::string> media,
+                                             std::string description, std::string districtId,
+                                             std::optional<Location> map) const {
   Json body{{"channel_id", std::move(channelId)}, {"property_id", std::move(fileId)}};
   appendPublicInfo(body, media, description, districtId, map);
   return connection_->send("channel/property_add",

@@ -50,17 +50,16 @@ ChatApi::Answer ChatApi::editMessage(std::string accessToken, std::string refres
                                    messageBody(type, std::move(message), std::move(mediaLinks))));
 }
 
-ChatApi::Answer ChatApi::removeMessage(std::string accessToken, std::string refreshToken,
-                                       std::string messageId) const {
+ChatApi::Answer ChatApi::removeMessage(std::string accessToken, std::string refreshToken, std::string messageId) const {
   return connection_->send(Path("conversation/message/delete/").id(messageId),
                            request(std::move(accessToken), std::move(refreshToken), Method::Delete));
 }
 
 ChatApi::Answer ChatApi::seen(std::string accessToken, std::string refreshToken, std::string conversationId,
                               std::int64_t timestamp) const {
-  return connection_->send(Path("conversation/seen/").id(conversationId),
-                           request(std::move(accessToken), std::move(refreshToken), Method::Post,
-                                   {{"timestamp", timestamp}}));
+  return connection_->send(
+      Path("conversation/seen/").id(conversationId),
+      request(std::move(accessToken), std::move(refreshToken), Method::Post, {{"timestamp", timestamp}}));
 }
 
 }  // namespace api

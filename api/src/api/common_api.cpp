@@ -55,16 +55,15 @@ QCoro::Task<std::optional<VersionResponse>> CommonApi::checkVersion(std::int64_t
                                             {"platform", kPlatform}}));
 }
 
-QCoro::Task<std::optional<std::vector<AnnouncementModel>>> CommonApi::getAnnouncements(
-    std::string accessToken, std::string refreshToken) const {
+QCoro::Task<std::optional<std::vector<AnnouncementModel>>> CommonApi::getAnnouncements(std::string accessToken,
+                                                                                       std::string refreshToken) const {
   return optionalList<AnnouncementListResponse>(
       connection_, "announcement/latest",
       request(std::move(accessToken), std::move(refreshToken), Method::Get, Json::object(),
               {{"version", localdb::Config::kAppBuild}, {"platform", kPlatform}}));
 }
 
-QCoro::Task<void> CommonApi::seenAnnouncement(std::string accessToken, std::string refreshToken,
-                                              std::string id) const {
+QCoro::Task<void> CommonApi::seenAnnouncement(std::string accessToken, std::string refreshToken, std::string id) const {
   return announcementSeen(connection_, std::move(Path("announcement/seen/").id(id)),
                           request(std::move(accessToken), std::move(refreshToken), Method::Post));
 }
@@ -74,13 +73,11 @@ QCoro::Task<std::optional<CountModel>> CommonApi::getCount(std::string accessTok
 }
 
 QCoro::Task<std::optional<std::vector<ColleagueModel>>> CommonApi::getColleagues(std::string accessToken,
-                                                                                 std::string refreshToken,
-                                                                                 double lat, double lng,
-                                                                                 int page) const {
-  return optionalList<ColleagueListResponse>(
-      connection_, "colleague",
-      request(std::move(accessToken), std::move(refreshToken), Method::Get, Json::object(),
-              {{"lat", lat}, {"lng", lng}, {"page", page}}));
+                                                                                 std::string refreshToken, double lat,
+                                                                                 double lng, int page) const {
+  return optionalList<ColleagueListResponse>(connection_, "colleague",
+                                             request(std::move(accessToken), std::move(refreshToken), Method::Get,
+                                                     Json::object(), {{"lat", lat}, {"lng", lng}, {"page", page}}));
 }
 
 }  // namespace api

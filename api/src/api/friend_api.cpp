@@ -20,8 +20,7 @@ FriendApi::Answer FriendApi::removeFriend(std::string accessToken, std::string r
                            request(std::move(accessToken), std::move(refreshToken), Method::Delete));
 }
 
-FriendApi::Answer FriendApi::searchFriend(std::string accessToken, std::string refreshToken,
-                                          std::string mobile) const {
+FriendApi::Answer FriendApi::searchFriend(std::string accessToken, std::string refreshToken, std::string mobile) const {
   return connection_->send("friend/search", request(std::move(accessToken), std::move(refreshToken), Method::Get,
                                                     Json::object(), {{"mobile", std::move(mobile)}}));
 }

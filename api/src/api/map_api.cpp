@@ -31,14 +31,15 @@ QUrl searchUrl(QUrl base, const std::string& query) {
   base.setPath(path + QStringLiteral("search.php"));
   // Built by hand so that every reserved character of the text ("+" and "&" above all) is
   // percent-encoded, in the order the geocoder documents.
-  const QByteArray parameters = "format=json&accept-language=fa&addressdetails=1&limit=" +
-                                QByteArray::number(MapApi::kLimit) + "&countrycodes=ir&q=" + encoded(query);
+  const QByteArray parameters =
+      "format=json&accept-language=fa&addressdetails=1&limit=" + QByteArray::number(MapApi::kLimit) +
+      "&countrycodes=ir&q=" + encoded(query);
   base.setQuery(QString::fromLatin1(parameters), QUrl::StrictMode);
   return base;
 }
 
-QCoro::Task<std::optional<std::vector<AddressModel>>> search(std::shared_ptr<QNetworkAccessManager> client,
-                                                             QUrl base, std::string query, QByteArray userAgent,
+QCoro::Task<std::optional<std::vector<AddressModel>>> search(std::shared_ptr<QNetworkAccessManager> client, QUrl base,
+                                                             std::string query, QByteArray userAgent,
                                                              std::chrono::milliseconds timeout) {
   if (!base.isValid() || (base.scheme() != QLatin1String("http") && base.scheme() != QLatin1String("https"))) {
     qCDebug(lcMap) << "no usable geocoder endpoint";

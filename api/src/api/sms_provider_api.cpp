@@ -27,7 +27,7 @@ Json templateBody(std::string subject, std::string content, std::int64_t type) {
 }  // namespace
 
 QCoro::Task<std::optional<SmsProviderListModel>> SMSProviderApi::getSMSProviderList(std::string accessToken,
-                                                                                   std::string refreshToken) const {
+                                                                                    std::string refreshToken) const {
   return providers(connection_, request(std::move(accessToken), std::move(refreshToken), Method::Get));
 }
 
@@ -38,25 +38,24 @@ QCoro::Task<std::optional<Json>> SMSProviderApi::getConfig(std::string accessTok
 SMSProviderApi::Answer SMSProviderApi::saveConfigWithUserName(std::string accessToken, std::string refreshToken,
                                                               std::int64_t provider, std::string username,
                                                               std::string password, std::string sender) const {
-  return connection_->send("sms-provider/config",
-                           request(std::move(accessToken), std::move(refreshToken), Method::Post,
-                                   {{"provider", provider},
-                                    {"username", std::move(username)},
-                                    {"password", std::move(password)},
-                                    {"sender", std::move(sender)}}));
+  return connection_->send("sms-provider/config", request(std::move(accessToken), std::move(refreshToken), Method::Post,
+                                                          {{"provider", provider},
+                                                           {"username", std::move(username)},
+                                                           {"password", std::move(password)},
+                                                           {"sender", std::move(sender)}}));
 }
 
 SMSProviderApi::Answer SMSProviderApi::saveConfigWithToken(std::string accessToken, std::string refreshToken,
                                                            std::int64_t provider, std::string token,
                                                            std::string sender) const {
-  return connection_->send("sms-provider/config",
-                           request(std::move(accessToken), std::move(refreshToken), Method::Post,
-                                   {{"provider", provider}, {"token", std::move(token)}, {"sender", std::move(sender)}}));
+  return connection_->send(
+      "sms-provider/config",
+      request(std::move(accessToken), std::move(refreshToken), Method::Post,
+              {{"provider", provider}, {"token", std::move(token)}, {"sender", std::move(sender)}}));
 }
 
-SMSProviderApi::Answer SMSProviderApi::sendSMS(std::string accessToken, std::string refreshToken,
-                                               std::int64_t provider, std::vector<std::string> to,
-                                               std::string message) const {
+SMSProviderApi::Answer SMSProviderApi::sendSMS(std::string accessToken, std::string refreshToken, std::int64_t provider,
+                                               std::vector<std::string> to, std::string message) const {
   return connection_->send("sms-provider/send",
                            request(std::move(accessToken), std::move(refreshToken), Method::Post,
                                    {{"provider", provider}, {"to", std::move(to)}, {"message", std::move(message)}}));
