@@ -79,7 +79,7 @@ function seedCore(world, fixtureName) {
       type: m.type ?? 0,
       status: m.status ?? { type: 1, text: 'فعال' },
       reset: m.reset ?? [],
-      date: m.date ?? 1700000000000,
+      date: m.date ?? { create: 1700000000000, edit: null, colleague: null },
     });
   }
   world.fixture = { name: fixtureName, logins: data.logins || [] };

@@ -64,7 +64,7 @@ function register(router, world) {
     if (accounts.agencyAccounts(world, me.ownerId).includes(agentId)) throw conflict();
     const m = world.store.save('agent', me.ownerId, {
       user_ref: me.ownerId, agent_ref: agentId, access, type,
-      status: { type: Status.active, text: 'فعال' }, reset: [], date: world.clock.now(),
+      status: { type: Status.active, text: 'فعال' }, reset: [], date: { create: world.clock.now(), edit: null, colleague: null },
     });
     grant(world, me, 'folvan', agentId, folvans, []);
     grant(world, me, 'shelf', agentId, shelves, []);
