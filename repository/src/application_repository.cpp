@@ -11,6 +11,7 @@
 #include "local_database/folvan_database.h"
 #include "repository/account_repository.h"
 #include "repository/auth_repository.h"
+#include "repository/initial_repository.h"
 #include "repository/file_repository.h"
 #include "repository_support.h"
 
@@ -31,7 +32,8 @@ ApplicationRepository::ApplicationRepository(Callbacks callbacks, platform::Depl
       deployment_(std::move(deployment)),
       bus_(std::make_unique<broadcast::EventBus>()),
       database_(std::make_unique<localdb::FolvanDatabase>(deployment_.dataDir)),
-      broadcast_(std::make_unique<broadcast::FolvanBroadcast>(*bus_, liveOptions(deployment_))) {
+      broadcast_(std::make_unique<broadcast::FolvanBroadcast>(*bus_, liveOptions(deployment_))),
+      syncGate_(InitialRepository::newSyncGate()) {
   // Each callback does nothing once this object is gone: the connection lives on while one of
   // its requests is still under way.
   const std::weak_ptr<bool> alive = alive_;
@@ -96,6 +98,10 @@ AuthRepository ApplicationRepository::authRepository() const {
   return AuthRepository(*api_, *database_, *broadcast_);
 }
 
+InitialRepository ApplicationRepository::initialRepository() const {
+  return InitialRepository(*api_, *database_, syncGate_);
+}
+
 FileRepository ApplicationRepository::fileRepository() const { return FileRepository(*api_, *database_); }
 
 bool ApplicationRepository::isOnline() const {
@@ -142,8 +148,8 @@ void ApplicationRepository::noteServerTime(std::optional<std::int64_t> timestamp
 }
 
 void ApplicationRepository::synchronise() {
-  // The synchronisation of the first-download repository runs here once it exists.
-  qCDebug(lcRepository) << "synchronisation asked for";
+  // Not awaited: it runs on to its end, after any one already under way.
+  static_cast<void>(initialRepository().sync());
 }
 
 QCoro::Task<bool> ApplicationRepository::renewLiveTokens() {

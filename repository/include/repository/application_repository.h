@@ -28,6 +28,8 @@ namespace repository {
 
 class AccountRepository;
 class AuthRepository;
+class InitialRepository;
+class SyncGate;
 class FileRepository;
 
 // The one road from the pages to data. Owns the process's bus, the local database, the
@@ -70,6 +72,8 @@ class ApplicationRepository {
 
   [[nodiscard]] AccountRepository accountRepository() const;
   [[nodiscard]] AuthRepository authRepository() const;
+  // Its synchronisations run one at a time with those of every other one handed out.
+  [[nodiscard]] InitialRepository initialRepository() const;
   [[nodiscard]] FileRepository fileRepository() const;
 
   // The live client has a socket and it is connected (false before init).
@@ -112,6 +116,7 @@ class ApplicationRepository {
   std::unique_ptr<api::FolvanApi> api_;
   std::optional<api::ChannelModel> channelModel_;
   std::optional<std::int64_t> lastServerTime_;
+  std::shared_ptr<SyncGate> syncGate_;
   // Gone with this object: a callback that arrives afterwards (an answer still in flight) does
   // nothing.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -1,0 +1,416 @@
+#include "repository/initial_repository.h"
+
+#include <QDateTime>
+
+#include <nlohmann/json.hpp>
+
+#include <coroutine>
+#include <utility>
+#include <vector>
+
+#include "api/folvan_api.h"
+#include "api/initial_api.h"
+#include "local_database/api/initial_db_api.h"
+#include "local_database/dao/user_dao.h"
+#include "local_database/folvan_database.h"
+#include "repository_support.h"
+
+namespace repository {
+
+using api::Json;
+using localdb::FolvanDatabase;
+using localdb::InitialDbApi;
+
+class SyncGate {
+ public:
+  bool running = false;
+  bool again = false;                             // asked for while running
+  std::vector<std::coroutine_handle<>> waiters;  // callers that joined the running one
+};
+
+namespace {
+
+// What a page failure shows when the server's answer is not what a page is.
+const char* const kBadAnswer = api::InitialApi::kPageError;
+// What it shows when the store would not take the page.
+const char* const kStoreError = "ذخیره اطلاعات با خطا مواجه شد";
+
+Generic failure(std::string error) {
+  return Generic{.success = false, .error = std::move(error)};
+}
+
+using PageRequest = QCoro::Task<api::PageResult> (api::InitialApi::*)(std::string, std::string, int) const;
+
+// One page with the number of records it held, which decides whether another page follows.
+struct PageOutcome {
+  Generic result;
+  std::int64_t records = 0;
+};
+
+// Requests one page, checks its form and hands it to `save` (the InitialDbApi saver, answering
+// the page's `data`). Nothing of a failed or malformed page is stored.
+template <class Save>
+QCoro::Task<PageOutcome> fetchPage(api::FolvanApi& api, FolvanDatabase& database, PageRequest request, int page,
+                                   bool withTimestamp, Save save) {
+  const support::Tokens tokens = support::tokensOf(database);
+  const api::InitialApi initial = api.initialApi();
+  QCoro::Task<api::PageResult> sent = (initial.*request)(tokens.access, tokens.refresh, page);
+  const api::PageResult answered = co_await std::move(sent);
+  if (!answered.ok()) co_return PageOutcome{failure(answered.error)};
+
+  const Json& answer = *answered.answer;
+  const auto data = answer.find("data");
+  if (data == answer.end() || !data->is_array()) {
+    support::logFailure("a first-download page without its list");
+    co_return PageOutcome{failure(kBadAnswer)};
+  }
+  std::optional<std::int64_t> timestamp;
+  if (withTimestamp) {
+    const auto value = answer.find("timestamp");
+    if (value == answer.end() || !value->is_number_integer()) {
+      support::logFailure("a first-download page without its timestamp");
+      co_return PageOutcome{failure(kBadAnswer)};
+    }
+    timestamp = value->get<std::int64_t>();
+  }
+
+  PageOutcome outcome{.result = {}, .records = static_cast<std::int64_t>(data->size())};
+  try {
+    InitialDbApi store(database);
+    outcome.result = Generic{.success = true, .data = save(store, answer), .timestamp = timestamp};
+  } catch (const std::exception& error) {
+    support::logFailure("storing a first-download page", error);
+    outcome.result = failure(kStoreError);
+  }
+  co_return outcome;
+}
+
+// The savers, one per kind; the maps are the caller's, alive while it awaits.
+QCoro::Task<PageOutcome> agentPage(api::FolvanApi& api, FolvanDatabase& db, int page) {
+  return fetchPage(api, db, &api::InitialApi::getAgent, page, false,
+                   [](InitialDbApi& store, const Json& answer) { return store.saveAgents(answer); });
+}
+QCoro::Task<PageOutcome> notePage(api::FolvanApi& api, FolvanDatabase& db, int page) {
+  return fetchPage(api, db, &api::InitialApi::getNotes, page, false,
+                   [](InitialDbApi& store, const Json& answer) { return store.saveNotes(answer); });
+}
+QCoro::Task<PageOutcome> taskPage(api::FolvanApi& api, FolvanDatabase& db, int page) {
+  return fetchPage(api, db, &api::InitialApi::getTasks, page, false,
+                   [](InitialDbApi& store, const Json& answer) { return store.saveTasks(answer); });
+}
+QCoro::Task<PageOutcome> contactPage(api::FolvanApi& api, FolvanDatabase& db, int page) {
+  return fetchPage(api, db, &api::InitialApi::getContacts, page, false,
+                   [](InitialDbApi& store, const Json& answer) { return InitialRepository::ContactMap{store.saveContacts(answer)}; });
+}
+QCoro::Task<PageOutcome> districtPage(api::FolvanApi& api, FolvanDatabase& db, int page) {
+  return fetchPage(api, db, &api::InitialApi::getDistricts, page, false,
+                   [](InitialDbApi& store, const Json& answer) { return InitialRepository::DistrictMap{store.saveDistricts(answer)}; });
+}
+QCoro::Task<PageOutcome> hashtagPage(api::FolvanApi& api, FolvanDatabase& db, int page) {
+  return fetchPage(api, db, &api::InitialApi::getHashtags, page, false,
+                   [](InitialDbApi& store, const Json& answer) { return InitialRepository::HashtagMap{store.saveHashtags(answer)}; });
+}
+QCoro::Task<PageOutcome> folvanPage(api::FolvanApi& api, FolvanDatabase& db, int page) {
+  return fetchPage(api, db, &api::InitialApi::getFolvans, page, false,
+                   [](InitialDbApi& store, const Json& answer) { return InitialRepository::FolvanMap{store.saveFolvans(answer)}; });
+}
+QCoro::Task<PageOutcome> shelfPage(api::FolvanApi& api, FolvanDatabase& db, int page,
+                                   const InitialRepository::FolvanMap& folvans) {
+  return fetchPage(api, db, &api::InitialApi::getShelves, page, false,
+                   [&folvans](InitialDbApi& store, const Json& answer) { return store.saveShelves(answer, folvans.records); });
+}
+QCoro::Task<PageOutcome> propertyPage(api::FolvanApi& api, FolvanDatabase& db, int page,
+                                      const InitialRepository::AgentMap& agents,
+                                      const InitialRepository::ContactMap& contacts,
+                                      const InitialRepository::HashtagMap& hashtags,
+                                      const InitialRepository::DistrictMap& districts) {
+  return fetchPage(api, db, &api::InitialApi::getFiles, page, false,
+                   [&agents, &contacts, &hashtags, &districts](InitialDbApi& store, const Json& answer) {
+                     return store.saveFiles(answer, agents, contacts.records, hashtags.records, districts.records);
+                   });
+}
+QCoro::Task<PageOutcome> unseenPage(api::FolvanApi& api, FolvanDatabase& db, int page) {
+  return fetchPage(api, db, &api::InitialApi::getUnseen, page, false,
+                   [](InitialDbApi& store, const Json& answer) { return store.saveUnseen(answer); });
+}
+QCoro::Task<PageOutcome> fileNotePage(api::FolvanApi& api, FolvanDatabase& db, int page) {
+  return fetchPage(api, db, &api::InitialApi::getFileNotes, page, true,
+                   [](InitialDbApi& store, const Json& answer) { return store.saveFileNotes(answer); });
+}
+
+// The public page operations hold their own copies of the maps.
+QCoro::Task<Generic> resultOf(QCoro::Task<PageOutcome> page) {
+  PageOutcome outcome = co_await std::move(page);
+  co_return std::move(outcome.result);
+}
+
+// The maps live in these frames while the page is fetched and stored.
+QCoro::Task<Generic> shelvesResult(api::FolvanApi& api, FolvanDatabase& db, int page,
+                                   InitialRepository::FolvanMap folvans) {
+  QCoro::Task<PageOutcome> sent = shelfPage(api, db, page, folvans);
+  PageOutcome outcome = co_await std::move(sent);
+  co_return std::move(outcome.result);
+}
+
+QCoro::Task<Generic> propertiesResult(api::FolvanApi& api, FolvanDatabase& db, int page,
+                                      InitialRepository::AgentMap agents, InitialRepository::ContactMap contacts,
+                                      InitialRepository::HashtagMap hashtags,
+                                      InitialRepository::DistrictMap districts) {
+  QCoro::Task<PageOutcome> sent = propertyPage(api, db, page, agents, contacts, hashtags, districts);
+  PageOutcome outcome = co_await std::move(sent);
+  co_return std::move(outcome.result);
+}
+
+QCoro::Task<std::int64_t> countOf(api::FolvanApi& api, FolvanDatabase& database) {
+  const support::Tokens tokens = support::tokensOf(database);
+  const api::InitialApi initial = api.initialApi();
+  QCoro::Task<std::int64_t> sent = initial.getInitialCount(tokens.access, tokens.refresh);
+  co_return co_await std::move(sent);
+}
+
+Generic removeAll(FolvanDatabase& database) {
+  try {
+    InitialDbApi(database).removeUserData();
+    return Generic::successful();
+  } catch (const std::exception& error) {
+    support::logFailure("removing the account's records", error);
+    return failure(kStoreError);
+  }
+}
+
+Generic finishAt(FolvanDatabase& database, std::int64_t startTime) {
+  try {
+    InitialDbApi(database).finish(startTime);
+    return Generic::successful();
+  } catch (const std::exception& error) {
+    support::logFailure("marking the account downloaded", error);
+    return failure(kStoreError);
+  }
+}
+
+bool isTrue(const Json& map, const char* key) {
+  const auto value = map.find(key);
+  return value != map.end() && value->is_boolean() && value->get<bool>();
+}
+
+// One synchronisation: the delta since the account's last one.
+QCoro::Task<> syncOnce(api::FolvanApi& api, FolvanDatabase& database) {
+  try {
+    // The account's time as stored now (a download may just have finished).
+    const auto account = database.getDao<localdb::UserDao>().user();
+    const std::int64_t since = account ? account->updatedDate : 0;
+    const support::Tokens tokens = support::tokensOf(database);
+    const api::InitialApi initial = api.initialApi();
+    QCoro::Task<std::optional<Json>> sent = initial.sync(tokens.access, tokens.refresh, since);
+    const std::optional<Json> answer = co_await std::move(sent);
+    if (!answer) co_return;  // the next join asks again
+
+    const auto data = answer->find("data");
+    if (data == answer->end() || !data->is_object()) {
+      support::logFailure("a synchronisation answer without its data");
+      co_return;
+    }
+    const auto accountChange = data->find("account");
+    if (accountChange != data->end() && accountChange->is_object() && isTrue(*accountChange, "login_popup")) {
+      api.onAddAccount();
+    }
+    if (isTrue(*data, "reset")) {
+      api.onReset();
+      co_return;
+    }
+    InitialDbApi(database).sync(*answer);
+    api.onRefreshUi();
+  } catch (const std::exception& error) {
+    support::logFailure("synchronising", error);
+  } catch (...) {
+    support::logFailure("synchronising");
+  }
+}
+
+// Resumes a caller once the gate has no synchronisation running.
+struct GateIdle {
+  SyncGate& gate;
+  bool await_ready() const noexcept { return !gate.running; }
+  void await_suspend(std::coroutine_handle<> caller) const { gate.waiters.push_back(caller); }
+  void await_resume() const noexcept {}
+};
+
+QCoro::Task<> syncOneAtATime(api::FolvanApi& api, FolvanDatabase& database,
+                             std::shared_ptr<SyncGate> gate) {
+  if (gate->running) {
+    // The one running may have read its time before this was asked: it runs once more.
+    gate->again = true;
+    co_await GateIdle{*gate};
+    co_return;
+  }
+  gate->running = true;
+  do {
+    gate->again = false;
+    co_await syncOnce(api, database);
+  } while (gate->again);
+  gate->running = false;
+  for (std::coroutine_handle<> waiter : std::exchange(gate->waiters, {})) waiter.resume();
+}
+
+// Adds each page's records and reports the share of the total.
+class Progress {
+ public:
+  Progress(std::int64_t total, InitialRepository::OnProgress report) : total_(total), report_(std::move(report)) {}
+  void add(std::int64_t records) {
+    sum_ += records;
+    if (report_) report_(total_ > 0 ? static_cast<double>(sum_) / static_cast<double>(total_) * 100.0 : 0.0);
+  }
+  std::int64_t sum() const { return sum_; }
+
+ private:
+  std::int64_t total_;
+  std::int64_t sum_ = 0;
+  InitialRepository::OnProgress report_;
+};
+
+// Every page of one kind from page 1, until a page shorter than a full one. `merge` takes each
+// successful page's Generic. An empty result means the kind is complete.
+template <class Fetch, class Merge>
+QCoro::Task<std::optional<Generic>> allPages(Progress& progress, Fetch fetch, Merge merge) {
+  for (int page = 1;; ++page) {
+    QCoro::Task<PageOutcome> sent = fetch(page);
+    PageOutcome outcome = co_await std::move(sent);
+    if (!outcome.result.succeeded()) co_return std::move(outcome.result);
+    merge(outcome.result);
+    progress.add(outcome.records);
+    if (outcome.records < InitialRepository::kPageSize) co_return std::nullopt;
+  }
+}
+
+// Folds a page's map into the running one; the first record of a server id wins, as in the
+// store's savers.
+inline auto mergeInto(InitialRepository::AgentMap& running) {
+  return [&running](const Generic& page) {
+    if (const auto* ids = page.dataAs<InitialRepository::AgentMap>()) running.insert(ids->begin(), ids->end());
+  };
+}
+template <class T>
+auto mergeInto(InitialRepository::RecordMap<T>& running) {
+  return [&running](const Generic& page) {
+    if (const auto* map = page.dataAs<InitialRepository::RecordMap<T>>())
+      running.records.insert(map->records.begin(), map->records.end());
+  };
+}
+
+constexpr auto kNoMerge = [](const Generic&) {};
+
+QCoro::Task<Generic> firstDownload(api::FolvanApi& api, FolvanDatabase& db,
+                                   std::shared_ptr<SyncGate> gate,
+                                   InitialRepository::OnProgress onProgress) {
+  try {
+    const std::int64_t startTime = QDateTime::currentMSecsSinceEpoch();
+    QCoro::Task<std::int64_t> counted = countOf(api, db);
+    const std::int64_t total = co_await std::move(counted);
+    if (total == -2) {
+      // Nothing to download: the account is complete as it stands.
+      if (Generic finished = finishAt(db, startTime); !finished.succeeded()) co_return finished;
+      QCoro::Task<> synced = syncOneAtATime(api, db, gate);
+      co_await std::move(synced);
+      co_return Generic{.success = true, .data = std::int64_t{0}};
+    }
+    // Without a count nothing is removed: the store keeps what it had.
+    if (total < 0) co_return failure(kBadAnswer);
+
+    if (Generic removed = removeAll(db); !removed.succeeded()) co_return removed;
+
+    Progress progress(total, std::move(onProgress));
+    InitialRepository::AgentMap agents;
+    InitialRepository::ContactMap contacts;
+    InitialRepository::DistrictMap districts;
+    InitialRepository::HashtagMap hashtags;
+    InitialRepository::FolvanMap folvans;
+    // The kinds in the order the later ones depend on, each to its last page.
+    using Pages = std::function<QCoro::Task<std::optional<Generic>>()>;
+    const std::vector<Pages> kinds = {
+        [&] { return allPages(progress, [&](int p) { return agentPage(api, db, p); }, mergeInto(agents)); },
+        [&] { return allPages(progress, [&](int p) { return notePage(api, db, p); }, kNoMerge); },
+        [&] { return allPages(progress, [&](int p) { return taskPage(api, db, p); }, kNoMerge); },
+        [&] { return allPages(progress, [&](int p) { return contactPage(api, db, p); }, mergeInto(contacts)); },
+        [&] { return allPages(progress, [&](int p) { return districtPage(api, db, p); }, mergeInto(districts)); },
+        [&] { return allPages(progress, [&](int p) { return hashtagPage(api, db, p); }, mergeInto(hashtags)); },
+        [&] { return allPages(progress, [&](int p) { return folvanPage(api, db, p); }, mergeInto(folvans)); },
+        [&] { return allPages(progress, [&](int p) { return shelfPage(api, db, p, folvans); }, kNoMerge); },
+        [&] {
+          return allPages(
+              progress, [&](int p) { return propertyPage(api, db, p, agents, contacts, hashtags, districts); },
+              kNoMerge);
+        },
+        [&] { return allPages(progress, [&](int p) { return unseenPage(api, db, p); }, kNoMerge); },
+        [&] { return allPages(progress, [&](int p) { return fileNotePage(api, db, p); }, kNoMerge); },
+    };
+    for (const Pages& kind : kinds) {
+      QCoro::Task<std::optional<Generic>> pages = kind();
+      std::optional<Generic> failed = co_await std::move(pages);
+      if (failed) co_return std::move(*failed);
+    }
+
+    if (Generic finished = finishAt(db, startTime); !finished.succeeded()) co_return finished;
+    QCoro::Task<> synced = syncOneAtATime(api, db, gate);
+    co_await std::move(synced);
+    co_return Generic{.success = true, .data = progress.sum()};
+  } catch (const std::exception& error) {
+    support::logFailure("the first download", error);
+  }
+  co_return failure(kBadAnswer);
+}
+
+}  // namespace
+
+std::shared_ptr<SyncGate> InitialRepository::newSyncGate() {
+  return std::make_shared<SyncGate>();
+}
+
+InitialRepository::InitialRepository(api::FolvanApi& api, localdb::FolvanDatabase& database,
+                                     std::shared_ptr<SyncGate> gate)
+    : api_(api), database_(database), gate_(gate ? std::move(gate) : newSyncGate()) {}
+
+QCoro::Task<Generic> InitialRepository::getAgent(int page) const { return resultOf(agentPage(api_, database_, page)); }
+QCoro::Task<Generic> InitialRepository::getNotes(int page) const { return resultOf(notePage(api_, database_, page)); }
+QCoro::Task<Generic> InitialRepository::getTasks(int page) const { return resultOf(taskPage(api_, database_, page)); }
+QCoro::Task<Generic> InitialRepository::getContacts(int page) const {
+  return resultOf(contactPage(api_, database_, page));
+}
+QCoro::Task<Generic> InitialRepository::getDistricts(int page) const {
+  return resultOf(districtPage(api_, database_, page));
+}
+QCoro::Task<Generic> InitialRepository::getHashtags(int page) const {
+  return resultOf(hashtagPage(api_, database_, page));
+}
+QCoro::Task<Generic> InitialRepository::getFolvans(int page) const {
+  return resultOf(folvanPage(api_, database_, page));
+}
+QCoro::Task<Generic> InitialRepository::getUnseen(int page) const {
+  return resultOf(unseenPage(api_, database_, page));
+}
+QCoro::Task<Generic> InitialRepository::getFileNotes(int page) const {
+  return resultOf(fileNotePage(api_, database_, page));
+}
+
+QCoro::Task<Generic> InitialRepository::getShelves(int page, FolvanMap folvans) const {
+  return shelvesResult(api_, database_, page, std::move(folvans));
+}
+
+QCoro::Task<Generic> InitialRepository::getProperties(int page, AgentMap agents, ContactMap contacts,
+                                                      HashtagMap hashtags, DistrictMap districts) const {
+  return propertiesResult(api_, database_, page, std::move(agents), std::move(contacts), std::move(hashtags),
+                          std::move(districts));
+}
+
+QCoro::Task<std::int64_t> InitialRepository::getInitialCount() const { return countOf(api_, database_); }
+
+Generic InitialRepository::removeUserData() const { return removeAll(database_); }
+
+Generic InitialRepository::finish(std::int64_t startTime) const { return finishAt(database_, startTime); }
+
+QCoro::Task<> InitialRepository::sync() const { return syncOneAtATime(api_, database_, gate_); }
+
+QCoro::Task<Generic> InitialRepository::runFirstDownload(OnProgress onProgress) const {
+  return firstDownload(api_, database_, gate_, std::move(onProgress));
+}
+
+}  // namespace repository
