@@ -1,0 +1,175 @@
+#include "repository/shelves_repository.h"
+
+#include <nlohmann/json.hpp>
+
+#include <utility>
+
+#include "api/folvan_api.h"
+#include "api/shelves_api.h"
+#include "local_database/dao/user_dao.h"
+#include "local_database/folvan_database.h"
+#include "repository/folvan_repository.h"
+#include "repository_support.h"
+
+namespace repository {
+
+using api::Json;
+using localdb::FolvanDatabase;
+using localdb::Shelves;
+using localdb::ShelvesDbApi;
+using support::guarded;
+using support::logFailure;
+
+namespace {
+
+// The stored shelf of an answer's "data" record.
+std::optional<ShelvesModel> storeShelf(FolvanDatabase& database, const std::optional<Json>& answer) {
+  if (!answer || !answer->is_object()) return std::nullopt;
+  const auto data = answer->find("data");
+  if (data == answer->end() || !data->is_object()) return std::nullopt;
+  Shelves stored = ShelvesDbApi(database).saveShelves(*data);
+  if (stored.id == 0) return std::nullopt;
+  return ShelvesRepository::modelOf(database, std::move(stored));
+}
+
+// Each server operation below is a free coroutine over the references it needs, so that it
+// outlives the repository object that started it; the tokens are read as it is called.
+
+QCoro::Task<std::optional<ShelvesModel>> sendCreate(api::FolvanApi& api, FolvanDatabase& database,
+                                                    std::vector<std::string> access, std::int64_t color,
+                                                    std::int64_t type, std::string name) {
+  try {
+    const auto tokens = support::tokensOf(database);
+    auto request = api.shelvesApi().createShelves(tokens.access, tokens.refresh, std::move(access), color, type,
+                                                  std::move(name));
+    const std::optional<Json> answer = co_await std::move(request);
+    auto stored = storeShelf(database, answer);
+    // The open pages reload only once the new shelf is stored.
+    if (stored) api.onRefreshUi();
+    co_return stored;
+  } catch (const std::exception& error) {
+    logFailure("saveShelves", error);
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<ShelvesModel>> sendEdit(api::FolvanApi& api, FolvanDatabase& database,
+                                                  std::int64_t color, std::int64_t type, std::string serverId,
+                                                  std::string name) {
+  try {
+    const auto tokens = support::tokensOf(database);
+    auto request = api.shelvesApi().editShelves(tokens.access, tokens.refresh, color, type, std::move(name),
+                                                std::move(serverId));
+    const std::optional<Json> answer = co_await std::move(request);
+    co_return storeShelf(database, answer);
+  } catch (const std::exception& error) {
+    logFailure("saveShelves", error);
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<ShelvesModel>> nothing() { co_return std::nullopt; }
+
+QCoro::Task<bool> sendRemove(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
+  try {
+    const auto tokens = support::tokensOf(database);
+    auto request = api.shelvesApi().removeShelves(tokens.access, tokens.refresh, serverId);
+    const std::optional<Json> answer = co_await std::move(request);
+    if (!answer) co_return false;
+    co_return ShelvesDbApi(database).removeShelves(serverId);
+  } catch (const std::exception& error) {
+    logFailure("removeShelves", error);
+  }
+  co_return false;
+}
+
+QCoro::Task<bool> sendAccess(api::FolvanApi& api, FolvanDatabase& database, std::vector<std::string> added,
+                             std::string serverId, std::vector<std::string> removed) {
+  try {
+    const auto tokens = support::tokensOf(database);
+    auto request = api.shelvesApi().changeAccess(tokens.access, tokens.refresh, added, serverId, removed);
+    const std::optional<Json> answer = co_await std::move(request);
+    if (!answer) co_return false;
+    co_return ShelvesDbApi(database).changeAccess(added, serverId, removed);
+  } catch (const std::exception& error) {
+    logFailure("changeAccess", error);
+  }
+  co_return false;
+}
+
+}  // namespace
+
+ShelvesModel ShelvesRepository::modelOf(FolvanDatabase& database, Shelves shelf) {
+  ShelvesModel model{.shelf = std::move(shelf)};
+  for (auto& folvan : ShelvesDbApi(database).getShelvesFolvans(model.shelf.id))
+    model.folvans.emplace_back(std::move(folvan), database);
+  const auto viewer = support::currentUser(database);
+  if (!viewer) return model;
+  const auto& users = database.getDao<localdb::UserDao>();
+  // Virtual binders: never stored, told apart by their colour alone.
+  const auto virtualFolvan = [&](std::int64_t color) {
+    localdb::Folvan folvan;
+    folvan.color = color;
+    model.folvans.emplace_back(std::move(folvan), database);
+  };
+  if (users.canSeePhoneBook(*viewer)) virtualFolvan(kPhoneBookColor);
+  if (users.isManagerLevel(*viewer)) virtualFolvan(kManagerColor);
+  return model;
+}
+
+std::vector<ShelvesModel> ShelvesRepository::getShelves() const {
+  return guarded("getShelves", std::vector<ShelvesModel>{}, [&] {
+    std::vector<ShelvesModel> out;
+    for (auto& shelf : shelvesDbApi_.getShelves()) out.push_back(modelOf(database_, std::move(shelf)));
+    return out;
+  });
+}
+
+std::optional<Shelves> ShelvesRepository::findByLocalId(std::int64_t id) const {
+  return guarded("findByLocalId", std::optional<Shelves>{}, [&] { return shelvesDbApi_.findByLocalId(id); });
+}
+
+std::optional<ShelvesModel> ShelvesRepository::findModelByLocalId(std::int64_t id) const {
+  return guarded("findModelByLocalId", std::optional<ShelvesModel>{}, [&]() -> std::optional<ShelvesModel> {
+    auto shelf = shelvesDbApi_.findByLocalId(id);
+    if (!shelf) return std::nullopt;
+    return modelOf(database_, std::move(*shelf));
+  });
+}
+
+bool ShelvesRepository::checkMyShelvesPosition() const {
+  return guarded("checkMyShelvesPosition", false, [&] { return shelvesDbApi_.checkMyShelvesPosition(); });
+}
+
+void ShelvesRepository::initPositions() const {
+  guarded("initPositions", false, [&] {
+    ShelvesDbApi(database_).initPositions();
+    return true;
+  });
+}
+
+bool ShelvesRepository::reorder(const Json& entries) const {
+  return guarded("reorder", false, [&] { return ShelvesDbApi(database_).reorder(entries); });
+}
+
+QCoro::Task<std::optional<ShelvesModel>> ShelvesRepository::saveShelves(std::vector<std::string> access,
+                                                                        std::int64_t color, std::int64_t type,
+                                                                        std::optional<std::int64_t> id,
+                                                                        std::string name) const {
+  if (!id) return sendCreate(api_, database_, std::move(access), color, type, std::move(name));
+  // A shelf whose record is gone has no server id to edit: nothing is sent.
+  const auto stored = findByLocalId(*id);
+  if (!stored || !stored->serverId) return nothing();
+  return sendEdit(api_, database_, color, type, *stored->serverId, std::move(name));
+}
+
+QCoro::Task<bool> ShelvesRepository::removeShelves(std::string serverId) const {
+  return sendRemove(api_, database_, std::move(serverId));
+}
+
+QCoro::Task<bool> ShelvesRepository::changeAccess(std::vector<std::string> added, std::string serverId,
+                                                  std::vector<std::string> removed) const {
+  return sendAccess(api_, database_, std::move(added), std::move(serverId), std::move(removed));
+}
+
+}  // namespace repository
