@@ -13,6 +13,8 @@
 #include "repository/auth_repository.h"
 #include "repository/initial_repository.h"
 #include "repository/file_repository.h"
+#include "repository/folvan_repository.h"
+#include "repository/shelves_repository.h"
 #include "repository_support.h"
 
 namespace repository {
@@ -103,6 +105,10 @@ InitialRepository ApplicationRepository::initialRepository() const {
 }
 
 FileRepository ApplicationRepository::fileRepository() const { return FileRepository(*api_, *database_); }
+
+FolvanRepository ApplicationRepository::folvanRepository() const { return FolvanRepository(*api_, *database_); }
+
+ShelvesRepository ApplicationRepository::shelvesRepository() const { return ShelvesRepository(*api_, *database_); }
 
 bool ApplicationRepository::isOnline() const {
   const broadcast::SocketConnection* socket = broadcast_->connection();

@@ -31,6 +31,8 @@ class AuthRepository;
 class InitialRepository;
 class SyncGate;
 class FileRepository;
+class FolvanRepository;
+class ShelvesRepository;
 
 // The one road from the pages to data. Owns the process's bus, the local database, the
 // live-notification client and the server facade; hands out a NEW per-area repository from each
@@ -75,6 +77,8 @@ class ApplicationRepository {
   // Its synchronisations run one at a time with those of every other one handed out.
   [[nodiscard]] InitialRepository initialRepository() const;
   [[nodiscard]] FileRepository fileRepository() const;
+  [[nodiscard]] FolvanRepository folvanRepository() const;
+  [[nodiscard]] ShelvesRepository shelvesRepository() const;
 
   // The live client has a socket and it is connected (false before init).
   bool isOnline() const;
