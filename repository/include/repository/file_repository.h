@@ -16,6 +16,7 @@
 #include "local_database/models/file_model.h"
 #include "local_database/models/filter/filter_model.h"
 #include "local_database/models/property_model.h"
+#include "repository/folvan_files_result.h"
 
 namespace api {
 class FolvanApi;
@@ -25,6 +26,8 @@ class FolvanDatabase;
 }
 
 namespace repository {
+
+class FolvanModel;
 
 // The pages' only road to property files. Lists, look-ups and counts come from the local store
 // and answer at once; every change goes to the server first and is stored only once the server
@@ -71,6 +74,14 @@ class FileRepository {
                                            const std::optional<std::string>& keyword = std::nullopt,
                                            const std::optional<std::string>& orderBy = std::nullopt,
                                            const std::optional<std::string>& orderType = std::nullopt) const;
+  // Page `page` (from 1) of the files of several binders, each read with the user's filters and
+  // those of its own on keys the user left free: one merged order without repeats (ordered by
+  // `orderBy`, "_id" the last edit by default, descending unless `orderType` says otherwise,
+  // ties by identity), cut into hundreds. Each binder's own type pair applies to its files.
+  FolvanFilesResult getFilesForFolvans(const std::vector<FolvanModel>& folvans, const Filters& filters,
+                                       std::int64_t page, const std::optional<std::string>& keyword = std::nullopt,
+                                       const std::optional<std::string>& orderBy = std::nullopt,
+                                       const std::optional<std::string>& orderType = std::nullopt) const;
   // The files of the filters inside the map's box; without a trade type, offers only.
   std::vector<localdb::File> getFilesByCoordinate(const Filters& filters, std::optional<std::int64_t> propertyType,
                                                   std::optional<std::int64_t> tradeType, double north, double east,

@@ -1,0 +1,147 @@
+// The file list of several binders at once: one merged order over the binders' files, cut into
+// pages of 100.
+
+#include <algorithm>
+#include <compare>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "local_database/entities/file.h"
+#include "local_database/entities/folvan_filter.h"
+#include "repository/file_repository.h"
+#include "repository/folvan_model.h"
+#include "repository_support.h"
+
+namespace repository {
+
+using localdb::File;
+using localdb::FileModel;
+
+namespace {
+
+constexpr std::int64_t kPageSize = 100;
+
+// The member the list is ordered by; any key the store cannot order by orders by the time of
+// the last edit, as "_id" does.
+enum class SortKey { editDate, date, autoCode, home, area, room, price2, price1 };
+
+SortKey sortKeyOf(const std::string& orderBy) {
+  static const std::pair<const char*, SortKey> table[] = {
+      {"date.register", SortKey::date}, {"code.auto", SortKey::autoCode}, {"meter.home", SortKey::home},
+      {"meter.area", SortKey::area},    {"info.room", SortKey::room},     {"price.price_2", SortKey::price2},
+      {"price.price_1", SortKey::price1},
+  };
+  for (const auto& [name, key] : table)
+    if (orderBy == name) return key;
+  return SortKey::editDate;
+}
+
+// The name under which the store orders by `key`.
+const char* orderNameOf(SortKey key) {
+  switch (key) {
+    case SortKey::date: return "date.register";
+    case SortKey::autoCode: return "code.auto";
+    case SortKey::home: return "meter.home";
+    case SortKey::area: return "meter.area";
+    case SortKey::room: return "info.room";
+    case SortKey::price2: return "price.price_2";
+    case SortKey::price1: return "price.price_1";
+    case SortKey::editDate: break;
+  }
+  return "_id";
+}
+
+// An absent value is smaller than any present one.
+std::optional<long double> valueOf(const File& file, SortKey key) {
+  const auto widen = [](const auto& value) -> std::optional<long double> {
+    if (!value) return std::nullopt;
+    return static_cast<long double>(*value);
+  };
+  switch (key) {
+    case SortKey::editDate: return static_cast<long double>(file.editDate);
+    case SortKey::date: return static_cast<long double>(file.date);
+    case SortKey::autoCode: return static_cast<long double>(file.autoCode);
+    case SortKey::home: return widen(file.home);
+    case SortKey::area: return widen(file.area);
+    case SortKey::room: return widen(file.room);
+    case SortKey::price2: return widen(file.price2);
+    case SortKey::price1: return widen(file.price1);
+  }
+  return std::nullopt;
+}
+
+// A file's identity across binders: its server id, or "local-" and its local id for a file
+// the server has not seen.
+std::string identityOf(const File& file) {
+  return file.serverId ? *file.serverId : "local-" + std::to_string(file.id);
+}
+
+// The user's conditions, then each of the binder's own on a key the user left free (the first
+// of the binder's on one key).
+FileRepository::Filters filtersFor(const FileRepository::Filters& given, const localdb::Folvan& folvan) {
+  FileRepository::Filters filters = given;
+  std::set<std::string> keys;
+  for (const auto& filter : given) keys.insert(filter.key());
+  if (folvan.id == 0) return filters;
+  for (const auto& stored : folvan.filters) {
+    if (!keys.insert(stored.key.value_or(std::string())).second) continue;
+    filters.push_back(localdb::FilterModel::fromFolvanFilter(stored));
+  }
+  return filters;
+}
+
+std::optional<std::int64_t> anyWhenZero(std::int64_t type) {
+  return type == 0 ? std::nullopt : std::optional<std::int64_t>(type);
+}
+
+}  // namespace
+
+FolvanFilesResult FileRepository::getFilesForFolvans(const std::vector<FolvanModel>& folvans, const Filters& filters,
+                                                     std::int64_t page, const std::optional<std::string>& keyword,
+                                                     const std::optional<std::string>& orderBy,
+                                                     const std::optional<std::string>& orderType) const {
+  if (page < 1 || folvans.empty()) return {};
+  return support::guarded("getFilesForFolvans", FolvanFilesResult{}, [&] {
+    // Every binder is asked in the very order the merge uses, so that its first page × 100 files
+    // are the ones the merged order can reach on this page.
+    const SortKey key = sortKeyOf(orderBy.value_or("_id"));
+    const bool descending = orderType.value_or("desc") == "desc";
+    const std::optional<std::string> storeOrder = orderNameOf(key);
+    const std::optional<std::string> storeDirection = descending ? "desc" : "asc";
+
+    const std::int64_t wanted = page * kPageSize;
+    FolvanFilesResult result;
+    std::vector<FileModel> merged;
+    std::set<std::string> seen;
+    for (const auto& model : folvans) {
+      const auto binderFilters = filtersFor(filters, model.folvan);
+      std::int64_t taken = 0;
+      for (std::int64_t p = 1; p <= page; ++p) {
+        auto files = getFiles(binderFilters, p, anyWhenZero(model.folvan.propertyType),
+                              anyWhenZero(model.folvan.tradeType), keyword, storeOrder, storeDirection);
+        taken += static_cast<std::int64_t>(files.size());
+        for (auto& file : files) {
+          if (seen.insert(identityOf(*file.file())).second) merged.push_back(std::move(file));
+        }
+        if (static_cast<std::int64_t>(files.size()) < kPageSize) break;
+      }
+      if (taken == wanted) result.hasMore = true;
+    }
+
+    std::sort(merged.begin(), merged.end(), [&](const FileModel& a, const FileModel& b) {
+      const auto va = valueOf(*a.file(), key);
+      const auto vb = valueOf(*b.file(), key);
+      if (va != vb) return descending ? vb < va : va < vb;  // std::optional: absent is smallest
+      return identityOf(*a.file()) < identityOf(*b.file());
+    });
+    const auto total = static_cast<std::int64_t>(merged.size());
+    if (total > wanted) result.hasMore = true;
+    const std::int64_t first = std::min(total, wanted - kPageSize);
+    const std::int64_t last = std::min(total, wanted);
+    result.files.assign(std::make_move_iterator(merged.begin() + first), std::make_move_iterator(merged.begin() + last));
+    return result;
+  });
+}
+
+}  // namespace repository
