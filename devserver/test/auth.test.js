@@ -23,6 +23,9 @@ test('sign-in by SMS code: wrong code, right code, login as agent', async (t) =>
   assert.equal(ok.body.data.agent.length, 1);
   assert.equal(ok.body.data.agent[0].user_ref._id, IDS.manager);
   assert.equal(ok.body.data.agent[0].agent_ref.mobile, '09120000004');
+  // The membership's dates are a record of optional times, as the client's model reads them.
+  assert.deepEqual(Object.keys(ok.body.data.agent[0].date), ['create', 'edit', 'colleague']);
+  assert.equal(typeof ok.body.data.agent[0].date.create, 'number');
 
   const body = { user_id: IDS.manager, agent_id: IDS.agentAll, mobile: '09120000004', code: w.smsCode, device };
   const l = await api(w, 'POST', 'v1/auth/login', body, '');
