@@ -11,6 +11,7 @@
 #include "local_database/folvan_database.h"
 #include "repository/account_repository.h"
 #include "repository/auth_repository.h"
+#include "repository/download_repository.h"
 #include "repository/initial_repository.h"
 #include "repository/file_repository.h"
 #include "repository/folvan_repository.h"
@@ -98,6 +99,10 @@ AccountRepository ApplicationRepository::accountRepository() const {
 
 AuthRepository ApplicationRepository::authRepository() const {
   return AuthRepository(*api_, *database_, *broadcast_);
+}
+
+DownloadRepository ApplicationRepository::downloadRepository() const {
+  return DownloadRepository(deployment_.dataDir);
 }
 
 InitialRepository ApplicationRepository::initialRepository() const {

@@ -28,6 +28,7 @@ namespace repository {
 
 class AccountRepository;
 class AuthRepository;
+class DownloadRepository;
 class InitialRepository;
 class SyncGate;
 class FileRepository;
@@ -74,6 +75,8 @@ class ApplicationRepository {
 
   [[nodiscard]] AccountRepository accountRepository() const;
   [[nodiscard]] AuthRepository authRepository() const;
+  // Downloads into "cache" of the data directory.
+  [[nodiscard]] DownloadRepository downloadRepository() const;
   // Its synchronisations run one at a time with those of every other one handed out.
   [[nodiscard]] InitialRepository initialRepository() const;
   [[nodiscard]] FileRepository fileRepository() const;
