@@ -12,6 +12,7 @@
 #include "repository/account_repository.h"
 #include "repository/auth_repository.h"
 #include "repository/download_repository.h"
+#include "repository/upload_repository.h"
 #include "repository/initial_repository.h"
 #include "repository/file_repository.h"
 #include "repository/folvan_repository.h"
@@ -103,6 +104,10 @@ AuthRepository ApplicationRepository::authRepository() const {
 
 DownloadRepository ApplicationRepository::downloadRepository() const {
   return DownloadRepository(deployment_.dataDir);
+}
+
+UploadRepository ApplicationRepository::uploadRepository() const {
+  return UploadRepository(*api_, *database_, deployment_.dataDir);
 }
 
 InitialRepository ApplicationRepository::initialRepository() const {

@@ -29,6 +29,7 @@ namespace repository {
 class AccountRepository;
 class AuthRepository;
 class DownloadRepository;
+class UploadRepository;
 class InitialRepository;
 class SyncGate;
 class FileRepository;
@@ -75,8 +76,9 @@ class ApplicationRepository {
 
   [[nodiscard]] AccountRepository accountRepository() const;
   [[nodiscard]] AuthRepository authRepository() const;
-  // Downloads into "cache" of the data directory.
+  // Downloads into "cache" and uploads through "temp" of the data directory.
   [[nodiscard]] DownloadRepository downloadRepository() const;
+  [[nodiscard]] UploadRepository uploadRepository() const;
   // Its synchronisations run one at a time with those of every other one handed out.
   [[nodiscard]] InitialRepository initialRepository() const;
   [[nodiscard]] FileRepository fileRepository() const;
