@@ -14,6 +14,7 @@
 #include "broadcast/folvan_broadcast.h"
 #include "local_database/api/file_db_api.h"
 #include "local_database/api/hashtag_db_api.h"
+#include "local_database/dao/file_dao.h"
 #include "local_database/folvan_database.h"
 #include "platform/deployment.h"
 #include "repository/file_repository.h"
@@ -275,7 +276,18 @@ TEST_F(FileRepositoryTest, BulkChangesAreSentThenStored) {
        {{"property_ids", {kF2}}, {"type", true}}, [](const File&, const File& f2) { EXPECT_TRUE(f2.recycleBin); }},
       {"due date", "/v1/property/due_date", [date](const FileRepository& r) { return r.dateFile(kF1, date + 5); },
        {{"property_id", kF1}, {"date", date + 5}}, [date](const File& f1, const File&) { EXPECT_EQ(f1.date, date + 5); }},
+      {"tag", QString::fromStdString("/v1/property/tag/" + kF1),
+       [](const FileRepository& r) { return r.tagFile(kF1, 50, kF2, 1); },
+       {{"tag_for", kF2}, {"type", 50}, {"status", 1}},
+       [this](const File& f1, const File&) {
+         const auto tag = db().getDao<localdb::FileDao>().getTag(f1, kF2);
+         EXPECT_EQ(tag, localdb::matchTagTypeFromCode(1));
+         EXPECT_NE(tag, localdb::MatchTagType::unknown);
+       }},
   };
+  // The double's own notifications of these changes stay away: what is stored is the
+  // repository's doing.
+  world.post(QStringLiteral("sockets/*/mute"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     clearRequests();
@@ -286,6 +298,14 @@ TEST_F(FileRepositoryTest, BulkChangesAreSentThenStored) {
     EXPECT_EQ(log.front().at("body"), c.body);
     c.check(stored(kF1), stored(kF2));
   }
+
+  // The binned file of that trade and property type goes.
+  clearRequests();
+  EXPECT_TRUE(await(repo().emptyRecycleBin({}, 50, 1)));
+  EXPECT_EQ(onlyBody(QStringLiteral("/v1/property/clean")),
+            Json({{"type", 50}, {"trade_ref", 1}, {"filter", Json::array()}}));
+  EXPECT_EQ(storedWith(kF2), 0u);
+  EXPECT_EQ(storedWith(kF1), 1u);
   EXPECT_TRUE(errors.empty());
 }
 
@@ -369,6 +389,10 @@ TEST_F(FileRepositoryTest, ResettingAHashtagTakesItOffEveryFile) {
 }
 
 TEST_F(FileRepositoryTest, ServerOnlyCalls) {
+  EXPECT_TRUE(await(repo().seenFile(1001)));
+  EXPECT_EQ(onlyBody(QStringLiteral("/v1/property/seen/")), Json({{"property_code", 1001}}));
+  clearRequests();
+
   EXPECT_TRUE(await(repo().sendFiles({kF1}, {kAgentAll})));
   EXPECT_EQ(onlyBody(QStringLiteral("/v1/property/send/")), Json({{"property_ids", {kF1}}, {"receivers", {kAgentAll}}}));
 
