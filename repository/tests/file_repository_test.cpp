@@ -448,3 +448,26 @@ TEST_F(TelegramThroughTheRepository, PostsTheFormWithoutTokens) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileRepositoryTest, MapBoxMatchesAndTheUsersOwnFiles) {
+  // kF1 lies at 35.71, 51.41 and kF2 at 35.72, 51.42.
+  const auto inBox = repo().getFilesByCoordinate({}, std::nullopt, std::nullopt, 35.715, 51.415, 35.705, 51.405);
+  ASSERT_EQ(inBox.size(), 1u);
+  EXPECT_EQ(inBox.front().serverId, kF1);
+
+  const auto mine = repo().getMyFiles(50);
+  ASSERT_FALSE(mine.empty());
+  for (const FileModel& model : mine) EXPECT_EQ(model.file()->propertyType, 50);
+  EXPECT_TRUE(std::any_of(mine.begin(), mine.end(), [](const FileModel& m) { return m.file()->serverId == kF1; }));
+  EXPECT_GE(repo().getMyFilesCount(), static_cast<std::int64_t>(mine.size()));
+
+  File f1 = stored(kF1);
+  const std::int64_t matches = repo().getMatchCount(f1);
+  EXPECT_GE(matches, 0);
+  EXPECT_EQ(f1.matchCount, matches);
+  EXPECT_TRUE(requests().empty());
+}
+
+}  // namespace
