@@ -40,6 +40,16 @@ TEST_F(LoginApiTest, CodeVerificationAndLogin) {
   ASSERT_TRUE(verified->data->agents);
   EXPECT_TRUE(verified->data->agents->empty());
 
+  // A member's number answers its memberships, each with the agency and the dates of its record.
+  ASSERT_TRUE(settle(loginApi().requestCode("09120000002")).data);
+  const auto member = settle(loginApi().verifyCode("09120000002", code));
+  ASSERT_TRUE(member && member->data && member->data->agents);
+  ASSERT_EQ(member->data->agents->size(), 1u);
+  const api::Agent& membership = member->data->agents->front();
+  ASSERT_TRUE(membership.user && membership.date);
+  EXPECT_EQ(membership.user->id, "5e0000000000000000000001");
+  EXPECT_TRUE(membership.date->create.has_value());
+
   const Json body{{"user_id", "5e0000000000000000000001"},
                   {"mobile", "09120000001"},
                   {"device", {{"app", "Folvan Linux"}, {"platform", 64}, {"deviceId", "d-1"}}},

@@ -81,11 +81,7 @@ void RepositoryWorld::signIn(const QString& role) {
   const repository::Generic asked = await(auth.requestCode(mobile));
   ASSERT_TRUE(asked.succeeded()) << "the code request was refused";
   const std::optional<repository::Generic> verified = await(auth.verifyCode(mobile, code));
-  // The server has taken the code either way. A member's answer lists its memberships, whose
-  // "date" the double sends as a number where the model reads an object: nothing comes back then.
-  if (!login.contains(QStringLiteral("agent_id"))) {
-    ASSERT_TRUE(verified && verified->succeeded()) << "the code was not verified";
-  }
+  ASSERT_TRUE(verified && verified->succeeded()) << "the code was not verified";
 
   const Json body{{"user_id", login[QStringLiteral("user_id")].toString().toStdString()},
                   {"mobile", mobile},
