@@ -14,6 +14,12 @@
 #include "repository/download_repository.h"
 #include "repository/upload_repository.h"
 #include "repository/initial_repository.h"
+#include "repository/contact_repository.h"
+#include "repository/district_repository.h"
+#include "repository/file_note_repository.h"
+#include "repository/hashtag_repository.h"
+#include "repository/note_repository.h"
+#include "repository/task_repository.h"
 #include "repository/file_repository.h"
 #include "repository/folvan_repository.h"
 #include "repository/shelves_repository.h"
@@ -119,6 +125,18 @@ FileRepository ApplicationRepository::fileRepository() const { return FileReposi
 FolvanRepository ApplicationRepository::folvanRepository() const { return FolvanRepository(*api_, *database_); }
 
 ShelvesRepository ApplicationRepository::shelvesRepository() const { return ShelvesRepository(*api_, *database_); }
+
+ContactRepository ApplicationRepository::contactRepository() const { return ContactRepository(*api_, *database_); }
+
+DistrictRepository ApplicationRepository::districtRepository() const { return DistrictRepository(*api_, *database_); }
+
+HashtagRepository ApplicationRepository::hashtagRepository() const { return HashtagRepository(*api_, *database_); }
+
+NoteRepository ApplicationRepository::noteRepository() const { return NoteRepository(*api_, *database_); }
+
+TaskRepository ApplicationRepository::taskRepository() const { return TaskRepository(*api_, *database_); }
+
+FileNoteRepository ApplicationRepository::fileNoteRepository() const { return FileNoteRepository(*api_, *database_); }
 
 bool ApplicationRepository::isOnline() const {
   const broadcast::SocketConnection* socket = broadcast_->connection();

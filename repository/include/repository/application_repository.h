@@ -32,6 +32,12 @@ class DownloadRepository;
 class UploadRepository;
 class InitialRepository;
 class SyncGate;
+class ContactRepository;
+class DistrictRepository;
+class FileNoteRepository;
+class HashtagRepository;
+class NoteRepository;
+class TaskRepository;
 class FileRepository;
 class FolvanRepository;
 class ShelvesRepository;
@@ -81,6 +87,12 @@ class ApplicationRepository {
   [[nodiscard]] UploadRepository uploadRepository() const;
   // Its synchronisations run one at a time with those of every other one handed out.
   [[nodiscard]] InitialRepository initialRepository() const;
+  [[nodiscard]] ContactRepository contactRepository() const;
+  [[nodiscard]] DistrictRepository districtRepository() const;
+  [[nodiscard]] HashtagRepository hashtagRepository() const;
+  [[nodiscard]] NoteRepository noteRepository() const;
+  [[nodiscard]] TaskRepository taskRepository() const;
+  [[nodiscard]] FileNoteRepository fileNoteRepository() const;
   [[nodiscard]] FileRepository fileRepository() const;
   [[nodiscard]] FolvanRepository folvanRepository() const;
   [[nodiscard]] ShelvesRepository shelvesRepository() const;

@@ -1,0 +1,91 @@
+#include "repository/contact_repository.h"
+
+#include "api/contact_api.h"
+#include "api/folvan_api.h"
+#include "local_database/util/util.h"
+#include "record_requests.h"
+
+namespace repository {
+
+using localdb::Contact;
+using localdb::ContactDbApi;
+using localdb::FolvanDatabase;
+using localdb::Util;
+using support::guarded;
+
+namespace {
+
+QCoro::Task<bool> sendRemoval(api::FolvanApi& api, FolvanDatabase& database, std::string serverId, std::int64_t type) {
+  const auto tokens = support::tokensOf(database);
+  const auto answer = co_await support::awaitAnswer(
+      "deleteContact", api.contactApi().removeContact(tokens.access, tokens.refresh, serverId, type));
+  if (!answer) co_return false;
+  co_return guarded("deleteContact", false, [&] { return ContactDbApi(database).removeContact(serverId, type); });
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<Contact>> ContactRepository::save(std::string address, std::string fullName, std::string job,
+                                                            std::string mobile1, std::string mobile2,
+                                                            std::string phone1, std::string phone2,
+                                                            std::optional<std::string> serverId) const {
+  const auto tokens = support::tokensOf(database_);
+  api::ContactFields fields{.nameFamily = std::move(fullName),
+                            .mobile1 = Util::fixNumbers(mobile1),
+                            .mobile2 = Util::fixNumbers(mobile2),
+                            .phone1 = Util::fixNumbers(phone1),
+                            .phone2 = Util::fixNumbers(phone2),
+                            .address = std::move(address),
+                            .job = std::move(job)};
+  auto request = serverId ? api_.contactApi().editContact(tokens.access, tokens.refresh, *serverId, std::move(fields))
+                          : api_.contactApi().createContact(tokens.access, tokens.refresh, std::move(fields));
+  FolvanDatabase& database = database_;
+  return support::storeRecord<Contact>("saveContact", std::move(request),
+                                       [&database](const support::Json& record) {
+                                         return ContactDbApi(database).saveContact(record);
+                                       });
+}
+
+QCoro::Task<bool> ContactRepository::deleteContact(std::string serverId, std::int64_t type) const {
+  return sendRemoval(api_, database_, std::move(serverId), type);
+}
+
+std::optional<Contact> ContactRepository::findById(std::int64_t id) const {
+  return guarded("findById", std::optional<Contact>(), [&] { return contactDbApi_.findById(id); });
+}
+
+std::optional<Contact> ContactRepository::findByServerId(const std::string& serverId) const {
+  return guarded("findByServerId", std::optional<Contact>(), [&] { return contactDbApi_.findByServerId(serverId); });
+}
+
+std::optional<Contact> ContactRepository::findByMobile(const std::string& mobile) const {
+  return guarded("findByMobile", std::optional<Contact>(),
+                 [&] { return contactDbApi_.findByMobile(Util::fixNumbers(mobile)); });
+}
+
+std::vector<Contact> ContactRepository::findByType(std::int64_t type) const {
+  return guarded("findByType", std::vector<Contact>(), [&] { return contactDbApi_.findByType(type); });
+}
+
+std::vector<Contact> ContactRepository::searchContacts(std::optional<std::int64_t> page, std::int64_t type,
+                                                       const std::optional<std::string>& keyword) const {
+  return guarded("searchContacts", std::vector<Contact>(), [&] {
+    const auto text = keyword ? std::optional<std::string>(Util::fixNumbers(*keyword)) : std::nullopt;
+    return contactDbApi_.searchContacts(text, page, type);
+  });
+}
+
+std::vector<Contact> ContactRepository::getMyContacts(std::optional<std::int64_t> count,
+                                                      std::optional<std::int64_t> page) const {
+  return guarded("getMyContacts", std::vector<Contact>(), [&] { return contactDbApi_.getMyContacts(count, page); });
+}
+
+std::int64_t ContactRepository::getMyContactsCount() const {
+  return guarded("getMyContactsCount", std::int64_t{0}, [&] { return contactDbApi_.getMyContactsCount(); });
+}
+
+std::string ContactRepository::getContactProperty(const Contact& contact) const {
+  return guarded("getContactProperty", std::string(), [&] { return contactDbApi_.getContactProperty(contact); });
+}
+
+}  // namespace repository

@@ -1,0 +1,73 @@
+#include "repository/note_repository.h"
+
+#include "api/folvan_api.h"
+#include "api/note_api.h"
+#include "local_database/util/util.h"
+#include "record_requests.h"
+
+namespace repository {
+
+using localdb::FolvanDatabase;
+using localdb::Note;
+using localdb::NoteDbApi;
+using support::guarded;
+
+namespace {
+
+QCoro::Task<bool> sendRemoval(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
+  const auto tokens = support::tokensOf(database);
+  const auto answer =
+      co_await support::awaitAnswer("removeNote", api.noteApi().removeNote(tokens.access, tokens.refresh, serverId));
+  if (!answer) co_return false;
+  // Gone is the outcome asked for, also when the server's notification removed it first.
+  co_return guarded("removeNote", false, [&] {
+    NoteDbApi records(database);
+    records.removeNote(serverId);
+    return !records.findByServerId(serverId);
+  });
+}
+
+QCoro::Task<std::optional<Note>> nothing() { co_return std::nullopt; }
+
+}  // namespace
+
+QCoro::Task<std::optional<Note>> NoteRepository::saveNote(std::int64_t alarm, std::string body, std::string color,
+                                                          std::optional<std::int64_t> localId,
+                                                          std::string title) const {
+  std::optional<std::string> serverId;
+  if (localId) {
+    // Edited under the server id of the stored note; one that is gone has nothing to edit.
+    const auto stored = guarded("saveNote", std::optional<Note>(), [&] { return noteDbApi_.findByLocalId(*localId); });
+    if (!stored || !stored->serverId || stored->serverId->empty()) return nothing();
+    serverId = stored->serverId;
+  }
+  const auto tokens = support::tokensOf(database_);
+  auto request = serverId ? api_.noteApi().editNote(tokens.access, tokens.refresh, *serverId, std::move(title),
+                                                    std::move(body), std::move(color), alarm)
+                          : api_.noteApi().createNote(tokens.access, tokens.refresh, std::move(title), std::move(body),
+                                                      std::move(color), alarm);
+  FolvanDatabase& database = database_;
+  return support::storeRecord<Note>("saveNote", std::move(request),
+                                    [&database](const support::Json& record) { return NoteDbApi(database).saveNote(record); });
+}
+
+QCoro::Task<bool> NoteRepository::removeNote(std::string serverId) const {
+  return sendRemoval(api_, database_, std::move(serverId));
+}
+
+std::int64_t NoteRepository::getNoteCount(bool today) const {
+  return guarded("getNoteCount", std::int64_t{0}, [&] { return noteDbApi_.getNoteCount(today); });
+}
+
+std::vector<Note> NoteRepository::searchNotes(bool today, const std::optional<std::string>& keyword) const {
+  return guarded("searchNotes", std::vector<Note>(), [&] {
+    const auto text = keyword ? std::optional<std::string>(localdb::Util::fixNumbers(*keyword)) : std::nullopt;
+    return noteDbApi_.searchNotes(text, today);
+  });
+}
+
+std::optional<Note> NoteRepository::findByServerId(const std::string& serverId) const {
+  return guarded("findByServerId", std::optional<Note>(), [&] { return noteDbApi_.findByServerId(serverId); });
+}
+
+}  // namespace repository

@@ -1,0 +1,62 @@
+#pragma once
+
+// The two ways a write to the server ends in the repositories: its answer's record is stored, or
+// only its acceptance counts. A failed request has already been shown by the connection.
+
+#include <QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "repository_support.h"
+
+namespace repository::support {
+
+using Json = nlohmann::ordered_json;
+using Answer = QCoro::Task<std::optional<Json>>;
+
+// The record under "data" of an answer, when it holds one.
+inline const Json* answerRecord(const std::optional<Json>& answer) {
+  if (!answer || !answer->is_object()) return nullptr;
+  const auto data = answer->find("data");
+  if (data == answer->end() || !data->is_object()) return nullptr;
+  return &*data;
+}
+
+// Awaits the request and stores its answer's record with `store` (a callable taking the record
+// and answering the stored entity). Nothing when the request failed, the answer holds no record
+// or the store refused it; the store is then as it was.
+template <class T, class Store>
+QCoro::Task<std::optional<T>> storeRecord(const char* operation, Answer request, Store store) {
+  try {
+    const std::optional<Json> answer = co_await std::move(request);
+    if (!answer) co_return std::nullopt;
+    const Json* record = answerRecord(answer);
+    if (!record) {
+      logFailure(operation);
+      co_return std::nullopt;
+    }
+    co_return std::optional<T>(store(*record));
+  } catch (const std::exception& error) {
+    logFailure(operation, error);
+  } catch (...) {
+    logFailure(operation);
+  }
+  co_return std::nullopt;
+}
+
+// Awaits the request: its answer when the server accepted it, else nothing.
+inline QCoro::Task<std::optional<Json>> awaitAnswer(const char* operation, Answer request) {
+  try {
+    co_return co_await std::move(request);
+  } catch (const std::exception& error) {
+    logFailure(operation, error);
+  } catch (...) {
+    logFailure(operation);
+  }
+  co_return std::nullopt;
+}
+
+}  // namespace repository::support
