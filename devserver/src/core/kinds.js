@@ -62,9 +62,9 @@ const kinds = {
 };
 
 // Kinds a module adds for records of its own (e.g. channels, conversations). Optional.
-function defineKind(name, spec) {
+function defineKind(name, def) {
   if (kinds[name]) throw new Error(`kind ${name} exists`);
-  kinds[name] = spec;
+  kinds[name] = def;
 }
 
 module.exports = { kinds, defineKind, stripOwnerContacts };

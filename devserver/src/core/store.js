@@ -85,15 +85,15 @@ class Store {
   //   data: fixed event data; wrap(view, me): event data built around the socket user's view of
   //   the record (e.g. {"file": view}); neither: the view itself. to(me): only these users.
   notify(kind, ownerId, record, { type, data, wrap, event, to } = {}) {
-    const spec = kinds[kind] || {};
+    const def = kinds[kind] || {};
     const world = this.world;
     const time = world.clock.now();
-    return world.live.emitTo(ownerId, event || spec.event, (me) => {
+    return world.live.emitTo(ownerId, event || def.event, (me) => {
       if (to && !to(me)) return undefined;
-      if (spec.visible && record && !spec.visible(me, record, world)) return undefined;
+      if (def.visible && record && !def.visible(me, record, world)) return undefined;
       let payload = data;
       if (payload === undefined) {
-        const v = spec.view && record ? spec.view(me, record, world) : record;
+        const v = def.view && record ? def.view(me, record, world) : record;
         payload = wrap ? wrap(v, me) : v;
       }
       return { content: { type, data: payload }, timestamp: time };
@@ -102,9 +102,9 @@ class Store {
 
   // What an agency member sees of a record, or undefined when hidden.
   view(kind, me, record) {
-    const spec = kinds[kind] || {};
-    if (spec.visible && !spec.visible(me, record, this.world)) return undefined;
-    return spec.view ? spec.view(me, record, this.world) : record;
+    const def = kinds[kind] || {};
+    if (def.visible && !def.visible(me, record, this.world)) return undefined;
+    return def.view ? def.view(me, record, this.world) : record;
   }
 
   // The visible records of the asker's agency, as the asker sees them.
@@ -136,10 +136,10 @@ class Store {
       latest.set(e.kind + ':' + e.id, e);
     }
     const out = {};
-    for (const spec of Object.values(kinds)) if (spec.syncKey && spec.syncKey !== 'account') out[spec.syncKey] = [];
+    for (const def of Object.values(kinds)) if (def.syncKey && def.syncKey !== 'account') out[def.syncKey] = [];
     for (const e of latest.values()) {
-      const spec = kinds[e.kind];
-      if (!spec || !spec.syncKey) continue;
+      const def = kinds[e.kind];
+      if (!def || !def.syncKey) continue;
       if (e.kind === 'account') {
         if (e.id === me.accountId) {
           const acc = this.get('account', e.id);
@@ -147,7 +147,7 @@ class Store {
         }
         continue;
       }
-      const list = out[spec.syncKey] || (out[spec.syncKey] = []);
+      const list = out[def.syncKey] || (out[def.syncKey] = []);
       const record = this.get(e.kind, e.id);
       if (e.die || !record) {
         list.push({ _id: e.id, die: true });

@@ -14,7 +14,7 @@ const PAGE = 500;
 // property, note, task, property_activity).
 function pathKinds() {
   const out = {};
-  for (const [kind, spec] of Object.entries(kinds)) if (spec.initial) out[spec.initial] = kind;
+  for (const [kind, def] of Object.entries(kinds)) if (def.initial) out[def.initial] = kind;
   return out;
 }
 
