@@ -17,10 +17,10 @@ namespace {
 
 QCoro::Task<bool> sendRemoval(api::FolvanApi& api, FolvanDatabase& database, std::string serverId, std::int64_t type) {
   const auto tokens = support::tokensOf(database);
-  const auto answer = co_await support::awaitAnswer(
-      "deleteContact", api.contactApi().removeContact(tokens.access, tokens.refresh, serverId, type));
-  if (!answer) co_return false;
-  co_return guarded("deleteContact", false, [&] { return ContactDbApi(database).removeContact(serverId, type); });
+  auto request = api.contactApi().removeContact(tokens.access, tokens.refresh, serverId, type);
+  return support::removeAccepted("deleteContact", std::move(request), [&database, serverId, type] {
+    return ContactDbApi(database).removeContact(serverId, type);
+  });
 }
 
 }  // namespace

@@ -15,10 +15,8 @@ namespace {
 
 QCoro::Task<bool> sendRemoval(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
   const auto tokens = support::tokensOf(database);
-  const auto answer =
-      co_await support::awaitAnswer("removeFileNote", api.fileNoteApi().remove(tokens.access, tokens.refresh, serverId));
-  if (!answer) co_return false;
-  co_return guarded("removeFileNote", false, [&] {
+  auto request = api.fileNoteApi().remove(tokens.access, tokens.refresh, serverId);
+  return support::removeAccepted("removeFileNote", std::move(request), [&database, serverId] {
     FileNoteDbApi(database).remove(serverId);
     return true;
   });

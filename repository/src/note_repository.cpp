@@ -16,11 +16,9 @@ namespace {
 
 QCoro::Task<bool> sendRemoval(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
   const auto tokens = support::tokensOf(database);
-  const auto answer =
-      co_await support::awaitAnswer("removeNote", api.noteApi().removeNote(tokens.access, tokens.refresh, serverId));
-  if (!answer) co_return false;
+  auto request = api.noteApi().removeNote(tokens.access, tokens.refresh, serverId);
   // Gone is the outcome asked for, also when the server's notification removed it first.
-  co_return guarded("removeNote", false, [&] {
+  return support::removeAccepted("removeNote", std::move(request), [&database, serverId] {
     NoteDbApi records(database);
     records.removeNote(serverId);
     return !records.findByServerId(serverId);

@@ -59,4 +59,13 @@ inline QCoro::Task<std::optional<Json>> awaitAnswer(const char* operation, Answe
   co_return std::nullopt;
 }
 
+// Awaits a removal and, once the server accepted it, runs `removeLocally` (answering whether the
+// record is gone here); false when the request failed or the store could not follow.
+template <class Remove>
+QCoro::Task<bool> removeAccepted(const char* operation, Answer request, Remove removeLocally) {
+  const std::optional<Json> answer = co_await awaitAnswer(operation, std::move(request));
+  if (!answer) co_return false;
+  co_return guarded(operation, false, removeLocally);
+}
+
 }  // namespace repository::support

@@ -17,11 +17,9 @@ namespace {
 
 QCoro::Task<bool> sendRemoval(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
   const auto tokens = support::tokensOf(database);
-  const auto answer =
-      co_await support::awaitAnswer("removeTask", api.taskApi().removeTask(tokens.access, tokens.refresh, serverId));
-  if (!answer) co_return false;
+  auto request = api.taskApi().removeTask(tokens.access, tokens.refresh, serverId);
   // Gone is the outcome asked for, also when the server's notification removed it first.
-  co_return guarded("removeTask", false, [&] {
+  return support::removeAccepted("removeTask", std::move(request), [&database, serverId] {
     TaskDbApi records(database);
     records.removeTask(serverId);
     return !records.findByServerId(serverId);
