@@ -17,6 +17,7 @@ Deployment& currentDeployment() {
     d.server = Deployment::defaultServer();
     d.dataDir = Deployment::defaultDataDir();
     d.siteHost = d.server.host();
+    d.fileHost = d.server;
     d.termsUrl = defaultTermsUrl(d.siteHost);
     return d;
   }();
@@ -47,9 +48,11 @@ Deployment Deployment::fromArguments(const QStringList& arguments) {
                                 QStringLiteral("png"));
   const QCommandLineOption siteHost(QStringLiteral("site-host"), QStringLiteral("web site host"),
                                     QStringLiteral("host"));
+  const QCommandLineOption fileHost(QStringLiteral("file-host"), QStringLiteral("host of shared pictures"),
+                                   QStringLiteral("url"));
   const QCommandLineOption termsUrl(QStringLiteral("terms-url"), QStringLiteral("terms of service page"),
                                    QStringLiteral("url"));
-  parser.addOptions({server, dataDir, exitAfter, geocoder, grab, siteHost, termsUrl});
+  parser.addOptions({server, dataDir, exitAfter, geocoder, grab, siteHost, fileHost, termsUrl});
   parser.parse(arguments);
 
   Deployment d;
@@ -66,6 +69,9 @@ Deployment Deployment::fromArguments(const QStringList& arguments) {
   if (const QString env = qEnvironmentVariable("FOLVAN_SITE_HOST"); !env.isEmpty()) d.siteHost = env;
   if (parser.isSet(siteHost)) d.siteHost = parser.value(siteHost);
   if (d.siteHost.isEmpty()) d.siteHost = d.server.host();
+  if (const QString env = qEnvironmentVariable("FOLVAN_FILE_HOST"); !env.isEmpty()) d.fileHost = QUrl(env);
+  if (parser.isSet(fileHost)) d.fileHost = QUrl(parser.value(fileHost));
+  if (d.fileHost.isEmpty()) d.fileHost = d.server;
   if (const QString env = qEnvironmentVariable("FOLVAN_TERMS_URL"); !env.isEmpty()) d.termsUrl = QUrl(env);
   if (parser.isSet(termsUrl)) d.termsUrl = QUrl(parser.value(termsUrl));
   if (d.termsUrl.isEmpty()) d.termsUrl = defaultTermsUrl(d.siteHost);
@@ -76,6 +82,12 @@ Deployment Deployment::fromArguments(const QStringList& arguments) {
     if (ok && ms >= 0) d.exitAfterMs = ms;
   }
   return d;
+}
+
+QString Deployment::defaultAvatar() const {
+  QString base = fileHost.toString();
+  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+  return base + QStringLiteral("/profile.webp");
 }
 
 const Deployment& Deployment::current() { return currentDeployment(); }

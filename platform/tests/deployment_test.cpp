@@ -37,6 +37,19 @@ TEST(Deployment, SiteHostDefaultsToTheServersHostAndGrabIsTaken) {
   EXPECT_EQ(d.grabPath, "/tmp/w.png");
 }
 
+TEST(Deployment, FileHostGivesTheDefaultAvatar) {
+  qunsetenv("FOLVAN_FILE_HOST");
+  qunsetenv("FOLVAN_SERVER");
+  Deployment d = Deployment::fromArguments({"folvan", "--server", "http://api.example.org:9/"});
+  EXPECT_EQ(d.defaultAvatar(), "http://api.example.org:9/profile.webp");
+  qputenv("FOLVAN_FILE_HOST", "https://files.example.org");
+  d = Deployment::fromArguments({"folvan"});
+  EXPECT_EQ(d.defaultAvatar(), "https://files.example.org/profile.webp");
+  d = Deployment::fromArguments({"folvan", "--file-host", "https://cdn.example.org/pics/"});
+  EXPECT_EQ(d.defaultAvatar(), "https://cdn.example.org/pics/profile.webp");
+  qunsetenv("FOLVAN_FILE_HOST");
+}
+
 TEST(Deployment, TermsPageIsOnTheSiteUnlessGiven) {
   qunsetenv("FOLVAN_TERMS_URL");
   qunsetenv("FOLVAN_SITE_HOST");

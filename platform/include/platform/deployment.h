@@ -21,9 +21,15 @@ struct Deployment {
   // FOLVAN_RELAY_URL only: the Telegram relay's base address, whose last segment is its access
   // token. A secret: never taken from the command line, never logged or shown; empty: no relay.
   QUrl relay;
+  // --file-host / FOLVAN_FILE_HOST: the host of shared pictures such as the default avatar
+  // (<file host>/profile.webp); the server endpoint when not given.
+  QUrl fileHost;
   // --terms-url / FOLVAN_TERMS_URL: the terms-of-service page that the sign-in page links to;
   // https://<site host>/terms when not given.
   QUrl termsUrl;
+
+  // <file host>/profile.webp: the picture of a user without one of their own.
+  QString defaultAvatar() const;
 
   static QUrl defaultServer();
   static QString defaultDataDir();
