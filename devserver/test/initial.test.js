@@ -78,3 +78,25 @@ test('a binder withdrawn from a member leaves the member\'s store through sync',
   const d = (await api(w, 'GET', `v1/initial/sync?timestamp=${T}`, undefined, agent.access_token)).body.data;
   assert.deepEqual(d.folvan, [{ _id: '5e0000000000000000003001', die: true }]);
 });
+
+test('a page fault fails that page of that kind only, as often as asked', async (t) => {
+  const w = await startWorld(t);
+  const manager = await login(w, 'manager');
+  const get = (path) => api(w, 'GET', `v1/initial/${path}`, undefined, manager.access_token);
+  const set = await api(w, 'POST', '__test/initial/page-faults', { kind: 'contact', page: 2, status: 503, message: 'خطای صفحه', times: 1 });
+  assert.equal(set.status, 200);
+  assert.equal((await get('contact?page=1')).status, 200);
+  assert.equal((await get('district?page=2')).status, 200);
+  const failed = await get('contact?page=2');
+  assert.deepEqual([failed.status, failed.body.message], [503, 'خطای صفحه']);
+  assert.equal((await get('contact?page=2')).status, 200, 'times bounds the hits');
+
+  await api(w, 'POST', '__test/initial/page-faults', [{ kind: 'property_seen', page: 1 }]);
+  assert.equal((await get('property_seen?page=1')).status, 500);
+  await api(w, 'DELETE', '__test/initial/page-faults');
+  assert.equal((await get('property_seen?page=1')).status, 200);
+
+  for (const bad of [{ page: 2 }, { kind: 'contact' }, { kind: 'contact', page: 0 }, { kind: 'contact', page: 1, status: 200 }, [null]]) {
+    assert.equal((await api(w, 'POST', '__test/initial/page-faults', bad)).status, 400, JSON.stringify(bad));
+  }
+});

@@ -2,7 +2,7 @@
 // The first full download, page by page (500 records a page, pages counted from 1), its count,
 // and the synchronisation delta cut from the change log.
 
-const { queryInt } = require('../core/body');
+const { obj, str, int, queryInt } = require('../core/body');
 const { bad } = require('../core/envelope');
 const { requireUser } = require('../core/sessions');
 const { kinds } = require('../core/kinds');
@@ -42,6 +42,25 @@ function page(list, n) {
   return list.slice((n - 1) * PAGE, n * PAGE);
 }
 
+// Failures of single pages set through the test route `initial/page-faults`:
+// {kind, page, status, message?, times?}, kind being the path after initial/ ("contact").
+function faults(world) {
+  if (!world.state.initial) world.state.initial = { faults: [] };
+  return world.state.initial.faults;
+}
+
+// Answers the page's fault when one is set for it; true when it did.
+function failedPage(world, res, kind, n) {
+  for (const f of faults(world)) {
+    if (f.kind !== kind || f.page !== n) continue;
+    if (typeof f.times === 'number' && f.hits >= f.times) continue;
+    f.hits += 1;
+    res.fail(f.status, f.message);
+    return true;
+  }
+  return false;
+}
+
 function register(router, world) {
   const user = requireUser(world);
   const byPath = pathKinds();
@@ -56,6 +75,7 @@ function register(router, world) {
   router.get('/initial/property_seen', user, (req, res) => {
     const n = queryInt(req, 'page', 1);
     if (n < 1) throw bad();
+    if (failedPage(world, res, 'property_seen', n)) return;
     res.ok(page(notSeenItems(world, req.me), n));
   });
 
@@ -70,8 +90,36 @@ function register(router, world) {
     if (!kind) return next();
     const n = queryInt(req, 'page', 1);
     if (n < 1) throw bad();
+    if (failedPage(world, res, req.params.what, n)) return;
     res.ok(page(records(world, req.me, kind), n));
   });
 }
 
-module.exports = { register, PAGE };
+function registerTest(router, world) {
+  // One fault or a list: {kind, page, status (400 to 599), message?, times?}.
+  router.post('/initial/page-faults', (req, res) => {
+    const body = req.body;
+    const list = Array.isArray(body) ? body : [obj(req)];
+    const added = list.map((f) => {
+      if (!f || typeof f !== 'object' || Array.isArray(f)) throw bad();
+      const fault = {
+        kind: str(f, 'kind', { required: true }),
+        page: int(f, 'page', { required: true }),
+        status: int(f, 'status') ?? 500,
+        message: str(f, 'message'),
+        times: int(f, 'times'),
+        hits: 0,
+      };
+      if (fault.page < 1 || fault.status < 400 || fault.status > 599) throw bad();
+      return fault;
+    });
+    faults(world).push(...added);
+    res.json({ ok: true, count: faults(world).length });
+  });
+  router.delete('/initial/page-faults', (req, res) => {
+    faults(world).length = 0;
+    res.json({ ok: true });
+  });
+}
+
+module.exports = { register, registerTest, PAGE };
