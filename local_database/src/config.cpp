@@ -23,6 +23,7 @@ const QString kAppBuildKey = QStringLiteral("app_build");
 const QString kNightModeKey = QStringLiteral("night_mode");
 const QString kMultiWindowModeKey = QStringLiteral("multiWindowMode");
 const QString kTaskbarColorKey = QStringLiteral("taskbarColor");
+const QString kSearchHistoryKey = QStringLiteral("fab_menu_search_history");
 }  // namespace
 
 Config::Config() = default;
@@ -91,5 +92,8 @@ qint64 Config::taskbarColor() const {
   return value.isValid() && ok ? index : 0;
 }
 void Config::setTaskbarColor(qint64 index) { write(kTaskbarColorKey, index); }
+
+QStringList Config::searchHistory() const { return prefs().value(kSearchHistoryKey).toStringList(); }
+void Config::setSearchHistory(const QStringList& history) { write(kSearchHistoryKey, history); }
 
 }  // namespace localdb

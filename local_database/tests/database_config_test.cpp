@@ -75,6 +75,34 @@ TEST(DatabaseConfig, ValuesAreStoredUnderTheirKeysAndSurviveANewConfig) {
   EXPECT_EQ(again.taskbarColor(), 20);
 }
 
+// The ini format stores one-entry and empty lists in forms of their own; each must read back
+// as the list that was written, commas and Persian text included.
+TEST(DatabaseConfig, SearchHistoryReadsBackAsWritten) {
+  testsupport::TempDir dir;
+  const QStringList cases[] = {
+      {},
+      {QStringLiteral("ونک")},
+      {QStringLiteral("ونک"), QStringLiteral("a, b; c"), QStringLiteral("سعادت آباد")},
+  };
+  for (const QStringList& history : cases) {
+    {
+      Config config;
+      config.load(dir.path());
+      config.setSearchHistory(history);
+      config.sync();
+    }
+    Config again;
+    again.load(dir.path());
+    EXPECT_EQ(again.searchHistory(), history) << history.join('|').toStdString();
+    QSettings raw(dir.file("preferences.ini"), QSettings::IniFormat);
+    EXPECT_TRUE(raw.contains("fab_menu_search_history"));
+  }
+  Config fresh;
+  testsupport::TempDir other;
+  fresh.load(other.path());
+  EXPECT_TRUE(fresh.searchHistory().isEmpty());
+}
+
 TEST(DatabaseConfig, FixedSettersOverwriteWhateverWasStored) {
   testsupport::TempDir dir;
   {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -53,6 +54,10 @@ class Config {
   void setMultiWindowMode(bool on);
   qint64 taskbarColor() const;
   void setTaskbarColor(qint64 index);
+
+  // The quick searches' shared history, newest first; empty when none is stored.
+  QStringList searchHistory() const;
+  void setSearchHistory(const QStringList& history);
 
  private:
   QSettings& prefs() const;
