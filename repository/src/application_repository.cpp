@@ -23,6 +23,14 @@
 #include "repository/file_repository.h"
 #include "repository/folvan_repository.h"
 #include "repository/shelves_repository.h"
+#include "repository/common_repository.h"
+#include "repository/channel_repository.h"
+#include "repository/chat_repository.h"
+#include "repository/friend_repository.h"
+#include "repository/agent_repository.h"
+#include "repository/sms_provider_repository.h"
+#include "repository/public_district_repository.h"
+#include "repository/map_repository.h"
 #include "repository_support.h"
 
 namespace repository {
@@ -137,6 +145,26 @@ NoteRepository ApplicationRepository::noteRepository() const { return NoteReposi
 TaskRepository ApplicationRepository::taskRepository() const { return TaskRepository(*api_, *database_); }
 
 FileNoteRepository ApplicationRepository::fileNoteRepository() const { return FileNoteRepository(*api_, *database_); }
+
+CommonRepository ApplicationRepository::commonRepository() const { return CommonRepository(*api_, *database_); }
+
+ChannelRepository ApplicationRepository::channelRepository() { return ChannelRepository(*api_, *database_, *this); }
+
+ChatRepository ApplicationRepository::chatRepository() const { return ChatRepository(*api_, *database_); }
+
+FriendRepository ApplicationRepository::friendRepository() const { return FriendRepository(*api_, *database_); }
+
+AgentRepository ApplicationRepository::agentRepository() const { return AgentRepository(*api_, *database_); }
+
+SmsProviderRepository ApplicationRepository::smsProviderRepository() const {
+  return SmsProviderRepository(*api_, *database_);
+}
+
+PublicDistrictRepository ApplicationRepository::publicDistrictRepository() const {
+  return PublicDistrictRepository(*api_, *database_);
+}
+
+MapRepository ApplicationRepository::mapRepository() const { return MapRepository(*api_); }
 
 bool ApplicationRepository::isOnline() const {
   const broadcast::SocketConnection* socket = broadcast_->connection();

@@ -59,6 +59,32 @@ inline QCoro::Task<std::optional<Json>> awaitAnswer(const char* operation, Answe
   co_return std::nullopt;
 }
 
+// A task that answers `value` at once: an operation refused before any request went out.
+template <class T>
+QCoro::Task<T> ready(T value) {
+  co_return value;
+}
+
+// Awaits a request whose answer says nothing more than that the server accepted it.
+inline QCoro::Task<bool> accepted(const char* operation, Answer request) {
+  const std::optional<Json> answer = co_await awaitAnswer(operation, std::move(request));
+  co_return answer.has_value();
+}
+
+// Awaits a request that answers a value of its own (a model, a list): that value, or `fallback`
+// once what it threw (an answer its model could not read) has been logged.
+template <class T>
+QCoro::Task<T> awaitOr(const char* operation, QCoro::Task<T> request, T fallback) {
+  try {
+    co_return co_await std::move(request);
+  } catch (const std::exception& error) {
+    logFailure(operation, error);
+  } catch (...) {
+    logFailure(operation);
+  }
+  co_return fallback;
+}
+
 // Awaits a removal and, once the server accepted it, runs `removeLocally` (answering whether the
 // record is gone here); false when the request failed or the store could not follow.
 template <class Remove>

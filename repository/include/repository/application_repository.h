@@ -41,6 +41,14 @@ class TaskRepository;
 class FileRepository;
 class FolvanRepository;
 class ShelvesRepository;
+class CommonRepository;
+class ChannelRepository;
+class ChatRepository;
+class FriendRepository;
+class AgentRepository;
+class SmsProviderRepository;
+class PublicDistrictRepository;
+class MapRepository;
 
 // The one road from the pages to data. Owns the process's bus, the local database, the
 // live-notification client and the server facade; hands out a NEW per-area repository from each
@@ -96,6 +104,15 @@ class ApplicationRepository {
   [[nodiscard]] FileRepository fileRepository() const;
   [[nodiscard]] FolvanRepository folvanRepository() const;
   [[nodiscard]] ShelvesRepository shelvesRepository() const;
+  [[nodiscard]] CommonRepository commonRepository() const;
+  // Keeps `channelModel` up to date.
+  [[nodiscard]] ChannelRepository channelRepository();
+  [[nodiscard]] ChatRepository chatRepository() const;
+  [[nodiscard]] FriendRepository friendRepository() const;
+  [[nodiscard]] AgentRepository agentRepository() const;
+  [[nodiscard]] SmsProviderRepository smsProviderRepository() const;
+  [[nodiscard]] PublicDistrictRepository publicDistrictRepository() const;
+  [[nodiscard]] MapRepository mapRepository() const;
 
   // The live client has a socket and it is connected (false before init).
   bool isOnline() const;

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "local_database/entities/user.h"
+
+namespace api {
+class FolvanApi;
+}
+namespace localdb {
+class FolvanDatabase;
+}
+
+namespace repository {
+
+// The agents of the agency: finding an account by its number, adding and editing an agent with
+// its rights, the shelves and binders it may see, its status, its removal. Each change goes to
+// the server first and reaches the store when the server accepted it. Holds references only;
+// made anew by the root repository for each use, and a task it started runs on after it is gone.
+//
+// Failures give nothing or false, and the store is as it was; nothing is thrown.
+class AgentRepository {
+ public:
+  using Ids = std::vector<std::string>;
+
+  AgentRepository(api::FolvanApi& api, localdb::FolvanDatabase& database) : api_(api), database_(database) {}
+
+  // A new, unsaved user for the account with that number; a number that is not all digits
+  // (after the digit normalisation) sends nothing.
+  [[nodiscard]] QCoro::Task<std::optional<localdb::User>> findAccount(std::string mobile) const;
+  // Adds the account `agentServerId` as an agent (`editing` false; both lists are then needed,
+  // without them nothing is sent), or changes an agent's `access` bits and `type` (`editing`
+  // true: only those two are sent). Once answered the agent is stored, and a given list becomes
+  // exactly the binders or shelves open to it here.
+  [[nodiscard]] QCoro::Task<std::optional<localdb::User>> saveAgent(std::int64_t access, std::string agentServerId,
+                                                                    bool editing, std::optional<Ids> shelves,
+                                                                    std::int64_t type,
+                                                                    std::optional<Ids> folvans) const;
+  [[nodiscard]] QCoro::Task<bool> changeShelvesAccess(Ids add, std::string agentServerId, Ids remove) const;
+  [[nodiscard]] QCoro::Task<bool> changeFolvanAccess(Ids add, std::string agentServerId, Ids remove) const;
+  // 1 active, 2 suspended. False also when the agent is not stored here.
+  [[nodiscard]] QCoro::Task<bool> changeAgentStatus(std::string agentServerId, std::int64_t type) const;
+  // False also when the agent was not stored here (the server is asked all the same).
+  [[nodiscard]] QCoro::Task<bool> removeAgent(std::string agentServerId) const;
+
+ private:
+  api::FolvanApi& api_;
+  localdb::FolvanDatabase& database_;
+};
+
+}  // namespace repository

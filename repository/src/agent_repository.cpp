@@ -1,0 +1,99 @@
+#include "repository/agent_repository.h"
+
+#include "api/agent_api.h"
+#include "api/folvan_api.h"
+#include "found_user.h"
+#include "local_database/api/account_db_api.h"
+#include "local_database/api/agent_db_api.h"
+#include "record_requests.h"
+
+namespace repository {
+
+using localdb::AgentDbApi;
+using localdb::FolvanDatabase;
+using localdb::User;
+using support::Answer;
+using support::Json;
+
+namespace {
+
+// Runs `change` on the store once the server accepted the request; its answer, or false.
+template <class Change>
+QCoro::Task<bool> thenStore(const char* operation, Answer request, Change change) {
+  const std::optional<Json> answer = co_await support::awaitAnswer(operation, std::move(request));
+  if (!answer) co_return false;
+  co_return support::guarded(operation, false, change);
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<User>> AgentRepository::findAccount(std::string mobile) const {
+  const std::optional<std::string> digits = support::mobileDigits(mobile);
+  if (!digits) return support::ready(std::optional<User>());
+  const auto tokens = support::tokensOf(database_);
+  return support::accountFound("findAccount", api_.agentApi().findAccount(tokens.access, tokens.refresh, *digits));
+}
+
+QCoro::Task<std::optional<User>> AgentRepository::saveAgent(std::int64_t access, std::string agentServerId,
+                                                            bool editing, std::optional<Ids> shelves, std::int64_t type,
+                                                            std::optional<Ids> folvans) const {
+  if (!editing && (!shelves || !folvans)) {
+    support::logFailure("saveAgent: a new agent needs its binders and shelves");
+    return support::ready(std::optional<User>());
+  }
+  const auto tokens = support::tokensOf(database_);
+  auto request = editing
+                     ? api_.agentApi().editAgent(tokens.access, tokens.refresh, std::move(agentServerId), access, type)
+                     : api_.agentApi().addAgent(tokens.access, tokens.refresh, access, type, std::move(agentServerId),
+                                                *folvans, *shelves);
+  FolvanDatabase& database = database_;
+  return support::storeRecord<User>(
+      "saveAgent", std::move(request),
+      [&database, shelves = std::move(shelves), folvans = std::move(folvans)](const Json& record) {
+        return AgentDbApi(database).saveAgent(record, shelves, folvans);
+      });
+}
+
+QCoro::Task<bool> AgentRepository::changeShelvesAccess(Ids add, std::string agentServerId, Ids remove) const {
+  const auto tokens = support::tokensOf(database_);
+  auto request = api_.agentApi().changeShelvesAccess(tokens.access, tokens.refresh, agentServerId, add, remove);
+  FolvanDatabase& database = database_;
+  return thenStore(
+      "changeShelvesAccess", std::move(request),
+      [&database, add = std::move(add), agentServerId = std::move(agentServerId), remove = std::move(remove)] {
+        return AgentDbApi(database).changeShelvesAccess(add, agentServerId, remove);
+      });
+}
+
+QCoro::Task<bool> AgentRepository::changeFolvanAccess(Ids add, std::string agentServerId, Ids remove) const {
+  const auto tokens = support::tokensOf(database_);
+  auto request = api_.agentApi().changeFolvanAccess(tokens.access, tokens.refresh, agentServerId, add, remove);
+  FolvanDatabase& database = database_;
+  return thenStore(
+      "changeFolvanAccess", std::move(request),
+      [&database, add = std::move(add), agentServerId = std::move(agentServerId), remove = std::move(remove)] {
+        return AgentDbApi(database).changeFolvanAccess(add, agentServerId, remove);
+      });
+}
+
+QCoro::Task<bool> AgentRepository::changeAgentStatus(std::string agentServerId, std::int64_t type) const {
+  const auto tokens = support::tokensOf(database_);
+  auto request = api_.agentApi().changeAgentStatus(tokens.access, tokens.refresh, agentServerId, type);
+  FolvanDatabase& database = database_;
+  return thenStore("changeAgentStatus", std::move(request),
+                   [&database, agentServerId = std::move(agentServerId), type] {
+                     return AgentDbApi(database).changeAgentStatus(agentServerId, type);
+                   });
+}
+
+QCoro::Task<bool> AgentRepository::removeAgent(std::string agentServerId) const {
+  const auto tokens = support::tokensOf(database_);
+  auto request = api_.agentApi().removeAgent(tokens.access, tokens.refresh, agentServerId);
+  FolvanDatabase& database = database_;
+  return support::removeAccepted("removeAgent", std::move(request),
+                                 [&database, agentServerId = std::move(agentServerId)] {
+                                   return localdb::AccountDbApi(database).removeAgent(agentServerId);
+                                 });
+}
+
+}  // namespace repository
