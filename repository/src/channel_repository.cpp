@@ -107,7 +107,10 @@ QCoro::Task<bool> ChannelRepository::remove(std::string channelId) const {
 }
 
 QCoro::Task<bool> ChannelRepository::linkValidator(std::string link) const {
-  if (link.find('/') != std::string::npos) return support::ready(false);
+  // Names no channel can have are answered here, without a request and without an error shown.
+  if (link.empty() || link == "." || link == ".." || link.find('/') != std::string::npos) {
+    return support::ready(false);
+  }
   const auto tokens = support::tokensOf(database_);
   return validLink(api_.channelApi().linkValidator(tokens.access, tokens.refresh, std::move(link)));
 }

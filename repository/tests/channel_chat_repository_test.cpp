@@ -117,9 +117,10 @@ TEST_F(ChannelRepositoryTest, LinkNamesAreAskedAsOneSegmentAndASlashIsRefusedHer
   EXPECT_EQ(only("GET", QStringLiteral("channel/link_validator/a%3Fb")).at("path"), "/v1/channel/link_validator/a%3Fb");
 
   clearRequests();
-  EXPECT_FALSE(await(channels.linkValidator("a/b")));
-  EXPECT_FALSE(await(channels.linkValidator("../channel")));
+  for (const char* name : {"a/b", "../channel", "", ".", ".."})
+    EXPECT_FALSE(await(channels.linkValidator(name))) << name;
   EXPECT_TRUE(requests().empty());
+  EXPECT_TRUE(errors.empty()) << "refused quietly";
 
   answerOnce("GET", "channel/link_validator/other_name", {{"valid", "yes"}});
   EXPECT_FALSE(await(channels.linkValidator("other_name"))) << "only a boolean true says valid";

@@ -44,7 +44,8 @@ class ChannelRepository {
                                            std::int64_t permission) const;
   // Every stored file of the account is unpublished with it.
   [[nodiscard]] QCoro::Task<bool> remove(std::string channelId) const;
-  // Whether the server takes `link` as the channel's name; a name with "/" is refused here.
+  // Whether the server takes `link` as the channel's name; a name with "/", an empty one, "."
+  // and ".." are refused here without a request.
   [[nodiscard]] QCoro::Task<bool> linkValidator(std::string link) const;
   // Each public detail goes only when given: media and texts not empty, a position.
   [[nodiscard]] QCoro::Task<bool> sendToChannel(std::string channelId, std::string fileServerId,
