@@ -52,6 +52,10 @@ Deployment Deployment::fromArguments(const QStringList& arguments) {
                                    QStringLiteral("url"));
   const QCommandLineOption termsUrl(QStringLiteral("terms-url"), QStringLiteral("terms of service page"),
                                    QStringLiteral("url"));
+  const QCommandLineOption archivePassword(QStringLiteral("archive-password"),
+                                           QStringLiteral("password of the downloaded archives"),
+                                           QStringLiteral("password"));
+  parser.addOption(archivePassword);
   parser.addOptions({server, dataDir, exitAfter, geocoder, grab, siteHost, fileHost, termsUrl});
   parser.parse(arguments);
 
@@ -75,6 +79,8 @@ Deployment Deployment::fromArguments(const QStringList& arguments) {
   if (const QString env = qEnvironmentVariable("FOLVAN_TERMS_URL"); !env.isEmpty()) d.termsUrl = QUrl(env);
   if (parser.isSet(termsUrl)) d.termsUrl = QUrl(parser.value(termsUrl));
   if (d.termsUrl.isEmpty()) d.termsUrl = defaultTermsUrl(d.siteHost);
+  if (const QString env = qEnvironmentVariable("FOLVAN_ARCHIVE_PASSWORD"); !env.isEmpty()) d.archivePassword = env;
+  if (parser.isSet(archivePassword)) d.archivePassword = parser.value(archivePassword);
   if (parser.isSet(grab)) d.grabPath = parser.value(grab);
   if (parser.isSet(exitAfter)) {
     bool ok = false;

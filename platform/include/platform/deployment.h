@@ -21,6 +21,9 @@ struct Deployment {
   // FOLVAN_RELAY_URL only: the Telegram relay's base address, whose last segment is its access
   // token. A secret: never taken from the command line, never logged or shown; empty: no relay.
   QUrl relay;
+  // --archive-password / FOLVAN_ARCHIVE_PASSWORD: opens the downloaded form structure and assets
+  // archives. A secret: never logged or shown; empty: the archives cannot be opened.
+  QString archivePassword;
   // --file-host / FOLVAN_FILE_HOST: the host of shared pictures such as the default avatar
   // (<file host>/profile.webp); the server endpoint when not given.
   QUrl fileHost;
