@@ -10,7 +10,9 @@ test('version check: a part is offered when the server holds a newer one; archiv
   assert.deepEqual(Object.keys(fresh), ['structure_version', 'assets_version', 'wallpapers_version', 'app_version']);
   assert.equal(fresh.structure_version.data.url, `${w.base}files/archives/structure.zip`);
   assert.equal(fresh.assets_version.data.url, `${w.base}files/archives/assets.zip`);
-  assert.equal(fresh.wallpapers_version.data.walls.length, 2);
+  const walls = fresh.wallpapers_version.data.walls;
+  assert.equal(walls.length, 20);
+  assert.deepEqual(walls[18], { name: 'img_wall_19', type: 1, width: 200, height: 200, active: false });
   assert.deepEqual(fresh.app_version, { update: false, data: null });
   for (const kind of ['structure', 'assets']) {
     const zip = await fetch(`${w.base}files/archives/${kind}.zip`);
@@ -24,6 +26,14 @@ test('version check: a part is offered when the server holds a newer one; archiv
   await api(w, 'POST', '__test/versions', { app: 240, structure: 5 });
   const later = (await check({ assets_version: 4, structure_version: 3, wallpapers_version: 2 })).body.data;
   assert.deepEqual([later.structure_version.data.version, later.app_version.update], [5, true]);
+
+  // Hostile archives and odd wallpaper lists for the client's tests.
+  await api(w, 'POST', '__test/archives/assets', { base64: Buffer.from('not a zip').toString('base64') });
+  assert.equal(await (await fetch(`${w.base}files/archives/assets.zip`)).text(), 'not a zip');
+  assert.equal((await api(w, 'POST', '__test/archives/other', { base64: '' })).status, 400);
+  await api(w, 'POST', '__test/version-walls', { walls: [{ name: 'x', type: 1, width: 1, active: true }] });
+  const odd = (await check({ assets_version: 4, structure_version: 3, wallpapers_version: -1 })).body.data;
+  assert.deepEqual(odd.wallpapers_version.data.walls, [{ name: 'x', type: 1, width: 1, active: true }]);
 
   assert.equal((await check({ assets_version: '4', structure_version: 3, wallpapers_version: 2 })).status, 400);
   assert.equal((await check({ assets_version: 4, structure_version: 3, wallpapers_version: 2, platform: 7 })).status, 400);

@@ -51,7 +51,13 @@ test('archives: password ZIPs, directories ahead of their entries, assets as one
   assert.deepEqual(listing(assets.bytes, w.archivePassword), ['assets_inner.zip']);
   const inner = extract(assets.bytes, w.archivePassword, 'assets_inner.zip');
   const innerNames = listing(inner);
-  assert.deepEqual(innerNames, ['lottie/', 'lottie/anim_logo_roll.json', 'lottie/anim_logo_roll_down.json']);
+  for (const name of ['image/', 'image/folvan/', 'image/folvan/img_folvan_01.webp', 'lottie/', 'lottie/anim_logo_roll.json',
+    'lottie/anim_logo_roll_down.json']) assert.ok(innerNames.includes(name), name);
+  // Every entry comes after the entry of its folder.
+  innerNames.forEach((name, i) => {
+    const folder = name.replace(/[^/]+\/?$/, '');
+    if (folder) assert.ok(innerNames.indexOf(folder) < i, name);
+  });
 });
 
 test('served files honour Range, with or without a length', async (t) => {

@@ -21,17 +21,22 @@ function state(world) {
   return world.state.version;
 }
 
-const WALLS = [
-  { name: 'wallpaper_1.png', type: 1, width: 320, height: 180, active: true },
-  { name: 'wallpaper_2.png', type: 1, width: 320, height: 180, active: true },
-];
+// The stand-in wallpapers of the assets archive (image/wallpaper/<name>.webp, 200 by 200); every
+// third one takes a label colour. The client stores them in reverse order.
+const WALLS = Array.from({ length: 20 }, (_, i) => ({
+  name: `img_wall_${String(i + 1).padStart(2, '0')}`,
+  type: (i + 1) % 3 === 0 ? 2 : 1,
+  width: 200,
+  height: 200,
+  active: i === 0,
+}));
 
 function part(world, key, clientVersion) {
   const v = state(world)[key];
   if (!(clientVersion < v.version)) return { update: false, data: null };
   const data = { _id: v._id, url: null, version: v.version, walls: null };
   if (key === 'structure' || key === 'assets') data.url = `${world.base}files/archives/${key}.zip`;
-  if (key === 'wallpapers') data.walls = WALLS.map((w) => ({ ...w }));
+  if (key === 'wallpapers') data.walls = (world.state.versionWalls || WALLS).map((w) => ({ ...w }));
   if (key === 'app') data.url = `${world.base}download/folvan`;
   return { update: true, data };
 }
@@ -56,7 +61,25 @@ function register(router, world) {
 }
 
 // POST /__test/versions {structure?, assets?, wallpapers?, app?}: the versions the server holds.
+// POST /__test/archives/<structure|assets> {base64}: those bytes are served in place of the built
+// archive (a damaged or hostile one), until the world is reset.
+// POST /__test/version-walls {walls}: the wallpaper entries the next replies carry, as given.
 function registerTest(router, world) {
+  router.post('/archives/:kind', (req, res) => {
+    const kind = req.params.kind;
+    if (kind !== 'structure' && kind !== 'assets') throw bad();
+    const b64 = obj(req).base64;
+    if (typeof b64 !== 'string') throw bad();
+    const bytes = Buffer.from(b64, 'base64');
+    world.files.put(`archives/${kind}.zip`, bytes);
+    res.json({ size: bytes.length });
+  });
+  router.post('/version-walls', (req, res) => {
+    const walls = obj(req).walls;
+    if (!Array.isArray(walls)) throw bad();
+    world.state.versionWalls = walls;
+    res.json({ count: walls.length });
+  });
   router.post('/versions', (req, res) => {
     const body = obj(req);
     for (const key of ['structure', 'assets', 'wallpapers', 'app']) {
