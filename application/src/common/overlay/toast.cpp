@@ -34,6 +34,10 @@ class ToastCard : public QWidget {
  public:
   ToastCard(const QString& message, ToastStatus status, QWidget* layer) : QWidget(layer), _message(message), _status(status) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Screen readers (and tests) read the notice and its kind.
+    setObjectName(QStringLiteral("toast"));
+    setAccessibleName(message);
+    setAccessibleDescription(toString(status));
     const QFontMetrics fm(appFont(FontSize::large));
     const int row = kIcon + kGap + fm.horizontalAdvance(message);
     const int maxRow = qMax(0, layer->width() - kWidthReserve);
