@@ -36,7 +36,7 @@ TEST_F(CommonApiTest, VersionCheck) {
   const auto fresh = settle(api->commonApi().checkVersion(-1, -1, -1));
   ASSERT_TRUE(fresh && fresh->structure.data && fresh->wallpapers.data && fresh->wallpapers.data->walls);
   EXPECT_EQ(fresh->structure.data->url, world.files().toString().toStdString() + "archives/structure.zip");
-  EXPECT_EQ(fresh->wallpapers.data->walls->size(), 2u);
+  EXPECT_EQ(fresh->wallpapers.data->walls->size(), 20u);
   const auto archive = world.call("GET", "files/archives/structure.zip");
   EXPECT_EQ(archive.status, 200);
   EXPECT_TRUE(archive.body.startsWith("PK"));
