@@ -55,4 +55,17 @@ bool WallpapersRepository::reset() const {
   });
 }
 
+bool WallpapersRepository::replaceAll(std::vector<Wallpapers> wallpapers) const {
+  return guarded("replacing the wallpapers", false, [&] {
+    database_.obxStore().runInTransaction(objectstore::TxMode::Write, [&] {
+      wallpapersDbApi_.reset();
+      for (Wallpapers& wallpaper : wallpapers) {
+        wallpaper.id = 0;
+        wallpapersDbApi_.saveWallpapers(wallpaper);
+      }
+    });
+    return true;
+  });
+}
+
 }  // namespace repository

@@ -2,16 +2,20 @@
 
 #include <QPainter>
 
+#include "app/app/bootstrap.h"
 #include "app/common/util/statics.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/font_size.h"
+#include "app/splash/splash_view.h"
 
 namespace app {
 
 namespace {
 
 QWidget* placeholder(const RouteMatch& match) { return new PlaceholderPage(match); }
+
+QWidget* splash(const RouteMatch&) { return new Splash(rootRepository()); }
 
 struct Row {
   const char* single;
@@ -25,7 +29,7 @@ struct Row {
 // Pages replace `placeholder` here as they are built.
 const std::vector<Row>& rows() {
   static const std::vector<Row> table = {
-      {"/", nullptr, "splash", "", RouteArg::none, placeholder},
+      {"/", nullptr, "splash", "", RouteArg::none, splash},
       {"/main", nullptr, "main", "openDoor", RouteArg::flagTrue, placeholder},
       {"/login", nullptr, "login", "add_account", RouteArg::flagPresent, placeholder},
       {"/main/file", "/file", "file", "query", RouteArg::text, placeholder},

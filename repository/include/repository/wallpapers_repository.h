@@ -31,6 +31,9 @@ class WallpapersRepository {
   bool saveWallpapers(localdb::Wallpapers& wallpaper) const;
   // Removes every wallpaper.
   bool reset() const;
+  // Removes every wallpaper and stores these in their order, in one transaction: on failure the
+  // stored list is as it was.
+  bool replaceAll(std::vector<localdb::Wallpapers> wallpapers) const;
 
  private:
   localdb::FolvanDatabase& database_;

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "app/app/bloc.h"
+#include "app/common/common_export.h"
+
+namespace repository {
+class ApplicationRepository;
+}
+
+namespace app {
+
+// Where start-up stands. The last three are final: the splash page puts the next page in its
+// place. `offline` is the panel that asks for a connection and offers to check again.
+enum class SplashStatus { open, error, offline, navigateToHome, navigateToCloud, navigateToLogin };
+
+struct FOLVAN_APP_EXPORT SplashState {
+  SplashStatus status = SplashStatus::open;
+  bool animateRoll = false;
+  bool rollVisible = false;
+  bool logoVisible = false;
+  bool assetsLoading = false;
+  std::int64_t assetsTotal = 1;     // bytes while downloading, entries while unpacking
+  std::int64_t assetsProgress = 0;  // done so far of the same
+
+  // Without `assetsLoading`: a state that differs only there is not emitted.
+  bool operator==(const SplashState& other) const;
+
+  SplashState copyWith(std::optional<SplashStatus> status = {}, std::optional<bool> animateRoll = {},
+                       std::optional<bool> rollVisible = {}, std::optional<bool> logoVisible = {},
+                       std::optional<bool> assetsLoading = {}, std::optional<std::int64_t> assetsTotal = {},
+                       std::optional<std::int64_t> assetsProgress = {}) const;
+};
+
+struct SplashInitial {};
+// The version check and the downloads.
+struct SplashForUpdateEvent {};
+// The local first-run work.
+struct SplashStartEvent {};
+// The decision, after 3 s when `wait` is set.
+struct SplashNavigate {
+  bool wait = true;
+};
+// "تلاش مجدد" on the error or offline panel: the whole check again.
+struct SplashRetryEvent {};
+
+// The state holder of the splash screen: brings the installation up to date with the server
+// (form structure and assets archives, wallpapers, build migration), fills the form tables and
+// the cities on a first run, then decides between sign-in, the first full download and the
+// main screen.
+class FOLVAN_APP_EXPORT SplashBloc : public Bloc<SplashState> {
+  Q_OBJECT
+
+ public:
+  static constexpr int kTries = 3;
+
+  // The waits of start-up; tests shorten them.
+  struct Timing {
+    int versionTimeoutMs = 5000;
+    int logoMs = 3000;
+    int firstRunMs = 7000;
+    int pollMs = 200;
+  };
+  static Timing& timing();
+
+  explicit SplashBloc(repository::ApplicationRepository& repository);
+
+  // The name a downloaded archive is cached under: the URL's last segment when it is a plain
+  // file name, else the hex SHA-1 of the URL.
+  static QString cacheName(const QString& url);
+
+ signals:
+  // The server offers a newer program: the page shows the update sheet; start-up stops.
+  void updateAvailable(const QString& url);
+
+ private:
+  QCoro::Task<> checkForUpdate();
+  QCoro::Task<> start();
+  QCoro::Task<> navigate(SplashNavigate event);
+  QCoro::Task<> retry();
+  // Up to three tries of download-and-unpack; false when all failed.
+  QCoro::Task<bool> fetchArchive(QString url, bool nested);
+  QCoro::Task<bool> downloadAndUnpack(QString url, bool nested);
+  void put(SplashState next);
+  void report(std::int64_t total, std::int64_t progress);
+  // Offline or no reply: go on with what is installed, else ask for a connection.
+  void noReply(std::int64_t assetsVersion);
+
+  repository::ApplicationRepository& repository_;
+  bool checking_ = false;
+};
+
+}  // namespace app

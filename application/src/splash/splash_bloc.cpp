@@ -1,0 +1,323 @@
+#include "app/splash/splash_bloc.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QUrl>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+
+#include "app/common/util/statics.h"
+#include "app/common/util/utility.h"
+#include "app/splash/archive_unpack.h"
+#include "local_database/config.h"
+#include "local_database/folvan_database.h"
+#include "platform/deployment.h"
+#include "repository/account_repository.h"
+#include "repository/application_repository.h"
+#include "repository/common_repository.h"
+#include "repository/download_repository.h"
+#include "repository/form_repository.h"
+#include "repository/settings_repository.h"
+#include "repository/wallpapers_repository.h"
+
+namespace app {
+
+Q_LOGGING_CATEGORY(lcSplash, "folvan.splash")
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// Awaits a task for at most `limit`; nothing when it did not end in time or failed. The task
+// runs on to its end either way; its answer is then dropped.
+template <class T>
+QCoro::Task<std::optional<T>> within(QCoro::Task<std::optional<T>> task, int limitMs, int pollMs) {
+  struct Slot {
+    bool over = false;
+    std::optional<T> value;
+  };
+  auto slot = std::make_shared<Slot>();
+  [](QCoro::Task<std::optional<T>> running, std::shared_ptr<Slot> into) -> QCoro::Task<> {
+    try {
+      into->value = co_await std::move(running);
+    } catch (const std::exception& e) {
+      qCWarning(lcSplash) << "version check failed:" << e.what();
+    }
+    into->over = true;
+  }(std::move(task), slot);
+  const int step = std::max(10, std::min(pollMs, 50));
+  for (int waited = 0; !slot->over && waited < limitMs; waited += step) co_await QCoro::sleepFor(milliseconds(step));
+  if (!slot->over) co_return std::nullopt;
+  co_return slot->value;
+}
+
+}  // namespace
+
+bool SplashState::operator==(const SplashState& o) const {
+  return status == o.status && animateRoll == o.animateRoll && rollVisible == o.rollVisible &&
+         logoVisible == o.logoVisible && assetsTotal == o.assetsTotal && assetsProgress == o.assetsProgress;
+}
+
+SplashState SplashState::copyWith(std::optional<SplashStatus> status_, std::optional<bool> animateRoll_,
+                                  std::optional<bool> rollVisible_, std::optional<bool> logoVisible_,
+                                  std::optional<bool> assetsLoading_, std::optional<std::int64_t> assetsTotal_,
+                                  std::optional<std::int64_t> assetsProgress_) const {
+  SplashState s = *this;
+  if (status_) s.status = *status_;
+  if (animateRoll_) s.animateRoll = *animateRoll_;
+  if (rollVisible_) s.rollVisible = *rollVisible_;
+  if (logoVisible_) s.logoVisible = *logoVisible_;
+  if (assetsLoading_) s.assetsLoading = *assetsLoading_;
+  if (assetsTotal_) s.assetsTotal = *assetsTotal_;
+  if (assetsProgress_) s.assetsProgress = *assetsProgress_;
+  return s;
+}
+
+SplashBloc::Timing& SplashBloc::timing() {
+  static Timing t;
+  return t;
+}
+
+SplashBloc::SplashBloc(repository::ApplicationRepository& repository)
+    : Bloc<SplashState>(SplashState{}), repository_(repository) {
+  on<SplashInitial>([this](SplashInitial) { add(SplashForUpdateEvent{}); });
+  on<SplashForUpdateEvent>([this](SplashForUpdateEvent) { return checkForUpdate(); });
+  on<SplashNavigate>([this](SplashNavigate e) { return navigate(e); });
+  on<SplashStartEvent>([this](SplashStartEvent) { return start(); });
+  on<SplashRetryEvent>([this](SplashRetryEvent) { return retry(); });
+}
+
+QString SplashBloc::cacheName(const QString& url) {
+  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]+$"));
+  const QString path = QUrl(url).path();
+  const QString last = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+  if (plain.match(last).hasMatch() && last != QLatin1String(".") && last != QLatin1String("..")) return last;
+  return QString::fromLatin1(QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+void SplashBloc::put(SplashState next) {
+  if (next == state()) return;
+  emitState(std::move(next));
+}
+
+void SplashBloc::report(std::int64_t total, std::int64_t progress) {
+  put(state().copyWith({}, {}, {}, {}, true, total, progress));
+}
+
+void SplashBloc::noReply(std::int64_t assetsVersion) {
+  if (assetsVersion > 0) {
+    add(SplashStartEvent{});
+  } else {
+    put(state().copyWith(SplashStatus::offline));
+  }
+}
+
+QCoro::Task<> SplashBloc::retry() {
+  if (checking_) co_return;
+  const SplashStatus s = state().status;
+  if (s != SplashStatus::error && s != SplashStatus::offline) co_return;
+  put(state().copyWith(SplashStatus::open, {}, {}, {}, false, 1, 0));
+  add(SplashForUpdateEvent{});
+}
+
+QCoro::Task<> SplashBloc::checkForUpdate() {
+  if (checking_) co_return;
+  checking_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{checking_};
+  try {
+    UtilityLookups::setAssetsRoot(Utility::assetsRootFolder());
+    localdb::Config& config = repository_.folvanDatabase().config();
+    const std::int64_t formVersion = config.getFormVersion();
+    const std::int64_t assetsVersion = config.getAssetsVersion();
+    const std::int64_t wallpapersVersion = config.getWallpapersVersion();
+    const std::int64_t build = config.getAppBuild();
+
+    const bool online = co_await Utility::isOnline();
+    if (isClosed()) co_return;
+    if (!online) {
+      noReply(assetsVersion);
+      co_return;
+    }
+    const auto reply = co_await within(repository_.commonRepository().checkVersion(assetsVersion, formVersion,
+                                                                                   wallpapersVersion),
+                                       timing().versionTimeoutMs, timing().pollMs);
+    if (!reply) {
+      noReply(assetsVersion);
+      co_return;
+    }
+    if (isClosed()) co_return;
+
+    if (reply->structure.update && reply->structure.data) {
+      const auto& data = *reply->structure.data;
+      if (!co_await fetchArchive(QString::fromStdString(data.url.value_or(std::string())), false) || isClosed()) co_return;
+      config.setFormVersion(data.version.value_or(0));
+      (void)repository::FormRepository(repository_.folvanDatabase()).clearFormDb();
+    }
+    if (reply->assets.update && reply->assets.data) {
+      const auto& data = *reply->assets.data;
+      if (!co_await fetchArchive(QString::fromStdString(data.url.value_or(std::string())), true) || isClosed()) co_return;
+      config.setAssetsVersion(data.version.value_or(0));
+    }
+    if (reply->wallpapers.update && reply->wallpapers.data) {
+      const auto& data = *reply->wallpapers.data;
+      std::vector<localdb::Wallpapers> walls;
+      bool whole = data.walls.has_value();
+      if (data.walls) {
+        for (auto it = data.walls->rbegin(); it != data.walls->rend() && whole; ++it) {
+          if (!it->type || !it->width || !it->height) {
+            whole = false;
+            break;
+          }
+          localdb::Wallpapers w;
+          w.name = it->name;
+          w.type = *it->type;
+          w.width = *it->width;
+          w.height = *it->height;
+          w.active = it->active;
+          walls.push_back(std::move(w));
+        }
+      }
+      // A list the program cannot draw keeps the one it has; start-up goes on.
+      if (!whole) {
+        qCWarning(lcSplash) << "wallpaper list without sizes or types: the stored list is kept";
+      } else if (repository::WallpapersRepository(repository_.folvanDatabase()).replaceAll(std::move(walls))) {
+        config.setWallpaperVersion(data.version.value_or(0));
+      }
+    }
+    if (reply->app.update && reply->app.data) {
+      emit updateAvailable(QString::fromStdString(reply->app.data->url.value_or(std::string())));
+      co_return;
+    }
+    if (build != -1 && build != localdb::Config::kAppBuild && build < 210)
+      (void)repository_.accountRepository().clearSyncData();
+    if (build != localdb::Config::kAppBuild) config.setAppBuild();
+    add(SplashStartEvent{});
+  } catch (const std::exception& e) {
+    qCWarning(lcSplash) << "start-up check stopped:" << e.what();
+  } catch (...) {
+    qCWarning(lcSplash) << "start-up check stopped";
+  }
+}
+
+QCoro::Task<bool> SplashBloc::fetchArchive(QString url, bool nested) {
+  for (int attempt = 1; attempt <= kTries; ++attempt) {
+    if (co_await downloadAndUnpack(url, nested)) co_return true;
+    if (isClosed()) co_return false;
+    qCWarning(lcSplash) << "archive try" << attempt << "failed";
+  }
+  put(state().copyWith(SplashStatus::error));
+  co_return false;
+}
+
+QCoro::Task<bool> SplashBloc::downloadAndUnpack(QString url, bool nested) {
+  const QUrl address(url);
+  const QString scheme = address.scheme().toLower();
+  if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) co_return false;
+
+  struct Try {
+    bool over = false;
+    bool failed = false;
+    QString file;
+  };
+  auto attempt = std::make_shared<Try>();
+  const QPointer<SplashBloc> self(this);
+  repository_.downloadRepository().download(
+      cacheName(url), true,
+      [attempt](const QString& path) {
+        attempt->file = path;
+        attempt->over = true;
+      },
+      [self](std::int64_t received, std::int64_t total, double) {
+        if (self) self->report(total, received);
+      },
+      address,
+      [attempt](const QString& error) {
+        qCWarning(lcSplash) << "archive download failed:" << error;
+        attempt->failed = true;
+        attempt->over = true;
+      });
+  while (!attempt->over) co_await QCoro::sleepFor(milliseconds(timing().pollMs));
+  if (attempt->failed || isClosed()) co_return false;
+
+  QFile file(attempt->file);
+  QByteArray bytes;
+  if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+  file.close();
+  ArchiveUnpack unpack;
+  unpack.root = UtilityLookups::assetsRoot();
+  unpack.password = platform::Deployment::current().archivePassword.toUtf8();
+  unpack.nested = nested;
+  unpack.progress = [self](std::int64_t total, std::int64_t done) {
+    if (self) self->report(total, done);
+  };
+  const QString error = bytes.isEmpty() ? QStringLiteral("the downloaded archive is empty") : unpack.run(bytes);
+  // Either way the cached copy goes: a damaged one must not be resumed or kept.
+  QFile::remove(attempt->file);
+  if (!error.isEmpty()) {
+    qCWarning(lcSplash) << "archive unpack failed:" << error;
+    co_return false;
+  }
+  co_return true;
+}
+
+QCoro::Task<> SplashBloc::start() {
+  put(state().copyWith({}, {}, {}, true, false));
+  localdb::FolvanDatabase& db = repository_.folvanDatabase();
+  const repository::FormRepository form(db);
+  bool firstRun = false;
+  if (form.needToInitDb()) {
+    put(state().copyWith({}, true, true, false));
+    QFile structure(UtilityLookups::assetsRoot() + QStringLiteral("/db_structure/database.json"));
+    QByteArray text;
+    if (structure.open(QIODevice::ReadOnly)) text = structure.readAll();
+    if (!form.initDb(text.toStdString())) qCWarning(lcSplash) << "the form structure did not read";
+    (void)form.initSettings();
+    firstRun = true;
+  }
+  localdb::Settings settings = repository::SettingsRepository(repository_).getSettings();
+  if (!settings.fileItemTemplate.hasTarget()) {
+    (void)form.initSettings();
+    settings = repository::SettingsRepository(repository_).getSettings();
+  }
+  Statics::currentSettings = settings;
+
+  bool citiesLoaded = true;
+  const repository::AccountRepository accounts = repository_.accountRepository();
+  if (accounts.needToGetCities()) {
+    if (!firstRun) put(state().copyWith({}, true, true, false));
+    citiesLoaded = co_await accounts.initCities();
+    firstRun = true;
+  }
+  if (isClosed()) co_return;
+  if (firstRun) co_await QCoro::sleepFor(milliseconds(timing().firstRunMs));
+  put(state().copyWith({}, false, false, true));
+  if (citiesLoaded) {
+    add(SplashNavigate{!firstRun});
+  } else {
+    // Without cities nothing further works: ask for a connection instead of hanging.
+    put(state().copyWith(SplashStatus::offline));
+  }
+}
+
+QCoro::Task<> SplashBloc::navigate(SplashNavigate event) {
+  if (event.wait) co_await QCoro::sleepFor(milliseconds(timing().logoMs));
+  if (isClosed()) co_return;
+  const auto manager = repository_.accountRepository().getCurrentManager();
+  if (!manager) {
+    put(state().copyWith(SplashStatus::navigateToLogin));
+  } else if (!manager->syncData) {
+    put(state().copyWith(SplashStatus::navigateToCloud));
+  } else {
+    put(state().copyWith(SplashStatus::navigateToHome));
+  }
+}
+
+}  // namespace app
