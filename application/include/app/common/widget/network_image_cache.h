@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <functional>
+
+#include "app/common/common_export.h"
+
+class QNetworkAccessManager;
+
+namespace app {
+
+// The disk cache of pictures from addresses: "cacheimage" in the temporary folder, one file
+// per address named by the MD5 of the address, holding the bytes as they came. A cached file
+// serves every later showing; nothing expires it. Only http and https addresses are fetched;
+// a failed download is tried three times in all, 100 ms apart. Files are written under a
+// temporary name and renamed when whole. Decoding runs off the interface thread; decoded
+// pictures are also kept in memory for a while. One per process, on the interface thread.
+class FOLVAN_APP_EXPORT NetworkImageCache : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int attempts = 3;
+  static constexpr int retryDelayMs = 100;
+
+  static NetworkImageCache& instance();
+
+  // The folder, made when missing.
+  static QString cacheDir();
+  // Where the address is (or would be) cached.
+  static QString cachePath(const QString& url);
+  static bool isFetchable(const QString& url);
+
+  using Done = std::function<void(const QImage& image)>;
+  // Gets the picture and calls `done` with it on the interface thread, or with a null image when
+  // it cannot be had; nothing is called once `receiver` is gone. A non-empty `box` decodes the
+  // picture only as large as needed to cover that many device pixels. May call `done` before it
+  // returns when the picture is in memory.
+  void load(const QString& url, QObject* receiver, Done done, QSize box = {});
+
+  // Forgets the decoded pictures held in memory (the disk cache stays).
+  void clearMemory();
+
+ private:
+  NetworkImageCache();
+
+  struct Waiter {
+    QPointer<QObject> receiver;
+    Done done;
+    QSize box;
+  };
+  void fetch(const QString& url, int attempt);
+  void fetched(const QString& url, bool ok);
+  void decode(const QString& url, const Waiter& waiter);
+  static QString memoryKey(const QString& url, QSize box);
+
+  QNetworkAccessManager* _network;
+  QHash<QString, QList<Waiter>> _fetching;
+  QCache<QString, QImage> _memory;
+};
+
+}  // namespace app
