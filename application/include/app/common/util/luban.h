@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "app/common/common_export.h"
+
+namespace app {
+
+// A compression request: the picture, the folder that receives the compressed file, the quality.
+struct CompressObject {
+  QString sourceFile;
+  QString targetFolder;
+  int quality = 80;
+};
+
+// Shrinks a picture before upload by fixed size rules and re-encodes it as WebP with the
+// ffmpeg program. Small pictures are left as they are.
+class FOLVAN_APP_EXPORT Luban {
+ public:
+  // What the size rules decide for a picture of w × h pixels and `sizeKb` kibibytes: keep it,
+  // or encode it into a box of width × height.
+  struct Plan {
+    bool keep = false;
+    int width = 0;
+    int height = 0;
+  };
+  static Plan plan(int width, int height, double sizeKb);
+
+  // Off the interface thread: the path to upload, which is a new WebP file in the target folder,
+  // the source path itself (a picture that needs no compression, or one this system cannot
+  // decode such as HEIC), or nothing when the source is missing or no picture, or the encoder
+  // failed.
+  [[nodiscard]] static QCoro::Task<std::optional<QString>> compressImage(CompressObject request);
+
+  // The same work on the calling thread.
+  static std::optional<QString> compressNow(const CompressObject& request);
+
+  // "ffmpeg" beside the running program, else the system's /usr/bin/ffmpeg; the search path is
+  // never consulted.
+  static QString encoderPath();
+  static QStringList encoderArguments(int width, int height, const QString& source, const QString& output,
+                                      int quality = 80);
+};
+
+}  // namespace app

@@ -1,0 +1,149 @@
+#include "app/common/util/luban.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QFuture>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QPromise>
+#include <QThreadPool>
+#include <QtMath>
+#include <atomic>
+#include <qcoro/qcorofuture.h>
+
+#include "app/common/util/file_util.h"
+
+Q_LOGGING_CATEGORY(lcLuban, "folvan.compress")
+
+namespace app {
+
+namespace {
+
+constexpr int encoderTimeoutMs = 120000;
+
+// Pictures decoded nowhere here: they are uploaded as they are.
+bool undecodableKind(const QString& path) {
+  const QString ext = FileUtil::getFileExtension(path).toLower();
+  return ext == QLatin1String(".heic") || ext == QLatin1String(".heif");
+}
+
+QString outputPath(const QString& folder) {
+  // The time alone would give two calls of one millisecond the same file.
+  static std::atomic<int> counter{0};
+  return folder + QStringLiteral("/img_%1_%2.webp").arg(QDateTime::currentMSecsSinceEpoch()).arg(++counter);
+}
+
+bool runEncoder(const QStringList& arguments, const QString& output) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::SeparateChannels);
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.start(Luban::encoderPath(), arguments);
+  if (!process.waitForStarted()) {
+    qCDebug(lcLuban).noquote() << "FFmpeg process exception: " + process.errorString();
+    return false;
+  }
+  if (!process.waitForFinished(encoderTimeoutMs)) {
+    process.kill();
+    process.waitForFinished();
+    qCDebug(lcLuban).noquote() << "FFmpeg process exception: " + process.errorString();
+    return false;
+  }
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    qCDebug(lcLuban).noquote() << "FFmpeg error: " + QString::fromUtf8(process.readAllStandardError());
+    return false;
+  }
+  return QFileInfo(output).isFile();
+}
+
+}  // namespace
+
+Luban::Plan Luban::plan(int w, int h, double sizeKb) {
+  const int longSide = qMax(w, h);
+  const int shortSide = qMin(w, h);
+  const double r = double(shortSide) / longSide;
+  double targetLong = longSide;
+  double targetShort = shortSide;
+  const auto divide = [&](double by) {
+    targetLong = longSide / by;
+    targetShort = shortSide / by;
+  };
+  if (r > 0.5625) {
+    if (longSide < 1664) {
+      if (sizeKb < 150) return {true, w, h};
+      // Re-encoded at its own size, each side made even.
+      return {false, w + (w % 2), h + (h % 2)};
+    }
+    if (longSide < 4990) {
+      divide(2);
+    } else if (longSide < 10240) {
+      divide(4);
+    } else {
+      divide(longSide / 1280);
+    }
+  } else if (r > 0.5) {
+    if (longSide < 1280 && sizeKb < 200) return {true, w, h};
+    // Below 1280 the quotient would be 0: such a picture is re-encoded at its size.
+    divide(qMax(1, longSide / 1280));
+  } else {
+    divide(qCeil(longSide / (1280.0 / r)));
+  }
+  if (w > h) return {false, int(targetLong), int(targetShort)};
+  return {false, int(targetShort), int(targetLong)};
+}
+
+QString Luban::encoderPath() {
+  const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/ffmpeg");
+  if (QFileInfo(beside).isFile()) return beside;
+  return QStringLiteral("/usr/bin/ffmpeg");
+}
+
+QStringList Luban::encoderArguments(int width, int height, const QString& source, const QString& output,
+                                    int quality) {
+  return {QStringLiteral("-y"),
+          QStringLiteral("-i"),
+          source,
+          QStringLiteral("-vf"),
+          QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease").arg(width).arg(height),
+          QStringLiteral("-q:v"),
+          QString::number(quality),
+          output};
+}
+
+std::optional<QString> Luban::compressNow(const CompressObject& request) {
+  const QFileInfo source(request.sourceFile);
+  if (!source.isFile()) return std::nullopt;
+  const QString sourcePath = source.absoluteFilePath();
+  QImageReader reader(sourcePath);
+  reader.setDecideFormatFromContent(true);
+  reader.setAutoTransform(false);
+  const QSize size = reader.size();
+  if (!size.isValid() || size.isEmpty() || !reader.canRead()) {
+    if (undecodableKind(sourcePath)) return sourcePath;
+    qCDebug(lcLuban) << "not a picture:" << reader.errorString();
+    return std::nullopt;
+  }
+  const Plan p = plan(size.width(), size.height(), source.size() / 1024.0);
+  if (p.keep) return sourcePath;
+  if (p.width < 1 || p.height < 1) return std::nullopt;
+  if (!QDir().mkpath(request.targetFolder)) return std::nullopt;
+  const QString output = outputPath(request.targetFolder);
+  if (!runEncoder(encoderArguments(p.width, p.height, sourcePath, output, request.quality), output)) return std::nullopt;
+  return output;
+}
+
+QCoro::Task<std::optional<QString>> Luban::compressImage(CompressObject request) {
+  auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+  QFuture<std::optional<QString>> future = promise->future();
+  promise->start();
+  QThreadPool::globalInstance()->start([promise, request] {
+    promise->addResult(compressNow(request));
+    promise->finish();
+  });
+  co_return co_await future;
+}
+
+}  // namespace app
