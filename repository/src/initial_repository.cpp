@@ -255,10 +255,13 @@ QCoro::Task<> syncOneAtATime(api::FolvanApi& api, FolvanDatabase& database,
 // Adds each page's records and reports the share of the total.
 class Progress {
  public:
-  Progress(std::int64_t total, InitialRepository::OnProgress report) : total_(total), report_(std::move(report)) {}
-  void add(std::int64_t records) {
+  Progress(std::int64_t total, InitialRepository::OnProgress report, InitialRepository::StopRequested stop)
+      : total_(total), report_(std::move(report)), stop_(std::move(stop)) {}
+  // False when the download is to stop after this page.
+  bool add(std::int64_t records) {
     sum_ += records;
     if (report_) report_(total_ > 0 ? static_cast<double>(sum_) / static_cast<double>(total_) * 100.0 : 0.0);
+    return !(stop_ && stop_());
   }
   std::int64_t sum() const { return sum_; }
 
@@ -266,6 +269,7 @@ class Progress {
   std::int64_t total_;
   std::int64_t sum_ = 0;
   InitialRepository::OnProgress report_;
+  InitialRepository::StopRequested stop_;
 };
 
 // Every page of one kind from page 1, until a page shorter than a full one. `merge` takes each
@@ -277,7 +281,7 @@ QCoro::Task<std::optional<Generic>> allPages(Progress& progress, Fetch fetch, Me
     PageOutcome outcome = co_await std::move(sent);
     if (!outcome.result.succeeded()) co_return std::move(outcome.result);
     merge(outcome.result);
-    progress.add(outcome.records);
+    if (!progress.add(outcome.records)) co_return failure(InitialRepository::kStoppedError);
     if (outcome.records < InitialRepository::kPageSize) co_return std::nullopt;
   }
 }
@@ -301,7 +305,8 @@ constexpr auto kNoMerge = [](const Generic&) {};
 
 QCoro::Task<Generic> firstDownload(api::FolvanApi& api, FolvanDatabase& db,
                                    std::shared_ptr<SyncGate> gate,
-                                   InitialRepository::OnProgress onProgress) {
+                                   InitialRepository::OnProgress onProgress,
+                                   InitialRepository::StopRequested stopRequested) {
   try {
     const std::int64_t startTime = QDateTime::currentMSecsSinceEpoch();
     QCoro::Task<std::int64_t> counted = countOf(api, db);
@@ -318,7 +323,7 @@ QCoro::Task<Generic> firstDownload(api::FolvanApi& api, FolvanDatabase& db,
 
     if (Generic removed = removeAll(db); !removed.succeeded()) co_return removed;
 
-    Progress progress(total, std::move(onProgress));
+    Progress progress(total, std::move(onProgress), std::move(stopRequested));
     InitialRepository::AgentMap agents;
     InitialRepository::ContactMap contacts;
     InitialRepository::DistrictMap districts;
@@ -360,6 +365,8 @@ QCoro::Task<Generic> firstDownload(api::FolvanApi& api, FolvanDatabase& db,
 }
 
 }  // namespace
+
+const char* const InitialRepository::kStoppedError = "دریافت اطلاعات متوقف شد";
 
 std::shared_ptr<SyncGate> InitialRepository::newSyncGate() {
   return std::make_shared<SyncGate>();
@@ -409,8 +416,8 @@ Generic InitialRepository::finish(std::int64_t startTime) const { return finishA
 
 QCoro::Task<> InitialRepository::sync() const { return syncOneAtATime(api_, database_, gate_); }
 
-QCoro::Task<Generic> InitialRepository::runFirstDownload(OnProgress onProgress) const {
-  return firstDownload(api_, database_, gate_, std::move(onProgress));
+QCoro::Task<Generic> InitialRepository::runFirstDownload(OnProgress onProgress, StopRequested stopRequested) const {
+  return firstDownload(api_, database_, gate_, std::move(onProgress), std::move(stopRequested));
 }
 
 }  // namespace repository

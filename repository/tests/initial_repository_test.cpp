@@ -507,3 +507,13 @@ TEST_F(FirstDownload, RunsOnAWorkerThreadWhileTheMainStoreIsClosed) {
   EXPECT_TRUE(account().syncData);
   EXPECT_TRUE(db().currentUser().has_value());
 }
+
+TEST_F(FirstDownload, AStopAskedForEndsItAfterThePageUnderWay) {
+  int pages = 0;
+  const Generic result = await(repo().runFirstDownload([&](double) { ++pages; }, [&] { return pages >= 2; }));
+  EXPECT_FALSE(result.succeeded());
+  EXPECT_EQ(result.error, std::string(InitialRepository::kStoppedError));
+  EXPECT_EQ(initialRequests(requests()), (std::vector<std::string>{"count", "agent 1", "note 1"}));
+  EXPECT_FALSE(account().syncData);
+  EXPECT_FALSE(all<localdb::Note>(db()).empty()) << "the page under way was stored";
+}

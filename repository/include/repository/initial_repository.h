@@ -55,6 +55,8 @@ class InitialRepository {
 
   // What the first download reports after every page: records so far / total × 100.
   using OnProgress = std::function<void(double percent)>;
+  // Asked after every stored page: true ends the download there, as a failure.
+  using StopRequested = std::function<bool()>;
 
   [[nodiscard]] static std::shared_ptr<SyncGate> newSyncGate();
 
@@ -103,8 +105,12 @@ class InitialRepository {
   // not-seen markers, file notes), `finish` with the start time, then `sync`. A count of -2
   // downloads nothing and only finishes and synchronises. Ends at the first failure with its
   // Generic (the kinds stored by then stay; the account stays not downloaded). On success
-  // `data` is the number of records downloaded.
-  [[nodiscard]] QCoro::Task<Generic> runFirstDownload(OnProgress onProgress = {}) const;
+  // `data` is the number of records downloaded. When `stopRequested` answers true after a page,
+  // the download ends there like a failure, with kStoppedError.
+  [[nodiscard]] QCoro::Task<Generic> runFirstDownload(OnProgress onProgress = {},
+                                                      StopRequested stopRequested = {}) const;
+
+  static const char* const kStoppedError;
 
  private:
   api::FolvanApi& api_;
