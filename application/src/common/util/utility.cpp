@@ -174,6 +174,17 @@ QCoro::Task<bool> Utility::isOnline() {
   co_return answer;
 }
 
+namespace {
+std::optional<Utility::StatusBarStyle>& statusBar() {
+  static std::optional<Utility::StatusBarStyle> style;
+  return style;
+}
+}  // namespace
+
+void Utility::setStatusBarColor(const QColor& color, bool light) { statusBar() = StatusBarStyle{color, light}; }
+
+std::optional<Utility::StatusBarStyle> Utility::statusBarStyle() { return statusBar(); }
+
 QString Utility::assetsRootFolder() {
   const QString path = platform::Deployment::current().dataDir + QStringLiteral("/cache/assets");
   QDir().mkpath(path);

@@ -1,5 +1,7 @@
 #include "app/common/util/utility_lookups.h"
 
+#include "local_database/entities/wallpapers.h"
+
 #include <QCryptographicHash>
 #include <algorithm>
 #include <cmath>
@@ -214,6 +216,27 @@ QString UtilityLookups::getTaskbarIconDrawable(const QString& iconKind, const QS
 
 QString UtilityLookups::getWallpaperDrawableBottomSheet(const QString& name) {
   return getImage(QStringLiteral("wallpaper/") + name);
+}
+
+namespace {
+const localdb::Wallpapers* lastWallpaper(int64_t id, const std::vector<localdb::Wallpapers>& wallpapers) {
+  const localdb::Wallpapers* found = nullptr;
+  for (const localdb::Wallpapers& w : wallpapers)
+    if (w.id == id) found = &w;
+  return found;
+}
+}  // namespace
+
+QString UtilityLookups::getWallpaperDrawable(int64_t id, const std::vector<localdb::Wallpapers>& wallpapers) {
+  const localdb::Wallpapers* w = lastWallpaper(id, wallpapers);
+  // Without a match, or without a name, the name reads "null": a file that is not there.
+  const QString name = w && w->name ? QString::fromStdString(*w->name) : QStringLiteral("null");
+  return getImage(QStringLiteral("wallpaper/") + name);
+}
+
+int64_t UtilityLookups::getWallpaperType(int64_t id, const std::vector<localdb::Wallpapers>& wallpapers) {
+  const localdb::Wallpapers* w = lastWallpaper(id, wallpapers);
+  return w ? w->type : 0;
 }
 
 QColor UtilityLookups::darkenColor(const QColor& c, double f) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QVariant>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 
 #include "app/app/router.h"
 #include "app/common/common_export.h"
@@ -61,8 +63,16 @@ class FOLVAN_APP_EXPORT Utility : public UtilityLookups {
   // host (the deployment's site host) resolves within 3 s to at least one address.
   [[nodiscard]] static QCoro::Task<bool> isOnline();
 
-  // The status bar and immersive mode are phone matters: nothing happens on the desktop.
-  static void setStatusBarColor(const QColor& color, bool light) {}
+  // The colours a page wants for the system status bar. The desktop has no status bar: the
+  // wish is only recorded, for whoever asks next (pages coming back restore it).
+  struct StatusBarStyle {
+    QColor color;
+    bool light = true;
+    bool operator==(const StatusBarStyle&) const = default;
+  };
+  static void setStatusBarColor(const QColor& color, bool light);
+  static std::optional<StatusBarStyle> statusBarStyle();
+  // Immersive mode is a phone matter: nothing happens on the desktop.
   static void fullScreen() {}
 
   // <data directory>/cache/assets, created when missing.

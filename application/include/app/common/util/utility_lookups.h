@@ -3,7 +3,14 @@
 #include <QColor>
 #include <QString>
 
+#include <cstdint>
+#include <vector>
+
 #include "app/common/common_export.h"
+
+namespace localdb {
+struct Wallpapers;
+}
 
 namespace app {
 
@@ -47,6 +54,10 @@ class FOLVAN_APP_EXPORT UtilityLookups {
   // Empty when the value is not an integer text (for kinds that read it as one).
   static QString getTaskbarIconDrawable(const QString& iconKind, const QString& value);
   static QString getWallpaperDrawableBottomSheet(const QString& name);
+  // "wallpaper/" and the name of the last wallpaper with that id ("null" when none has it).
+  static QString getWallpaperDrawable(int64_t id, const std::vector<localdb::Wallpapers>& wallpapers);
+  // The type of the last wallpaper with that id; 0 when none has it.
+  static int64_t getWallpaperType(int64_t id, const std::vector<localdb::Wallpapers>& wallpapers);
 
   // Colour arithmetic; results are opaque, channels rounded half away from zero.
   static QColor darkenColor(const QColor& color, double factor);

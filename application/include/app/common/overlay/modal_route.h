@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include "app/common/common_export.h"
+
+class QVariantAnimation;
+
+namespace app {
+
+// One dialog or sheet on the overlay of the top-level window: it covers the whole window,
+// above the in-application windows and the taskbar, with a barrier over a blurred picture
+// of what was behind it, and holds one content widget (the card or the sheet). Routes stack
+// in the order they were pushed; the keyboard focus stays inside the top one; Escape is the
+// back action (it pops the route unless the route refuses it).
+//
+// A route ends by pop(): it leaves the stack at once (so an action run right after may open
+// another route), then fades out and deletes itself with its content.
+class FOLVAN_APP_EXPORT ModalRoute : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum class Placement {
+    centre,  // a dialog: centred, fading and growing in
+    bottom,  // a sheet: standing on the bottom edge, rising in; can be dragged down
+  };
+  enum class Ending { popped, barrier, back, dragged };
+
+  struct Options {
+    Placement placement = Placement::centre;
+    QColor barrierColor = QColor(0, 0, 0, 97);  // black at 38 %
+    bool barrierDismissible = true;
+    bool backAllowed = true;  // Escape pops the route
+    int durationMs = 200;
+    // A sheet's largest width; a dialog takes its content's own width.
+    int maxWidth = 0;
+    qreal blurSigma = 20;
+  };
+
+  // Pushes a route holding `content` over the top-level window of `context` (the
+  // application's window without a context). The keyboard focus leaves whatever page field
+  // holds it. Returns the route, or nullptr when there is no window.
+  static ModalRoute* push(QWidget* context, QWidget* content, const Options& options);
+
+  // The route that holds `widget`, or nullptr.
+  static ModalRoute* of(const QWidget* widget);
+  // Pops the route that holds `widget`; false when it is in none.
+  static bool popOf(const QWidget* widget);
+  // The routes open over a window (every window when none is given), bottom first; closing
+  // ones are not counted.
+  static QList<ModalRoute*> stack(const QWidget* window = nullptr);
+  static ModalRoute* top(const QWidget* window = nullptr);
+
+  // Off for tests and pictures: routes appear and go at once.
+  static bool animate;
+
+  void pop(Ending ending = Ending::popped);
+  bool isClosing() const { return closing_; }
+  QWidget* content() const { return content_; }
+  const Options& options() const { return options_; }
+  // How the route ended; popped while it is open.
+  Ending ending() const { return ending_; }
+  // How far a sheet is dragged down now, in pixels.
+  int dragOffset() const { return dragOffset_; }
+
+  // The content's place inside the route.
+  QRect contentGeometry() const;
+
+ signals:
+  // The route left the stack.
+  void closed(ModalRoute::Ending ending);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  ModalRoute(QWidget* window, QWidget* content, const Options& options);
+  void placeContent();
+  void setProgress(qreal value);
+  void springBack();
+  void focusInside();
+
+  QPointer<QWidget> content_;
+  Options options_;
+  QImage blurred_;
+  QVariantAnimation* animation_ = nullptr;
+  qreal progress_ = 0;
+  bool closing_ = false;
+  Ending ending_ = Ending::popped;
+  // A sheet's drag: where the press was and how far down the sheet stands.
+  bool dragging_ = false;
+  bool pressedOnBarrier_ = false;
+  int dragStartY_ = 0;
+  int dragOffset_ = 0;
+
+  friend class ModalFocusKeeper;
+};
+
+}  // namespace app

@@ -1,0 +1,333 @@
+#include "app/common/overlay/modal_route.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+#include <QtMath>
+
+#include <vector>
+
+#include "app/app/app.h"
+
+namespace app {
+
+bool ModalRoute::animate = true;
+
+namespace {
+
+// One pass of a box blur of the given radius along the rows (or, transposed, the columns)
+// of a 32-bit premultiplied image.
+void boxBlurPass(QImage& image, int radius, bool vertical) {
+  const int w = image.width(), h = image.height();
+  const int lines = vertical ? w : h;
+  const int length = vertical ? h : w;
+  const int span = 2 * radius + 1;
+  std::vector<QRgb> line(length);
+  auto* bits = reinterpret_cast<QRgb*>(image.bits());
+  const int stride = image.bytesPerLine() / 4;
+  for (int l = 0; l < lines; ++l) {
+    auto at = [&](int i) -> QRgb& { return vertical ? bits[i * stride + l] : bits[l * stride + i]; };
+    for (int i = 0; i < length; ++i) line[i] = at(i);
+    int a = 0, r = 0, g = 0, b = 0;
+    auto add = [&](QRgb c, int sign) {
+      a += sign * qAlpha(c);
+      r += sign * qRed(c);
+      g += sign * qGreen(c);
+      b += sign * qBlue(c);
+    };
+    // The edges repeat their last pixel.
+    for (int i = -radius; i <= radius; ++i) add(line[qBound(0, i, length - 1)], 1);
+    for (int i = 0; i < length; ++i) {
+      at(i) = qRgba(r / span, g / span, b / span, a / span);
+      add(line[qBound(0, i - radius, length - 1)], -1);
+      add(line[qBound(0, i + radius + 1, length - 1)], 1);
+    }
+  }
+}
+
+// A Gaussian blur of about the given sigma: three box passes each way on a quarter-size copy,
+// scaled back up smoothly.
+QImage blurImage(const QImage& source, qreal sigma) {
+  if (source.isNull() || sigma <= 0) return source;
+  constexpr int kScale = 4;
+  QImage small = source.scaled(qMax(1, source.width() / kScale), qMax(1, source.height() / kScale),
+                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const qreal s = sigma / kScale;
+  const int radius = qMax(1, qRound((std::sqrt(12.0 * s * s / 3 + 1) - 1) / 2));
+  for (int pass = 0; pass < 3; ++pass) {
+    boxBlurPass(small, radius, false);
+    boxBlurPass(small, radius, true);
+  }
+  return small.scaled(source.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QWidget* windowOf(QWidget* context) {
+  if (context) return context->window();
+  if (App* app = App::globalKey()) return app->window();
+  return QApplication::activeWindow();
+}
+
+}  // namespace
+
+// Keeps the keyboard focus inside the top route of a window: a widget below that would take
+// it hands it back.
+class ModalFocusKeeper : public QObject {
+ public:
+  static void install() {
+    static ModalFocusKeeper* keeper = nullptr;
+    if (keeper) return;
+    keeper = new ModalFocusKeeper;
+    qApp->installEventFilter(keeper);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::FocusIn || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    ModalRoute* top = ModalRoute::top(widget->window());
+    if (top && top != widget && !top->isAncestorOf(widget)) QMetaObject::invokeMethod(top, [top] { top->focusInside(); }, Qt::QueuedConnection);
+    return false;
+  }
+};
+
+ModalRoute::ModalRoute(QWidget* window, QWidget* content, const Options& options)
+    : QWidget(window), content_(content), options_(options) {
+  setObjectName(QStringLiteral("modalRoute"));
+  setFocusPolicy(Qt::StrongFocus);
+  setLayoutDirection(Qt::RightToLeft);
+  content->setParent(this);
+  content->installEventFilter(this);
+  window->installEventFilter(this);
+  setGeometry(window->rect());
+}
+
+ModalRoute* ModalRoute::push(QWidget* context, QWidget* content, const Options& options) {
+  QWidget* window = windowOf(context);
+  if (!window) {
+    delete content;
+    return nullptr;
+  }
+  ModalFocusKeeper::install();
+  if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+  // What stands behind, taken before the route covers it.
+  const QImage behind = window->isVisible() ? window->grab().toImage() : QImage();
+  auto* route = new ModalRoute(window, content, options);
+  route->blurred_ = blurImage(behind, options.blurSigma * window->devicePixelRatioF());
+  route->blurred_.setDevicePixelRatio(window->devicePixelRatioF());
+  route->show();
+  content->show();
+  route->raise();
+  if (animate && options.durationMs > 0) {
+    route->animation_ = new QVariantAnimation(route);
+    route->animation_->setDuration(options.durationMs);
+    route->animation_->setStartValue(0.0);
+    route->animation_->setEndValue(1.0);
+    route->animation_->setEasingCurve(options.placement == Placement::bottom ? QEasingCurve::OutCubic
+                                                                              : QEasingCurve::OutQuad);
+    connect(route->animation_, &QVariantAnimation::valueChanged, route,
+            [route](const QVariant& v) { route->setProgress(v.toReal()); });
+    route->setProgress(0);
+    route->animation_->start();
+  } else {
+    route->setProgress(1);
+  }
+  route->focusInside();
+  return route;
+}
+
+ModalRoute* ModalRoute::of(const QWidget* widget) {
+  for (const QObject* o = widget; o; o = o->parent())
+    if (auto* route = qobject_cast<const ModalRoute*>(o)) return const_cast<ModalRoute*>(route);
+  return nullptr;
+}
+
+bool ModalRoute::popOf(const QWidget* widget) {
+  ModalRoute* route = of(widget);
+  if (!route || route->closing_) return false;
+  route->pop();
+  return true;
+}
+
+QList<ModalRoute*> ModalRoute::stack(const QWidget* window) {
+  QList<ModalRoute*> routes;
+  const auto collect = [&](const QWidget* w) {
+    for (QObject* child : w->children())
+      if (auto* route = qobject_cast<ModalRoute*>(child); route && !route->closing_) routes << route;
+  };
+  if (window) {
+    collect(window);
+  } else {
+    for (QWidget* top : QApplication::topLevelWidgets()) collect(top);
+  }
+  return routes;
+}
+
+ModalRoute* ModalRoute::top(const QWidget* window) {
+  const QList<ModalRoute*> routes = stack(window);
+  return routes.isEmpty() ? nullptr : routes.last();
+}
+
+QRect ModalRoute::contentGeometry() const { return content_ ? content_->geometry() : QRect(); }
+
+void ModalRoute::placeContent() {
+  if (!content_) return;
+  const QSize area = size();
+  if (options_.placement == Placement::centre) {
+    const int w = qMin(content_->sizeHint().width(), qMax(0, area.width() - 32));
+    int h = content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height();
+    h = qMin(h, qMax(0, area.height() - 48));
+    const int lift = qRound((1 - progress_) * 24);
+    content_->setGeometry((area.width() - w) / 2, (area.height() - h) / 2 + lift, w, h);
+  } else {
+    const int w = options_.maxWidth > 0 ? qMin(options_.maxWidth, area.width()) : area.width();
+    int h = content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height();
+    h = qMin(h, area.height());
+    const int y = area.height() - qRound(h * progress_) + dragOffset_;
+    content_->setGeometry((area.width() - w) / 2, y, w, h);
+  }
+}
+
+void ModalRoute::setProgress(qreal value) {
+  progress_ = value;
+  if (content_ && options_.placement == Placement::centre) {
+    if (value < 1) {
+      auto* effect = qobject_cast<QGraphicsOpacityEffect*>(content_->graphicsEffect());
+      if (!effect) {
+        effect = new QGraphicsOpacityEffect(content_);
+        content_->setGraphicsEffect(effect);
+      }
+      effect->setOpacity(value);
+    } else if (content_->graphicsEffect()) {
+      content_->setGraphicsEffect(nullptr);
+    }
+  }
+  placeContent();
+  update();
+}
+
+void ModalRoute::focusInside() {
+  if (closing_) return;
+  if (!hasFocus() && !(QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget()))) setFocus();
+}
+
+void ModalRoute::pop(Ending ending) {
+  if (closing_) return;
+  closing_ = true;
+  ending_ = ending;
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  QWidget* window = parentWidget();
+  const bool hadFocus = QApplication::focusWidget() && (QApplication::focusWidget() == this || isAncestorOf(QApplication::focusWidget()));
+  if (hadFocus) QApplication::focusWidget()->clearFocus();
+  emit closed(ending);
+  if (ModalRoute* below = top(window)) below->focusInside();
+  if (!animate || options_.durationMs <= 0) {
+    hide();
+    deleteLater();
+    return;
+  }
+  if (animation_) animation_->stop();
+  auto* out = new QVariantAnimation(this);
+  out->setDuration(options_.durationMs);
+  out->setStartValue(progress_);
+  out->setEndValue(0.0);
+  out->setEasingCurve(QEasingCurve::InQuad);
+  connect(out, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setProgress(v.toReal()); });
+  connect(out, &QVariantAnimation::finished, this, [this] {
+    hide();
+    deleteLater();
+  });
+  out->start();
+}
+
+void ModalRoute::springBack() {
+  if (!animate) {
+    dragOffset_ = 0;
+    placeContent();
+    return;
+  }
+  auto* back = new QVariantAnimation(this);
+  back->setDuration(150);
+  back->setStartValue(dragOffset_);
+  back->setEndValue(0);
+  back->setEasingCurve(QEasingCurve::OutCubic);
+  connect(back, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    if (dragging_) return;
+    dragOffset_ = v.toInt();
+    placeContent();
+  });
+  back->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ModalRoute::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (!blurred_.isNull()) {
+    p.setOpacity(progress_);
+    p.drawImage(rect(), blurred_);
+    p.setOpacity(1);
+  }
+  QColor barrier = options_.barrierColor;
+  barrier.setAlphaF(barrier.alphaF() * progress_);
+  p.fillRect(rect(), barrier);
+}
+
+void ModalRoute::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  if (closing_) return;
+  const QPoint at = event->position().toPoint();
+  pressedOnBarrier_ = !contentGeometry().contains(at);
+  if (!pressedOnBarrier_ && options_.placement == Placement::bottom && event->button() == Qt::LeftButton) {
+    dragging_ = true;
+    dragStartY_ = at.y() - dragOffset_;
+  }
+}
+
+void ModalRoute::mouseMoveEvent(QMouseEvent* event) {
+  event->accept();
+  if (!dragging_ || closing_) return;
+  dragOffset_ = qMax(0, qRound(event->position().y()) - dragStartY_);
+  placeContent();
+}
+
+void ModalRoute::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+  if (closing_) return;
+  if (dragging_) {
+    dragging_ = false;
+    // A drag past a third of the sheet's height closes it; a shorter one springs back.
+    if (content_ && dragOffset_ > content_->height() / 3) {
+      pop(Ending::dragged);
+    } else if (dragOffset_ > 0) {
+      springBack();
+    }
+    return;
+  }
+  if (pressedOnBarrier_ && !contentGeometry().contains(event->position().toPoint()) && options_.barrierDismissible)
+    pop(Ending::barrier);
+  pressedOnBarrier_ = false;
+}
+
+void ModalRoute::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    if (options_.backAllowed && !closing_ && top(parentWidget()) == this) pop(Ending::back);
+    return;
+  }
+  // Nothing typed in a route reaches the page behind it.
+  event->accept();
+}
+
+bool ModalRoute::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) {
+    setGeometry(parentWidget()->rect());
+    placeContent();
+  } else if (watched == content_ && event->type() == QEvent::LayoutRequest) {
+    QMetaObject::invokeMethod(this, &ModalRoute::placeContent, Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace app
