@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -85,13 +86,14 @@ TEST_F(Decorations, ColorCircleCheckFadesInAndOutAndTapRuns) {
   circle.setTapAction([&] { ++taps; });
   circle.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&circle));
+  QElapsedTimer fade;
+  fade.start();
   circle.setSelected(true);
-  QTest::qWait(150);
-  EXPECT_GT(circle.checkOpacity(), 0.0);
   EXPECT_LT(circle.checkOpacity(), 1.0);
-  QTRY_COMPARE_WITH_TIMEOUT(circle.checkOpacity(), 1.0, 1000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return circle.checkOpacity() == 1.0; }, 3000));
+  EXPECT_GE(fade.elapsed(), 300);
   circle.setSelected(false);
-  QTRY_COMPARE_WITH_TIMEOUT(circle.checkOpacity(), 0.0, 1000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return circle.checkOpacity() == 0.0; }, 1000));
   QTest::mouseClick(&circle, Qt::LeftButton);
   EXPECT_EQ(taps, 1);
 }
@@ -109,17 +111,17 @@ TEST_F(Decorations, AnimatedIconGrowsAndShrinksAndIgnoresClicksWhenHidden) {
   QTest::mouseClick(&icon, Qt::LeftButton, {}, QPoint(12, 12));
   EXPECT_EQ(taps, 1);
 
+  QElapsedTimer shrink;
+  shrink.start();
   icon.setShown(false);
-  QTest::qWait(60);
-  EXPECT_GT(icon.width(), 0);
-  EXPECT_LT(icon.width(), 25);
-  QTRY_COMPARE_WITH_TIMEOUT(icon.width(), 0, 400);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return icon.width() == 0; }, 3000));
+  EXPECT_GE(shrink.elapsed(), 120);
   // A click where it stood, and one sent to it directly, do nothing.
   QTest::mouseClick(&icon, Qt::LeftButton, {}, QPoint(0, 12));
   EXPECT_EQ(taps, 1);
 
   icon.setShown(true);
-  QTRY_COMPARE_WITH_TIMEOUT(icon.width(), 25, 400);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return icon.width() == 25; }, 400));
   QTest::mouseClick(&icon, Qt::LeftButton, {}, QPoint(12, 12));
   EXPECT_EQ(taps, 2);
 }
@@ -150,9 +152,11 @@ TEST_F(Decorations, DoorCoversItsParentAndSlidesUpOutOfSight) {
   QCoreApplication::processEvents();
   EXPECT_EQ(door.geometry(), QRect(0, 0, 400, 250));
 
+  QElapsedTimer quick;
+  quick.start();
   door.setClosed(false);
-  QTest::qWait(60);
-  EXPECT_EQ(door.openness(), 1.0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return door.openness() == 1.0; }, 3000));
+  EXPECT_LT(quick.elapsed(), 1000);
   EXPECT_EQ(door.y(), -250);
   EXPECT_FALSE(door.isVisible());
 

@@ -192,7 +192,7 @@ TEST(ScrollBehavior, MouseDragScrollsAndAStillClickReachesTheItem) {
   QWidget* viewport = list.viewport();
 
   QTest::mouseClick(viewport, Qt::LeftButton, {}, list.visualItemRect(list.item(2)).center());
-  QTRY_COMPARE(list.currentRow(), 2);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list.currentRow() == 2; }));
 
   const int before = list.verticalScrollBar()->value();
   QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(100, 250));
@@ -201,7 +201,7 @@ TEST(ScrollBehavior, MouseDragScrollsAndAStillClickReachesTheItem) {
     QTest::qWait(10);
   }
   QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(100, 50));
-  QTRY_VERIFY(list.verticalScrollBar()->value() > before);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list.verticalScrollBar()->value() > before; }));
 }
 
 void wheel(QWidget* target, int delta) {

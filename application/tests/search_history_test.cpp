@@ -135,7 +135,7 @@ TEST_F(SearchHistoryTest, PopupStandsOnTheAnchorAndReportsTheChoiceAfterItGoes) 
   QTest::mouseClick(rows[1], Qt::LeftButton);
   EXPECT_EQ(chosen, QStringLiteral("دو"));
   EXPECT_TRUE(layerGoneFirst);
-  QTRY_COMPARE(w.layer(), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.layer() == nullptr; }));
 }
 
 TEST_F(SearchHistoryTest, PopupGoesOnAClickElsewhereAndShowsTheEmptyText) {
@@ -148,7 +148,7 @@ TEST_F(SearchHistoryTest, PopupGoesOnAClickElsewhereAndShowsTheEmptyText) {
   EXPECT_EQ(empty->text(), QStringLiteral("تاریخچهای برای نمایش وجود ندارد."));
   EXPECT_EQ(w.layer()->findChild<app::HistoryList*>()->height(), 72);
   QTest::mouseClick(w.layer(), Qt::LeftButton, {}, QPoint(500, 650));
-  QTRY_COMPARE(w.layer(), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.layer() == nullptr; }));
   EXPECT_FALSE(called);
 }
 
