@@ -67,6 +67,7 @@ Deployment Deployment::fromArguments(const QStringList& arguments) {
   if (const QString env = qEnvironmentVariable("FOLVAN_RELAY_URL"); !env.isEmpty()) d.relay = QUrl(env);
   if (const QString env = qEnvironmentVariable("FOLVAN_GEOCODER"); !env.isEmpty()) d.geocoder = QUrl(env);
   d.geocoderContact = qEnvironmentVariable("FOLVAN_GEOCODER_CONTACT").trimmed();
+  d.androidPackage = qEnvironmentVariable("FOLVAN_ANDROID_PACKAGE").trimmed();
   if (parser.isSet(server)) d.server = QUrl(parser.value(server));
   if (parser.isSet(geocoder)) d.geocoder = QUrl(parser.value(geocoder));
   if (parser.isSet(dataDir)) d.dataDir = parser.value(dataDir);

@@ -62,3 +62,11 @@ TEST(Deployment, TermsPageIsOnTheSiteUnlessGiven) {
   EXPECT_EQ(d.termsUrl, QUrl("https://www.example.org/rules"));
   qunsetenv("FOLVAN_TERMS_URL");
 }
+
+TEST(Deployment, AndroidPackageComesOnlyFromTheEnvironment) {
+  qunsetenv("FOLVAN_ANDROID_PACKAGE");
+  EXPECT_TRUE(platform::Deployment::fromArguments({"folvan"}).androidPackage.isEmpty());
+  qputenv("FOLVAN_ANDROID_PACKAGE", " ir.example.agent ");
+  EXPECT_EQ(platform::Deployment::fromArguments({"folvan"}).androidPackage, "ir.example.agent");
+  qunsetenv("FOLVAN_ANDROID_PACKAGE");
+}

@@ -31,6 +31,10 @@ struct Deployment {
   // https://<site host>/terms when not given.
   QUrl termsUrl;
 
+  // FOLVAN_ANDROID_PACKAGE: the package of the phone build, whose home-screen provider the
+  // desktop names when it asks for a redraw; empty here by default.
+  QString androidPackage;
+
   // <file host>/profile.webp: the picture of a user without one of their own.
   QString defaultAvatar() const;
 
