@@ -1,6 +1,7 @@
 #include <QElapsedTimer>
 
 #include "app/common/util/folvan_widget.h"
+#include "platform/deployment.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,14 @@ TEST(FolvanWidget, CallsCarryTheirArgumentsAndEndAtOnceUnanswered) {
   const QVariantMap update = FolvanWidget::updateWidgetArguments();
   EXPECT_EQ(update.keys(), (QStringList{"android", "ios", "name", "qualifiedAndroidName"}));
   for (const char* key : {"name", "android", "ios"}) EXPECT_EQ(update.value(key).toString(), "FolvanWidget") << key;
-  EXPECT_TRUE(update.value("qualifiedAndroidName").toString().endsWith("FolvanWidget"));
+  EXPECT_EQ(update.value("qualifiedAndroidName").toString(), "FolvanWidget");
+  platform::Deployment deployment = platform::Deployment::current();
+  const platform::Deployment saved = deployment;
+  deployment.androidPackage = QStringLiteral("ir.example.agent");
+  platform::Deployment::setCurrent(deployment);
+  EXPECT_EQ(FolvanWidget::updateWidgetArguments().value("qualifiedAndroidName").toString(),
+            "ir.example.agent.FolvanWidget");
+  platform::Deployment::setCurrent(saved);
 
   // Nothing answers here: neither call waits, and the update reports that nothing redrew.
   QElapsedTimer timer;

@@ -2,15 +2,20 @@
 
 #include <QLoggingCategory>
 
+#include "platform/deployment.h"
+
 namespace app {
 
 namespace {
 Q_LOGGING_CATEGORY(lcHomeWidget, "folvan.home_widget")
 
 const QString kProvider = QStringLiteral("FolvanWidget");
-// The Android provider's package; only a phone build has one, so the bare class name stands.
-const QString kQualifiedProvider = kProvider;
 }  // namespace
+
+QString FolvanWidget::qualifiedProviderName() {
+  const QString package = platform::Deployment::current().androidPackage;
+  return package.isEmpty() ? kProvider : package + QLatin1Char('.') + kProvider;
+}
 
 const QString& FolvanWidget::channelName() {
   static const QString name = QStringLiteral("folvan_widget");
@@ -25,7 +30,7 @@ QVariantMap FolvanWidget::updateWidgetArguments() {
   return {{QStringLiteral("name"), kProvider},
           {QStringLiteral("android"), kProvider},
           {QStringLiteral("ios"), kProvider},
-          {QStringLiteral("qualifiedAndroidName"), kQualifiedProvider}};
+          {QStringLiteral("qualifiedAndroidName"), qualifiedProviderName()}};
 }
 
 bool FolvanWidget::invoke(const QString& method, const QVariantMap& arguments) {

@@ -22,6 +22,8 @@ class FOLVAN_APP_EXPORT FolvanWidget {
   // The arguments the two calls send.
   static QVariantMap saveDataArguments(const QString& text);
   static QVariantMap updateWidgetArguments();
+  // The phone build's provider class: the deployment's Android package and ".FolvanWidget".
+  static QString qualifiedProviderName();
 
  private:
   // Sends a method call on the channel; false when nothing took it.
