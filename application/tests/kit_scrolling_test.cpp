@@ -182,6 +182,28 @@ TEST(ScrollPhysics, ADragMovesThePagesAndTheReleaseSnaps) {
   EXPECT_EQ(paged.bar()->value(), 200);
 }
 
+TEST(ScrollPhysics, RightToLeftPagesComeInFromTheLeft) {
+  PagedArea paged;
+  paged.area.setLayoutDirection(Qt::RightToLeft);
+  FScrollPhysics physics(&paged.area);
+  QSignalSpy settled(&physics, &FScrollPhysics::settled);
+  QWindow* area = paged.area.windowHandle();
+  // Dragging to the right brings the second page in from the left.
+  QTest::mousePress(area, Qt::LeftButton, {}, QPoint(40, 50));
+  for (int x = 55; x <= 160; x += 15) {
+    QTest::mouseMove(area, QPoint(x, 50));
+    QTest::qWait(5);
+  }
+  EXPECT_EQ(paged.bar()->value(), 120);
+  QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(160, 50));
+  ASSERT_TRUE(settled.wait(2000));
+  EXPECT_EQ(paged.bar()->value(), 200);
+  EXPECT_EQ(settled.takeFirst().at(0).toInt(), 1);
+  // The second page stands where the first stood: at the right end of the strip.
+  EXPECT_EQ(paged.area.widget()->childAt(paged.area.widget()->mapFrom(&paged.area, QPoint(100, 50)))->property("text"),
+            QStringLiteral("1"));
+}
+
 TEST(ScrollBehavior, MouseDragScrollsAndAStillClickReachesTheItem) {
   QListWidget list;
   for (int i = 0; i < 200; ++i) list.addItem(QStringLiteral("ردیف %1").arg(i));
