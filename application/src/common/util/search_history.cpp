@@ -3,12 +3,14 @@
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <exception>
 
 #include "app/app/bootstrap.h"
+#include "app/common/overlay/modal_route.h"
 #include "app/common/util/history_list.h"
 #include "app/common/values/f_colors.h"
 #include "common/widget/kit_paint.h"
@@ -77,7 +79,61 @@ class AnchoredLayer : public QWidget {
   QRect _card;
 };
 
+constexpr int kSheetMaxHeight = 350;
+constexpr qreal kSheetRadius = 16;
+
+// The sheet's body: the history list on cardBg with rounded top corners, as tall as its rows
+// up to 350 pixels.
+class HistorySheet : public QWidget {
+ public:
+  HistorySheet(const QStringList& history, SearchHistory::OnSelect onSelect) {
+    setObjectName(QStringLiteral("historySheet"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, qRound(kSheetRadius / 2), 0, 0);
+    _list = new HistoryList(history, HistoryList::Regular, this);
+    _list->setSelectAction(std::move(onSelect));
+    column->addWidget(_list);
+  }
+  QSize sizeHint() const override {
+    const int top = layout()->contentsMargins().top();
+    return {_list->sizeHint().width(), qMin(kSheetMaxHeight, top + _list->sizeHint().height())};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    const QRectF r(rect());
+    path.moveTo(r.bottomLeft());
+    path.lineTo(r.left(), r.top() + kSheetRadius);
+    path.arcTo(QRectF(r.left(), r.top(), 2 * kSheetRadius, 2 * kSheetRadius), 180, -90);
+    path.lineTo(r.right() - kSheetRadius, r.top());
+    path.arcTo(QRectF(r.right() - 2 * kSheetRadius, r.top(), 2 * kSheetRadius, 2 * kSheetRadius), 90, -90);
+    path.lineTo(r.bottomRight());
+    path.closeSubpath();
+    p.fillPath(path, FColors::cardBg);
+  }
+
+ private:
+  HistoryList* _list;
+};
+
 }  // namespace
+
+QWidget* SearchHistory::showHistorySheet(QWidget* context, OnSelect onSelect, const std::optional<QStringList>& history) {
+  const QStringList list = history ? *history : loadHistory();
+  if (!context || !context->isVisible()) return nullptr;
+  auto* sheet = new HistorySheet(list, std::move(onSelect));
+  ModalRoute::Options options;
+  options.placement = ModalRoute::Placement::bottom;
+  // Without a window the route takes the sheet away itself.
+  return ModalRoute::push(context, sheet, options) ? sheet : nullptr;
+}
+
+void SearchHistory::closeHistorySheet(QWidget* sheet) {
+  if (sheet) ModalRoute::popOf(sheet);
+}
 
 void SearchHistory::usePreferences(localdb::Config* config) { chosenPreferences() = config; }
 

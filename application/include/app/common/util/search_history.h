@@ -35,6 +35,13 @@ class FOLVAN_APP_EXPORT SearchHistory {
   // stored one. A query that is all blanks writes nothing and returns that list unchanged.
   static QStringList addQuery(const QString& query, const std::optional<QStringList>& currentHistory = std::nullopt);
 
+  // A bottom sheet over the context's window listing the history (or `history` when given);
+  // choosing an entry calls onSelect, and the sheet stays open for the caller to close with
+  // closeHistorySheet. Returns the sheet, or nullptr when the context is gone.
+  static QWidget* showHistorySheet(QWidget* context, OnSelect onSelect,
+                                   const std::optional<QStringList>& history = std::nullopt);
+  static void closeHistorySheet(QWidget* sheet);
+
   // A popup with the stored history standing on the anchor's top edge, as wide as the anchor;
   // a click anywhere else removes it, choosing an entry removes it and then calls onSelect.
   // Nothing is shown when there is no room above the anchor.
