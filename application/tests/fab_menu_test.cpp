@@ -59,6 +59,12 @@ TEST_F(FabMenuTest, TheButtonOpensThePanelAndTheFillerOrEscapeClosesIt) {
   // Collapsed, the page beside the button gets its own clicks.
   EXPECT_FALSE(menu->mask().contains(QPoint(400, 300)));
   EXPECT_TRUE(menu->mask().contains(menu->collapsedRect().center()));
+  // Content the page adds afterwards stays under the button.
+  auto* late = new QLabel(QStringLiteral("محتوا"), &page);
+  late->setGeometry(page.rect());
+  late->show();
+  EXPECT_EQ(page.childAt(menu->collapsedRect().center()), menu);
+  EXPECT_EQ(page.childAt(QPoint(400, 300)), late);
 
   openMenu();
   EXPECT_TRUE(menu->isExpanded());

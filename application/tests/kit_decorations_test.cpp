@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -151,6 +152,11 @@ TEST_F(Decorations, DoorCoversItsParentAndSlidesUpOutOfSight) {
   page.resize(400, 250);
   QCoreApplication::processEvents();
   EXPECT_EQ(door.geometry(), QRect(0, 0, 400, 250));
+  // Content the page adds afterwards stays behind it.
+  auto* late = new QLabel(QStringLiteral("محتوا"), &page);
+  late->setGeometry(10, 10, 100, 30);
+  late->show();
+  EXPECT_EQ(page.childAt(20, 20), &door);
 
   QElapsedTimer quick;
   quick.start();

@@ -52,6 +52,8 @@ void Door::place() {
 
 bool Door::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+  // Content added to the page later stays behind the door.
+  if (watched == parentWidget() && event->type() == QEvent::ChildAdded) raise();
   return QWidget::eventFilter(watched, event);
 }
 

@@ -271,6 +271,8 @@ void FabMenu::place() {
 
 bool FabMenu::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+  // Content added to the page later stays under the menu.
+  if (watched == parentWidget() && event->type() == QEvent::ChildAdded) raise();
   if (event->type() == QEvent::KeyPress && _expanded && isVisible()) {
     auto* key = static_cast<QKeyEvent*>(event);
     auto* target = qobject_cast<QWidget*>(watched);
