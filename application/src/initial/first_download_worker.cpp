@@ -1,0 +1,108 @@
+#include "app/initial/first_download_worker.h"
+
+#include <QLoggingCategory>
+#include <QCoroTask>
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+
+#include "api/folvan_api.h"
+#include "broadcast/event_bus.h"
+#include "broadcast/folvan_broadcast.h"
+#include "local_database/api/account_db_api.h"
+#include "local_database/folvan_database.h"
+#include "repository/generic.h"
+#include "repository/initial_repository.h"
+
+namespace app {
+
+Q_LOGGING_CATEGORY(lcFirstDownload, "folvan.initial")
+
+const char* const FirstDownloadWorker::kFailedText = "دریافت اطلاعات از سرور با خطا مواجه شد";
+
+namespace {
+
+QString progressMessage(double percent) {
+  nlohmann::ordered_json m;
+  m["type"] = "progress";
+  m["progress"] = percent;
+  return QString::fromStdString(m.dump());
+}
+
+QString finishMessage() { return QStringLiteral(R"({"type":"finish"})"); }
+
+QString errorMessage(const std::string& text) {
+  nlohmann::ordered_json m;
+  m["type"] = "error";
+  m["error"] = text.empty() ? std::string(FirstDownloadWorker::kFailedText) : text;
+  // Server texts may carry anything; never fail on one that is no valid UTF-8.
+  return QString::fromStdString(m.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+}  // namespace
+
+FirstDownloadWorker::FirstDownloadWorker(QString dataDir, QUrl endpoint, QObject* parent)
+    : QThread(parent), dataDir_(std::move(dataDir)), endpoint_(std::move(endpoint)) {
+  setObjectName(QStringLiteral("first-download"));
+}
+
+FirstDownloadWorker::~FirstDownloadWorker() {
+  requestStop();
+  wait();
+}
+
+void FirstDownloadWorker::run() {
+  // Every object of the download lives and dies inside download(): by the time a failure is
+  // reported here, the worker's store is closed.
+  try {
+    download();
+    return;
+  } catch (const std::exception& error) {
+    qCDebug(lcFirstDownload) << "first download failed:" << error.what();
+  } catch (...) {
+    qCDebug(lcFirstDownload) << "first download failed";
+  }
+  if (!stop_) emit message(errorMessage(kFailedText));
+}
+
+void FirstDownloadWorker::download() {
+  localdb::FolvanDatabase database(dataDir_);
+  // Only opens the store: the interface thread has already loaded the preferences and checked
+  // the schema.
+  database.init(false);
+
+  // A live client that is never initialised: it stays off the network.
+  broadcast::EventBus bus;
+  broadcast::FolvanBroadcast live(bus);
+  // Tokens renewed during the download are stored, so the interface finds the pair the server
+  // now holds; the other callbacks have nothing to act on here.
+  const auto storeTokens = [&database](const std::string& access, const std::string& refresh) {
+    try {
+      localdb::AccountDbApi accounts(database);
+      auto user = accounts.getCurrentUser(false);
+      if (!user) return;
+      user->accessToken = access;
+      user->refreshToken = refresh;
+      accounts.saveUser(*user);
+    } catch (const std::exception& error) {
+      qCDebug(lcFirstDownload) << "storing the renewed tokens failed:" << error.what();
+    }
+  };
+  api::FolvanApi facade({}, {}, {}, {}, storeTokens, [&live] { return live.joined(); }, {}, endpoint_);
+
+  emit message(progressMessage(0.0));
+  const repository::InitialRepository initial(facade, database);
+  const repository::Generic result = QCoro::waitFor(initial.runFirstDownload(
+      [this](double percent) { emit message(progressMessage(percent)); }, [this] { return stop_.load(); }));
+  database.openCloseStore(false);
+
+  if (stop_) return;  // nobody waits for a message any more
+  if (result.succeeded()) {
+    emit message(finishMessage());
+  } else {
+    emit message(errorMessage(result.error.value_or(std::string())));
+  }
+}
+
+}  // namespace app
