@@ -11,9 +11,12 @@
 #include "app/app/routes.h"
 #include "app/app/window_manager_taskbar.h"
 #include "app/common/util/statics.h"
+#include "app/common/util/utility_lookups.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
+#include "app/common/widget/door.h"
 #include "app/common/widget/f_button.h"
+#include "app/common/widget/lottie_view.h"
 #include "app/initial/initial.h"
 #include "platform/deployment.h"
 #include "repository/application_repository.h"
@@ -39,6 +42,8 @@ class InitialScreen : public ::testing::Test {
  protected:
   void SetUp() override {
     app::loadFonts();
+    app::UtilityLookups::setAssetsRoot(
+        QStringLiteral(QT_TESTCASE_SOURCEDIR "/../devserver/fixtures/archives/assets"));
     app::FColors::nightMode = false;
     app::FColors::setColors();
     platform::Deployment deployment;
@@ -48,6 +53,7 @@ class InitialScreen : public ::testing::Test {
     bloc = app::makeBloc<ShownBloc>(*root);
   }
   void TearDown() override {
+    app::UtilityLookups::setAssetsRoot({});
     app::FColors::nightMode = false;
     app::FColors::setColors();
   }
@@ -100,14 +106,31 @@ TEST_F(InitialScreen, EachStatusShowsItsLayers) {
     SCOPED_TRACE(static_cast<int>(c.status));
     bloc->show(c.status, 37.5, c.status == InitialStatus::failed ? std::optional<QString>(QStringLiteral("خطا"))
                                                                  : std::nullopt);
-    EXPECT_EQ(part(view.get(), "initialDoor")->isVisible(), c.door);
+    EXPECT_EQ(part(view.get(), "initialDoorLayer")->isVisible(), c.door);
     EXPECT_EQ(part(view.get(), "initialRain")->isVisible(), c.rain);
     EXPECT_EQ(part(view.get(), "initialAfterRain")->isVisible(), c.afterRain);
     EXPECT_EQ(part(view.get(), "initialRetry")->isVisible(), c.retry);
     EXPECT_EQ(part(view.get(), "initialError")->isVisible(), c.retry);
     EXPECT_EQ(part(view.get(), "initialWaitText")->isVisible(), c.rain && !c.retry);
     if (c.rain) EXPECT_EQ(part<QLabel>(view.get(), "initialPercent")->text(), QStringLiteral("38%"));
+    if (c.door) EXPECT_EQ(part<app::Door>(view.get(), "initialDoor")->isClosed(), c.status == InitialStatus::opened);
+    EXPECT_EQ(part<app::LottieView>(view.get(), "initialRainAnimation")->isPlaying(), c.rain);
   }
+}
+
+TEST_F(InitialScreen, TheAnimationsAreTheRainInALoopAndTheAfterRainOnce) {
+  std::unique_ptr<app::InitialView> view(makeView());
+  auto* rain = part<app::LottieView>(view.get(), "initialRainAnimation");
+  auto* after = part<app::LottieView>(view.get(), "initialAfterRainAnimation");
+  EXPECT_TRUE(rain->source().endsWith(QStringLiteral("/lottie/anim_cloud.json")));
+  EXPECT_TRUE(rain->isLoaded());
+  EXPECT_EQ(rain->mode(), app::LottieView::Mode::loop);
+  EXPECT_TRUE(after->source().endsWith(QStringLiteral("/lottie/anim_after_rain.json")));
+  EXPECT_EQ(after->mode(), app::LottieView::Mode::once);
+  EXPECT_FALSE(after->isPlaying()) << "not before it shows";
+  bloc->show(InitialStatus::finishRain);
+  EXPECT_TRUE(after->isPlaying());
+  EXPECT_EQ(after->currentFrame(), 0);
 }
 
 TEST_F(InitialScreen, TheStartButtonFadesInOverASecondAfterTheRain) {

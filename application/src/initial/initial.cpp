@@ -15,7 +15,9 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/material_colors.h"
+#include "app/common/widget/door.h"
 #include "app/common/widget/f_button.h"
+#include "app/common/widget/lottie_view.h"
 
 namespace app {
 
@@ -27,7 +29,8 @@ constexpr int kTextSize = 26;
 constexpr int kPercentSize = 22;
 constexpr int kBottomGap = 80;
 
-QString assetFile(const char* name) { return Utility::assetsRootFolder() + QLatin1String(name); }
+// Files under the assets root, which the splash screen fills.
+QString assetFile(const char* name) { return Utility::assetsRoot() + QLatin1String(name); }
 
 // A square of at most 500 centred in the free space, holding one animation (and, over the
 // rain, the percentage 80 below its top edge). It shrinks with a small window.
@@ -79,13 +82,6 @@ FButton* wideButton(const QString& text, const char* name, QWidget* parent) {
   return button;
 }
 
-// Stands for the rain and after-rain animations until their player is in the kit.
-QWidget* animationView(const QString& file, bool loop, QWidget* parent) {
-  Q_UNUSED(file);
-  Q_UNUSED(loop);
-  return new QWidget(parent);
-}
-
 }  // namespace
 
 // ---- page ----
@@ -123,7 +119,9 @@ InitialView::InitialView(InitialBloc& bloc, QWidget* parent) : QWidget(parent), 
   auto* rainColumn = new QVBoxLayout(rain_);
   rainColumn->setContentsMargins(0, 0, 0, 0);
   rainColumn->setSpacing(0);
-  rainColumn->addWidget(new AnimationStage(animationView(assetFile("/lottie/anim_cloud.json"), true, rain_), percent_, rain_), 1);
+  rainAnimation_ = new LottieView(assetFile("/lottie/anim_cloud.json"), LottieView::Mode::loop, rain_);
+  rainAnimation_->setObjectName(QStringLiteral("initialRainAnimation"));
+  rainColumn->addWidget(new AnimationStage(rainAnimation_, percent_, rain_), 1);
   waitText_ = centredText(QStringLiteral("لطفا تا پایان بارندگی صبر کنید..."), kTextSize, FColors::primaryTextColor,
                           "initialWaitText", rain_);
   rainColumn->addWidget(waitText_);
@@ -144,8 +142,10 @@ InitialView::InitialView(InitialBloc& bloc, QWidget* parent) : QWidget(parent), 
   auto* afterColumn = new QVBoxLayout(afterRain_);
   afterColumn->setContentsMargins(0, 0, 0, 0);
   afterColumn->setSpacing(0);
-  afterColumn->addWidget(
-      new AnimationStage(animationView(assetFile("/lottie/anim_after_rain.json"), false, afterRain_), nullptr, afterRain_), 1);
+  afterAnimation_ = new LottieView(assetFile("/lottie/anim_after_rain.json"), LottieView::Mode::once, afterRain_);
+  afterAnimation_->setObjectName(QStringLiteral("initialAfterRainAnimation"));
+  afterAnimation_->setPlaying(false);
+  afterColumn->addWidget(new AnimationStage(afterAnimation_, nullptr, afterRain_), 1);
   afterColumn->addWidget(centredText(QStringLiteral("پس از باران رنگ ها تازه تر می شوند."), kTextSize,
                                      FColors::primaryTextColor, "initialAfterText", afterRain_));
   start_ = wideButton(QStringLiteral("شروع"), "initialStart", afterRain_);
@@ -157,8 +157,11 @@ InitialView::InitialView(InitialBloc& bloc, QWidget* parent) : QWidget(parent), 
   startFade_ = new QPropertyAnimation(startOpacity_, "opacity", this);
   startFade_->setDuration(kFadeMs);
 
-  // The door in front.
-  door_ = new QWidget(this);
+  // The door in front, closed at first. It stands in a layer of its own, which takes it out
+  // of the picture once the rain shows alone, wherever its slide stands.
+  doorLayer_ = new QWidget(this);
+  doorLayer_->setObjectName(QStringLiteral("initialDoorLayer"));
+  door_ = new Door(doorLayer_, true);
   door_->setObjectName(QStringLiteral("initialDoor"));
 
   bloc_.subscribe(this, [this](const InitialState& state) { render(state); });
@@ -176,7 +179,9 @@ void InitialView::render(const InitialState& state) {
   const bool failed = status == InitialStatus::failed;
   rain_->setVisible(!afterRain);
   afterRain_->setVisible(afterRain);
-  door_->setVisible(status == InitialStatus::opened || status == InitialStatus::openDoor);
+  doorLayer_->setVisible(status == InitialStatus::opened || status == InitialStatus::openDoor);
+  door_->setClosed(status == InitialStatus::opened);
+  rainAnimation_->setPlaying(!afterRain);
 
   percent_->setText(percentText(state.progress));
   waitText_->setVisible(!failed);
@@ -194,6 +199,8 @@ void InitialView::render(const InitialState& state) {
       startFade_->stop();
       startOpacity_->setOpacity(0.0);
     }
+    // The after-rain picture plays once, from the moment it comes into view.
+    if (afterRain && !(shown_ == InitialStatus::finishRain || shown_ == InitialStatus::end)) afterAnimation_->restart();
     shown_ = status;
   }
   layoutLayers();
@@ -217,8 +224,8 @@ void InitialView::resizeEvent(QResizeEvent* event) {
 void InitialView::layoutLayers() {
   rain_->setGeometry(rect());
   afterRain_->setGeometry(rect());
-  door_->setGeometry(rect());
-  door_->raise();
+  doorLayer_->setGeometry(rect());
+  doorLayer_->raise();
 }
 
 }  // namespace app

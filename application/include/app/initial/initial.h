@@ -16,8 +16,10 @@ class ApplicationRepository;
 
 namespace app {
 
+class Door;
 class FButton;
 class InitialView;
+class LottieView;
 
 // The first-download page. It has no route: the splash and sign-in pages show it in their own
 // place when the first full download is due. Creating it starts the download (InitialOpened);
@@ -66,7 +68,10 @@ class FOLVAN_APP_EXPORT InitialView : public QWidget {
   InitialBloc& bloc_;
   QWidget* rain_;
   QWidget* afterRain_;
-  QWidget* door_;
+  QWidget* doorLayer_;
+  Door* door_;
+  LottieView* rainAnimation_;
+  LottieView* afterAnimation_;
   QLabel* percent_;
   QLabel* waitText_;
   QLabel* errorText_;
