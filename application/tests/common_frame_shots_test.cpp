@@ -127,6 +127,7 @@ const QList<Shot>& shots() {
        [](frametest::FrameBed& bed) {
          app::ConfirmBottomSheet sheet;
          sheet.message = QStringLiteral("بعد از حذف فولوان ،قادر به برگرداندن آن نخواهید بود!");
+         sheet.animation = frametest::standInAnimation(QStringLiteral("anim_delete"));
          sheet.show(bed.window());
        }},
       {"confirm_sheet_three_multi", true,

@@ -22,6 +22,7 @@
 #include "app/common/widget/f_check_box.h"
 #include "app/common/widget/f_input_view.h"
 #include "app/common/widget/f_search_bar.h"
+#include "app/common/widget/lottie_view.h"
 #include "app/common/widget/simple_menu_widget.h"
 #include "broadcast/event_bus.h"
 #include "local_database/entities/user.h"
@@ -462,6 +463,17 @@ TEST(BaseDialog, TheFocusStaysInsideTheTopDialog) {
   EXPECT_TRUE(behind->text().isEmpty());
 }
 
+TEST(BaseDialog, AToastShownWhileItIsOpenStandsAboveIt) {
+  FrameBed bed;
+  app::DialogInfo info;
+  info.title = QStringLiteral("پیام");
+  info.builder = plainBody;
+  QPointer<ModalRoute> route = app::BaseDialog(info).show(bed.window());
+  const int before = static_cast<int>(route->children().size());
+  app::Utility::showSnack(QStringLiteral("رمز اشتباه است"), true);
+  EXPECT_EQ(route->children().size(), before + 1);
+}
+
 TEST(BaseDialog, ABodyRebuiltKeepsItsListWhereItWasScrolled) {
   FrameBed bed;
   std::function<void()> rebuildNow;
@@ -521,6 +533,28 @@ TEST(ConfirmBottomSheet, DefaultTextsAndOneButtonAcrossTheRowWithoutCancelAndThi
   single.showCancel = true;
   QPointer<ModalRoute> three = single.show(bed.window());
   EXPECT_EQ(named(three, "confirmSheetButtons")->findChildren<QAbstractButton*>().size(), 3);
+}
+
+TEST(ConfirmBottomSheet, TheAnimationPlaysOverAndOverAboveTheTitleAndAMissingFileLeavesTheBoxEmpty) {
+  FrameBed bed;
+  app::ConfirmBottomSheet sheet;
+  sheet.message = QStringLiteral("حذف شود؟");
+  sheet.animation = frametest::standInAnimation(QStringLiteral("anim_delete"));
+  QPointer<ModalRoute> route = sheet.show(bed.window());
+  auto* player = named<app::LottieView>(route, app::ConfirmBottomSheet::animationName);
+  ASSERT_NE(player, nullptr);
+  EXPECT_TRUE(player->isLoaded());
+  EXPECT_EQ(player->mode(), app::LottieView::Mode::loop);
+  EXPECT_EQ(player->geometry(), QRect(0, 5, route->content()->width(), 280));
+  EXPECT_EQ(named(route, "confirmSheetTitle")->y(), 5 + 280 + 15);
+  route->pop();
+
+  sheet.animation = bed.dir.file(QStringLiteral("missing.json"));
+  route = sheet.show(bed.window());
+  player = named<app::LottieView>(route, app::ConfirmBottomSheet::animationName);
+  ASSERT_NE(player, nullptr);
+  EXPECT_FALSE(player->isLoaded());
+  EXPECT_EQ(player->height(), 280);
 }
 
 TEST(ConfirmBottomSheet, AButtonClosesTheSheetBeforeItsActionRuns) {
@@ -901,6 +935,7 @@ TEST(CheckListDialog, TheBodyIsAsTallAsAllRowsUpToSixtyPercentOfTheWindow) {
 // ---- Lookups ----
 
 TEST(FrameLookups, WallpapersByIdAndTheDefaultAvatar) {
+  const QString assets = app::UtilityLookups::assetsRoot();
   app::UtilityLookups::setAssetsRoot(QStringLiteral("/assets"));
   const std::vector<localdb::Wallpapers> wallpapers = {
       {1, std::string("sea"), 2}, {2, std::string("wood"), 3}, {1, std::string("forest"), 4}};
@@ -911,6 +946,7 @@ TEST(FrameLookups, WallpapersByIdAndTheDefaultAvatar) {
   EXPECT_EQ(app::Utility::getWallpaperDrawable(1, wallpapers), "/assets/image/wallpaper/forest.webp");
   EXPECT_EQ(app::Utility::getWallpaperDrawable(9, wallpapers), "/assets/image/wallpaper/null.webp");
   app::FColors::nightMode = night;
+  app::UtilityLookups::setAssetsRoot(assets);
 
   platform::Deployment deployment = platform::Deployment::current();
   const platform::Deployment saved = deployment;

@@ -5,6 +5,8 @@
 // single-window router of two plain pages, "/" and "/second", each built by `pageBuilder`.
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTest>
 
@@ -74,6 +76,12 @@ class FrameBed {
   QPointer<app::Router> router;
   std::unique_ptr<app::App> root;
 };
+
+// A stand-in animation of the server double's assets, by name.
+inline QString standInAnimation(const QString& name) {
+  return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(
+      QStringLiteral("../../devserver/fixtures/archives/assets/lottie/%1.json").arg(name));
+}
 
 // Lets posted events and zero timers run.
 inline void settle() {

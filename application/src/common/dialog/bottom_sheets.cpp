@@ -17,6 +17,7 @@
 #include "app/common/values/font_size.h"
 #include "app/common/values/material_colors.h"
 #include "app/common/widget/f_button.h"
+#include "app/common/widget/lottie_view.h"
 #include "app/common/widget/simple_menu_widget.h"
 #include "common/dialog/frame_parts.h"
 #include "common/widget/kit_paint.h"
@@ -83,12 +84,10 @@ class SheetButton : public QAbstractButton {
   QColor _iconColor;
 };
 
-// The box of the confirmation's animation.
+// The box of the confirmation's animation, playing over and over; a file that is missing or
+// does not read leaves it empty.
 QWidget* animationBox(const QString& path, QWidget* parent) {
-  // The animation player comes with the splash screen's work; until then the box stays empty.
-  Q_UNUSED(path)
-  auto* box = new QWidget(parent);
-  return box;
+  return new LottieView(path, LottieView::Mode::loop, parent);
 }
 
 }  // namespace

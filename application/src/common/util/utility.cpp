@@ -12,6 +12,7 @@
 
 #include "app/app/routes.h"
 #include "app/app/window_manager_taskbar.h"
+#include "app/common/overlay/modal_route.h"
 #include "app/common/overlay/toast.h"
 #include "app/common/util/statics.h"
 #include "platform/connectivity.h"
@@ -44,6 +45,8 @@ void Utility::showSnack(const QString& message, bool isError) {
     overlay = Statics::routerKey;
   }
   if (!isMounted(overlay)) return;
+  // An open dialog or sheet would cover it: the notice goes on top of that instead.
+  if (ModalRoute* route = ModalRoute::top(overlay->window())) overlay = route;
   Toast(message, isError ? ToastStatus::error : ToastStatus::message).show(overlay, overlay);
 }
 
