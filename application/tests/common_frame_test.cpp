@@ -265,6 +265,10 @@ TEST(FActionBar, ALongPressOnTheTitleShowsItWhole) {
     if (!before.contains(child) && child->isWidgetType() && static_cast<QWidget*>(child)->isVisible()) ++bubbles;
   EXPECT_EQ(bubbles, 1);
 
+  // A new title is the one the long press shows.
+  bar->setTitle(QStringLiteral("فولوان تازه"));
+  EXPECT_EQ(bar->options().title, QStringLiteral("فولوان تازه"));
+
   // A short press shows nothing.
   const QSet<QObject*> after(bed.window()->children().begin(), bed.window()->children().end());
   QTest::mouseClick(bar->titleView(), Qt::LeftButton);

@@ -67,6 +67,10 @@ class BarTitle : public QWidget {
     setFont(appFont(FontSize::big));
   }
   const QString& text() const { return _text; }
+  void setText(const QString& text) {
+    _text = text;
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -160,6 +164,11 @@ FActionBar::FActionBar(Options options, QWidget* trailing, QWidget* parent)
     }
   });
   place();
+}
+
+void FActionBar::setTitle(const QString& title) {
+  _options.title = title;
+  static_cast<BarTitle*>(_title)->setText(title);
 }
 
 QColor FActionBar::barColor() const { return _options.barColor.value_or(FColors::colorPrimaryDark); }

@@ -39,6 +39,8 @@ class FOLVAN_APP_EXPORT FActionBar : public QWidget {
   explicit FActionBar(Options options, QWidget* trailing = nullptr, QWidget* parent = nullptr);
 
   const Options& options() const { return _options; }
+  // A page whose title changes (a renamed binder) shows the new one.
+  void setTitle(const QString& title);
   QColor barColor() const;
   QColor foregroundColor() const;
 
