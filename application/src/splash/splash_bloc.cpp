@@ -100,6 +100,8 @@ QString SplashBloc::cacheName(const QString& url) {
   return QString::fromLatin1(QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
+bool SplashBloc::gone() const { return isClosed() || (repositoryAlive_ && !repositoryAlive_()); }
+
 void SplashBloc::put(SplashState next) {
   if (next == state()) return;
   emitState(std::move(next));
@@ -126,7 +128,7 @@ QCoro::Task<> SplashBloc::retry() {
 }
 
 QCoro::Task<> SplashBloc::checkForUpdate() {
-  if (checking_) co_return;
+  if (checking_ || gone()) co_return;
   checking_ = true;
   struct Done {
     bool& flag;
@@ -141,7 +143,7 @@ QCoro::Task<> SplashBloc::checkForUpdate() {
     const std::int64_t build = config.getAppBuild();
 
     const bool online = co_await Utility::isOnline();
-    if (isClosed()) co_return;
+    if (gone()) co_return;
     if (!online) {
       noReply(assetsVersion);
       co_return;
@@ -153,17 +155,17 @@ QCoro::Task<> SplashBloc::checkForUpdate() {
       noReply(assetsVersion);
       co_return;
     }
-    if (isClosed()) co_return;
+    if (gone()) co_return;
 
     if (reply->structure.update && reply->structure.data) {
       const auto& data = *reply->structure.data;
-      if (!co_await fetchArchive(QString::fromStdString(data.url.value_or(std::string())), false) || isClosed()) co_return;
+      if (!co_await fetchArchive(QString::fromStdString(data.url.value_or(std::string())), false) || gone()) co_return;
       config.setFormVersion(data.version.value_or(0));
       (void)repository::FormRepository(repository_.folvanDatabase()).clearFormDb();
     }
     if (reply->assets.update && reply->assets.data) {
       const auto& data = *reply->assets.data;
-      if (!co_await fetchArchive(QString::fromStdString(data.url.value_or(std::string())), true) || isClosed()) co_return;
+      if (!co_await fetchArchive(QString::fromStdString(data.url.value_or(std::string())), true) || gone()) co_return;
       config.setAssetsVersion(data.version.value_or(0));
     }
     if (reply->wallpapers.update && reply->wallpapers.data) {
@@ -210,7 +212,7 @@ QCoro::Task<> SplashBloc::checkForUpdate() {
 QCoro::Task<bool> SplashBloc::fetchArchive(QString url, bool nested) {
   for (int attempt = 1; attempt <= kTries; ++attempt) {
     if (co_await downloadAndUnpack(url, nested)) co_return true;
-    if (isClosed()) co_return false;
+    if (gone()) co_return false;
     qCWarning(lcSplash) << "archive try" << attempt << "failed";
   }
   put(state().copyWith(SplashStatus::error));
@@ -245,7 +247,7 @@ QCoro::Task<bool> SplashBloc::downloadAndUnpack(QString url, bool nested) {
         attempt->over = true;
       });
   while (!attempt->over) co_await QCoro::sleepFor(milliseconds(timing().pollMs));
-  if (attempt->failed || isClosed()) co_return false;
+  if (attempt->failed || gone()) co_return false;
 
   QFile file(attempt->file);
   QByteArray bytes;
@@ -269,6 +271,7 @@ QCoro::Task<bool> SplashBloc::downloadAndUnpack(QString url, bool nested) {
 }
 
 QCoro::Task<> SplashBloc::start() {
+  if (gone()) co_return;
   put(state().copyWith({}, {}, {}, true, false));
   localdb::FolvanDatabase& db = repository_.folvanDatabase();
   const repository::FormRepository form(db);
@@ -296,7 +299,7 @@ QCoro::Task<> SplashBloc::start() {
     citiesLoaded = co_await accounts.initCities();
     firstRun = true;
   }
-  if (isClosed()) co_return;
+  if (gone()) co_return;
   if (firstRun) co_await QCoro::sleepFor(milliseconds(timing().firstRunMs));
   put(state().copyWith({}, false, false, true));
   if (citiesLoaded) {
@@ -309,7 +312,7 @@ QCoro::Task<> SplashBloc::start() {
 
 QCoro::Task<> SplashBloc::navigate(SplashNavigate event) {
   if (event.wait) co_await QCoro::sleepFor(milliseconds(timing().logoMs));
-  if (isClosed()) co_return;
+  if (gone()) co_return;
   const auto manager = repository_.accountRepository().getCurrentManager();
   if (!manager) {
     put(state().copyWith(SplashStatus::navigateToLogin));

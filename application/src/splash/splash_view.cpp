@@ -240,6 +240,7 @@ Splash::Splash(repository::ApplicationRepository* repository, QWidget* parent)
   setLayoutDirection(Qt::RightToLeft);
   if (!repository) return;
   bloc_ = makeBloc<SplashBloc>(*repository);
+  bloc_->setRepositoryCheck([repository] { return rootRepository() == repository; });
   bloc_->subscribe(this, [this](const SplashState& s) { render(s); });
   connect(bloc_.get(), &SplashBloc::updateAvailable, this, &Splash::showUpdateSheet);
   view_->setRetryAction([this] { bloc_->add(SplashRetryEvent{}); });

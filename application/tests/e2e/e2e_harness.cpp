@@ -21,7 +21,8 @@ namespace e2e {
 E2eApp::E2eApp(const QString& fixture) : world_(fixture) {
   qputenv("FOLVAN_SECURE_STORE", "file");
   platform::Deployment d = platform::Deployment::fromArguments(
-      {QStringLiteral("folvan"), QStringLiteral("--server"), world_.baseUrl(), QStringLiteral("--data-dir"), dir_.path()});
+      {QStringLiteral("folvan"), QStringLiteral("--server"), world_.baseUrl(), QStringLiteral("--data-dir"), dir_.path(),
+       QStringLiteral("--archive-password"), world_.archivePassword()});
   platform::Deployment::setCurrent(d);
 }
 
@@ -109,6 +110,7 @@ std::unique_ptr<QProcess> E2eApp::runProgram(const QStringList& arguments) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   env.insert(QStringLiteral("FOLVAN_SECURE_STORE"), QStringLiteral("file"));
+  env.insert(QStringLiteral("FOLVAN_ARCHIVE_PASSWORD"), world_.archivePassword());
   process->setProcessEnvironment(env);
   process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process->start(QStringLiteral(FOLVAN_PROGRAM),

@@ -4,6 +4,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "app/app/bloc.h"
@@ -70,6 +71,10 @@ class FOLVAN_APP_EXPORT SplashBloc : public Bloc<SplashState> {
 
   explicit SplashBloc(repository::ApplicationRepository& repository);
 
+  // Tells whether the repository still exists; a step that resumes after it went does nothing.
+  // Pages outlive the interface's root repository when the program shuts down.
+  void setRepositoryCheck(std::function<bool()> alive) { repositoryAlive_ = std::move(alive); }
+
   // The name a downloaded archive is cached under: the URL's last segment when it is a plain
   // file name, else the hex SHA-1 of the URL.
   static QString cacheName(const QString& url);
@@ -91,7 +96,10 @@ class FOLVAN_APP_EXPORT SplashBloc : public Bloc<SplashState> {
   // Offline or no reply: go on with what is installed, else ask for a connection.
   void noReply(std::int64_t assetsVersion);
 
+  bool gone() const;
+
   repository::ApplicationRepository& repository_;
+  std::function<bool()> repositoryAlive_;
   bool checking_ = false;
 };
 
