@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
+#include <QTest>
 #include <QSettings>
 #include <QSignalSpy>
 
@@ -13,7 +15,9 @@
 
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
+#include "app/common/values/f_colors.h"
 #include "app/splash/splash_bloc.h"
+#include "app/splash/splash_view.h"
 #include "local_database/api/account_db_api.h"
 #include "local_database/folvan_database.h"
 #include "platform/deployment.h"
@@ -283,6 +287,39 @@ TEST_F(SplashBlocTest, WithoutAReplyOnlyAnInstalledCopyGoesOnAndRetryingChecksAg
   clearRequests();
   EXPECT_EQ(run().status, SplashStatus::navigateToLogin);
   EXPECT_TRUE(requests("version/check").empty());
+}
+
+TEST_F(SplashBlocTest, ThePageShowsTheChosenPageInItsPlaceOrTheUpdateSheet) {
+  app::FColors::setColors();
+  {
+    app::Splash page(app.get());
+    page.resize(900, 640);
+    page.show();
+    ASSERT_TRUE(repotest::waitFor([&] { return page.next() != nullptr; }, 20000));
+    EXPECT_EQ(page.next()->objectName(), "page_login");
+    EXPECT_TRUE(page.next()->isVisible());
+    EXPECT_FALSE(page.view()->isVisible());
+    repotest::waitFor([&] { return page.bloc()->runningHandlers() == 0; }, 3000);
+  }
+  world.post(QStringLiteral("versions"), QJsonObject{{"app", 240}});
+  QWidget window;
+  window.resize(900, 640);
+  auto* page = new app::Splash(app.get(), &window);
+  page->resize(900, 640);
+  window.show();
+  QLabel* title = nullptr;
+  ASSERT_TRUE(repotest::waitFor([&] {
+    title = window.findChild<QLabel*>(QStringLiteral("confirmSheetTitle"));
+    return title != nullptr;
+  }, 20000));
+  EXPECT_EQ(title->text(), "فولوان 7.0.0 منتشر شد!");
+  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("confirmSheetMessage"))->text(), "لطفا برنامه را به آخرین نسخه ارتقا دهید.");
+  EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("confirmSheetCancel")), nullptr);
+  EXPECT_EQ(page->next(), nullptr) << "start-up stops at the offer";
+  QTest::qWait(400);  // the sheet has risen
+  QDir().mkpath(QCoreApplication::applicationDirPath() + "/widget-shots");
+  window.grab().save(QCoreApplication::applicationDirPath() + "/widget-shots/splash_update_day.png");
+  repotest::waitFor([&] { return page->bloc()->runningHandlers() == 0; }, 3000);
 }
 
 TEST(SplashCacheName, PlainLastSegmentsAreKeptOthersHashed) {

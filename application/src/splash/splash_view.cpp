@@ -10,10 +10,7 @@
 
 #include "app/app/bootstrap.h"
 #include "app/app/routes.h"
-#if __has_include("app/common/dialog/bottom_sheets.h")
 #include "app/common/dialog/bottom_sheets.h"
-#define FOLVAN_SPLASH_SHEET 1
-#endif
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
@@ -21,6 +18,7 @@
 #include "app/common/values/material_colors.h"
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/lottie_view.h"
+#include "app/initial/initial.h"
 
 namespace app {
 
@@ -235,12 +233,13 @@ void SplashView::paintEvent(QPaintEvent*) {
 // --- page ----------------------------------------------------------------------------------
 
 Splash::Splash(repository::ApplicationRepository* repository, QWidget* parent)
-    : QWidget(parent), view_(new SplashView(this)) {
+    : QWidget(parent), repository_(repository), view_(new SplashView(this)) {
   setObjectName(QStringLiteral("page_splash"));
   setLayoutDirection(Qt::RightToLeft);
   if (!repository) return;
   bloc_ = makeBloc<SplashBloc>(*repository);
-  bloc_->setRepositoryCheck([repository] { return rootRepository() == repository; });
+  // Under the running interface, whose shutdown may outlive this page's repository.
+  if (rootRepository() == repository) bloc_->setRepositoryCheck([repository] { return rootRepository() == repository; });
   bloc_->subscribe(this, [this](const SplashState& s) { render(s); });
   connect(bloc_.get(), &SplashBloc::updateAvailable, this, &Splash::showUpdateSheet);
   view_->setRetryAction([this] { bloc_->add(SplashRetryEvent{}); });
@@ -267,8 +266,8 @@ void Splash::render(const SplashState& state) {
       match.argument = false;  // not adding an account
       break;
     case SplashStatus::navigateToCloud:
-      match.name = QStringLiteral("initial");
-      break;
+      if (repository_) showNext(new Initial(*repository_));
+      return;
     default:
       view_->setState(state);
       return;
@@ -281,8 +280,11 @@ void Splash::render(const SplashState& state) {
       page = route.build(match);
     }
   }
-  // The first full download has no route of its own: it is only ever shown here.
   if (!page) page = new PlaceholderPage(match);
+  showNext(page);
+}
+
+void Splash::showNext(QWidget* page) {
   page->setParent(this);
   page->setGeometry(rect());
   page->show();
@@ -293,16 +295,6 @@ void Splash::render(const SplashState& state) {
 void Splash::showUpdateSheet(const QString& url) {
   const QString title = QStringLiteral("فولوان 7.0.0 منتشر شد!");
   const QString message = QStringLiteral("لطفا برنامه را به آخرین نسخه ارتقا دهید.");
-#ifndef FOLVAN_SPLASH_SHEET
-  // GAP: until the shared confirmation sheet is in the tree, a plain button on the page.
-  auto* button = new FButton(title + QStringLiteral("  دریافت"), this);
-  button->setObjectName(QStringLiteral("confirmSheetConfirm"));
-  button->setBoxSize(420, 48);
-  button->setTapAction([url] { Utility::openLink(url); });
-  button->setGeometry((width() - 420) / 2, height() - 120, 420, 48);
-  button->show();
-  (void)message;
-#else
   ConfirmBottomSheet sheet;
   sheet.title = title;
   sheet.message = message;
@@ -312,7 +304,6 @@ void Splash::showUpdateSheet(const QString& url) {
   sheet.dismissible = false;
   sheet.onConfirm = [url] { Utility::openLink(url); };
   sheet.show(this);
-#endif
 }
 
 }  // namespace app

@@ -105,6 +105,8 @@ class FOLVAN_APP_EXPORT Splash : public QWidget {
  private:
   void render(const SplashState& state);
   void showUpdateSheet(const QString& url);
+  void showNext(QWidget* page);
+  repository::ApplicationRepository* repository_;
   BlocPtr<SplashBloc> bloc_;
   SplashView* view_;
   QPointer<QWidget> next_;
