@@ -1,12 +1,16 @@
 #include "app/splash/splash_bloc.h"
 
 #include <QCryptographicHash>
+#include <QCoreApplication>
 #include <QFile>
+#include <QMetaObject>
+#include <QThread>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QUrl>
 #include <qcoro/qcorotimer.h>
 
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -249,22 +253,39 @@ QCoro::Task<bool> SplashBloc::downloadAndUnpack(QString url, bool nested) {
   while (!attempt->over) co_await QCoro::sleepFor(milliseconds(timing().pollMs));
   if (attempt->failed || gone()) co_return false;
 
-  QFile file(attempt->file);
-  QByteArray bytes;
-  if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-  file.close();
   ArchiveUnpack unpack;
   unpack.root = UtilityLookups::assetsRoot();
   unpack.password = platform::Deployment::current().archivePassword.toUtf8();
   unpack.nested = nested;
+  // Reported from the worker: each report is handed to the interface thread.
   unpack.progress = [self](std::int64_t total, std::int64_t done) {
-    if (self) self->report(total, done);
+    QMetaObject::invokeMethod(
+        self.data(), [self, total, done] { if (self) self->report(total, done); }, Qt::QueuedConnection);
   };
-  const QString error = bytes.isEmpty() ? QStringLiteral("the downloaded archive is empty") : unpack.run(bytes);
+  // Reading and unpacking run on a thread of their own, so the interface keeps drawing.
+  struct Outcome {
+    std::atomic_bool over = false;
+    QString error;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  const QString path = attempt->file;
+  std::unique_ptr<QThread> worker(QThread::create([unpack, path, outcome] {
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    file.close();
+    outcome->error = bytes.isEmpty() ? QStringLiteral("the downloaded archive is empty") : unpack.run(bytes);
+    outcome->over = true;
+  }));
+  worker->start();
+  while (!outcome->over) co_await QCoro::sleepFor(milliseconds(std::min(timing().pollMs, 50)));
+  worker->wait();
+  // Reports still on their way land now, not after the next step has hidden the panel.
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
   // Either way the cached copy goes: a damaged one must not be resumed or kept.
-  QFile::remove(attempt->file);
-  if (!error.isEmpty()) {
-    qCWarning(lcSplash) << "archive unpack failed:" << error;
+  QFile::remove(path);
+  if (!outcome->error.isEmpty()) {
+    qCWarning(lcSplash) << "archive unpack failed:" << outcome->error;
     co_return false;
   }
   co_return true;
