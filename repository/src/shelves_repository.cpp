@@ -76,7 +76,10 @@ QCoro::Task<bool> sendRemove(api::FolvanApi& api, FolvanDatabase& database, std:
     auto request = api.shelvesApi().removeShelves(tokens.access, tokens.refresh, serverId);
     const std::optional<Json> answer = co_await std::move(request);
     if (!answer) co_return false;
-    co_return ShelvesDbApi(database).removeShelves(serverId);
+    // The server's live notice of the removal may have taken the shelf out of the store first:
+    // accepted is removed either way.
+    ShelvesDbApi(database).removeShelves(serverId);
+    co_return true;
   } catch (const std::exception& error) {
     logFailure("removeShelves", error);
   }

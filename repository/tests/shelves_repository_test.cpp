@@ -151,7 +151,7 @@ TEST_F(ShelvesRepositoryTest, RemovalAndAccessChangeTheStoreOnlyOnceAnswered) {
   EXPECT_FALSE(await(shelves().removeShelves(kRentShelf)));
   EXPECT_NE(localId(kRentShelf), 0);
   // The live notification of the removal may reach the store before the answer does; either
-  // way the shelf is gone.
-  static_cast<void>(await(shelves().removeShelves(kRentShelf)));
+  // way the shelf is gone and the removal succeeded.
+  EXPECT_TRUE(await(shelves().removeShelves(kRentShelf)));
   EXPECT_TRUE(waitFor([&] { return localId(kRentShelf) == 0; }));
 }

@@ -63,7 +63,7 @@ class ShelvesRepository {
                                                                     std::int64_t color, std::int64_t type,
                                                                     std::optional<std::int64_t> id,
                                                                     std::string name) const;
-  // False when the shelf is not stored.
+  // True once the server accepted, also when the live notice removed the stored shelf first.
   [[nodiscard]] QCoro::Task<bool> removeShelves(std::string serverId) const;
   [[nodiscard]] QCoro::Task<bool> changeAccess(std::vector<std::string> added, std::string serverId,
                                                std::vector<std::string> removed) const;
