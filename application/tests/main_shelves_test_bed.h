@@ -55,6 +55,7 @@ class SignedInScreen : public repotest::SignedInRepository {
     static_cast<void>(repotest::await(app->initialRepository().getAgent(1)));
     repotest::storeSmallWorldFolvans(app->folvanDatabase());
 
+    multiWindows = app::Statics::multiWindowsMode;
     app::Statics::multiWindowsMode = false;
     window = std::make_unique<QWidget>();
     window->resize(1200, 800);
@@ -76,6 +77,7 @@ class SignedInScreen : public repotest::SignedInRepository {
     app::BlocBase::setObserver(nullptr);
     app::Statics::pendingShortcutCommand.reset();
     window.reset();
+    app::Statics::multiWindowsMode = multiWindows;
     SignedInRepository::TearDown();
   }
 
@@ -90,6 +92,7 @@ class SignedInScreen : public repotest::SignedInRepository {
   std::unique_ptr<QWidget> window;
   QPointer<app::Router> router;
   std::shared_ptr<EventLog> log;
+  bool multiWindows = true;
 };
 
 }  // namespace mainshelves

@@ -23,7 +23,10 @@ class ShelvesBlocTest : public mainshelves::SignedInScreen {
  protected:
   void TearDown() override {
     app::pageResultCallback() = nullptr;
+    // A closed holder lives on until its running handlers end; the repository must outlive it.
+    QPointer<ShelvesBloc> gone = bloc.get();
     bloc.reset();
+    EXPECT_TRUE(repotest::waitFor([&] { return gone.isNull(); }));
     SignedInScreen::TearDown();
   }
 
