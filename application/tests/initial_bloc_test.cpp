@@ -258,8 +258,12 @@ TEST_F(FirstDownloadScreen, GoingAwayMidDownloadStopsAfterThePageAndLeavesTheAcc
   // Six pages of files, each answered slowly.
   world.post(QStringLiteral("files"), QJsonObject{{QStringLiteral("count"), 2600}});
   fault({{"path", "initial/property"}, {"method", "GET"}, {"delay", 400}});
-  clearRequests();
 
+  // A synchronisation before the download (the live channel's, at sign-in) marked the account
+  // downloaded; the download it did not complete must not count.
+  await(app->initialRepository().sync());
+  ASSERT_TRUE(syncData());
+  clearRequests();
   auto bloc = startBloc();
   ASSERT_TRUE(waitFor(
       [&] {

@@ -11,6 +11,7 @@
 #include "broadcast/event_bus.h"
 #include "broadcast/folvan_broadcast.h"
 #include "local_database/api/account_db_api.h"
+#include "local_database/dao/user_dao.h"
 #include "local_database/folvan_database.h"
 #include "repository/generic.h"
 #include "repository/initial_repository.h"
@@ -71,6 +72,9 @@ void FirstDownloadWorker::download() {
   // Only opens the store: the interface thread has already loaded the preferences and checked
   // the schema.
   database.init(false);
+  // Until this download completes the account is not downloaded, whatever an earlier
+  // synchronisation marked: a download cut short sends the next start here again.
+  database.getDao<localdb::UserDao>().clearSyncData();
 
   // A live client that is never initialised: it stays off the network.
   broadcast::EventBus bus;
