@@ -242,12 +242,33 @@ void ExitAlert::answer(bool yes) {
   emit answered(yes);
 }
 
+namespace {
+// Holds a page's back guard as a child of the page.
+class BackGuard : public QObject {
+ public:
+  BackGuard(QWidget* page, std::function<bool()> guard) : QObject(page), guard(std::move(guard)) {}
+  std::function<bool()> guard;
+};
+
+bool guarded(const Router* router) {
+  QWidget* page = router ? router->currentPage() : nullptr;
+  if (!page) return false;
+  for (auto* child : page->children())
+    if (auto* backGuard = dynamic_cast<BackGuard*>(child); backGuard && backGuard->guard && backGuard->guard()) return true;
+  return false;
+}
+}  // namespace
+
+void setBackGuard(QWidget* page, std::function<bool()> guard) { new BackGuard(page, std::move(guard)); }
+
 bool handleBackAction() {
   if (!Statics::multiWindowsMode) {
+    if (guarded(Statics::routerKey)) return true;
     return Statics::routerKey && Statics::routerKey->pop();
   }
   WindowEntry* window = currentWindow();
   if (!window || window->id == QLatin1String("desktop")) return false;
+  if (guarded(window->router())) return true;
   if (window->router() && window->router()->pop()) return true;
   if (window->isOnInitialPage) {
     WindowManagerTaskbar::instance().closeWindow(window->id);

@@ -7,6 +7,7 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/font_size.h"
+#include "app/shelves/shelves_page.h"
 #include "app/splash/splash_view.h"
 
 namespace app {
@@ -16,6 +17,13 @@ namespace {
 QWidget* placeholder(const RouteMatch& match) { return new PlaceholderPage(match); }
 
 QWidget* splash(const RouteMatch&) { return new Splash(rootRepository()); }
+
+QWidget* shelves(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const QString* query = std::get_if<QString>(&match.argument);
+  return new ShelvesPage(*repository, query ? *query : QStringLiteral("null"));
+}
 
 struct Row {
   const char* single;
@@ -42,7 +50,7 @@ const std::vector<Row>& rows() {
       {"/main/hashtag", "/hashtag", "hashtag", "", RouteArg::none, placeholder},
       {"/main/district", "/district", "district", "", RouteArg::none, placeholder},
       {"/main/sms_provider", "/sms_provider", "sms_provider", "", RouteArg::none, placeholder},
-      {"/main/shelves", "/shelves", "shelves", "query", RouteArg::text, placeholder},
+      {"/main/shelves", "/shelves", "shelves", "query", RouteArg::text, shelves},
       {"/main/settings", "/settings", "settings", "", RouteArg::none, placeholder},
       {"/main/settings/customize_form", nullptr, "customize_form", "", RouteArg::none, placeholder},
       {"/main/file_list/file_details", "/file_details", "file_details", "params", RouteArg::text, placeholder},

@@ -100,4 +100,9 @@ class FOLVAN_APP_EXPORT ExitAlert : public QWidget {
 // mode the router pops. True when something was done.
 FOLVAN_APP_EXPORT bool handleBackAction();
 
+// Lets a page answer the back action itself, to stay or to step back inside itself: while
+// the page is on top of its router, the back action calls `guard` first and stops there when
+// it answers true. The guard goes with the page.
+FOLVAN_APP_EXPORT void setBackGuard(QWidget* page, std::function<bool()> guard);
+
 }  // namespace app
