@@ -57,10 +57,11 @@ class PageWaiter : public QObject {
 
 // Pushes the route and waits until its page is closed.
 QCoro::Task<> pushAndWait(Router* router, QString name, QueryParams params = {}) {
-  auto waiter = std::make_unique<PageWaiter>();
+  if (!router->routeNamed(name)) co_return;
+  // Deleted later: the coroutine resumes inside the waiter's own signal.
+  std::unique_ptr<PageWaiter, void (*)(PageWaiter*)> waiter(new PageWaiter, [](PageWaiter* w) { w->deleteLater(); });
   QPointer<PageWaiter> guard = waiter.get();
   QObject::connect(router, &QObject::destroyed, waiter.get(), &PageWaiter::closed);
-  if (!router->routeNamed(name)) co_return;
   Utility::pushPage(router, name, params, [guard](const QVariant&) {
     if (guard) emit guard->closed();
   });
