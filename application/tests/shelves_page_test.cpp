@@ -192,6 +192,22 @@ TEST_F(ShelvesPageTest, SavedInItsOwnWindowTheWindowCloses) {
   ASSERT_TRUE(repotest::waitFor([&] { return windows.window(id) == nullptr; }));
 }
 
+TEST_F(ShelvesPageTest, SavedOnTheDesktopWindowThePageLeavesItsRouter) {
+  app::Statics::multiWindowsMode = true;
+  app::WindowManagerTaskbar& windows = app::WindowManagerTaskbar::instance();
+  app::Router* desktop = windows.desktop()->router();
+  ASSERT_TRUE(desktop);
+  const int depth = desktop->depth();
+  ASSERT_TRUE(desktop->pushNamed(QStringLiteral("hashtag")));
+  // The editor as the desktop router's top page (its route builder needs the running program).
+  auto* page = new ShelvesPage(*app, app::ShelvesOpenModel{false, localIdOf(repotest::kRentShelf)}.toJson(),
+                               desktop->currentPage());
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == ShelvesStatus::normal; }));
+  page->bloc().add(app::ShelvesSubmitEvent{});
+  ASSERT_TRUE(repotest::waitFor([&] { return desktop->depth() == depth; }));
+  EXPECT_TRUE(windows.window(QStringLiteral("desktop")));
+}
+
 TEST_F(ShelvesPageTest, Shots) {
   QDir().mkpath(shotsDir());
   const bool night = app::FColors::nightMode;
