@@ -1,6 +1,9 @@
 #include "repository/initial_repository.h"
 
 #include <QDateTime>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
 
 #include <nlohmann/json.hpp>
 
@@ -47,29 +50,42 @@ struct PageOutcome {
   std::int64_t records = 0;
 };
 
-// Requests one page, checks its form and hands it to `save` (the InitialDbApi saver, answering
-// the page's `data`). Nothing of a failed or malformed page is stored.
-template <class Save>
-QCoro::Task<PageOutcome> fetchPage(api::FolvanApi& api, FolvanDatabase& database, PageRequest request, int page,
-                                   bool withTimestamp, Save save) {
+// Requests one page with the current user's tokens.
+QCoro::Task<api::PageResult> requestPage(api::FolvanApi& api, FolvanDatabase& database, PageRequest request,
+                                         int page) {
   const support::Tokens tokens = support::tokensOf(database);
   const api::InitialApi initial = api.initialApi();
   QCoro::Task<api::PageResult> sent = (initial.*request)(tokens.access, tokens.refresh, page);
-  const api::PageResult answered = co_await std::move(sent);
-  if (!answered.ok()) co_return PageOutcome{failure(answered.error)};
+  co_return co_await std::move(sent);
+}
+
+// The number of records an answer holds, or nothing when it is not a page.
+std::optional<std::int64_t> recordsIn(const api::PageResult& answered) {
+  if (!answered.ok()) return std::nullopt;
+  const auto data = answered.answer->find("data");
+  if (data == answered.answer->end() || !data->is_array()) return std::nullopt;
+  return static_cast<std::int64_t>(data->size());
+}
+
+// Checks a page's form and hands it to `save` (the InitialDbApi saver, answering the page's
+// `data`). Nothing of a failed or malformed page is stored.
+template <class Save>
+PageOutcome storePage(FolvanDatabase& database, const api::PageResult& answered, bool withTimestamp,
+                      const Save& save) {
+  if (!answered.ok()) return PageOutcome{failure(answered.error)};
 
   const Json& answer = *answered.answer;
   const auto data = answer.find("data");
   if (data == answer.end() || !data->is_array()) {
     support::logFailure("a first-download page without its list");
-    co_return PageOutcome{failure(kBadAnswer)};
+    return PageOutcome{failure(kBadAnswer)};
   }
   std::optional<std::int64_t> timestamp;
   if (withTimestamp) {
     const auto value = answer.find("timestamp");
     if (value == answer.end() || !value->is_number_integer()) {
       support::logFailure("a first-download page without its timestamp");
-      co_return PageOutcome{failure(kBadAnswer)};
+      return PageOutcome{failure(kBadAnswer)};
     }
     timestamp = value->get<std::int64_t>();
   }
@@ -82,60 +98,120 @@ QCoro::Task<PageOutcome> fetchPage(api::FolvanApi& api, FolvanDatabase& database
     support::logFailure("storing a first-download page", error);
     outcome.result = failure(kStoreError);
   }
-  co_return outcome;
+  return outcome;
 }
 
-// The savers, one per kind; the maps are the caller's, alive while it awaits.
+// One kind of the first download: its request, and how a page of it is stored.
+template <class Save>
+struct Kind {
+  PageRequest request;
+  bool withTimestamp;
+  Save save;
+};
+template <class Save>
+Kind<Save> kindOf(PageRequest request, bool withTimestamp, Save save) {
+  return Kind<Save>{request, withTimestamp, std::move(save)};
+}
+
+// One page of a kind, requested and stored.
+template <class Save>
+QCoro::Task<PageOutcome> fetchPage(api::FolvanApi& api, FolvanDatabase& database, Kind<Save> kind, int page) {
+  QCoro::Task<api::PageResult> sent = requestPage(api, database, kind.request, page);
+  const api::PageResult answered = co_await std::move(sent);
+  co_return storePage(database, answered, kind.withTimestamp, kind.save);
+}
+
+// The kinds, one each; the maps are the caller's, alive while it awaits.
+auto agentKind() {
+  return kindOf(&api::InitialApi::getAgent, false,
+                [](InitialDbApi& store, const Json& answer) { return store.saveAgents(answer); });
+}
+auto noteKind() {
+  return kindOf(&api::InitialApi::getNotes, false,
+                [](InitialDbApi& store, const Json& answer) { return store.saveNotes(answer); });
+}
+auto taskKind() {
+  return kindOf(&api::InitialApi::getTasks, false,
+                [](InitialDbApi& store, const Json& answer) { return store.saveTasks(answer); });
+}
+auto contactKind() {
+  return kindOf(&api::InitialApi::getContacts, false, [](InitialDbApi& store, const Json& answer) {
+    return InitialRepository::ContactMap{store.saveContacts(answer)};
+  });
+}
+auto districtKind() {
+  return kindOf(&api::InitialApi::getDistricts, false, [](InitialDbApi& store, const Json& answer) {
+    return InitialRepository::DistrictMap{store.saveDistricts(answer)};
+  });
+}
+auto hashtagKind() {
+  return kindOf(&api::InitialApi::getHashtags, false, [](InitialDbApi& store, const Json& answer) {
+    return InitialRepository::HashtagMap{store.saveHashtags(answer)};
+  });
+}
+auto folvanKind() {
+  return kindOf(&api::InitialApi::getFolvans, false, [](InitialDbApi& store, const Json& answer) {
+    return InitialRepository::FolvanMap{store.saveFolvans(answer)};
+  });
+}
+auto shelfKind(const InitialRepository::FolvanMap& folvans) {
+  return kindOf(&api::InitialApi::getShelves, false, [&folvans](InitialDbApi& store, const Json& answer) {
+    return store.saveShelves(answer, folvans.records);
+  });
+}
+auto propertyKind(const InitialRepository::AgentMap& agents, const InitialRepository::ContactMap& contacts,
+                  const InitialRepository::HashtagMap& hashtags, const InitialRepository::DistrictMap& districts) {
+  return kindOf(&api::InitialApi::getFiles, false,
+                [&agents, &contacts, &hashtags, &districts](InitialDbApi& store, const Json& answer) {
+                  return store.saveFiles(answer, agents, contacts.records, hashtags.records, districts.records);
+                });
+}
+auto unseenKind() {
+  return kindOf(&api::InitialApi::getUnseen, false,
+                [](InitialDbApi& store, const Json& answer) { return store.saveUnseen(answer); });
+}
+auto fileNoteKind() {
+  return kindOf(&api::InitialApi::getFileNotes, true,
+                [](InitialDbApi& store, const Json& answer) { return store.saveFileNotes(answer); });
+}
+
 QCoro::Task<PageOutcome> agentPage(api::FolvanApi& api, FolvanDatabase& db, int page) {
-  return fetchPage(api, db, &api::InitialApi::getAgent, page, false,
-                   [](InitialDbApi& store, const Json& answer) { return store.saveAgents(answer); });
+  return fetchPage(api, db, agentKind(), page);
 }
 QCoro::Task<PageOutcome> notePage(api::FolvanApi& api, FolvanDatabase& db, int page) {
-  return fetchPage(api, db, &api::InitialApi::getNotes, page, false,
-                   [](InitialDbApi& store, const Json& answer) { return store.saveNotes(answer); });
+  return fetchPage(api, db, noteKind(), page);
 }
 QCoro::Task<PageOutcome> taskPage(api::FolvanApi& api, FolvanDatabase& db, int page) {
-  return fetchPage(api, db, &api::InitialApi::getTasks, page, false,
-                   [](InitialDbApi& store, const Json& answer) { return store.saveTasks(answer); });
+  return fetchPage(api, db, taskKind(), page);
 }
 QCoro::Task<PageOutcome> contactPage(api::FolvanApi& api, FolvanDatabase& db, int page) {
-  return fetchPage(api, db, &api::InitialApi::getContacts, page, false,
-                   [](InitialDbApi& store, const Json& answer) { return InitialRepository::ContactMap{store.saveContacts(answer)}; });
+  return fetchPage(api, db, contactKind(), page);
 }
 QCoro::Task<PageOutcome> districtPage(api::FolvanApi& api, FolvanDatabase& db, int page) {
-  return fetchPage(api, db, &api::InitialApi::getDistricts, page, false,
-                   [](InitialDbApi& store, const Json& answer) { return InitialRepository::DistrictMap{store.saveDistricts(answer)}; });
+  return fetchPage(api, db, districtKind(), page);
 }
 QCoro::Task<PageOutcome> hashtagPage(api::FolvanApi& api, FolvanDatabase& db, int page) {
-  return fetchPage(api, db, &api::InitialApi::getHashtags, page, false,
-                   [](InitialDbApi& store, const Json& answer) { return InitialRepository::HashtagMap{store.saveHashtags(answer)}; });
+  return fetchPage(api, db, hashtagKind(), page);
 }
 QCoro::Task<PageOutcome> folvanPage(api::FolvanApi& api, FolvanDatabase& db, int page) {
-  return fetchPage(api, db, &api::InitialApi::getFolvans, page, false,
-                   [](InitialDbApi& store, const Json& answer) { return InitialRepository::FolvanMap{store.saveFolvans(answer)}; });
+  return fetchPage(api, db, folvanKind(), page);
 }
 QCoro::Task<PageOutcome> shelfPage(api::FolvanApi& api, FolvanDatabase& db, int page,
                                    const InitialRepository::FolvanMap& folvans) {
-  return fetchPage(api, db, &api::InitialApi::getShelves, page, false,
-                   [&folvans](InitialDbApi& store, const Json& answer) { return store.saveShelves(answer, folvans.records); });
+  return fetchPage(api, db, shelfKind(folvans), page);
 }
 QCoro::Task<PageOutcome> propertyPage(api::FolvanApi& api, FolvanDatabase& db, int page,
                                       const InitialRepository::AgentMap& agents,
                                       const InitialRepository::ContactMap& contacts,
                                       const InitialRepository::HashtagMap& hashtags,
                                       const InitialRepository::DistrictMap& districts) {
-  return fetchPage(api, db, &api::InitialApi::getFiles, page, false,
-                   [&agents, &contacts, &hashtags, &districts](InitialDbApi& store, const Json& answer) {
-                     return store.saveFiles(answer, agents, contacts.records, hashtags.records, districts.records);
-                   });
+  return fetchPage(api, db, propertyKind(agents, contacts, hashtags, districts), page);
 }
 QCoro::Task<PageOutcome> unseenPage(api::FolvanApi& api, FolvanDatabase& db, int page) {
-  return fetchPage(api, db, &api::InitialApi::getUnseen, page, false,
-                   [](InitialDbApi& store, const Json& answer) { return store.saveUnseen(answer); });
+  return fetchPage(api, db, unseenKind(), page);
 }
 QCoro::Task<PageOutcome> fileNotePage(api::FolvanApi& api, FolvanDatabase& db, int page) {
-  return fetchPage(api, db, &api::InitialApi::getFileNotes, page, true,
-                   [](InitialDbApi& store, const Json& answer) { return store.saveFileNotes(answer); });
+  return fetchPage(api, db, fileNoteKind(), page);
 }
 
 // The public page operations hold their own copies of the maps.
@@ -272,16 +348,48 @@ class Progress {
   InitialRepository::StopRequested stop_;
 };
 
+// Resumes once the event loop has handled what is already posted.
+QCoro::Task<> nextTurn() {
+  QTimer turn;
+  turn.setSingleShot(true);
+  turn.start(0);
+  co_await turn;
+}
+
 // Every page of one kind from page 1, until a page shorter than a full one. `merge` takes each
-// successful page's Generic. An empty result means the kind is complete.
-template <class Fetch, class Merge>
-QCoro::Task<std::optional<Generic>> allPages(Progress& progress, Fetch fetch, Merge merge) {
+// successful page's Generic. An empty result means the kind is complete. While a full page is
+// stored, the next one is already on its way; a page asked for when the kind ends early (a
+// failure, a stop) is waited for and dropped, so nothing outlives the call.
+template <class Save, class Merge>
+QCoro::Task<std::optional<Generic>> allPages(api::FolvanApi& api, FolvanDatabase& db, Progress& progress,
+                                             Kind<Save> kind, Merge merge) {
+  std::optional<QCoro::Task<api::PageResult>> next = requestPage(api, db, kind.request, 1);
   for (int page = 1;; ++page) {
-    QCoro::Task<PageOutcome> sent = fetch(page);
-    PageOutcome outcome = co_await std::move(sent);
-    if (!outcome.result.succeeded()) co_return std::move(outcome.result);
-    merge(outcome.result);
-    if (!progress.add(outcome.records)) co_return failure(InitialRepository::kStoppedError);
+    QCoro::Task<api::PageResult> sent = std::move(*next);
+    next.reset();
+    const api::PageResult answered = co_await std::move(sent);
+    if (recordsIn(answered).value_or(0) >= InitialRepository::kPageSize) {
+      next = requestPage(api, db, kind.request, page + 1);
+      // The request leaves only once the event loop has turned: let it go before the store
+      // work keeps this thread busy.
+      QCoro::Task<> turned = nextTurn();
+      co_await std::move(turned);
+    }
+    PageOutcome outcome = storePage(db, answered, kind.withTimestamp, kind.save);
+    std::optional<Generic> ended;
+    if (!outcome.result.succeeded()) {
+      ended = std::move(outcome.result);
+    } else {
+      merge(outcome.result);
+      if (!progress.add(outcome.records)) ended = failure(InitialRepository::kStoppedError);
+    }
+    if (ended) {
+      if (next) {
+        QCoro::Task<api::PageResult> dropped = std::move(*next);
+        co_await std::move(dropped);
+      }
+      co_return ended;
+    }
     if (outcome.records < InitialRepository::kPageSize) co_return std::nullopt;
   }
 }
@@ -332,21 +440,19 @@ QCoro::Task<Generic> firstDownload(api::FolvanApi& api, FolvanDatabase& db,
     // The kinds in the order the later ones depend on, each to its last page.
     using Pages = std::function<QCoro::Task<std::optional<Generic>>()>;
     const std::vector<Pages> kinds = {
-        [&] { return allPages(progress, [&](int p) { return agentPage(api, db, p); }, mergeInto(agents)); },
-        [&] { return allPages(progress, [&](int p) { return notePage(api, db, p); }, kNoMerge); },
-        [&] { return allPages(progress, [&](int p) { return taskPage(api, db, p); }, kNoMerge); },
-        [&] { return allPages(progress, [&](int p) { return contactPage(api, db, p); }, mergeInto(contacts)); },
-        [&] { return allPages(progress, [&](int p) { return districtPage(api, db, p); }, mergeInto(districts)); },
-        [&] { return allPages(progress, [&](int p) { return hashtagPage(api, db, p); }, mergeInto(hashtags)); },
-        [&] { return allPages(progress, [&](int p) { return folvanPage(api, db, p); }, mergeInto(folvans)); },
-        [&] { return allPages(progress, [&](int p) { return shelfPage(api, db, p, folvans); }, kNoMerge); },
+        [&] { return allPages(api, db, progress, agentKind(), mergeInto(agents)); },
+        [&] { return allPages(api, db, progress, noteKind(), kNoMerge); },
+        [&] { return allPages(api, db, progress, taskKind(), kNoMerge); },
+        [&] { return allPages(api, db, progress, contactKind(), mergeInto(contacts)); },
+        [&] { return allPages(api, db, progress, districtKind(), mergeInto(districts)); },
+        [&] { return allPages(api, db, progress, hashtagKind(), mergeInto(hashtags)); },
+        [&] { return allPages(api, db, progress, folvanKind(), mergeInto(folvans)); },
+        [&] { return allPages(api, db, progress, shelfKind(folvans), kNoMerge); },
         [&] {
-          return allPages(
-              progress, [&](int p) { return propertyPage(api, db, p, agents, contacts, hashtags, districts); },
-              kNoMerge);
+          return allPages(api, db, progress, propertyKind(agents, contacts, hashtags, districts), kNoMerge);
         },
-        [&] { return allPages(progress, [&](int p) { return unseenPage(api, db, p); }, kNoMerge); },
-        [&] { return allPages(progress, [&](int p) { return fileNotePage(api, db, p); }, kNoMerge); },
+        [&] { return allPages(api, db, progress, unseenKind(), kNoMerge); },
+        [&] { return allPages(api, db, progress, fileNoteKind(), kNoMerge); },
     };
     for (const Pages& kind : kinds) {
       QCoro::Task<std::optional<Generic>> pages = kind();

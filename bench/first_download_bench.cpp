@@ -1,0 +1,188 @@
+// The first full download of an agency of 20,000 files from the server double, on the download
+// worker into a fresh store, set against fetching the same pages (count, every kind page by
+// page, the synchronisation) without storing anything.
+//
+// After the benchmark output one line: "ratio first_download_vs_fetch <download time / fetch time>".
+// Needs Node.js for the double (a world manager is started for this process).
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QDateTime>
+#include <QElapsedTimer>
+
+#include <QCoroTask>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "api/folvan_api.h"
+#include "api/initial_api.h"
+#include "app/initial/first_download_worker.h"
+#include "local_database/api/account_db_api.h"
+#include "local_database/entities/user.h"
+#include "local_database/folvan_database.h"
+#include "testsupport/dev_server_world.h"
+
+namespace {
+
+constexpr int kFiles = 20'000;
+
+struct Agency {
+  std::unique_ptr<testsupport::DevServerWorld> world;
+  std::string accountId;
+  std::string accessToken;
+  std::string refreshToken;
+};
+Agency* agency = nullptr;
+
+// A data directory whose store holds the signed-in agency manager and nothing else.
+std::unique_ptr<QTemporaryDir> signedInDirectory() {
+  auto dir = std::make_unique<QTemporaryDir>();
+  localdb::FolvanDatabase db(dir->path());
+  db.init();
+  localdb::User manager;
+  manager.serverId = agency->accountId;
+  manager.userType = localdb::UserType::user;
+  manager.current = true;
+  manager.loggedIn = true;
+  manager.accessToken = agency->accessToken;
+  manager.refreshToken = agency->refreshToken;
+  localdb::AccountDbApi(db).saveUser(manager);
+  return dir;
+}
+
+// Runs the worker to its end: the seconds from its start to its finish message, or nothing
+// when it did not finish.
+std::optional<double> download(const QString& dataDir) {
+  app::FirstDownloadWorker worker(dataDir, agency->world->endpoint());
+  std::optional<double> seconds;
+  QElapsedTimer clock;
+  QEventLoop loop;
+  QObject::connect(&worker, &app::FirstDownloadWorker::message, &loop, [&](const QString& m) {
+    if (m.contains(QLatin1String("\"finish\""))) seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    if (m.contains(QLatin1String("\"finish\"")) || m.contains(QLatin1String("\"error\""))) loop.quit();
+  });
+  clock.start();
+  worker.start();
+  loop.exec();
+  worker.wait();
+  return seconds;
+}
+
+// The same requests as the download, answers dropped.
+QCoro::Task<bool> fetchAll(const api::InitialApi& initial, std::string access, std::string refresh) {
+  using Page = QCoro::Task<api::PageResult> (api::InitialApi::*)(std::string, std::string, int) const;
+  const Page kinds[] = {&api::InitialApi::getAgent,  &api::InitialApi::getNotes,    &api::InitialApi::getTasks,
+                        &api::InitialApi::getContacts, &api::InitialApi::getDistricts, &api::InitialApi::getHashtags,
+                        &api::InitialApi::getFolvans, &api::InitialApi::getShelves,  &api::InitialApi::getFiles,
+                        &api::InitialApi::getUnseen, &api::InitialApi::getFileNotes};
+  const std::int64_t total = co_await initial.getInitialCount(access, refresh);
+  if (total < 0) co_return false;
+  for (const Page kind : kinds) {
+    for (int page = 1;; ++page) {
+      const api::PageResult result = co_await (initial.*kind)(access, refresh, page);
+      if (!result.ok()) co_return false;
+      if (result.answer->at("data").size() < 500) break;
+    }
+  }
+  const auto synced = co_await initial.sync(access, refresh, QDateTime::currentMSecsSinceEpoch());
+  co_return synced.has_value();
+}
+
+double downloadSeconds = 0;
+double fetchSeconds = 0;
+
+// Each case times itself: the download from the worker's start to its finish message (the
+// fresh store is made beforehand), the fetch over all its requests.
+void BM_FirstDownload(benchmark::State& state) {
+  for (auto _ : state) {
+    auto dir = signedInDirectory();
+    const std::optional<double> seconds = download(dir->path());
+    if (!seconds) {
+      state.SkipWithError("the download failed");
+      break;
+    }
+    state.SetIterationTime(*seconds);
+  }
+}
+
+void BM_FetchOnly(benchmark::State& state) {
+  api::FolvanApi facade({}, {}, {}, {}, {}, [] { return false; }, {}, agency->world->endpoint());
+  const api::InitialApi initial = facade.initialApi();
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    if (!QCoro::waitFor(fetchAll(initial, agency->accessToken, agency->refreshToken))) {
+      state.SkipWithError("a fetch failed");
+      break;
+    }
+    state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+  }
+}
+
+BENCHMARK(BM_FirstDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_FetchOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// Keeps the mean real time of each case for the ratio line.
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.iterations == 0) continue;
+      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+      if (run.benchmark_name().rfind("BM_FirstDownload", 0) == 0) downloadSeconds = seconds;
+      if (run.benchmark_name().rfind("BM_FetchOnly", 0) == 0) fetchSeconds = seconds;
+    }
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  // Tokens are sealed with a key file in the data directory, never the desktop keyring.
+  qputenv("FOLVAN_SECURE_STORE", "file");
+  benchmark::Initialize(&argc, argv);
+
+  Agency made;
+  made.world = std::make_unique<testsupport::DevServerWorld>();
+  if (!made.world->ok()) {
+    std::fprintf(stderr, "no world of the server double: %s\n", qPrintable(made.world->error()));
+    return 1;
+  }
+    // The small fixture's agency, its files grown to 20,000.
+  const QJsonObject login = made.world->login(QStringLiteral("manager"));
+  made.accountId = login[QStringLiteral("account")][QStringLiteral("_id")].toString().toStdString();
+  made.accessToken = login[QStringLiteral("access_token")].toString().toStdString();
+  made.refreshToken = login[QStringLiteral("refresh_token")].toString().toStdString();
+  agency = &made;
+  const QByteArray bearer = QByteArray::fromStdString(made.accessToken);
+  const int seeded = made.world->call("GET", "v1/initial/property?page=1", {}, bearer)
+                         .json()[QStringLiteral("data")].toArray().size();
+  made.world->post(QStringLiteral("files"), QJsonObject{{QStringLiteral("count"), kFiles - seeded}});
+
+  // One pass over every page first: the double's first answers over a grown agency are slow
+  // (its code is not yet compiled hot), which would weigh on whichever case ran first.
+  {
+    api::FolvanApi facade({}, {}, {}, {}, {}, [] { return false; }, {}, made.world->endpoint());
+    if (!QCoro::waitFor(fetchAll(facade.initialApi(), made.accessToken, made.refreshToken))) {
+      std::fprintf(stderr, "the double does not serve the pages\n");
+      return 1;
+    }
+  }
+
+  Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (downloadSeconds > 0 && fetchSeconds > 0)
+    std::printf("ratio first_download_vs_fetch %.2f\n", downloadSeconds / fetchSeconds);
+  agency = nullptr;
+  return 0;
+}
