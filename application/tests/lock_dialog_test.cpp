@@ -1,0 +1,251 @@
+// The application lock over the interface root: the right code, a wrong one with its red
+// boxes and the focus coming back, focus moving between boxes, no way out by Escape or a
+// click beside it, the biometric check through a test layer, the pause after five wrong
+// codes in a row and a record without a lock password.
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
+
+#include <QCoroTimer>
+
+#include <chrono>
+
+#include "app/common/dialog/base_dialog.h"
+#include "app/common/dialog/lock_dialog.h"
+#include "app/common/overlay/modal_route.h"
+#include "app/common/widget/f_input_view.h"
+#include "common_typing.h"
+#include "frame_test_bed.h"
+#include "local_database/entities/settings.h"
+#include "platform/biometric_auth.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using app::FInputView2;
+using app::LockAttempts;
+using app::LockDialog;
+using app::ModalRoute;
+
+bool waitUntil(const std::function<bool()>& condition, int ms = 5000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > ms) return false;
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+// A device whose biometric check answers as told, after a short while.
+class TestBiometric : public platform::BiometricAuth {
+ public:
+  bool supported = true;
+  bool answer = true;
+  bool throws = false;
+  int prompts = 0;
+  Prompt last;
+
+  bool isSupported() const override { return supported; }
+  QCoro::Task<bool> authenticate(Prompt prompt) override {
+    ++prompts;
+    last = prompt;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(30));
+    if (throws) throw std::runtime_error("sensor gone");
+    co_return answer;
+  }
+};
+
+class LockDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LockAttempts::process().succeeded();
+    bed = std::make_unique<frametest::FrameBed>();
+    settings.setLockPassword(std::string("2580"));
+  }
+  void TearDown() override {
+    bed.reset();
+    platform::BiometricAuth::install(nullptr);
+    LockAttempts::process().succeeded();
+  }
+
+  void open(bool fingerprint = false) {
+    settings.canUnlockUsingFingerprint = fingerprint;
+    route = LockDialog(settings, QString(), [this] { ++submitted; }).show(bed->window());
+    ASSERT_TRUE(route);
+  }
+  FInputView2* box(int number) const {
+    return route ? route->findChild<FInputView2*>(LockDialog::boxName(number)) : nullptr;
+  }
+  bool focused(int number) const { return box(number) && box(number)->hasEditorFocus(); }
+  // Types into whatever holds the focus, as a user does.
+  void type(const QString& text) {
+    for (const QChar c : text) {
+      ASSERT_TRUE(QApplication::focusWidget());
+      app::testing::typeText(QApplication::focusWidget(), QString(c));
+    }
+  }
+  bool isOpen() const { return route && !route->isClosing() && ModalRoute::top(bed->window()) == route; }
+  // The error look: all four boxes outlined (without it only the focused one is).
+  bool anyError() const {
+    for (int i = 1; i <= 4; ++i)
+      if (box(i)->look().outline == box(i)->look().fill) return false;
+    return true;
+  }
+
+  std::unique_ptr<frametest::FrameBed> bed;
+  localdb::Settings settings;
+  QPointer<ModalRoute> route;
+  int submitted = 0;
+};
+
+TEST_F(LockDialogTest, TheRightCodeClosesItAndRunsTheActionOnce) {
+  open();
+  ASSERT_TRUE(waitUntil([&] { return focused(1); })) << "the first box takes the focus shortly after opening";
+  type(QStringLiteral("258"));
+  EXPECT_TRUE(focused(4));
+  type(QStringLiteral("0"));
+  ASSERT_TRUE(waitUntil([&] { return !isOpen(); }));
+  EXPECT_EQ(submitted, 1);
+}
+
+TEST_F(LockDialogTest, AWrongCodeEmptiesTheBoxesShowsThemRedThenGivesTheFirstBoxTheFocus) {
+  open();
+  ASSERT_TRUE(waitUntil([&] { return focused(1); }));
+  type(QStringLiteral("1111"));
+  ASSERT_TRUE(waitUntil([&] { return anyError(); }));
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 1; i <= 4; ++i) EXPECT_TRUE(box(i)->text().isEmpty()) << i;
+  ASSERT_TRUE(waitUntil([&] { return !anyError(); }));
+  const qint64 errorShown = clock.elapsed();
+  EXPECT_GE(errorShown, 150);
+  EXPECT_LE(errorShown, 600);
+  ASSERT_TRUE(waitUntil([&] { return focused(1); }));
+  EXPECT_GE(clock.elapsed() - errorShown, 50);
+  EXPECT_TRUE(isOpen());
+  EXPECT_EQ(submitted, 0);
+  // The boxes work again: the right code still opens it.
+  type(QStringLiteral("2580"));
+  ASSERT_TRUE(waitUntil([&] { return !isOpen(); }));
+  EXPECT_EQ(submitted, 1);
+}
+
+TEST_F(LockDialogTest, DeletingACharacterMovesTheFocusBack) {
+  open();
+  ASSERT_TRUE(waitUntil([&] { return focused(1); }));
+  type(QStringLiteral("25"));
+  ASSERT_TRUE(focused(3));
+  box(4)->lineEdit()->setFocus();
+  type(QStringLiteral("8"));
+  EXPECT_TRUE(focused(4)) << "the last box keeps the focus";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+  EXPECT_TRUE(focused(3));
+  EXPECT_TRUE(box(4)->text().isEmpty());
+  EXPECT_TRUE(isOpen());
+}
+
+TEST_F(LockDialogTest, EscapeAndAClickBesideItLeaveItOpen) {
+  open();
+  ASSERT_TRUE(waitUntil([&] { return focused(1); }));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(5, 5));
+  frametest::settle();
+  EXPECT_TRUE(isOpen());
+  EXPECT_FALSE(route->findChild<QWidget*>(QString::fromLatin1(app::BaseDialog::closeName)));
+}
+
+TEST_F(LockDialogTest, ABiometricSuccessClosesItWithoutTheAction) {
+  TestBiometric device;
+  platform::BiometricAuth::install(&device);
+  open(true);
+  EXPECT_TRUE(route->findChild<QWidget*>(QString::fromLatin1(LockDialog::biometricName)));
+  ASSERT_TRUE(waitUntil([&] { return !isOpen(); }));
+  EXPECT_EQ(device.prompts, 1) << "the check starts at once";
+  EXPECT_EQ(device.last.reason, QStringLiteral("احراز هویت توسط اثر انگشت"));
+  EXPECT_TRUE(device.last.biometricOnly);
+  EXPECT_FALSE(device.last.sticky);
+  EXPECT_EQ(submitted, 0);
+}
+
+TEST_F(LockDialogTest, AFailedOrBrokenBiometricCheckLeavesTheBoxesWorking) {
+  TestBiometric device;
+  device.answer = false;
+  platform::BiometricAuth::install(&device);
+  open(true);
+  ASSERT_TRUE(waitUntil([&] { return device.prompts == 1; }));
+  device.throws = true;
+  QWidget* button = route->findChild<QWidget*>(QString::fromLatin1(LockDialog::biometricName));
+  ASSERT_TRUE(button);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(device.prompts, 2) << "the button starts the check again";
+  QTest::qWait(100);
+  EXPECT_TRUE(isOpen());
+  ASSERT_TRUE(waitUntil([&] { return focused(1); }));
+  type(QStringLiteral("2580"));
+  ASSERT_TRUE(waitUntil([&] { return !isOpen(); }));
+  EXPECT_EQ(submitted, 1);
+}
+
+TEST_F(LockDialogTest, WithoutADeviceCheckThereIsNoPromptNorButton) {
+  TestBiometric device;
+  device.supported = false;
+  platform::BiometricAuth::install(&device);
+  open(true);
+  EXPECT_FALSE(route->findChild<QWidget*>(QString::fromLatin1(LockDialog::biometricName)));
+  QTest::qWait(100);
+  EXPECT_EQ(device.prompts, 0);
+  // Off in the settings: no prompt even where the device could.
+  route->pop();
+  device.supported = true;
+  open(false);
+  EXPECT_FALSE(route->findChild<QWidget*>(QString::fromLatin1(LockDialog::biometricName)));
+  QTest::qWait(100);
+  EXPECT_EQ(device.prompts, 0);
+}
+
+TEST_F(LockDialogTest, FiveWrongCodesInARowPauseTypingAlsoAfterReopening) {
+  open();
+  for (int attempt = 0; attempt < LockAttempts::perPause; ++attempt) {
+    ASSERT_TRUE(waitUntil([&] { return focused(1); })) << attempt;
+    type(QStringLiteral("1111"));
+    ASSERT_TRUE(waitUntil([&] { return box(1)->lineEdit()->isReadOnly() == false && anyError(); })) << attempt;
+    if (attempt < LockAttempts::perPause - 1) ASSERT_TRUE(box(1)->isEnabled()) << attempt;
+  }
+  for (int i = 1; i <= 4; ++i) EXPECT_FALSE(box(i)->isEnabled()) << i;
+  route->pop();
+  frametest::settle();
+  open();
+  for (int i = 1; i <= 4; ++i) EXPECT_FALSE(box(i)->isEnabled()) << "reopened " << i;
+}
+
+TEST_F(LockDialogTest, ARecordWithoutALockPasswordShowsNothing) {
+  localdb::Settings none;
+  none.canUnlockUsingFingerprint = true;
+  EXPECT_FALSE(LockDialog(none, QString()).show(bed->window()));
+  EXPECT_EQ(ModalRoute::top(bed->window()), nullptr);
+}
+
+TEST(LockAttemptsTest, EveryFifthWrongCodePausesTwiceAsLongAsTheLastAndARightOneStartsAgain) {
+  LockAttempts attempts;
+  const qint64 t0 = 1'000'000;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(attempts.failed(t0), 0) << i;
+  EXPECT_FALSE(attempts.isPaused(t0));
+  EXPECT_EQ(attempts.failed(t0), t0 + 30'000);
+  EXPECT_TRUE(attempts.isPaused(t0 + 29'999));
+  EXPECT_FALSE(attempts.isPaused(t0 + 30'000));
+  const qint64 t1 = t0 + 40'000;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(attempts.failed(t1), 0) << i;
+  EXPECT_EQ(attempts.failed(t1), t1 + 60'000);
+  for (int i = 0; i < 5; ++i) attempts.failed(t1);
+  EXPECT_EQ(attempts.pausedUntil(), t1 + 120'000);
+  attempts.succeeded();
+  EXPECT_EQ(attempts.wrongInARow(), 0);
+  EXPECT_FALSE(attempts.isPaused(t1));
+  for (int i = 0; i < 4; ++i) attempts.failed(t1);
+  EXPECT_EQ(attempts.failed(t1), t1 + 30'000);
+}
+
+}  // namespace
