@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+#include "app/common/common_export.h"
+#include "local_database/entities/form_toggle.h"
+
+namespace app {
+
+// The chip of one form option: its title in a rounded box, filled while chosen. In
+// single-choice mode (always for options under "trade" or "property") it shows as chosen
+// when `isChosen` says so and a tap only runs `onTap`; otherwise a tap flips its own tick
+// first. Under "trade" a request's title loses its "متقاضی " prefix.
+class FOLVAN_APP_EXPORT FormToggleView : public QWidget {
+  Q_OBJECT
+
+ public:
+  FormToggleView(bool checked, bool disabled, localdb::FormToggle option, std::function<void()> onTap,
+                 std::function<bool(const localdb::FormToggle&)> isChosen = {}, bool singleChoice = false,
+                 QWidget* parent = nullptr);
+
+  const localdb::FormToggle& option() const { return option_; }
+  QString title() const;
+  bool isChosen() const;
+  bool isSingleChoice() const;
+
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  localdb::FormToggle option_;
+  bool checked_;
+  bool disabled_;
+  bool singleChoice_;
+  std::function<void()> onTap_;
+  std::function<bool(const localdb::FormToggle&)> isChosen_;
+};
+
+}  // namespace app

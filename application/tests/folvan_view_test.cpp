@@ -1,0 +1,345 @@
+// The binder wall's pieces: the grid geometry of the list and the colour list, where the menu
+// card of a lifted tile goes, the filter dialog's ranges and columns, the tile's menu, and the
+// list page over a signed-in world (modes, back, the size icon, where the tiles lead).
+
+#include <QScrollArea>
+#include <QTest>
+
+#include "app/common/dialog/base_dialog.h"
+#include "app/common/overlay/modal_route.h"
+#include "app/common/util/statics.h"
+#include "app/common/widget/f_action_bar.h"
+#include "app/common/widget/f_button.h"
+#include "app/folvan/folvan_color_list.h"
+#include "app/folvan/folvan_filter_dialog.h"
+#include "app/folvan/folvan_item.h"
+#include "app/folvan/folvan_overlay.h"
+#include "app/folvan/folvan_page.h"
+#include "app/folvan/folvan_wall.h"
+#include "local_database/api/shelves_db_api.h"
+#include "local_database/folvan_database.h"
+#include "main_shelves_test_bed.h"
+#include "repository/settings_repository.h"
+
+#include <QAbstractButton>
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+using app::FolvanFilterDialog;
+using app::FolvanGrid;
+using app::FolvanOverlay;
+using app::FolvanStatus;
+
+namespace {
+
+struct ColumnCase {
+  int itemSize;
+  double width;
+  int columns;
+};
+
+TEST(FolvanGridTest, ColumnsFollowTheTileSizeAndTheWidth) {
+  const std::vector<ColumnCase> cases = {
+      {0, 650, 6}, {0, 1200, 10}, {0, 950, 9}, {1, 900, 7}, {1, 1000, 8},
+      {2, 900, 6}, {2, 800, 5},   {3, 950, 9}, {-1, 1200, 10},
+  };
+  for (const ColumnCase& c : cases) {
+    const FolvanGrid grid = FolvanGrid::forList(c.width, 600, c.itemSize, 0);
+    EXPECT_EQ(grid.columns, c.columns) << "size " << c.itemSize << " at " << c.width;
+    EXPECT_DOUBLE_EQ(grid.cellHeight, grid.cellWidth * 2.2);
+  }
+}
+
+TEST(FolvanGridTest, BoardsCoverTheWindowAndOneRowMoreOrAllEntriesInWholeRows) {
+  // 1000 wide at size 0: cells 100 x 220; 800 high gives 3 whole rows, plus one.
+  EXPECT_EQ(FolvanGrid::forList(1000, 800, 0, 3).cells, 40);
+  EXPECT_EQ(FolvanGrid::forList(1000, 800, 0, 40).cells, 40);
+  EXPECT_EQ(FolvanGrid::forList(1000, 800, 0, 41).cells, 50);
+  // Right to left: the first entry at the right edge, the eleventh starting the second row.
+  const FolvanGrid grid = FolvanGrid::forList(1000, 800, 0, 3);
+  EXPECT_EQ(grid.cellRect(0, 1000), QRectF(900, 0, 100, 220));
+  EXPECT_EQ(grid.cellRect(10, 1000), QRectF(900, 220, 100, 220));
+  EXPECT_EQ(grid.indexAt(QPointF(950, 10), 1000), 0);
+  EXPECT_EQ(grid.indexAt(QPointF(50, 230), 1000), 19);
+}
+
+TEST(FolvanGridTest, TheColourListStandsFortyEightBindersInWholeRows) {
+  struct Case {
+    double width;
+    int columns;
+    int rows;
+  };
+  for (const Case& c : std::vector<Case>{{1000, 10, 5}, {900, 9, 6}, {850, 8, 6}}) {
+    const FolvanGrid grid = FolvanGrid::forColours(c.width);
+    EXPECT_EQ(grid.columns, c.columns) << c.width;
+    EXPECT_EQ(grid.rows(), c.rows) << c.width;
+  }
+}
+
+TEST(FolvanOverlayTest, TheCardGoesBesideBelowOrAboveTheTile) {
+  struct Case {
+    const char* what;
+    QPointF offset;
+    QSizeF size;
+    double menu;
+    QPointF card;
+  };
+  const QSizeF screen(800, 600);
+  const std::vector<Case> cases = {
+      {"right wins when both sides have room", {300, 200}, {100, 220}, 144, {405, 238}},
+      {"left when the right edge is near", {650, 200}, {100, 220}, 144, {445, 238}},
+      {"below when neither side has room", {200, 100}, {400, 200}, 144, {200, 305}},
+      {"above when below is too low", {200, 350}, {400, 200}, 144, {200, 201}},
+      {"centred card kept 5 from the top", {300, 0}, {100, 40}, 288, {405, 5}},
+      {"centred card kept 5 from the bottom", {300, 560}, {100, 40}, 288, {405, 307}},
+      {"kept 5 from the left edge", {2, 100}, {790, 200}, 48, {5, 305}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FolvanOverlay::placeCard(screen, c.offset, c.size, c.menu), c.card) << c.what;
+}
+
+TEST(FolvanFilterDialogTest, RangesAreCheckedAndWrittenByKind) {
+  using Mode = FolvanFilterDialog::Mode;
+  struct Case {
+    QString lower;
+    QString upper;
+    Mode mode;
+    std::optional<std::pair<QString, QString>> result;
+  };
+  const std::vector<Case> cases = {
+      {"100", "100", Mode::number, std::pair{QStringLiteral("100"), QStringLiteral("100")}},
+      {"200", "100", Mode::number, std::nullopt},
+      {"", "", Mode::number, std::pair{QStringLiteral("0"), QStringLiteral("0")}},
+      {"5", "", Mode::number, std::nullopt},
+      {"3,000,000", "2,500,000", Mode::number, std::nullopt},
+      {"1,500", "2,500", Mode::number, std::pair{QStringLiteral("1500"), QStringLiteral("2500")}},
+      {"۱۲۰", "۲۴۰", Mode::number, std::pair{QStringLiteral("120"), QStringLiteral("240")}},
+      {"1390", "1400", Mode::buildYear, std::pair{QStringLiteral("1390"), QStringLiteral("1400")}},
+      {"1395", "1390", Mode::buildYear, std::nullopt},
+      {"", "1400", Mode::buildYear, std::nullopt},
+      {"1390", "", Mode::buildYear, std::nullopt},
+      {"", "1402/01/12", Mode::date, std::nullopt},
+      {"1402/01/12", "1402/01/10", Mode::date, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FolvanFilterDialog::checkRange(c.lower, c.upper, c.mode), c.result)
+        << c.lower.toStdString() << " .. " << c.upper.toStdString();
+  }
+  // Dates: the first day from its start, the last to its last second, local time.
+  const auto days = FolvanFilterDialog::checkRange(QStringLiteral("1402/01/10"), QStringLiteral("1402/01/12"), Mode::date);
+  ASSERT_TRUE(days);
+  const QDateTime from = QDateTime::fromMSecsSinceEpoch(days->first.toLongLong());
+  const QDateTime to = QDateTime::fromMSecsSinceEpoch(days->second.toLongLong());
+  EXPECT_EQ(from.date(), QDate(2023, 3, 30));
+  EXPECT_EQ(from.time(), QTime(0, 0, 0));
+  EXPECT_EQ(to.date(), QDate(2023, 4, 1));
+  EXPECT_EQ(to.time(), QTime(23, 59, 59));
+  const auto oneDay = FolvanFilterDialog::checkRange(QStringLiteral("1402/01/10"), QStringLiteral("1402/01/10"), Mode::date);
+  ASSERT_TRUE(oneDay);
+  EXPECT_EQ(oneDay->second.toLongLong() - oneDay->first.toLongLong(), 86399000);
+}
+
+localdb::FormCard cardOf(const std::vector<QString>& titles) {
+  localdb::FormCard card;
+  card.title = "نوع سند";
+  std::int64_t key = 1;
+  for (const QString& title : titles) {
+    auto toggle = std::make_shared<localdb::FormToggle>();
+    toggle->key = key++;
+    toggle->parentKey = "document";
+    toggle->title = title.toStdString();
+    card.toggles.add(toggle);
+  }
+  return card;
+}
+
+TEST(FolvanFilterDialogTest, FourShortOptionsStandInFourColumns) {
+  EXPECT_EQ(FolvanFilterDialog::columnsFor(cardOf({"تک برگ", "قولنامه", "وقفی", "اوقافی"})), 4);
+  EXPECT_EQ(FolvanFilterDialog::columnsFor(cardOf({"تک برگ", "قولنامه", "وقفی"})), 3);
+  // One title of 13 characters, or 30 characters together: three.
+  EXPECT_EQ(FolvanFilterDialog::columnsFor(cardOf({"1234567890123", "a", "b", "c"})), 3);
+  EXPECT_EQ(FolvanFilterDialog::columnsFor(cardOf({"1234567890", "1234567890", "12345", "12345"})), 3);
+  EXPECT_EQ(FolvanFilterDialog::columnsFor(cardOf({"1234567890", "1234567890", "12345", "1234"})), 4);
+}
+
+// ---- over a signed-in world ----
+
+class FolvanPageTest : public mainshelves::SignedInScreen {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SignedInScreen::SetUp());
+    savedSettings = app::Statics::currentSettings;
+    app::Statics::currentSettings = repository::SettingsRepository(*app).getSettings();
+    onCall = [this](const std::string& name) {
+      if (name == "settingsChanged") app::Statics::currentSettings = repository::SettingsRepository(*app).getSettings();
+    };
+    FolvanOverlay::animate = false;
+    app::ModalRoute::animate = false;
+  }
+  void TearDown() override {
+    if (page) {
+      QPointer<app::FolvanBloc> bloc = &page->bloc();
+      delete page.data();
+      EXPECT_TRUE(repotest::waitFor([&] { return bloc.isNull(); }));
+    }
+    FolvanOverlay::closeCurrent();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    onCall = nullptr;
+    app::Statics::currentSettings = savedSettings;
+    FolvanOverlay::animate = true;
+    app::ModalRoute::animate = true;
+    SignedInScreen::TearDown();
+  }
+
+  std::int64_t shelfId(const std::string& serverId) const {
+    for (const auto& shelf : localdb::ShelvesDbApi(app->folvanDatabase()).getShelves())
+      if (shelf.serverId == serverId) return shelf.id;
+    return 0;
+  }
+  // The page of the sale shelf, shown on the router, loaded.
+  void openPage() {
+    page = new app::FolvanPage(*app, shelfId(repotest::kSaleShelf));
+    // Stands on top of the test router so that the pages it opens are pushed there.
+    page->setParent(router);
+    page->setGeometry(router->rect());
+    page->show();
+    ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == FolvanStatus::normal; }));
+    QTest::qWait(20);
+  }
+  app::FolvanItem* tileOf(std::int64_t color) const {
+    for (app::FolvanItem* tile : page->tiles())
+      if (tile->model().folvan.color == color) return tile;
+    return nullptr;
+  }
+  std::vector<QString> menuTitles(const app::FolvanItem* tile) const {
+    std::vector<QString> titles;
+    for (const app::MenuModel& m : tile->menu()) titles.push_back(m.title);
+    return titles;
+  }
+
+  QPointer<app::FolvanPage> page;
+  std::optional<localdb::Settings> savedSettings;
+};
+
+TEST_F(FolvanPageTest, TheTitleFollowsTheModeAndTheSizeIconCyclesTheTileSize) {
+  ASSERT_NO_FATAL_FAILURE(openPage());
+  EXPECT_EQ(page->actionBar()->options().title, QStringLiteral("کمد فروش"));
+  EXPECT_EQ(page->tiles().size(), 4);
+  std::vector<int> sizes;
+  for (int i = 0; i < 4; ++i) {
+    page->actionBar()->options().pageAction();
+    sizes.push_back(page->bloc().state().itemSize);
+  }
+  EXPECT_EQ(sizes, (std::vector<int>{1, 2, 0, 1}));
+  // 1200 wide at size 1: eight columns.
+  EXPECT_EQ(page->wall()->grid().columns, 8);
+
+  page->bloc().add(app::FolvanReorderEvent{});
+  EXPECT_EQ(page->actionBar()->options().title, QStringLiteral("جابجایی فولوان ها"));
+  EXPECT_TRUE(page->confirmButton()->isVisible());
+  // The back key ends the mode and keeps the page.
+  EXPECT_TRUE(page->systemBack());
+  EXPECT_EQ(page->bloc().state().status, FolvanStatus::normal);
+  EXPECT_FALSE(page->confirmButton()->isVisible());
+  page->bloc().add(app::FolvanReorderEvent{});
+  QTest::mouseClick(page->confirmButton(), Qt::LeftButton, {}, page->confirmButton()->rect().center());
+  EXPECT_EQ(page->bloc().state().status, FolvanStatus::normal);
+
+  page->bloc().add(app::FolvanColorChooseEvent{tileOf(1)->model().folvan.id});
+  EXPECT_EQ(page->actionBar()->options().title, QStringLiteral("انتخاب رنگ فولوان"));
+  ASSERT_TRUE(page->colorList());
+  EXPECT_FALSE(page->binderGrid()->isVisible());
+  EXPECT_TRUE(page->systemBack());
+  EXPECT_EQ(page->bloc().state().status, FolvanStatus::normal);
+  EXPECT_FALSE(page->systemBack());
+}
+
+TEST_F(FolvanPageTest, TheMenusOfTheTiles) {
+  ASSERT_NO_FATAL_FAILURE(openPage());
+  // A default binder: no deletion, no renaming; the agency has agents.
+  EXPECT_EQ(menuTitles(tileOf(1)), (std::vector<QString>{"جابجایی", "تغییر رنگ", "دسترسی کاربران", "حذف از کمد"}));
+  // A binder with a filter.
+  EXPECT_EQ(menuTitles(tileOf(2)),
+            (std::vector<QString>{"جابجایی", "حذف", "تغییر رنگ", "تغییر نام", "دسترسی کاربران", "حذف از کمد"}));
+  EXPECT_EQ(menuTitles(tileOf(-3000)), (std::vector<QString>{"افزودن فولوان به کمد", "ایجاد فولوان جدید"}));
+  EXPECT_TRUE(tileOf(-2000)->menu().isEmpty());
+
+  // Without agents there is no access entry.
+  app::FolvanState state = page->bloc().state();
+  state.hasAgent = false;
+  app::FolvanItem* tile = tileOf(2);
+  tile->setInput(tile->model(), state, false);
+  EXPECT_EQ(menuTitles(tile), (std::vector<QString>{"جابجایی", "حذف", "تغییر رنگ", "تغییر نام", "حذف از کمد"}));
+  // Below manager level only reordering is offered.
+  state.user = std::nullopt;
+  tile->setInput(tile->model(), state, false);
+  EXPECT_EQ(menuTitles(tile), (std::vector<QString>{"جابجایی"}));
+}
+
+TEST_F(FolvanPageTest, TilesLeadToTheirPagesAndTheMenuClosesAloneOnBack) {
+  ASSERT_NO_FATAL_FAILURE(openPage());
+  // A double click opens nothing.
+  app::FolvanItem* binder = tileOf(1);
+  QTest::mouseDClick(binder, Qt::LeftButton, {}, binder->rect().center());
+  QTest::qWait(400);
+  EXPECT_TRUE(pushed().isEmpty());
+
+  app::FolvanItem* phoneBook = tileOf(-2000);
+  QTest::mouseClick(phoneBook, Qt::LeftButton, {}, phoneBook->rect().center());
+  ASSERT_TRUE(repotest::waitFor([&] { return !pushed().isEmpty(); }));
+  EXPECT_EQ(pushed().last(), QStringLiteral("/main/contact_list"));
+  router->pop();
+  QTest::qWait(20);
+
+  // A click on a binder opens its files; coming back recounts it.
+  const int before = log->count("FolvanRefreshItem");
+  QTest::mouseClick(binder, Qt::LeftButton, {}, binder->rect().center());
+  ASSERT_TRUE(repotest::waitFor([&] { return !pushed().isEmpty(); }));
+  EXPECT_TRUE(pushed().last().startsWith(QStringLiteral("/main/file_list?query=")));
+  router->pop();
+  EXPECT_TRUE(repotest::waitFor([&] { return log->count("FolvanRefreshItem") == before + 1; }));
+
+  // The add tile opens its menu; back closes the menu only.
+  app::FolvanItem* add = tileOf(-3000);
+  QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+  ASSERT_TRUE(repotest::waitFor([&] { return FolvanOverlay::current() != nullptr; }));
+  EXPECT_TRUE(page->systemBack());
+  EXPECT_EQ(FolvanOverlay::current(), nullptr);
+  EXPECT_TRUE(pushed().isEmpty());
+
+  // A right click lifts a binder with its menu; choosing "تغییر رنگ" starts the colour mode.
+  QTest::mousePress(binder, Qt::RightButton, {}, binder->rect().center());
+  FolvanOverlay* overlay = FolvanOverlay::current();
+  ASSERT_TRUE(overlay);
+  EXPECT_EQ(overlay->cardRect().height(), 4 * 48);
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->rowRect(1).center().toPoint());
+  EXPECT_EQ(FolvanOverlay::current(), nullptr);
+  EXPECT_EQ(page->bloc().state().status, FolvanStatus::color);
+  // Picking a colour in the list recolours the binder.
+  app::FolvanColorList* colours = page->colorList();
+  ASSERT_TRUE(colours);
+  QTest::mouseClick(colours->content(), Qt::LeftButton, {}, colours->binderRect(5).center().toPoint());
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == FolvanStatus::normal; }));
+  EXPECT_TRUE(tileOf(5));
+}
+
+TEST_F(FolvanPageTest, AMenuOfThreeEntriesOnASmallWindowGoesBelowOrAboveTheTile) {
+  QWidget window;
+  window.resize(800, 600);
+  auto* tile = new QWidget(&window);
+  tile->setGeometry(200, 100, 400, 200);
+  window.show();
+  auto entries = std::make_shared<QList<app::MenuModel>>(
+      QList<app::MenuModel>{app::MenuModel("a", 1), app::MenuModel("b", 2), app::MenuModel("c", 3)});
+  FolvanOverlay* overlay = FolvanOverlay::show(tile, tile->grab(), entries, [](int) {});
+  ASSERT_TRUE(overlay);
+  EXPECT_EQ(overlay->cardRect(), QRectF(200, 305, 200, 144));
+  tile->move(200, 350);
+  overlay = FolvanOverlay::show(tile, tile->grab(), entries, [](int) {});
+  EXPECT_EQ(overlay->cardRect().topLeft(), QPointF(200, 201));
+  // One overlay at a time.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(window.findChildren<FolvanOverlay*>().size(), 1);
+  FolvanOverlay::closeCurrent();
+}
+
+}  // namespace
