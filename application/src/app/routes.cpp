@@ -7,6 +7,7 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/font_size.h"
+#include "app/folvan/folvan_page.h"
 #include "app/shelves/shelves_page.h"
 #include "app/splash/splash_view.h"
 
@@ -25,6 +26,13 @@ QWidget* shelves(const RouteMatch& match) {
   return new ShelvesPage(*repository, query ? *query : QStringLiteral("null"));
 }
 
+QWidget* folvan(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const auto* id = std::get_if<std::optional<qint64>>(&match.argument);
+  return new FolvanPage(*repository, id ? *id : std::nullopt);
+}
+
 struct Row {
   const char* single;
   const char* window;  // nullptr: as in the single-window router
@@ -41,7 +49,7 @@ const std::vector<Row>& rows() {
       {"/main", nullptr, "main", "openDoor", RouteArg::flagTrue, placeholder},
       {"/login", nullptr, "login", "add_account", RouteArg::flagPresent, placeholder},
       {"/main/file", "/file", "file", "query", RouteArg::text, placeholder},
-      {"/main/folvan", "/folvan", "folvan", "shelves_id", RouteArg::integerOrNothing, placeholder},
+      {"/main/folvan", "/folvan", "folvan", "shelves_id", RouteArg::integerOrNothing, folvan},
       {"/main/profile", "/profile", "profile", "", RouteArg::none, placeholder},
       {"/main/image_cropper", nullptr, "image_cropper", "image_path", RouteArg::textOrEmpty, placeholder},
       {"/main/file_list", "/file_list", "file_list", "query", RouteArg::textOrEmpty, placeholder},
