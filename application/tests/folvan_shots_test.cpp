@@ -100,6 +100,7 @@ TEST_P(FolvanShots, TheWallInEveryModeAndSize) {
   page->bloc().add(app::FolvanReorderEvent{});
   save(QStringLiteral("reorder"));
   page->bloc().add(app::FolvanViewCancelEvent{});
+  QTest::qWait(50);
 
   app::FolvanItem* filtered = nullptr;
   for (app::FolvanItem* tile : page->tiles())

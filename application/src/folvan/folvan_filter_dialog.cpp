@@ -62,7 +62,7 @@ QLabel* heading(const QString& text) {
   QPalette pal = label->palette();
   pal.setColor(QPalette::WindowText, FColors::cardTitle);
   label->setPalette(pal);
-  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);  // mirrored: the start side
   return label;
 }
 

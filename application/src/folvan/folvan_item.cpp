@@ -265,7 +265,15 @@ void FolvanItem::paintEvent(QPaintEvent*) {
   paintTexts(p);
 }
 
-QPixmap FolvanItem::copy() { return grab(); }
+QPixmap FolvanItem::copy() {
+  // Without the window's background: only the binder is lifted.
+  const qreal ratio = devicePixelRatioF();
+  QPixmap pixmap(size() * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  render(&pixmap, QPoint(), QRegion(), QWidget::RenderFlags());
+  return pixmap;
+}
 
 // ---- gestures ----
 
