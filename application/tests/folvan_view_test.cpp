@@ -2,10 +2,16 @@
 // card of a lifted tile goes, the filter dialog's ranges and columns, the tile's menu, and the
 // list page over a signed-in world (modes, back, the size icon, where the tiles lead).
 
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
 
 #include "app/common/dialog/base_dialog.h"
+#include "app/common/dialog/bottom_sheets.h"
+#include "app/common/dialog/common_dialogs.h"
+#include "app/common/widget/f_input_view.h"
+#include "app/common/widget/form_toggle_view.h"
+#include "common_typing.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/statics.h"
 #include "app/common/widget/f_action_bar.h"
@@ -22,6 +28,7 @@
 #include "repository/settings_repository.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QDateTime>
 #include <gtest/gtest.h>
 
@@ -340,6 +347,167 @@ TEST_F(FolvanPageTest, AMenuOfThreeEntriesOnASmallWindowGoesBelowOrAboveTheTile)
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(window.findChildren<FolvanOverlay*>().size(), 1);
   FolvanOverlay::closeCurrent();
+}
+
+
+TEST(FormToggleViewTest, ARequestTradeLosesItsPrefixAndSingleChoiceAsksTheCaller) {
+  localdb::FormToggle trade;
+  trade.key = 5;
+  trade.parentKey = "trade";
+  trade.title = "متقاضی فروش";
+  int taps = 0;
+  bool chosen = false;
+  app::FormToggleView chip(false, false, trade, [&] { ++taps; }, [&](const localdb::FormToggle&) { return chosen; });
+  EXPECT_EQ(chip.title(), QStringLiteral("فروش"));
+  EXPECT_TRUE(chip.isSingleChoice());
+  chip.resize(120, 40);
+  QTest::mouseClick(&chip, Qt::LeftButton, {}, QPoint(60, 20));
+  EXPECT_EQ(taps, 1);
+  EXPECT_FALSE(chip.isChosen());
+  chosen = true;
+  EXPECT_TRUE(chip.isChosen());
+
+  localdb::FormToggle option = trade;
+  option.parentKey = "feature";
+  option.title = "متقاضی آسانسور";
+  app::FormToggleView free(false, false, option, [] {});
+  EXPECT_EQ(free.title(), QStringLiteral("متقاضی آسانسور"));
+  free.resize(120, 40);
+  QTest::mouseClick(&free, Qt::LeftButton, {}, QPoint(60, 20));
+  EXPECT_TRUE(free.isChosen());
+}
+
+TEST_F(FolvanPageTest, AFilterRangeIsRefusedWithAToastAndAcceptedOnceRight) {
+  localdb::FormInput input;
+  input.id = 7;
+  input.title = "قیمت کل";
+  input.currency = true;
+  FolvanFilterDialog::Options options;
+  options.input = input;
+  std::vector<std::pair<QString, QString>> results;
+  FolvanFilterDialog([&](const QString& a, const QString& b) { results.emplace_back(a, b); }, options).show(router);
+  auto* lower = window->findChild<app::FInputView2*>(QLatin1String(FolvanFilterDialog::lowerName));
+  auto* upper = window->findChild<app::FInputView2*>(QLatin1String(FolvanFilterDialog::upperName));
+  auto* submit = window->findChild<app::FButton*>(QLatin1String(FolvanFilterDialog::submitName));
+  ASSERT_TRUE(lower && upper && submit);
+  app::testing::typeText(lower->lineEdit(), QStringLiteral("3000000"));
+  app::testing::typeText(upper->lineEdit(), QStringLiteral("2500000"));
+  EXPECT_EQ(upper->text(), QStringLiteral("2,500,000"));
+  QTest::mouseClick(submit, Qt::LeftButton, {}, submit->rect().center());
+  EXPECT_TRUE(repotest::waitFor([&] {
+    for (const QString& toast : shownToasts())
+      if (toast.endsWith(FolvanFilterDialog::kInvalid)) return true;
+    return false;
+  }));
+  EXPECT_TRUE(results.empty());
+  ASSERT_TRUE(app::ModalRoute::top());
+
+  upper->lineEdit()->clear();
+  app::testing::typeText(upper->lineEdit(), QStringLiteral("4000000"));
+  QTest::mouseClick(submit, Qt::LeftButton, {}, submit->rect().center());
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0], std::make_pair(QStringLiteral("3000000"), QStringLiteral("4000000")));
+  EXPECT_EQ(app::ModalRoute::top(), nullptr);
+}
+
+TEST_F(FolvanPageTest, ACardFilterGivesTheChosenOptionOrTwoEmptyTexts) {
+  localdb::FormCard card = cardOf({"تک برگ", "قولنامه", "وقفی"});
+  FolvanFilterDialog::Options options;
+  options.card = card;
+  std::vector<std::pair<QString, QString>> results;
+  auto open = [&] {
+    FolvanFilterDialog([&](const QString& a, const QString& b) { results.emplace_back(a, b); }, options).show(router);
+  };
+  open();
+  auto chips = window->findChildren<app::FormToggleView*>();
+  ASSERT_EQ(chips.size(), 3);
+  QTest::mouseClick(chips[1], Qt::LeftButton, {}, chips[1]->rect().center());
+  QTest::qWait(20);
+  chips = window->findChildren<app::FormToggleView*>();
+  int chosen = 0;
+  for (auto* chip : chips) chosen += chip->isChosen() ? 1 : 0;
+  EXPECT_EQ(chosen, 1);
+  auto* submit = window->findChild<app::FButton*>(QLatin1String(FolvanFilterDialog::submitName));
+  QTest::mouseClick(submit, Qt::LeftButton, {}, submit->rect().center());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  open();
+  submit = window->findChild<app::FButton*>(QLatin1String(FolvanFilterDialog::submitName));
+  ASSERT_TRUE(submit);
+  QTest::mouseClick(submit, Qt::LeftButton, {}, submit->rect().center());
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0], std::make_pair(QStringLiteral("2"), QStringLiteral("قولنامه")));
+  EXPECT_EQ(results[1], std::make_pair(QString(), QString()));
+}
+
+TEST_F(FolvanPageTest, ABrokenBinderOffersAManagerOnlyItsDeletionAndTellsOthersNo) {
+  ASSERT_NO_FATAL_FAILURE(openPage());
+  app::FolvanItem* tile = tileOf(2);
+  const std::int64_t id = tile->model().folvan.id;
+  repository::FolvanModel broken = tile->model();
+  broken.folvan.broken = true;
+
+  app::FolvanState agent = page->bloc().state();
+  agent.user = std::nullopt;
+  tile->setInput(broken, agent, false);
+  QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+  EXPECT_TRUE(repotest::waitFor([&] {
+    for (const QString& toast : shownToasts())
+      if (toast.endsWith(app::FolvanItem::kRestricted)) return true;
+    return false;
+  }));
+  EXPECT_EQ(app::ModalRoute::top(), nullptr);
+
+  tile->setInput(broken, page->bloc().state(), false);
+  ASSERT_TRUE(tile->isBroken());
+  QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+  auto* confirm = window->findChild<QWidget*>(QLatin1String(app::ConfirmBottomSheet::confirmName));
+  ASSERT_TRUE(confirm);
+  QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
+  EXPECT_TRUE(repotest::waitFor([&] { return page->bloc().state().indexOf(id) < 0; }));
+}
+
+TEST_F(FolvanPageTest, TheAccessDialogSendsItsAnswerAlsoWithoutChanges) {
+  ASSERT_NO_FATAL_FAILURE(openPage());
+  app::FolvanItem* tile = tileOf(1);
+  const int before = log->count("FolvanAccessChangedEvent");
+  tile->onContextClicked(3);
+  auto* submit = window->findChild<QWidget*>(QLatin1String(app::CheckListDialog::submitName));
+  ASSERT_TRUE(submit);
+  // One row per agent the server knows; the binder is shared with one of them.
+  EXPECT_FALSE(window->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^checkListRow_"))).isEmpty());
+  QTest::mouseClick(submit, Qt::LeftButton, {}, submit->rect().center());
+  EXPECT_TRUE(repotest::waitFor([&] { return log->count("FolvanAccessChangedEvent") == before + 1; }));
+  const int at = page->bloc().state().indexOf(tile->model().folvan.id);
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(page->bloc().state().folvans[at].folvan.access, std::vector<std::string>{repotest::kAgentAll});
+}
+
+TEST_F(FolvanPageTest, DraggingABinderInReorderModeMovesIt) {
+  ASSERT_NO_FATAL_FAILURE(openPage());
+  page->bloc().add(app::FolvanReorderEvent{});
+  QWidget* wall = page->wall();
+  const QPoint first = page->tiles()[0]->geometry().center();
+  const QPoint second = page->tiles()[1]->geometry().center();
+  const std::int64_t moved = page->tiles()[0]->model().folvan.id;
+  // A click without the hold moves nothing.
+  QTest::mouseClick(wall, Qt::LeftButton, {}, first);
+  EXPECT_EQ(page->bloc().state().folvans[0].folvan.id, moved);
+
+  QTest::mousePress(wall, Qt::LeftButton, {}, first);
+  QTest::qWait(app::FolvanPage::kDragDelayMs + 100);
+  QTest::mouseMove(wall, second);
+  QTest::mouseRelease(wall, Qt::LeftButton, {}, second);
+  EXPECT_EQ(page->bloc().state().folvans[1].folvan.id, moved);
+  EXPECT_EQ(page->bloc().state().status, FolvanStatus::reorder);
+  // Onto the phone-book tile's place: nothing.
+  const QPoint phoneBook = page->tiles()[2]->geometry().center();
+  QTest::mousePress(wall, Qt::LeftButton, {}, page->tiles()[0]->geometry().center());
+  QTest::qWait(app::FolvanPage::kDragDelayMs + 100);
+  QTest::mouseMove(wall, phoneBook);
+  QTest::mouseRelease(wall, Qt::LeftButton, {}, phoneBook);
+  EXPECT_EQ(page->bloc().state().folvans[1].folvan.id, moved);
+  EXPECT_EQ(page->bloc().state().folvans[2].folvan.color, -2000);
 }
 
 }  // namespace

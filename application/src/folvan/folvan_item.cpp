@@ -438,9 +438,9 @@ void FolvanItem::changeName() {
 }
 
 void FolvanItem::changeAccess() {
-  if (!user_) return;
-  repository::ApplicationRepository* repository = App::repositoryOf(this);
-  if (!repository) return;
+  if (!user_ || !bloc_) return;
+  // The list's root repository, the one the whole interface shares.
+  repository::ApplicationRepository* repository = &bloc_->repository();
   std::vector<localdb::User> agents;
   try {
     agents = repository->accountRepository().getUserAgents(user_->manager());

@@ -112,6 +112,7 @@ class FOLVAN_APP_EXPORT FolvanBloc : public Bloc<FolvanState> {
 
   // The first state of the binder list page of the shelf with that local id.
   static FolvanState pageState(std::optional<std::int64_t> shelvesId);
+  repository::ApplicationRepository& repository() const { return repository_; }
   // The name this holder registers its bus handlers under.
   const std::string& registrant() const { return registrant_; }
 
