@@ -113,6 +113,12 @@ TEST_P(FolvanShots, TheWallInEveryModeAndSize) {
 
   page->bloc().add(app::FolvanColorChooseEvent{filtered->model().folvan.id});
   save(QStringLiteral("colour_mode"));
+  page->bloc().add(app::FolvanViewCancelEvent{});
+
+  // The flat design draws the binders in their colours.
+  app::Statics::currentSettings->largeFileItems = true;
+  page->bloc().add(app::FolvanRefreshEvent{});
+  save(QStringLiteral("list_flat"));
 }
 
 TEST_P(FolvanShots, TheColourListAndTheFilterDialog) {
