@@ -11,6 +11,11 @@ QUrl defaultTermsUrl(const QString& siteHost) {
   return QUrl(QStringLiteral("https://") + siteHost + QStringLiteral("/terms"));
 }
 
+QUrl defaultHomePage(const QString& siteHost) {
+  if (siteHost.isEmpty()) return {};
+  return QUrl(QStringLiteral("https://") + siteHost + QStringLiteral("/"));
+}
+
 Deployment& currentDeployment() {
   static Deployment value = [] {
     Deployment d;
@@ -19,6 +24,7 @@ Deployment& currentDeployment() {
     d.siteHost = d.server.host();
     d.fileHost = d.server;
     d.termsUrl = defaultTermsUrl(d.siteHost);
+    d.homePage = defaultHomePage(d.siteHost);
     return d;
   }();
   return value;
@@ -56,6 +62,9 @@ Deployment Deployment::fromArguments(const QStringList& arguments) {
                                            QStringLiteral("password of the downloaded archives"),
                                            QStringLiteral("password"));
   parser.addOption(archivePassword);
+  const QCommandLineOption homePage(QStringLiteral("home-page"), QStringLiteral("the product's home page"),
+                                    QStringLiteral("url"));
+  parser.addOption(homePage);
   parser.addOptions({server, dataDir, exitAfter, geocoder, grab, siteHost, fileHost, termsUrl});
   parser.parse(arguments);
 
@@ -80,6 +89,9 @@ Deployment Deployment::fromArguments(const QStringList& arguments) {
   if (const QString env = qEnvironmentVariable("FOLVAN_TERMS_URL"); !env.isEmpty()) d.termsUrl = QUrl(env);
   if (parser.isSet(termsUrl)) d.termsUrl = QUrl(parser.value(termsUrl));
   if (d.termsUrl.isEmpty()) d.termsUrl = defaultTermsUrl(d.siteHost);
+  if (const QString env = qEnvironmentVariable("FOLVAN_HOME_PAGE"); !env.isEmpty()) d.homePage = QUrl(env);
+  if (parser.isSet(homePage)) d.homePage = QUrl(parser.value(homePage));
+  if (d.homePage.isEmpty()) d.homePage = defaultHomePage(d.siteHost);
   if (const QString env = qEnvironmentVariable("FOLVAN_ARCHIVE_PASSWORD"); !env.isEmpty()) d.archivePassword = env;
   if (parser.isSet(archivePassword)) d.archivePassword = parser.value(archivePassword);
   if (parser.isSet(grab)) d.grabPath = parser.value(grab);

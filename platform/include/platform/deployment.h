@@ -30,6 +30,9 @@ struct Deployment {
   // --terms-url / FOLVAN_TERMS_URL: the terms-of-service page that the sign-in page links to;
   // https://<site host>/terms when not given.
   QUrl termsUrl;
+  // --home-page / FOLVAN_HOME_PAGE: the product's home page, opened by some server
+  // announcements; https://<site host>/ when not given.
+  QUrl homePage;
 
   // FOLVAN_ANDROID_PACKAGE: the package of the phone build, whose home-screen provider the
   // desktop names when it asks for a redraw; empty here by default.
