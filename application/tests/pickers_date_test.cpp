@@ -228,14 +228,14 @@ TEST_F(Calendar, ArrowsAndDragsSlideThePagesRightToLeft) {
     QTest::mousePress(days, Qt::LeftButton, Qt::NoModifier, from);
     for (int step = 1; step <= 5; ++step) QTest::mouseMove(days, from + QPoint(dx * step / 5, 0));
     QTest::mouseRelease(days, Qt::LeftButton, Qt::NoModifier, from + QPoint(dx, 0));
-    QTest::qWait(400);
   };
   drag(200);
-  EXPECT_EQ(bed.picker->displayedMonth(), Jalali(1403, 8, 1));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bed.picker->displayedMonth() == Jalali(1403, 8, 1); }, 3000));
   drag(30);
+  QTest::qWait(400);
   EXPECT_EQ(bed.picker->displayedMonth(), Jalali(1403, 8, 1));
   drag(-200);
-  EXPECT_EQ(bed.picker->displayedMonth(), Jalali(1403, 7, 1));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bed.picker->displayedMonth() == Jalali(1403, 7, 1); }, 3000));
   EXPECT_EQ(bed.picker->currentMonthPage(), start + 1);
   EXPECT_TRUE(bed.reported.empty()) << "a drag is no tap";
 }
