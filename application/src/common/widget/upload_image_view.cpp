@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextOption>
 
 #include "app/app/app.h"
 #include "app/common/util/file_util.h"
@@ -250,10 +251,14 @@ void UploadImageView::paintOverlay(QPainter& p) {
     p.setPen(Qt::white);
     p.setFont(appFont(12));
     const QRectF line(0, box.bottom() - 10 - 18, box.width(), 18);
-    p.drawText(line, Qt::AlignHCenter | Qt::AlignBottom, statusText());
+    // Sizes read left to right whatever the page's direction.
+    QTextOption option(Qt::AlignHCenter | Qt::AlignBottom);
+    option.setTextDirection(Qt::LeftToRight);
+    p.drawText(line, statusText(), option);
   }
   if (state == 2) {
-    QColor veil = FColors::primaryTextColor;
+    // At night the primary text colour is light and the white lines would vanish on it.
+    QColor veil = FColors::nightMode ? QColor(Qt::black) : FColors::primaryTextColor;
     veil.setAlphaF(0.8);
     p.setPen(Qt::NoPen);
     p.setBrush(veil);
