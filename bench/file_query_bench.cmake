@@ -1,2 +1,2 @@
-# The file query benchmark runs the DAOs over a real store.
-target_link_libraries(${stem} PRIVATE local_database Qt6::Core)
+# The file query benchmark runs the DAOs over a real store and the same files in SQLite.
+target_link_libraries(${stem} PRIVATE local_database Qt6::Core SQLite::SQLite3)

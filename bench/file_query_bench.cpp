@@ -1,14 +1,21 @@
 // File queries over 100,000 files of one account: a binder's first page, the badge counts of
-// 50 binders and a quick text search, each set against one plain pass over the File records.
+// 50 binders and a quick text search, each set against one plain pass over the File records and
+// against the same files in SQLite (one table, WAL, memory-mapped reads, ANALYZE, indexes on trade
+// and kind, edit date, user, agent and server id), whose answers are checked equal before timing.
 //
-// After the benchmark output one line per case: "ratio <case> <case time / pass time>".
+// Every case runs in interleaved repetitions (the machine is shared); after the benchmark output
+// one line per case from the medians: "ratio <case> <case / pass>" and
+// "ratio <case>_vs_sqlite <case / the same case in SQLite>".
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +25,7 @@
 #include <vector>
 
 #include <objectstore/objectstore.h>
+#include <sqlite3.h>
 
 #include "local_database/dao/file_dao.h"
 #include "local_database/entities/entities.h"
@@ -34,11 +42,29 @@ constexpr int kBinders = 50;
 constexpr int64_t kNow = 1'765'000'000'000;
 constexpr int64_t kDay = 86'400'000;
 
+// The same files in SQLite, with a prepared statement per workload.
+struct SqlPeer {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* binderPage = nullptr;
+  sqlite3_stmt* quickSearch = nullptr;
+  std::vector<sqlite3_stmt*> badges;  // per binder: its count, then its not-seen count
+
+  ~SqlPeer() {
+    for (sqlite3_stmt* st : badges) sqlite3_finalize(st);
+    sqlite3_finalize(binderPage);
+    sqlite3_finalize(quickSearch);
+    sqlite3_close(db);
+  }
+};
+
 struct World {
   QTemporaryDir dir;
   std::unique_ptr<localdb::FolvanDatabase> db;
   std::vector<localdb::Folvan> binders;
   localdb::FileDao* dao = nullptr;
+  int64_t account = 0;
+  std::string accountServerId;
+  SqlPeer sql;
 };
 World* world = nullptr;
 
@@ -60,6 +86,8 @@ void generate(World& w) {
   manager.current = true;
   manager.loggedIn = true;
   users.put(manager);
+  w.account = manager.id;
+  w.accountServerId = *manager.serverId;
   std::vector<int64_t> agents;
   for (int i = 0; i < 10; ++i) {
     localdb::User agent;
@@ -175,16 +203,264 @@ void BM_PlainPass(benchmark::State& state) {
   }
 }
 
-void BM_BinderFirstPage(benchmark::State& state) {
-  const std::vector<FilterModel> filters{
+const char* const kSearchTerm = "میرداماد";
+
+std::vector<File> storeBinderPage() {
+  static const std::vector<FilterModel> filters{
       FilterModel("meter.area", FilterValueModel(std::string("80"), std::string("300"))),
       FilterModel("price.price_2", FilterValueModel(std::string("5000000000"), std::string("90000000000"))),
       FilterModel("district_array", FilterValueModel(std::string("d3#,#,#,#d7#,#,#,#d12"))),
       FilterModel("parking", FilterValueModel(std::string("1"))),
   };
+  return world->dao->getFiles(filters, std::nullopt, std::string("price.price_2"),
+                              std::string("desc"), 1, 50, 1);
+}
+
+std::vector<File> storeQuickSearch() {
+  return world->dao->getFiles({}, std::string(kSearchTerm), std::nullopt, std::nullopt, 1);
+}
+
+// ---------------- SQLite ----------------
+
+[[noreturn]] void sqlFail(sqlite3* db, const std::string& what) {
+  std::fprintf(stderr, "sqlite: %s: %s\n", what.c_str(), sqlite3_errmsg(db));
+  std::exit(1);
+}
+
+void exec(sqlite3* db, const std::string& sql) {
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) sqlFail(db, sql);
+}
+
+sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+    sqlFail(db, sql);
+  return st;
+}
+
+// A list as ",a,b,": one element is found with instr(list, ',a,').
+std::string joinList(const std::optional<std::vector<std::string>>& list) {
+  std::string s = ",";
+  if (list)
+    for (const auto& e : *list) s += e + ",";
+  return s;
+}
+
+void bindText(sqlite3_stmt* st, int column, const std::optional<std::string>& text) {
+  if (text)
+    sqlite3_bind_text(st, column, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+  else
+    sqlite3_bind_null(st, column);
+}
+
+void bindInt(sqlite3_stmt* st, int column, const std::optional<int64_t>& v) {
+  if (v) sqlite3_bind_int64(st, column, *v); else sqlite3_bind_null(st, column);
+}
+
+void bindReal(sqlite3_stmt* st, int column, const std::optional<double>& v) {
+  if (v) sqlite3_bind_double(st, column, *v); else sqlite3_bind_null(st, column);
+}
+
+// The files as a list reads them.
+constexpr const char* kSelect =
+    "SELECT id, server_id, user_id, agent_id, trade, kind, date, edit_date, is_private, recycle, "
+    "draft, label, auto_code, area, home, room, price1, price2, districts, toggles, not_seen, "
+    "hashtags, district_names, hashtag_names, address, description, customer_name, "
+    "customer_mobile FROM files";
+// What every list of the account adds (a manager sees the private files too).
+constexpr const char* kListed = "recycle = 0 AND user_id = ?1 AND draft = 0";
+
+// The files copied from the store into one table.
+void fillSql(World& w) {
+  SqlPeer& p = w.sql;
+  const std::string path = w.dir.filePath("peer.sqlite").toStdString();
+  if (sqlite3_open(path.c_str(), &p.db) != SQLITE_OK) sqlFail(p.db, "open");
+  exec(p.db, "PRAGMA journal_mode=WAL");
+  exec(p.db, "PRAGMA synchronous=NORMAL");
+  exec(p.db, "PRAGMA mmap_size=1073741824");
+  exec(p.db, "PRAGMA cache_size=-262144");
+  exec(p.db,
+       "CREATE TABLE files (id INTEGER PRIMARY KEY, server_id TEXT, user_id INTEGER, "
+       "agent_id INTEGER, trade INTEGER, kind INTEGER, date INTEGER, edit_date INTEGER, "
+       "is_private INTEGER, recycle INTEGER, draft INTEGER, label INTEGER, auto_code INTEGER, "
+       "area REAL, home REAL, room INTEGER, price1 INTEGER, price2 INTEGER, districts TEXT, "
+       "toggles TEXT, not_seen TEXT, hashtags TEXT, district_names TEXT, hashtag_names TEXT, "
+       "address TEXT, description TEXT, customer_name TEXT, customer_mobile TEXT)");
+  const auto files = w.db->obxStore().box<File>().getAll();
+  exec(p.db, "BEGIN");
+  sqlite3_stmt* insert = prepare(
+      p.db, "INSERT INTO files VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+  for (const File& f : files) {
+    int c = 1;
+    sqlite3_bind_int64(insert, c++, f.id);
+    bindText(insert, c++, f.serverId);
+    sqlite3_bind_int64(insert, c++, f.user.targetId());
+    sqlite3_bind_int64(insert, c++, f.agent.targetId());
+    sqlite3_bind_int64(insert, c++, f.tradeType);
+    sqlite3_bind_int64(insert, c++, f.propertyType);
+    sqlite3_bind_int64(insert, c++, f.date);
+    sqlite3_bind_int64(insert, c++, f.editDate);
+    sqlite3_bind_int(insert, c++, f.isPrivate ? 1 : 0);
+    sqlite3_bind_int(insert, c++, f.recycleBin ? 1 : 0);
+    sqlite3_bind_int(insert, c++, f.draft ? 1 : 0);
+    bindInt(insert, c++, f.label);
+    sqlite3_bind_int64(insert, c++, f.autoCode);
+    bindReal(insert, c++, f.area);
+    bindReal(insert, c++, f.home);
+    bindInt(insert, c++, f.room);
+    bindInt(insert, c++, f.price1);
+    bindInt(insert, c++, f.price2);
+    bindText(insert, c++, joinList(f.districts));
+    bindText(insert, c++, joinList(f.toggles));
+    bindText(insert, c++, joinList(f.notSeen));
+    bindText(insert, c++, joinList(f.hashtags));
+    bindText(insert, c++, f.districtNames);
+    bindText(insert, c++, f.hashtagNames);
+    bindText(insert, c++, f.address);
+    bindText(insert, c++, f.description);
+    bindText(insert, c++, f.customerName);
+    bindText(insert, c++, f.customerMobile);
+    if (sqlite3_step(insert) != SQLITE_DONE) sqlFail(p.db, "insert");
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  exec(p.db, "COMMIT");
+  // A DESC index keeps equal dates in ascending id, as the store's lists do.
+  exec(p.db, "CREATE INDEX files_trade_kind ON files(trade, kind)");
+  exec(p.db, "CREATE INDEX files_edit_date ON files(edit_date DESC)");
+  exec(p.db, "CREATE INDEX files_user ON files(user_id)");
+  exec(p.db, "CREATE INDEX files_agent ON files(agent_id)");
+  exec(p.db, "CREATE UNIQUE INDEX files_server_id ON files(server_id)");
+  exec(p.db, "ANALYZE");
+  exec(p.db, "PRAGMA wal_checkpoint(TRUNCATE)");
+
+  p.binderPage = prepare(
+      p.db, std::string(kSelect) + " WHERE trade = 1 AND kind = 50 AND " + kListed +
+                " AND area BETWEEN 80 AND 300 AND price2 BETWEEN 5000000000 AND 90000000000"
+                " AND (instr(districts, ',d3,') > 0 OR instr(districts, ',d7,') > 0"
+                " OR instr(districts, ',d12,') > 0) AND instr(toggles, ',parking.1,') > 0"
+                " ORDER BY price2 DESC, id LIMIT 100");
+  p.quickSearch = prepare(
+      p.db, std::string(kSelect) + " WHERE " + kListed +
+                " AND (address LIKE ?2 OR description LIKE ?2 OR customer_name LIKE ?2"
+                " OR customer_mobile LIKE ?2 OR district_names LIKE ?2 OR hashtag_names LIKE ?2)"
+                " ORDER BY edit_date DESC, id LIMIT 100");
+  const std::string pattern = std::string("%") + kSearchTerm + "%";
+  sqlite3_bind_int64(p.binderPage, 1, w.account);
+  sqlite3_bind_int64(p.quickSearch, 1, w.account);
+  sqlite3_bind_text(p.quickSearch, 2, pattern.data(), static_cast<int>(pattern.size()), SQLITE_TRANSIENT);
+
+  // A binder's filters as SQL: the keys the benchmark's binders use.
+  for (const localdb::Folvan& b : w.binders) {
+    std::string where = "trade = " + std::to_string(b.tradeType) + " AND kind = " +
+                        std::to_string(b.propertyType) + " AND " + kListed;
+    for (const auto& filter : b.filters) {
+      const std::string key = filter.key.value_or("");
+      const std::string value = filter.value1.value_or("");
+      if (key == "meter.area") {
+        where += " AND area BETWEEN " + value + " AND 99999999";
+      } else if (key == "district_array") {
+        std::string any;
+        std::size_t start = 0;
+        while (start <= value.size()) {
+          const std::size_t at = value.find(localdb::FileDao::kListSeparator, start);
+          const std::string piece = value.substr(start, at == std::string::npos ? std::string::npos : at - start);
+          if (!piece.empty()) any += std::string(any.empty() ? "" : " OR ") + "instr(districts, '," + piece + ",') > 0";
+          if (at == std::string::npos) break;
+          start = at + std::strlen(localdb::FileDao::kListSeparator);
+        }
+        if (!any.empty()) where += " AND (" + any + ")";
+      } else if (key.find('.') == std::string::npos) {
+        where += " AND instr(toggles, '," + key + "." + value + ",') > 0";
+      } else {
+        std::fprintf(stderr, "sqlite: no translation of the filter %s\n", key.c_str());
+        std::exit(1);
+      }
+    }
+    for (const std::string& extra : {std::string(), " AND instr(not_seen, '," + w.accountServerId + ",') > 0"}) {
+      sqlite3_stmt* st = prepare(p.db, "SELECT COUNT(*) FROM files WHERE " + where + extra);
+      sqlite3_bind_int64(st, 1, w.account);
+      p.badges.push_back(st);
+    }
+  }
+}
+
+// A file list row, every column read as the list would.
+struct Row {
+  int64_t id = 0;
+  std::string serverId;
+  std::size_t bytes = 0;
+};
+
+std::vector<Row> sqlRows(sqlite3_stmt* st) {
+  std::vector<Row> rows;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    Row r;
+    r.id = sqlite3_column_int64(st, 0);
+    const int columns = sqlite3_column_count(st);
+    for (int c = 1; c < columns; ++c) {
+      switch (sqlite3_column_type(st, c)) {
+        case SQLITE_TEXT: {
+          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+          const std::string value(text, static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
+          if (c == 1) r.serverId = value;
+          r.bytes += value.size();
+          break;
+        }
+        case SQLITE_FLOAT:
+          r.bytes += sqlite3_column_double(st, c) > 0 ? 8 : 0;
+          break;
+        default:
+          r.bytes += static_cast<std::size_t>(sqlite3_column_int64(st, c) & 1);
+      }
+    }
+    rows.push_back(std::move(r));
+  }
+  sqlite3_reset(st);
+  return rows;
+}
+
+std::vector<int64_t> sqlBadges() {
+  std::vector<int64_t> counts;
+  counts.reserve(world->sql.badges.size());
+  for (sqlite3_stmt* st : world->sql.badges) {
+    if (sqlite3_step(st) != SQLITE_ROW) sqlFail(world->sql.db, "count");
+    counts.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_reset(st);
+  }
+  return counts;
+}
+
+// The SQLite answers equal the store's, or the benchmark stops.
+bool sameAnswers() {
+  bool same = true;
+  const auto sameList = [&](const char* name, const std::vector<File>& store, const std::vector<Row>& sql) {
+    bool equal = store.size() == sql.size();
+    for (std::size_t i = 0; equal && i < store.size(); ++i)
+      equal = store[i].id == sql[i].id && store[i].serverId.value_or("") == sql[i].serverId;
+    std::fprintf(stderr, "check %s: store %zu files, sqlite %zu files, %s\n", name, store.size(),
+                 sql.size(), equal ? "equal" : "DIFFERENT");
+    same = same && equal;
+  };
+  sameList("binder_first_page", storeBinderPage(), sqlRows(world->sql.binderPage));
+  sameList("quick_search", storeQuickSearch(), sqlRows(world->sql.quickSearch));
+  world->dao->calculateFolvanCount(world->binders);
+  const auto counts = sqlBadges();
+  bool equal = counts.size() == 2 * world->binders.size();
+  int64_t total = 0;
+  for (std::size_t i = 0; equal && i < world->binders.size(); ++i) {
+    equal = world->binders[i].count == counts[2 * i] &&
+            world->binders[i].notSeenCount == counts[2 * i + 1];
+    total += counts[2 * i];
+  }
+  std::fprintf(stderr, "check badge_counts: %zu binders, %lld files counted, %s\n",
+               world->binders.size(), static_cast<long long>(total), equal ? "equal" : "DIFFERENT");
+  return same && equal;
+}
+
+void BM_BinderFirstPage(benchmark::State& state) {
   for (auto _ : state) {
-    auto page = world->dao->getFiles(filters, std::nullopt, std::string("price.price_2"),
-                                     std::string("desc"), 1, 50, 1);
+    auto page = storeBinderPage();
     benchmark::DoNotOptimize(page.data());
   }
 }
@@ -198,8 +474,29 @@ void BM_BadgeCounts(benchmark::State& state) {
 
 void BM_QuickSearch(benchmark::State& state) {
   for (auto _ : state) {
-    auto page = world->dao->getFiles({}, std::string("میرداماد"), std::nullopt, std::nullopt, 1);
+    auto page = storeQuickSearch();
     benchmark::DoNotOptimize(page.data());
+  }
+}
+
+void BM_SqlBinderFirstPage(benchmark::State& state) {
+  for (auto _ : state) {
+    auto rows = sqlRows(world->sql.binderPage);
+    benchmark::DoNotOptimize(rows.data());
+  }
+}
+
+void BM_SqlBadgeCounts(benchmark::State& state) {
+  for (auto _ : state) {
+    auto counts = sqlBadges();
+    benchmark::DoNotOptimize(counts.data());
+  }
+}
+
+void BM_SqlQuickSearch(benchmark::State& state) {
+  for (auto _ : state) {
+    auto rows = sqlRows(world->sql.quickSearch);
+    benchmark::DoNotOptimize(rows.data());
   }
 }
 
@@ -207,18 +504,32 @@ BENCHMARK(BM_PlainPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BinderFirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BadgeCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuickSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlBinderFirstPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlBadgeCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlQuickSearch)->Unit(benchmark::kMillisecond);
 
-// Keeps the real time per iteration of every case for the ratio lines.
+// Keeps the real time per iteration of every repetition of every case for the ratio lines.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> times;
+
+  // The median of the case's repetitions, or 0 when it did not run.
+  double median(const std::string& name) const {
+    const auto it = times.find(name);
+    if (it == times.end() || it->second.empty()) return 0;
+    std::vector<double> v = it->second;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  }
+
+  std::map<std::string, std::vector<double>> times;
 };
 
 }  // namespace
@@ -226,8 +537,22 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   qputenv("FOLVAN_SECURE_STORE", "file");
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Interleaved repetitions unless the command line says otherwise: a single run swings two to
+  // three times on a shared machine.
+  std::vector<char*> args(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=9";
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  const auto given = [&](const char* flag) {
+    for (int i = 1; i < argc; ++i)
+      if (std::string(argv[i]).rfind(flag, 0) == 0) return true;
+    return false;
+  };
+  if (!given("--benchmark_repetitions")) args.insert(args.begin() + 1, repetitions.data());
+  if (!given("--benchmark_enable_random_interleaving")) args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
 
   World w;
   w.db = std::make_unique<localdb::FolvanDatabase>(w.dir.path());
@@ -235,21 +560,27 @@ int main(int argc, char** argv) {
   w.dao = &w.db->getDao<localdb::FileDao>();
   generate(w);
   world = &w;
+  fillSql(w);
+  if (!sameAnswers()) {
+    std::fprintf(stderr, "the store and SQLite answer differently\n");
+    return 1;
+  }
 
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const auto pass = reporter.times.find("BM_PlainPass");
-  if (pass == reporter.times.end() || pass->second <= 0) return 0;
+  const double pass = reporter.median("BM_PlainPass");
   const std::pair<const char*, const char*> cases[] = {
-      {"binder_first_page", "BM_BinderFirstPage"},
-      {"badge_counts", "BM_BadgeCounts"},
-      {"quick_search", "BM_QuickSearch"},
+      {"binder_first_page", "BinderFirstPage"},
+      {"badge_counts", "BadgeCounts"},
+      {"quick_search", "QuickSearch"},
   };
   for (const auto& [name, benchmarkName] : cases) {
-    const auto it = reporter.times.find(benchmarkName);
-    if (it != reporter.times.end()) std::printf("ratio %s %.2f\n", name, it->second / pass->second);
+    const double store = reporter.median(std::string("BM_") + benchmarkName);
+    const double sql = reporter.median(std::string("BM_Sql") + benchmarkName);
+    if (store > 0 && pass > 0) std::printf("ratio %s %.2f\n", name, store / pass);
+    if (store > 0 && sql > 0) std::printf("ratio %s_vs_sqlite %.2f\n", name, store / sql);
   }
   w.db.reset();
   return 0;
