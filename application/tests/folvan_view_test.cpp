@@ -9,6 +9,7 @@
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/dialog/common_dialogs.h"
+#include "app/common/dialog/f_date_picker.h"
 #include "app/common/widget/f_input_view.h"
 #include "app/common/widget/form_toggle_view.h"
 #include "common_typing.h"
@@ -508,6 +509,42 @@ TEST_F(FolvanPageTest, DraggingABinderInReorderModeMovesIt) {
   QTest::mouseRelease(wall, Qt::LeftButton, {}, phoneBook);
   EXPECT_EQ(page->bloc().state().folvans[1].folvan.id, moved);
   EXPECT_EQ(page->bloc().state().folvans[2].folvan.color, -2000);
+}
+
+
+TEST_F(FolvanPageTest, DateAndBuildYearFieldsAreFilledFromTheDatePicker) {
+  struct Case {
+    bool isDate;
+    QRegularExpression shape;
+  };
+  for (const Case& c : {Case{true, QRegularExpression(QStringLiteral("^\\d{4}/\\d{2}/\\d{2}$"))},
+                        Case{false, QRegularExpression(QStringLiteral("^\\d{4}$"))}}) {
+    localdb::FormInput input;
+    input.id = 1;
+    input.title = "سال ساخت";
+    FolvanFilterDialog::Options options;
+    options.input = input;
+    options.isDate = c.isDate;
+    options.isBuildYear = !c.isDate;
+    options.title = c.isDate ? std::optional<QString>(QStringLiteral("تاریخ")) : std::nullopt;
+    std::vector<std::pair<QString, QString>> results;
+    FolvanFilterDialog([&](const QString& a, const QString& b) { results.emplace_back(a, b); }, options).show(router);
+    for (const char* name : {FolvanFilterDialog::lowerName, FolvanFilterDialog::upperName}) {
+      auto* field = window->findChild<app::FInputView2*>(QLatin1String(name));
+      ASSERT_TRUE(field);
+      QTest::mouseClick(field->lineEdit(), Qt::LeftButton, {}, field->lineEdit()->rect().center());
+      auto* pick = window->findChild<QWidget*>(QLatin1String(app::FDatePicker::submitName));
+      ASSERT_TRUE(pick) << name;
+      QTest::mouseClick(pick, Qt::LeftButton, {}, pick->rect().center());
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      EXPECT_TRUE(c.shape.match(field->text()).hasMatch()) << field->text().toStdString();
+    }
+    auto* submit = window->findChild<app::FButton*>(QLatin1String(FolvanFilterDialog::submitName));
+    QTest::mouseClick(submit, Qt::LeftButton, {}, submit->rect().center());
+    ASSERT_EQ(results.size(), 1u) << (c.isDate ? "dates" : "years");
+    EXPECT_LE(results[0].first.toLongLong(), results[0].second.toLongLong());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 }  // namespace

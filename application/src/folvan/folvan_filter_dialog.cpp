@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/common/dialog/base_dialog.h"
+#include "app/common/dialog/f_date_picker.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/decimal_formatter.h"
 #include "app/common/util/utility.h"
@@ -64,6 +65,30 @@ QLabel* heading(const QString& text) {
   label->setPalette(pal);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);  // mirrored: the start side
   return label;
+}
+
+// Opens the date picker for a range field: a day for dates, a year for build years; the
+// field starts from its own value when that is a time after the epoch.
+void pick(FInputView2* field, QString* value, FolvanFilterDialog::Mode mode) {
+  const bool date = mode == FolvanFilterDialog::Mode::date;
+  std::optional<std::int64_t> initial;
+  if (date) {
+    const std::int64_t at = calendar::DateUtil::getTimestamp(plain(*value).trimmed());
+    if (at > 0) initial = at;
+  } else {
+    const std::int64_t year = yearOf(*value);
+    const std::int64_t at = year != 0 ? calendar::DateUtil::getTimestampByJalaliYear(year) : -1;
+    if (at > 0) initial = at;
+  }
+  QPointer<FInputView2> target = field;
+  FDatePicker picker(
+      [target, value, date](std::int64_t chosen) {
+        if (!target) return;
+        *value = date ? calendar::DateUtil::getDate(chosen) : QString::number(calendar::DateUtil::getJalaliYear(chosen));
+        target->setText(*value);
+      },
+      initial, date ? PDatePickerMode::day : PDatePickerMode::year, QStringLiteral("انتخاب تاریخ"));
+  picker.show(field);
 }
 
 FButton* submitButton() {
@@ -197,10 +222,10 @@ QPointer<ModalRoute> FolvanFilterDialog::show(QWidget* context) const {
             field->setInputFormatters({digitsOnly});
           }
         } else {
-          // Dates and build years come from the date picker, which is still to come: until it
-          // stands, a tap on these fields opens nothing.
+          // Dates and build years come from the date picker.
           field->setReadOnly(true);
-          field->setTapAction([] {});
+          QString* text = &value;
+          field->setTapAction([field, text, mode] { pick(field, text, mode); });
         }
         field->setText(value);
         field->setChangeAction([&value](const QString& text) { value = text; });
