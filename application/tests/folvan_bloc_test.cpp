@@ -157,8 +157,8 @@ TEST_F(FolvanBlocTest, TheBusReloadsOnlyOnChangesThatConcernTheShelf) {
 
 TEST_F(FolvanBlocTest, ACreatedBinderLandsBeforeTheVirtualTiles) {
   FolvanBloc& bloc = openSale();
-  // As the binder editor hands it back (stored without the server's notice, which would reload
-  // the list on its own).
+  // As the binder editor hands it back: stored last on the shelf (without the server's notice,
+  // so that the list does not reload on its own).
   const localdb::Folvan stored = localdb::FolvanDbApi(app->folvanDatabase())
                                      .saveFolvan(Json{{"_id", "5e0000000000000000003099"},
                                                       {"name", "نو"},
@@ -166,7 +166,8 @@ TEST_F(FolvanBlocTest, ACreatedBinderLandsBeforeTheVirtualTiles) {
                                                       {"property_ref", 52},
                                                       {"color", 5},
                                                       {"filter", Json::array()},
-                                                      {"access", Json::array()}});
+                                                      {"access", Json::array()}},
+                                                repotest::kSaleShelf);
   const std::optional<repository::FolvanModel> created = app->folvanRepository().getModel(stored);
   bloc.add(app::FolvanCreatedEvent{*created});
   const auto list = names(bloc.state());
@@ -175,6 +176,10 @@ TEST_F(FolvanBlocTest, ACreatedBinderLandsBeforeTheVirtualTiles) {
   EXPECT_EQ(list[3], "-2000");
   EXPECT_EQ(list[4], "-3000");
   EXPECT_TRUE(bloc.state().folvans[2].folvan.notSeenCount);
+  // Handed back again after a reload already listed it: still once.
+  bloc.add(app::FolvanRefreshEvent{});
+  bloc.add(app::FolvanCreatedEvent{*created});
+  EXPECT_EQ(names(bloc.state()), list);
 }
 
 TEST_F(FolvanBlocTest, TheSizeIsStoredAndALaterPageStartsThere) {

@@ -47,6 +47,7 @@ class FolvanShots : public mainshelves::SignedInScreen, public ::testing::WithPa
     savedSettings = app::Statics::currentSettings;
     app::Statics::currentSettings = repository::SettingsRepository(*app).getSettings();
     app::FolvanOverlay::animate = false;
+    app::FolvanPage::animate = false;
     app::ModalRoute::animate = false;
     ASSERT_TRUE(QDir().mkpath(shotsDir()));
   }
@@ -63,6 +64,7 @@ class FolvanShots : public mainshelves::SignedInScreen, public ::testing::WithPa
     FColors::nightMode = false;
     FColors::setColors();
     app::FolvanOverlay::animate = true;
+    app::FolvanPage::animate = true;
     app::ModalRoute::animate = true;
     SignedInScreen::TearDown();
   }

@@ -197,8 +197,14 @@ void FolvanBloc::onCreated(const FolvanCreatedEvent& event) {
     qCWarning(lcFolvan) << "count failed:" << error.what();
   }
   FolvanState next = state();
-  const int at = std::max(0, int(next.folvans.size()) - next.virtualCount());
-  next.folvans.insert(next.folvans.begin() + at, std::move(model));
+  // The server's notice may have reloaded the list with the new binder already.
+  const int listed = next.indexOf(model.folvan.id);
+  if (listed >= 0) {
+    next.folvans[listed] = std::move(model);
+  } else {
+    const int at = std::max(0, int(next.folvans.size()) - next.virtualCount());
+    next.folvans.insert(next.folvans.begin() + at, std::move(model));
+  }
   next.status = FolvanStatus::normal;
   emitState(std::move(next));
 }

@@ -1,6 +1,8 @@
 #include "app/folvan/folvan_page.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -25,6 +27,8 @@
 #include "local_database/models/filter/filter_model.h"
 
 namespace app {
+
+bool FolvanPage::animate = true;
 
 namespace {
 
@@ -167,10 +171,12 @@ void FolvanPage::render(const FolvanState& state) {
       colors_->setGeometry(content_->rect());
       colors_->show();
       colors_->raise();
+      fadeIn(colors_);
     }
   } else if (colors_) {
     colors_->deleteLater();
     colors_ = nullptr;
+    fadeIn(scroll_);
   }
   scroll_->setVisible(!colors_);
 
@@ -210,6 +216,20 @@ void FolvanPage::render(const FolvanState& state) {
   }
   // A reload keeps the user's place.
   QTimer::singleShot(0, this, [this, offset] { scroll_->verticalScrollBar()->setValue(offset); });
+}
+
+void FolvanPage::fadeIn(QWidget* widget) {
+  if (!animate) return;
+  auto* effect = new QGraphicsOpacityEffect(widget);
+  effect->setOpacity(0);
+  widget->setGraphicsEffect(effect);
+  auto* fade = new QPropertyAnimation(effect, "opacity", widget);
+  fade->setDuration(kSwitchMs);
+  fade->setStartValue(0.0);
+  fade->setEndValue(1.0);
+  // The effect goes once the fade is over: it would only slow the drawing down.
+  connect(fade, &QPropertyAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
+  fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void FolvanPage::layoutTiles() {

@@ -36,6 +36,9 @@ class FOLVAN_APP_EXPORT FolvanPage : public QWidget {
 
  public:
   static constexpr int kDragDelayMs = 200;
+  static constexpr int kSwitchMs = 200;
+  // Off for tests and pictures: the colour list and the wall replace each other at once.
+  static bool animate;
 
   FolvanPage(repository::ApplicationRepository& repository, std::optional<std::int64_t> shelvesId,
              QWidget* parent = nullptr);
@@ -67,6 +70,7 @@ class FOLVAN_APP_EXPORT FolvanPage : public QWidget {
   void newFile(int pageType);
   void quickSearch(const QString& text);
   void endDrag(QPointF at);
+  void fadeIn(QWidget* widget);
 
   BlocPtr<FolvanBloc> bloc_;
   FScaffold* scaffold_ = nullptr;
