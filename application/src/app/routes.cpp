@@ -8,6 +8,7 @@
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/font_size.h"
 #include "app/folvan/folvan_page.h"
+#include "app/login/login.h"
 #include "app/shelves/shelves_page.h"
 #include "app/splash/splash_view.h"
 
@@ -18,6 +19,13 @@ namespace {
 QWidget* placeholder(const RouteMatch& match) { return new PlaceholderPage(match); }
 
 QWidget* splash(const RouteMatch&) { return new Splash(rootRepository()); }
+
+QWidget* login(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const bool* addAccount = std::get_if<bool>(&match.argument);
+  return new Login(*repository, addAccount && *addAccount);
+}
 
 QWidget* shelves(const RouteMatch& match) {
   repository::ApplicationRepository* repository = rootRepository();
@@ -47,7 +55,7 @@ const std::vector<Row>& rows() {
   static const std::vector<Row> table = {
       {"/", nullptr, "splash", "", RouteArg::none, splash},
       {"/main", nullptr, "main", "openDoor", RouteArg::flagTrue, placeholder},
-      {"/login", nullptr, "login", "add_account", RouteArg::flagPresent, placeholder},
+      {"/login", nullptr, "login", "add_account", RouteArg::flagPresent, login},
       {"/main/file", "/file", "file", "query", RouteArg::text, placeholder},
       {"/main/folvan", "/folvan", "folvan", "shelves_id", RouteArg::integerOrNothing, folvan},
       {"/main/profile", "/profile", "profile", "", RouteArg::none, placeholder},

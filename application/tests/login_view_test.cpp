@@ -1,0 +1,275 @@
+// The sign-in screen over a real root repository and a world of the server double: the panels
+// as the state moves, the toast for a short number, one request per Enter, the resend link's
+// count-down, the rows of the account list and where a finished sign-in leads.
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "app/app/router.h"
+#include "app/app/routes.h"
+#include "app/app/window_manager_taskbar.h"
+#include "app/common/util/statics.h"
+#include "app/common/widget/number_input_row.h"
+#include "app/login/login.h"
+#include "common_typing.h"
+#include "local_database/api/initial_db_api.h"
+#include "local_database/folvan_database.h"
+#include "repository_test_bed.h"
+
+using app::Login;
+using app::LoginState;
+using app::LoginView;
+using namespace repotest;
+
+namespace {
+
+class LoginViewTest : public RepositoryWorld {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(RepositoryWorld::SetUp());
+    ASSERT_NO_FATAL_FAILURE(initApp());
+    wasMultiWindow_ = app::Statics::multiWindowsMode;
+    app::Statics::multiWindowsMode = false;
+    app::Router::animate = false;
+    LoginView::animate = false;
+  }
+  void TearDown() override {
+    if (Login* page = login()) {
+      LoginBloc* bloc = &page->bloc();
+      waitFor([bloc] { return bloc->runningHandlers() == 0; });
+    }
+    delete window_;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app::Statics::multiWindowsMode = wasMultiWindow_;
+    app::Router::animate = true;
+    LoginView::animate = true;
+    RepositoryWorld::TearDown();
+  }
+  using LoginBloc = app::LoginBloc;
+
+  // The sign-in page as the single-window router shows it.
+  void open(bool addAccount = false) {
+    window_ = new QWidget;
+    auto* layout = new QVBoxLayout(window_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    std::vector<app::Route> routes;
+    for (app::Route route : app::routeTable(false)) {
+      if (route.name == "login") route.build = [this](const app::RouteMatch& m) {
+        return new Login(*app, std::get<bool>(m.argument));
+      };
+      routes.push_back(route);
+    }
+    router = new app::Router(routes, addAccount ? "/login?add_account=true" : "/login", "single");
+    app::Statics::routerKey = router;
+    layout->addWidget(router);
+    window_->resize(1000, 760);
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+  }
+  Login* login() const { return router ? qobject_cast<Login*>(router->currentPage()) : nullptr; }
+  LoginView* view() const { return login() ? login()->view() : nullptr; }
+  const LoginState& state() const { return login()->bloc().state(); }
+  bool until(const std::function<bool(const LoginState&)>& condition) {
+    return waitFor([&] { return login() && condition(state()); });
+  }
+  // Shown in the view: the panel's top edge lies above the view's bottom.
+  bool inView(QWidget* panel) const { return panel->isVisible() && panel->geometry().top() < view()->height(); }
+  template <class T = QWidget>
+  T* named(const QString& name) const {
+    return router->findChild<T*>(name);
+  }
+  void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+  void typeInto(app::NumberInputState* input, int from, const QString& digits) {
+    input->getFocus(from)->setFocus();
+    for (int i = 0; i < digits.size(); ++i) app::testing::typeText(input->getController(from + i), digits.mid(i, 1));
+  }
+  QStringList toasts() const {
+    QStringList shown;
+    for (QWidget* toast : window_->findChildren<QWidget*>(QStringLiteral("toast"))) shown << toast->accessibleName();
+    return shown;
+  }
+  QList<QWidget*> rows() const {
+    QList<QWidget*> found;
+    for (QWidget* w : view()->accountList()->findChildren<QWidget*>())
+      if (w->objectName() == "loginPersonalRow" || w->objectName() == "loginAgencyRow") found << w;
+    return found;
+  }
+  static QString firstLine(QWidget* row) { return row->findChild<QLabel*>("loginUserLine0")->text(); }
+
+  // From the mobile panel to the account list of `mobile`.
+  void toAccountList(const QString& mobile, const QString& code) {
+    ASSERT_TRUE(until([](const LoginState& s) { return s.mobilePart; }));
+    typeInto(view()->mobileInput(), 2, mobile.mid(2));
+    QTest::keyClick(view()->mobileInput()->getController(10), Qt::Key_Return);
+    ASSERT_TRUE(until([](const LoginState& s) { return s.codePart && !s.loading; }));
+    typeInto(view()->codeInput(), 0, code);
+    ASSERT_TRUE(until([](const LoginState& s) { return s.userPart && !s.loading; }));
+  }
+
+  QWidget* window_ = nullptr;
+  app::Router* router = nullptr;
+  bool wasMultiWindow_ = true;
+};
+
+}  // namespace
+
+TEST_F(LoginViewTest, AShortNumberToastsAndAFullOneBringsTheCodePanel) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  if (!state().mobilePart) EXPECT_FALSE(inView(view()->mobilePanel())) << "only the logo and pattern at first";
+  ASSERT_TRUE(until([](const LoginState& s) { return s.mobilePart; }));
+  EXPECT_TRUE(inView(view()->mobilePanel()));
+  EXPECT_FALSE(inView(view()->codePanel()));
+  EXPECT_FALSE(inView(view()->accountList()));
+  EXPECT_EQ(view()->mobileInput()->text(), "09");
+  EXPECT_FALSE(named("loginMobileBack")->isVisible());
+
+  typeInto(view()->mobileInput(), 2, QStringLiteral("12345678"));
+  click(named("loginRequestCode"));
+  EXPECT_TRUE(toasts().contains(QStringLiteral("تلفن همراه وارد شده معتبر نمی باشد!")));
+  EXPECT_TRUE(requests(QStringLiteral("auth/request-code")).empty());
+
+  app::testing::typeText(view()->mobileInput()->getController(10), QStringLiteral("5"));
+  EXPECT_EQ(view()->mobileInput()->text(), "09123456785");
+  EXPECT_TRUE(requests(QStringLiteral("auth/request-code")).empty()) << "filling the last box sends nothing";
+  QTest::keyClick(view()->mobileInput()->getController(10), Qt::Key_Return);
+  EXPECT_EQ(named<QAbstractButton>("loginRequestCode")->text(), "لطفا منتظر بمانید ...");
+  EXPECT_FALSE(named("loginRequestCode")->isEnabled());
+  ASSERT_TRUE(until([](const LoginState& s) { return s.codePart; }));
+  EXPECT_TRUE(inView(view()->codePanel()));
+  EXPECT_FALSE(inView(view()->mobilePanel()));
+  EXPECT_EQ(named<QLabel>("loginCodeTitle")->text(), "کد فعالسازی به شماره 09123456785 ارسال شد");
+  ASSERT_EQ(requests(QStringLiteral("auth/request-code")).size(), 1u);
+  EXPECT_EQ(requests(QStringLiteral("auth/request-code"))[0].at("body"), (Json{{"mobile", "09123456785"}}));
+}
+
+TEST_F(LoginViewTest, EnterWhileTheCodeIsCheckedAddsNoRequest) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_TRUE(until([](const LoginState& s) { return s.mobilePart; }));
+  typeInto(view()->mobileInput(), 2, QStringLiteral("120000001"));
+  click(named("loginRequestCode"));
+  ASSERT_TRUE(until([](const LoginState& s) { return s.codePart && !s.loading; }));
+
+  fault({{"path", "auth/verify-code"}, {"delay", 800}, {"times", 1}});
+  typeInto(view()->codeInput(), 0, world.smsCode());  // the last box completes: one check
+  ASSERT_TRUE(state().loading);
+  QTest::keyClick(view()->codeInput()->getController(5), Qt::Key_Return);
+  QTest::keyClick(view()->codeInput()->getController(5), Qt::Key_Enter);
+  ASSERT_TRUE(until([](const LoginState& s) { return s.userPart && !s.loading; }));
+  EXPECT_EQ(requests(QStringLiteral("auth/verify-code")).size(), 1u);
+}
+
+TEST_F(LoginViewTest, TheResendLinkEmptiesTheBoxesAndCountsDown) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_TRUE(until([](const LoginState& s) { return s.mobilePart; }));
+  typeInto(view()->mobileInput(), 2, QStringLiteral("120000001"));
+  click(named("loginRequestCode"));
+  ASSERT_TRUE(until([](const LoginState& s) { return s.codePart && !s.loading; }));
+  typeInto(view()->codeInput(), 0, QStringLiteral("00000"));
+  EXPECT_EQ(view()->codeInput()->text(), "00000");
+
+  app::LoginResend* resend = view()->resend();
+  EXPECT_EQ(resend->label(), "ارسال مجدد کد");
+  resend->setTickMs(15);
+  fault({{"path", "auth/request-code"}, {"status", 400}, {"times", 1}});
+  click(resend);
+  EXPECT_EQ(view()->codeInput()->text(), "") << "emptied at once, before the answer";
+  EXPECT_EQ(resend->label(), "ارسال مجدد کد (59)");
+  ASSERT_TRUE(until([](const LoginState& s) { return !s.loading; }));
+  EXPECT_EQ(view()->codeInput()->text(), "") << "also when the request is refused";
+
+  ASSERT_TRUE(waitFor([&] { return resend->counter() < 50; }));
+  click(resend);  // inert during the count-down
+  ASSERT_TRUE(waitFor([&] { return resend->counter() == 0; }));
+  EXPECT_EQ(resend->label(), "ارسال مجدد کد (0)");
+  ASSERT_TRUE(waitFor([&] { return resend->counter() == 60; }));
+  EXPECT_EQ(requests(QStringLiteral("auth/request-code")).size(), 2u);
+}
+
+TEST_F(LoginViewTest, TheCorrectionLinkGoesBackWithTheSameNumber) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_TRUE(until([](const LoginState& s) { return s.mobilePart; }));
+  typeInto(view()->mobileInput(), 2, QStringLiteral("120000001"));
+  click(named("loginRequestCode"));
+  ASSERT_TRUE(until([](const LoginState& s) { return s.codePart && !s.loading; }));
+  click(named("loginCorrectMobile"));
+  ASSERT_TRUE(until([](const LoginState& s) { return s.mobilePart; }));
+  EXPECT_TRUE(inView(view()->mobilePanel()));
+  EXPECT_FALSE(inView(view()->codePanel()));
+  EXPECT_EQ(view()->mobileInput()->text(), "09120000001");
+}
+
+TEST_F(LoginViewTest, MembershipRowsNameTheRoleTheAgencyAndItsManager) {
+  const Json owner{{"_id", kManager}, {"mobile", "09120000001"}, {"name_family", "بهرام کیانی"},
+                   {"business_name", "املاک کیانی"}};
+  const Json member{{"_id", "5e0000000000000000000099"}, {"mobile", "09351234567"}};
+  Json agents = Json::array();
+  for (int type : {1, 2, 7}) agents.push_back({{"type", type}, {"agent_ref", member}, {"user_ref", owner}});
+  agents.push_back({{"type", 0}, {"user_ref", owner}});
+  answerOnce("POST", "auth/verify-code", {{"account", nullptr}, {"agent", agents}});
+
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_NO_FATAL_FAILURE(toAccountList(QStringLiteral("09351234567"), QStringLiteral("123456")));
+  EXPECT_TRUE(inView(view()->accountList()));
+  EXPECT_EQ(view()->accountList()->height(), 580) << "five rows would need 670";
+  const QList<QWidget*> shown = rows();
+  ASSERT_EQ(shown.size(), 4);
+  EXPECT_EQ(firstLine(shown[0]), "کاربر بنگاه | منشی دفتر");
+  EXPECT_EQ(firstLine(shown[1]), "کاربر بنگاه | معاون");
+  EXPECT_EQ(firstLine(shown[2]), "");
+  EXPECT_EQ(shown[0]->findChild<QLabel*>("loginUserLine1")->text(), "املاک کیانی");
+  EXPECT_EQ(shown[0]->findChild<QLabel*>("loginUserLine2")->text(), "مدیریت : بهرام کیانی");
+  EXPECT_FALSE(shown[3]->isEnabled()) << "a membership without its member's account";
+
+  // A click on the deputy's row signs in as the member under the owner.
+  clearRequests();
+  click(shown[1]);
+  ASSERT_TRUE(waitFor([&] { return !requests(QStringLiteral("auth/login")).empty(); }));
+  const Json body = requests(QStringLiteral("auth/login"))[0].at("body");
+  EXPECT_EQ(body.at("user_id"), kManager);
+  EXPECT_EQ(body.at("agent_id"), "5e0000000000000000000099");
+  EXPECT_EQ(body.at("mobile"), "09351234567");
+}
+
+TEST_F(LoginViewTest, TheListHeightGrowsWithTheMembershipsUpToItsCap) {
+  struct Case {
+    int memberships;
+    bool addAccount;
+    int height;
+  };
+  for (const Case& c : {Case{0, false, 230}, Case{1, true, 370}, Case{3, false, 560}, Case{3, true, 580},
+                        Case{9, false, 580}})
+    EXPECT_EQ(LoginView::accountListHeight(c.memberships, c.addAccount), c.height) << c.memberships;
+}
+
+TEST_F(LoginViewTest, AFinishedSignInOfADownloadedAccountOpensTheMainScreen) {
+  ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("manager")));
+  localdb::InitialDbApi(app->folvanDatabase()).finish(1);
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_NO_FATAL_FAILURE(toAccountList(QStringLiteral("09120000001"), world.smsCode()));
+  ASSERT_EQ(rows().size(), 1);
+  EXPECT_EQ(firstLine(rows()[0]), "حساب شخصی");
+  click(rows()[0]);
+  ASSERT_TRUE(waitFor([&] { return router->path() == "/main"; }));
+  EXPECT_EQ(router->current()->query.value("openDoor"), "true");
+  EXPECT_EQ(router->depth(), 1) << "the sign-in page was replaced";
+}
+
+TEST_F(LoginViewTest, AddingAnAccountListsTheSignedInAccountsAndBackShowsTheTaskbar) {
+  ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("agent-all-rights")));
+  app::WindowManagerTaskbar::instance().hideTaskbar();
+  ASSERT_NO_FATAL_FAILURE(open(true));
+  ASSERT_TRUE(until([](const LoginState& s) { return s.userPart && !s.loading; }));
+  EXPECT_TRUE(inView(view()->accountList()));
+  EXPECT_EQ(view()->accountList()->height(), 370);
+  EXPECT_GE(rows().size(), 2) << "the member's own account and its agency";
+  ASSERT_TRUE(named("loginListBack")->isVisible());
+  click(named("loginListBack"));
+  EXPECT_TRUE(app::WindowManagerTaskbar::instance().isTaskbarVisible());
+  ASSERT_TRUE(waitFor([&] { return router->path() == "/main"; }));
+  EXPECT_EQ(router->current()->query.value("openDoor"), "true");
+  app::WindowManagerTaskbar::instance().hideTaskbar();
+}
