@@ -81,7 +81,7 @@ TEST(WindowManager, AMinimisedWindowStaysActiveUntilTheAnimationEndsAndComesBack
   WindowManagerTaskbar m;
   m.openWindow("file", "فایل", "/file?query=null", "image", "3");
   const QPointF anchor = WindowManagerTaskbar::taskbarAnchor(m.getTaskbarIndex("file_1"), 600);
-  EXPECT_EQ(anchor, QPointF(66, 577.5));
+  EXPECT_EQ(anchor, QPointF(70, 577.5));  // the middle of the first button when no bar is shown
   m.startMinimizeWindow("file_1", anchor);
   EXPECT_EQ(m.activeWindowId(), "file_1");
   EXPECT_TRUE(m.window("file_1")->trackingPaused);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/app/routes.h"
+#include "app/app/window_host.h"
 #include "app/app/window_manager_taskbar.h"
 #include "app/common/util/statics.h"
 #include "app/common/values/f_colors.h"
@@ -107,7 +108,7 @@ AppView::AppView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("appView"));
   setLayoutDirection(Qt::RightToLeft);
   if (Statics::multiWindowsMode) {
-    connect(&WindowManagerTaskbar::instance(), &WindowManagerTaskbar::changed, this, &AppView::layoutWindows);
+    windows_ = new WindowManagerWidget(this);
   } else {
     Router* router = singleWindowRouter();
     router->setParent(this);
@@ -123,36 +124,12 @@ void AppView::resizeEvent(QResizeEvent* event) {
   layoutWindows();
 }
 
-// The desktop window always, then the other windows in order, only the active one shown.
-// The taskbar and the minimise animation are drawn by the taskbar's own widgets.
 void AppView::layoutWindows() {
   if (!Statics::multiWindowsMode) {
     if (Statics::routerKey) Statics::routerKey->setGeometry(rect());
     return;
   }
-  WindowManagerTaskbar& manager = WindowManagerTaskbar::instance();
-  // Scopes of closed windows leave the frame.
-  for (WindowScope* scope : findChildren<WindowScope*>(Qt::FindDirectChildrenOnly)) {
-    if (!scope->entry() || scope->entry()->isDisposed()) {
-      scope->hide();
-      scope->setParent(nullptr);
-    }
-  }
-  for (const auto& window : manager.windows()) {
-    WindowScope* scope = window->scope();
-    if (!scope) continue;
-    if (scope->parentWidget() != this) scope->setParent(this);
-    scope->setGeometry(rect());
-    const bool desktop = window->id == QLatin1String("desktop");
-    const bool shown = desktop || window->id == manager.activeWindowId();
-    scope->setVisible(shown);
-    if (shown) scope->raise();
-    // Without the animation a minimise completes at once.
-    if (!desktop && window->isMinimizing && window->id == manager.activeWindowId())
-      QMetaObject::invokeMethod(
-          &manager, [id = window->id] { WindowManagerTaskbar::instance().completeMinimizeWindow(id); },
-          Qt::QueuedConnection);
-  }
+  if (windows_) windows_->setGeometry(rect());
 }
 
 ExitAlert::ExitAlert(QWidget* parent) : QWidget(parent) {

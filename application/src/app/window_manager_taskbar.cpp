@@ -4,6 +4,8 @@
 #include <QResizeEvent>
 
 #include "app/app/routes.h"
+#include "app/app/taskbar.h"
+#include "app/common/util/statics.h"
 
 namespace app {
 
@@ -197,7 +199,13 @@ void WindowManagerTaskbar::hideTaskbar() {
 }
 
 QPointF WindowManagerTaskbar::taskbarAnchor(int taskbarIndex, qreal screenHeight) {
-  return {131.0 * taskbarIndex + 1 + 65, screenHeight - 22.5};
+  // The real middle of the window's button when the bar shows it, else where that button stands.
+  if (auto* bar = qobject_cast<Taskbar*>(Statics::taskbarKey.data())) {
+    const QList<WindowTaskbarButton*> buttons = bar->buttons();
+    if (taskbarIndex >= 0 && taskbarIndex < buttons.size()) return buttons.at(taskbarIndex)->anchor();
+  }
+  return {double(WindowTaskbarButton::cellWidth) * taskbarIndex + WindowTaskbarButton::cellWidth / 2.0,
+          screenHeight - 22.5};
 }
 
 GlobalRefreshNotifier& GlobalRefreshNotifier::instance() {

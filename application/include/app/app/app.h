@@ -17,6 +17,7 @@ class ApplicationRepository;
 namespace app {
 
 class AppView;
+class WindowManagerWidget;
 
 // The root of the interface: provides the root repository to every page below it, holds
 // the application frame (AppView) and confirms the closing of the main window.
@@ -68,8 +69,11 @@ class FOLVAN_APP_EXPORT AppView : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
+  WindowManagerWidget* windows() const { return windows_; }
+
  private:
   void layoutWindows();
+  WindowManagerWidget* windows_ = nullptr;  // a child
 };
 
 // The alert that asks before the program closes: "خیر" answers false, "بله" true; Esc or a
