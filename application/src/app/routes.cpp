@@ -9,6 +9,7 @@
 #include "app/common/values/font_size.h"
 #include "app/folvan/folvan_page.h"
 #include "app/login/login.h"
+#include "app/main/main_view.h"
 #include "app/shelves/shelves_page.h"
 #include "app/splash/splash_view.h"
 
@@ -19,6 +20,13 @@ namespace {
 QWidget* placeholder(const RouteMatch& match) { return new PlaceholderPage(match); }
 
 QWidget* splash(const RouteMatch&) { return new Splash(rootRepository()); }
+
+QWidget* mainPage(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const bool* openDoor = std::get_if<bool>(&match.argument);
+  return new Main(*repository, openDoor && *openDoor);
+}
 
 QWidget* login(const RouteMatch& match) {
   repository::ApplicationRepository* repository = rootRepository();
@@ -54,7 +62,7 @@ struct Row {
 const std::vector<Row>& rows() {
   static const std::vector<Row> table = {
       {"/", nullptr, "splash", "", RouteArg::none, splash},
-      {"/main", nullptr, "main", "openDoor", RouteArg::flagTrue, placeholder},
+      {"/main", nullptr, "main", "openDoor", RouteArg::flagTrue, mainPage},
       {"/login", nullptr, "login", "add_account", RouteArg::flagPresent, login},
       {"/main/file", "/file", "file", "query", RouteArg::text, placeholder},
       {"/main/folvan", "/folvan", "folvan", "shelves_id", RouteArg::integerOrNothing, folvan},

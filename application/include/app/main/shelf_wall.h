@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/common/common_export.h"
+#include "app/main/main_bloc.h"
+
+class QTemporaryFile;
+
+namespace repository {
+class ApplicationRepository;
+class FolvanModel;
+}
+
+namespace app {
+
+// The sizes of the wall for a body of that size and that many slots. The row of shelves is
+// laid out left to right whatever the reading direction.
+struct FOLVAN_APP_EXPORT ShelfWallGeometry {
+  qreal available = 0;   // the wall's height
+  qreal slotHeight = 0;  // available - 55
+  qreal slotWidth = 0;   // 0.388 of the slot height
+  bool tallCells = true;
+  qreal rowWidth = 0;  // the whole wall's width: at least the body's
+  qreal rowStart = 0;  // where the first slot stands (centred when the slots are fewer than the body)
+  int wallpaperRows = 1;
+  int wallpaperColumns = 0;
+  qreal tileSide = 0;
+
+  static ShelfWallGeometry of(const QSizeF& body, int count);
+
+  static constexpr int kSlotTop = 85;
+};
+
+// Paints the display-only binder tile of a shelf: the binder's picture and its titles.
+FOLVAN_APP_EXPORT void paintPassiveFolvan(QPainter& painter, const QRectF& box, repository::FolvanModel& model);
+
+// The body of the main screen: the shelves side by side in one horizontally scrolling row in
+// front of the tiled wallpaper, the wall border and the floor strip (the last three only in
+// the pictorial design). A tap on a shelf opens its binders; an announcement tile opens what
+// it points at and goes.
+class FOLVAN_APP_EXPORT ShelfWall : public QScrollArea {
+  Q_OBJECT
+
+ public:
+  ShelfWall(MainBloc& bloc, repository::ApplicationRepository& repository, QWidget* parent = nullptr);
+
+  void render(const MainState& state);
+  const ShelfWallGeometry& geometry() const { return _geometry; }
+  // The slots in list order.
+  QList<QWidget*> slotWidgets() const;
+
+  static constexpr const char* shelfName = "mainShelf";
+  static constexpr const char* announcementName = "mainAnnouncement";
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  friend class ShelfWallContent;
+  friend class ShelfSlot;
+  void relayout();
+  void openShelf(const repository::ShelvesModel& model);
+  void announcementClick(const repository::ShelvesModel& model);
+
+  MainBloc& _bloc;
+  repository::ApplicationRepository& _repository;
+  MainState _state;
+  QWidget* _content;
+  std::vector<QPointer<QWidget>> _slots;
+  ShelfWallGeometry _geometry;
+};
+
+// Downloads an announcement's vector animation over http(s), at most 2 MiB, into a temporary
+// file, and plays it over the tile.
+class FOLVAN_APP_EXPORT AnnouncementAnimation : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit AnnouncementAnimation(const QString& address, QWidget* parent = nullptr);
+  ~AnnouncementAnimation() override;
+
+  // Whether the address may be fetched at all.
+  static bool acceptable(const QString& address);
+  static constexpr qint64 kMaxBytes = 2 * 1024 * 1024;
+
+  QWidget* player() const { return _player; }
+
+ signals:
+  void ready();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  std::unique_ptr<QTemporaryFile> _file;
+  QWidget* _player = nullptr;
+};
+
+}  // namespace app

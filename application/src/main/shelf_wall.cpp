@@ -1,0 +1,574 @@
+#include "app/main/shelf_wall.h"
+
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmapCache>
+#include <QScrollBar>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <cmath>
+
+#include "app/common/util/statics.h"
+#include "app/common/util/utility.h"
+#include "app/common/values/f_colors.h"
+#include "app/common/values/f_fonts.h"
+#include "app/common/values/f_icons.h"
+#include "app/common/widget/f_network_image.h"
+#include "app/common/widget/lottie_view.h"
+#include "app/folvan/folvan_bloc.h"
+#include "app/folvan/folvan_item.h"
+#include "platform/deployment.h"
+#include "repository/application_repository.h"
+#include "repository/common_repository.h"
+#include "repository/folvan_model.h"
+
+namespace app {
+
+Q_LOGGING_CATEGORY(lcWall, "folvan.main.wall")
+
+using repository::ShelvesModel;
+
+namespace {
+
+// A picture of the assets, scaled to the size and kept; a null pixmap when the file is missing.
+QPixmap picture(const QString& path, const QSize& size) {
+  if (size.isEmpty()) return {};
+  const QString key = path + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x') +
+                      QString::number(size.height());
+  QPixmap cached;
+  if (QPixmapCache::find(key, &cached)) return cached;
+  QImage image(path);
+  if (image.isNull()) return {};
+  cached = QPixmap::fromImage(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  QPixmapCache::insert(key, cached);
+  return cached;
+}
+
+QImage rawImage(const QString& path) {
+  QImage image;
+  image.load(path);
+  return image;
+}
+
+void elidedLine(QPainter& p, const QRectF& box, const QString& text, Qt::Alignment align = Qt::AlignCenter) {
+  const QFontMetricsF metrics(p.font());
+  p.drawText(box, align | Qt::TextSingleLine, metrics.elidedText(text, Qt::ElideRight, box.width()));
+}
+
+bool isAnnouncement(const ShelvesModel& model) { return model.isAnnouncement.value_or(false); }
+
+// The flat design of the current settings.
+bool flatDesign() { return Statics::currentSettings ? Statics::currentSettings->largeFileItems : Statics::flatDesign; }
+
+}  // namespace
+
+ShelfWallGeometry ShelfWallGeometry::of(const QSizeF& body, int count) {
+  ShelfWallGeometry g;
+  g.available = body.height();
+  g.slotHeight = g.available - 55;
+  g.slotWidth = 0.388 * g.slotHeight;
+  const qreal h = g.slotHeight, w = g.slotWidth;
+  g.tallCells = !(0.72 * w / 4 * 2.5 * 4 > 5 * h / 6 - 0.105 * h);
+  const qreal row = std::max(0, count) * w;
+  if (row < body.width()) {
+    g.rowWidth = body.width();
+    g.rowStart = (body.width() - row) / 2;
+  } else {
+    g.rowWidth = row;
+    g.rowStart = 0;
+  }
+  g.wallpaperRows = h > 0 ? static_cast<int>(std::ceil(h / 300)) : 1;
+  g.wallpaperRows = std::max(1, g.wallpaperRows);
+  g.tileSide = g.available / g.wallpaperRows;
+  const qreal step = h > 0 ? h / g.wallpaperRows : g.tileSide;
+  g.wallpaperColumns = step > 0 ? static_cast<int>(std::ceil(g.rowWidth / step)) : 0;
+  return g;
+}
+
+void paintPassiveFolvan(QPainter& p, const QRectF& box, repository::FolvanModel& model) {
+  const localdb::Folvan& folvan = model.folvan;
+  const std::optional<std::string> filter = model.getFilterTitle(true);
+  const QSize size = box.size().toSize();
+  if (model.folvan.broken) {
+    p.drawPixmap(box.topLeft(), picture(Utility::getImage(QStringLiteral("folvan/img_folvan_broken")), size));
+    return;
+  }
+  QString image;
+  switch (folvan.color) {
+    case -3000: image = Utility::getImage(QStringLiteral("folvan/img_folvan_add")); break;
+    case -2000: image = Utility::getImage(QStringLiteral("folvan/img_contact_t")); break;
+    case 0: image = Utility::getImage(QStringLiteral("folvan/img_folvan_broken")); break;
+    default: image = Utility::getFolvanDrawable(static_cast<int>(folvan.color));
+  }
+  p.drawPixmap(box.topLeft(), picture(image, size));
+
+  const qreal w = box.width(), h = box.height();
+  QFont font = appFont(std::max(1, static_cast<int>(std::lround(w * 0.11))));
+  p.setFont(font);
+  p.setPen(FColors::secondaryTextColor);
+  const QRectF column = box.adjusted(w * 0.15, h * 0.2, -w * 0.15, -h * 0.41);
+  const qreal line = QFontMetricsF(font).height();
+  if (model.hasName()) {
+    const QString name = QString::fromStdString(*folvan.name);
+    // At most three lines, centred in the space left.
+    QTextOption option(Qt::AlignCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const QRectF area(column.left(), column.top(), column.width(), std::min(column.height(), 3 * line));
+    const QRectF placed(area.left(), column.center().y() - area.height() / 2, area.width(), area.height());
+    p.save();
+    p.setClipRect(placed);
+    p.drawText(placed, name, option);
+    p.restore();
+    return;
+  }
+  const bool isDefault = model.isDefaultFolvan();
+  qreal y = column.top();
+  elidedLine(p, QRectF(column.left(), y, column.width(), line), QString::fromStdString(model.getTradeTitle()));
+  y += line;
+  if (isDefault) y += h * 0.025;
+  elidedLine(p, QRectF(column.left(), y, column.width(), line), QString::fromStdString(model.getPropertyTitle()));
+  y += line;
+  if (!isDefault && filter)
+    elidedLine(p, QRectF(column.left(), y, column.width(), line), QString::fromStdString(*filter));
+}
+
+// The wallpaper grid, the wall border and the floor strip behind the row; the slots are its
+// children and scroll with it.
+class ShelfWallContent : public QWidget {
+ public:
+  explicit ShelfWallContent(ShelfWall* wall) : QWidget(wall), _wall(wall) {
+    setObjectName(QStringLiteral("mainWallContent"));
+    setLayoutDirection(Qt::LeftToRight);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (flatDesign()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const ShelfWallGeometry& g = _wall->_geometry;
+    const MainState& state = _wall->_state;
+    const QString path = Utility::getImage(Utility::getWallpaperDrawable(state.wallpaper, state.wallpapersList));
+    const int side = static_cast<int>(std::ceil(g.tileSide + 0.5));
+    QPixmap tile = picture(path, QSize(side, side));
+    if (!tile.isNull() && Utility::getWallpaperType(state.wallpaper, state.wallpapersList) >= 2) {
+      QImage tinted = tile.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      QPainter tp(&tinted);
+      tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      tp.fillRect(tinted.rect(), Utility::getWallpaperColor(static_cast<int>(state.wallpaperColor)));
+      tp.end();
+      tile = QPixmap::fromImage(tinted);
+    }
+    if (!tile.isNull()) {
+      for (int col = 0; col < g.wallpaperColumns; ++col)
+        for (int row = 0; row < g.wallpaperRows; ++row) {
+          const QRectF cell(col * g.tileSide, row * g.tileSide, g.tileSide, g.tileSide);
+          if (!cell.intersects(event->rect())) continue;
+          p.drawPixmap(QPointF(cell.topLeft()), tile);
+        }
+    }
+    // The wall border, repeated along the row, its lower edge 0.02 of the height above the bottom.
+    const qreal H = g.available;
+    const qreal borderH = 0.03 * H;
+    const QImage border = rawImage(Utility::getImage(QStringLiteral("general/img_wall_border")));
+    if (!border.isNull() && borderH >= 1) {
+      const qreal scale = borderH / border.height();
+      const QPixmap strip = picture(Utility::getImage(QStringLiteral("general/img_wall_border")),
+                                    QSize(std::max(1, static_cast<int>(border.width() * scale)), static_cast<int>(borderH)));
+      const qreal top = H - 0.02 * H - borderH;
+      for (qreal x = 0; x < g.rowWidth && strip.width() > 0; x += strip.width()) p.drawPixmap(QPointF(x, top), strip);
+    }
+    p.fillRect(QRectF(0, H - 0.02 * H, g.rowWidth, 0.02 * H), QColor(0x26, 0x32, 0x38));
+  }
+
+ private:
+  ShelfWall* _wall;
+};
+
+// The binders of a flat shelf: a scrolling grid, three to a row, kept by a binder-list state
+// holder of the shelf's own that lives as long as the slot.
+class FlatShelfGrid : public QScrollArea {
+ public:
+  FlatShelfGrid(const ShelvesModel& model, const MainState& main, repository::ApplicationRepository& repository,
+                bool tall, QWidget* parent)
+      : QScrollArea(parent), _tall(tall) {
+    setObjectName(QStringLiteral("mainFlatShelfGrid"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setLayoutDirection(Qt::RightToLeft);
+    viewport()->setAutoFillBackground(false);
+    _content = new QWidget;
+    setWidget(_content);
+    // The shelf body shows through: the scroll area would fill its page.
+    _content->setAutoFillBackground(false);
+    FolvanState initial;
+    initial.status = FolvanStatus::normal;
+    initial.shelvesId = model.shelf.id;
+    initial.background = 0;
+    initial.folvans = model.folvans;
+    initial.actionBarColor = Qt::white;
+    initial.user = main.user;
+    initial.selectedIndex = -1;
+    initial.hasAgent = main.user && main.user->hasAgent();
+    initial.itemSize = 0;
+    _bloc = makeBloc<FolvanBloc>(std::move(initial), repository);
+    _bloc->subscribe(this, [this](const FolvanState&) { rebuild(); });
+    _bloc->add(FolvanInitialEvent{});
+  }
+
+  FolvanBloc& bloc() const { return *_bloc; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    rebuild();
+  }
+
+ private:
+  void rebuild() {
+    for (QWidget* item : _items) delete item;
+    _items.clear();
+    const FolvanState& state = _bloc->state();
+    const qreal W = viewport()->width(), V = height();
+    const qreal rh = (V - 30) / 4;
+    qreal cw = (W - 12) / 3;
+    const qreal k = _tall ? 2.2 : 2.4;
+    qreal cellH = k * cw;
+    if (rh < k * cw) {
+      cw = rh / (_tall ? 2.1 : 2.4);
+      cellH = rh;
+    }
+    if (cw <= 0 || cellH <= 0) return;
+    const int n = static_cast<int>(state.folvans.size());
+    const int rows = (n + 2) / 3;
+    _content->resize(static_cast<int>(W), static_cast<int>(rows * (cellH + 10) + 60));
+    for (int i = 0; i < n; ++i) {
+      const int col = i % 3, row = i / 3;
+      // Right to left: the first binder stands at the right edge.
+      const QRectF cell(W - (col + 1) * cw - col * 6, row * (cellH + 10), cw, cellH);
+      auto* item = new FolvanItem(_bloc.get(), state.folvans[static_cast<std::size_t>(i)], state, false, _content);
+      item->setGeometry(cell.toRect());
+      item->show();
+      _items << item;
+    }
+  }
+
+  bool _tall;
+  QWidget* _content;
+  BlocPtr<FolvanBloc> _bloc;
+  QList<QWidget*> _items;
+};
+
+// One slot of the row: a shelf (pictorial or flat) or an announcement tile.
+class ShelfSlot : public QWidget {
+ public:
+  ShelfSlot(ShelfWall* wall, ShelvesModel model, qreal width, qreal height, bool tall, QWidget* parent)
+      : QWidget(parent), _wall(wall), _model(std::move(model)), _w(width), _h(height), _tall(tall) {
+    const bool announcement = isAnnouncement(_model);
+    setObjectName(QLatin1String(announcement ? ShelfWall::announcementName : ShelfWall::shelfName));
+    setAccessibleName(announcement ? QString() : QString::fromStdString(_model.shelf.title.value_or("")));
+    setCursor(Qt::PointingHandCursor);
+    if (announcement)
+      buildAnnouncement();
+    else if (flatDesign())
+      buildFlatGrid();
+  }
+
+  const ShelvesModel& model() const { return _model; }
+  bool menuOpen() const { return _menuOpen; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (isAnnouncement(_model)) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The shelf stands 5 pixels in from the slot's sides.
+    const QRectF box = QRectF(rect()).adjusted(5, 0, -5, 0);
+    if (flatDesign())
+      paintFlat(p, box);
+    else
+      paintPictorial(p, box);
+  }
+
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+    if (isAnnouncement(_model))
+      _wall->announcementClick(_model);
+    else
+      _wall->openShelf(_model);
+  }
+
+  void contextMenuEvent(QContextMenuEvent*) override {
+    if (!isAnnouncement(_model)) openContextMenu();
+  }
+
+ private:
+  // Only one shelf menu is open on the wall: opening one closes the other.
+  void openContextMenu() {
+    auto& dismiss = *_wall->_state.menuDismiss;
+    if (!dismiss.empty()) {
+      auto first = dismiss.front();
+      dismiss.clear();
+      if (first) first();
+    }
+    _menuOpen = true;
+    QPointer<ShelfSlot> self = this;
+    dismiss.push_back([self] {
+      if (self) self->_menuOpen = false;
+    });
+  }
+
+  void paintTitle(QPainter& p, const QRectF& band, qreal top, qreal w) {
+    p.setPen(Qt::white);
+    p.setFont(appFont(std::max(1, static_cast<int>(std::lround(0.065 * w)))));
+    const qreal line = QFontMetricsF(p.font()).height();
+    elidedLine(p, QRectF(band.left() + 0.2 * w, top, band.width() - 0.4 * w, line),
+               QString::fromStdString(_model.shelf.title.value_or("")));
+  }
+
+  void paintPictorial(QPainter& p, const QRectF& box) {
+    const qreal w = box.width(), h = box.height();
+    const int type = static_cast<int>(_model.shelf.type.value_or(0));
+    const int banner = static_cast<int>(_model.shelf.bannerColor.value_or(0));
+    const QRectF sign(box.left(), box.top(), w, h / 6);
+    p.drawPixmap(sign.topLeft(), picture(Utility::getSignColorDrawable(banner), sign.size().toSize()));
+    paintTitle(p, sign, sign.top() + 0.65 * h / 6, w);
+
+    const QRectF body(box.left(), box.top() + h / 6, w, h * 5 / 6);
+    p.drawPixmap(body.topLeft(), picture(Utility::getShelvesDrawable(type), body.size().toSize()));
+    const QRectF grid = body.adjusted(0.14 * w, 0.04 * h, -0.14 * w, -0.065 * h);
+    p.save();
+    QPainterPath clip;
+    clip.addRoundedRect(grid, 0.1 * w, 0.1 * w);
+    p.setClipPath(clip);
+    const qreal cw = 0.85 * w / 4;
+    const qreal ch = (_tall ? 2.5 : 2.4) * cw;
+    const QPixmap board = picture(Utility::getShelfColorDrawable(type), QSizeF(cw, ch).toSize());
+    for (int i = 0; i < 20; ++i) {
+      const int col = i % 4, row = i / 4;
+      p.drawPixmap(QPointF(grid.left() + col * cw, grid.top() + row * ch), board);
+    }
+    // The binders fill the columns from the right.
+    const std::size_t shown = std::min<std::size_t>(_model.folvans.size(), 16);
+    for (std::size_t i = 0; i < shown; ++i) {
+      const int col = static_cast<int>(i % 4), row = static_cast<int>(i / 4);
+      const QRectF cell(grid.left() + grid.width() - (col + 1) * cw, grid.top() + row * ch, cw, ch);
+      p.save();
+      paintPassiveFolvan(p, cell, _model.folvans[i]);
+      p.restore();
+    }
+    p.restore();
+    p.drawPixmap(body.topLeft(), picture(Utility::getShelvesDoorDrawable(type), body.size().toSize()));
+  }
+
+  // The flat shelf: the sign band, the body in the shelf colour and the binders three to a row.
+  void paintFlat(QPainter& p, const QRectF& box) {
+    const qreal w = box.width(), h = box.height();
+    const int type = static_cast<int>(_model.shelf.type.value_or(0));
+    const int banner = static_cast<int>(_model.shelf.bannerColor.value_or(0));
+    const QRectF band(box.left(), box.top(), w, h / 13);
+    QColor signColor = Utility::getStatusBarColorInsideShelves(banner);
+    signColor.setAlpha(220);
+    p.fillRect(band, signColor);
+    paintTitle(p, band, band.center().y() - QFontMetricsF(appFont(std::max(1, int(0.065 * w)))).height() / 2, w);
+    const QRectF body(box.left(), band.bottom(), w, h * 12 / 13);
+    QPainterPath shape;
+    shape.addRoundedRect(body, 8, 8);
+    shape.addRect(body.adjusted(0, 0, 0, -8));
+    p.fillPath(shape.simplified(), Utility::getShelvesColor(type));
+  }
+
+  // The body's inner box, where the binder grid stands.
+  QRectF flatGridBox() const {
+    const QRectF box = QRectF(rect()).adjusted(5, 0, -5, 0);
+    const qreal w = box.width(), h = box.height();
+    const QRectF body(box.left(), box.top() + h / 13, w, h * 12 / 13);
+    return body.adjusted(0.05 * w, 0.01 * h, -0.05 * w, -0.04 * h);
+  }
+
+  void buildFlatGrid() {
+    auto* grid = new FlatShelfGrid(_model, _wall->_state, _wall->_repository, _tall, this);
+    grid->setGeometry(flatGridBox().toRect());
+  }
+
+  void buildAnnouncement() {
+    const api::AnnouncementModel& a = *_model.announcement;
+    const qreal top = _h / 6;
+    FNetworkImage::Options options;
+    options.url = QString::fromStdString(a.image.value_or(""));
+    options.fit = ImageFit::contain;
+    auto* image = new FNetworkImage(options, this);
+    image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    image->setGeometry(QRectF(5, top, _w - 10, _h - top).toRect());
+    if (a.lottie && !a.lottie->empty()) {
+      auto* animation = new AnnouncementAnimation(QString::fromStdString(*a.lottie), this);
+      animation->setAttribute(Qt::WA_TransparentForMouseEvents);
+      animation->setGeometry(image->geometry());
+    }
+  }
+
+  ShelfWall* _wall;
+  ShelvesModel _model;
+  qreal _w, _h;
+  bool _tall;
+  bool _menuOpen = false;
+};
+
+ShelfWall::ShelfWall(MainBloc& bloc, repository::ApplicationRepository& repository, QWidget* parent)
+    : QScrollArea(parent), _bloc(bloc), _repository(repository) {
+  setObjectName(QStringLiteral("mainShelfWall"));
+  setFrameShape(QFrame::NoFrame);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setWidgetResizable(false);
+  // The row reads left to right: the scroll bar starts at the left edge.
+  setLayoutDirection(Qt::LeftToRight);
+  viewport()->setAutoFillBackground(false);
+  _content = new ShelfWallContent(this);
+  setWidget(_content);
+  // The frame's background shows where no wallpaper is drawn.
+  _content->setAutoFillBackground(false);
+}
+
+void ShelfWall::render(const MainState& state) {
+  _state = state;
+  for (auto& slot : _slots) delete slot.data();
+  _slots.clear();
+  // A rebuilt wall closes any open shelf menu.
+  if (_state.menuDismiss) _state.menuDismiss->clear();
+  relayout();
+}
+
+QList<QWidget*> ShelfWall::slotWidgets() const {
+  QList<QWidget*> list;
+  for (const auto& slot : _slots)
+    if (slot) list << slot.data();
+  return list;
+}
+
+void ShelfWall::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  relayout();
+}
+
+void ShelfWall::relayout() {
+  const int n = _state.shelvesList ? static_cast<int>(_state.shelvesList->size()) : 0;
+  _geometry = ShelfWallGeometry::of(QSizeF(viewport()->width(), height()), n);
+  _content->resize(static_cast<int>(std::ceil(_geometry.rowWidth)), height());
+  const bool rebuild = _slots.size() != static_cast<std::size_t>(n);
+  if (rebuild) {
+    for (auto& slot : _slots) delete slot.data();
+    _slots.clear();
+  }
+  for (int i = 0; i < n; ++i) {
+    const QRectF place(_geometry.rowStart + i * _geometry.slotWidth, ShelfWallGeometry::kSlotTop, _geometry.slotWidth,
+                       _geometry.slotHeight);
+    if (rebuild) {
+      auto* slot = new ShelfSlot(this, (*_state.shelvesList)[static_cast<std::size_t>(i)], place.width(),
+                                 place.height(), _geometry.tallCells, _content);
+      slot->setGeometry(place.toRect());
+      slot->show();
+      _slots.emplace_back(slot);
+    } else if (_slots[static_cast<std::size_t>(i)]) {
+      auto* slot = _slots[static_cast<std::size_t>(i)].data();
+      if (slot->geometry() != place.toRect()) {
+        // A new size is a new slot: its pictures and tiles are drawn for that size.
+        delete slot;
+        auto* fresh = new ShelfSlot(this, (*_state.shelvesList)[static_cast<std::size_t>(i)], place.width(),
+                                    place.height(), _geometry.tallCells, _content);
+        fresh->setGeometry(place.toRect());
+        fresh->show();
+        _slots[static_cast<std::size_t>(i)] = fresh;
+      }
+    }
+  }
+  _content->update();
+}
+
+void ShelfWall::openShelf(const ShelvesModel& model) {
+  const qint64 id = model.shelf.id;
+  const QueryParams query{{QStringLiteral("shelves_id"), QString::number(id)}};
+  QPointer<MainBloc> bloc = &_bloc;
+  auto then = [bloc, id](const QVariant&) {
+    if (bloc) bloc->add(MainRefreshShelvesEvent{id});
+  };
+  if (Statics::multiWindowsMode)
+    Utility::pushPage2(this, QString::fromStdString(model.shelf.title.value_or("")), QStringLiteral("folvan"),
+                       QStringLiteral("image"), QString::number(model.shelf.type.value_or(0)), query, then);
+  else
+    Utility::pushPage(this, QStringLiteral("folvan"), query, then);
+}
+
+void ShelfWall::announcementClick(const ShelvesModel& model) {
+  const api::AnnouncementModel announcement = model.announcement.value_or(api::AnnouncementModel{});
+  _bloc.add(MainShelvesRemovedEvent{MainShelfKey::of(model)});
+  if (announcement.unseen.value_or(false)) {
+    _repository.commonRepository().seenAnnouncement(announcement.serverId.value_or(""));
+  }
+  const QString home = platform::Deployment::current().homePage.toString();
+  switch (announcement.type.value_or(0)) {
+    case 1: Utility::openLink(home); break;
+    case 2:
+    case 4: Utility::openLink(announcement.url ? QString::fromStdString(*announcement.url) : home); break;
+    case 3: Utility::pushPage(this, QStringLiteral("chat_list")); break;
+    default: break;
+  }
+}
+
+AnnouncementAnimation::AnnouncementAnimation(const QString& address, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("announcementAnimation"));
+  if (!acceptable(address)) return;
+  auto* manager = new QNetworkAccessManager(this);
+  QNetworkRequest request{QUrl(address)};
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  QNetworkReply* reply = manager->get(request);
+  auto buffer = std::make_shared<QByteArray>();
+  connect(reply, &QNetworkReply::readyRead, this, [reply, buffer] {
+    buffer->append(reply->readAll());
+    if (buffer->size() > kMaxBytes) reply->abort();
+  });
+  connect(reply, &QNetworkReply::finished, this, [this, reply, buffer] {
+    reply->deleteLater();
+    buffer->append(reply->readAll());
+    const QUrl finalUrl = reply->url();
+    if (reply->error() != QNetworkReply::NoError || buffer->size() > kMaxBytes || buffer->isEmpty() ||
+        !acceptable(finalUrl.toString())) {
+      qCDebug(lcWall) << "announcement animation not loaded";
+      return;
+    }
+    _file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/folvan-announcement-XXXXXX.json"));
+    if (!_file->open() || _file->write(*buffer) != buffer->size()) return;
+    _file->flush();
+    auto* view = new LottieView(_file->fileName(), LottieView::Mode::loop, this);
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    view->setGeometry(rect());
+    view->show();
+    _player = view;
+    emit ready();
+  });
+}
+
+AnnouncementAnimation::~AnnouncementAnimation() = default;
+
+bool AnnouncementAnimation::acceptable(const QString& address) {
+  const QUrl url(address.trimmed(), QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+void AnnouncementAnimation::resizeEvent(QResizeEvent*) {
+  if (_player) _player->setGeometry(rect());
+}
+
+}  // namespace app

@@ -1,0 +1,98 @@
+// The end of a newcomer's road: the demo agency's manager has signed in, the first full
+// download has run, and "شروع" opens the main screen with the demo's shelves on the wall. The
+// program started again on the same data directory goes straight to the main screen.
+
+#include <QCoroTask>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonObject>
+
+#include "app/app/bootstrap.h"
+#include "app/app/router.h"
+#include "app/app/window_manager_taskbar.h"
+#include "app/initial/initial.h"
+#include "app/main/main_view.h"
+#include "app/main/shelf_wall.h"
+#include "e2e_harness.h"
+#include "local_database/dao/user_dao.h"
+#include "local_database/folvan_database.h"
+#include "repository/account_repository.h"
+#include "repository/application_repository.h"
+#include "repository/initial_repository.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The demo agency's shelves, one per trade, in the order the double serves them.
+const QStringList kDemoShelves{QStringLiteral("فروش"), QStringLiteral("اجاره"), QStringLiteral("خریدار"),
+                               QStringLiteral("مستاجر")};
+
+QStringList shelfTitles(e2e::E2eApp& app) {
+  QStringList titles;
+  for (QWidget* w : app.window().findChildren<QWidget*>(QLatin1String(app::ShelfWall::shelfName)))
+    if (w->isVisible()) titles << w->accessibleName();
+  return titles;
+}
+
+}  // namespace
+
+TEST(MainScreenE2e, AfterTheFirstDownloadTheMainScreenShowsTheDemoShelves) {
+  e2e::E2eApp app;
+  // Signed in on a first start; closed before the account was downloaded.
+  ASSERT_TRUE(app.start());
+  ASSERT_TRUE(app.waitFor([&] { return app.find("page_login") != nullptr; }, 60000));
+  ASSERT_TRUE(app.signIn());
+  QCoro::waitFor(app::rootRepository()->initialRepository().sync());
+  app.stop();
+  {
+    localdb::FolvanDatabase db(app.dataDir());
+    db.init();
+    db.getDao<localdb::UserDao>().clearSyncData();
+  }
+  // The next start's own synchronisation is held back, so the splash screen decides on the
+  // account as not downloaded.
+  app.world().post(QStringLiteral("faults"), QJsonObject{{QStringLiteral("path"), QStringLiteral("initial/sync")},
+                                                         {QStringLiteral("delay"), 8000},
+                                                         {QStringLiteral("times"), 1}});
+  ASSERT_TRUE(app.start());
+  ASSERT_TRUE(app.waitFor([&] { return app.find("page_initial") != nullptr; }, 60000));
+  ASSERT_TRUE(app.waitFor([&] { return app.find("initialStart") != nullptr; }, 120000));
+  QTest::qWait(app::InitialBloc::kFinishRainMs + app::InitialView::kFadeMs + 200);
+  ASSERT_TRUE(app.click("initialStart"));
+
+  ASSERT_TRUE(app.waitFor([&] { return app.find("page_main") != nullptr; }, 15000));
+  auto* page = app.find<app::Main>("page_main");
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(app.waitFor([&] { return page->bloc().state().status == app::MainStatus::loadingData; }, 15000));
+  EXPECT_TRUE(app.waitFor([&] { return shelfTitles(app) == kDemoShelves; }, 10000)) << shelfTitles(app).join(',').toStdString();
+  // The demo's announcements for this platform stand before the shelves.
+  EXPECT_GE(app.countShown(QLatin1String(app::ShelfWall::announcementName)), 1);
+  EXPECT_TRUE(app.find("mainActionBar"));
+  app.shot("main_screen");
+  app.stop();
+
+  // Started again, the program opens the main screen at once: it asks for the announcements,
+  // which only the main screen does.
+  app.world().del(QStringLiteral("requests"));
+  const QString png = app.dataDir() + QStringLiteral("/main.png");
+  auto program = app.runProgram({QStringLiteral("--exit-after"), QStringLiteral("9000"), QStringLiteral("--grab"), png});
+  ASSERT_TRUE(program->waitForFinished(60000));
+  ASSERT_TRUE(QFileInfo::exists(png));
+  EXPECT_FALSE(QImage(png).isNull());
+  EXPECT_FALSE(app.world().requests(0, QStringLiteral("announcement/latest")).isEmpty());
+
+  // Signing out from the drawer, confirmed, ends at the splash screen with the taskbar hidden.
+  ASSERT_TRUE(app.start());
+  ASSERT_TRUE(app.waitFor([&] { return app.find("page_main") != nullptr; }, 30000));
+  page = app.find<app::Main>("page_main");
+  ASSERT_TRUE(app.waitFor([&] { return page->bloc().state().status == app::MainStatus::loadingData; }, 15000));
+  page->body()->onDrawerClicked(9);
+  ASSERT_TRUE(app.waitFor([&] { return app.find("confirmSheetConfirm") != nullptr; }));
+  QTest::qWait(400);
+  ASSERT_TRUE(app.click("confirmSheetConfirm"));
+  EXPECT_TRUE(app.waitFor([&] { return app.find("page_splash") != nullptr || app.find("page_login") != nullptr; }, 15000));
+  EXPECT_FALSE(app::WindowManagerTaskbar::instance().isTaskbarVisible());
+  EXPECT_EQ(app::WindowManagerTaskbar::instance().windows().size(), 1u);
+  EXPECT_FALSE(app::rootRepository()->accountRepository().getCurrentUser().has_value());
+}

@@ -1,0 +1,343 @@
+// The main screen's view: the count badges, the drawer's menu by role, the wall's layout, the
+// shelves and announcement tiles of a signed-in world, the day/night switch, and the pictures
+// of the screen in day and night mode (<build>/application/widget-shots/main_*.png).
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTest>
+#include <QUrl>
+
+#include "app/app/routes.h"
+#include "app/common/util/statics.h"
+#include "app/common/util/utility.h"
+#include "app/common/values/f_colors.h"
+#include "app/common/widget/badged_view.h"
+#include "app/common/widget/f_scaffold.h"
+#include "app/common/widget/lottie_view.h"
+#include "app/main/main_view.h"
+#include "app/main/shelf_wall.h"
+#include "local_database/config.h"
+#include "local_database/dao/user_dao.h"
+#include "local_database/entities/city.h"
+#include "local_database/entities/settings.h"
+#include "local_database/entities/user.h"
+#include "local_database/enums/agent_access.h"
+#include "local_database/enums/agent_type.h"
+#include "local_database/enums/user_type.h"
+#include "local_database/folvan_database.h"
+#include "local_database/models/user_model.h"
+#include "main_shelves_test_bed.h"
+#include "repository/shelves_repository.h"
+#include "testsupport/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+
+QString standInAssets() {
+  return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../devserver/fixtures/archives/assets");
+}
+
+TEST(BadgedView, TheBadgeShowsTheWholeCountTenPixelsADigit) {
+  struct Case {
+    std::optional<qint64> count;
+    QString text;
+    int width;  // 0: no badge
+  };
+  const Case cases[] = {
+      {45, "45", 20}, {1234, "1234", 40}, {7, "7", 18}, {123, "123", 30}, {0, "", 0}, {-3, "", 0}, {std::nullopt, "", 0},
+  };
+  for (const Case& c : cases) {
+    app::BadgedView view({}, c.count, new QWidget);
+    view.resize(80, 55);
+    view.show();
+    EXPECT_EQ(app::BadgedView::badgeText(c.count), c.text);
+    EXPECT_EQ(view.badgeRect().width(), c.width) << c.text.toStdString();
+    if (c.width) {
+      EXPECT_EQ(view.badgeRect().height(), 18);
+      // Above and to the left of the centre.
+      EXPECT_LT(view.badgeRect().center().x(), 40);
+      EXPECT_LT(view.badgeRect().center().y(), 27);
+    }
+  }
+  // A new count replaces the badge; a count that drops to 0 removes it.
+  app::BadgedView view({}, 3, new QWidget);
+  view.resize(80, 55);
+  view.show();
+  view.setCount(12);
+  EXPECT_EQ(view.badgeRect().width(), 20);
+  view.setCount(0);
+  EXPECT_TRUE(view.badgeRect().isEmpty());
+}
+
+TEST(BadgedView, ATapAnywhereOnItCallsBack) {
+  int taps = 0;
+  app::BadgedView view([&] { ++taps; }, 5, new QWidget);
+  view.resize(80, 55);
+  view.show();
+  QTest::mouseClick(&view, Qt::LeftButton, {}, view.badgeRect().center());
+  QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(70, 50));
+  EXPECT_EQ(taps, 2);
+}
+
+class MainDrawerItemsTest : public ::testing::Test {
+ protected:
+  localdb::User owner() {
+    localdb::User u;
+    u.serverId = "owner";
+    u.userType = localdb::UserType::user;
+    u.fullName = "مدیر";
+    u.id = database.getDao<localdb::UserDao>().save(u);
+    return u;
+  }
+  localdb::User agent(localdb::AgentType type, bool locked) {
+    localdb::User u;
+    u.serverId = "agent";
+    u.userType = localdb::UserType::agent;
+    u.agentType = type;
+    u.parent.setTargetId(owner().id);
+    if (locked) u.access = localdb::code(localdb::AgentAccess::lockDevice);
+    return u;
+  }
+  std::vector<int> ids(const localdb::User& user) {
+    std::vector<int> result;
+    for (const auto& item : app::mainDrawerItems(localdb::UserModel(user, database.getDao<localdb::UserDao>())))
+      result.push_back(item.id);
+    return result;
+  }
+
+  testsupport::TempDir dir;
+  localdb::FolvanDatabase database{dir.path()};
+};
+
+TEST_F(MainDrawerItemsTest, TheMenuFollowsTheUsersLevelAndDeviceLock) {
+  database.init();
+  const std::vector<int> managerLevel{0, 1, 2, 3, 15, 4, 5, 6, 7, 8, 9};
+  EXPECT_EQ(ids(owner()), managerLevel);
+  EXPECT_EQ(ids(agent(localdb::AgentType::viceManager, false)), managerLevel);
+  // A vice-manager keeps sign-out on a locked device; anyone below loses it.
+  EXPECT_EQ(ids(agent(localdb::AgentType::viceManager, true)), managerLevel);
+  EXPECT_EQ(ids(agent(localdb::AgentType::secretary, false)), (std::vector<int>{1, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(ids(agent(localdb::AgentType::agent, true)), (std::vector<int>{1, 4, 5, 6, 7, 8}));
+
+  EXPECT_EQ(app::mainDrawerSubtitle(owner()), QStringLiteral("حساب شخصی"));
+  EXPECT_EQ(app::mainDrawerSubtitle(agent(localdb::AgentType::secretary, false)),
+            QString::fromStdString(localdb::title(localdb::AgentType::secretary)));
+  localdb::User bare;
+  EXPECT_TRUE(app::mainDrawerSubtitle(bare).isEmpty());
+}
+
+TEST(ShelfWallGeometry, SlotsFollowTheHeightAndTheRowIsCentredOrScrolls) {
+  app::ShelfWallGeometry g = app::ShelfWallGeometry::of(QSizeF(1000, 600), 5);
+  EXPECT_DOUBLE_EQ(g.slotHeight, 545);
+  EXPECT_NEAR(g.slotWidth, 211.46, 0.01);
+  EXPECT_TRUE(g.tallCells);
+  EXPECT_EQ(g.wallpaperRows, 2);
+  // Five slots are wider than the body: they start at the left and the wall is as wide as they are.
+  EXPECT_DOUBLE_EQ(g.rowStart, 0);
+  EXPECT_NEAR(g.rowWidth, 5 * 211.46, 0.05);
+  EXPECT_GE(g.wallpaperColumns * g.tileSide, g.rowWidth);
+
+  g = app::ShelfWallGeometry::of(QSizeF(1000, 600), 2);
+  EXPECT_DOUBLE_EQ(g.rowWidth, 1000);
+  EXPECT_NEAR(g.rowStart, (1000 - 2 * 211.46) / 2, 0.01);
+
+  g = app::ShelfWallGeometry::of(QSizeF(1000, 600), 0);
+  EXPECT_DOUBLE_EQ(g.rowWidth, 1000);
+  EXPECT_GT(g.wallpaperColumns, 0);
+}
+
+// Records the addresses handed to the system's URL opener.
+class LinkRecorder : public QObject {
+  Q_OBJECT
+
+ public:
+  QStringList opened;
+
+ public slots:
+  void open(const QUrl& url) { opened << url.toString(); }
+};
+
+class MainViewTest : public mainshelves::SignedInScreen {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SignedInScreen::SetUp());
+    assetsRoot = app::UtilityLookups::assetsRoot();
+    app::UtilityLookups::setAssetsRoot(standInAssets());
+    app::FScaffold::animate = false;
+    for (const char* scheme : {"http", "https", "file"})
+      QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &links, "open");
+    // A manager with a name and a city: the main page sends him nowhere at its opening.
+    localdb::UserDao& users = app->folvanDatabase().getDao<localdb::UserDao>();
+    if (std::optional<localdb::User> me = users.getCurrentUser()) {
+      if (!me->fullName) me->fullName = "مدیر آزمون";
+      localdb::City city;
+      city.title = "تهران";
+      me->city.setTarget(city);
+      users.save(*me);
+    }
+    // The main page stands on the router, so that what it opens is pushed above it; the other
+    // pages stay blank.
+    std::vector<app::Route> routes = app::routeTable(false);
+    for (app::Route& route : routes) route.build = [](const app::RouteMatch&) { return new QWidget; };
+    routes.push_back(app::Route{QStringLiteral("home"), QStringLiteral("/home"), {}, app::RouteArg::none,
+                                [](const app::RouteMatch&) { return new QWidget; }});
+    routes.push_back(app::Route{QStringLiteral("mainpage"), QStringLiteral("/mainpage"), {}, app::RouteArg::none,
+                                [this](const app::RouteMatch&) { return new app::Main(*app, false); }});
+    delete router;
+    router = new app::Router(std::move(routes), QStringLiteral("/home"), QStringLiteral("test"), window.get());
+    router->resize(window->size());
+    router->show();
+    app::Statics::routerKey = router;
+  }
+  void TearDown() override {
+    for (const char* scheme : {"http", "https", "file"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    window.reset();
+    QTest::qWait(50);
+    app::UtilityLookups::setAssetsRoot(assetsRoot);
+    app::FColors::nightMode = false;
+    app::FColors::setColors();
+    SignedInScreen::TearDown();
+  }
+
+  // The main page on the router, once its opening has run.
+  app::Main* open(const Json& announcements = Json::array()) {
+    answerOnce("GET", "announcement/latest", announcements);
+    router->pushNamed(QStringLiteral("mainpage"));
+    page = qobject_cast<app::Main*>(router->currentPage());
+    if (!page) return nullptr;
+    if (!repotest::waitFor([&] { return page->bloc().state().status == app::MainStatus::loadingData; }, 15000))
+      return nullptr;
+    // A manager without a city is sent to the profile page first: back to the main page.
+    QTest::qWait(100);
+    while (router->currentPage() != page.data() && router->depth() > 2) router->pop();
+    QTest::qWait(50);
+    return page;
+  }
+
+  // Back to the home page: the main page and what it opened go.
+  void closePage() {
+    while (router->depth() > 1) router->pop();
+    repotest::waitFor([&] { return page.isNull(); }, 2000);
+  }
+
+  QStringList shownShelves() const {
+    QStringList titles;
+    for (QWidget* slot : page->body()->wall()->slotWidgets())
+      if (slot->objectName() == QLatin1String(app::ShelfWall::shelfName)) titles << slot->accessibleName();
+    return titles;
+  }
+
+  QString assetsRoot;
+  LinkRecorder links;
+  QPointer<app::Main> page;
+};
+
+TEST_F(MainViewTest, TheWallShowsTheStoredShelvesInOrder) {
+  ASSERT_TRUE(open());
+  QStringList expected;
+  for (const auto& model : app->shelvesRepository().getShelves())
+    expected << QString::fromStdString(model.shelf.title.value_or(""));
+  ASSERT_FALSE(expected.isEmpty());
+  EXPECT_EQ(shownShelves(), expected);
+  // The slots stand left to right in list order.
+  const auto shown = page->body()->wall()->slotWidgets();
+  for (int i = 1; i < shown.size(); ++i) EXPECT_LT(shown[i - 1]->x(), shown[i]->x());
+}
+
+TEST_F(MainViewTest, AnAnnouncementTileGoesAndOpensOnlyWebAddresses) {
+  struct Case {
+    std::string url;
+    QStringList opened;
+  };
+  const Case cases[] = {
+      {"https://example.org/a", {"https://example.org/a"}},
+      {"file:///etc/passwd", {}},
+  };
+  for (const Case& c : cases) {
+    links.opened.clear();
+    ASSERT_TRUE(open(Json::array({Json{{"_id", "A"}, {"url", c.url}, {"image", ""}, {"type", 2}, {"unseen", true}}})));
+    auto tiles = page->findChildren<QWidget*>(QLatin1String(app::ShelfWall::announcementName));
+    ASSERT_EQ(tiles.size(), 1);
+    QTest::mouseClick(tiles.front(), Qt::LeftButton);
+    EXPECT_TRUE(repotest::waitFor(
+        [&] { return page->findChildren<QWidget*>(QLatin1String(app::ShelfWall::announcementName)).isEmpty(); }));
+    EXPECT_EQ(links.opened, c.opened) << c.url;
+    // An unseen announcement is marked seen.
+    EXPECT_TRUE(repotest::waitFor([&] { return !requests("announcement/seen/A").empty(); }, 3000)) << c.url;
+    closePage();
+    clearRequests();
+  }
+}
+
+TEST_F(MainViewTest, TheSwitchChangesDayAndNightOnceAtATime) {
+  ASSERT_TRUE(open());
+  app::MainBody* body = page->body();
+  const QString dayPicture = body->drawer()->switchPicture();
+  EXPECT_TRUE(dayPicture.endsWith(QStringLiteral("anim_night_day.json")));
+  body->changeTheme();
+  body->changeTheme();  // ignored: a change is running
+  QTest::qWait(app::MainBody::kThemeWaitMs / 2);
+  EXPECT_FALSE(app::FColors::nightMode);
+  ASSERT_TRUE(repotest::waitFor([] { return app::FColors::nightMode; }, 1000));
+  EXPECT_TRUE(app->folvanDatabase().config().nightMode());
+  ASSERT_TRUE(repotest::waitFor([&] { return !body->isThemeChanging(); }, 2000));
+  EXPECT_TRUE(app::FColors::nightMode);  // the second tap did not turn it back
+  const auto* picture = page->findChild<app::LottieView*>(QStringLiteral("mainDayNightPicture"));
+  ASSERT_TRUE(picture);
+  EXPECT_TRUE(picture->source().endsWith(QStringLiteral("anim_day_night.json")));
+  EXPECT_EQ(picture->mode(), app::LottieView::Mode::firstFrame);
+  EXPECT_EQ(picture->currentFrame(), 0);
+
+  body->changeTheme();
+  ASSERT_TRUE(repotest::waitFor([&] { return !body->isThemeChanging() && !app::FColors::nightMode; }, 2000));
+  EXPECT_FALSE(app->folvanDatabase().config().nightMode());
+}
+
+TEST_F(MainViewTest, DrawerItemsOpenTheirPages) {
+  ASSERT_TRUE(open());
+  app::MainBody* body = page->body();
+  body->frame()->openDrawer();
+  body->onDrawerClicked(3);
+  EXPECT_FALSE(body->frame()->isDrawerOpen());
+  body->onDrawerClicked(8);
+  QStringList last = pushed().mid(pushed().size() - 2);
+  EXPECT_EQ(last, (QStringList{"/main/district", "/main/settings"}));
+}
+
+TEST_F(MainViewTest, Shots) {
+  QDir().mkpath(shotsDir());
+  const auto settings = app::Statics::currentSettings;
+  for (const bool flat : {false, true}) {
+    for (const bool night : {false, true}) {
+      app::FColors::nightMode = night;
+      app::FColors::setColors();
+      app::Statics::flatDesign = flat;
+      localdb::Settings current = settings.value_or(localdb::Settings{});
+      current.largeFileItems = flat;
+      app::Statics::currentSettings = current;
+      ASSERT_TRUE(open());
+      QTest::qWait(300);
+      const QString name = QStringLiteral("/main_%1_%2.png").arg(flat ? "flat" : "pictorial", night ? "night" : "day");
+      EXPECT_TRUE(window->grab().toImage().save(shotsDir() + name));
+      if (!flat) {
+        page->body()->frame()->openDrawer();
+        QTest::qWait(1000);
+        EXPECT_TRUE(window->grab().toImage().save(shotsDir() + QStringLiteral("/main_drawer_%1.png").arg(night ? "night" : "day")));
+      }
+      closePage();
+    }
+  }
+  app::Statics::flatDesign = false;
+  app::Statics::currentSettings = settings;
+}
+
+}  // namespace
+
+#include "main_view_test.moc"
