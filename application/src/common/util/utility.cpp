@@ -45,6 +45,8 @@ void Utility::showSnack(const QString& message, bool isError) {
     overlay = Statics::routerKey;
   }
   if (!isMounted(overlay)) return;
+  // Over every window and the taskbar, which lies above the windows.
+  if (Statics::multiWindowsMode) overlay = overlay->window();
   // An open dialog or sheet would cover it: the notice goes on top of that instead.
   if (ModalRoute* route = ModalRoute::top(overlay->window())) overlay = route;
   Toast(message, isError ? ToastStatus::error : ToastStatus::message).show(overlay, overlay);
