@@ -5,13 +5,18 @@
 // downloaded again.
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <QCoroTask>
+#include <QLabel>
+
+#include <functional>
 
 #include "app/app/bootstrap.h"
 #include "app/app/router.h"
 #include "app/app/window_manager_taskbar.h"
+#include "api/initial_api.h"
 #include "app/initial/initial.h"
 #include "e2e_harness.h"
 #include "local_database/dao/user_dao.h"
@@ -31,12 +36,16 @@ app::Router* desktopRouter() { return app::WindowManagerTaskbar::instance().desk
 // downloaded (the live channel's synchronisation at sign-in marks it downloaded: unmarked here,
 // as when the program closes before its first download). The next start's own synchronisation
 // is held back a while, so the splash screen decides on the unmarked account.
-bool signedInNotDownloaded(e2e::E2eApp& app) {
+// `beforeRestart` gets the signed-in user's access token.
+bool signedInNotDownloaded(e2e::E2eApp& app, const std::function<void(const std::string&)>& beforeRestart = {}) {
   if (!app.start()) return false;
   if (!app.waitFor([&] { return app.find("page_login") != nullptr; }, 60000)) return false;
   if (!app.signIn()) return false;
   QCoro::waitFor(app::rootRepository()->initialRepository().sync());
+  const std::string bearer =
+      app::rootRepository()->folvanDatabase().currentUser()->accessToken.value_or(std::string());
   app.stop();
+  if (beforeRestart) beforeRestart(bearer);
   {
     localdb::FolvanDatabase db(app.dataDir());
     db.init();
@@ -94,6 +103,10 @@ TEST(FirstDownloadE2e, TheDemoAgencyDownloadsWholeAndStartOpensTheMainScreen) {
   ASSERT_TRUE(app.click("initialStart"));
   EXPECT_TRUE(app.waitFor([&] { return desktopRouter()->location() == QStringLiteral("/main?openDoor=false"); }));
   EXPECT_TRUE(app::WindowManagerTaskbar::instance().isTaskbarVisible());
+  // The main screen loads its announcements and counts as it opens: let it finish before the
+  // program closes.
+  app.waitFor([&] { return !app.world().requests(0, QStringLiteral("announcement/latest")).isEmpty(); }, 10000);
+  QTest::qWait(1500);
 }
 
 TEST(FirstDownloadE2e, ClosingMidDownloadStopsTheWorkerAndLeavesTheAccountToDownloadAgain) {
@@ -112,4 +125,51 @@ TEST(FirstDownloadE2e, ClosingMidDownloadStopsTheWorkerAndLeavesTheAccountToDown
   ASSERT_TRUE(again.currentUser().has_value());
   EXPECT_FALSE(again.getDao<localdb::UserDao>().user()->syncData);
   EXPECT_TRUE(app.world().requests(0, QStringLiteral("initial/property_seen")).isEmpty());
+}
+
+TEST(FirstDownloadE2e, AFailedPageIsShownWithTheStoreBackAndTryingAgainCompletes) {
+  e2e::E2eApp app;
+  ASSERT_TRUE(signedInNotDownloaded(app, [&](const std::string& bearer) {
+    // A full first page of contacts, so a second is asked for; the double refuses it once.
+    const QJsonArray contacts =
+        app.world().call("GET", QStringLiteral("v1/initial/contact?page=1"), {}, QByteArray::fromStdString(bearer))
+            .json()[QStringLiteral("data")]
+            .toArray();
+    ASSERT_FALSE(contacts.isEmpty());
+    QJsonArray full;
+    for (int i = 0; i < 500; ++i) full.append(contacts[0]);
+    app.world().post(QStringLiteral("faults"),
+                     QJsonObject{{QStringLiteral("path"), QStringLiteral("initial/contact")},
+                                 {QStringLiteral("method"), QStringLiteral("GET")},
+                                 {QStringLiteral("status"), 200},
+                                 {QStringLiteral("times"), 1},
+                                 {QStringLiteral("body"), QJsonObject{{QStringLiteral("statusCode"), 200},
+                                                                      {QStringLiteral("data"), full},
+                                                                      {QStringLiteral("timestamp"), 1}}}});
+    app.world().post(QStringLiteral("initial/page-faults"),
+                     QJsonObject{{QStringLiteral("kind"), QStringLiteral("contact")},
+                                 {QStringLiteral("page"), 2},
+                                 {QStringLiteral("status"), 503},
+                                 {QStringLiteral("times"), 1}});
+  }));
+  ASSERT_TRUE(app.waitFor([&] { return app.find("initialRetry") != nullptr; }, 60000));
+  const QString failure = QString::fromUtf8(api::InitialApi::kPageError);
+  EXPECT_TRUE(app.waitFor([&] {
+    for (QWidget* toast : app.window().findChildren<QWidget*>(QStringLiteral("toast")))
+      if (toast->accessibleName() == failure) return true;
+    return false;
+  }));
+  EXPECT_EQ(app.find<QLabel>("initialError")->text(), failure);
+  app.shot("first_download_failed");
+
+  localdb::FolvanDatabase& db = app::rootRepository()->folvanDatabase();
+  ASSERT_TRUE(db.isOpen());
+  EXPECT_FALSE(db.getDao<localdb::UserDao>().user()->syncData);
+  const QJsonArray sent = app.world().requests(0, QStringLiteral("initial/district"));
+  EXPECT_TRUE(sent.isEmpty()) << "no page after the failed one";
+
+  ASSERT_TRUE(app.click("initialRetry"));
+  ASSERT_TRUE(app.waitFor([&] { return app.find("initialStart") != nullptr; }, 120000));
+  EXPECT_TRUE(db.isOpen());
+  EXPECT_TRUE(db.getDao<localdb::UserDao>().user()->syncData);
 }
