@@ -151,7 +151,8 @@ class LoginUserItem : public QWidget {
     for (int i = 0; i < lines.size() && i < 3; ++i) {
       QLabel* line = textLine(lines[i], sizes[i], colors[i], this);
       line->setObjectName(QStringLiteral("loginUserLine%1").arg(i));
-      line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      // At the reading start (the right) whatever the line's own direction, a number included.
+      line->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
       texts->addWidget(line, 1);
     }
     row->addLayout(texts, 1);
@@ -504,8 +505,12 @@ void LoginView::buildAccountList() {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The frosted card shows through the list.
+  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   scroll->viewport()->setAutoFillBackground(false);
   auto* list = new QWidget;
+  list->setObjectName(QStringLiteral("loginAccountRows"));
+  list->setStyleSheet(QStringLiteral("#loginAccountRows { background: transparent; }"));
   list->setAutoFillBackground(false);
   rows_ = new QVBoxLayout(list);
   rows_->setContentsMargins(0, 0, 0, 0);
