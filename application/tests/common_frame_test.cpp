@@ -300,7 +300,7 @@ TEST(FActionBar, InAWindowCloseAndMinimiseActOnThatWindowAndThePageIconNeedsAnAc
   mapBar->minimiseButton()->click();
   ASSERT_NE(manager.window(mapId), nullptr);
   EXPECT_TRUE(manager.window(mapId)->isMinimizing);
-  EXPECT_EQ(manager.window(mapId)->targetOffset, QPointF(131 * 1 + 1 + 65, 600 - 22.5));
+  EXPECT_EQ(manager.window(mapId)->targetOffset, QPointF(140 * 1 + 70, 600 - 22.5));  // the middle of the second button
 
   auto* notesPair = new app::FCloseMinimizeButton(std::nullopt, notes->scope());
   notesPair->closeButton()->click();
