@@ -110,15 +110,19 @@ class Barrier : public QWidget {
 // A card of plain rows, white, with a light shadow line.
 class Card : public QWidget {
  public:
-  explicit Card(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_StyledBackground, false); }
+  // `white`: white in both modes; else the page colour of the mode.
+  Card(QWidget* parent, bool white) : QWidget(parent), white_(white) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.fillRect(rect(), FColors::nightMode ? FColors::secondaryBackground : QColor(Qt::white));
+    p.fillRect(rect(), white_ || !FColors::nightMode ? QColor(Qt::white) : FColors::secondaryBackground);
     p.setPen(QColor(0, 0, 0, 40));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
   }
+
+ private:
+  bool white_;
 };
 
 // One row of the overflow menu: restore glyph, title, and a close button while hovered.
@@ -456,7 +460,7 @@ bool WindowTaskbarButton::event(QEvent* event) {
 QWidget* WindowTaskbarButton::showCloseCard() {
   if (!entry_) return nullptr;
   auto* barrier = new Barrier(this);
-  auto* card = new Card(barrier);
+  auto* card = new Card(barrier, true);
   card->setObjectName(QStringLiteral("taskbarCloseCard"));
   card->setLayoutDirection(Qt::RightToLeft);
   card->setFixedSize(130, 50);
@@ -467,9 +471,8 @@ QWidget* WindowTaskbarButton::showCloseCard() {
   item->setFlat(true);
   item->setCursor(Qt::PointingHandCursor);
   item->setFont(appFont(14));
-  item->setStyleSheet(QStringLiteral("QPushButton{border:none;text-align:right;padding:0 16px;color:%1;}"
-                                     "QPushButton:hover{background:rgba(0,0,0,15);}")
-                          .arg(FColors::primaryTextColor.name()));
+  item->setStyleSheet(QStringLiteral("QPushButton{border:none;text-align:right;padding:0 16px;color:rgba(0,0,0,222);}"
+                                     "QPushButton:hover{background:rgba(0,0,0,15);}"));
   item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   column->addWidget(item);
   barrier->card = card;
@@ -769,7 +772,7 @@ void Taskbar::showHistory() {
 
 QWidget* Taskbar::showModeMenu() {
   auto* barrier = new Barrier(this);
-  auto* card = new Card(barrier);
+  auto* card = new Card(barrier, false);
   card->setObjectName(QStringLiteral("taskbarModeMenu"));
   card->setLayoutDirection(Qt::RightToLeft);
   auto* column = new QVBoxLayout(card);
@@ -805,7 +808,7 @@ QWidget* Taskbar::showOverflowMenu() {
   const QList<WindowEntry*> rest = overflowWindows();
   if (rest.isEmpty()) return nullptr;
   auto* barrier = new Barrier(this);
-  auto* card = new Card(barrier);
+  auto* card = new Card(barrier, false);
   card->setObjectName(QStringLiteral("taskbarOverflowMenu"));
   card->setLayoutDirection(Qt::RightToLeft);
   auto* column = new QVBoxLayout(card);
