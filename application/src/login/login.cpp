@@ -139,10 +139,11 @@ class LoginUserItem : public QWidget {
       : onClick_(std::move(onClick)) {
     setObjectName(QStringLiteral("loginUserItem"));
     setLayoutDirection(Qt::RightToLeft);
-    setFixedHeight(100);
+    // Two rows and their gap fit the list's share of a panel sized for one personal account.
+    setFixedHeight(96);
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 10, 10, 10);
+    row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(10);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
