@@ -109,6 +109,7 @@ TEST_P(FolvanShots, TheWallInEveryModeAndSize) {
     if (tile->model().folvan.color == 2) filtered = tile;
   ASSERT_TRUE(filtered);
   QTest::mousePress(filtered, Qt::RightButton, {}, filtered->rect().center());
+  QTest::mouseRelease(filtered, Qt::RightButton, {}, filtered->rect().center());
   ASSERT_TRUE(app::FolvanOverlay::current());
   save(QStringLiteral("menu"));
   app::FolvanOverlay::closeCurrent();

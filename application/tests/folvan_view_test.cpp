@@ -316,6 +316,7 @@ TEST_F(FolvanPageTest, TilesLeadToTheirPagesAndTheMenuClosesAloneOnBack) {
 
   // A right click lifts a binder with its menu; choosing "تغییر رنگ" starts the colour mode.
   QTest::mousePress(binder, Qt::RightButton, {}, binder->rect().center());
+  QTest::mouseRelease(binder, Qt::RightButton, {}, binder->rect().center());
   FolvanOverlay* overlay = FolvanOverlay::current();
   ASSERT_TRUE(overlay);
   EXPECT_EQ(overlay->cardRect().height(), 4 * 48);
