@@ -37,11 +37,11 @@ TEST(ModelSchema, EntitiesInTheirFixedOrderWithTheirIdsAndHeader) {
     EXPECT_EQ(model.entities[i].flags, 0u);
   }
   EXPECT_EQ(model.lastEntity, (objectstore::IdUid{54, 865789163551733833ULL}));
-  EXPECT_EQ(model.lastIndex, (objectstore::IdUid{99, 838972645245846708ULL}));
+  EXPECT_EQ(model.lastIndex, (objectstore::IdUid{100, 7352019846237710493ULL}));
   EXPECT_EQ(model.lastRelation, (objectstore::IdUid{13, 223099355053914355ULL}));
   // The header names the entries that bear the highest ids.
   EXPECT_EQ(entity("Visit").id, model.lastEntity);
-  EXPECT_EQ(entity("FileNote").property("userId")->index, model.lastIndex);
+  EXPECT_EQ(entity("File").property("editDate")->index, model.lastIndex);
   EXPECT_EQ(entity("File").relations.at(0).id, model.lastRelation);
   EXPECT_NO_THROW(model.validate());
 }
@@ -100,7 +100,7 @@ TEST(ModelSchema, InvariantsOverTheWholeModel) {
   EXPECT_EQ(toOnes, 29u);
   EXPECT_EQ(toManys, 8u);
   EXPECT_EQ(backlinks, 2u);
-  EXPECT_EQ(indexIds.size(), 44u);
+  EXPECT_EQ(indexIds.size(), 45u);
   EXPECT_EQ(uidCount, uids.size());
   EXPECT_EQ(relationIds, (std::set<uint32_t>{3, 4, 5, 6, 7, 8, 12, 13}));  // 1, 2, 9 to 11 unassigned
   EXPECT_EQ(*entityIds.rbegin(), model.lastEntity.id);

@@ -605,14 +605,64 @@ int compareKeys(const SortKey& a, const SortKey& b, PropertyType type) {
   }
 }
 
+// The first `wanted` matches of a query with one sort key, read by walking that key's index
+// in order; false when the index cannot give the query's order or the candidates are few
+// enough to read and sort.
+bool walkInOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t wanted,
+                 std::vector<Match>& out) {
+  if (wanted == 0 || q.orders.size() != 1) return false;
+  const COrder& order = q.orders.front();
+  EntityInfo& e = *q.entity;
+  const IndexInfo* ix = e.indexOf(order.property->id.id);
+  // Text keys are hashes and doubles tell -0 from 0: only integer keys sort as the values do.
+  if (!ix || (ix->property->type != PropertyType::Long &&
+              ix->property->type != PropertyType::Relation &&
+              ix->property->type != PropertyType::Bool)) {
+    return false;
+  }
+  // A record missing from the index (no value, or a left-out zero) would be missed by the walk.
+  MDB_stat stat;
+  check(mdb_stat(txn, e.dbi, &stat), "count records");
+  if (indexEntries(txn, *ix) != stat.ms_entries) return false;
+  const Prepared p = prepare(s, txn, e, q.condition, q.links);
+  if (p.none) return true;
+  if (!p.candidates.all && p.candidates.ids.size() <= 8 * wanted) {
+    // Reading a few candidates and sorting them is cheaper than walking the index.
+    scan(txn, e, false, p.candidates.ids, [&](int64_t id, const uint8_t* data, std::size_t size) {
+      if (accepts(p, q.condition, CheckedView(e, id, data, size))) out.push_back(Match{id, data, size});
+      return true;
+    });
+    return false;
+  }
+  indexWalk(txn, *ix, order.descending, [&](const std::vector<int64_t>& ids) {
+    for (int64_t id : ids) {
+      if (!p.candidates.all &&
+          !std::binary_search(p.candidates.ids.begin(), p.candidates.ids.end(), id)) {
+        continue;
+      }
+      MDB_val v;
+      if (!getRaw(txn, e, id, &v)) continue;
+      const auto* data = static_cast<const uint8_t*>(v.mv_data);
+      if (accepts(p, q.condition, CheckedView(e, id, data, v.mv_size))) {
+        out.push_back(Match{id, data, v.mv_size});
+        if (out.size() >= wanted) return false;
+      }
+    }
+    return true;
+  });
+  return true;
+}
+
 // The matches in query order, offset applied and cut to limit (0: none).
 std::vector<Match> run(StoreImpl& s, const CompiledQuery& q, uint64_t offset, uint64_t limit) {
   MDB_txn* txn = currentTxn(s);
   const uint64_t wanted = limit ? offset + limit : 0;
   std::vector<Match> matches;
-  collect(s, txn, *q.entity, q.condition, q.links, q.orders.empty() ? wanted : 0,
-          matches);
-  if (!q.orders.empty() && matches.size() > 1) {
+  bool inOrder = walkInOrder(s, txn, q, wanted, matches);
+  if (!inOrder && matches.empty()) {
+    collect(s, txn, *q.entity, q.condition, q.links, q.orders.empty() ? wanted : 0, matches);
+  }
+  if (!inOrder && !q.orders.empty() && matches.size() > 1) {
     const std::size_t k = q.orders.size();
     std::vector<SortKey> keys(matches.size() * k);
     for (std::size_t m = 0; m < matches.size(); ++m) {

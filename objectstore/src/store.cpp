@@ -452,6 +452,34 @@ bool indexRange(MDB_txn* txn, const IndexInfo& index, const IndexKey& low, const
   return true;
 }
 
+void indexWalk(MDB_txn* txn, const IndexInfo& index, bool descending,
+               const std::function<bool(const std::vector<int64_t>&)>& fn) {
+  Cursor cursor(txn, index.dbi);
+  MDB_val k, v;
+  std::vector<int64_t> ids;
+  int rc = mdb_cursor_get(cursor.c, &k, &v, descending ? MDB_LAST : MDB_FIRST);
+  while (rc == 0) {
+    // The multiple read starts at the page of the cursor: from the first id of the key.
+    check(mdb_cursor_get(cursor.c, &k, &v, MDB_FIRST_DUP), "read index");
+    ids.clear();
+    collectDups(cursor.c, v, ids);
+    if (!fn(ids)) return;
+    if (descending) {
+      check(mdb_cursor_get(cursor.c, &k, &v, MDB_FIRST_DUP), "read index");
+      rc = mdb_cursor_get(cursor.c, &k, &v, MDB_PREV_NODUP);
+    } else {
+      rc = mdb_cursor_get(cursor.c, &k, &v, MDB_NEXT_NODUP);
+    }
+  }
+  if (rc != MDB_NOTFOUND) check(rc, "read index");
+}
+
+std::size_t indexEntries(MDB_txn* txn, const IndexInfo& index) {
+  MDB_stat stat;
+  check(mdb_stat(txn, index.dbi, &stat), "count index");
+  return stat.ms_entries;
+}
+
 std::size_t indexCount(MDB_txn* txn, const IndexInfo& index, const IndexKey& key) {
   Cursor cursor(txn, index.dbi);
   MDB_val k = valOf(key.data(), 8), v;

@@ -3,6 +3,7 @@
 #include <lmdb.h>
 
 #include <array>
+#include <functional>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -147,6 +148,12 @@ std::size_t indexCount(MDB_txn* txn, const IndexInfo& index, const IndexKey& key
 // filled) when there are more than maxCount.
 bool indexRange(MDB_txn* txn, const IndexInfo& index, const IndexKey& low, const IndexKey& high,
                 std::size_t maxCount, std::vector<int64_t>& out);
+// Walks an index in key order (descending: from the largest key), the ids of each key ascending;
+// fn gets the ids of one key and returns false to stop.
+void indexWalk(MDB_txn* txn, const IndexInfo& index, bool descending,
+               const std::function<bool(const std::vector<int64_t>&)>& fn);
+// Entries of an index (key and id pairs).
+std::size_t indexEntries(MDB_txn* txn, const IndexInfo& index);
 // Owners of the pairs of a standalone relation that point at target.
 std::vector<int64_t> relationOwners(StoreImpl& store, uint32_t relationId, int64_t target);
 // The stored bytes of a record (its checksum checked and cut off), false when

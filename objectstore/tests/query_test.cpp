@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "test_entities.h"
@@ -228,6 +229,83 @@ TEST(QueryPaging, OffsetAndLimitSelectAWindow) {
   EXPECT_EQ(heavy.remove(), 50u);
   EXPECT_EQ(box.count(), 250u);
   EXPECT_FALSE(heavy.findFirst().has_value());
+}
+
+// A sorted page read by walking the sort key's index holds exactly the rows of a full sort:
+// keys in order, equal keys in ascending id, over every condition a list can carry.
+TEST(QueryPaging, PagesOverAnOrderedIndexEqualAFullSort) {
+  TempDir dir;
+  Store store(dir.path(), testModel());
+  auto box = store.box<Book>();
+  std::vector<Author> authors(4);
+  store.box<Author>().putMany(authors);
+  std::vector<Book> books(900);
+  uint64_t seed = 7;
+  const auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int64_t>(seed >> 33);
+  };
+  for (std::size_t i = 0; i < books.size(); ++i) {
+    books[i].year = 1990 + next() % 40 - (next() % 9 == 0 ? 3000 : 0);  // ties, and negatives
+    books[i].available = next() % 3 == 0;
+    books[i].author.setTargetId(authors[static_cast<std::size_t>(next() % 4)].id);
+  }
+  box.putMany(books);
+  // Removed records and rewritten keys leave the index: the walk must not see them.
+  for (int64_t id = 5; id <= 900; id += 7) box.remove(id);
+  for (int64_t id = 3; id <= 900; id += 11) {
+    if (auto b = box.get(id)) {
+      b->year += 1;
+      box.put(*b);
+    }
+  }
+  const std::vector<Book> stored = box.getAll();
+
+  struct Case {
+    const char* name;
+    Condition<Book> condition;
+    std::function<bool(const Book&)> keeps;
+  };
+  const std::vector<Case> cases{
+      {"every record", Book_.id.greaterThan(0), [](const Book&) { return true; }},
+      {"an unindexed condition", Book_.available.equals(true), [](const Book& b) { return b.available; }},
+      {"an indexed range", Book_.year.between(2000, 2020),
+       [](const Book& b) { return b.year >= 2000 && b.year <= 2020; }},
+      {"a few candidates", Book_.author.equals(authors[2].id) & Book_.available.equals(false),
+       [&](const Book& b) { return b.author.targetId() == authors[2].id && !b.available; }},
+      {"no match", Book_.year.equals(999999), [](const Book&) { return false; }},
+  };
+  for (const auto& c : cases) {
+    for (const bool descending : {true, false}) {
+      std::vector<Book> expected;
+      for (const auto& b : stored)
+        if (c.keeps(b)) expected.push_back(b);
+      std::stable_sort(expected.begin(), expected.end(), [&](const Book& a, const Book& b) {
+        return descending ? a.year > b.year : a.year < b.year;
+      });
+      std::vector<int64_t> expectedIds;
+      for (const auto& b : expected) expectedIds.push_back(b.id);
+      auto q = box.query(c.condition)
+                   .order(Book_.year, descending ? Order::Descending : Order::Ascending)
+                   .build();
+      EXPECT_EQ(q.offset(0).limit(0).findIds(), expectedIds) << c.name;
+      for (const uint64_t size : {1u, 7u, 100u, 1000u}) {
+        for (uint64_t offset = 0; offset <= expectedIds.size(); offset += size) {
+          const auto end = std::min<std::size_t>(expectedIds.size(), offset + size);
+          const std::vector<int64_t> window(expectedIds.begin() + static_cast<std::ptrdiff_t>(offset),
+                                            expectedIds.begin() + static_cast<std::ptrdiff_t>(end));
+          ASSERT_EQ(q.offset(offset).limit(size).findIds(), window)
+              << c.name << (descending ? " descending" : " ascending") << ", page of " << size
+              << " at " << offset;
+        }
+      }
+      const auto first = q.offset(0).limit(0).findFirst();
+      EXPECT_EQ(first.has_value(), !expectedIds.empty()) << c.name;
+      if (first) {
+        EXPECT_EQ(first->id, expectedIds.front()) << c.name;
+      }
+    }
+  }
 }
 
 TEST(QueryLinks, LinksOverToOneAndToMany) {

@@ -355,7 +355,7 @@ EntityDef<File> fileDef() {
    .property({5, 707424776406925330ULL}, "tradeType", PropertyType::Long, 8, &File::tradeType, {88, 8002843936599266209ULL})
    .property({6, 8369448699841073772ULL}, "propertyType", PropertyType::Long, 8, &File::propertyType, {89, 3970652955593253103ULL})
    .property({7, 3413648622431008533ULL}, "date", PropertyType::Long, 0, &File::date)
-   .property({8, 4408512606538254012ULL}, "editDate", PropertyType::Long, 0, &File::editDate)
+   .property({8, 4408512606538254012ULL}, "editDate", PropertyType::Long, 8, &File::editDate, {100, 7352019846237710493ULL})
    .property({9, 3480945214375506034ULL}, "createDate", PropertyType::Long, 0, &File::createDate)
    .property({10, 2804833774653506528ULL}, "viewCount", PropertyType::Long, 0, &File::viewCount)
    .property({11, 938179447509916469ULL}, "isPrivate", PropertyType::Bool, 0, &File::isPrivate)
