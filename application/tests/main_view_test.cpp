@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "app/app/routes.h"
+#include "app/app/window_manager_taskbar.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
@@ -29,6 +30,7 @@
 #include "local_database/folvan_database.h"
 #include "local_database/models/user_model.h"
 #include "main_shelves_test_bed.h"
+#include "repository/account_repository.h"
 #include "repository/shelves_repository.h"
 #include "testsupport/temp_dir.h"
 
@@ -309,6 +311,97 @@ TEST_F(MainViewTest, DrawerItemsOpenTheirPages) {
   body->onDrawerClicked(8);
   QStringList last = pushed().mid(pushed().size() - 2);
   EXPECT_EQ(last, (QStringList{"/main/district", "/main/settings"}));
+}
+
+TEST_F(MainViewTest, AddingAnAccountHidesTheTaskbarAndOpensSignInForANewAccount) {
+  ASSERT_TRUE(open());
+  app::WindowManagerTaskbar::instance().showTaskbar();
+  page->body()->frame()->openDrawer();
+  QTest::qWait(100);
+  auto* add = page->findChild<QWidget*>(QLatin1String(app::MainDrawer::addAccountName));
+  ASSERT_TRUE(add);
+  QTest::mouseClick(add, Qt::LeftButton);
+  EXPECT_FALSE(app::WindowManagerTaskbar::instance().isTaskbarVisible());
+  EXPECT_EQ(router->location(), QStringLiteral("/login?add_account=true"));
+}
+
+TEST_F(MainViewTest, InWindowsTheDrawerOpensWindowsAndThereIsNoQuickMenu) {
+  app::Statics::multiWindowsMode = true;
+  ASSERT_TRUE(open());
+  EXPECT_EQ(page->body()->quickMenu(), nullptr);
+  app::WindowManagerTaskbar& windows = app::WindowManagerTaskbar::instance();
+  const std::size_t before = windows.windows().size();
+  page->body()->onDrawerClicked(3);
+  ASSERT_EQ(windows.windows().size(), before + 1);
+  EXPECT_EQ(windows.windows().back()->title, QStringLiteral("محلات"));
+  EXPECT_EQ(windows.windows().back()->iconName, QStringLiteral("districts"));
+  windows.closeAllWindow();
+}
+
+TEST_F(MainViewTest, WithAPlaceOfBusinessTheColleaguesPageOpens) {
+  ASSERT_TRUE(open());
+  page->body()->onBarSlot(app::MainActionBar::colleagues);
+  EXPECT_EQ(router->location(), QStringLiteral("/colleagues"));
+}
+
+// Without a place of business, of the manager or his own: a manager is offered his profile,
+// where he sets it; anyone else only learns that the manager must set it.
+class MainColleaguesTest : public MainViewTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(MainViewTest::SetUp());
+    localdb::UserDao& users = app->folvanDatabase().getDao<localdb::UserDao>();
+    const localdb::UserModel model = app->accountRepository().getCurrentUserModel(false);
+    for (localdb::User user : {model.user, model.manager()}) {
+      if (!user.id) continue;
+      user.location.setTargetId(0);
+      users.save(user);
+    }
+  }
+
+  // A shown widget of that name in any window (dialogs stand on an overlay of their own).
+  template <class T>
+  static T* shown(const QString& name) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      for (T* w : top->findChildren<T*>(name))
+        if (w->isVisible()) return w;
+    return nullptr;
+  }
+
+  void askForColleagues(const QString& messagePart) {
+    ASSERT_TRUE(open());
+    const int before = router->depth();
+    page->body()->onBarSlot(app::MainActionBar::colleagues);
+    QLabel* message = nullptr;
+    ASSERT_TRUE(repotest::waitFor([&] {
+      message = shown<QLabel>(QStringLiteral("messageDialogMessage"));
+      return message != nullptr;
+    }));
+    EXPECT_TRUE(message->text().contains(messagePart));
+    auto* button = shown<QWidget>(QStringLiteral("messageDialogButton"));
+    ASSERT_TRUE(button);
+    QTest::qWait(300);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::qWait(300);
+    pagesAfter = router->depth() - before;
+  }
+  int pagesAfter = 0;
+};
+
+TEST_F(MainColleaguesTest, AManagerWithoutAPlaceIsSentToHisProfile) {
+  ASSERT_NO_FATAL_FAILURE(askForColleagues(QStringLiteral("موقعیت محل کاری خود را")));
+  EXPECT_EQ(pagesAfter, 1);
+  EXPECT_EQ(router->location(), QStringLiteral("/main/profile"));
+}
+
+class MainAgentColleaguesTest : public MainColleaguesTest {
+ protected:
+  QString role() const override { return QStringLiteral("agent-no-rights"); }
+};
+
+TEST_F(MainAgentColleaguesTest, AnAgentWithoutAPlaceOnlyGetsTheNotice) {
+  ASSERT_NO_FATAL_FAILURE(askForColleagues(QStringLiteral("از حساب مدیریت")));
+  EXPECT_EQ(pagesAfter, 0);
 }
 
 TEST_F(MainViewTest, Shots) {

@@ -206,11 +206,16 @@ class FlatShelfGrid : public QScrollArea {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setLayoutDirection(Qt::RightToLeft);
-    viewport()->setAutoFillBackground(false);
     _content = new QWidget;
     setWidget(_content);
     // The shelf body shows through: the scroll area would fill its page.
-    _content->setAutoFillBackground(false);
+    for (QWidget* w : {static_cast<QWidget*>(this), viewport(), _content}) {
+      w->setAutoFillBackground(false);
+      QPalette palette = w->palette();
+      palette.setColor(QPalette::Window, Qt::transparent);
+      palette.setColor(QPalette::Base, Qt::transparent);
+      w->setPalette(palette);
+    }
     FolvanState initial;
     initial.status = FolvanStatus::normal;
     initial.shelvesId = model.shelf.id;
