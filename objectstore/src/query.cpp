@@ -410,6 +410,23 @@ void indexCandidates(MDB_txn* txn, const EntityInfo& e, const CNode& root, uint6
       indexLookup(txn, *best->first, best->second, ids);  // ascending already
     }
     candidates.intersect(std::move(ids));
+    // Conditions in pairs (a trade and a kind): the other equalities narrow the candidates
+    // further for the price of reading ids, far below that of reading the records they drop.
+    for (const CNode* leaf : leaves) {
+      if (candidates.ids.empty()) return;
+      auto key = equalityKey(e, *leaf);
+      if (!key || (key->first == best->first && key->second == best->second)) continue;
+      const std::size_t n = cache ? cache->count(txn, *key->first, key->second)
+                                  : indexCount(txn, *key->first, key->second);
+      if (n * 2 > total) continue;  // keeps most records: not worth the intersection
+      std::vector<int64_t> more;
+      if (cache) {
+        more = cache->ids(txn, *key->first, key->second);
+      } else {
+        indexLookup(txn, *key->first, key->second, more);
+      }
+      candidates.intersect(std::move(more));
+    }
     return;
   }
   for (const CNode* leaf : leaves) {

@@ -131,9 +131,12 @@ TEST(QueryIndexes, IndexedPlansMatchScans) {
   TempDir dir;
   Store store(dir.path(), testModel());
   auto box = store.box<Book>();
+  std::vector<Author> authors(3);
+  store.box<Author>().putMany(authors);
   std::vector<Book> books(2000);
   for (int i = 0; i < 2000; ++i) {
     books[i].year = i % 50;
+    if (i % 11 != 0) books[i].author.setTargetId(authors[static_cast<std::size_t>(i % 3)].id);
     books[i].available = i % 3 == 0;
     books[i].serverId = "s" + std::to_string(i % 700);
     if (i % 700 != i) books[i].serverId = "dup" + std::to_string(i);
@@ -160,6 +163,16 @@ TEST(QueryIndexes, IndexedPlansMatchScans) {
             brute([](const Book& b) { return b.year == 0; }));
   EXPECT_EQ(box.query(Book_.serverId.equals("s5")).build().findIds(),
             brute([](const Book& b) { return b.serverId == "s5"; }));
+  // Two indexed equalities in one conjunction: both narrow the candidates.
+  const int64_t second = authors[1].id;
+  EXPECT_EQ(box.query(Book_.year.equals(7) & Book_.author.equals(second)).build().findIds(),
+            brute([&](const Book& b) { return b.year == 7 && b.author.targetId() == second; }));
+  EXPECT_EQ(box.query(Book_.author.equals(second) & Book_.year.equals(1002) & Book_.available.equals(true))
+                .build()
+                .findIds(),
+            brute([&](const Book& b) {
+              return b.author.targetId() == second && b.year == 1002 && b.available;
+            }));
 
   // Counting many queries in one pass gives each query's own count, whatever plan
   // each would take alone: index equalities (some sharing a key), ranges, a scan,
@@ -169,6 +182,10 @@ TEST(QueryIndexes, IndexedPlansMatchScans) {
   for (int year = 0; year < 50; year += 7) {
     queries.push_back(box.query(Book_.year.equals(year)).build());
     queries.push_back(box.query(Book_.year.equals(year) & Book_.available.equals(true)).build());
+  }
+  for (const auto& author : authors) {
+    queries.push_back(box.query(Book_.year.equals(14) & Book_.author.equals(author.id)).build());
+    queries.push_back(box.query(Book_.author.equals(author.id) & Book_.year.equals(1002)).build());
   }
   queries.push_back(box.query(Book_.year.between(1001, 1003)).build());
   queries.push_back(box.query(Book_.serverId.equals("s5")).build());
