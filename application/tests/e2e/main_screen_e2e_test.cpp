@@ -65,6 +65,10 @@ TEST(MainScreenE2e, AfterTheFirstDownloadTheMainScreenShowsTheDemoShelves) {
   auto* page = app.find<app::Main>("page_main");
   ASSERT_TRUE(page);
   ASSERT_TRUE(app.waitFor([&] { return page->bloc().state().status == app::MainStatus::loadingData; }, 15000));
+  // The demo manager's profile has no city yet: the screen sends him to his profile first.
+  app::Router* desktop = app::WindowManagerTaskbar::instance().desktop()->router();
+  ASSERT_TRUE(app.waitFor([&] { return desktop->location().startsWith(QStringLiteral("/profile")); }));
+  desktop->pop();
   EXPECT_TRUE(app.waitFor([&] { return shelfTitles(app) == kDemoShelves; }, 10000)) << shelfTitles(app).join(',').toStdString();
   // The demo's announcements for this platform stand before the shelves.
   EXPECT_GE(app.countShown(QLatin1String(app::ShelfWall::announcementName)), 1);
@@ -95,4 +99,8 @@ TEST(MainScreenE2e, AfterTheFirstDownloadTheMainScreenShowsTheDemoShelves) {
   EXPECT_FALSE(app::WindowManagerTaskbar::instance().isTaskbarVisible());
   EXPECT_EQ(app::WindowManagerTaskbar::instance().windows().size(), 1u);
   EXPECT_FALSE(app::rootRepository()->accountRepository().getCurrentUser().has_value());
+  // The closed main screen's last reload still waits on the server: let it end before the
+  // program goes down.
+  QTest::qWait(3000);
+  app.stop();
 }
