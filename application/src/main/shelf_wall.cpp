@@ -388,7 +388,9 @@ class ShelfSlot : public QWidget {
     p.fillRect(band, signColor);
     paintTitle(p, band, band.center().y() - QFontMetricsF(appFont(std::max(1, int(0.065 * w)))).height() / 2, w);
     const QRectF body(box.left(), band.bottom(), w, h * 12 / 13);
+    // Rounded at the bottom only: a rounded box joined with a square one over its upper part.
     QPainterPath shape;
+    shape.setFillRule(Qt::WindingFill);
     shape.addRoundedRect(body, 8, 8);
     shape.addRect(body.adjusted(0, 0, 0, -8));
     p.fillPath(shape.simplified(), Utility::getShelvesColor(type));
