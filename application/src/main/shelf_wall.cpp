@@ -314,6 +314,10 @@ class ShelfSlot : public QWidget {
       _wall->openShelf(_model);
   }
 
+  void resizeEvent(QResizeEvent*) override {
+    if (_grid) _grid->setGeometry(flatGridBox().toRect());
+  }
+
   void contextMenuEvent(QContextMenuEvent*) override {
     if (!isAnnouncement(_model)) openContextMenu();
   }
@@ -405,8 +409,8 @@ class ShelfSlot : public QWidget {
   }
 
   void buildFlatGrid() {
-    auto* grid = new FlatShelfGrid(_model, _wall->_state, _wall->_repository, _tall, this);
-    grid->setGeometry(flatGridBox().toRect());
+    _grid = new FlatShelfGrid(_model, _wall->_state, _wall->_repository, _tall, this);
+    _grid->setGeometry(flatGridBox().toRect());
   }
 
   void buildAnnouncement() {
@@ -430,6 +434,7 @@ class ShelfSlot : public QWidget {
   qreal _w, _h;
   bool _tall;
   bool _menuOpen = false;
+  QWidget* _grid = nullptr;
 };
 
 ShelfWall::ShelfWall(MainBloc& bloc, repository::ApplicationRepository& repository, QWidget* parent)
