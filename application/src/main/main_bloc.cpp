@@ -208,8 +208,12 @@ QCoro::Task<> MainBloc::onOpen() {
   repository::ApplicationRepository& repository = repository_;
   Loaded loaded = loadLocal(repository, state());
   const repository::CommonRepository common = repository.commonRepository();
+  // After every wait: a closed holder's page is gone, and with it possibly the store and the
+  // server facade (sign-out, reset, shutdown).
   const std::optional<api::CountModel> counts = co_await fetch("counts", common.getCounts());
+  if (isClosed()) co_return;
   const auto announcements = co_await fetch("announcements", common.getAnnouncements());
+  if (isClosed()) co_return;
   loadNoteCounts(repository, loaded);
   refreshChannel(repository);
   // Without an active wallpaper the stored choice stays as it is.
@@ -243,6 +247,7 @@ QCoro::Task<> MainBloc::onOpen() {
   door.status = MainStatus::door;
   emitState(std::move(door));
   if (state().openDoor) co_await QCoro::sleepFor(std::chrono::milliseconds(kOpenDoorMs));
+  if (isClosed()) co_return;
   add(MainInitialEvent{});
 }
 
@@ -263,6 +268,7 @@ QCoro::Task<> MainBloc::onInitial() {
     const QString command = *Statics::pendingShortcutCommand;
     co_await widgetRoute(command);
     Statics::pendingShortcutCommand.reset();
+    if (isClosed()) co_return;
   }
   co_await checkInfo();
 }
@@ -320,6 +326,7 @@ QCoro::Task<> MainBloc::checkInfo() {
   bool profileShown = false;
   if (Router* router = usableContext(); router && (!user->user.fullName || !user->user.city.target())) {
     co_await pushAndWait(router, QStringLiteral("profile"));
+    if (isClosed()) co_return;
     profileShown = true;
   }
   // Found again: the window may have gone while the profile was open.
@@ -336,6 +343,7 @@ QCoro::Task<> MainBloc::onRefresh() {
   repository::ApplicationRepository& repository = repository_;
   Loaded loaded = loadLocal(repository, state());
   const auto announcements = co_await fetch("announcements", repository.commonRepository().getAnnouncements());
+  if (isClosed()) co_return;
   loadNoteCounts(repository, loaded);
   std::optional<std::int64_t> rentDue = state().rentDueCount;
   attempt("rent due", [&] { rentDue = repository.fileRepository().getRentDueCount(); });
@@ -357,6 +365,7 @@ QCoro::Task<> MainBloc::onRefresh() {
 
 QCoro::Task<> MainBloc::onRefreshCount() {
   const std::optional<api::CountModel> counts = co_await fetch("counts", repository_.commonRepository().getCounts());
+  if (isClosed()) co_return;
   Loaded loaded;
   loadNoteCounts(repository_, loaded);
   MainState next = state();
@@ -381,6 +390,7 @@ void MainBloc::onChangeAccess(const MainAccessEvent& event) {
 QCoro::Task<> MainBloc::onAccessChanged(MainAccessChangedEvent event) {
   const bool changed =
       co_await repository_.shelvesRepository().changeAccess(event.added, event.shelvesId, event.removed);
+  if (isClosed()) co_return;
   if (!changed) {
     showError();
     co_return;
@@ -418,6 +428,7 @@ QCoro::Task<> MainBloc::onShelvesRemoved(MainShelvesRemovedEvent event) {
   if (!announcement) {
     const std::string serverId = found->shelf.serverId.value_or(std::string());
     const bool removed = co_await repository_.shelvesRepository().removeShelves(serverId);
+    if (isClosed()) co_return;
     if (!removed) showError();
     if (removed) {
       // Looked up again: the list may have been reloaded during the request.
