@@ -151,7 +151,7 @@ QString VisitDialog::dayName(Day day) { return QStringLiteral("visitDay%1").arg(
 
 namespace {
 
-struct RangeSpec {
+struct RangeRow {
   const char* name;
   QString title;
   std::optional<QString> VisitInfo::*from;
@@ -162,37 +162,37 @@ struct RangeSpec {
   QString defaultTo;
 };
 
-QWidget* rangeCard(const RangeSpec& spec, const std::shared_ptr<VisitInfo>& info, bool readOnly,
+QWidget* rangeCard(const RangeRow& range, const std::shared_ptr<VisitInfo>& info, bool readOnly,
                    const std::function<void()>& rebuild, QWidget* parent) {
   auto* frame = card(parent);
   auto* row = new QHBoxLayout(frame);
   row->setContentsMargins(10, 10, 10, 10);
   row->setSpacing(10);
-  row->addWidget(label(spec.title, FontSize::large, FColors::cardTitle, frame), 1);
+  row->addWidget(label(range.title, FontSize::large, FColors::cardTitle, frame), 1);
   const bool free = info->free;
   const bool tappable = !free && !readOnly;
   std::function<void()> onTap;
   if (tappable) {
-    onTap = [frame, info, spec, rebuild] {
+    onTap = [frame, info, range, rebuild] {
       TimePeriodDialog dialog;
-      dialog.from = ((*info).*spec.from).value_or(spec.defaultFrom);
-      dialog.to = ((*info).*spec.to).value_or(spec.defaultTo);
-      dialog.minHour = spec.minHour;
-      dialog.maxHour = spec.maxHour;
-      dialog.onSelected = [info, spec, rebuild](const QString& from, const QString& to) {
-        (*info).*spec.from = from;
-        (*info).*spec.to = to;
+      dialog.from = ((*info).*range.from).value_or(range.defaultFrom);
+      dialog.to = ((*info).*range.to).value_or(range.defaultTo);
+      dialog.minHour = range.minHour;
+      dialog.maxHour = range.maxHour;
+      dialog.onSelected = [info, range, rebuild](const QString& from, const QString& to) {
+        (*info).*range.from = from;
+        (*info).*range.to = to;
         rebuild();
       };
       dialog.show(frame);
     };
   }
   auto* box = new TapBox(free ? FColors::secondaryBackground : blue900(), 10, onTap, frame);
-  box->setObjectName(QString::fromLatin1(spec.name));
+  box->setObjectName(QString::fromLatin1(range.name));
   box->setFixedHeight(55);
   auto* inside = new QHBoxLayout(box);
   inside->setContentsMargins(10, 0, 10, 0);
-  auto* text = label(VisitDialog::rangeText(free, (*info).*spec.from, (*info).*spec.to), FontSize::big,
+  auto* text = label(VisitDialog::rangeText(free, (*info).*range.from, (*info).*range.to), FontSize::big,
                      free ? FColors::secondaryTextColor : QColor(Qt::white), box);
   text->setAlignment(Qt::AlignCenter);
   text->setAttribute(Qt::WA_TransparentForMouseEvents);
