@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include <objectstore/objectstore.h>
+#include <objectstore/summary.h>
 #include <sqlite3.h>
 
 #include "local_database/dao/file_dao.h"
@@ -560,6 +562,16 @@ int main(int argc, char** argv) {
   w.dao = &w.db->getDao<localdb::FileDao>();
   generate(w);
   world = &w;
+  {
+    // The first badge count builds the summary of the files; later writes keep it up to date.
+    const auto start = std::chrono::steady_clock::now();
+    w.dao->calculateFolvanCount(w.binders);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const auto info = objectstore::summaryInfo<File>(w.db->obxStore());
+    std::fprintf(stderr, "file summary: %llu files, %.1f MB, first count with its building %.0f ms\n",
+                 static_cast<unsigned long long>(info.rows), static_cast<double>(info.bytes) / 1e6, ms);
+    std::printf("memory file_summary_bytes %llu\n", static_cast<unsigned long long>(info.bytes));
+  }
   fillSql(w);
   if (!sameAnswers()) {
     std::fprintf(stderr, "the store and SQLite answer differently\n");

@@ -42,6 +42,7 @@ class CompiledQuery {
  public:
   EntityInfo* entity = nullptr;
   std::optional<CNode> condition;
+  ConditionPtr source;  // the condition as built, for the entity's summary
   std::vector<COrder> orders;
   std::vector<CLink> links;
 };
@@ -737,6 +738,7 @@ std::shared_ptr<const CompiledQuery> compileQuery(StoreImpl& store, const QueryS
   auto q = std::make_shared<CompiledQuery>();
   q->entity = &store.entity(plan.entityId);
   if (plan.condition) q->condition = compileNode(*q->entity, *plan.condition);
+  q->source = plan.condition;
   for (const auto& o : plan.orders) {
     const ModelProperty* p = q->entity->property(o.propertyId);
     if (!p || p->type == PropertyType::StringVector) {
@@ -808,6 +810,25 @@ std::vector<uint64_t> queryCountMany(StoreImpl& store,
     if (q->entity != &e) throw StoreError("one pass counts queries of one entity only");
   }
   MDB_txn* txn = currentTxn(store);
+  // What the entity's summary answers needs no pass over the records.
+  std::vector<bool> answered(queries.size(), false);
+  if (e.summary) {
+    std::vector<std::size_t> linkFree;
+    std::vector<const ConditionNode*> asked;
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+      if (!queries[i]->links.empty()) continue;
+      linkFree.push_back(i);
+      asked.push_back(queries[i]->source.get());
+    }
+    std::vector<uint64_t> got(asked.size(), 0);
+    std::vector<bool> gotAnswer(asked.size(), false);
+    if (!asked.empty()) summaryCount(store, e, asked, got, gotAnswer);
+    for (std::size_t j = 0; j < asked.size(); ++j) {
+      if (!gotAnswer[j]) continue;
+      counts[linkFree[j]] = got[j];
+      answered[linkFree[j]] = true;
+    }
+  }
   LookupCache cache;
   struct Member {
     std::size_t index;
@@ -826,6 +847,7 @@ std::vector<uint64_t> queryCountMany(StoreImpl& store,
   std::size_t candidateTotal = 0;
   bool all = false;
   for (std::size_t i = 0; i < queries.size(); ++i) {
+    if (answered[i]) continue;
     const CompiledQuery& q = *queries[i];
     Prepared p = prepare(store, txn, e, q.condition, q.links, &cache);
     if (p.none || (!p.candidates.all && p.candidates.ids.empty())) continue;

@@ -157,12 +157,14 @@ void runWriteOutermost(StoreImpl& s, bool retryable, const std::function<void()>
     std::shared_lock lock(s.mapMutex);
     if (s.closed) throw StoreError("the store is closed");
     MDB_txn* txn = beginWrite(s, &lock);
+    summariesBegin(s);
     frames.push_back(Frame{&s, txn, TxMode::Write});
     ++s.activeTransactions;
     bool full = false;
     try {
       fn();
       persistLastIds(s, txn);
+      summariesPrepare(s, txn);
     } catch (const StoreError& e) {
       frames.pop_back();
       --s.activeTransactions;
@@ -183,7 +185,7 @@ void runWriteOutermost(StoreImpl& s, bool retryable, const std::function<void()>
     if (!full) {
       frames.pop_back();
       --s.activeTransactions;
-      const int rc = mdb_txn_commit(txn);
+      const int rc = summariesCommit(s, txn);
       if (rc == 0) return;
       if (rc != MDB_MAP_FULL) check(rc, "commit");
       // fn has finished and cannot be undone: report instead of running it again.
@@ -217,6 +219,11 @@ MDB_txn* currentTxn(StoreImpl& store) {
   Frame* f = currentFrame(&store);
   if (!f) throw StoreError("no transaction");
   return f->txn;
+}
+
+bool inWriteTransaction(StoreImpl& store) {
+  Frame* f = currentFrame(&store);
+  return f && f->mode == TxMode::Write;
 }
 
 MDB_txn* currentWriteTxn(StoreImpl& store) {
@@ -687,6 +694,7 @@ void putRecord(StoreImpl& store, uint32_t entityId, int64_t id, const uint8_t* d
   auto* out = static_cast<uint8_t*>(v.mv_data);
   std::memcpy(out, data, size);
   writeChecksum(data, size, out + size);
+  if (e.summary) summaryTouched(*e.summary, id);
   if (id > e.maxKey) e.maxKey = id;
   if (id > e.lastId) {
     e.lastId = id;
@@ -746,6 +754,7 @@ bool removeRecord(StoreImpl& store, uint32_t entityId, int64_t id) {
   removeRelationsOf(store, txn, e, id);
   MDB_val k = valOf(&id, sizeof id);
   check(mdb_del(txn, e.dbi, &k, nullptr), "remove record");
+  if (e.summary) summaryTouched(*e.summary, id);
   return true;
 }
 
@@ -755,6 +764,7 @@ uint64_t removeAllRecords(StoreImpl& store, uint32_t entityId) {
   MDB_stat stat;
   check(mdb_stat(txn, e.dbi, &stat), "count records");
   check(mdb_drop(txn, e.dbi, 0), "remove records");
+  if (e.summary) summaryTouched(*e.summary, 0);
   for (const auto& ix : e.indexes) check(mdb_drop(txn, ix.dbi, 0), "clear index");
   for (uint32_t r : e.ownedRelations) {
     auto& rel = store.relation(r);

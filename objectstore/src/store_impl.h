@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "objectstore/condition.h"
 #include "objectstore/entity.h"
 #include "objectstore/errors.h"
 #include "objectstore/model.h"
@@ -32,6 +33,8 @@ struct IndexInfo {
   bool skipZero = false;
   MDB_dbi dbi = 0;
 };
+
+class Summary;  // summary.cpp
 
 struct EntityInfo {
   const ModelEntity* model = nullptr;
@@ -53,6 +56,8 @@ struct EntityInfo {
   // Largest key that may be stored: puts above it append.
   int64_t maxKey = 0;
   uint64_t sequenceTx = 0;
+  // Kept by keepSummary; every put and remove of this entity tells it the id.
+  std::shared_ptr<Summary> summary;
 
   const IndexInfo* indexOf(uint32_t propertyId) const {
     auto it = indexByProperty.find(propertyId);
@@ -161,5 +166,18 @@ std::vector<int64_t> relationOwners(StoreImpl& store, uint32_t relationId, int64
 bool getRaw(MDB_txn* txn, const EntityInfo& e, int64_t id, MDB_val* out);
 // A stored value read by a cursor, checked and cut the same way.
 void checkedRecord(const EntityInfo& e, MDB_val& value);
+
+// Summaries (summary.cpp). Write transactions tell them what they touched (id 0: every
+// record), and commit through summariesCommit, which brings them up to date with the commit.
+void summaryTouched(Summary& summary, int64_t id);
+void summariesBegin(StoreImpl& store);
+void summariesPrepare(StoreImpl& store, MDB_txn* txn);
+int summariesCommit(StoreImpl& store, MDB_txn* txn);
+bool inWriteTransaction(StoreImpl& store);
+// Counts the link-free queries (conditions, null for none) that the entity's summary can
+// answer in the calling thread's transaction, marking them answered; leaves the others.
+void summaryCount(StoreImpl& store, EntityInfo& e,
+                  const std::vector<const ConditionNode*>& conditions,
+                  std::vector<uint64_t>& counts, std::vector<bool>& answered);
 
 }  // namespace objectstore::detail

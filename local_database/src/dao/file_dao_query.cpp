@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include <objectstore/summary.h>
+
 #include "dao/file_dao_viewer.h"
 #include "local_database/dao/file_dao.h"
 #include "local_database/dao/user_dao.h"
@@ -63,9 +65,24 @@ void andInto(std::optional<FileCondition>& group, const FileCondition& condition
   group = group ? (*group & condition) : condition;
 }
 
+void keepFileSummary(objectstore::Store& store) {
+  // What binder filters read, so that a shelf's badges are counted from the summary: each
+  // binder reads only the group of its trade and property kind. Texts (quick search, manual
+  // code) and the FileInfo links are counted from the records.
+  objectstore::keepSummary<File>(
+      store,
+      {File_.id.id(), File_.user.id(), File_.agent.id(), File_.date.id(), File_.isPrivate.id(),
+       File_.draft.id(), File_.recycleBin.id(), File_.label.id(), File_.notSeen.id(),
+       File_.districts.id(), File_.toggles.id(), File_.area.id(), File_.price1.id(),
+       File_.price2.id(), File_.totalPrice.id()},
+      {File_.tradeType.id(), File_.propertyType.id()});
+}
+
 }  // namespace
 
-FileDao::FileDao(FolvanDatabase& db, UserDao& userDao) : CollectionDao(db, userDao) {}
+FileDao::FileDao(FolvanDatabase& db, UserDao& userDao) : CollectionDao(db, userDao) {
+  keepFileSummary(store());
+}
 
 int64_t FileDao::now() const {
   if (clock_) return clock_();

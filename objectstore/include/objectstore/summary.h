@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <typeinfo>
+#include <vector>
+
+#include "objectstore/store.h"
+
+namespace objectstore {
+
+// What a store's summary of an entity holds at the moment.
+struct SummaryInfo {
+  bool kept = false;   // the store keeps one for the entity
+  bool built = false;  // built at the first count that can use it
+  uint64_t rows = 0;
+  uint64_t bytes = 0;  // heap memory it takes
+};
+
+namespace detail {
+void keepSummary(StoreImpl& store, uint32_t entityId, const std::vector<uint32_t>& properties,
+                 const std::vector<uint32_t>& partition);
+SummaryInfo summaryInfo(StoreImpl& store, uint32_t entityId);
+bool summaryMatchesRecords(StoreImpl& store, uint32_t entityId);
+}  // namespace detail
+
+// Keeps a compact copy of some properties of every T record in memory, grouped by the values of
+// up to two integer properties (`partition`), so that Query::countEach answers the queries
+// whose conditions read only these properties (and the partition ones) without reading a record:
+// a query with equalities on the partition properties reads only its own group. Any other query
+// is counted from the records as before.
+//
+// It is built from the records at the first count that can use it, and every write transaction
+// that puts or removes T records brings it up to date as it commits, under the same lock, so a
+// count never sees it disagree with the records it reads; after a crash it is simply built
+// again. Costs nothing until the first count.
+template <class T>
+void keepSummary(Store& store, const std::vector<uint32_t>& properties,
+                 const std::vector<uint32_t>& partition) {
+  auto& impl = *store.impl();
+  detail::keepSummary(impl, detail::entityIdFor(impl, typeid(T)), properties, partition);
+}
+
+template <class T>
+SummaryInfo summaryInfo(Store& store) {
+  auto& impl = *store.impl();
+  return detail::summaryInfo(impl, detail::entityIdFor(impl, typeid(T)));
+}
+
+// Whether the built summary holds exactly what the records give when read afresh (for tests;
+// true when none is built).
+template <class T>
+bool summaryMatchesRecords(Store& store) {
+  auto& impl = *store.impl();
+  return detail::summaryMatchesRecords(impl, detail::entityIdFor(impl, typeid(T)));
+}
+
+}  // namespace objectstore

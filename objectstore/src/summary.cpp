@@ -1,0 +1,798 @@
+// A compact copy of some properties of an entity's records, in memory, grouped by the values of
+// up to two integer properties, from which counts are made without reading the records.
+//
+// Consistency: a write transaction notes the ids it puts and removes; just before it commits it
+// reads those records back (prepare), and it commits and applies them under the summary's lock.
+// A count uses the summary only when its read transaction sees at least the state the summary
+// holds (and no later write of the entity is committed but not yet applied, which the lock
+// rules out); inside a write transaction it never does. Anything the summary cannot hold
+// exactly (a value equal to one of its null markers, an id beyond its table) retires it, and the
+// counts go back to the records.
+
+#include "objectstore/summary.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+
+#include "record_verify.h"
+#include "store_impl.h"
+
+namespace objectstore::detail {
+
+namespace {
+
+using Op = ConditionNode::Op;
+
+constexpr int64_t kNullLong = std::numeric_limits<int64_t>::min();
+constexpr int32_t kNullNarrow = std::numeric_limits<int32_t>::min();
+constexpr uint64_t kNullRealBits = 0x7ff4000000000badull;
+constexpr uint16_t kNullList = 0xffff;
+constexpr uint8_t kNullFlag = 2;
+// Ids index a table of row places; the store hands them out in sequence, so they stay within a
+// small multiple of the records (removed ones leave gaps). Beyond that the summary retires.
+constexpr int64_t kIdsPerRow = 16;
+constexpr int64_t kIdsAlways = 1 << 18;
+// A transaction that touches more rows than this (and a quarter of them) rebuilds the summary
+// at the next count instead of applying each row.
+constexpr std::size_t kApplyRows = 4096;
+
+double nullReal() {
+  double d;
+  std::memcpy(&d, &kNullRealBits, 8);
+  return d;
+}
+bool isNullReal(double d) {
+  uint64_t b;
+  std::memcpy(&b, &d, 8);
+  return b == kNullRealBits;
+}
+
+enum class Kind { Id, Part, Long, Flag, Real, List };
+
+struct Column {
+  Kind kind = Kind::Long;
+  uint32_t index = 0;  // among the columns of its kind
+};
+
+// The integer values of one column of one group: 4 bytes each while every value fits.
+struct LongColumn {
+  bool wide = false;
+  std::vector<int32_t> narrow;
+  std::vector<int64_t> values;
+
+  int64_t get(std::size_t row) const {
+    if (wide) return values[row];
+    const int32_t v = narrow[row];
+    return v == kNullNarrow ? kNullLong : v;
+  }
+  void push(int64_t v) {
+    if (!wide && v != kNullLong && (v <= kNullNarrow || v > std::numeric_limits<int32_t>::max()))
+      widen();
+    if (wide) {
+      values.push_back(v);
+    } else {
+      narrow.push_back(v == kNullLong ? kNullNarrow : static_cast<int32_t>(v));
+    }
+  }
+  void moveLastTo(std::size_t row) {
+    if (wide) {
+      values[row] = values.back();
+      values.pop_back();
+    } else {
+      narrow[row] = narrow.back();
+      narrow.pop_back();
+    }
+  }
+  std::size_t size() const { return wide ? values.size() : narrow.size(); }
+  void shrink() {
+    narrow.shrink_to_fit();
+    values.shrink_to_fit();
+  }
+  std::size_t bytes() const { return narrow.capacity() * 4 + values.capacity() * 8; }
+
+ private:
+  void widen() {
+    std::vector<int64_t> out;
+    out.reserve(narrow.capacity());
+    for (std::size_t i = 0; i < narrow.size(); ++i) out.push_back(get(i));
+    values = std::move(out);
+    narrow = {};
+    wide = true;
+  }
+};
+
+// One record as the summary holds it.
+struct Row {
+  int64_t id = 0;
+  std::array<std::optional<int64_t>, 2> part;
+  std::vector<int64_t> longs;
+  std::vector<uint8_t> flags;
+  std::vector<double> reals;
+  std::vector<uint16_t> listLens;  // kNullList: no list stored
+  std::vector<uint32_t> elements;  // the lists' element codes, one list after the other
+
+  bool operator==(const Row& o) const {
+    if (id != o.id || part != o.part || longs != o.longs || flags != o.flags ||
+        listLens != o.listLens || elements != o.elements || reals.size() != o.reals.size())
+      return false;
+    // Bit for bit: NaN markers compare equal to themselves.
+    return reals.empty() || std::memcmp(reals.data(), o.reals.data(), reals.size() * 8) == 0;
+  }
+};
+
+// The records whose partition properties hold the same values.
+struct Group {
+  std::array<std::optional<int64_t>, 2> part;
+  LongColumn ids;
+  std::vector<LongColumn> longs;
+  std::vector<std::vector<uint8_t>> flags;
+  std::vector<std::vector<double>> reals;
+  std::vector<uint32_t> listStart;  // per row: its first element in the arena
+  std::vector<uint16_t> listLens;   // per row and list column
+  std::vector<uint32_t> arena;
+  std::size_t garbage = 0;  // arena elements of rows gone or replaced
+};
+
+using GroupKey = std::tuple<uint8_t, int64_t, int64_t>;
+
+GroupKey keyOf(const std::array<std::optional<int64_t>, 2>& part) {
+  return {static_cast<uint8_t>((part[0] ? 1 : 0) | (part[1] ? 2 : 0)), part[0].value_or(0),
+          part[1].value_or(0)};
+}
+
+// A condition over the summary's columns.
+struct SNode {
+  Op op = Op::And;
+  Column column;
+  int64_t int1 = 0;
+  int64_t int2 = 0;
+  double double1 = 0;
+  double double2 = 0;
+  int64_t code = -1;  // list element; -1: in no list
+  std::vector<SNode> children;
+};
+
+}  // namespace
+
+class Summary {
+ public:
+  EntityInfo* entity = nullptr;
+  std::vector<uint32_t> propertyIds;   // as asked, for comparison
+  std::vector<uint32_t> partitionIds;
+  std::vector<const ModelProperty*> verified;  // every property read
+  std::unordered_map<uint32_t, Column> columns;
+  uint32_t idSlot = 0;
+  bool hasId = false;
+  std::array<uint32_t, 2> partSlots{};
+  std::size_t partCount = 0;
+  std::vector<uint32_t> longSlots, flagSlots, realSlots, listSlots;
+
+  std::mutex mutex;
+  // Under the mutex.
+  bool built = false;
+  bool retired = false;
+  uint64_t applied = 0;     // the transaction whose state the summary holds
+  uint64_t lastChange = 0;  // the last committed transaction that wrote the entity
+  std::vector<Group> groups;
+  std::map<GroupKey, uint32_t> groupIndex;
+  std::vector<uint64_t> where;  // by id: (group + 1) << 32 | row; 0: no row
+  std::unordered_map<std::string, uint32_t> codes;
+  uint64_t rows = 0;
+  uint64_t expected = 0;  // records when last built
+
+  // The writing thread's; one write transaction at a time.
+  bool dirty = false;
+  bool touchedAll = false;
+  std::vector<int64_t> touched;
+  bool prepared = false;
+  bool pendingFailed = false;
+  std::vector<std::pair<int64_t, std::optional<Row>>> pending;
+
+  // Reads a record's values; false when the summary cannot hold them exactly.
+  bool readRow(int64_t id, const uint8_t* data, std::size_t size, Row& row) {
+    if (!verifyProperties(data, size, verified.data(), verified.size())) return false;
+    const RecordView r(data, size);
+    row = Row{};
+    row.id = id;
+    if (hasId && r.getLong(idSlot) != id) return false;
+    for (std::size_t k = 0; k < partCount; ++k) row.part[k] = r.getLong(partSlots[k]);
+    for (uint32_t slot : longSlots) {
+      const int64_t v = r.getLong(slot).value_or(kNullLong);
+      if (r.has(slot) && v == kNullLong) return false;
+      row.longs.push_back(v);
+    }
+    for (uint32_t slot : flagSlots) {
+      const auto v = r.getBool(slot);
+      row.flags.push_back(v ? (*v ? 1 : 0) : kNullFlag);
+    }
+    for (uint32_t slot : realSlots) {
+      const auto v = r.getDouble(slot);
+      if (v && isNullReal(*v)) return false;
+      row.reals.push_back(v ? *v : nullReal());
+    }
+    for (uint32_t slot : listSlots) {
+      if (!r.has(slot)) {
+        row.listLens.push_back(kNullList);
+        continue;
+      }
+      std::size_t n = 0;
+      r.anyListElement(slot, [&](std::string_view element) {
+        auto [it, added] = codes.try_emplace(std::string(element), static_cast<uint32_t>(codes.size()));
+        row.elements.push_back(it->second);
+        return ++n >= kNullList;
+      });
+      if (n >= kNullList) return false;
+      row.listLens.push_back(static_cast<uint16_t>(n));
+    }
+    return true;
+  }
+
+  void clear() {
+    built = false;
+    groups = {};
+    groupIndex = {};
+    where = {};
+    codes = {};
+    rows = 0;
+  }
+
+  void retire() {
+    clear();
+    retired = true;
+  }
+
+  bool insert(const Row& row) {
+    const int64_t most = kIdsPerRow * static_cast<int64_t>(std::max(rows, expected)) + kIdsAlways;
+    if (row.id <= 0 || row.id >= most) return false;
+    const GroupKey key = keyOf(row.part);
+    auto [it, added] = groupIndex.try_emplace(key, static_cast<uint32_t>(groups.size()));
+    if (added) {
+      Group g;
+      g.part = row.part;
+      g.longs.resize(longSlots.size());
+      g.flags.resize(flagSlots.size());
+      g.reals.resize(realSlots.size());
+      groups.push_back(std::move(g));
+    }
+    Group& g = groups[it->second];
+    const std::size_t at = g.ids.size();
+    g.ids.push(row.id);
+    for (std::size_t c = 0; c < row.longs.size(); ++c) g.longs[c].push(row.longs[c]);
+    for (std::size_t c = 0; c < row.flags.size(); ++c) g.flags[c].push_back(row.flags[c]);
+    for (std::size_t c = 0; c < row.reals.size(); ++c) g.reals[c].push_back(row.reals[c]);
+    g.listStart.push_back(static_cast<uint32_t>(g.arena.size()));
+    g.listLens.insert(g.listLens.end(), row.listLens.begin(), row.listLens.end());
+    g.arena.insert(g.arena.end(), row.elements.begin(), row.elements.end());
+    if (static_cast<std::size_t>(row.id) >= where.size())
+      where.resize(std::max<std::size_t>(static_cast<std::size_t>(row.id) + 1, where.size() * 3 / 2));
+    where[static_cast<std::size_t>(row.id)] = (uint64_t(it->second) + 1) << 32 | at;
+    ++rows;
+    return true;
+  }
+
+  void remove(int64_t id) {
+    if (id <= 0 || static_cast<std::size_t>(id) >= where.size() || !where[id]) return;
+    const uint64_t place = where[id];
+    Group& g = groups[(place >> 32) - 1];
+    const std::size_t row = place & 0xffffffffu;
+    const std::size_t last = g.ids.size() - 1;
+    const std::size_t lists = listSlots.size();
+    for (std::size_t c = 0; c < lists; ++c)
+      if (g.listLens[row * lists + c] != kNullList) g.garbage += g.listLens[row * lists + c];
+    if (row != last) {
+      const int64_t moved = g.ids.get(last);
+      where[moved] = (place & ~uint64_t(0xffffffffu)) | row;
+      g.listStart[row] = g.listStart[last];
+      std::copy_n(g.listLens.begin() + static_cast<std::ptrdiff_t>(last * lists), lists,
+                  g.listLens.begin() + static_cast<std::ptrdiff_t>(row * lists));
+    }
+    g.ids.moveLastTo(row);
+    for (auto& c : g.longs) c.moveLastTo(row);
+    for (auto& c : g.flags) {
+      c[row] = c.back();
+      c.pop_back();
+    }
+    for (auto& c : g.reals) {
+      c[row] = c.back();
+      c.pop_back();
+    }
+    g.listStart.pop_back();
+    g.listLens.resize(g.listLens.size() - lists);
+    where[id] = 0;
+    --rows;
+    if (g.garbage > 1024 && g.garbage * 2 > g.arena.size()) compact(g);
+  }
+
+  void compact(Group& g) const {
+    const std::size_t lists = listSlots.size();
+    std::vector<uint32_t> arena;
+    arena.reserve(g.arena.size() - g.garbage);
+    for (std::size_t row = 0; row < g.ids.size(); ++row) {
+      std::size_t n = 0;
+      for (std::size_t c = 0; c < lists; ++c)
+        if (g.listLens[row * lists + c] != kNullList) n += g.listLens[row * lists + c];
+      const uint32_t start = g.listStart[row];
+      g.listStart[row] = static_cast<uint32_t>(arena.size());
+      arena.insert(arena.end(), g.arena.begin() + start, g.arena.begin() + start + static_cast<std::ptrdiff_t>(n));
+    }
+    g.arena = std::move(arena);
+    g.garbage = 0;
+  }
+
+  Row rowAt(const Group& g, std::size_t row) const {
+    Row r;
+    r.id = g.ids.get(row);
+    r.part = g.part;
+    for (const auto& c : g.longs) r.longs.push_back(c.get(row));
+    for (const auto& c : g.flags) r.flags.push_back(c[row]);
+    for (const auto& c : g.reals) r.reals.push_back(c[row]);
+    const std::size_t lists = listSlots.size();
+    std::size_t n = 0;
+    for (std::size_t c = 0; c < lists; ++c) {
+      const uint16_t len = g.listLens[row * lists + c];
+      r.listLens.push_back(len);
+      if (len != kNullList) n += len;
+    }
+    r.elements.assign(g.arena.begin() + g.listStart[row], g.arena.begin() + g.listStart[row] + static_cast<std::ptrdiff_t>(n));
+    return r;
+  }
+
+  // Every record, read in the transaction; false (and nothing built) when one cannot be held.
+  bool build(StoreImpl& store) {
+    clear();
+    expected = countRecords(store, entity->id);
+    bool ok = true;
+    Row row;
+    forEachRecord(store, entity->id, [&](int64_t id, const uint8_t* data, std::size_t size) {
+      if (ok) ok = readRow(id, data, size, row) && insert(row);
+    });
+    if (!ok) {
+      retire();
+      return false;
+    }
+    // Built once, changed a row at a time: no room kept for growth.
+    where.shrink_to_fit();
+    for (Group& g : groups) {
+      g.ids.shrink();
+      for (auto& c : g.longs) c.shrink();
+      for (auto& c : g.flags) c.shrink_to_fit();
+      for (auto& c : g.reals) c.shrink_to_fit();
+      g.listStart.shrink_to_fit();
+      g.listLens.shrink_to_fit();
+      g.arena.shrink_to_fit();
+    }
+    built = true;
+    return true;
+  }
+
+  // The condition over the columns; false when it reads anything else.
+  bool compile(const ConditionNode& n, SNode& out) const {
+    out.op = n.op;
+    if (n.op == Op::And || n.op == Op::Or) {
+      out.children.resize(n.children.size());
+      for (std::size_t i = 0; i < n.children.size(); ++i)
+        if (!compile(*n.children[i], out.children[i])) return false;
+      return true;
+    }
+    const auto it = columns.find(n.propertyId);
+    if (it == columns.end()) return false;
+    out.column = it->second;
+    const Kind kind = out.column.kind;
+    out.int1 = n.int1;
+    out.int2 = n.int2;
+    out.double1 = n.double1;
+    out.double2 = n.double2;
+    switch (n.op) {
+      case Op::IsNull:
+      case Op::NotNull:
+        return true;
+      case Op::IntEquals:
+      case Op::IntGreater:
+      case Op::IntGreaterOrEqual:
+      case Op::IntLess:
+      case Op::IntLessOrEqual:
+      case Op::IntBetween:
+        return kind == Kind::Id || kind == Kind::Part || kind == Kind::Long;
+      case Op::BoolEquals:
+        return kind == Kind::Flag;
+      case Op::DoubleGreater:
+      case Op::DoubleGreaterOrEqual:
+      case Op::DoubleLess:
+      case Op::DoubleLessOrEqual:
+      case Op::DoubleBetween:
+        return kind == Kind::Real;
+      case Op::StringListContains: {
+        if (kind != Kind::List) return false;
+        const auto code = codes.find(n.text);
+        out.code = code == codes.end() ? -1 : code->second;
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+  // The integer of a column at a row; kNullLong when none is stored.
+  static int64_t intAt(const SNode& n, const Group& g, std::size_t row) {
+    switch (n.column.kind) {
+      case Kind::Id:
+        return g.ids.get(row);
+      case Kind::Part:
+        return g.part[n.column.index].value_or(kNullLong);
+      default:
+        return g.longs[n.column.index].get(row);
+    }
+  }
+
+  bool isNull(const SNode& n, const Group& g, std::size_t row) const {
+    switch (n.column.kind) {
+      case Kind::Id:
+        return false;
+      case Kind::Part:
+        return !g.part[n.column.index];
+      case Kind::Long:
+        return g.longs[n.column.index].get(row) == kNullLong;
+      case Kind::Flag:
+        return g.flags[n.column.index][row] == kNullFlag;
+      case Kind::Real:
+        return isNullReal(g.reals[n.column.index][row]);
+      case Kind::List:
+        return g.listLens[row * listSlots.size() + n.column.index] == kNullList;
+    }
+    return false;
+  }
+
+  // The same answers as the store's evaluation of the record.
+  bool eval(const SNode& n, const Group& g, std::size_t row) const {
+    switch (n.op) {
+      case Op::And:
+        for (const auto& c : n.children)
+          if (!eval(c, g, row)) return false;
+        return true;
+      case Op::Or:
+        for (const auto& c : n.children)
+          if (eval(c, g, row)) return true;
+        return false;
+      case Op::IsNull:
+        return isNull(n, g, row);
+      case Op::NotNull:
+        return !isNull(n, g, row);
+      case Op::IntEquals:
+      case Op::IntGreater:
+      case Op::IntGreaterOrEqual:
+      case Op::IntLess:
+      case Op::IntLessOrEqual:
+      case Op::IntBetween: {
+        const int64_t v = intAt(n, g, row);
+        if (v == kNullLong && isNull(n, g, row)) return false;
+        switch (n.op) {
+          case Op::IntEquals:
+            return v == n.int1;
+          case Op::IntGreater:
+            return v > n.int1;
+          case Op::IntGreaterOrEqual:
+            return v >= n.int1;
+          case Op::IntLess:
+            return v < n.int1;
+          case Op::IntLessOrEqual:
+            return v <= n.int1;
+          default:
+            return v >= n.int1 && v <= n.int2;
+        }
+      }
+      case Op::BoolEquals: {
+        const uint8_t v = g.flags[n.column.index][row];
+        return v != kNullFlag && v == (n.int1 != 0 ? 1 : 0);
+      }
+      case Op::DoubleGreater:
+      case Op::DoubleGreaterOrEqual:
+      case Op::DoubleLess:
+      case Op::DoubleLessOrEqual:
+      case Op::DoubleBetween: {
+        const double v = g.reals[n.column.index][row];
+        if (isNullReal(v)) return false;
+        switch (n.op) {
+          case Op::DoubleGreater:
+            return v > n.double1;
+          case Op::DoubleGreaterOrEqual:
+            return v >= n.double1;
+          case Op::DoubleLess:
+            return v < n.double1;
+          case Op::DoubleLessOrEqual:
+            return v <= n.double1;
+          default:
+            return v >= n.double1 && v <= n.double2;
+        }
+      }
+      case Op::StringListContains: {
+        if (n.code < 0) return false;
+        const std::size_t lists = listSlots.size();
+        const uint16_t* lens = &g.listLens[row * lists];
+        if (lens[n.column.index] == kNullList) return false;
+        std::size_t at = g.listStart[row];
+        for (std::size_t c = 0; c < n.column.index; ++c)
+          if (lens[c] != kNullList) at += lens[c];
+        const uint32_t code = static_cast<uint32_t>(n.code);
+        for (std::size_t i = 0; i < lens[n.column.index]; ++i)
+          if (g.arena[at + i] == code) return true;
+        return false;
+      }
+      default:
+        return false;
+    }
+  }
+
+  // The rows that meet the condition; the groups its partition equalities leave out are skipped.
+  uint64_t count(const SNode* root) const {
+    std::array<std::optional<int64_t>, 2> wanted;
+    const auto pin = [&](const SNode& leaf) {
+      if (leaf.op == Op::IntEquals && leaf.column.kind == Kind::Part) wanted[leaf.column.index] = leaf.int1;
+    };
+    if (root && root->op == Op::And) {
+      for (const auto& c : root->children) pin(c);
+    } else if (root) {
+      pin(*root);
+    }
+    uint64_t n = 0;
+    for (const Group& g : groups) {
+      bool skip = false;
+      for (std::size_t k = 0; k < 2; ++k)
+        if (wanted[k] && g.part[k] != wanted[k]) skip = true;
+      if (skip) continue;
+      if (!root) {
+        n += g.ids.size();
+        continue;
+      }
+      for (std::size_t row = 0; row < g.ids.size(); ++row)
+        if (eval(*root, g, row)) ++n;
+    }
+    return n;
+  }
+
+  uint64_t bytes() const {
+    uint64_t b = sizeof(Summary) + where.capacity() * 8 + groups.capacity() * sizeof(Group);
+    for (const Group& g : groups) {
+      b += g.ids.bytes() + g.listStart.capacity() * 4 + g.listLens.capacity() * 2 +
+           g.arena.capacity() * 4;
+      for (const auto& c : g.longs) b += c.bytes();
+      for (const auto& c : g.flags) b += c.capacity();
+      for (const auto& c : g.reals) b += c.capacity() * 8;
+    }
+    b += groupIndex.size() * 64;
+    // A hash node: the text, its code, the link and the bucket slot.
+    for (const auto& [text, code] : codes) b += 48 + (text.capacity() > 15 ? text.capacity() + 1 : 0);
+    return b;
+  }
+};
+
+void keepSummary(StoreImpl& store, uint32_t entityId, const std::vector<uint32_t>& properties,
+                 const std::vector<uint32_t>& partition) {
+  EntityInfo& e = store.entity(entityId);
+  if (e.summary && e.summary->propertyIds == properties && e.summary->partitionIds == partition)
+    return;
+  if (partition.size() > 2) throw StoreError("a summary is grouped by at most two properties");
+  auto s = std::make_shared<Summary>();
+  s->entity = &e;
+  s->propertyIds = properties;
+  s->partitionIds = partition;
+  const auto find = [&](uint32_t id) {
+    const ModelProperty* p = e.property(id);
+    if (!p) throw StoreError("summary of " + e.model->name + ": no property with id " + std::to_string(id));
+    return p;
+  };
+  for (uint32_t id : partition) {
+    const ModelProperty* p = find(id);
+    if (p->type != PropertyType::Long && p->type != PropertyType::Relation)
+      throw StoreError("summary of " + e.model->name + ": groups by integers only");
+    s->columns[id] = Column{Kind::Part, static_cast<uint32_t>(s->partCount)};
+    s->partSlots[s->partCount++] = id - 1;
+    s->verified.push_back(p);
+  }
+  for (uint32_t id : properties) {
+    const ModelProperty* p = find(id);
+    if (s->columns.count(id)) continue;
+    s->verified.push_back(p);
+    if (p->flags & PropertyFlags::Id) {
+      s->columns[id] = Column{Kind::Id, 0};
+      s->hasId = true;
+      s->idSlot = id - 1;
+      continue;
+    }
+    switch (p->type) {
+      case PropertyType::Long:
+      case PropertyType::Relation:
+        s->columns[id] = Column{Kind::Long, static_cast<uint32_t>(s->longSlots.size())};
+        s->longSlots.push_back(id - 1);
+        break;
+      case PropertyType::Bool:
+        s->columns[id] = Column{Kind::Flag, static_cast<uint32_t>(s->flagSlots.size())};
+        s->flagSlots.push_back(id - 1);
+        break;
+      case PropertyType::Double:
+        s->columns[id] = Column{Kind::Real, static_cast<uint32_t>(s->realSlots.size())};
+        s->realSlots.push_back(id - 1);
+        break;
+      case PropertyType::StringVector:
+        s->columns[id] = Column{Kind::List, static_cast<uint32_t>(s->listSlots.size())};
+        s->listSlots.push_back(id - 1);
+        break;
+      default:
+        throw StoreError("summary of " + e.model->name + "." + p->name + ": texts are not summarised");
+    }
+  }
+  e.summary = std::move(s);
+}
+
+SummaryInfo summaryInfo(StoreImpl& store, uint32_t entityId) {
+  SummaryInfo info;
+  EntityInfo& e = store.entity(entityId);
+  if (!e.summary) return info;
+  Summary& s = *e.summary;
+  std::lock_guard lock(s.mutex);
+  info.kept = true;
+  info.built = s.built;
+  info.rows = s.rows;
+  info.bytes = s.built ? s.bytes() : 0;
+  return info;
+}
+
+bool summaryMatchesRecords(StoreImpl& store, uint32_t entityId) {
+  EntityInfo& e = store.entity(entityId);
+  if (!e.summary) return true;
+  Summary& s = *e.summary;
+  bool same = true;
+  runTx(store, TxMode::Read, false, [&] {
+    std::lock_guard lock(s.mutex);
+    if (!s.built) return;
+    uint64_t records = 0;
+    Row fresh;
+    forEachRecord(store, entityId, [&](int64_t id, const uint8_t* data, std::size_t size) {
+      ++records;
+      if (!same) return;
+      if (!s.readRow(id, data, size, fresh) || static_cast<std::size_t>(id) >= s.where.size() ||
+          !s.where[id]) {
+        same = false;
+        return;
+      }
+      const uint64_t place = s.where[id];
+      same = s.rowAt(s.groups[(place >> 32) - 1], place & 0xffffffffu) == fresh;
+    });
+    same = same && records == s.rows;
+  });
+  return same;
+}
+
+void summaryTouched(Summary& s, int64_t id) {
+  s.dirty = true;
+  if (id == 0) {
+    s.touchedAll = true;
+  } else {
+    s.touched.push_back(id);
+  }
+}
+
+void summariesBegin(StoreImpl& store) {
+  for (auto& [id, e] : store.entities) {
+    if (!e.summary) continue;
+    Summary& s = *e.summary;
+    s.dirty = s.touchedAll = s.prepared = s.pendingFailed = false;
+    s.touched.clear();
+    s.pending.clear();
+  }
+}
+
+void summariesPrepare(StoreImpl& store, MDB_txn* txn) {
+  for (auto& [entityId, e] : store.entities) {
+    if (!e.summary || !e.summary->dirty) continue;
+    Summary& s = *e.summary;
+    std::lock_guard lock(s.mutex);
+    s.prepared = false;
+    if (!s.built || s.touchedAll) continue;
+    std::sort(s.touched.begin(), s.touched.end());
+    s.touched.erase(std::unique(s.touched.begin(), s.touched.end()), s.touched.end());
+    if (s.touched.size() > kApplyRows && s.touched.size() * 4 > s.rows) continue;
+    for (int64_t id : s.touched) {
+      MDB_val v;
+      bool present = false;
+      try {
+        present = getRaw(txn, e, id, &v);
+      } catch (const CorruptRecordError&) {
+        s.pendingFailed = true;
+        break;
+      }
+      if (!present) {
+        s.pending.emplace_back(id, std::nullopt);
+        continue;
+      }
+      Row row;
+      if (!s.readRow(id, static_cast<const uint8_t*>(v.mv_data), v.mv_size, row)) {
+        s.pendingFailed = true;
+        break;
+      }
+      s.pending.emplace_back(id, std::move(row));
+    }
+    s.prepared = true;
+  }
+}
+
+int summariesCommit(StoreImpl& store, MDB_txn* txn) {
+  std::vector<Summary*> dirty;
+  std::vector<std::unique_lock<std::mutex>> locks;
+  for (auto& [id, e] : store.entities) {
+    if (!e.summary || !e.summary->dirty) continue;
+    dirty.push_back(e.summary.get());
+    locks.emplace_back(e.summary->mutex);
+  }
+  const uint64_t txnId = mdb_txn_id(txn);
+  const int rc = mdb_txn_commit(txn);
+  if (rc != 0) return rc;
+  for (Summary* s : dirty) {
+    s->lastChange = txnId;
+    if (!s->built) continue;
+    if (!s->prepared) {
+      s->clear();  // built again at the next count
+      continue;
+    }
+    if (s->pendingFailed) {
+      s->retire();
+      continue;
+    }
+    bool ok = true;
+    for (const auto& [id, row] : s->pending) {
+      s->remove(id);
+      if (row && !s->insert(*row)) ok = false;
+    }
+    if (!ok) {
+      s->retire();
+      continue;
+    }
+    s->applied = txnId;
+    s->pending.clear();
+  }
+  return rc;
+}
+
+void summaryCount(StoreImpl& store, EntityInfo& e, const std::vector<const ConditionNode*>& conditions,
+                  std::vector<uint64_t>& counts, std::vector<bool>& answered) {
+  Summary& s = *e.summary;
+  // Writes of this transaction that are not committed yet are not in the summary.
+  if (inWriteTransaction(store)) return;
+  MDB_txn* txn = currentTxn(store);
+  const uint64_t snapshot = mdb_txn_id(txn);
+  std::lock_guard lock(s.mutex);
+  if (s.retired) return;
+  if (!s.built) {
+    // A later write already applied elsewhere would be missing from this snapshot's summary.
+    if (s.lastChange > snapshot) return;
+    try {
+      if (!s.build(store)) return;
+    } catch (const StoreError&) {
+      s.clear();
+      return;  // the records' own reading reports it
+    }
+    s.applied = snapshot;
+  }
+  if (snapshot < s.applied) return;
+  SNode root;
+  for (std::size_t i = 0; i < conditions.size(); ++i) {
+    if (!conditions[i]) {
+      counts[i] = s.count(nullptr);
+      answered[i] = true;
+      continue;
+    }
+    root = SNode{};
+    if (!s.compile(*conditions[i], root)) continue;
+    counts[i] = s.count(&root);
+    answered[i] = true;
+  }
+}
+
+}  // namespace objectstore::detail

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+#include <objectstore/summary.h>
+
+#include "test_entities.h"
+
+using namespace testentities;
+using objectstore::Condition;
+using objectstore::Query;
+using objectstore::Store;
+using objectstore::TxMode;
+
+namespace {
+
+const auto& B = Book_;
+
+// Books grouped by edition and year, the conditions read every kind of column the summary holds.
+void keepBookSummary(Store& store) {
+  objectstore::keepSummary<Book>(
+      store,
+      {B.id.id(), B.pages.id(), B.available.id(), B.signedCopy.id(), B.price.id(), B.rating.id(),
+       B.keywords.id(), B.aliases.id(), B.author.id(), B.dbGenre.id()},
+      {B.edition.id(), B.year.id()});
+}
+
+struct Case {
+  const char* name;
+  Condition<Book> condition;
+};
+
+std::vector<Case> cases() {
+  return {
+      {"everything", Condition<Book>()},
+      {"one group", B.edition.equals(2) & B.year.equals(2001)},
+      {"one group and more",
+       B.edition.equals(1) & B.year.equals(2000) & B.available.equals(true) &
+           B.keywords.containsElement("k1")},
+      {"half a group key", B.edition.equals(3) & B.pages.between(10, 200)},
+      {"group key in an or", B.edition.equals(3) | B.year.equals(2002)},
+      {"group key range", B.year.between(2001, 2002)},
+      {"id", B.id.greaterThan(5)},
+      {"nullable int", B.pages.isNull() | B.pages.lessOrEqual(50)},
+      {"nullable flag", B.signedCopy.equals(false)},
+      {"flag is null", B.signedCopy.isNull()},
+      {"double range", B.price.between(10.0, 30.0)},
+      {"nullable double", B.rating.notNull() & B.rating.greaterThan(2.5)},
+      {"list element", B.keywords.containsElement("k3")},
+      {"element no record holds", B.keywords.containsElement("never")},
+      {"absent list", B.aliases.isNull()},
+      {"list or list", B.aliases.containsElement("a1") | B.keywords.containsElement("k0")},
+      {"relation", B.author.equals(0) | B.author.equals(2)},
+      {"genre code", B.dbGenre.equals(10) & B.edition.equals(1)},
+      {"nested",
+       B.edition.equals(2) &
+           (B.available.equals(true) | (B.price.lessThan(20.0) & B.keywords.containsElement("k2")))},
+      // Texts are not summarised: counted from the records.
+      {"text", B.title.contains("t1") & B.edition.equals(1)},
+  };
+}
+
+Book randomBook(std::mt19937& rng) {
+  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  Book b;
+  b.title = "t" + std::to_string(pick(5));
+  b.year = 2000 + pick(3);
+  b.edition = pick(4);
+  if (pick(3)) b.pages = pick(300);
+  b.available = pick(2) == 0;
+  if (pick(2)) b.signedCopy = pick(2) == 0;
+  b.price = pick(40);
+  if (pick(2)) b.rating = pick(50) / 10.0;
+  for (int i = pick(4); i > 0; --i) b.keywords.push_back("k" + std::to_string(pick(5)));
+  if (pick(3) == 0) b.aliases = std::vector<std::string>(pick(2), "a" + std::to_string(pick(2)));
+  if (pick(2)) b.author.setTargetId(1 + pick(2));
+  b.genre = pick(3) == 0 ? Genre::novel : (pick(2) ? Genre::poetry : Genre::unknown);
+  return b;
+}
+
+class SummaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    open();
+    auto authors = store->box<Author>();
+    Author a1, a2;
+    authors.put(a1);
+    authors.put(a2);
+  }
+  void open() {
+    store = std::make_unique<Store>(dir.path(), testModel());
+    keepBookSummary(*store);
+  }
+
+  // Every case counted in one pass (the summary) equals its count from the records.
+  void expectCountsMatch(const std::string& when) {
+    SCOPED_TRACE(when);
+    std::vector<Query<Book>> queries;
+    for (const auto& c : cases()) queries.push_back(store->box<Book>().query(c.condition).build());
+    const auto together = Query<Book>::countEach(queries);
+    for (std::size_t i = 0; i < queries.size(); ++i)
+      EXPECT_EQ(together[i], queries[i].count()) << cases()[i].name;
+    EXPECT_TRUE(objectstore::summaryMatchesRecords<Book>(*store));
+  }
+
+  TempDir dir;
+  std::unique_ptr<Store> store;
+};
+
+}  // namespace
+
+TEST_F(SummaryTest, FollowsEveryWriteAndAnswersAsTheRecordsDo) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  auto books = store->box<Book>();
+  std::vector<Book> first;
+  for (int i = 0; i < 300; ++i) first.push_back(randomBook(rng));
+  books.putMany(first);
+  expectCountsMatch("first put");
+  ASSERT_TRUE(objectstore::summaryInfo<Book>(*store).built);
+
+  for (int round = 0; round < 40; ++round) {
+    auto all = books.getAll();
+    const auto some = [&] { return all[rng() % all.size()]; };
+    switch (round % 5) {
+      case 0: {  // a transaction of puts, changes and removals
+        store->runInTransaction(TxMode::Write, [&] {
+          for (int i = 0; i < 20; ++i) {
+            Book b = randomBook(rng);
+            books.put(b);
+          }
+          for (int i = 0; i < 10; ++i) {
+            Book b = some();
+            const int64_t id = b.id;
+            b = randomBook(rng);
+            b.id = id;
+            books.put(b);
+          }
+          for (int i = 0; i < 5; ++i) books.remove(some().id);
+        });
+        break;
+      }
+      case 1:  // a transaction that fails changes nothing
+        EXPECT_THROW(store->runInTransaction(TxMode::Write,
+                                             [&] {
+                                               Book b = randomBook(rng);
+                                               books.put(b);
+                                               books.remove(some().id);
+                                               throw std::runtime_error("abandoned");
+                                             }),
+                     std::runtime_error);
+        break;
+      case 2:  // a nested write that fails inside one that commits
+        store->runInTransaction(TxMode::Write, [&] {
+          Book kept = randomBook(rng);
+          books.put(kept);
+          Book bad = some();
+          bad.author.setTargetId(999);  // a missing author is fine; the unique id clash is not
+          bad.serverId = "dup";
+          Book other = some();
+          other.serverId = "dup";
+          if (other.id != bad.id) {
+            std::vector<Book> pair{bad, other};
+            EXPECT_THROW(books.putMany(pair), objectstore::UniqueViolationError);
+          }
+        });
+        break;
+      case 3:  // a query removes its matches
+        books.query(B.edition.equals(static_cast<int64_t>(rng() % 4)) & B.price.lessThan(5.0))
+            .build()
+            .remove();
+        break;
+      default: {  // many at once: rebuilt at the next count
+        std::vector<Book> many;
+        for (int i = 0; i < 5000; ++i) many.push_back(randomBook(rng));
+        books.putMany(many);
+        books.removeMany({all[0].id, all[1].id});
+      }
+    }
+    expectCountsMatch("round " + std::to_string(round));
+  }
+
+  // Counted again from the records after a reopening.
+  std::vector<uint64_t> before;
+  {
+    std::vector<Query<Book>> queries;
+    for (const auto& c : cases()) queries.push_back(books.query(c.condition).build());
+    before = Query<Book>::countEach(queries);
+  }
+  store.reset();
+  open();
+  EXPECT_FALSE(objectstore::summaryInfo<Book>(*store).built);
+  std::vector<Query<Book>> queries;
+  for (const auto& c : cases()) queries.push_back(store->box<Book>().query(c.condition).build());
+  EXPECT_EQ(Query<Book>::countEach(queries), before);
+  expectCountsMatch("reopened");
+  store->box<Book>().removeAll();
+  expectCountsMatch("all removed");
+}
+
+TEST_F(SummaryTest, CountsInsideAWriteSeeItsOwnChanges) {
+  auto books = store->box<Book>();
+  Book b;
+  b.edition = 1;
+  b.year = 2000;
+  books.put(b);
+  const auto count = [&] {
+    return Query<Book>::countEach({books.query(B.edition.equals(1) & B.year.equals(2000)).build()})[0];
+  };
+  EXPECT_EQ(count(), 1u);
+  store->runInTransaction(TxMode::Write, [&] {
+    Book more;
+    more.edition = 1;
+    more.year = 2000;
+    books.put(more);
+    EXPECT_EQ(count(), 2u);
+  });
+  EXPECT_EQ(count(), 2u);
+  // A read transaction opened before a write still sees its own state.
+  store->runInTransaction(TxMode::Read, [&] {
+    std::thread writer([&] {
+      Book third;
+      third.edition = 1;
+      third.year = 2000;
+      books.put(third);
+      EXPECT_EQ(count(), 3u);
+    });
+    writer.join();
+    EXPECT_EQ(count(), 2u);
+  });
+  EXPECT_EQ(count(), 3u);
+}
+
+TEST_F(SummaryTest, ValuesItCannotHoldLeaveTheCountsToTheRecords) {
+  struct Odd {
+    const char* name;
+    std::function<void(Book&)> set;
+  };
+  const std::vector<Odd> odd = {
+      {"the smallest integer", [](Book& b) { b.pages = std::numeric_limits<int64_t>::min(); }},
+      {"a signalling NaN", [](Book& b) {
+         const uint64_t bits = 0x7ff4000000000badull;
+         double d;
+         std::memcpy(&d, &bits, 8);
+         b.rating = d;
+       }},
+  };
+  for (const auto& o : odd) {
+    SCOPED_TRACE(o.name);
+    store.reset();
+    std::filesystem::remove_all(dir.sub("odd"));
+    store = std::make_unique<Store>(dir.sub("odd"), testModel());
+    keepBookSummary(*store);
+    auto books = store->box<Book>();
+    Book plain;
+    plain.pages = 5;
+    books.put(plain);
+    expectCountsMatch("before");
+    Book b;
+    o.set(b);
+    books.put(b);
+    expectCountsMatch("after");
+    const auto nulls = Query<Book>::countEach({books.query(B.pages.isNull()).build(),
+                                               books.query(B.rating.isNull()).build()});
+    // Each book misses one of the two.
+    EXPECT_EQ(nulls[0] + nulls[1], 2u);
+  }
+}
