@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -143,6 +144,12 @@ struct Group {
 
 using GroupKey = std::tuple<uint8_t, int64_t, int64_t>;
 
+// Looks texts up by view, so that reading a record copies only the texts met for the first time.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 GroupKey keyOf(const std::array<std::optional<int64_t>, 2>& part) {
   return {static_cast<uint8_t>((part[0] ? 1 : 0) | (part[1] ? 2 : 0)), part[0].value_or(0),
           part[1].value_or(0)};
@@ -184,7 +191,7 @@ class Summary {
   std::vector<Group> groups;
   std::map<GroupKey, uint32_t> groupIndex;
   std::vector<uint64_t> where;  // by id: (group + 1) << 32 | row; 0: no row
-  std::unordered_map<std::string, uint32_t> codes;
+  std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> codes;
   uint64_t rows = 0;
   uint64_t expected = 0;  // records when last built
 
@@ -200,8 +207,14 @@ class Summary {
   bool readRow(int64_t id, const uint8_t* data, std::size_t size, Row& row) {
     if (!verifyProperties(data, size, verified.data(), verified.size())) return false;
     const RecordView r(data, size);
-    row = Row{};
+    // Cleared, not replaced: a build reads every record into the same row.
     row.id = id;
+    row.part = {};
+    row.longs.clear();
+    row.flags.clear();
+    row.reals.clear();
+    row.listLens.clear();
+    row.elements.clear();
     if (hasId && r.getLong(idSlot) != id) return false;
     for (std::size_t k = 0; k < partCount; ++k) row.part[k] = r.getLong(partSlots[k]);
     for (uint32_t slot : longSlots) {
@@ -225,7 +238,9 @@ class Summary {
       }
       std::size_t n = 0;
       r.anyListElement(slot, [&](std::string_view element) {
-        auto [it, added] = codes.try_emplace(std::string(element), static_cast<uint32_t>(codes.size()));
+        auto it = codes.find(element);
+        if (it == codes.end())
+          it = codes.emplace(std::string(element), static_cast<uint32_t>(codes.size())).first;
         row.elements.push_back(it->second);
         return ++n >= kNullList;
       });
