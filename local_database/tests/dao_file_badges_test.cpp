@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -150,17 +151,21 @@ class FileBadgesTest : public FileRecordsTest {
     return std::filesystem::path(store().directory()).parent_path().string();
   }
 
-  void randomWrite(localdb::FolvanDatabase& db, std::mt19937& rng, int& next);
+  // Names files from `base` on; `next` is the first name not used yet.
+  void randomWrite(localdb::FolvanDatabase& db, std::mt19937& rng, int base, int& next);
 };
 
 // One step of the random sequence: a kind of write the program makes.
-void FileBadgesTest::randomWrite(localdb::FolvanDatabase& db, std::mt19937& rng, int& next) {
+void FileBadgesTest::randomWrite(localdb::FolvanDatabase& db, std::mt19937& rng, int base,
+                                 int& next) {
   localdb::FileDao& dao = db.getDao<localdb::FileDao>();
   const auto pick = [&](int k) { return static_cast<int>(rng() % static_cast<unsigned>(k)); };
-  const auto someId = [&] { return "f" + std::to_string(pick(std::max(next, 1))); };
+  // A name used before (perhaps removed since): the pages of a first download never repeat one.
+  const auto used = [&] { return next > base ? base + pick(next - base) : next++; };
+  const auto someId = [&] { return "f" + std::to_string(used()); };
   switch (pick(7)) {
     case 0:  // a created or edited file from the server
-      dao.saveFile(randomRecord(rng, pick(3) ? next++ : pick(std::max(next, 1))));
+      dao.saveFile(randomRecord(rng, pick(3) ? next++ : used()));
       break;
     case 1:
       dao.removeFileByServerId(someId());
@@ -194,7 +199,7 @@ void FileBadgesTest::randomWrite(localdb::FolvanDatabase& db, std::mt19937& rng,
       for (const char* key : {"agent", "contact", "district", "hashtag", "folvan", "unseen",
                               "shelf", "note", "task", "properties", "activity"})
         data[key] = Json::array();
-      for (int i = 0; i < 10; ++i) data["properties"].push_back(randomRecord(rng, pick(3) ? next++ : pick(std::max(next, 1))));
+      for (int i = 0; i < 10; ++i) data["properties"].push_back(randomRecord(rng, pick(3) ? next++ : used()));
       for (int i = 0; i < 3; ++i) data["properties"].push_back(Json{{"_id", someId()}, {"die", true}});
       localdb::InitialDbApi(db).sync(Json{{"data", data}, {"timestamp", 1'700'000'000'000 + next}});
       break;
@@ -225,7 +230,7 @@ TEST_F(FileBadgesTest, EqualThePlainCountsAfterEveryKindOfWrite) {
   int next = 0;
   expectBadgesMatch("empty");
   for (int step = 0; step < 150; ++step) {
-    randomWrite(db(), rng, next);
+    randomWrite(db(), rng, 0, next);
     if (step % 10 == 9) expectBadgesMatch("step " + std::to_string(step));
   }
   ASSERT_GT(box<File>().count(), 50u);
@@ -277,15 +282,17 @@ TEST_F(FileBadgesTest, EqualThePlainCountsAfterAWriterIsKilled) {
         auto binders = writer.obxStore().box<Folvan>().getAll();
         writer.getDao<localdb::FileDao>().calculateFolvanCount(binders);
         std::mt19937 childRng(childSeed);
-        int childNext = 10'000 * (round + 1);
+        const int childBase = 10'000 * (round + 1);
+        int childNext = childBase;
         for (int step = 0;; ++step) {
           // Every step runs in a transaction that holds a few writes, killed anywhere.
           writer.obxStore().runInTransaction(objectstore::TxMode::Write, [&] {
-            for (int i = 0; i < 3; ++i) randomWrite(writer, childRng, childNext);
+            for (int i = 0; i < 3; ++i) randomWrite(writer, childRng, childBase, childNext);
           });
           if (::write(fds[1], &step, sizeof step) != sizeof step) ::_exit(2);
         }
-      } catch (...) {
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "the writer failed: %s\n", e.what());
         ::_exit(3);
       }
     }
@@ -303,7 +310,7 @@ TEST_F(FileBadgesTest, EqualThePlainCountsAfterAWriterIsKilled) {
     expectBadgesMatch("after round " + std::to_string(round) + ", " + std::to_string(steps) +
                       " transactions");
     // The parent writes on, from where the store is.
-    for (int i = 0; i < 5; ++i) randomWrite(db(), rng, next);
+    for (int i = 0; i < 5; ++i) randomWrite(db(), rng, 0, next);
   }
 }
 
