@@ -267,8 +267,9 @@ bool FolvanPage::eventFilter(QObject* watched, QEvent* event) {
     placeOverlays();
     layoutTiles();
   }
-  if (watched == wall_ && bloc_->state().status == FolvanStatus::reorder) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
+  // Paint and other events reach the wall too: only mouse events are read as such.
+  auto* mouse = dynamic_cast<QMouseEvent*>(event);
+  if (mouse && watched == wall_ && bloc_->state().status == FolvanStatus::reorder) {
     switch (event->type()) {
       case QEvent::MouseButtonPress: {
         if (mouse->button() != Qt::LeftButton) break;

@@ -583,8 +583,9 @@ bool ShelvesPage::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
   if (!agentPage_ || (watched != shelfPage_ && watched != agentPage_)) return false;
-  // A horizontal drag on either page moves between them.
-  auto* mouse = static_cast<QMouseEvent*>(event);
+  // A horizontal drag on either page moves between them; the pages' other events are not mouse events.
+  auto* mouse = dynamic_cast<QMouseEvent*>(event);
+  if (!mouse) return false;
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   switch (event->type()) {
     case QEvent::MouseButtonPress:

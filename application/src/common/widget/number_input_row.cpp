@@ -39,7 +39,10 @@ NumberInputState::NumberInputState(int count, const std::optional<QString>& text
 }
 
 NumberInputState::~NumberInputState() {
-  for (const QPointer<QLineEdit>& box : boxes_) delete box.data();
+  // A box placed in a row belongs to the row from then on: deleting it here would run the
+  // row's filter on a half-destroyed box.
+  for (const QPointer<QLineEdit>& box : boxes_)
+    if (box && !box->parent()) delete box.data();
 }
 
 QLineEdit* NumberInputState::getController(int index) const {
@@ -147,10 +150,18 @@ void NumberInputRow::advance(int index) {
   }
 }
 
+NumberInputRow::~NumberInputRow() {
+  // The boxes die with the row as children; their last events are not the row's to handle.
+  for (QObject* child : children())
+    if (child->isWidgetType()) child->removeEventFilter(this);
+}
+
 bool NumberInputRow::eventFilter(QObject* watched, QEvent* event) {
+  // A box in its own destruction is no longer a line edit: look it up only once it is one.
   auto* box = qobject_cast<QLineEdit*>(watched);
+  if (!box) return QWidget::eventFilter(watched, event);
   const int index = indexOf(watched);
-  if (!box || index < 0) return QWidget::eventFilter(watched, event);
+  if (index < 0) return QWidget::eventFilter(watched, event);
   QObject* target = box;  // QObject::event is public: the box's own handling, run by hand
 
   switch (event->type()) {

@@ -57,6 +57,7 @@ class FOLVAN_APP_EXPORT NumberInputRow : public QWidget {
 
  public:
   NumberInputRow(int count, int fixed, NumberInputState* state, QWidget* parent = nullptr);
+  ~NumberInputRow() override;
 
   void setOnSubmit(std::function<void()> action) { onSubmit_ = std::move(action); }
   void setOnComplete(std::function<void()> action) { onComplete_ = std::move(action); }
