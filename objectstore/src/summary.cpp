@@ -395,6 +395,14 @@ class Summary {
       out.children.resize(n.children.size());
       for (std::size_t i = 0; i < n.children.size(); ++i)
         if (!compile(*n.children[i], out.children[i])) return false;
+      // The answer does not depend on the order: flags and numbers first, lists and groups last.
+      const auto cost = [](const SNode& c) {
+        if (c.op == Op::And || c.op == Op::Or) return 3;
+        if (c.column.kind == Kind::List) return 2;
+        return c.column.kind == Kind::Long || c.column.kind == Kind::Real ? 1 : 0;
+      };
+      std::stable_sort(out.children.begin(), out.children.end(),
+                       [&](const SNode& a, const SNode& b) { return cost(a) < cost(b); });
       return true;
     }
     const auto it = columns.find(n.propertyId);
@@ -549,12 +557,20 @@ class Summary {
   uint64_t count(const SNode* root) const {
     std::array<std::optional<int64_t>, 2> wanted;
     const auto pin = [&](const SNode& leaf) {
-      if (leaf.op == Op::IntEquals && leaf.column.kind == Kind::Part) wanted[leaf.column.index] = leaf.int1;
+      if (leaf.op != Op::IntEquals || leaf.column.kind != Kind::Part) return false;
+      // Two different values for one key: no group has both.
+      if (wanted[leaf.column.index] && *wanted[leaf.column.index] != leaf.int1) return false;
+      wanted[leaf.column.index] = leaf.int1;
+      return true;
     };
+    // The rest of a conjunction, without the equalities that only pick the groups.
+    SNode rest;
     if (root && root->op == Op::And) {
-      for (const auto& c : root->children) pin(c);
-    } else if (root) {
-      pin(*root);
+      for (const auto& c : root->children)
+        if (!pin(c)) rest.children.push_back(c);
+      root = &rest;
+    } else if (root && pin(*root)) {
+      root = nullptr;
     }
     uint64_t n = 0;
     for (const Group& g : groups) {
