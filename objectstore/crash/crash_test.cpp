@@ -8,9 +8,12 @@
 #include <random>
 #include <thread>
 
+#include <objectstore/summary.h>
+
 #include "test_entities.h"
 
 using namespace testentities;
+using objectstore::Query;
 using objectstore::Store;
 using objectstore::TxMode;
 
@@ -28,6 +31,8 @@ constexpr int64_t kWindow = 5;
     objectstore::StoreOptions options;
     options.initialMapSize = 1 << 20;
     Store store(path, testModel(), options);
+    // A summary of the weights, brought up to date by every commit the writer makes.
+    objectstore::keepSummary<Tag>(store, {Tag_.weight.id()}, {});
     auto tags = store.box<Tag>();
     auto settings = store.box<Setting>();
     std::mt19937 rng(seed);
@@ -44,6 +49,7 @@ constexpr int64_t kWindow = 5;
         Setting marker{1, std::to_string(k)};
         settings.put(marker);
       });
+      if (k % 8 == 0) (void)Query<Tag>::countEach({tags.query(Tag_.weight.equals(k)).build()});
       if (write(fd, &k, sizeof k) != sizeof k) _exit(2);
     }
   } catch (...) {
@@ -93,6 +99,15 @@ TEST(StoreCrash, KilledWritersLeaveOnlyWholeTransactions) {
       expected[w] = kPerTransaction;
     }
     EXPECT_EQ(perWeight, expected) << "round " << round;
+    // Counted from a summary built afresh, the same.
+    objectstore::keepSummary<Tag>(store, {Tag_.weight.id()}, {});
+    std::vector<Query<Tag>> queries;
+    for (int64_t w = committed - kWindow - 1; w <= committed + 1; ++w)
+      queries.push_back(store.box<Tag>().query(Tag_.weight.equals(w)).build());
+    const auto counts = Query<Tag>::countEach(queries);
+    for (std::size_t i = 0; i < queries.size(); ++i)
+      EXPECT_EQ(counts[i], queries[i].count()) << "round " << round;
+    EXPECT_TRUE(objectstore::summaryInfo<Tag>(store).built) << "round " << round;
     previousMax = committed;
   }
   EXPECT_GT(previousMax, 0);
