@@ -26,6 +26,7 @@
 #include <vector>
 
 #include <objectstore/objectstore.h>
+#include <objectstore/store_stats.h>
 #include <objectstore/summary.h>
 #include <sqlite3.h>
 
@@ -577,6 +578,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the store and SQLite answer differently\n");
     return 1;
   }
+
+  // The store pages of the File tables: what each index adds over the records.
+  w.db->obxStore().runInTransaction(objectstore::TxMode::Read, [&] {
+    auto& impl = *w.db->obxStore().impl();
+    const uint32_t entity = objectstore::detail::entityIdFor(impl, typeid(File));
+    for (const auto& table : objectstore::detail::entityTableBytes(impl, entity)) {
+      std::fprintf(stderr, "bytes %s %.2f MB\n", table.name.c_str(), table.bytes / 1048576.0);
+    }
+  });
 
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

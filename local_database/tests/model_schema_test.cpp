@@ -37,11 +37,11 @@ TEST(ModelSchema, EntitiesInTheirFixedOrderWithTheirIdsAndHeader) {
     EXPECT_EQ(model.entities[i].flags, 0u);
   }
   EXPECT_EQ(model.lastEntity, (objectstore::IdUid{54, 865789163551733833ULL}));
-  EXPECT_EQ(model.lastIndex, (objectstore::IdUid{100, 7352019846237710493ULL}));
+  EXPECT_EQ(model.lastIndex, (objectstore::IdUid{103, 4966692557241678191ULL}));
   EXPECT_EQ(model.lastRelation, (objectstore::IdUid{13, 223099355053914355ULL}));
   // The header names the entries that bear the highest ids.
   EXPECT_EQ(entity("Visit").id, model.lastEntity);
-  EXPECT_EQ(entity("File").property("editDate")->index, model.lastIndex);
+  EXPECT_EQ(entity("File").entityIndexes.back().id, model.lastIndex);
   EXPECT_EQ(entity("File").relations.at(0).id, model.lastRelation);
   EXPECT_NO_THROW(model.validate());
 }
@@ -96,11 +96,16 @@ TEST(ModelSchema, InvariantsOverTheWholeModel) {
       EXPECT_EQ(model.entity(r.targetEntity.id)->id, r.targetEntity);
     }
     backlinks += e.backlinks.size();
+    for (const auto& x : e.entityIndexes) {
+      addUid(x.id.uid, e.name + " index " + std::to_string(x.id.id));
+      EXPECT_TRUE(indexIds.insert(x.id.id).second) << e.name;
+      EXPECT_LE(x.id.id, model.lastIndex.id);
+    }
   }
   EXPECT_EQ(toOnes, 29u);
   EXPECT_EQ(toManys, 8u);
   EXPECT_EQ(backlinks, 2u);
-  EXPECT_EQ(indexIds.size(), 45u);
+  EXPECT_EQ(indexIds.size(), 48u);
   EXPECT_EQ(uidCount, uids.size());
   EXPECT_EQ(relationIds, (std::set<uint32_t>{3, 4, 5, 6, 7, 8, 12, 13}));  // 1, 2, 9 to 11 unassigned
   EXPECT_EQ(*entityIds.rbegin(), model.lastEntity.id);

@@ -96,6 +96,23 @@ void Model::validate() const {
         last && last->id.uid != e.lastProperty.uid) {
       fail(en + ": last property uid differs from that property's uid");
     }
+    for (const auto& x : e.entityIndexes) {
+      const std::string xn = "index " + std::to_string(x.id.id) + " of " + e.name;
+      checkIdUid(x.id, xn, uids);
+      if (!indexIds.insert(x.id.id).second) fail(xn + " reuses index id");
+      maxIndex = std::max(maxIndex, x.id.id);
+      if (x.propertyIds.empty()) fail(xn + " names no property");
+      const bool text = x.kind == ModelEntityIndex::Kind::Text;
+      if (!text && x.propertyIds.size() < 2) fail(xn + ": a composite index needs two properties");
+      for (uint32_t id : x.propertyIds) {
+        const ModelProperty* p = e.property(id);
+        if (!p) fail(xn + " names an unknown property");
+        const bool fits = text ? p->type == PropertyType::String
+                               : (p->type == PropertyType::Long || p->type == PropertyType::Bool ||
+                                  p->type == PropertyType::Relation);
+        if (!fits) fail(xn + ": property " + p->name + " does not fit the index");
+      }
+    }
     for (const auto& r : e.relations) {
       const std::string rn = "relation " + e.name + "." + r.name;
       checkIdUid(r.id, rn, uids);

@@ -369,20 +369,60 @@ class LookupCache {
   std::map<std::pair<const IndexInfo*, IndexKey>, std::vector<int64_t>> entries_;
 };
 
-// Narrows the candidates with the most selective index of the top-level
-// conjunction (or a disjunction of indexed equalities). The condition is
-// still evaluated on every candidate, so this only has to be a superset.
-void indexCandidates(MDB_txn* txn, const EntityInfo& e, const CNode& root, uint64_t total,
-                     Candidates& candidates, LookupCache* cache = nullptr) {
+// Candidates of a contains-search on a text-indexed property: false when the index cannot
+// answer (short or broken text) or would keep more than half of the records.
+bool textSearchIds(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNode& n,
+                   uint64_t total, std::vector<int64_t>& out) {
+  if (n.op != Op::StringContains || !n.property) return false;
+  for (const auto& ix : e.texts) {
+    if (std::find(ix.properties.begin(), ix.properties.end(), n.property) == ix.properties.end())
+      continue;
+    std::vector<uint32_t> slices;
+    if (!searchTextSlices(n.text, slices)) return false;
+    std::vector<int64_t> ids = textCandidates(s, txn, e, ix, slices);
+    if (ids.size() * 2 > total) return false;
+    out.insert(out.end(), ids.begin(), ids.end());
+    return true;
+  }
+  return false;
+}
+
+// The ids a disjunction may hold, when an index answers each of its alternatives: equalities
+// on an index and searches in a text index (the same search over several texts of one index
+// is read once).
+bool disjunctionIds(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNode& root,
+                    uint64_t total, std::vector<int64_t>& out) {
+  std::vector<std::pair<const TextIndexInfo*, std::string>> searched;
+  for (const auto& c : root.children) {
+    if (auto key = equalityKey(e, c)) {
+      indexLookup(txn, *key->first, key->second, out);
+      continue;
+    }
+    if (c.op != Op::StringContains || !c.property) return false;
+    const TextIndexInfo* text = nullptr;
+    for (const auto& ix : e.texts) {
+      if (std::find(ix.properties.begin(), ix.properties.end(), c.property) != ix.properties.end())
+        text = &ix;
+    }
+    if (!text) return false;
+    const std::pair<const TextIndexInfo*, std::string> search{text, c.text};
+    if (std::find(searched.begin(), searched.end(), search) != searched.end()) continue;
+    if (!textSearchIds(s, txn, e, c, total, out)) return false;
+    searched.push_back(search);
+  }
+  sortUnique(out);
+  return true;
+}
+
+// Narrows the candidates with the indexes of the top-level conjunction: the most selective of
+// its indexed equalities, composite keys, text searches and indexed disjunctions first, then
+// each other one that leaves out at least half the records. The condition is still evaluated
+// on every candidate, so this only has to be a superset.
+void indexCandidates(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNode& root,
+                     uint64_t total, Candidates& candidates, LookupCache* cache = nullptr) {
   if (root.op == Op::Or) {
     std::vector<int64_t> ids;
-    for (const auto& c : root.children) {
-      auto key = equalityKey(e, c);
-      if (!key) return;
-      indexLookup(txn, *key->first, key->second, ids);
-    }
-    sortUnique(ids);
-    candidates.intersect(std::move(ids));
+    if (disjunctionIds(s, txn, e, root, total, ids)) candidates.intersect(std::move(ids));
     return;
   }
   std::vector<const CNode*> leaves;
@@ -391,42 +431,68 @@ void indexCandidates(MDB_txn* txn, const EntityInfo& e, const CNode& root, uint6
   } else {
     leaves.push_back(&root);
   }
-  std::optional<std::pair<const IndexInfo*, IndexKey>> best;
-  std::size_t bestCount = 0;
-  for (const CNode* leaf : leaves) {
-    auto key = equalityKey(e, *leaf);
-    if (!key) continue;
-    const std::size_t n = cache ? cache->count(txn, *key->first, key->second)
-                                : indexCount(txn, *key->first, key->second);
-    if (!best || n < bestCount) {
-      best = key;
-      bestCount = n;
-    }
-  }
-  if (best) {
+  // One way to candidate ids: an index key (read when used) or ids read already.
+  struct Source {
+    std::size_t count = 0;
+    std::optional<std::pair<const IndexInfo*, IndexKey>> key;
     std::vector<int64_t> ids;
-    if (cache) {
-      ids = cache->ids(txn, *best->first, best->second);
-    } else {
-      indexLookup(txn, *best->first, best->second, ids);  // ascending already
+  };
+  std::vector<Source> sources;
+  std::vector<const ModelProperty*> covered;  // equalities a composite key answers
+  for (const auto& ix : e.composites) {
+    std::vector<int64_t> values;
+    for (const ModelProperty* p : ix.properties) {
+      for (const CNode* leaf : leaves) {
+        if (leaf->property == p && (leaf->op == Op::IntEquals || leaf->op == Op::BoolEquals)) {
+          values.push_back(leaf->op == Op::BoolEquals ? (leaf->int1 != 0) : leaf->int1);
+          break;
+        }
+      }
     }
-    candidates.intersect(std::move(ids));
-    // Conditions in pairs (a trade and a kind): the other equalities narrow the candidates
-    // further for the price of reading ids, far below that of reading the records they drop.
-    for (const CNode* leaf : leaves) {
-      if (candidates.ids.empty()) return;
-      auto key = equalityKey(e, *leaf);
-      if (!key || (key->first == best->first && key->second == best->second)) continue;
+    if (values.size() != ix.properties.size()) continue;
+    std::string key;
+    for (int64_t v : values) {
+      const IndexKey part = keyOfInt(v);
+      key.append(reinterpret_cast<const char*>(part.data()), part.size());
+    }
+    Source source;
+    compositeLookup(txn, ix, key, source.ids);
+    source.count = source.ids.size();
+    sources.push_back(std::move(source));
+    covered.insert(covered.end(), ix.properties.begin(), ix.properties.end());
+  }
+  for (const CNode* leaf : leaves) {
+    if (auto key = equalityKey(e, *leaf)) {
+      if (std::find(covered.begin(), covered.end(), leaf->property) != covered.end()) continue;
       const std::size_t n = cache ? cache->count(txn, *key->first, key->second)
                                   : indexCount(txn, *key->first, key->second);
-      if (n * 2 > total) continue;  // keeps most records: not worth the intersection
-      std::vector<int64_t> more;
-      if (cache) {
-        more = cache->ids(txn, *key->first, key->second);
-      } else {
-        indexLookup(txn, *key->first, key->second, more);
+      sources.push_back(Source{n, key, {}});
+      continue;
+    }
+    Source source;
+    const bool found = leaf->op == Op::Or
+                           ? disjunctionIds(s, txn, e, *leaf, total, source.ids)
+                           : textSearchIds(s, txn, e, *leaf, total, source.ids);
+    if (!found) continue;
+    if (leaf->op != Op::Or) sortUnique(source.ids);
+    source.count = source.ids.size();
+    sources.push_back(std::move(source));
+  }
+  if (!sources.empty()) {
+    std::stable_sort(sources.begin(), sources.end(),
+                     [](const Source& a, const Source& b) { return a.count < b.count; });
+    bool first = true;
+    for (Source& source : sources) {
+      if (!first && (candidates.ids.empty() || source.count * 2 > total)) break;
+      first = false;
+      if (source.key) {
+        if (cache) {
+          source.ids = cache->ids(txn, *source.key->first, source.key->second);
+        } else {
+          indexLookup(txn, *source.key->first, source.key->second, source.ids);  // ascending
+        }
       }
-      candidates.intersect(std::move(more));
+      candidates.intersect(std::move(source.ids));
     }
     return;
   }
@@ -515,7 +581,7 @@ Prepared prepare(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<
   }
   MDB_stat stat;
   check(mdb_stat(txn, e.dbi, &stat), "count records");
-  if (condition) indexCandidates(txn, e, *condition, stat.ms_entries, p.candidates, cache);
+  if (condition) indexCandidates(s, txn, e, *condition, stat.ms_entries, p.candidates, cache);
   return p;
 }
 

@@ -27,10 +27,17 @@ std::set<std::string>& openDirectories() {
   return dirs;
 }
 
+// Text index blocks changed by a write transaction, written once when it ends (or before a
+// search of the same transaction reads them): a record changes about a hundred slices.
+struct TextPending {
+  std::map<std::pair<const TextIndexInfo*, int64_t>, std::string> blocks;
+};
+
 struct Frame {
   StoreImpl* store;
   MDB_txn* txn;
   TxMode mode;
+  std::unique_ptr<TextPending> text;
 };
 
 thread_local std::vector<Frame> frames;
@@ -46,6 +53,24 @@ MDB_val valOf(const void* p, std::size_t n) {
   v.mv_size = n;
   v.mv_data = const_cast<void*>(p);
   return v;
+}
+
+void writeTextBlock(MDB_txn* txn, MDB_dbi dbi, int64_t block, const std::string& bits) {
+  MDB_val k = valOf(&block, sizeof block);
+  if (std::all_of(bits.begin(), bits.end(), [](char c) { return c == 0; })) {
+    const int rc = mdb_del(txn, dbi, &k, nullptr);
+    if (rc != MDB_NOTFOUND) check(rc, "update text index");
+    return;
+  }
+  MDB_val v = valOf(nullptr, bits.size());
+  check(mdb_put(txn, dbi, &k, &v, MDB_RESERVE), "write text index");
+  std::memcpy(v.mv_data, bits.data(), bits.size());
+}
+
+void flushFrame(Frame& f) {
+  if (!f.text) return;
+  for (const auto& [key, bits] : f.text->blocks) writeTextBlock(f.txn, key.first->dbi, key.second, bits);
+  f.text.reset();
 }
 
 constexpr unsigned kMaxIdleReaders = 8;
@@ -158,11 +183,12 @@ void runWriteOutermost(StoreImpl& s, bool retryable, const std::function<void()>
     if (s.closed) throw StoreError("the store is closed");
     MDB_txn* txn = beginWrite(s, &lock);
     summariesBegin(s);
-    frames.push_back(Frame{&s, txn, TxMode::Write});
+    frames.push_back(Frame{&s, txn, TxMode::Write, nullptr});
     ++s.activeTransactions;
     bool full = false;
     try {
       fn();
+      flushFrame(frames.back());
       persistLastIds(s, txn);
       summariesPrepare(s, txn);
     } catch (const StoreError& e) {
@@ -226,6 +252,80 @@ bool inWriteTransaction(StoreImpl& store) {
   return f && f->mode == TxMode::Write;
 }
 
+void flushTextIndexes(StoreImpl& store) {
+  Frame* f = currentFrame(&store);
+  if (f && f->mode == TxMode::Write) flushFrame(*f);
+}
+
+namespace {
+
+// The bits of one block of a text index as this write transaction leaves them.
+std::string& pendingTextBlock(StoreImpl& s, MDB_txn* txn, const TextIndexInfo& ix, int64_t block) {
+  Frame* f = currentFrame(&s);
+  if (!f->text) f->text = std::make_unique<TextPending>();
+  auto [it, added] = f->text->blocks.try_emplace({&ix, block});
+  if (added) {
+    MDB_val k = valOf(&block, sizeof block), v;
+    const int rc = mdb_get(txn, ix.dbi, &k, &v);
+    if (rc == 0 && v.mv_size == kTextBlockBytes) {
+      it->second.assign(static_cast<const char*>(v.mv_data), v.mv_size);
+    } else {
+      if (rc != 0 && rc != MDB_NOTFOUND) check(rc, "read text index");
+      it->second.assign(kTextBlockBytes, '\0');
+    }
+  }
+  return it->second;
+}
+
+void setTextBits(std::string& bits, int64_t id, const std::vector<uint32_t>& slices, bool on) {
+  const auto local = static_cast<std::size_t>(id % kTextBlockIds);
+  const auto mask = static_cast<char>(1u << (local % 8));
+  for (uint32_t slice : slices) {
+    char& byte = bits[slice * kTextSliceBytes + local / 8];
+    byte = on ? static_cast<char>(byte | mask) : static_cast<char>(byte & ~mask);
+  }
+}
+
+// Replaces a record's bits in every text index of its entity (old or new may be absent).
+void updateTextIndexes(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, int64_t id,
+                       const RecordView* oldRecord, const RecordView* newRecord) {
+  thread_local std::vector<uint32_t> before, after;
+  for (const auto& ix : e.texts) {
+    before.clear();
+    after.clear();
+    if (oldRecord) recordTextSlices(ix, *oldRecord, before);
+    if (newRecord) recordTextSlices(ix, *newRecord, after);
+    if (before == after) continue;
+    std::string& bits = pendingTextBlock(s, txn, ix, id / kTextBlockIds);
+    setTextBits(bits, id, before, false);
+    setTextBits(bits, id, after, true);
+  }
+}
+
+void updateComposites(MDB_txn* txn, const EntityInfo& e, int64_t id, const RecordView* oldRecord,
+                      const RecordView* newRecord) {
+  for (const auto& ix : e.composites) {
+    std::string before, after;
+    const bool hadOld = oldRecord && compositeKeyOf(ix, *oldRecord, &before);
+    const bool hasNew = newRecord && compositeKeyOf(ix, *newRecord, &after);
+    if (hadOld && hasNew && before == after) continue;
+    uint8_t idBytes[8];
+    encodeId(id, idBytes);
+    if (hadOld) {
+      MDB_val k = valOf(before.data(), before.size()), v = valOf(idBytes, 8);
+      const int rc = mdb_del(txn, ix.dbi, &k, &v);
+      if (rc != MDB_NOTFOUND) check(rc, "update index");
+    }
+    if (hasNew) {
+      MDB_val k = valOf(after.data(), after.size()), v = valOf(idBytes, 8);
+      const int rc = mdb_put(txn, ix.dbi, &k, &v, MDB_NODUPDATA);
+      if (rc != MDB_KEYEXIST) check(rc, "write index");
+    }
+  }
+}
+
+}  // namespace
+
 MDB_txn* currentWriteTxn(StoreImpl& store) {
   Frame* f = currentFrame(&store);
   if (!f || f->mode != TxMode::Write) throw StoreError("no write transaction");
@@ -238,11 +338,14 @@ void runTx(StoreImpl& s, TxMode mode, bool atomic, const std::function<void()>& 
       throw StoreError("a write inside a read transaction");
     }
     if (mode == TxMode::Write && atomic) {
+      // The child sees the outer changes through the outer transaction only.
+      flushFrame(*outer);
       MDB_txn* child = nullptr;
       check(mdb_txn_begin(s.env, outer->txn, 0, &child), "begin nested transaction");
-      frames.push_back(Frame{&s, child, TxMode::Write});
+      frames.push_back(Frame{&s, child, TxMode::Write, nullptr});
       try {
         fn();
+        flushFrame(frames.back());
       } catch (...) {
         frames.pop_back();
         mdb_txn_abort(child);
@@ -273,7 +376,7 @@ void runTx(StoreImpl& s, TxMode mode, bool atomic, const std::function<void()>& 
       lock.lock();
     }
   }
-  frames.push_back(Frame{&s, txn, TxMode::Read});
+  frames.push_back(Frame{&s, txn, TxMode::Read, nullptr});
   ++s.activeTransactions;
   try {
     fn();
@@ -498,6 +601,43 @@ std::size_t indexCount(MDB_txn* txn, const IndexInfo& index, const IndexKey& key
   return static_cast<std::size_t>(n);
 }
 
+bool compositeKeyOf(const CompositeIndexInfo& index, const RecordView& record, std::string* key) {
+  key->clear();
+  for (const ModelProperty* p : index.properties) {
+    std::optional<int64_t> v;
+    if (p->type == PropertyType::Bool) {
+      if (auto b = record.getBool(p->id.id - 1)) v = *b ? 1 : 0;
+    } else {
+      v = record.getLong(p->id.id - 1);
+    }
+    if (!v) return false;
+    const IndexKey part = keyOfInt(*v);
+    key->append(reinterpret_cast<const char*>(part.data()), part.size());
+  }
+  return true;
+}
+
+void compositeLookup(MDB_txn* txn, const CompositeIndexInfo& index, const std::string& key,
+                     std::vector<int64_t>& out) {
+  Cursor cursor(txn, index.dbi);
+  MDB_val k = valOf(key.data(), key.size()), v;
+  const int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_SET_KEY);
+  if (rc == MDB_NOTFOUND) return;
+  check(rc, "read index");
+  collectDups(cursor.c, v, out);
+}
+
+std::size_t compositeCount(MDB_txn* txn, const CompositeIndexInfo& index, const std::string& key) {
+  Cursor cursor(txn, index.dbi);
+  MDB_val k = valOf(key.data(), key.size()), v;
+  const int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_SET_KEY);
+  if (rc == MDB_NOTFOUND) return 0;
+  check(rc, "read index");
+  std::size_t n = 0;
+  check(mdb_cursor_count(cursor.c, &n), "count index");
+  return n;
+}
+
 // ---- records ----
 
 void checkedRecord(const EntityInfo& e, MDB_val& value) {
@@ -649,7 +789,7 @@ void putRecord(StoreImpl& store, uint32_t entityId, int64_t id, const uint8_t* d
   EntityInfo& e = store.entity(entityId);
   if (id <= 0) throw StoreError("cannot store an object under id " + std::to_string(id));
   syncSequence(store, e, txn);
-  if (!e.indexes.empty()) {
+  if (e.hasIndexes()) {
     const auto& props = indexedProperties(e);
     if (!verifyProperties(data, size, props.data(), props.size())) {
       throw CorruptRecordError("refusing to store a corrupt record of " + e.model->name);
@@ -680,6 +820,9 @@ void putRecord(StoreImpl& store, uint32_t entityId, int64_t id, const uint8_t* d
       if (hadOld) deleteIndexEntry(txn, ix, oldKey, id);
       if (newKeys[i].first) putIndexEntry(txn, ix, newKeys[i].second, id);
     }
+    const RecordView* before = oldRecord ? &*oldRecord : nullptr;
+    updateComposites(txn, e, id, before, &record);
+    updateTextIndexes(store, txn, e, id, before, &record);
   }
   // The record is stored with its checksum after it.
   const std::size_t stored = size + kChecksumSize;
@@ -740,7 +883,7 @@ bool removeRecord(StoreImpl& store, uint32_t entityId, int64_t id) {
     check(rc, "read record");
   }
   // A damaged record can still be removed; its index entries cannot be read.
-  if (!e.indexes.empty() && unwrapRecord(old)) {
+  if (e.hasIndexes() && unwrapRecord(old)) {
     const auto& props = indexedProperties(e);
     const auto* oldData = static_cast<const uint8_t*>(old.mv_data);
     if (verifyProperties(oldData, old.mv_size, props.data(), props.size())) {
@@ -749,6 +892,8 @@ bool removeRecord(StoreImpl& store, uint32_t entityId, int64_t id) {
         IndexKey key;
         if (indexKeyOf(ix, record, &key)) deleteIndexEntry(txn, ix, key, id);
       }
+      updateComposites(txn, e, id, &record, nullptr);
+      updateTextIndexes(store, txn, e, id, &record, nullptr);
     }
   }
   removeRelationsOf(store, txn, e, id);
@@ -766,6 +911,15 @@ uint64_t removeAllRecords(StoreImpl& store, uint32_t entityId) {
   check(mdb_drop(txn, e.dbi, 0), "remove records");
   if (e.summary) summaryTouched(*e.summary, 0);
   for (const auto& ix : e.indexes) check(mdb_drop(txn, ix.dbi, 0), "clear index");
+  for (const auto& ix : e.composites) check(mdb_drop(txn, ix.dbi, 0), "clear index");
+  if (Frame* f = currentFrame(&store); f && f->text) {
+    for (auto it = f->text->blocks.begin(); it != f->text->blocks.end();) {
+      const bool mine = std::any_of(e.texts.begin(), e.texts.end(),
+                                    [&](const TextIndexInfo& t) { return &t == it->first.first; });
+      it = mine ? f->text->blocks.erase(it) : std::next(it);
+    }
+  }
+  for (const auto& ix : e.texts) check(mdb_drop(txn, ix.dbi, 0), "clear text index");
   for (uint32_t r : e.ownedRelations) {
     auto& rel = store.relation(r);
     check(mdb_drop(txn, rel.forward, 0), "clear relation");
@@ -932,6 +1086,45 @@ void buildIndex(MDB_txn* txn, const EntityInfo& e, const IndexInfo& ix) {
   if (rc != MDB_NOTFOUND) check(rc, "build index");
 }
 
+// Builds a composite or a text index from the records (into empty tables).
+void buildEntityIndexes(MDB_txn* txn, const EntityInfo& e, const CompositeIndexInfo* composite,
+                        const TextIndexInfo* text) {
+  std::map<int64_t, std::string> blocks;
+  std::vector<uint32_t> slices;
+  const auto& props = composite ? composite->properties : text->properties;
+  Cursor cursor(txn, e.dbi);
+  MDB_val k, v;
+  int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_FIRST);
+  while (rc == 0) {
+    int64_t id;
+    std::memcpy(&id, k.mv_data, 8);
+    const auto* data = static_cast<const uint8_t*>(v.mv_data);
+    if (unwrapRecord(v) && verifyProperties(data, v.mv_size, props.data(), props.size())) {
+      const RecordView record(data, v.mv_size);
+      std::string key;
+      if (composite && compositeKeyOf(*composite, record, &key)) {
+        uint8_t idBytes[8];
+        encodeId(id, idBytes);
+        MDB_val ik = valOf(key.data(), key.size()), iv = valOf(idBytes, 8);
+        const int put = mdb_put(txn, composite->dbi, &ik, &iv, MDB_NODUPDATA);
+        if (put != MDB_KEYEXIST) check(put, "build index");
+      }
+      if (text) {
+        slices.clear();
+        recordTextSlices(*text, record, slices);
+        if (!slices.empty()) {
+          auto [it, added] = blocks.try_emplace(id / kTextBlockIds);
+          if (added) it->second.assign(kTextBlockBytes, '\0');
+          setTextBits(it->second, id, slices, true);
+        }
+      }
+    }
+    rc = mdb_cursor_get(cursor.c, &k, &v, MDB_NEXT);
+  }
+  if (rc != MDB_NOTFOUND) check(rc, "build index");
+  for (const auto& [block, bits] : blocks) writeTextBlock(txn, text->dbi, block, bits);
+}
+
 // The record format of this build: each record is followed by its checksum.
 constexpr const char* kFormatKey = "F";
 constexpr const char* kFormat = "flatbuffers+crc32c";
@@ -983,6 +1176,30 @@ void openTables(StoreImpl& s) {
         e.indexes.push_back(ix);
         e.indexedProperties.push_back(&p);
       }
+      for (const auto& x : m.entityIndexes) {
+        const std::string iid = std::to_string(x.id.id);
+        const bool text = x.kind == ModelEntityIndex::Kind::Text;
+        std::string shape = text ? "T" : "C";
+        std::vector<const ModelProperty*> props;
+        for (uint32_t pid : x.propertyIds) {
+          props.push_back(e.property(pid));
+          shape += "/" + std::to_string(pid);
+        }
+        checkAndRecord(txn, s.meta, "X" + iid, uidBytes(x.id.uid) + shape,
+                       "index " + iid + " of " + m.name);
+        for (const ModelProperty* p : props) {
+          if (std::find(e.indexedProperties.begin(), e.indexedProperties.end(), p) ==
+              e.indexedProperties.end()) {
+            e.indexedProperties.push_back(p);
+          }
+        }
+        if (text) {
+          e.texts.push_back(TextIndexInfo{&x, props, openDbi(txn, "t" + iid, MDB_INTEGERKEY)});
+        } else {
+          e.composites.push_back(
+              CompositeIndexInfo{&x, props, openDbi(txn, "c" + iid, MDB_DUPSORT | MDB_DUPFIXED)});
+        }
+      }
       bool found = false;
       // Indexes added to the model after records were written are built now.
       for (const auto& ix : e.indexes) {
@@ -991,6 +1208,25 @@ void openTables(StoreImpl& s) {
         if (!found) {
           buildIndex(txn, e, ix);
           metaPut(txn, s.meta, builtKey, "1");
+        }
+      }
+      for (const auto& ix : e.composites) {
+        const std::string builtKey = "B" + std::to_string(ix.model->id.id);
+        metaGet(txn, s.meta, builtKey, &found);
+        if (!found) {
+          buildEntityIndexes(txn, e, &ix, nullptr);
+          metaPut(txn, s.meta, builtKey, "1");
+        }
+      }
+      for (const auto& ix : e.texts) {
+        // The layout of the bits is part of the stored value: another layout is built again.
+        const std::string builtKey = "B" + std::to_string(ix.model->id.id);
+        const std::string layout = "trigrams/" + std::to_string(kTextSlices) + "/" +
+                                   std::to_string(kTextBlockIds);
+        if (metaGet(txn, s.meta, builtKey, &found) != layout || !found) {
+          check(mdb_drop(txn, ix.dbi, 0), "clear text index");
+          buildEntityIndexes(txn, e, nullptr, &ix);
+          metaPut(txn, s.meta, builtKey, layout);
         }
       }
       s.entitiesByType.emplace(e.binding->type(), &e);

@@ -256,7 +256,8 @@ void removeStoreFiles(const std::string& directory) {
 unsigned tableCount(const Model& model) {
   unsigned tables = 8;
   for (const auto& e : model.entities) {
-    tables += 1 + static_cast<unsigned>(e.properties.size() + 2 * e.relations.size());
+    tables += 1 + static_cast<unsigned>(e.properties.size() + 2 * e.relations.size() +
+                                        e.entityIndexes.size());
   }
   return tables;
 }

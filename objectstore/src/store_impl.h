@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +36,26 @@ struct IndexInfo {
 };
 
 class Summary;  // summary.cpp
+// Equal values of all its properties under one key: the keys of the values one after the other.
+struct CompositeIndexInfo {
+  const ModelEntityIndex* model = nullptr;
+  std::vector<const ModelProperty*> properties;
+  MDB_dbi dbi = 0;
+};
+
+// Three-character sequences of texts, hashed into kTextSlices slices; for each block of
+// kTextBlockIds ids one stored bit set per slice (the bit of a record is set when one of its
+// texts holds a sequence of that slice). A search reads the slices of its own sequences.
+inline constexpr uint32_t kTextSlices = 512;
+inline constexpr int64_t kTextBlockIds = 512;
+inline constexpr std::size_t kTextSliceBytes = kTextBlockIds / 8;
+inline constexpr std::size_t kTextBlockBytes = kTextSlices * kTextSliceBytes;
+
+struct TextIndexInfo {
+  const ModelEntityIndex* model = nullptr;
+  std::vector<const ModelProperty*> properties;
+  MDB_dbi dbi = 0;
+};
 
 struct EntityInfo {
   const ModelEntity* model = nullptr;
@@ -42,6 +63,9 @@ struct EntityInfo {
   uint32_t id = 0;
   MDB_dbi dbi = 0;
   std::vector<IndexInfo> indexes;
+  std::vector<CompositeIndexInfo> composites;
+  std::vector<TextIndexInfo> texts;
+  // Every property an index reads (verified before a record's index entries are read).
   std::vector<const ModelProperty*> indexedProperties;
   std::unordered_map<uint32_t, std::size_t> indexByProperty;
   std::unordered_map<uint32_t, const ModelProperty*> propertyById;
@@ -59,6 +83,7 @@ struct EntityInfo {
   // Kept by keepSummary; every put and remove of this entity tells it the id.
   std::shared_ptr<Summary> summary;
 
+  bool hasIndexes() const { return !indexes.empty() || !composites.empty() || !texts.empty(); }
   const IndexInfo* indexOf(uint32_t propertyId) const {
     auto it = indexByProperty.find(propertyId);
     return it == indexByProperty.end() ? nullptr : &indexes[it->second];
@@ -159,6 +184,32 @@ void indexWalk(MDB_txn* txn, const IndexInfo& index, bool descending,
                const std::function<bool(const std::vector<int64_t>&)>& fn);
 // Entries of an index (key and id pairs).
 std::size_t indexEntries(MDB_txn* txn, const IndexInfo& index);
+// The key of a composite index in a record; false when one of its values is absent.
+bool compositeKeyOf(const CompositeIndexInfo& index, const RecordView& record, std::string* key);
+// Ids stored under one composite key, ascending; their number without reading them.
+void compositeLookup(MDB_txn* txn, const CompositeIndexInfo& index, const std::string& key,
+                     std::vector<int64_t>& out);
+std::size_t compositeCount(MDB_txn* txn, const CompositeIndexInfo& index, const std::string& key);
+
+// The sorted, distinct slices of the sequences of the index's texts in a record.
+void recordTextSlices(const TextIndexInfo& index, const RecordView& record,
+                      std::vector<uint32_t>& out);
+// The slices a record must have set to hold text; false when the text is too short (under
+// three characters) or not well-formed, so the index cannot answer.
+bool searchTextSlices(std::string_view text, std::vector<uint32_t>& out);
+// Ids (ascending) of the records whose bits are set in all of the slices.
+std::vector<int64_t> textCandidates(StoreImpl& store, MDB_txn* txn, const EntityInfo& e,
+                                    const TextIndexInfo& index,
+                                    const std::vector<uint32_t>& slices);
+// The stored blocks of a text index (block number to bits), written changes included, and the
+// blocks built afresh from the records: the two are equal unless the index went wrong.
+std::map<int64_t, std::string> textIndexBlocks(StoreImpl& store, uint32_t entityId,
+                                               uint32_t indexId);
+std::map<int64_t, std::string> textIndexRebuilt(StoreImpl& store, uint32_t entityId,
+                                                uint32_t indexId);
+// Writes the text index changes pending in the calling thread's innermost write transaction.
+void flushTextIndexes(StoreImpl& store);
+
 // Owners of the pairs of a standalone relation that point at target.
 std::vector<int64_t> relationOwners(StoreImpl& store, uint32_t relationId, int64_t target);
 // The stored bytes of a record (its checksum checked and cut off), false when

@@ -372,7 +372,7 @@ EntityDef<File> fileDef() {
    .property({22, 4362620530762602775ULL}, "districts", PropertyType::StringVector, 0, &File::districts)
    .property({23, 3650989642335273096ULL}, "districtNames", PropertyType::String, 0, &File::districtNames)
    .property({24, 1318923599392973230ULL}, "hashtagNames", PropertyType::String, 0, &File::hashtagNames)
-   .property({25, 5898253674392791788ULL}, "autoCode", PropertyType::Long, 0, &File::autoCode)
+   .property({25, 5898253674392791788ULL}, "autoCode", PropertyType::Long, 8, &File::autoCode, {101, 8949216660441356473ULL})
    .property({26, 7857188014832161182ULL}, "manualCode", PropertyType::String, 0, &File::manualCode)
    .property({27, 3226530538237977829ULL}, "description", PropertyType::String, 0, &File::description)
    .property({28, 7033770138152257737ULL}, "address", PropertyType::String, 0, &File::address)
@@ -396,7 +396,12 @@ EntityDef<File> fileDef() {
    .property({46, 2886317091879006035ULL}, "dbAdStatus", PropertyType::Long, 0, &File::dbAdStatus, &File::setDbAdStatus)
    .property({47, 2125654445932434287ULL}, "totalPrice", PropertyType::Long, 0, &File::totalPrice)
    .property({48, 5600242924458861212ULL}, "documentsMetadata", PropertyType::StringVector, 0, &File::documentsMetadata)
-   .toMany({13, 223099355053914355ULL}, "notes", {51, 2553351519137225009ULL}, &File::notes);
+   .toMany({13, 223099355053914355ULL}, "notes", {51, 2553351519137225009ULL}, &File::notes)
+   // A binder's trade and kind come together: its files under one key.
+   .compositeIndex({102, 8208807405958471209ULL}, {5, 6})
+   // The texts the quick search looks in: districtNames, hashtagNames, description, address,
+   // customerName, customerMobile.
+   .textIndex({103, 4966692557241678191ULL}, {23, 24, 27, 28, 38, 39});
   return d;
 }
 

@@ -221,6 +221,18 @@ class EntityDef : public detail::BindingBase {
     return *this;
   }
 
+  // An index over several properties (see ModelEntityIndex), by their ids.
+  EntityDef& compositeIndex(IdUid id, std::vector<uint32_t> propertyIds) {
+    entity_.entityIndexes.push_back(
+        ModelEntityIndex{ModelEntityIndex::Kind::Composite, id, std::move(propertyIds)});
+    return *this;
+  }
+  EntityDef& textIndex(IdUid id, std::vector<uint32_t> propertyIds) {
+    entity_.entityIndexes.push_back(
+        ModelEntityIndex{ModelEntityIndex::Kind::Text, id, std::move(propertyIds)});
+    return *this;
+  }
+
   // --- used by the store ---
   bool hasToOnes() const { return !toOnes_.empty(); }
   bool hasToManys() const { return !toManys_.empty(); }

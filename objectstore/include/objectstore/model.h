@@ -61,6 +61,19 @@ struct ModelBacklink {
   uint32_t sourcePropertyId = 0;  // that to-one's property id
 };
 
+// An index over several properties of one entity:
+// - Composite: equal values of all its properties (integers, flags, to-ones) in one key, so that
+//   conditions that come in pairs read only the records of the pair;
+// - Text: the three-character sequences of its text properties, so that a search for a part of
+//   a text reads only the records that may hold it. Decimal digits of the Arabic and Persian
+//   blocks count as the ASCII digits, as the application's digit normalisation has it.
+struct ModelEntityIndex {
+  enum class Kind { Composite, Text };
+  Kind kind = Kind::Composite;
+  IdUid id;
+  std::vector<uint32_t> propertyIds;
+};
+
 struct ModelEntity {
   std::string name;
   IdUid id;
@@ -69,6 +82,7 @@ struct ModelEntity {
   std::vector<ModelProperty> properties;  // ascending ids, the first is `id`
   std::vector<ModelRelation> relations;
   std::vector<ModelBacklink> backlinks;
+  std::vector<ModelEntityIndex> entityIndexes;  // ids from the same range as property indexes
 
   const ModelProperty* property(uint32_t propertyId) const;
   const ModelProperty* property(const std::string& propertyName) const;
