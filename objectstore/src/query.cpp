@@ -22,6 +22,7 @@ struct CNode {
   double double2 = 0;
   std::string text;
   std::vector<CNode> children;
+  ConditionPtr source;  // at the root only: the condition as built, for the entity's summary
 };
 
 struct COrder {
@@ -581,6 +582,17 @@ Prepared prepare(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<
   }
   MDB_stat stat;
   check(mdb_stat(txn, e.dbi, &stat), "count records");
+  if (condition && condition->source && e.summary) {
+    // A binder's own group, filtered in memory: only the records that may match are read.
+    std::vector<int64_t> ids;
+    if (summaryCandidates(s, e, *condition->source, ids)) {
+      p.candidates.intersect(std::move(ids));
+      if (p.candidates.ids.empty()) {
+        p.none = true;
+        return p;
+      }
+    }
+  }
   if (condition) indexCandidates(s, txn, e, *condition, stat.ms_entries, p.candidates, cache);
   return p;
 }
@@ -648,10 +660,41 @@ void scan(MDB_txn* txn, EntityInfo& e, bool all, const std::vector<int64_t>& ids
       for (const auto& item : *batch)
         if (!fn(item.id, item.data, item.size)) return;
     }
-  } else {
+  } else if (!ids.empty()) {
+    MDB_stat stat;
+    check(mdb_stat(txn, e.dbi, &stat), "count records");
+    Cursor cursor(txn, e.dbi);
+    MDB_val k{}, v{};
+    if (ids.size() * 4 > stat.ms_entries) {
+      // Candidates for a good part of the table: one walk in key order passes them all.
+      int64_t first = ids.front();
+      k.mv_size = sizeof first;
+      k.mv_data = &first;
+      int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_SET_RANGE);
+      std::size_t next = 0;
+      while (rc == 0 && next < ids.size()) {
+        int64_t id;
+        std::memcpy(&id, k.mv_data, 8);
+        while (next < ids.size() && ids[next] < id) ++next;
+        if (next < ids.size() && ids[next] == id) {
+          checkedRecord(e, v);
+          if (!fn(id, static_cast<const uint8_t*>(v.mv_data), v.mv_size)) return;
+          ++next;
+        }
+        rc = mdb_cursor_get(cursor.c, &k, &v, MDB_NEXT);
+      }
+      if (rc != 0 && rc != MDB_NOTFOUND) check(rc, "read records");
+      return;
+    }
+    // Ascending ids through one cursor: a key on the cursor's page is found without a
+    // descent from the root.
     for (int64_t id : ids) {
-      MDB_val v;
-      if (!getRaw(txn, e, id, &v)) continue;
+      k.mv_size = sizeof id;
+      k.mv_data = &id;
+      const int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_SET_KEY);
+      if (rc == MDB_NOTFOUND) continue;
+      check(rc, "read record");
+      checkedRecord(e, v);
       if (!fn(id, static_cast<const uint8_t*>(v.mv_data), v.mv_size)) break;
     }
   }
@@ -803,7 +846,10 @@ std::vector<Match> run(StoreImpl& s, const CompiledQuery& q, uint64_t offset, ui
 std::shared_ptr<const CompiledQuery> compileQuery(StoreImpl& store, const QuerySpec& plan) {
   auto q = std::make_shared<CompiledQuery>();
   q->entity = &store.entity(plan.entityId);
-  if (plan.condition) q->condition = compileNode(*q->entity, *plan.condition);
+  if (plan.condition) {
+    q->condition = compileNode(*q->entity, *plan.condition);
+    q->condition->source = plan.condition;
+  }
   q->source = plan.condition;
   for (const auto& o : plan.orders) {
     const ModelProperty* p = q->entity->property(o.propertyId);

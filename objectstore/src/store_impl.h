@@ -3,6 +3,7 @@
 #include <lmdb.h>
 
 #include <array>
+#include <bit>
 #include <functional>
 #include <map>
 #include <atomic>
@@ -151,9 +152,9 @@ inline void encodeId(int64_t id, uint8_t* out) {
   }
 }
 inline int64_t decodeId(const void* p) {
-  const auto* b = static_cast<const uint8_t*>(p);
-  uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v = (v << 8) | b[i];
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
   return static_cast<int64_t>(v);
 }
 
@@ -230,5 +231,11 @@ bool inWriteTransaction(StoreImpl& store);
 void summaryCount(StoreImpl& store, EntityInfo& e,
                   const std::vector<const ConditionNode*>& conditions,
                   std::vector<uint64_t>& counts, std::vector<bool>& answered);
+// The ids (ascending) of the rows that meet the parts of a condition the entity's summary can
+// read, when the condition picks its groups by equalities on all of their properties: a
+// superset of the records that meet the whole condition, read without touching a record.
+// False when the summary cannot answer in the calling thread's transaction.
+bool summaryCandidates(StoreImpl& store, EntityInfo& e, const ConditionNode& condition,
+                       std::vector<int64_t>& ids);
 
 }  // namespace objectstore::detail

@@ -826,4 +826,46 @@ void summaryCount(StoreImpl& store, EntityInfo& e, const std::vector<const Condi
   }
 }
 
+bool summaryCandidates(StoreImpl& store, EntityInfo& e, const ConditionNode& condition,
+                       std::vector<int64_t>& ids) {
+  Summary& s = *e.summary;
+  // Writes of this transaction that are not committed yet are not in the summary.
+  if (inWriteTransaction(store)) return false;
+  const uint64_t snapshot = mdb_txn_id(currentTxn(store));
+  std::lock_guard lock(s.mutex);
+  // Built by the counts; a page does not pay for a build of its own.
+  if (s.retired || !s.built || snapshot < s.applied) return false;
+  std::vector<const ConditionNode*> parts;
+  if (condition.op == Op::And) {
+    for (const auto& c : condition.children) parts.push_back(c.get());
+  } else {
+    parts.push_back(&condition);
+  }
+  // The conjuncts the summary reads; the record itself answers the others.
+  SNode rest;
+  std::array<std::optional<int64_t>, 2> wanted;
+  for (const ConditionNode* part : parts) {
+    SNode n;
+    if (!s.compile(*part, n)) continue;
+    if (n.op == Op::IntEquals && n.column.kind == Kind::Part && !wanted[n.column.index]) {
+      wanted[n.column.index] = n.int1;
+      continue;
+    }
+    rest.children.push_back(std::move(n));
+  }
+  // Without its groups picked, the walk would pass every row: the indexes do better.
+  for (std::size_t k = 0; k < s.partCount; ++k)
+    if (!wanted[k]) return false;
+  for (const Group& g : s.groups) {
+    bool skip = false;
+    for (std::size_t k = 0; k < 2; ++k)
+      if (wanted[k] && g.part[k] != wanted[k]) skip = true;
+    if (skip) continue;
+    for (std::size_t row = 0; row < g.ids.size(); ++row)
+      if (s.eval(rest, g, row)) ids.push_back(g.ids.get(row));
+  }
+  std::sort(ids.begin(), ids.end());
+  return true;
+}
+
 }  // namespace objectstore::detail

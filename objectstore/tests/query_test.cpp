@@ -163,6 +163,23 @@ TEST(QueryIndexes, IndexedPlansMatchScans) {
             brute([](const Book& b) { return b.year == 0; }));
   EXPECT_EQ(box.query(Book_.serverId.equals("s5")).build().findIds(),
             brute([](const Book& b) { return b.serverId == "s5"; }));
+  // Candidates for most of the table are read in key order, ordered or not.
+  Condition<Book> manyYears;
+  for (int year = 0; year < 30; ++year) manyYears |= Book_.year.equals(year);
+  const auto inManyYears = [](const Book& b) { return b.year < 30 && b.year >= 0; };
+  EXPECT_EQ(box.query(manyYears & Book_.available.equals(false)).build().findIds(),
+            brute([&](const Book& b) { return inManyYears(b) && !b.available; }));
+  {
+    std::vector<Book> kept;
+    for (const auto& b : box.getAll())
+      if (inManyYears(b)) kept.push_back(b);
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Book& a, const Book& b) { return a.year > b.year; });
+    std::vector<int64_t> want;
+    for (std::size_t i = 10; i < kept.size() && i < 60; ++i) want.push_back(kept[i].id);
+    EXPECT_EQ(box.query(manyYears).order(Book_.year, Order::Descending).build().offset(10).limit(50).findIds(),
+              want);
+  }
   // Two indexed equalities in one conjunction: both narrow the candidates.
   const int64_t second = authors[1].id;
   EXPECT_EQ(box.query(Book_.year.equals(7) & Book_.author.equals(second)).build().findIds(),

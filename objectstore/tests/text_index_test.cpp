@@ -142,7 +142,9 @@ void expectIndexRebuilt(Store& store, const std::string& when, bool holdsTexts =
     auto& impl = *store.impl();
     const uint32_t book = objectstore::detail::entityIdFor(impl, typeid(Book));
     const auto stored = objectstore::detail::textIndexBlocks(impl, book, kTitleIndex);
-    if (holdsTexts) EXPECT_FALSE(stored.empty()) << when;
+    if (holdsTexts) {
+      EXPECT_FALSE(stored.empty()) << when;
+    }
     EXPECT_TRUE(stored == objectstore::detail::textIndexRebuilt(impl, book, kTitleIndex)) << when;
   });
 }
