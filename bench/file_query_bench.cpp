@@ -583,9 +583,16 @@ int main(int argc, char** argv) {
   w.db->obxStore().runInTransaction(objectstore::TxMode::Read, [&] {
     auto& impl = *w.db->obxStore().impl();
     const uint32_t entity = objectstore::detail::entityIdFor(impl, typeid(File));
+    uint64_t search = 0;
     for (const auto& table : objectstore::detail::entityTableBytes(impl, entity)) {
       std::fprintf(stderr, "bytes %s %.2f MB\n", table.name.c_str(), table.bytes / 1048576.0);
+      // What the quick search and the binder pages read beside the older indexes.
+      if (table.name.rfind("text index", 0) == 0 || table.name.rfind("composite index", 0) == 0 ||
+          table.name == "index autoCode") {
+        search += table.bytes;
+      }
     }
+    std::printf("memory search_index_bytes %llu\n", static_cast<unsigned long long>(search));
   });
 
   RecordingReporter reporter;
