@@ -136,19 +136,21 @@ void numberText(QPainter& p, const QRectF& r, int n, const QColor& colour, int p
   p.drawText(r, Qt::AlignCenter, QString::number(n));
 }
 
+// The label spans the area where the binder's title is written over the picture; the number
+// stands below it so that it never lies under the title.
 void drawBinder(QPainter& p, const QSize& s, const QColor& c, int number, bool night) {
-  const QRectF body(10, 6, s.width() - 20, s.height() - 12);
+  const qreal w = s.width(), h = s.height();
+  const QRectF body(w * 0.08, h * 0.04, w * 0.84, h * 0.92);
   p.setPen(Qt::NoPen);
   p.setBrush(tone(c, night));
   p.drawRoundedRect(body, 8, 8);
   p.setBrush(tone(c.darker(135), night));
-  p.drawRoundedRect(QRectF(body.right() - 22, body.top(), 22, body.height()), 8, 8);
-  p.setBrush(tone(QColor(250, 250, 250), night));
-  const QRectF tag(body.left() + 14, body.top() + 24, body.width() - 50, 38);
-  p.drawRoundedRect(tag, 4, 4);
+  p.drawRoundedRect(QRectF(body.right() - w * 0.1, body.top(), w * 0.1, body.height()), 8, 8);
   p.setBrush(tone(QColor(0xCFD8DC), night));
-  p.drawEllipse(QPointF(body.right() - 11, body.center().y()), 6, 6);
-  if (number > 0) numberText(p, tag, number, QColor(0x263238), 24);
+  p.drawEllipse(QPointF(body.right() - w * 0.05, h * 0.75), 6, 6);
+  p.setBrush(tone(QColor(250, 250, 250), night));
+  p.drawRoundedRect(QRectF(w * 0.14, h * 0.18, w * 0.72, h * 0.43), 4, 4);
+  if (number > 0) numberText(p, QRectF(w * 0.14, h * 0.64, w * 0.6, h * 0.24), number, tone(QColor(250, 250, 250), night), 22);
 }
 
 void drawCabinet(QPainter& p, const QSize& s, const QColor& c, int n, bool night) {
@@ -164,31 +166,52 @@ void drawCabinet(QPainter& p, const QSize& s, const QColor& c, int n, bool night
   numberText(p, QRectF(inner.left(), inner.top(), inner.width(), inner.height() / 4 - 6), n, tone(c.darker(160), night), 28);
 }
 
-void drawDoor(QPainter& p, const QSize& s, const QColor& c, int n, bool two) {
+// A door drawn over the open cabinet is a frame with glass, so the binders behind it show; its
+// preview, shown alone, is closed.
+void drawDoor(QPainter& p, const QSize& s, const QColor& c, int n, bool two, bool glass) {
   const QRectF outer(s.width() * 0.02, s.height() * 0.014, s.width() * 0.96, s.height() * 0.972);
-  p.setPen(Qt::NoPen);
-  p.setBrush(c.darker(130));
-  p.drawRoundedRect(outer, 6, 6);
   const qreal m = s.width() * 0.05;
+  const QRectF inner = outer.adjusted(m, m, -m, -m);
+  p.setPen(Qt::NoPen);
+  QPainterPath frame;
+  frame.setFillRule(Qt::OddEvenFill);
+  frame.addRoundedRect(outer, 6, 6);
+  if (glass) frame.addRect(inner);
+  p.setBrush(c.darker(130));
+  p.drawPath(frame);
+  const QColor pane = glass ? QColor(255, 255, 255, 36) : c;
   p.setPen(QPen(c.darker(160), std::max(1.0, s.width() / 150.0)));
   if (two) {
-    p.setBrush(c);
-    p.drawRect(outer.adjusted(m, m, -m, -m));
-    p.setBrush(c.lighter(140));
-    p.drawRect(QRectF(outer.left() + 2 * m, outer.top() + 2 * m, outer.width() - 4 * m, outer.height() * 0.3));
+    p.setBrush(pane);
+    p.drawRect(inner);
+    if (!glass) {
+      p.setBrush(c.lighter(140));
+      p.drawRect(QRectF(outer.left() + 2 * m, outer.top() + 2 * m, outer.width() - 4 * m, outer.height() * 0.3));
+    }
     p.setBrush(QColor(0xFFD54F));
     p.drawEllipse(QPointF(outer.left() + 2.2 * m, outer.center().y()), m * 0.4, m * 0.4);
   } else {
+    // Two glass leaves meet in a thin line, so that no binder column is hidden behind a post.
     const qreal half = outer.width() / 2;
-    p.setBrush(c);
-    p.drawRect(QRectF(outer.left() + m, outer.top() + m, half - 1.5 * m, outer.height() - 2 * m));
-    p.drawRect(QRectF(outer.center().x() + m / 2, outer.top() + m, half - 1.5 * m, outer.height() - 2 * m));
+    p.setBrush(pane);
+    if (glass) {
+      p.drawRect(QRectF(inner.left(), inner.top(), inner.width() / 2, inner.height()));
+      p.drawRect(QRectF(inner.center().x(), inner.top(), inner.width() / 2, inner.height()));
+    } else {
+      p.drawRect(QRectF(outer.left() + m, outer.top() + m, half - 1.5 * m, outer.height() - 2 * m));
+      p.drawRect(QRectF(outer.center().x() + m / 2, outer.top() + m, half - 1.5 * m, outer.height() - 2 * m));
+    }
     p.setBrush(QColor(0xFFD54F));
     p.drawEllipse(QPointF(outer.center().x() - m, outer.center().y()), m * 0.4, m * 0.4);
     p.drawEllipse(QPointF(outer.center().x() + m, outer.center().y()), m * 0.4, m * 0.4);
   }
-  numberText(p, QRectF(outer.left(), outer.bottom() - outer.height() * 0.25, outer.width(), outer.height() * 0.2), n,
-             QColor(255, 255, 255, 220), static_cast<int>(s.width() / 8));
+  if (glass) {
+    numberText(p, QRectF(outer.left(), outer.top(), outer.width(), m), n, QColor(255, 255, 255, 220),
+               static_cast<int>(m * 0.8));
+  } else {
+    numberText(p, QRectF(outer.left(), outer.bottom() - outer.height() * 0.25, outer.width(), outer.height() * 0.2), n,
+               QColor(255, 255, 255, 220), static_cast<int>(s.width() / 8));
+  }
 }
 
 void drawPicture(QPainter& p, const Picture& pic, bool night) {
@@ -223,15 +246,15 @@ void drawPicture(QPainter& p, const Picture& pic, bool night) {
       drawBinder(p, s, c, 0, night);
       p.setPen(Qt::NoPen);
       p.setBrush(tone(QColor(0xFFE0B2), night));
-      p.drawEllipse(QPointF(48, 95), 14, 14);
-      p.drawRoundedRect(QRectF(26, 112, 44, 28), 12, 12);
+      p.drawEllipse(QPointF(52, 115), 9, 9);
+      p.drawRoundedRect(QRectF(37, 126, 30, 18), 9, 9);
       break;
     }
     case Kind::cabinet: drawCabinet(p, s, c, pic.number, night); break;
-    case Kind::door:
-    case Kind::doorPreview: drawDoor(p, s, c, pic.number, false); break;
-    case Kind::door2:
-    case Kind::door2Preview: drawDoor(p, s, c, pic.number, true); break;
+    case Kind::door: drawDoor(p, s, c, pic.number, false, true); break;
+    case Kind::doorPreview: drawDoor(p, s, c, pic.number, false, false); break;
+    case Kind::door2: drawDoor(p, s, c, pic.number, true, true); break;
+    case Kind::door2Preview: drawDoor(p, s, c, pic.number, true, false); break;
     case Kind::board: {
       p.setPen(Qt::NoPen);
       p.setBrush(c.darker(120));
