@@ -394,11 +394,13 @@ int walkStore(const std::string& directory, const Model& model) {
     unsigned flags = 0;
     switch (name[0]) {
       case 'e':
+      case 't':  // text index blocks
         flags = MDB_INTEGERKEY;
         break;
       case 'i':
       case 'r':
       case 'b':
+      case 'c':  // composite indexes
         flags = MDB_DUPSORT | MDB_DUPFIXED;
         break;
       default:

@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "store_impl.h"
 #include "test_entities.h"
@@ -267,6 +273,61 @@ TEST(TextIndex, EqualsARebuildAfterRandomWritesFailedTransactionsAndReopening) {
   const auto found = reopened.box<Book>().query(Book_.title.contains("نوساز")).build().find();
   EXPECT_FALSE(found.empty());
   for (const auto& b : found) EXPECT_NE(b.title.find("نوساز"), std::string::npos);
+}
+
+TEST(TextIndex, EqualsARebuildAfterAWriterIsKilledInItsTransaction) {
+  TempDir dir;
+  std::mt19937 rng(29);
+  int64_t serial = 0;
+  {
+    Store store(dir.path(), model(true));
+    std::vector<Book> books;
+    for (int i = 0; i < 500; ++i) books.push_back(randomBook(rng, ++serial));
+    store.box<Book>().putMany(books);
+  }
+  for (int round = 0; round < 3; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        Store store(dir.path(), model(true));
+        auto box = store.box<Book>();
+        std::mt19937 own(static_cast<unsigned>(round));
+        int64_t next = 1'000'000 * (round + 1);
+        for (;;) {
+          // Puts, rewrites and removals in one transaction, killed anywhere.
+          store.runInTransaction(objectstore::TxMode::Write, [&] {
+            std::vector<Book> batch;
+            for (int i = 0; i < 40; ++i) batch.push_back(randomBook(own, ++next));
+            box.putMany(batch);
+            for (int64_t id = 1 + static_cast<int64_t>(own() % 50); id < next % 100'000; id += 97) {
+              if (auto b = box.get(id)) {
+                b->title = randomTitle(own);
+                box.put(*b);
+              }
+            }
+            box.remove(static_cast<int64_t>(own() % 600) + 1);
+          });
+        }
+      } catch (...) {
+        ::_exit(3);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(150 + rng() % 200));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself, status " << status;
+    // Opening after the kill walks the whole store first; it must find it intact.
+    Store reopened(dir.path(), model(true));
+    expectIndexRebuilt(reopened, "after kill " + std::to_string(round));
+    auto box = reopened.box<Book>();
+    EXPECT_GT(box.count(), 500u) << "the writer committed nothing before the kill";
+    std::vector<int64_t> want;
+    for (const auto& b : box.getAll())
+      if (b.title.find("نوساز") != std::string::npos) want.push_back(b.id);
+    EXPECT_EQ(box.query(Book_.title.contains("نوساز")).build().findIds(), want);
+  }
 }
 
 TEST(TextIndex, ModelsWithBrokenEntityIndexesAreRefused) {
