@@ -56,8 +56,9 @@ std::vector<File> randomFiles(std::mt19937& rng, const Agency& a, int count, int
     f.user.setTargetId(a.manager.id);
     if (pick(2)) f.agent.setTargetId(a.agent.id);
     f.tradeType = 1 + pick(2);
-    f.propertyType = 50 + pick(2);
+    f.propertyType = pick(5) == 0 ? 51 : 50;  // a big group: pages read in the summary's order
     f.editDate = 1000 + pick(50);  // ties: store order decides
+    f.date = 5000 + pick(30);
     f.isPrivate = pick(6) == 0;
     f.recycleBin = pick(15) == 0;
     f.draft = pick(20) == 0;
@@ -88,7 +89,7 @@ TEST(FileBinderPages, PagesFromTheSummaryEqualPagesFromTheRecords) {
     counted.files().putMany(a);
     plain.files().putMany(b);
   };
-  addFiles(900);
+  addFiles(3000);
 
   // The badges of one binder build the counted agency's summary.
   localdb::Folvan binder;
@@ -114,6 +115,10 @@ TEST(FileBinderPages, PagesFromTheSummaryEqualPagesFromTheRecords) {
       {"a search the summary cannot read", {filter("meter.area", "50")}, std::string("میرداماد"),
        std::nullopt, std::nullopt},
       {"nothing left", {filter("district_array", "d99")}, std::nullopt, std::nullopt, std::nullopt},
+      {"all by price, newest price first", {}, std::nullopt, "price.price_2", "desc"},
+      {"all by area", {}, std::nullopt, "meter.area", "asc"},
+      {"all by register date", {}, std::nullopt, "date.register", "desc"},
+      {"all by a field the summary does not hold", {}, std::nullopt, "info.room", "desc"},
   };
   const auto expectSamePages = [&](const std::string& when) {
     for (localdb::User* viewer : {&counted.manager, &counted.agent}) {

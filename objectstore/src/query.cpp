@@ -548,11 +548,14 @@ struct Prepared {
   Candidates candidates;
   std::vector<LinkFilter> filters;
   bool none = false;  // no record can match
+  std::vector<SummarySortKey> keys;  // from the summary: the order value of each candidate
 };
 
 Prepared prepare(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<CNode>& condition,
-                 const std::vector<CLink>& links, LookupCache* cache = nullptr) {
+                 const std::vector<CLink>& links, LookupCache* cache = nullptr,
+                 const ModelProperty* order = nullptr) {
   Prepared p;
+  std::vector<int64_t> summaryIds;  // the summary's candidates, when it gave their order keys
   for (const auto& link : links) {
     std::vector<int64_t> targets = matchIds(s, txn, *link.target, link.condition);
     if (link.kind == LinkSpec::Kind::ToMany) {
@@ -585,7 +588,10 @@ Prepared prepare(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<
   if (condition && condition->source && e.summary) {
     // A binder's own group, filtered in memory: only the records that may match are read.
     std::vector<int64_t> ids;
-    if (summaryCandidates(s, e, *condition->source, ids)) {
+    std::vector<SummarySortKey> keys;
+    if (summaryCandidates(s, e, *condition->source, ids, order ? order->id.id : 0, &keys)) {
+      if (!keys.empty()) summaryIds = ids;
+      p.keys = std::move(keys);
       p.candidates.intersect(std::move(ids));
       if (p.candidates.ids.empty()) {
         p.none = true;
@@ -594,6 +600,16 @@ Prepared prepare(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<
     }
   }
   if (condition) indexCandidates(s, txn, e, *condition, stat.ms_entries, p.candidates, cache);
+  if (!p.keys.empty() && p.keys.size() != p.candidates.ids.size()) {
+    // Narrowed by links or indexes too: keep the keys of the candidates left (both ascend).
+    std::vector<SummarySortKey> kept;
+    std::size_t at = 0;
+    for (int64_t id : p.candidates.ids) {
+      while (at < summaryIds.size() && summaryIds[at] < id) ++at;
+      if (at < summaryIds.size() && summaryIds[at] == id) kept.push_back(p.keys[at]);
+    }
+    p.keys = std::move(kept);
+  }
   return p;
 }
 
@@ -732,6 +748,48 @@ int compareKeys(const SortKey& a, const SortKey& b, PropertyType type) {
   }
 }
 
+int compareSummaryKeys(const SummarySortKey& a, const SummarySortKey& b, PropertyType type) {
+  if (a.null || b.null) return a.null == b.null ? 0 : (a.null ? -1 : 1);
+  if (type == PropertyType::Double) return a.d < b.d ? -1 : (a.d > b.d ? 1 : 0);
+  return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
+}
+
+// The first `wanted` matches of a query with one sort key that no index walks, read in the order
+// the entity's summary gives its candidates, as the sort would put them (equal keys in store
+// order). False, with every match collected unsorted, when the summary cannot give that order
+// or the candidates are few enough to read and sort.
+bool readInSummaryOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t wanted,
+                        std::vector<Match>& out) {
+  const COrder& order = q.orders.front();
+  EntityInfo& e = *q.entity;
+  const Prepared p = prepare(s, txn, e, q.condition, q.links, nullptr, order.property);
+  if (p.none) return true;
+  const auto keep = [&](int64_t id, const uint8_t* data, std::size_t size) {
+    if (accepts(p, q.condition, CheckedView(e, id, data, size))) out.push_back(Match{id, data, size});
+    return true;
+  };
+  if (p.candidates.all || p.keys.size() != p.candidates.ids.size() ||
+      p.candidates.ids.size() <= 8 * wanted) {
+    scan(txn, e, p.candidates.all, p.candidates.ids, keep);
+    return false;
+  }
+  const auto& ids = p.candidates.ids;
+  std::vector<uint32_t> positions(ids.size());
+  for (uint32_t i = 0; i < positions.size(); ++i) positions[i] = i;
+  std::sort(positions.begin(), positions.end(), [&](uint32_t a, uint32_t b) {
+    const int c = compareSummaryKeys(p.keys[a], p.keys[b], order.property->type);
+    if (c != 0) return order.descending ? c > 0 : c < 0;
+    return a < b;  // ids ascend: equal keys keep store order
+  });
+  for (uint32_t at : positions) {
+    MDB_val v;
+    if (!getRaw(txn, e, ids[at], &v)) continue;
+    keep(ids[at], static_cast<const uint8_t*>(v.mv_data), v.mv_size);
+    if (out.size() >= wanted) break;
+  }
+  return true;
+}
+
 // The first `wanted` matches of a query with one sort key, read by walking that key's index
 // in order; false when the index cannot give the query's order or the candidates are few
 // enough to read and sort.
@@ -742,15 +800,14 @@ bool walkInOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t wa
   EntityInfo& e = *q.entity;
   const IndexInfo* ix = e.indexOf(order.property->id.id);
   // Text keys are hashes and doubles tell -0 from 0: only integer keys sort as the values do.
-  if (!ix || (ix->property->type != PropertyType::Long &&
-              ix->property->type != PropertyType::Relation &&
-              ix->property->type != PropertyType::Bool)) {
-    return false;
-  }
+  bool walkable = ix && (ix->property->type == PropertyType::Long ||
+                         ix->property->type == PropertyType::Relation ||
+                         ix->property->type == PropertyType::Bool);
   // A record missing from the index (no value, or a left-out zero) would be missed by the walk.
   MDB_stat stat;
   check(mdb_stat(txn, e.dbi, &stat), "count records");
-  if (indexEntries(txn, *ix) != stat.ms_entries) return false;
+  walkable = walkable && indexEntries(txn, *ix) == stat.ms_entries;
+  if (!walkable) return e.summary && readInSummaryOrder(s, txn, q, wanted, out);
   const Prepared p = prepare(s, txn, e, q.condition, q.links);
   if (p.none) return true;
   if (!p.candidates.all && p.candidates.ids.size() <= 8 * wanted) {

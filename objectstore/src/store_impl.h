@@ -235,7 +235,14 @@ void summaryCount(StoreImpl& store, EntityInfo& e,
 // read, when the condition picks its groups by equalities on all of their properties: a
 // superset of the records that meet the whole condition, read without touching a record.
 // False when the summary cannot answer in the calling thread's transaction.
+// With an order property the summary holds, also its value for each id (in the ids' order).
+struct SummarySortKey {
+  bool null = true;
+  int64_t i = 0;
+  double d = 0;
+};
 bool summaryCandidates(StoreImpl& store, EntityInfo& e, const ConditionNode& condition,
-                       std::vector<int64_t>& ids);
+                       std::vector<int64_t>& ids, uint32_t orderProperty = 0,
+                       std::vector<SummarySortKey>* keys = nullptr);
 
 }  // namespace objectstore::detail

@@ -827,7 +827,8 @@ void summaryCount(StoreImpl& store, EntityInfo& e, const std::vector<const Condi
 }
 
 bool summaryCandidates(StoreImpl& store, EntityInfo& e, const ConditionNode& condition,
-                       std::vector<int64_t>& ids) {
+                       std::vector<int64_t>& ids, uint32_t orderProperty,
+                       std::vector<SummarySortKey>* keys) {
   Summary& s = *e.summary;
   // Writes of this transaction that are not committed yet are not in the summary.
   if (inWriteTransaction(store)) return false;
@@ -856,15 +857,47 @@ bool summaryCandidates(StoreImpl& store, EntityInfo& e, const ConditionNode& con
   // Without its groups picked, the walk would pass every row: the indexes do better.
   for (std::size_t k = 0; k < s.partCount; ++k)
     if (!wanted[k]) return false;
+  // The order property's column, when the summary holds one that sorts.
+  std::optional<SNode> order;
+  if (keys && orderProperty) {
+    const auto it = s.columns.find(orderProperty);
+    if (it != s.columns.end() && it->second.kind != Kind::List) {
+      order.emplace();
+      order->column = it->second;
+    }
+  }
+  std::vector<std::pair<int64_t, SummarySortKey>> found;
   for (const Group& g : s.groups) {
     bool skip = false;
     for (std::size_t k = 0; k < 2; ++k)
       if (wanted[k] && g.part[k] != wanted[k]) skip = true;
     if (skip) continue;
-    for (std::size_t row = 0; row < g.ids.size(); ++row)
-      if (s.eval(rest, g, row)) ids.push_back(g.ids.get(row));
+    for (std::size_t row = 0; row < g.ids.size(); ++row) {
+      if (!s.eval(rest, g, row)) continue;
+      SummarySortKey key;
+      if (order && !s.isNull(*order, g, row)) {
+        key.null = false;
+        switch (order->column.kind) {
+          case Kind::Real:
+            key.d = g.reals[order->column.index][row];
+            break;
+          case Kind::Flag:
+            key.i = g.flags[order->column.index][row] != 0 ? 1 : 0;
+            break;
+          default:
+            key.i = Summary::intAt(*order, g, row);
+            break;
+        }
+      }
+      found.emplace_back(g.ids.get(row), key);
+    }
   }
-  std::sort(ids.begin(), ids.end());
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [id, key] : found) {
+    ids.push_back(id);
+    if (order) keys->push_back(key);
+  }
   return true;
 }
 
