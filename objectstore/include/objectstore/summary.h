@@ -32,7 +32,8 @@ bool summaryMatchesRecords(StoreImpl& store, uint32_t entityId);
 // It is built from the records at the first count that can use it, and every write transaction
 // that puts or removes T records brings it up to date as it commits, under the same lock, so a
 // count never sees it disagree with the records it reads; after a crash it is simply built
-// again. Costs nothing until the first count.
+// again. Costs nothing until the first count. Called while no transaction of the store runs
+// (right after opening it); calling it again with the same properties keeps the summary.
 template <class T>
 void keepSummary(Store& store, const std::vector<uint32_t>& properties,
                  const std::vector<uint32_t>& partition) {
