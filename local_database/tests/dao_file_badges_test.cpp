@@ -31,7 +31,7 @@ using localdb::FolvanFilter;
 struct FilterRow {
   const char* key;
   std::optional<std::string> first;
-  std::optional<std::string> second;
+  std::optional<std::string> second = std::nullopt;
 };
 
 // One binder per row: the filter keys binders use, the ones the summary answers and the ones
