@@ -702,15 +702,10 @@ void scan(MDB_txn* txn, EntityInfo& e, bool all, const std::vector<int64_t>& ids
       if (rc != 0 && rc != MDB_NOTFOUND) check(rc, "read records");
       return;
     }
-    // Ascending ids through one cursor: a key on the cursor's page is found without a
-    // descent from the root.
+    // Fewer candidates: each is looked up by its id (a cursor's search from its page measured
+    // no faster than a look-up from the root).
     for (int64_t id : ids) {
-      k.mv_size = sizeof id;
-      k.mv_data = &id;
-      const int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_SET_KEY);
-      if (rc == MDB_NOTFOUND) continue;
-      check(rc, "read record");
-      checkedRecord(e, v);
+      if (!getRaw(txn, e, id, &v)) continue;
       if (!fn(id, static_cast<const uint8_t*>(v.mv_data), v.mv_size)) break;
     }
   }
