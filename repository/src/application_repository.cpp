@@ -74,6 +74,7 @@ ApplicationRepository::ApplicationRepository(Callbacks callbacks, platform::Depl
 
 ApplicationRepository::~ApplicationRepository() {
   alive_.reset();
+  InitialRepository::closeSyncGate(*syncGate_);
   // The facade first: nothing it calls back may reach the live client or the store after them.
   api_.reset();
   broadcast_.reset();

@@ -28,6 +28,7 @@ class SyncGate {
  public:
   bool running = false;
   bool again = false;                             // asked for while running
+  bool closed = false;                            // the store and the facade it serves are gone
   std::vector<std::coroutine_handle<>> waiters;  // callers that joined the running one
 };
 
@@ -270,7 +271,8 @@ bool isTrue(const Json& map, const char* key) {
 }
 
 // One synchronisation: the delta since the account's last one.
-QCoro::Task<> syncOnce(api::FolvanApi& api, FolvanDatabase& database) {
+QCoro::Task<> syncOnce(api::FolvanApi& api, FolvanDatabase& database, const SyncGate& gate) {
+  if (gate.closed) co_return;
   try {
     // The account's time as stored now (a download may just have finished).
     const auto account = database.getDao<localdb::UserDao>().user();
@@ -279,6 +281,8 @@ QCoro::Task<> syncOnce(api::FolvanApi& api, FolvanDatabase& database) {
     const api::InitialApi initial = api.initialApi();
     QCoro::Task<std::optional<Json>> sent = initial.sync(tokens.access, tokens.refresh, since);
     const std::optional<Json> answer = co_await std::move(sent);
+    // The answer can arrive after the store and the facade were closed (sign-out, shutdown).
+    if (gate.closed) co_return;
     if (!answer) co_return;  // the next join asks again
 
     const auto data = answer->find("data");
@@ -322,8 +326,8 @@ QCoro::Task<> syncOneAtATime(api::FolvanApi& api, FolvanDatabase& database,
   gate->running = true;
   do {
     gate->again = false;
-    co_await syncOnce(api, database);
-  } while (gate->again);
+    co_await syncOnce(api, database, *gate);
+  } while (gate->again && !gate->closed);
   gate->running = false;
   for (std::coroutine_handle<> waiter : std::exchange(gate->waiters, {})) waiter.resume();
 }
@@ -477,6 +481,8 @@ const char* const InitialRepository::kStoppedError = "دریافت اطلاعا�
 std::shared_ptr<SyncGate> InitialRepository::newSyncGate() {
   return std::make_shared<SyncGate>();
 }
+
+void InitialRepository::closeSyncGate(SyncGate& gate) { gate.closed = true; }
 
 InitialRepository::InitialRepository(api::FolvanApi& api, localdb::FolvanDatabase& database,
                                      std::shared_ptr<SyncGate> gate)

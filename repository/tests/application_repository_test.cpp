@@ -13,6 +13,7 @@
 #include "local_database/folvan_database.h"
 #include "repository/account_repository.h"
 #include "repository/application_repository.h"
+#include "repository/initial_repository.h"
 #include "repository_test_bed.h"
 
 using repository::AccountRepository;
@@ -231,4 +232,19 @@ TEST_F(SignedInRoot, TheCachedChannelIsSetAndClearedFromOutside) {
   EXPECT_EQ(app->channelModel()->title, "کانال");
   app->setChannelModel(std::nullopt);
   EXPECT_FALSE(app->channelModel());
+}
+
+TEST_F(SignedInRoot, ASynchronisationAnsweredAfterTheRootIsGoneStopsThere) {
+  // Sign-out, reset and shutdown destroy the store while a synchronisation may still wait for
+  // its answer: the answer must not reach the store that is gone (the sanitizer build sees it).
+  fault({{"path", "initial/sync"}, {"method", "GET"}, {"delay", 400}, {"times", 1}});
+  static_cast<void>(app->initialRepository().sync());
+  QTest::qWait(50);
+  app.reset();
+  QTest::qWait(800);
+  ASSERT_FALSE(requests(QStringLiteral("initial/sync")).empty());
+  // A new root over the same directory opens the store as the synchronisation left it.
+  makeApp();
+  ASSERT_NO_FATAL_FAILURE(initApp());
+  EXPECT_TRUE(localdb::AccountDbApi(app->folvanDatabase()).getCurrentManager());
 }

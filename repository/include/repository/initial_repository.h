@@ -59,6 +59,9 @@ class InitialRepository {
   using StopRequested = std::function<bool()>;
 
   [[nodiscard]] static std::shared_ptr<SyncGate> newSyncGate();
+  // A synchronisation whose answer arrives after this stops there: called before the store and
+  // the facade the gate's synchronisations use are destroyed.
+  static void closeSyncGate(SyncGate& gate);
 
   // Without a gate the repository has one of its own.
   InitialRepository(api::FolvanApi& api, localdb::FolvanDatabase& database, std::shared_ptr<SyncGate> gate = {});
