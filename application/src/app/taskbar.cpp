@@ -323,7 +323,7 @@ void openNewMap(QWidget* context) {
                      QStringLiteral("map"), queryOf(QStringLiteral("{}")));
 }
 
-void search(const QString& text, QWidget* context) {
+QString searchResultsModel(const QString& text) {
   const QString query = text.trimmed();
   const Json filters = Json::array(
       {localdb::FilterModel("quick_search", localdb::FilterValueModel(query.toStdString())).toJson(),
@@ -337,8 +337,12 @@ void search(const QString& text, QWidget* context) {
                    {"can_set_archive_date", false},
                    {"lottie_animation", ""},
                    {"requires_access_check", true}};
+  return jsonText(model);
+}
+
+void search(const QString& text, QWidget* context) {
   Utility::pushPage2(context, QStringLiteral("نتایج جستجو"), QStringLiteral("file_list"), QStringLiteral("icon"),
-                     QStringLiteral("search"), queryOf(jsonText(model)));
+                     QStringLiteral("search"), queryOf(searchResultsModel(text)));
 }
 
 void findByAutoCode(const QString& text, QWidget* context, repository::ApplicationRepository* repository) {

@@ -387,18 +387,8 @@ void FolvanItem::onContextClicked(int id) {
 }
 
 void FolvanItem::remove() {
-  ConfirmBottomSheet sheet;
-  sheet.title = QStringLiteral("آیا مطمئن هستید؟");
-  sheet.message = QStringLiteral("بعد از حذف فولوان ،قادر به برگرداندن آن نخواهید بود!");
-  sheet.animation = Utility::assetsRoot() + QStringLiteral("/lottie/anim_delete_from_shelf.json");
-  sheet.confirmIcon = QStringLiteral("check-circle");
-  sheet.cancelIcon = QStringLiteral("cancel");
-  QPointer<FolvanBloc> bloc = bloc_;
-  const std::int64_t id = model_.folvan.id;
-  sheet.onConfirm = [bloc, id] {
-    if (bloc) bloc->add(FolvanRemoveEvent{id});
-  };
-  sheet.show(this);
+  confirmRemoval(QStringLiteral("آیا مطمئن هستید؟"), QStringLiteral("بعد از حذف فولوان ،قادر به برگرداندن آن نخواهید بود!"),
+                 QStringLiteral("anim_delete_from_shelf"), QStringLiteral("cancel"));
 }
 
 void FolvanItem::brokenMessage() {
@@ -407,12 +397,19 @@ void FolvanItem::brokenMessage() {
     Utility::showSnack(kRestricted);
     return;
   }
+  confirmRemoval(QStringLiteral("فولوان خراب شده است!"),
+                 QStringLiteral("این فولوان باید حذف شود.\nبا حذف فولوان فایل های داخل آن از بین نمی رود."),
+                 QStringLiteral("anim_delete"), QStringLiteral("close-circle"));
+}
+
+void FolvanItem::confirmRemoval(const QString& title, const QString& message, const QString& animation,
+                                const QString& cancelIcon) {
   ConfirmBottomSheet sheet;
-  sheet.title = QStringLiteral("فولوان خراب شده است!");
-  sheet.message = QStringLiteral("این فولوان باید حذف شود.\nبا حذف فولوان فایل های داخل آن از بین نمی رود.");
-  sheet.animation = Utility::assetsRoot() + QStringLiteral("/lottie/anim_delete.json");
+  sheet.title = title;
+  sheet.message = message;
+  sheet.animation = Utility::assetsRoot() + QStringLiteral("/lottie/") + animation + QStringLiteral(".json");
   sheet.confirmIcon = QStringLiteral("check-circle");
-  sheet.cancelIcon = QStringLiteral("close-circle");
+  sheet.cancelIcon = cancelIcon;
   QPointer<FolvanBloc> bloc = bloc_;
   const std::int64_t id = model_.folvan.id;
   sheet.onConfirm = [bloc, id] {

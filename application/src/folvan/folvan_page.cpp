@@ -13,6 +13,7 @@
 
 #include "app/app/app.h"
 #include "app/app/router.h"
+#include "app/app/taskbar.h"
 #include "app/app/window_manager_taskbar.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
@@ -24,7 +25,6 @@
 #include "app/folvan/folvan_color_list.h"
 #include "app/folvan/folvan_item.h"
 #include "app/folvan/folvan_overlay.h"
-#include "local_database/models/filter/filter_model.h"
 
 namespace app {
 
@@ -337,21 +337,8 @@ void FolvanPage::newFile(int pageType) {
 }
 
 void FolvanPage::quickSearch(const QString& text) {
-  const QString query = text.trimmed();
-  if (query.isEmpty()) return;
-  const Json filters = Json::array(
-      {localdb::FilterModel("quick_search", localdb::FilterValueModel(query.toStdString())).toJson(),
-       localdb::FilterModel("trade_ref", localdb::FilterValueModel("1", "16")).toJson()});
-  const Json model{{"filters", filters},
-                   {"channel_page", false},
-                   {"page_title", (QStringLiteral("نتایج جستجو \"") + query + QLatin1Char('"')).toStdString()},
-                   {"remove_when_delete", true},
-                   {"is_search", false},
-                   {"is_filtered", true},
-                   {"can_set_archive_date", false},
-                   {"lottie_animation", ""},
-                   {"requires_access_check", true}};
-  Utility::pushPage(this, QStringLiteral("file_list"), {{QStringLiteral("query"), QString::fromStdString(model.dump())}});
+  if (text.trimmed().isEmpty()) return;
+  Utility::pushPage(this, QStringLiteral("file_list"), {{QStringLiteral("query"), quick::searchResultsModel(text)}});
 }
 
 }  // namespace app

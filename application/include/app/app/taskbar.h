@@ -42,6 +42,8 @@ FOLVAN_APP_EXPORT void addShelves(QWidget* context, repository::ApplicationRepos
 FOLVAN_APP_EXPORT void startFilter(QWidget* context);
 FOLVAN_APP_EXPORT void openNewMap(QWidget* context);
 FOLVAN_APP_EXPORT void search(const QString& text, QWidget* context);
+// The file list's open model (JSON text) of the results of a quick search for `text`.
+FOLVAN_APP_EXPORT QString searchResultsModel(const QString& text);
 FOLVAN_APP_EXPORT void findByAutoCode(const QString& text, QWidget* context,
                                       repository::ApplicationRepository* repository = nullptr);
 FOLVAN_APP_EXPORT void findByManualCode(const QString& text, QWidget* context);

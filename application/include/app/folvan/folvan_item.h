@@ -59,6 +59,9 @@ class FOLVAN_APP_EXPORT FolvanItem : public QWidget {
   void paintTexts(QPainter& p) const;
   void remove();
   void brokenMessage();
+  // The confirmation sheet whose "yes" removes this binder.
+  void confirmRemoval(const QString& title, const QString& message, const QString& animation,
+                      const QString& cancelIcon);
   void changeName();
   void changeAccess();
   QString binderTitle() const;

@@ -46,26 +46,6 @@ QLabel* textLabel(const QString& text, int size, const QColor& color, QWidget* p
   return label;
 }
 
-// A plain vertical list on the card's own fill, with a thin scroll bar.
-QScrollArea* scrollingList(QWidget* parent, QWidget* content) {
-  auto* area = new QScrollArea(parent);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setWidgetResizable(true);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->setAutoFillBackground(false);
-  area->viewport()->setAutoFillBackground(false);
-  area->setWidget(content);
-  // The area fills the widget it is given; the card's fill shows through instead.
-  content->setAutoFillBackground(false);
-  const QColor thumb = FColors::splitterLine;
-  area->verticalScrollBar()->setStyleSheet(
-      QStringLiteral("QScrollBar:vertical{background:transparent;width:6px;margin:0;}"
-                     "QScrollBar::handle:vertical{background:%1;border-radius:3px;min-height:24px;}"
-                     "QScrollBar::add-line,QScrollBar::sub-line{height:0;}"
-                     "QScrollBar::add-page,QScrollBar::sub-page{background:transparent;}")
-          .arg(thumb.name()));
-  return area;
-}
 
 }  // namespace
 
@@ -121,7 +101,7 @@ QPointer<ModalRoute> MenuDialog::show(QWidget* context) const {
       column->addWidget(row);
     }
     column->addStretch(1);
-    QScrollArea* list = scrollingList(parent, rows);
+    QScrollArea* list = frame::scrollingList(parent, rows);
     list->setObjectName(QStringLiteral("menuDialogList"));
     list->setFixedHeight(qMin(height, state->maxHeight));
     return list;
@@ -384,7 +364,7 @@ QPointer<ModalRoute> CheckListDialog::show(QWidget* context) {
       list->addWidget(row);
     }
     list->addStretch(1);
-    QScrollArea* area = scrollingList(body, rows);
+    QScrollArea* area = frame::scrollingList(body, rows);
     area->setObjectName(QStringLiteral("checkListRows"));
     column->addWidget(area, 1);
 

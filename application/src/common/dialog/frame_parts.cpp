@@ -4,6 +4,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "app/common/overlay/modal_route.h"
+#include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/f_icons.h"
 #include "app/common/values/material_colors.h"
@@ -179,6 +181,26 @@ void BodyHost::rebuild() {
       QObject::disconnect(*connection);
     });
   }
+}
+
+QScrollArea* scrollingList(QWidget* parent, QWidget* content) {
+  auto* area = new QScrollArea(parent);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setAutoFillBackground(false);
+  area->viewport()->setAutoFillBackground(false);
+  area->setWidget(content);
+  // The area fills the widget it is given; the card's fill shows through instead.
+  content->setAutoFillBackground(false);
+  const QColor thumb = FColors::splitterLine;
+  area->verticalScrollBar()->setStyleSheet(
+      QStringLiteral("QScrollBar:vertical{background:transparent;width:6px;margin:0;}"
+                     "QScrollBar::handle:vertical{background:%1;border-radius:3px;min-height:24px;}"
+                     "QScrollBar::add-line,QScrollBar::sub-line{height:0;}"
+                     "QScrollBar::add-page,QScrollBar::sub-page{background:transparent;}")
+          .arg(thumb.name()));
+  return area;
 }
 
 }  // namespace app::frame

@@ -9,6 +9,7 @@
 
 #include "app/common/dialog/base_dialog.h"
 
+class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 
@@ -90,5 +91,8 @@ class BodyHost : public QWidget {
   QVBoxLayout* _layout;
   QPointer<QWidget> _body;
 };
+
+// A plain vertical list on the card's own fill, with a thin scroll bar.
+QScrollArea* scrollingList(QWidget* parent, QWidget* content);
 
 }  // namespace app::frame

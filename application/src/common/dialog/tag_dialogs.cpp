@@ -86,24 +86,6 @@ QLabel* textLabel(const QString& text, int size, const QColor& color, QWidget* p
   return label;
 }
 
-QScrollArea* plainScroll(QWidget* parent, QWidget* content) {
-  auto* area = new QScrollArea(parent);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setWidgetResizable(true);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  area->setAutoFillBackground(false);
-  area->viewport()->setAutoFillBackground(false);
-  area->setWidget(content);
-  // setWidget fills the content; the card's fill shows through instead.
-  content->setAutoFillBackground(false);
-  area->verticalScrollBar()->setStyleSheet(
-      QStringLiteral("QScrollBar:vertical{background:transparent;width:6px;margin:0;}"
-                     "QScrollBar::handle:vertical{background:%1;border-radius:3px;min-height:24px;}"
-                     "QScrollBar::add-line,QScrollBar::sub-line{height:0;}"
-                     "QScrollBar::add-page,QScrollBar::sub-page{background:transparent;}")
-          .arg(FColors::splitterLine.name()));
-  return area;
-}
 
 // A clickable list row.
 class TapRow : public QWidget {
@@ -288,7 +270,7 @@ class ChooserBody : public QWidget {
       layout->addWidget(row);
     }
     layout->addStretch(1);
-    list_ = plainScroll(middle_, rows);
+    list_ = frame::scrollingList(middle_, rows);
     middleLayout_->addWidget(list_);
   }
 
