@@ -18,6 +18,7 @@
 #include "app/common/widget/door.h"
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/lottie_view.h"
+#include "app/common/widget/text_label.h"
 
 namespace app {
 
@@ -63,14 +64,10 @@ class AnimationStage : public QWidget {
 };
 
 QLabel* centredText(const QString& text, int size, const QColor& colour, const char* name, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+  QLabel* label = textLabel(text, size, colour, parent);
   label->setObjectName(QString::fromLatin1(name));
-  label->setFont(appFont(size));
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, colour);
-  label->setPalette(pal);
   return label;
 }
 

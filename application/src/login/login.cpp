@@ -28,6 +28,7 @@
 #include "app/common/widget/f_scaffold.h"
 #include "app/common/widget/number_input_row.h"
 #include "app/initial/initial.h"
+#include "app/common/widget/text_label.h"
 #include "platform/deployment.h"
 
 namespace app {
@@ -35,16 +36,6 @@ namespace app {
 namespace {
 
 const QString kWait = QStringLiteral("لطفا منتظر بمانید ...");
-
-QLabel* textLine(const QString& text, int size, const QColor& color, QWidget* parent = nullptr,
-                 QFont::Weight weight = QFont::Normal) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(appFont(size, weight));
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, color);
-  label->setPalette(pal);
-  return label;
-}
 
 QWidget* gap(int height) {
   auto* spacer = new QWidget;
@@ -150,7 +141,7 @@ class LoginUserItem : public QWidget {
     static const int sizes[] = {FontSize::large, FontSize::big, FontSize::small};
     const QColor colors[] = {FColors::cardTitle, FColors::secondaryTextColor, FColors::tertiaryTextColor};
     for (int i = 0; i < lines.size() && i < 3; ++i) {
-      QLabel* line = textLine(lines[i], sizes[i], colors[i], this);
+      QLabel* line = textLabel(lines[i], sizes[i], colors[i], this);
       line->setObjectName(QStringLiteral("loginUserLine%1").arg(i));
       // At the reading start (the right) whatever the line's own direction, a number included.
       line->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
@@ -374,7 +365,7 @@ void LoginView::buildMobilePanel() {
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(textLine(QStringLiteral("شماره همراه را وارد کنید"), FontSize::medium, FColors::primaryTextColor));
+  column->addWidget(textLabel(QStringLiteral("شماره همراه را وارد کنید"), FontSize::medium, FColors::primaryTextColor));
   column->addWidget(gap(20));
 
   mobileInput_ = new NumberInputState(11, QStringLiteral("09"), this);
@@ -439,7 +430,7 @@ void LoginView::buildCodePanel() {
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  codeTitle_ = textLine(QString(), FontSize::medium, FColors::primaryTextColor);
+  codeTitle_ = textLabel(QString(), FontSize::medium, FColors::primaryTextColor);
   codeTitle_->setObjectName(QStringLiteral("loginCodeTitle"));
   column->addWidget(codeTitle_);
   column->addWidget(gap(20));
@@ -472,7 +463,7 @@ void LoginView::buildCodePanel() {
                                [this] { bloc_.add(LoginMobileChanged{bloc_.state().mobile.value_or(QString())}); });
   correct->setObjectName(QStringLiteral("loginCorrectMobile"));
   links->addWidget(correct);
-  links->addWidget(textLine(QStringLiteral("|"), FontSize::medium, FColors::secondaryTextColor));
+  links->addWidget(textLabel(QStringLiteral("|"), FontSize::medium, FColors::secondaryTextColor));
   resend_ = new LoginResend([this] {
     if (bloc_.state().loading) return false;
     bloc_.add(LoginResendCode{});
@@ -496,7 +487,7 @@ void LoginView::buildAccountList() {
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  QLabel* title = textLine(QStringLiteral("به چه حسابی میخواهید وارد شوید؟"), FontSize::large, FColors::cardTitle,
+  QLabel* title = textLabel(QStringLiteral("به چه حسابی میخواهید وارد شوید؟"), FontSize::large, FColors::cardTitle,
                            nullptr, QFont::Bold);
   column->addWidget(title);
   column->addWidget(gap(10));

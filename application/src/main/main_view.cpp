@@ -32,6 +32,7 @@
 #include "app/common/widget/fab_menu.h"
 #include "app/common/widget/lottie_view.h"
 #include "app/main/shelf_wall.h"
+#include "app/common/widget/text_label.h"
 #include "local_database/config.h"
 #include "local_database/entities/location.h"
 #include "local_database/entities/settings.h"
@@ -108,12 +109,8 @@ class NameVersion : public QWidget {
   }
 };
 
-QLabel* textLabel(const QString& text, int size, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(appFont(size));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
+QLabel* passiveLabel(const QString& text, int size, const QColor& color, QWidget* parent) {
+  QLabel* label = textLabel(text, size, color, parent);
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   return label;
 }
@@ -258,12 +255,12 @@ void MainDrawer::rebuild() {
   profileLayout->addWidget(avatar);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  auto* title = textLabel(QString::fromStdString(user.fullName.value_or("")), 18, FColors::naviTextColor, profile);
+  auto* title = passiveLabel(QString::fromStdString(user.fullName.value_or("")), 18, FColors::naviTextColor, profile);
   title->setObjectName(QStringLiteral("mainDrawerName"));
   texts->addWidget(title);
   const QString subtitle = mainDrawerSubtitle(user);
   if (!subtitle.isEmpty()) {
-    auto* sub = textLabel(subtitle, 16, FColors::secondaryTextColor, profile);
+    auto* sub = passiveLabel(subtitle, 16, FColors::secondaryTextColor, profile);
     sub->setObjectName(QStringLiteral("mainDrawerSubtitle"));
     texts->addWidget(sub);
   }
@@ -282,7 +279,7 @@ void MainDrawer::rebuild() {
     rowLayout->setContentsMargins(16, 0, 16, 0);
     rowLayout->setSpacing(16);
     rowLayout->addWidget(new IconLabel(item.icon, 24, 45, row));
-    rowLayout->addWidget(textLabel(item.title, 15, FColors::naviTextColor, row), 1);
+    rowLayout->addWidget(passiveLabel(item.title, 15, FColors::naviTextColor, row), 1);
     layout->addWidget(row);
   }
   layout->addStretch();

@@ -18,6 +18,7 @@
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/lottie_view.h"
 #include "app/common/widget/simple_menu_widget.h"
+#include "app/common/widget/text_label.h"
 #include "common/dialog/frame_parts.h"
 #include "common/widget/kit_paint.h"
 
@@ -30,13 +31,9 @@ constexpr int kTaskbarRoom = 55;
 
 // A label in one of the palette's colours, read again at every paint.
 QLabel* paletteLabel(const QString& text, int size, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(appFont(size));
+  QLabel* label = textLabel(text, size, color, parent);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignCenter);
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, color);
-  label->setPalette(pal);
   return label;
 }
 

@@ -21,6 +21,7 @@
 #include "app/common/widget/f_check_box.h"
 #include "app/common/widget/f_input_view.h"
 #include "app/common/widget/simple_menu_widget.h"
+#include "app/common/widget/text_label.h"
 #include "common/dialog/frame_parts.h"
 #include "local_database/entities/user.h"
 #include "local_database/util/util.h"
@@ -36,13 +37,9 @@ QSize screenOf(QWidget* context) {
   return {1280, 800};
 }
 
-QLabel* textLabel(const QString& text, int size, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(appFont(size));
+QLabel* wrappedLabel(const QString& text, int size, const QColor& color, QWidget* parent) {
+  QLabel* label = textLabel(text, size, color, parent);
   label->setWordWrap(true);
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, color);
-  label->setPalette(pal);
   return label;
 }
 
@@ -129,7 +126,7 @@ QPointer<ModalRoute> MessageDialog::show(QWidget* context) const {
       column->addWidget(image, 0, Qt::AlignHCenter);
       column->addSpacing(10);
     }
-    auto* message = textLabel(QString(), FontSize::big, FColors::secondaryTextColor, body);
+    auto* message = wrappedLabel(QString(), FontSize::big, FColors::secondaryTextColor, body);
     message->setObjectName(QStringLiteral("messageDialogMessage"));
     message->setAlignment(Qt::AlignCenter);
     message->setTextFormat(Qt::RichText);
@@ -187,12 +184,12 @@ QPointer<ModalRoute> InputDialog::show(QWidget* context) const {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (dialog.details && !dialog.details->isEmpty()) {
-      auto* details = textLabel(*dialog.details, FontSize::medium, FColors::tertiaryTextColor, body);
+      auto* details = wrappedLabel(*dialog.details, FontSize::medium, FColors::tertiaryTextColor, body);
       details->setAlignment(Qt::AlignCenter);
       column->addWidget(details);
       column->addSpacing(30);
     }
-    auto* label = textLabel(dialog.label, FontSize::medium, FColors::cardTitle, body);
+    auto* label = wrappedLabel(dialog.label, FontSize::medium, FColors::cardTitle, body);
     column->addWidget(label);
     column->addSpacing(5);
     const int maxLines = qMax(1, dialog.maxLines);
@@ -297,7 +294,7 @@ class CheckRow : public QWidget {
     _box = new FCheckBox(value, [this](bool v) { _onToggle(v); }, this);
     row->addWidget(_box);
     row->addSpacing(10);
-    auto* label = textLabel(title, FontSize::big, FColors::secondaryTextColor, this);
+    auto* label = wrappedLabel(title, FontSize::big, FColors::secondaryTextColor, this);
     label->setWordWrap(false);
     row->addWidget(label, 1);
   }

@@ -26,6 +26,7 @@
 #include "app/common/widget/f_input_view.h"
 #include "app/common/widget/f_network_image.h"
 #include "app/common/widget/f_search_bar.h"
+#include "app/common/widget/text_label.h"
 #include "common/dialog/frame_parts.h"
 #include "local_database/models/user_model.h"
 #include "local_database/util/util.h"
@@ -76,15 +77,6 @@ template struct TagChooserState<localdb::Hashtag>;
 QString TagDialogNames::row(int index) { return QStringLiteral("tagRow_%1").arg(index); }
 
 namespace {
-
-QLabel* textLabel(const QString& text, int size, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(appFont(size));
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, color);
-  label->setPalette(pal);
-  return label;
-}
 
 
 // A clickable list row.

@@ -20,6 +20,7 @@
 #include "app/common/values/f_icons.h"
 #include "app/common/widget/f_switch.h"
 #include "app/common/widget/wheel_picker.h"
+#include "app/common/widget/text_label.h"
 #include "common/dialog/frame_parts.h"
 
 namespace app {
@@ -69,15 +70,6 @@ void VisitInfo::toggleDay(Day day) {
 // ---- shared pieces ----
 
 namespace {
-
-QLabel* label(const QString& text, int size, const QColor& color, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setFont(appFont(size));
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, color);
-  l->setPalette(pal);
-  return l;
-}
 
 QColor blue900() { return materialColor(MaterialSwatch::blue, 900); }
 QColor red900() { return materialColor(MaterialSwatch::red, 900); }
@@ -168,7 +160,7 @@ QWidget* rangeCard(const RangeRow& range, const std::shared_ptr<VisitInfo>& info
   auto* row = new QHBoxLayout(frame);
   row->setContentsMargins(10, 10, 10, 10);
   row->setSpacing(10);
-  row->addWidget(label(range.title, FontSize::large, FColors::cardTitle, frame), 1);
+  row->addWidget(textLabel(range.title, FontSize::large, FColors::cardTitle, frame), 1);
   const bool free = info->free;
   const bool tappable = !free && !readOnly;
   std::function<void()> onTap;
@@ -192,7 +184,7 @@ QWidget* rangeCard(const RangeRow& range, const std::shared_ptr<VisitInfo>& info
   box->setFixedHeight(55);
   auto* inside = new QHBoxLayout(box);
   inside->setContentsMargins(10, 0, 10, 0);
-  auto* text = label(VisitDialog::rangeText(free, (*info).*range.from, (*info).*range.to), FontSize::big,
+  auto* text = textLabel(VisitDialog::rangeText(free, (*info).*range.from, (*info).*range.to), FontSize::big,
                      free ? FColors::secondaryTextColor : QColor(Qt::white), box);
   text->setAlignment(Qt::AlignCenter);
   text->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -208,7 +200,7 @@ QWidget* daysCard(const std::shared_ptr<VisitInfo>& info, bool readOnly, const s
   auto* column = new QVBoxLayout(frame);
   column->setContentsMargins(10, 10, 10, 10);
   column->setSpacing(0);
-  column->addWidget(label(QStringLiteral("روزهای حضور"), FontSize::big, FColors::cardTitle, frame));
+  column->addWidget(textLabel(QStringLiteral("روزهای حضور"), FontSize::big, FColors::cardTitle, frame));
   column->addSpacing(10);
   auto* grid = new QGridLayout;
   grid->setContentsMargins(0, 0, 0, 0);
@@ -229,7 +221,7 @@ QWidget* daysCard(const std::shared_ptr<VisitInfo>& info, bool readOnly, const s
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(10);
     row->addWidget(new BadgeIcon(ticked ? blue900() : red900(), ticked ? QStringLiteral("check") : QStringLiteral("close"), cell));
-    auto* name = label(dayText(day), FontSize::medium, ticked ? FColors::secondaryTextColor : QColor(Qt::black), cell);
+    auto* name = textLabel(dayText(day), FontSize::medium, ticked ? FColors::secondaryTextColor : QColor(Qt::black), cell);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(name, 1);
     grid->addWidget(cell, (position - 1) / 2, (position - 1) % 2);
@@ -260,7 +252,7 @@ QPointer<ModalRoute> VisitDialog::show(QWidget* context) const {
     auto* freeCard = card(body);
     auto* freeRow = new QHBoxLayout(freeCard);
     freeRow->setContentsMargins(10, 10, 10, 10);
-    freeRow->addWidget(label(QStringLiteral("آزاد"), FontSize::large, FColors::cardTitle, freeCard));
+    freeRow->addWidget(textLabel(QStringLiteral("آزاد"), FontSize::large, FColors::cardTitle, freeCard));
     freeRow->addStretch(1);
     auto* toggle = new FSwitch(info->free, !locked, freeCard);
     toggle->setObjectName(QString::fromLatin1(freeName));
@@ -378,7 +370,7 @@ QPointer<ModalRoute> TimePeriodDialog::show(QWidget* context) const {
       auto* inside = new QVBoxLayout(frame);
       inside->setContentsMargins(10, 10, 10, 10);
       inside->setSpacing(10);
-      inside->addWidget(label(title, FontSize::big, FColors::cardTitle, frame));
+      inside->addWidget(textLabel(title, FontSize::big, FColors::cardTitle, frame));
       auto* row = new QHBoxLayout;
       row->setSpacing(0);
       // Right to left, the minutes stand at the right: the time reads hour : minute.
@@ -387,7 +379,7 @@ QPointer<ModalRoute> TimePeriodDialog::show(QWidget* context) const {
       auto* hour = new WheelPicker(hours, hourPosition(time, dialog.minHour, dialog.maxHour), frame);
       hour->setObjectName(QString::fromLatin1(hourName));
       row->addWidget(minute, 1);
-      auto* separator = label(QStringLiteral(" : "), FontSize::large, FColors::secondaryTextColor, frame);
+      auto* separator = textLabel(QStringLiteral(" : "), FontSize::large, FColors::secondaryTextColor, frame);
       row->addWidget(separator);
       row->addWidget(hour, 1);
       inside->addLayout(row);

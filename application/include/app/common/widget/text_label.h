@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include "app/common/common_export.h"
+
+class QLabel;
+class QWidget;
+
+namespace app {
+
+// A label in the application font at `size` and `weight`, its text in `color`.
+FOLVAN_APP_EXPORT QLabel* textLabel(const QString& text, int size, const QColor& color, QWidget* parent = nullptr,
+                                    QFont::Weight weight = QFont::Normal);
+
+}  // namespace app
