@@ -148,7 +148,8 @@ void drawBinder(QPainter& p, const QSize& s, const QColor& c, int number, bool n
   p.drawRoundedRect(QRectF(body.right() - w * 0.1, body.top(), w * 0.1, body.height()), 8, 8);
   p.setBrush(tone(QColor(0xCFD8DC), night));
   p.drawEllipse(QPointF(body.right() - w * 0.05, h * 0.75), 6, 6);
-  p.setBrush(tone(QColor(250, 250, 250), night));
+  // At night the label is dark, so the light night text written on it reads.
+  p.setBrush(night ? QColor(0x263238) : QColor(250, 250, 250));
   p.drawRoundedRect(QRectF(w * 0.14, h * 0.18, w * 0.72, h * 0.43), 4, 4);
   if (number > 0) numberText(p, QRectF(w * 0.14, h * 0.64, w * 0.6, h * 0.24), number, tone(QColor(250, 250, 250), night), 22);
 }
