@@ -445,12 +445,13 @@ QWidget* ShelvesPage::buildAgentPage() {
   scroll->viewport()->setAutoFillBackground(false);
   agentList_ = new QWidget;
   agentList_->setObjectName(QStringLiteral("shelvesAgents"));
-  agentList_->setAutoFillBackground(false);
   auto* rows = new QVBoxLayout(agentList_);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(0);
   rows->addStretch(1);
   scroll->setWidget(agentList_);
+  // The area fills the widget it is given (in the day window colour); the card shows through instead.
+  agentList_->setAutoFillBackground(false);
   column->addWidget(scroll, 1);
   return page;
 }
