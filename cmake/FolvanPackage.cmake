@@ -31,6 +31,9 @@ function(folvan_package name)
     if(P_PCH)
       target_precompile_headers(${name} PRIVATE ${P_PCH})
     endif()
+    if(FOLVAN_UNITY)
+      set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
   endif()
 
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp

@@ -23,6 +23,7 @@
 #include "repository/settings_repository.h"
 
 #include <gtest/gtest.h>
+#include "testsupport/paths.h"
 
 using app::FColors;
 using app::FolvanStatus;
@@ -32,7 +33,7 @@ namespace {
 QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
 
 QString standInAssets() {
-  return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../devserver/fixtures/archives/assets");
+  return QString::fromStdString(testsupport::standInAssetsDir());
 }
 
 class FolvanShots : public mainshelves::SignedInScreen, public ::testing::WithParamInterface<bool> {

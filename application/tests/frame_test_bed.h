@@ -23,6 +23,7 @@
 #include "platform/deployment.h"
 #include "repository/application_repository.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/paths.h"
 
 namespace frametest {
 
@@ -79,8 +80,7 @@ class FrameBed {
 
 // A stand-in animation of the server double's assets, by name.
 inline QString standInAnimation(const QString& name) {
-  return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(
-      QStringLiteral("../../devserver/fixtures/archives/assets/lottie/%1.json").arg(name));
+  return QString::fromStdString(testsupport::standInAssetsDir()) + QStringLiteral("/lottie/%1.json").arg(name);
 }
 
 // Lets posted events and zero timers run.

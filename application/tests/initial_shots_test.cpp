@@ -23,6 +23,7 @@
 #include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include "testsupport/paths.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ class InitialScreen : public ::testing::Test {
   void SetUp() override {
     app::loadFonts();
     app::UtilityLookups::setAssetsRoot(
-        QStringLiteral(QT_TESTCASE_SOURCEDIR "/../devserver/fixtures/archives/assets"));
+        QString::fromStdString(testsupport::standInAssetsDir()));
     app::FColors::nightMode = false;
     app::FColors::setColors();
     platform::Deployment deployment;

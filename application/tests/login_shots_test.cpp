@@ -20,6 +20,7 @@
 #include "common_typing.h"
 #include "platform/deployment.h"
 #include "repository_test_bed.h"
+#include "testsupport/paths.h"
 
 using app::FColors;
 using app::Login;
@@ -33,7 +34,7 @@ QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLite
 
 // The stand-in pictures the server double packs into its assets archive.
 QString standInAssets() {
-  return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../devserver/fixtures/archives/assets");
+  return QString::fromStdString(testsupport::standInAssetsDir());
 }
 
 class LoginShots : public RepositoryWorld, public ::testing::WithParamInterface<bool> {

@@ -43,7 +43,7 @@ using Json = nlohmann::ordered_json;
 QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
 
 QString standInAssets() {
-  return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../devserver/fixtures/archives/assets");
+  return QString::fromStdString(testsupport::standInAssetsDir());
 }
 
 TEST(BadgedView, TheBadgeShowsTheWholeCountTenPixelsADigit) {
@@ -434,3 +434,4 @@ TEST_F(MainViewTest, Shots) {
 }  // namespace
 
 #include "main_view_test.moc"
+#include "testsupport/paths.h"

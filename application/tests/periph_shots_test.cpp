@@ -21,6 +21,7 @@
 #include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include "testsupport/paths.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ using app::FColors;
 QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
 
 // The stand-in asset pictures the server double hands out.
-QString standInAssets() { return QStringLiteral(QT_TESTCASE_SOURCEDIR "/../devserver/fixtures/archives/assets"); }
+QString standInAssets() { return QString::fromStdString(testsupport::standInAssetsDir()); }
 
 class PeriphShots : public ::testing::TestWithParam<bool> {
  protected:

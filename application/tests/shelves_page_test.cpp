@@ -23,6 +23,7 @@
 #include "repository/shelves_repository.h"
 
 #include <gtest/gtest.h>
+#include "testsupport/paths.h"
 
 using app::ShelvesCarousel;
 using app::ShelvesPage;
@@ -42,7 +43,7 @@ QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLite
 
 // The server double's stand-in pictures, under the names the page reads.
 QString standInAssets() {
-  return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../devserver/fixtures/archives/assets");
+  return QString::fromStdString(testsupport::standInAssetsDir());
 }
 
 class ShelvesPageTest : public mainshelves::SignedInScreen {

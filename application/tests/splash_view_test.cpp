@@ -14,6 +14,7 @@
 #include "app/splash/splash_view.h"
 
 #include <gtest/gtest.h>
+#include "testsupport/paths.h"
 
 namespace {
 
@@ -23,8 +24,7 @@ using app::SplashStatus;
 using app::SplashView;
 
 QString assetsDir() {
-  return QDir::cleanPath(QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
-                         QStringLiteral("/../../devserver/fixtures/archives/assets"));
+  return QString::fromStdString(testsupport::standInAssetsDir());
 }
 
 class SplashViewTest : public ::testing::Test {

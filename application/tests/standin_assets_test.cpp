@@ -17,14 +17,14 @@
 #include "testsupport/dev_server_world.h"
 
 #include <gtest/gtest.h>
+#include "testsupport/paths.h"
 
 namespace {
 
 using app::UtilityLookups;
 
 QString assetsDir() {
-  return QDir::cleanPath(QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
-                         QStringLiteral("/../../devserver/fixtures/archives/assets"));
+  return QString::fromStdString(testsupport::standInAssetsDir());
 }
 
 // Every picture file the code can ask for in the current mode.

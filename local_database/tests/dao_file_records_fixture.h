@@ -29,6 +29,7 @@
 #include "local_database/model/query_handles.h"
 #include "local_database/util/get_members.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/paths.h"
 
 namespace filerecords {
 
@@ -38,7 +39,7 @@ using localdb::User;
 
 // A file of tests/fixtures/files, parsed.
 inline Json fixture(const std::string& name) {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / "fixtures" / "files" / name;
+  const auto path = std::filesystem::path(testsupport::sourceDir()) / "local_database" / "tests" / "fixtures" / "files" / name;
   std::ifstream in(path);
   if (!in) throw std::runtime_error("missing fixture " + path.string());
   return Json::parse(in);

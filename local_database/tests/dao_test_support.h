@@ -13,12 +13,13 @@
 #include "local_database/dao/user_dao.h"
 #include "local_database/folvan_database.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/paths.h"
 
 namespace daotest {
 
 // The text of a file under tests/fixtures/forms.
 inline std::string formFixture(const std::string& name) {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / "fixtures" / "forms" / name;
+  const auto path = std::filesystem::path(testsupport::sourceDir()) / "local_database" / "tests" / "fixtures" / "forms" / name;
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();

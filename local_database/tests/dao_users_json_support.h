@@ -7,11 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include "testsupport/paths.h"
 
 namespace userjson {
 
 inline nlohmann::ordered_json fixture(const std::string& name) {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / "fixtures" / "users" / name;
+  const auto path = std::filesystem::path(testsupport::sourceDir()) / "local_database" / "tests" / "fixtures" / "users" / name;
   std::ifstream in(path);
   return nlohmann::ordered_json::parse(in);
 }

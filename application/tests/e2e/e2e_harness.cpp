@@ -15,6 +15,7 @@
 #include "broadcast/folvan_broadcast.h"
 
 #include <gtest/gtest.h>
+#include "testsupport/paths.h"
 
 namespace e2e {
 
@@ -98,8 +99,9 @@ bool E2eApp::waitFor(const std::function<bool()>& condition, int ms) {
 
 QString E2eApp::shot(const QString& name) {
   QTest::qWait(350);  // layouts settle and page transitions end
-  QDir().mkpath(QStringLiteral(FOLVAN_SHOTS_DIR));
-  const QString path = QStringLiteral(FOLVAN_SHOTS_DIR) + QLatin1Char('/') + name +
+  const QString dir = QString::fromStdString(testsupport::buildDir()) + QStringLiteral("/application/widget-shots");
+  QDir().mkpath(dir);
+  const QString path = dir + QLatin1Char('/') + name +
                        (app::FColors::nightMode ? QStringLiteral("_night.png") : QStringLiteral("_day.png"));
   window_->grab().save(path, "PNG");
   return path;
@@ -113,7 +115,7 @@ std::unique_ptr<QProcess> E2eApp::runProgram(const QStringList& arguments) {
   env.insert(QStringLiteral("FOLVAN_ARCHIVE_PASSWORD"), world_.archivePassword());
   process->setProcessEnvironment(env);
   process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  process->start(QStringLiteral(FOLVAN_PROGRAM),
+  process->start(QString::fromStdString(testsupport::buildDir()) + QStringLiteral("/host/folvan"),
                  QStringList{QStringLiteral("--server"), world_.baseUrl(), QStringLiteral("--data-dir"), dir_.path()} +
                      arguments);
   return process;
