@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcSecureStore, "folvan.platform.securestore")
@@ -157,9 +158,11 @@ std::optional<QByteArray> SecureStore::fileRead(const QString& name) const {
 bool SecureStore::fileWrite(const QString& name, const QByteArray& value) const {
   if (!QDir().mkpath(dataDir_)) return false;
   const QByteArray path = QFile::encodeName(keyFilePath(name));
-  const QByteArray temp = path + ".tmp";
-  // Created 0600 from the start, so the secret is never readable by others, not even briefly.
-  const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  // A temporary file of this write alone, made new (never one that is there, nor the target of
+  // a link there) and 0600 from the start, so the secret is never readable by others, not even
+  // briefly; two writers of one secret each rename a whole file of their own.
+  QByteArray temp = path + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
   qsizetype written = 0;

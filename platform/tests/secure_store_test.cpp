@@ -2,10 +2,14 @@
 
 #include <testsupport/temp_dir.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
 
 #include "platform/secure_store.h"
 
@@ -61,4 +65,54 @@ TEST(SecureStore, WithoutASessionBusTheKeyFileIsChosenAtOnce) {
   qputenv("FOLVAN_SECURE_STORE", "file");
   EXPECT_FALSE(SecureStore::keyringMayRun());
   qunsetenv("FOLVAN_SECURE_STORE");
+}
+
+// Each write goes through a temporary file of its own: never through a name that is already
+// there (a link planted at it would receive the secret), and two writers of one secret never
+// write into each other's file, so a reader always finds one whole value.
+TEST(SecureStore, EachWriteGoesThroughATemporaryFileOfItsOwn) {
+  testsupport::TempDir dir;
+  SecureStore store(dir.path(), "folvan-test", SecureStore::Backend::KeyFile);
+  const QString outside = dir.file("outside");
+  {
+    QFile f(outside);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("kept");
+  }
+  const QString planted = store.keyFilePath("store-key") + QStringLiteral(".tmp");
+  ASSERT_TRUE(QFile::link(outside, planted));
+  ASSERT_TRUE(store.write("store-key", "secret"));
+  EXPECT_EQ(store.read("store-key"), QByteArray("secret"));
+  {
+    QFile f(outside);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("kept")) << "the secret went through a planted link";
+  }
+  QFile::remove(planted);
+
+  const QByteArray first(256 * 1024, 'a'), second(256 * 1024, 'b');
+  std::atomic<bool> writing{true};
+  std::atomic<int> torn{0};
+  std::thread reader([&] {
+    SecureStore mine(dir.path(), "folvan-test", SecureStore::Backend::KeyFile);
+    while (writing) {
+      const auto value = mine.read("store-key");
+      if (value && *value != first && *value != second && *value != "secret") ++torn;
+    }
+  });
+  auto writeMany = [&](const QByteArray& value) {
+    SecureStore mine(dir.path(), "folvan-test", SecureStore::Backend::KeyFile);
+    for (int i = 0; i < 100; ++i) EXPECT_TRUE(mine.write("store-key", value));
+  };
+  std::thread a(writeMany, first), b(writeMany, second);
+  a.join();
+  b.join();
+  writing = false;
+  reader.join();
+  EXPECT_EQ(torn, 0) << "a reader found a value mixed from two writes";
+  const auto last = store.read("store-key");
+  EXPECT_TRUE(last == first || last == second);
+  const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+  EXPECT_EQ(left, QStringList({QStringLiteral(".store-key.key"), QStringLiteral("outside")}))
+      << "temporary files were left behind";
 }
