@@ -1,4 +1,5 @@
 'use strict';
+const http = require('http');
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { startWorld, api, login } = require('../testkit/helpers');
@@ -66,6 +67,37 @@ test('faults: status with body, delay, cut after n bytes, times', async (t) => {
     const r = await fetch(w.base + 'v1/auth/request-code', { method: 'POST', headers: { 'content-type': 'application/json' }, body: '{"mobile":"09120000001"}' });
     await r.text();
   });
+});
+
+test('faults: an answer dripped byte by byte, an answer padded to a size', async (t) => {
+  const w = await startWorld(t);
+  await api(w, 'POST', '__test/faults', [
+    { path: 'auth/request-code', status: 200, body: { statusCode: 200, data: 'abc' }, drip: 5, times: 1 },
+    { path: 'province', padTo: 300000, times: 1 },
+    { path: 'province', padTo: 200000, chunked: true, body: { statusCode: 200, data: [1] }, times: 1 },
+    { path: 'province', padTo: 10, times: 1 },
+  ]);
+  const chunks = [];
+  const dripped = await new Promise((resolve, reject) => {
+    const req = http.request(w.base + 'v1/auth/request-code', { method: 'POST', headers: { 'content-type': 'application/json' } }, (res) => {
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve(JSON.parse(Buffer.concat(chunks).toString('utf8'))));
+    });
+    req.on('error', reject);
+    req.end('{}');
+  });
+  assert.deepEqual(dripped, { statusCode: 200, data: 'abc' });
+  assert.ok(chunks.length > 10, 'the body came in many pieces');
+
+  const whole = await api(w, 'GET', 'v1/province');
+  assert.equal(Number(whole.headers['content-length']), 300000);
+  assert.deepEqual([whole.body.statusCode, whole.body.data, whole.body.pad.length > 299000], [200, {}, true]);
+  const chunked = await api(w, 'GET', 'v1/province');
+  assert.equal(chunked.headers['content-length'], undefined);
+  assert.equal(JSON.stringify(chunked.body).length, 200000);
+  assert.deepEqual(chunked.body.data, [1]);
+  const small = await api(w, 'GET', 'v1/province');
+  assert.deepEqual(small.body, { statusCode: 200, data: {}, pad: '' }, 'never shorter than the object itself');
 });
 
 test('reset brings the seed back and forgets sessions and logs', async (t) => {

@@ -100,3 +100,27 @@ test('sockets: disconnect, drop and mute', async (t) => {
   }
   assert.equal((await api(w, 'POST', '__test/sockets/none/drop')).status, 404);
 });
+
+test('sockets/<id>/frames writes raw text and binary frames onto the transport', async (t) => {
+  const w = await startWorld(t);
+  const s = connect(w);
+  t.after(() => s.close());
+  await once(s, 'connect');
+  const text = once(s, 'raw');
+  const bytes = once(s, 'rawBytes');
+  const r = await api(w, 'POST', `__test/sockets/${s.id}/frames`, {
+    frames: [
+      '42["raw",{"a":1}]',
+      '451-["rawBytes",{"_placeholder":true,"num":0}]',
+      { binary: Buffer.from([9, 8, 7]).toString('base64') },
+    ],
+  });
+  assert.equal(r.status, 200);
+  assert.equal(r.body.count, 1);
+  assert.deepEqual(await text, { a: 1 });
+  assert.deepEqual([...(await bytes)], [9, 8, 7]);
+  for (const frames of [undefined, 'x', [3], [{ text: 'x' }]]) {
+    assert.equal((await api(w, 'POST', `__test/sockets/${s.id}/frames`, { frames })).status, 400);
+  }
+  assert.equal((await api(w, 'POST', '__test/sockets/none/frames', { frames: [] })).status, 404);
+});

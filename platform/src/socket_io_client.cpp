@@ -110,6 +110,9 @@ void SocketIoClient::startAttempt() {
   dropTransport(false);
   state_ = State::connecting;
   socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+  // What one frame or message may hold; a larger one ends the transport.
+  socket_->setMaxAllowedIncomingFrameSize(static_cast<quint64>(options_.maxMessageBytes));
+  socket_->setMaxAllowedIncomingMessageSize(static_cast<quint64>(options_.maxMessageBytes));
   QObject::connect(socket_, &QWebSocket::textMessageReceived, this, &SocketIoClient::onText);
   QObject::connect(socket_, &QWebSocket::binaryMessageReceived, this, &SocketIoClient::onBinary);
   QObject::connect(socket_, &QWebSocket::disconnected, this,
@@ -126,6 +129,7 @@ void SocketIoClient::startAttempt() {
 void SocketIoClient::dropTransport(bool graceful) {
   connectTimer_->stop();
   pingTimer_->stop();
+  handshaken_ = false;
   decoder_->reset();
   acks_.clear();
   if (!socket_) return;
@@ -188,11 +192,17 @@ void SocketIoClient::onText(const QString& text) {
   }
   switch (packet->type) {
     case EngineType::open: {
+      // One handshake per transport: a repeated open packet would connect the namespace again.
+      if (handshaken_) {
+        qCDebug(lcSocketIo) << "repeated open packet ignored";
+        return;
+      }
       const auto handshake = sio::parseHandshake(packet->data);
       if (!handshake) {
         failAttempt(QStringLiteral("bad handshake"));
         return;
       }
+      handshaken_ = true;
       pingTimer_->start(handshake->pingInterval + handshake->pingTimeout);
       sendPacket(Packet{PacketType::connect, "/", std::nullopt, nullptr, 0});
       return;
@@ -203,8 +213,11 @@ void SocketIoClient::onText(const QString& text) {
     case EngineType::close:
       onTransportGone(QStringLiteral("transport close"));
       return;
-    case EngineType::message:
-      switch (decoder_->addText(packet->data)) {
+    case EngineType::message: {
+      const int abandoned = decoder_->abandoned();
+      const auto result = decoder_->addText(packet->data);
+      if (decoder_->abandoned() != abandoned) qCDebug(lcSocketIo) << "packet without its attachments dropped";
+      switch (result) {
         case sio::PacketDecoder::Result::packet:
           handlePacket(decoder_->take());
           return;
@@ -215,6 +228,7 @@ void SocketIoClient::onText(const QString& text) {
           return;
       }
       return;
+    }
     default:
       return;
   }

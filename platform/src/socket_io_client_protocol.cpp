@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/json_input.h"
+
 namespace platform::sio {
 
 namespace {
@@ -65,19 +67,23 @@ std::string encodeEngine(EngineType type, std::string_view data) {
 }
 
 std::optional<Handshake> parseHandshake(std::string_view data) {
-  const Json json = Json::parse(data, nullptr, false);
+  const Json json = parseJsonInput(data);
   if (!json.is_object()) return std::nullopt;
   const auto sid = json.find("sid");
-  const auto interval = json.find("pingInterval");
-  const auto timeout = json.find("pingTimeout");
-  if (sid == json.end() || !sid->is_string()) return std::nullopt;
-  Handshake handshake;
-  handshake.sid = sid->get<std::string>();
-  if (interval != json.end() && interval->is_number_unsigned())
-    handshake.pingInterval = std::chrono::milliseconds(interval->get<int64_t>());
-  if (timeout != json.end() && timeout->is_number_unsigned())
-    handshake.pingTimeout = std::chrono::milliseconds(timeout->get<int64_t>());
-  return handshake;
+  if (sid == json.end() || !sid->is_string() || sid->get_ref<const std::string&>().empty()) return std::nullopt;
+  // Both times are required and bounded, so that their sum always makes a running watchdog.
+  // (A non-negative integer of the text is read as unsigned.)
+  const auto millis = [&json](const char* key) -> std::optional<std::chrono::milliseconds> {
+    const auto it = json.find(key);
+    if (it == json.end() || !it->is_number_unsigned()) return std::nullopt;
+    const uint64_t ms = it->get<uint64_t>();
+    if (ms < 1 || ms > static_cast<uint64_t>(kMaxPingMs)) return std::nullopt;
+    return std::chrono::milliseconds(static_cast<int64_t>(ms));
+  };
+  const auto interval = millis("pingInterval");
+  const auto timeout = millis("pingTimeout");
+  if (!interval || !timeout) return std::nullopt;
+  return Handshake{sid->get<std::string>(), *interval, *timeout};
 }
 
 std::optional<Packet> decodePacket(std::string_view text) {
@@ -106,7 +112,7 @@ std::optional<Packet> decodePacket(std::string_view text) {
   }
 
   if (pos < text.size()) {
-    packet.data = Json::parse(text.substr(pos), nullptr, false);
+    packet.data = parseJsonInput(text.substr(pos));
     if (packet.data.is_discarded()) return std::nullopt;
   }
   if (!payloadFits(packet)) return std::nullopt;
@@ -140,10 +146,11 @@ bool fillPlaceholders(Json& data, const std::vector<QByteArray>& attachments) {
 }
 
 PacketDecoder::Result PacketDecoder::addText(std::string_view text) {
+  // A text packet in the middle of attachments: the earlier packet is broken and dropped on
+  // its own; this one is read as usual.
   if (pending_) {
-    // A text packet in the middle of attachments: the earlier packet is broken.
     reset();
-    return Result::error;
+    ++abandoned_;
   }
   auto packet = decodePacket(text);
   if (!packet) return Result::error;

@@ -38,12 +38,17 @@ struct EnginePacket {
 std::optional<EnginePacket> decodeEngine(std::string_view frame);
 std::string encodeEngine(EngineType type, std::string_view data = {});
 
+// The longest ping interval or ping time-out taken from a server (an hour: the usual ones are
+// tens of seconds).
+inline constexpr int64_t kMaxPingMs = 3600 * 1000;
+
 // The open packet's parameters that the client keeps.
 struct Handshake {
   std::string sid;
   std::chrono::milliseconds pingInterval{25000};
   std::chrono::milliseconds pingTimeout{20000};
 };
+// Nothing unless it holds a session id and both ping times as integers of 1 to kMaxPingMs.
 std::optional<Handshake> parseHandshake(std::string_view data);
 
 enum class PacketType : int {
@@ -64,7 +69,8 @@ struct Packet {
   int attachments = 0;
 };
 
-// One Socket.IO packet from the text of an Engine.IO message; nothing when malformed.
+// One Socket.IO packet from the text of an Engine.IO message; nothing when malformed (its JSON
+// nesting deeper than the bound of JSON input included).
 std::optional<Packet> decodePacket(std::string_view text);
 // The text of a packet without binary parts (this client sends JSON only).
 std::string encodePacket(const Packet& packet);
@@ -74,20 +80,27 @@ std::string encodePacket(const Packet& packet);
 bool fillPlaceholders(Json& data, const std::vector<QByteArray>& attachments);
 
 // Reassembles packets from the frames of one connection: a binary packet is complete
-// once its attachments (the binary frames that follow it) have arrived.
+// once its attachments (the binary frames that follow it) have arrived. A text packet that
+// comes while attachments are awaited ends the unfinished packet, which is dropped alone.
 class PacketDecoder {
  public:
   enum class Result { none, packet, error };
+  // `error`: this text is no packet.
   Result addText(std::string_view text);
+  // `error`: an attachment nobody announced, or one that completes a packet whose
+  // placeholders it does not fit.
   Result addBinary(const QByteArray& bytes);
   // The packet completed by the last add.
   Packet take() { return std::move(done_); }
   void reset();
+  // Packets dropped because a text packet came before all their attachments.
+  int abandoned() const { return abandoned_; }
 
  private:
   std::optional<Packet> pending_;
   std::vector<QByteArray> buffers_;
   Packet done_;
+  int abandoned_ = 0;
 };
 
 // Reconnection delays: `base` doubling per attempt up to `max`, each moved by up to

@@ -9,6 +9,9 @@ using sio::PacketType;
 
 namespace {
 
+// `depth` arrays inside each other around a 1.
+std::string nested(size_t depth) { return std::string(depth, '[') + "1" + std::string(depth, ']'); }
+
 struct DecodeCase {
   const char* text;
   PacketType type;
@@ -71,6 +74,34 @@ TEST(SocketIoProtocol, RefusesMalformedPackets) {
   }
 }
 
+TEST(SocketIoProtocol, RefusesPacketsNestedBeyondTheBound) {
+  // The bound itself is read: the event's array and 63 more.
+  const auto deepest = sio::decodePacket("2[\"e\"," + nested(63) + "]");
+  ASSERT_TRUE(deepest);
+  EXPECT_EQ(deepest->type, PacketType::event);
+
+  const std::string tooDeep = nested(64);
+  const std::string hostile = nested(300000);
+  const std::string cases[] = {
+      "2[\"e\"," + tooDeep + "]",
+      "2[\"e\"," + hostile + "]",
+      // Binary packets are walked for placeholders, with attachments or without.
+      "50-[\"e\"," + hostile + "]",
+      "51-[\"e\",{\"_placeholder\":true,\"num\":0}," + hostile + "]",
+      "31" + hostile,  // an acknowledgement
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text.substr(0, 12));
+    EXPECT_FALSE(sio::decodePacket(text));
+  }
+
+  // The decoder drops such a packet and reads the next one.
+  sio::PacketDecoder decoder;
+  EXPECT_EQ(decoder.addText(cases[2]), sio::PacketDecoder::Result::error);
+  ASSERT_EQ(decoder.addText(R"(2["next"])"), sio::PacketDecoder::Result::packet);
+  EXPECT_EQ(decoder.take().data, Json::array({"next"}));
+}
+
 TEST(SocketIoProtocol, EncodesWhatTheServerReads) {
   struct Case {
     sio::Packet packet;
@@ -106,8 +137,26 @@ TEST(SocketIoProtocol, EngineFramesAndHandshake) {
   EXPECT_EQ(handshake->pingInterval.count(), 300);
   EXPECT_EQ(handshake->pingTimeout.count(), 200);
 
-  EXPECT_FALSE(sio::parseHandshake(R"({"pingInterval":1})"));  // no session id
-  EXPECT_FALSE(sio::parseHandshake("not json"));
+  // Both ping times are required, each an integer of 1 ms to an hour, so their sum always
+  // makes a running watchdog.
+  const char* refused[] = {
+      R"({"pingInterval":1,"pingTimeout":1})",  // no session id
+      R"({"sid":"","pingInterval":1,"pingTimeout":1})",
+      "not json",
+      R"({"sid":"s"})",
+      R"({"sid":"s","pingInterval":25000})",
+      R"({"sid":"s","pingInterval":9223372036854775807,"pingTimeout":9223372036854775807})",
+      R"({"sid":"s","pingInterval":18446744073709551615,"pingTimeout":20000})",
+      R"({"sid":"s","pingInterval":25000,"pingTimeout":3600001})",
+      R"({"sid":"s","pingInterval":0,"pingTimeout":20000})",
+      R"({"sid":"s","pingInterval":-5,"pingTimeout":20000})",
+      R"({"sid":"s","pingInterval":25000.5,"pingTimeout":20000})",
+      R"({"sid":"s","pingInterval":"25000","pingTimeout":20000})",
+  };
+  for (const char* data : refused) EXPECT_FALSE(sio::parseHandshake(data)) << data;
+  const auto longest = sio::parseHandshake(R"({"sid":"s","pingInterval":3600000,"pingTimeout":3600000})");
+  ASSERT_TRUE(longest);
+  EXPECT_EQ((longest->pingInterval + longest->pingTimeout).count(), 7200000);
 
   EXPECT_EQ(sio::decodeEngine("2")->type, sio::EngineType::ping);
   EXPECT_EQ(sio::decodeEngine("42[\"e\"]")->data, "2[\"e\"]");
@@ -134,10 +183,21 @@ TEST(SocketIoProtocol, BinaryPacketsWaitForTheirAttachments) {
   ASSERT_EQ(decoder.addText(R"(2["plain"])"), R::packet);
   EXPECT_EQ(decoder.take().data, Json::array({"plain"}));
 
-  // An attachment nobody announced, or text before the attachments are complete.
+  // An attachment nobody announced.
+  EXPECT_EQ(decoder.addBinary(QByteArray("x")), R::error);
+  // Text before the attachments are complete: the unfinished packet is dropped alone, the
+  // text is read, and a late attachment belongs to nobody.
+  ASSERT_EQ(decoder.addText(R"(51-["b",{"_placeholder":true,"num":0}])"), R::none);
+  ASSERT_EQ(decoder.addText(R"(2["e"])"), R::packet);
+  EXPECT_EQ(decoder.take().data, Json::array({"e"}));
+  EXPECT_EQ(decoder.abandoned(), 1);
   EXPECT_EQ(decoder.addBinary(QByteArray("x")), R::error);
   ASSERT_EQ(decoder.addText(R"(51-["b",{"_placeholder":true,"num":0}])"), R::none);
-  EXPECT_EQ(decoder.addText(R"(2["e"])"), R::error);
+  ASSERT_EQ(decoder.addText(R"(52-["b2",{"_placeholder":true,"num":0}])"), R::none);
+  EXPECT_EQ(decoder.abandoned(), 2);
+  ASSERT_EQ(decoder.addBinary(QByteArray("y")), R::none);
+  ASSERT_EQ(decoder.addBinary(QByteArray("z")), R::packet);
+  EXPECT_EQ(decoder.take().data[1].get_binary(), (std::vector<uint8_t>{'y'}));
   // A placeholder pointing past the attachments.
   ASSERT_EQ(decoder.addText(R"(51-["b",{"_placeholder":true,"num":3}])"), R::none);
   EXPECT_EQ(decoder.addBinary(QByteArray("x")), R::error);

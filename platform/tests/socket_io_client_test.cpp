@@ -214,3 +214,69 @@ TEST(SocketIoClient, ConnectTimeOutCountsAsAFailedAttempt) {
   ASSERT_TRUE(client.errors.wait(3000)) << "and tries again";
   client.io.close();
 }
+
+namespace {
+
+// Raw WebSocket frames from the server to every socket of the world, past both protocols.
+bool sendFrames(const DevServerWorld& world, const QJsonArray& frames) {
+  return !world.post(QStringLiteral("sockets/*/frames"), QJsonObject{{"frames", frames}}).isNull();
+}
+
+// Waits until the echo of a fresh event comes back: the server has read everything the client
+// sent before it.
+bool roundTrip(SocketIoClient& io) {
+  bool echoed = false;
+  if (!io.emitEvent("__echo", 1, [&](const Json&) { echoed = true; })) return false;
+  return QTest::qWaitFor([&] { return echoed; }, 5000);
+}
+
+}  // namespace
+
+TEST(SocketIoClient, MalformedPacketsAreDroppedAloneAndTheConnectionLivesOn) {
+  DevServerWorld world;
+  ASSERT_TRUE(world.ok()) << world.error().toStdString();
+  Client client(optionsFor(world));
+  std::vector<std::string> heard;
+  for (const char* name : {"deep", "deepBinary", "lost", "after"}) {
+    client.io.on(name, [&heard, name](const Json&) { heard.emplace_back(name); });
+  }
+  std::optional<Json> after;
+  client.io.on("after", [&](const Json& args) { after = args; });
+  client.io.open();
+  ASSERT_TRUE(client.connected.wait(10000));
+
+  const QString deep = QString(300000, QLatin1Char('[')) + QString(300000, QLatin1Char(']'));
+  ASSERT_TRUE(sendFrames(world, {
+                                    // Nested far past any bound: refused, never walked.
+                                    QStringLiteral("42[\"deep\",") + deep + QStringLiteral("]"),
+                                    QStringLiteral("450-[\"deepBinary\",") + deep + QStringLiteral("]"),
+                                    // Announces an attachment that never comes.
+                                    QStringLiteral("451-[\"lost\",{\"_placeholder\":true,\"num\":0}]"),
+                                    QStringLiteral("42[\"after\",7]"),
+                                }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return after.has_value(); }, 5000)) << "the event after them was lost";
+  EXPECT_EQ(*after, Json::array({7}));
+  EXPECT_EQ(heard, std::vector<std::string>{"after"});
+  EXPECT_TRUE(client.io.isConnected());
+  EXPECT_TRUE(roundTrip(client.io));
+}
+
+TEST(SocketIoClient, ARepeatedOpenPacketIsIgnored) {
+  DevServerWorld world;
+  ASSERT_TRUE(world.ok()) << world.error().toStdString();
+  Client client(optionsFor(world));
+  bool marked = false;
+  client.io.on("marker", [&](const Json&) { marked = true; });
+  client.io.open();
+  ASSERT_TRUE(client.connected.wait(10000));
+
+  // Taken again, it would connect the namespace a second time and set a watchdog of 2 ms.
+  ASSERT_TRUE(sendFrames(world, {QStringLiteral(R"(0{"sid":"again","upgrades":[],"pingInterval":1,)"
+                                                R"("pingTimeout":1,"maxPayload":1000000})"),
+                                 QStringLiteral(R"(42["marker"])")}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return marked; }, 5000));
+  ASSERT_TRUE(roundTrip(client.io)) << "the connection did not survive the packet";
+  EXPECT_EQ(sockets(world).size(), 1) << "the namespace was connected twice";
+  EXPECT_EQ(client.disconnected.count(), 0);
+  EXPECT_EQ(client.connected.count(), 1);
+}

@@ -1,10 +1,16 @@
 'use strict';
-// Faults injected per path through /__test/faults: a status with a body, a delay, or an answer
-// cut after n bytes (headers sent, then the connection is destroyed).
+// Faults injected per path through /__test/faults: a status with a body, a delay, an answer
+// cut after n bytes (headers sent, then the connection is destroyed), an answer dripped out one
+// byte at a time, or an answer padded to a given size.
 //
-// A fault: {path, method?, status?, body?, delay?, cutAfter?, times?}. `path` matches the request
-// path whole ("/v1/friend") or without its version prefix ("friend"); `times` bounds how many
-// requests it hits (unbounded when absent).
+// A fault: {path, method?, status?, body?, delay?, cutAfter?, drip?, padTo?, chunked?, times?}.
+// `path` matches the request path whole ("/v1/friend") or without its version prefix ("friend");
+// `times` bounds how many requests it hits (unbounded when absent). `drip` (ms): the answer's
+// headers go out at once, then its body one byte every `drip` ms. `padTo` (bytes): the answer is
+// the JSON object `body` (an empty success envelope when absent) with a "pad" text that brings it
+// to `padTo` bytes, written in pieces with its length, or without one when `chunked` is true.
+
+const { Readable } = require('stream');
 
 function versionless(path) {
   return path.replace(/^\/v\d+\//, '').replace(/^\//, '');
@@ -44,6 +50,8 @@ class Faults {
       const f = this.match(req);
       if (!f) return next();
       const go = () => {
+        if (typeof f.padTo === 'number') return padTo(res, f);
+        if (typeof f.drip === 'number' && f.drip > 0) drip(res, f.drip);
         if (typeof f.cutAfter === 'number') cutAfter(res, f.cutAfter);
         if (typeof f.status === 'number') {
           if (f.body === undefined) return res.status(f.status).json({ statusCode: f.status, message: 'خطای آزمایشی' });
@@ -88,6 +96,49 @@ function cutAfter(res, n) {
     cut();
     return res;
   };
+}
+
+// Holds the whole answer back, then sends its headers and one byte every `ms` ms, until the
+// client gives up.
+function drip(res, ms) {
+  const write = res.write.bind(res);
+  const end = res.end.bind(res);
+  res.end = (chunk, encoding) => {
+    const body = !chunk || typeof chunk === 'function' ? Buffer.alloc(0)
+      : Buffer.isBuffer(chunk) ? chunk : Buffer.from(chunk, typeof encoding === 'string' ? encoding : 'utf8');
+    let sent = 0;
+    const step = () => {
+      if (!res.socket || res.socket.destroyed) return;
+      if (sent >= body.length) return end();
+      write(body.subarray(sent, sent + 1));
+      sent += 1;
+      setTimeout(step, ms);
+    };
+    res.flushHeaders();
+    setTimeout(step, ms);
+    return res;
+  };
+}
+
+// A JSON object of `f.padTo` bytes (at least the object without its pad), written in pieces as
+// the client takes them.
+function padTo(res, f) {
+  const base = f.body && typeof f.body === 'object' && !Array.isArray(f.body) ? f.body : { statusCode: 200, data: {} };
+  const open = JSON.stringify({ ...base, pad: '' }).slice(0, -2);  // ends inside the pad's quotes
+  const close = '"}';
+  let left = Math.max(0, f.padTo - Buffer.byteLength(open) - close.length);
+  res.status(typeof f.status === 'number' ? f.status : 200);
+  res.setHeader('Content-Type', 'application/json');
+  if (!f.chunked) res.setHeader('Content-Length', Buffer.byteLength(open) + left + close.length);
+  const piece = Buffer.alloc(64 * 1024, 'x');
+  function* pieces() {
+    yield Buffer.from(open);
+    for (; left > 0; left -= piece.length) yield piece.subarray(0, Math.min(left, piece.length));
+    yield Buffer.from(close);
+  }
+  const stream = Readable.from(pieces(), { objectMode: false });
+  res.on('close', () => stream.destroy());
+  stream.pipe(res);
 }
 
 module.exports = { Faults, versionless };

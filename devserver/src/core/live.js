@@ -166,6 +166,16 @@ class Live {
     else conn.close();
   }
 
+  // Writes WebSocket frames straight onto the socket's transport, past both protocols: each
+  // text frame is a whole Engine.IO packet as it goes on the wire ("0{...}", "451-[...]"), each
+  // Buffer one binary frame. For hostile-frame tests.
+  sendFrames(socket, frames) {
+    const ws = socket.conn.transport && socket.conn.transport.socket;
+    if (!ws || typeof ws.send !== 'function') return false;
+    for (const frame of frames) ws.send(frame, { binary: Buffer.isBuffer(frame) });
+    return true;
+  }
+
   // Stops all traffic to the client, pings included, while the connection stays open; the
   // client's ping time-out then has to notice.
   mute(socket) {

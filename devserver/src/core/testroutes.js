@@ -74,6 +74,21 @@ function register(router, world) {
     });
   }
 
+  // {frames: [text | {binary: <base64>}]}: raw WebSocket frames to the socket(s), in order.
+  router.post('/sockets/:id/frames', (req, res) => {
+    const list = obj(req).frames;
+    if (!Array.isArray(list)) throw bad();
+    const frames = list.map((f) => {
+      if (typeof f === 'string') return f;
+      if (f && typeof f === 'object' && typeof f.binary === 'string') return Buffer.from(f.binary, 'base64');
+      throw bad();
+    });
+    const found = world.live.find(req.params.id);
+    if (!found.length) throw notFound();
+    for (const s of found) if (!world.live.sendFrames(s, frames)) throw bad('no open transport');
+    res.json({ ok: true, count: found.length });
+  });
+
   // {count}: the next count Socket.IO handshakes are refused.
   router.post('/refuse-connections', (req, res) => {
     const n = obj(req).count ?? obj(req).n;

@@ -38,6 +38,8 @@ struct SocketIoOptions {
   std::chrono::milliseconds reconnectionDelay{1000};
   std::chrono::milliseconds reconnectionDelayMax{5000};
   double randomization = 0.5;
+  // The largest WebSocket message taken from the server; a larger one ends the transport.
+  qint64 maxMessageBytes = 16 * 1024 * 1024;
 };
 
 // A Socket.IO 4 client of the default namespace over one WebSocket (Engine.IO 4, WebSocket
@@ -107,6 +109,7 @@ class SocketIoClient : public QObject {
   SocketIoOptions options_;
   State state_ = State::closed;
   QWebSocket* socket_ = nullptr;
+  bool handshaken_ = false;  // the transport's open packet has been taken
   QTimer* connectTimer_ = nullptr;
   QTimer* pingTimer_ = nullptr;
   QTimer* reconnectTimer_ = nullptr;
