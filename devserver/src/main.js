@@ -5,8 +5,9 @@
 //       the world manager; with --state-file it writes {"url", "pid"} there once listening and
 //       removes it on exit.
 //   node src/main.js world [--fixture demo] [--port 8765] [--host 127.0.0.1] [--sms-code C]
-//                          [--archive-password P] [--relay-token T]
+//                          [--archive-password P] [--relay-token T] [--save F]
 //       one world in the foreground (scripts/run); prints its description as one JSON line.
+//       With --save the world is loaded from F when F exists, and kept saved there.
 
 const fs = require('fs');
 const { Manager } = require('./core/manager');
@@ -68,6 +69,7 @@ async function main() {
       ...(typeof args['sms-code'] === 'string' ? { smsCode: args['sms-code'] } : {}),
       ...(typeof args['archive-password'] === 'string' ? { archivePassword: args['archive-password'] } : {}),
       ...(typeof args['relay-token'] === 'string' ? { relayToken: args['relay-token'] } : {}),
+      ...(typeof args.save === 'string' ? { saveFile: args.save } : {}),
     });
     await w.start();
     const stop = async () => {

@@ -39,6 +39,13 @@ function rng(seed) {
   };
 }
 
+// The secrets a world of the fixture keeps unless it is given others: the demo's are fixed, so
+// that scripts/run can print them and a saved demo world opens with the same ones (none for the
+// small fixture: its worlds draw their own).
+function secrets(fixtureName) {
+  return fixtureName === 'demo' ? { smsCode: '246810', archivePassword: 'DM246810fv' } : {};
+}
+
 // Fixed ids for generated records: "5d" + kind code (2 hex) + 20 hex of the index.
 function fixedId(kindCode, index) {
   return '5d' + kindCode.toString(16).padStart(2, '0') + index.toString(16).padStart(20, '0');
@@ -113,4 +120,4 @@ function demoCore() {
   return { accounts, agents, logins };
 }
 
-module.exports = { exists, load, rng, fixedId, seedCore, DIR };
+module.exports = { exists, load, rng, fixedId, seedCore, secrets, DIR };

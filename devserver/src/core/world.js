@@ -20,6 +20,7 @@ const { Files } = require('./files');
 const archives = require('./archives');
 const fixtures = require('./fixtures');
 const testRoutes = require('./testroutes');
+const persist = require('./persist');
 
 const ROUTES_DIR = path.resolve(__dirname, '..', 'routes');
 
@@ -62,12 +63,24 @@ class World {
     this.id = randomToken(6);
     this.clock = new Clock();
     this.ids = new IdMaker();
-    this.smsCode = this.options.smsCode || String(crypto.randomInt(100000, 1000000));
-    this.archivePassword = this.options.archivePassword || randomPassword();
-    this.relayToken = this.options.relayToken || randomRelayToken();
+    // With `saveFile` the world is loaded from that file when it exists and saved there as it
+    // changes (persist.js).
+    const saved = this.options.saveFile && fs.existsSync(this.options.saveFile)
+      ? persist.read(this.options.saveFile) : null;
+    const keep = { ...fixtures.secrets(this.options.fixture), ...((saved && saved.secrets) || {}) };
+    this.smsCode = this.options.smsCode || keep.smsCode || String(crypto.randomInt(100000, 1000000));
+    this.archivePassword = this.options.archivePassword || keep.archivePassword || randomPassword();
+    this.relayToken = this.options.relayToken || keep.relayToken || randomRelayToken();
     this.modules = loadModules();
     this.state = {}; // per-module scratch space: world.state[moduleName]
     this.reset();
+    if (saved) persist.restore(this, saved);
+    this.saver = this.options.saveFile ? new persist.Saver(this, this.options.saveFile) : null;
+  }
+
+  // Something may have changed: a saved world is written again shortly.
+  changed() {
+    if (this.saver) this.saver.schedule();
   }
 
   // Fresh records, logs and sessions from the fixture (also /__test/reset).
@@ -100,6 +113,12 @@ class World {
     app.use(envelopeMiddleware(this));
     app.use(...bodyParsers());
     app.use(this.requests.middleware());
+    app.use((req, res, next) => {
+      // Served files and test reads change nothing; any other request may.
+      const reads = req.method === 'GET' && /^\/(files|stream|__test)\//.test(req.path);
+      if (!reads) res.on('finish', () => this.changed());
+      next();
+    });
     app.use(this.faults.middleware());
 
     const test = makeRouter();
@@ -180,10 +199,12 @@ class World {
     });
     this.store.insert('device', session.ownerId, rec);
     session.deviceRecordId = rec._id;
+    this.changed();
     return rec;
   }
 
   stop() {
+    if (this.saver) this.saver.flush();
     return new Promise((resolve) => {
       if (!this.server) return resolve();
       this.live.close();
