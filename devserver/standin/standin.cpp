@@ -1,6 +1,6 @@
 // Draws the stand-in pictures and animations that the server double's assets archive carries:
 // every picture under the name the program reads it by, as WebP with a "_night" variant where
-// the program asks for one, flat shapes in the code's colour with its number; and small Lottie
+// the program asks for one, drawn in flat shapes in the code's colour; and small Lottie
 // animations made only of shapes and keyframes. The real pack replaces these files under the
 // same names without any change to the program.
 //
@@ -21,6 +21,7 @@
 #include <QPainterPath>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -37,8 +38,9 @@ struct Picture {
   Kind kind;
   QSize size;
   QColor colour;
-  int number;
+  int number;  // the picture's index in its family: picks a variant of the drawing
   bool night;  // also a "<name>_night" variant
+  QColor nightColour = QColor();  // the colour of the night variant; a dimmed `colour` when invalid
 };
 
 // The binder colours 1 to 20 (shade 600 of the material swatches, then black); 21 to 48 go
@@ -51,9 +53,27 @@ QColor binderColour(int code) {
   return QColor::fromHsv(((code - 21) * 360 / 28) % 360, 170, 200);
 }
 
-// The shelf numbers 0 to 7 of the cabinet, board, sign and wall pictures.
-QColor shelfColour(int n) {
-  static const QRgb table[] = {0x8D6E63, 0xC62828, 0x6A1B9A, 0x1565C0, 0x00695C, 0x558B2F, 0xF9A825, 0x546E7A};
+// The finishes of the boards and shelf walls 1 to 7, day and night: the colours the flat design
+// paints the same shelf types with, so that a type's cabinet, boards and wall agree.
+struct Finish {
+  QRgb day, night;
+};
+Finish boardFinish(int n) {
+  static const Finish table[] = {{0xC6813F, 0x4B2F14}, {0xBFBFBF, 0x5C5C5C}, {0xC6BCA4, 0x5B5649},
+                                 {0x3C64A7, 0x233451}, {0xB29C8F, 0x4E433C}, {0x3D3D3D, 0x1E1E1E},
+                                 {0xDCDCDC, 0x7A7A7A}};
+  return table[std::clamp(n, 1, 7) - 1];
+}
+
+// Cabinet n stands for shelf type n, whose boards are board picture 1, 2, 3, 7, 5, 6, 4.
+Finish cabinetFinish(int n) {
+  static const int boards[] = {1, 2, 3, 7, 5, 6, 4};
+  return boardFinish(boards[std::clamp(n, 0, 6)]);
+}
+
+// The sign colours 0 to 7: those of the flat design's sign band (0 and 1 alike).
+QColor signColour(int n) {
+  static const QRgb table[] = {0xD32F2F, 0xD32F2F, 0x4A148C, 0x0D47A1, 0x004D40, 0x33691E, 0xFF8F00, 0x455A64};
   return QColor(table[std::clamp(n, 0, 7)]);
 }
 
@@ -70,8 +90,9 @@ QString two(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'))
 
 std::vector<Picture> pictures() {
   std::vector<Picture> list;
-  const auto add = [&list](QString name, Kind kind, QSize size, QColor colour, int number, bool night) {
-    list.push_back({std::move(name), kind, size, colour, number, night});
+  const auto add = [&list](QString name, Kind kind, QSize size, QColor colour, int number, bool night,
+                           QColor nightColour = QColor()) {
+    list.push_back({std::move(name), kind, size, colour, number, night, nightColour});
   };
   for (int code = 1; code <= 48; ++code)
     add(QStringLiteral("folvan/img_folvan_") + two(code), Kind::binder, {120, 160}, binderColour(code), code, true);
@@ -80,16 +101,21 @@ std::vector<Picture> pictures() {
   add(QStringLiteral("folvan/img_contact_t"), Kind::contact, {120, 160}, QColor(0x4E342E), 0, true);
   for (int n = 0; n <= 6; ++n) {
     const QString base = QStringLiteral("shelves/img_shelves") + two(n);
-    add(base, Kind::cabinet, {300, 420}, shelfColour(n), n, true);
-    add(base + QStringLiteral("_door"), Kind::door, {300, 420}, shelfColour(n), n, false);
-    add(base + QStringLiteral("_door2"), Kind::door2, {300, 420}, shelfColour(n), n, false);
-    add(base + QStringLiteral("_door_preview"), Kind::doorPreview, {150, 210}, shelfColour(n), n, false);
-    add(base + QStringLiteral("_door2_preview"), Kind::door2Preview, {150, 210}, shelfColour(n), n, false);
+    const Finish f = cabinetFinish(n);
+    add(base, Kind::cabinet, {300, 420}, QColor(f.day), n, true, QColor(f.night));
+    add(base + QStringLiteral("_door"), Kind::door, {300, 420}, QColor(f.day), n, false);
+    add(base + QStringLiteral("_door2"), Kind::door2, {300, 420}, QColor(f.day), n, false);
+    add(base + QStringLiteral("_door_preview"), Kind::doorPreview, {150, 210}, QColor(f.day), n, false);
+    add(base + QStringLiteral("_door2_preview"), Kind::door2Preview, {150, 210}, QColor(f.day), n, false);
   }
+  // Sign 0 is what a shelf without a sign colour shows.
+  for (int n = 0; n <= 7; ++n) add(QStringLiteral("sign/img_sign_") + two(n), Kind::sign, {240, 104}, signColour(n), n, false);
   for (int n = 1; n <= 7; ++n) {
-    add(QStringLiteral("shelf/img_shelf_") + two(n), Kind::board, {300, 28}, shelfColour(n), n, false);
-    add(QStringLiteral("sign/img_sign_") + two(n), Kind::sign, {220, 64}, shelfColour(n), n, false);
-    add(QStringLiteral("shelves_back/img_back") + two(n), Kind::back, {160, 160}, shelfColour(n), n, true);
+    const Finish f = boardFinish(n);
+    // A board is the back of one binder's cell, a shelf under it: a cell is 2.5 times as tall as wide.
+    add(QStringLiteral("shelf/img_shelf_") + two(n), Kind::board, {80, 200}, QColor(f.day), n, false);
+    add(QStringLiteral("shelves_back/img_back") + two(n), Kind::back, {160, 160}, QColor(f.day), n, true,
+        QColor(f.night));
   }
   add(QStringLiteral("general/img_wall_border"), Kind::wallBorder, {64, 24}, QColor(0x795548), 0, true);
   add(QStringLiteral("general/img_wall_brick"), Kind::wallBrick, {128, 64}, QColor(0xBF8A6F), 0, true);
@@ -127,49 +153,112 @@ std::vector<Picture> pictures() {
 // Night pictures: the same shapes, dimmer and on dark grounds.
 QColor tone(const QColor& c, bool night) { return night ? c.darker(165) : c; }
 
-void numberText(QPainter& p, const QRectF& r, int n, const QColor& colour, int pixelSize) {
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPixelSize(pixelSize);
-  font.setBold(true);
-  p.setFont(font);
-  p.setPen(colour);
-  p.drawText(r, Qt::AlignCenter, QString::number(n));
+// The relative luminance and contrast of two colours, as for text on a ground.
+double luminance(const QColor& c) {
+  const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+  const double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
 }
 
-// The label spans the area where the binder's title is written over the picture; the number
-// stands below it so that it never lies under the title.
-void drawBinder(QPainter& p, const QSize& s, const QColor& c, int number, bool night) {
+// A metal finger ring, as on a binder's spine.
+void drawRing(QPainter& p, const QPointF& centre, qreal r, bool night) {
+  QLinearGradient outer(centre - QPointF(r, r), centre + QPointF(r, r));
+  outer.setColorAt(0, tone(QColor(0xECEFF1), night));
+  outer.setColorAt(1, tone(QColor(0x90A4AE), night));
+  p.setPen(Qt::NoPen);
+  p.setBrush(outer);
+  p.drawEllipse(centre, r, r);
+  QLinearGradient hole(centre - QPointF(0, r * 0.7), centre + QPointF(0, r * 0.7));
+  hole.setColorAt(0, QColor(0, 0, 0, 150));
+  hole.setColorAt(1, QColor(0, 0, 0, 60));
+  p.setBrush(hole);
+  p.drawEllipse(centre, r * 0.68, r * 0.68);
+}
+
+// A binder seen from its back: the cover, the spine edge with two rivets, the label where the
+// binder's title is written and, below it, the finger ring (or nothing, for a mark of its own).
+void drawBinder(QPainter& p, const QSize& s, const QColor& c, bool night, bool ring = true) {
   const qreal w = s.width(), h = s.height();
   const QRectF body(w * 0.08, h * 0.04, w * 0.84, h * 0.92);
-  p.setPen(Qt::NoPen);
-  p.setBrush(tone(c, night));
+  QLinearGradient cover(body.topLeft(), body.bottomRight());
+  cover.setColorAt(0, tone(c.lighter(112), night));
+  cover.setColorAt(1, tone(c.darker(112), night));
+  p.setPen(QPen(tone(c.darker(150), night), 1.5));
+  p.setBrush(cover);
   p.drawRoundedRect(body, 8, 8);
+  p.setPen(Qt::NoPen);
   p.setBrush(tone(c.darker(135), night));
   p.drawRoundedRect(QRectF(body.right() - w * 0.1, body.top(), w * 0.1, body.height()), 8, 8);
   p.setBrush(tone(QColor(0xCFD8DC), night));
-  p.drawEllipse(QPointF(body.right() - w * 0.05, h * 0.75), 6, 6);
+  for (const qreal y : {0.1, 0.9}) p.drawEllipse(QPointF(body.right() - w * 0.05, body.top() + body.height() * y), 3, 3);
   // At night the label is dark, so the light night text written on it reads.
+  const QRectF label(w * 0.14, h * 0.18, w * 0.72, h * 0.43);
+  p.setPen(QPen(tone(c.darker(160), night), 1.5));
   p.setBrush(night ? QColor(0x263238) : QColor(250, 250, 250));
-  p.drawRoundedRect(QRectF(w * 0.14, h * 0.18, w * 0.72, h * 0.43), 4, 4);
-  if (number > 0) numberText(p, QRectF(w * 0.14, h * 0.64, w * 0.6, h * 0.24), number, tone(QColor(250, 250, 250), night), 22);
+  p.drawRoundedRect(label, 4, 4);
+  if (ring) drawRing(p, QPointF(w * 0.47, h * 0.77), w * 0.1, night);
 }
 
-void drawCabinet(QPainter& p, const QSize& s, const QColor& c, int n, bool night) {
-  const QRectF outer(6, 6, s.width() - 12, s.height() - 12);
+// The cabinet behind the boards: a carcass with a crown and feet, its back in shade at the top.
+void drawCabinet(QPainter& p, const QSize& s, const QColor& c) {
+  const qreal w = s.width(), h = s.height();
+  const QRectF outer(w * 0.03, h * 0.02, w * 0.94, h * 0.95);
   p.setPen(Qt::NoPen);
-  p.setBrush(tone(c.darker(130), night));
+  p.setBrush(c.darker(150));
+  for (const qreal x : {outer.left() + w * 0.05, outer.right() - w * 0.13})
+    p.drawRoundedRect(QRectF(x, outer.bottom() - 4, w * 0.08, h * 0.03 + 4), 2, 2);
+  QLinearGradient carcass(outer.topLeft(), outer.topRight());
+  carcass.setColorAt(0, c.darker(118));
+  carcass.setColorAt(0.5, c);
+  carcass.setColorAt(1, c.darker(118));
+  p.setBrush(carcass);
   p.drawRoundedRect(outer, 6, 6);
-  const QRectF inner = outer.adjusted(16, 16, -16, -16);
-  p.setBrush(tone(c.lighter(160), night));
+  p.setBrush(c.lighter(115));
+  p.drawRoundedRect(QRectF(outer.left() - w * 0.01, outer.top(), outer.width() + w * 0.02, h * 0.025), 3, 3);
+  const QRectF inner = outer.adjusted(w * 0.1, h * 0.04, -w * 0.1, -h * 0.045);
+  QLinearGradient back(inner.topLeft(), inner.bottomLeft());
+  back.setColorAt(0, c.darker(175));
+  back.setColorAt(0.3, c.darker(130));
+  back.setColorAt(1, c.darker(115));
+  p.setBrush(back);
   p.drawRect(inner);
-  p.setBrush(tone(c.darker(115), night));
-  for (int i = 1; i <= 3; ++i) p.drawRect(QRectF(inner.left(), inner.top() + inner.height() * i / 4 - 6, inner.width(), 12));
-  numberText(p, QRectF(inner.left(), inner.top(), inner.width(), inner.height() / 4 - 6), n, tone(c.darker(160), night), 28);
+  // Four shelves, each a plank with a lit edge and a shadow under it.
+  for (int i = 1; i <= 4; ++i) {
+    const qreal y = inner.top() + inner.height() * i / 4.0 - h * 0.02;
+    p.setBrush(QColor(0, 0, 0, 50));
+    p.drawRect(QRectF(inner.left(), y + h * 0.02, inner.width(), h * 0.015));
+    p.setBrush(c.darker(105));
+    p.drawRect(QRectF(inner.left(), y, inner.width(), h * 0.02));
+    p.setBrush(c.lighter(125));
+    p.drawRect(QRectF(inner.left(), y, inner.width(), h * 0.005));
+  }
+}
+
+// One binder's cell: the back, darker at the top where the shelf above shades it, the uprights
+// on both sides and the shelf plank along the bottom.
+void drawBoard(QPainter& p, const QSize& s, const QColor& c) {
+  const qreal w = s.width(), h = s.height();
+  QLinearGradient back(0, 0, 0, h);
+  back.setColorAt(0, c.darker(160));
+  back.setColorAt(0.25, c.darker(118));
+  back.setColorAt(1, c.darker(108));
+  p.fillRect(QRectF(0, 0, w, h), back);
+  // Faint grain on the back.
+  p.setPen(QPen(QColor(0, 0, 0, 16), 1));
+  for (int i = 1; i < 6; ++i) p.drawLine(QPointF(w * i / 6.0, h * 0.05), QPointF(w * i / 6.0 + 3, h * 0.85));
+  p.setPen(Qt::NoPen);
+  p.fillRect(QRectF(0, 0, w * 0.05, h), c.darker(135));
+  p.fillRect(QRectF(w * 0.95, 0, w * 0.05, h), c.darker(135));
+  p.fillRect(QRectF(0, h * 0.93, w, h * 0.07), c.darker(112));
+  p.fillRect(QRectF(0, h * 0.93, w, h * 0.012), c.lighter(130));
 }
 
 // A door drawn over the open cabinet is a frame with glass, so the binders behind it show; its
-// preview, shown alone, is closed.
-void drawDoor(QPainter& p, const QSize& s, const QColor& c, int n, bool two, bool glass) {
+// preview, shown alone, is closed, with raised panels and a handle.
+void drawDoor(QPainter& p, const QSize& s, const QColor& c, bool two, bool glass) {
   const QRectF outer(s.width() * 0.02, s.height() * 0.014, s.width() * 0.96, s.height() * 0.972);
   const qreal m = s.width() * 0.05;
   const QRectF inner = outer.adjusted(m, m, -m, -m);
@@ -178,50 +267,137 @@ void drawDoor(QPainter& p, const QSize& s, const QColor& c, int n, bool two, boo
   frame.setFillRule(Qt::OddEvenFill);
   frame.addRoundedRect(outer, 6, 6);
   if (glass) frame.addRect(inner);
-  p.setBrush(c.darker(130));
+  QLinearGradient wood(outer.topLeft(), outer.topRight());
+  wood.setColorAt(0, c.darker(140));
+  wood.setColorAt(0.5, c.darker(118));
+  wood.setColorAt(1, c.darker(140));
+  p.setBrush(wood);
   p.drawPath(frame);
-  const QColor pane = glass ? QColor(255, 255, 255, 36) : c;
-  p.setPen(QPen(c.darker(160), std::max(1.0, s.width() / 150.0)));
+  const QPen edge(c.darker(175), std::max(1.0, s.width() / 150.0));
+  // The leaves: one, or two meeting in a thin line so that no binder column hides behind a post.
+  std::vector<QRectF> leaves;
   if (two) {
-    p.setBrush(pane);
-    p.drawRect(inner);
-    if (!glass) {
-      p.setBrush(c.lighter(140));
-      p.drawRect(QRectF(outer.left() + 2 * m, outer.top() + 2 * m, outer.width() - 4 * m, outer.height() * 0.3));
-    }
-    p.setBrush(QColor(0xFFD54F));
-    p.drawEllipse(QPointF(outer.left() + 2.2 * m, outer.center().y()), m * 0.4, m * 0.4);
+    leaves.push_back(inner);
   } else {
-    // Two glass leaves meet in a thin line, so that no binder column is hidden behind a post.
-    const qreal half = outer.width() / 2;
-    p.setBrush(pane);
-    if (glass) {
-      p.drawRect(QRectF(inner.left(), inner.top(), inner.width() / 2, inner.height()));
-      p.drawRect(QRectF(inner.center().x(), inner.top(), inner.width() / 2, inner.height()));
-    } else {
-      p.drawRect(QRectF(outer.left() + m, outer.top() + m, half - 1.5 * m, outer.height() - 2 * m));
-      p.drawRect(QRectF(outer.center().x() + m / 2, outer.top() + m, half - 1.5 * m, outer.height() - 2 * m));
-    }
-    p.setBrush(QColor(0xFFD54F));
-    p.drawEllipse(QPointF(outer.center().x() - m, outer.center().y()), m * 0.4, m * 0.4);
-    p.drawEllipse(QPointF(outer.center().x() + m, outer.center().y()), m * 0.4, m * 0.4);
+    leaves.push_back(QRectF(inner.left(), inner.top(), inner.width() / 2, inner.height()));
+    leaves.push_back(QRectF(inner.center().x(), inner.top(), inner.width() / 2, inner.height()));
   }
-  if (glass) {
-    numberText(p, QRectF(outer.left(), outer.top(), outer.width(), m), n, QColor(255, 255, 255, 220),
-               static_cast<int>(m * 0.8));
+  for (const QRectF& leaf : leaves) {
+    p.setPen(edge);
+    if (glass) {
+      p.setBrush(QColor(255, 255, 255, 30));
+      p.drawRect(leaf);
+      // A soft reflection across the pane.
+      QPainterPath shine;
+      shine.moveTo(leaf.left() + leaf.width() * 0.15, leaf.bottom());
+      shine.lineTo(leaf.left() + leaf.width() * 0.45, leaf.bottom());
+      shine.lineTo(leaf.right(), leaf.top() + leaf.height() * 0.35);
+      shine.lineTo(leaf.right(), leaf.top() + leaf.height() * 0.15);
+      shine.closeSubpath();
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(255, 255, 255, 22));
+      p.save();
+      p.setClipRect(leaf);
+      p.drawPath(shine);
+      p.restore();
+    } else {
+      QLinearGradient face(leaf.topLeft(), leaf.bottomRight());
+      face.setColorAt(0, c.lighter(108));
+      face.setColorAt(1, c.darker(108));
+      p.setBrush(face);
+      p.drawRect(leaf);
+      // Two raised panels, lit along their top edge.
+      const qreal inset = leaf.width() * 0.16;
+      const qreal gap = leaf.height() * 0.05;
+      const qreal upper = leaf.height() * 0.42;
+      for (const QRectF& panel : {QRectF(leaf.left() + inset, leaf.top() + gap, leaf.width() - 2 * inset, upper),
+                                  QRectF(leaf.left() + inset, leaf.top() + 2 * gap + upper, leaf.width() - 2 * inset,
+                                         leaf.height() - 3 * gap - upper)}) {
+        p.setPen(QPen(c.darker(135), std::max(1.0, s.width() / 120.0)));
+        p.setBrush(c.lighter(112));
+        p.drawRoundedRect(panel, 3, 3);
+        p.setPen(QPen(c.lighter(140), std::max(1.0, s.width() / 200.0)));
+        p.drawLine(panel.topLeft() + QPointF(3, 2), panel.topRight() + QPointF(-3, 2));
+      }
+    }
+  }
+  // The handles: brass knobs by the edge that opens.
+  p.setPen(QPen(QColor(0x8D6E00), std::max(1.0, s.width() / 200.0)));
+  p.setBrush(QColor(0xFFCA28));
+  const qreal knob = m * 0.45;
+  if (two) {
+    p.drawEllipse(QPointF(outer.left() + 2.2 * m, outer.center().y()), knob, knob);
   } else {
-    numberText(p, QRectF(outer.left(), outer.bottom() - outer.height() * 0.25, outer.width(), outer.height() * 0.2), n,
-               QColor(255, 255, 255, 220), static_cast<int>(s.width() / 8));
+    p.drawEllipse(QPointF(outer.center().x() - m, outer.center().y()), knob, knob);
+    p.drawEllipse(QPointF(outer.center().x() + m, outer.center().y()), knob, knob);
+  }
+}
+
+// A signboard hanging from two cords: the plate fills the lower part, where the shelf's title
+// is written in white, so the plate is kept dark enough for white to read on it.
+void drawSign(QPainter& p, const QSize& s, QColor c) {
+  const qreal w = s.width(), h = s.height();
+  while (contrast(c, Qt::white) < 4.5) c = c.darker(108);
+  const QRectF plate(w * 0.04, h * 0.46, w * 0.92, h * 0.52);
+  p.setPen(QPen(QColor(0x5D4037), 2.5, Qt::SolidLine, Qt::RoundCap));
+  for (const qreal x : {0.18, 0.82}) {
+    p.drawLine(QPointF(w * 0.5, h * 0.04), QPointF(w * x, plate.top() + 4));
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x9E9E9E));
+  p.drawEllipse(QPointF(w * 0.5, h * 0.05), 4, 4);
+  QLinearGradient face(plate.topLeft(), plate.bottomLeft());
+  face.setColorAt(0, c.lighter(118));
+  face.setColorAt(1, c.darker(112));
+  p.setPen(QPen(c.darker(170), 2.5));
+  p.setBrush(face);
+  p.drawRoundedRect(plate, 10, 10);
+  p.setPen(QPen(QColor(255, 255, 255, 110), 1.5));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(plate.adjusted(5, 5, -5, -5), 7, 7);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0xCFD8DC));
+  for (const qreal x : {0.18, 0.82}) p.drawEllipse(QPointF(w * x, plate.top() + 4), 3, 3);
+}
+
+// An empty list: a card with lines of text under a soft disc.
+void drawPlaceholder(QPainter& p, const QSize& s, const QColor& c, int variant) {
+  const QRectF all(0, 0, s.width(), s.height());
+  p.setPen(Qt::NoPen);
+  p.setBrush(c.lighter(150));
+  p.drawEllipse(all.adjusted(40, 40, -40, -40));
+  p.setBrush(QColor(0, 0, 0, 30));
+  p.drawRoundedRect(QRectF(136, 156, 140, 110), 12, 12);
+  p.setBrush(QColor(0xFAFAFA));
+  p.drawRoundedRect(QRectF(130, 150, 140, 110), 12, 12);
+  p.setBrush(c);
+  p.drawRoundedRect(QRectF(130, 150, 140, 26), 12, 12);
+  p.drawRect(QRectF(130, 164, 140, 12));
+  p.setBrush(c.lighter(130));
+  for (int i = 0; i < 3; ++i) p.drawRoundedRect(QRectF(146, 190 + i * 20, i == 2 ? 60 : 108, 8), 4, 4);
+  // Each list its own mark in the corner: a magnifier, a pin, a pencil ...
+  p.setBrush(c.darker(130));
+  const QPointF mark(250, 245);
+  switch (variant % 3) {
+    case 0: {
+      p.setPen(QPen(c.darker(130), 7, Qt::SolidLine, Qt::RoundCap));
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(mark, 16, 16);
+      p.drawLine(mark + QPointF(12, 12), mark + QPointF(28, 28));
+      break;
+    }
+    case 1: p.drawEllipse(mark, 14, 14); break;
+    default: p.drawRoundedRect(QRectF(mark.x() - 6, mark.y() - 22, 12, 44), 4, 4); break;
   }
 }
 
 void drawPicture(QPainter& p, const Picture& pic, bool night) {
   const QSize s = pic.size;
-  const QColor c = pic.colour;
+  const QColor c = night && pic.nightColour.isValid() ? pic.nightColour : pic.colour;
   const QRectF all(0, 0, s.width(), s.height());
   p.setRenderHint(QPainter::Antialiasing);
   switch (pic.kind) {
-    case Kind::binder: drawBinder(p, s, c, pic.number, night); break;
+    case Kind::binder: drawBinder(p, s, c, night); break;
     case Kind::binderAdd: {
       p.setPen(QPen(tone(c, night), 4, Qt::DashLine));
       p.setBrush(Qt::NoBrush);
@@ -232,7 +408,7 @@ void drawPicture(QPainter& p, const Picture& pic, bool night) {
       break;
     }
     case Kind::binderBroken: {
-      drawBinder(p, s, c, 0, false);
+      drawBinder(p, s, c, false);
       p.setPen(QPen(QColor(0xB71C1C), 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
       QPainterPath crack;
       crack.moveTo(40, 10);
@@ -244,41 +420,25 @@ void drawPicture(QPainter& p, const Picture& pic, bool night) {
       break;
     }
     case Kind::contact: {
-      drawBinder(p, s, c, 0, night);
+      // A person below the label, in place of the ring.
+      drawBinder(p, s, c, night, false);
       p.setPen(Qt::NoPen);
       p.setBrush(tone(QColor(0xFFE0B2), night));
-      p.drawEllipse(QPointF(52, 115), 9, 9);
-      p.drawRoundedRect(QRectF(37, 126, 30, 18), 9, 9);
+      p.drawEllipse(QPointF(s.width() * 0.47, 114), 9, 9);
+      p.drawRoundedRect(QRectF(s.width() * 0.47 - 15, 125, 30, 18), 9, 9);
       break;
     }
-    case Kind::cabinet: drawCabinet(p, s, c, pic.number, night); break;
-    case Kind::door: drawDoor(p, s, c, pic.number, false, true); break;
-    case Kind::doorPreview: drawDoor(p, s, c, pic.number, false, false); break;
-    case Kind::door2: drawDoor(p, s, c, pic.number, true, true); break;
-    case Kind::door2Preview: drawDoor(p, s, c, pic.number, true, false); break;
-    case Kind::board: {
-      p.setPen(Qt::NoPen);
-      p.setBrush(c.darker(120));
-      p.drawRoundedRect(all.adjusted(0, 2, 0, 0), 4, 4);
-      p.setBrush(c.lighter(120));
-      p.drawRect(QRectF(0, 2, s.width(), 8));
-      numberText(p, all.adjusted(0, 6, 0, 0), pic.number, QColor(255, 255, 255, 200), 16);
-      break;
-    }
-    case Kind::sign: {
-      p.setPen(QPen(c.darker(160), 3));
-      p.setBrush(c);
-      p.drawRoundedRect(all.adjusted(4, 4, -4, -4), 14, 14);
-      p.setPen(QPen(QColor(255, 255, 255, 160), 2));
-      p.setBrush(Qt::NoBrush);
-      p.drawRoundedRect(all.adjusted(10, 10, -10, -10), 10, 10);
-      numberText(p, all, pic.number, Qt::white, 26);
-      break;
-    }
+    case Kind::cabinet: drawCabinet(p, s, c); break;
+    case Kind::door: drawDoor(p, s, c, false, true); break;
+    case Kind::doorPreview: drawDoor(p, s, c, false, false); break;
+    case Kind::door2: drawDoor(p, s, c, true, true); break;
+    case Kind::door2Preview: drawDoor(p, s, c, true, false); break;
+    case Kind::board: drawBoard(p, s, c); break;
+    case Kind::sign: drawSign(p, s, c); break;
     case Kind::back: {
-      const QColor ground = night ? c.darker(300) : c.lighter(175);
-      p.fillRect(all, ground);
-      p.setPen(QPen(night ? c.darker(220) : c.lighter(140), 2));
+      // The wall behind a shelf's binders: a panelled finish.
+      p.fillRect(all, night ? c : c.lighter(150));
+      p.setPen(QPen(night ? c.darker(140) : c.lighter(120), 2));
       for (int x = -s.height(); x < s.width(); x += 20) p.drawLine(QPointF(x, s.height()), QPointF(x + s.height(), 0));
       break;
     }
@@ -326,14 +486,18 @@ void drawPicture(QPainter& p, const Picture& pic, bool night) {
         for (int x = 0; x < 4; ++x) {
           QPainterPath diamond;
           const QPointF m(x * 50 + 25, y * 50 + 25);
-          diamond.moveTo(m + QPointF(0, -14));
-          diamond.lineTo(m + QPointF(14, 0));
-          diamond.lineTo(m + QPointF(0, 14));
-          diamond.lineTo(m + QPointF(-14, 0));
-          diamond.closeSubpath();
+          // Every second wallpaper has round dots in place of diamonds.
+          if (pic.number % 2) {
+            diamond.addEllipse(m, 10, 10);
+          } else {
+            diamond.moveTo(m + QPointF(0, -14));
+            diamond.lineTo(m + QPointF(14, 0));
+            diamond.lineTo(m + QPointF(0, 14));
+            diamond.lineTo(m + QPointF(-14, 0));
+            diamond.closeSubpath();
+          }
           p.drawPath(diamond);
         }
-      numberText(p, QRectF(0, 0, 50, 50), pic.number, night ? c.darker(150) : c.darker(170), 18);
       break;
     }
     case Kind::label:
@@ -360,20 +524,22 @@ void drawPicture(QPainter& p, const Picture& pic, bool night) {
       p.drawRoundedRect(QRectF(4, 4, s.width() - 12, 34), 6, 6);
       p.setBrush(QColor(0x90A4AE));
       for (int i = 0; i < 5; ++i) p.drawRect(QRectF(16, 52 + i * 18, s.width() - (i % 2 ? 48 : 36), 6));
-      numberText(p, QRectF(4, 4, s.width() - 12, 34), pic.number, Qt::white, 20);
+      // A little house in the header.
+      p.setBrush(QColor(255, 255, 255, 220));
+      QPainterPath house;
+      const qreal x = s.width() / 2.0 - 4;
+      house.moveTo(x - 12, 21);
+      house.lineTo(x, 10);
+      house.lineTo(x + 12, 21);
+      house.lineTo(x + 8, 21);
+      house.lineTo(x + 8, 31);
+      house.lineTo(x - 8, 31);
+      house.lineTo(x - 8, 21);
+      house.closeSubpath();
+      p.drawPath(house);
       break;
     }
-    case Kind::placeholder: {
-      p.setPen(Qt::NoPen);
-      p.setBrush(c.lighter(150));
-      p.drawEllipse(all.adjusted(40, 40, -40, -40));
-      p.setBrush(c);
-      p.drawRoundedRect(QRectF(130, 150, 140, 110), 12, 12);
-      p.setBrush(c.darker(130));
-      p.drawRect(QRectF(130, 150, 140, 22));
-      numberText(p, QRectF(130, 172, 140, 88), pic.number, Qt::white, 40);
-      break;
-    }
+    case Kind::placeholder: drawPlaceholder(p, s, c, pic.number); break;
     case Kind::template_: {
       p.fillRect(all, tone(QColor(0xF5F5F5), night));
       p.fillRect(QRectF(0, 0, s.width(), 60), tone(c, night));
@@ -383,7 +549,8 @@ void drawPicture(QPainter& p, const Picture& pic, bool night) {
       p.setBrush(tone(QColor(0xB0BEC5), night));
       p.drawRect(QRectF(20, 240, 180, 12));
       p.drawRect(QRectF(20, 262, 120, 12));
-      numberText(p, QRectF(0, 0, s.width(), 60), pic.number, Qt::white, 30);
+      p.setBrush(tone(QColor(255, 255, 255, 200), night));
+      p.drawRoundedRect(QRectF(20, 18, 120, 24), 12, 12);
       break;
     }
   }

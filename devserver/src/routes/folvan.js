@@ -181,6 +181,9 @@ function seed(world, fixtureName) {
   const r = fixtures.rng(77);
   const trades = [[1, 'فروش'], [2, 'اجاره'], [5, 'خریدار'], [6, 'مستاجر']];
   const types = [[50, 'آپارتمان'], [51, 'ویلایی'], [52, 'زمین'], [53, 'مغازه'], [54, 'دفتر کار']];
+  // Colours as the editors give them: binders 1 to 20, sign colours 1 to 7, and shelf types with
+  // both door designs (0 to 6 two glazed leaves, 7 to 13 one).
+  const shelfTypes = [0, 6, 4, 11];
   let n = 0;
   trades.forEach(([trade, tradeName], si) => {
     const ids = [];
@@ -189,12 +192,12 @@ function seed(world, fixtureName) {
       const access = members.filter(() => r.chance(0.6));
       world.store.insert('folvan', owner, {
         _id: fixtures.fixedId(32, n), name: `${typeName} ${tradeName}`, trade_ref: trade, property_ref: type,
-        color: r.int(0, 11), filter: [], access, user_ref: owner, created_at: Date.UTC(2024, 0, 1),
+        color: r.int(1, 20), filter: [], access, user_ref: owner, created_at: Date.UTC(2024, 0, 1),
       });
       ids.push(fixtures.fixedId(32, n));
     }
     world.store.insert('shelf', owner, {
-      _id: fixtures.fixedId(48, si + 1), name: tradeName, type: si % 4, color: r.int(0, 11),
+      _id: fixtures.fixedId(48, si + 1), name: tradeName, type: shelfTypes[si], color: r.int(1, 7),
       access: members.filter(() => r.chance(0.7)), folvan: ids, user_ref: owner,
     });
   });
