@@ -1,12 +1,13 @@
-# folvan_package(<name> [SHARED] [DEPS <targets>...] [PCH <headers>...]
+# folvan_package(<name> [SHARED] [UNITY] [DEPS <targets>...] [PCH <headers>...]
 #                [TEST_MAIN plain|core|gui] [TEST_DEPS <targets>...] [NEEDS_DEVSERVER])
 #
 # Sources are src/**/*.cpp, the public headers are in include/, the tests are
 # tests/**/*.cpp built into <name>_tests and registered with CTest one case each.
+# UNITY: the library's sources compile in batches of eight (their file-local names must not clash).
 # NEEDS_DEVSERVER: the tests use worlds of the server double (testsupport's DevServerWorld);
 # they link it and require the CTest fixture that runs the world manager.
 function(folvan_package name)
-  cmake_parse_arguments(P "SHARED;NEEDS_DEVSERVER" "TEST_MAIN" "DEPS;PCH;TEST_DEPS;TEST_LABELS" ${ARGN})
+  cmake_parse_arguments(P "SHARED;NEEDS_DEVSERVER;UNITY" "TEST_MAIN" "DEPS;PCH;TEST_DEPS;TEST_LABELS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/include/*.h ${CMAKE_CURRENT_SOURCE_DIR}/src/*.qrc)
@@ -31,7 +32,7 @@ function(folvan_package name)
     if(P_PCH)
       target_precompile_headers(${name} PRIVATE ${P_PCH})
     endif()
-    if(FOLVAN_UNITY)
+    if(FOLVAN_UNITY AND P_UNITY)
       set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     endif()
   endif()
