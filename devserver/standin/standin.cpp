@@ -436,9 +436,14 @@ void drawPicture(QPainter& p, const Picture& pic, bool night) {
     case Kind::board: drawBoard(p, s, c); break;
     case Kind::sign: drawSign(p, s, c); break;
     case Kind::back: {
-      // The wall behind a shelf's binders: a panelled finish.
-      p.fillRect(all, night ? c : c.lighter(150));
-      p.setPen(QPen(night ? c.darker(140) : c.lighter(120), 2));
+      // The wall behind a shelf's binders: a paler ground with the finish's own stripes, which a
+      // light finish keeps visible too.
+      const auto blend = [](const QColor& a, const QColor& b, double t) {
+        return QColor::fromRgbF(a.redF() * (1 - t) + b.redF() * t, a.greenF() * (1 - t) + b.greenF() * t,
+                                a.blueF() * (1 - t) + b.blueF() * t);
+      };
+      p.fillRect(all, night ? c : blend(c, Qt::white, 0.45));
+      p.setPen(QPen(night ? c.darker(140) : c.darker(108), 2));
       for (int x = -s.height(); x < s.width(); x += 20) p.drawLine(QPointF(x, s.height()), QPointF(x + s.height(), 0));
       break;
     }
