@@ -238,13 +238,14 @@ void drawCabinet(QPainter& p, const QSize& s, const QColor& c) {
 }
 
 // One binder's cell: the back, darker at the top where the shelf above shades it, the uprights
-// on both sides and the shelf plank along the bottom.
+// on both sides and the shelf plank along the bottom. Boards have no night variant, so the back
+// is kept in the shade: it stays calm on a dark wall too.
 void drawBoard(QPainter& p, const QSize& s, const QColor& c) {
   const qreal w = s.width(), h = s.height();
   QLinearGradient back(0, 0, 0, h);
-  back.setColorAt(0, c.darker(160));
-  back.setColorAt(0.25, c.darker(118));
-  back.setColorAt(1, c.darker(108));
+  back.setColorAt(0, c.darker(190));
+  back.setColorAt(0.25, c.darker(145));
+  back.setColorAt(1, c.darker(128));
   p.fillRect(QRectF(0, 0, w, h), back);
   // Faint grain on the back.
   p.setPen(QPen(QColor(0, 0, 0, 16), 1));
