@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include "local_database/config.h"
 #include "local_database/dao/user_dao.h"
 #include "local_database/entities/city.h"
+#include "local_database/entities/folvan.h"
 #include "local_database/entities/settings.h"
 #include "local_database/entities/user.h"
 #include "local_database/enums/agent_access.h"
@@ -33,6 +35,7 @@
 #include "local_database/models/user_model.h"
 #include "main_shelves_test_bed.h"
 #include "repository/account_repository.h"
+#include "repository/folvan_model.h"
 #include "repository/shelves_repository.h"
 #include "testsupport/temp_dir.h"
 
@@ -182,6 +185,40 @@ TEST(PictorialShelfLayout, FourColumnsAndFourRowsOfBindersFitTheInnerBox) {
       EXPECT_GE(l.boardCell(19).bottom(), l.grid.bottom());
     }
   }
+}
+
+TEST(PassiveFolvan, ABinderOnTheLightBrokenPictureKeepsDarkTitlesAtNight) {
+  // Colour 0 shows the broken picture, which has no night variant: its label stays light.
+  testsupport::TempDir dir;
+  localdb::FolvanDatabase database{dir.path()};
+  database.init();
+  const QString saved = app::UtilityLookups::assetsRoot();
+  app::UtilityLookups::setAssetsRoot(standInAssets());
+  app::FColors::nightMode = true;
+  app::FColors::setColors();
+  localdb::Folvan folvan;
+  folvan.color = 0;
+  folvan.name = "آپارتمان فروش";
+  repository::FolvanModel model(folvan, database);
+  QImage image(120, 300, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    app::paintPassiveFolvan(p, QRectF(image.rect()), model);
+  }
+  // The title's pixels inside the label, clear of its border: close to the day text colour
+  // (light night text on the light label would give none).
+  int dark = 0;
+  const QColor text = app::FColors::light11;
+  for (int y = 62; y < 176; ++y)
+    for (int x = 22; x < 98; ++x) {
+      const QRgb c = image.pixel(x, y);
+      dark += std::abs(qRed(c) - text.red()) + std::abs(qGreen(c) - text.green()) + std::abs(qBlue(c) - text.blue()) < 40;
+    }
+  app::FColors::nightMode = false;
+  app::FColors::setColors();
+  app::UtilityLookups::setAssetsRoot(saved);
+  EXPECT_GT(dark, 20);
 }
 
 // Records the addresses handed to the system's URL opener.
