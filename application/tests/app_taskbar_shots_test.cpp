@@ -1,6 +1,7 @@
 // Pictures of the taskbar and the window host, day and night, into
 // <build>/application/widget-shots/taskbar_<case>_<mode>.png: three windows (one active, one
-// minimised), the overflow menu, the right-click card and a window in the middle of its shrink.
+// minimised), the overflow menu, the right-click card, the search scope menu at 800 by 600 and
+// 1600 by 1000 and a window in the middle of its shrink.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,6 +66,16 @@ TEST_P(TaskbarShots, RightClickCard) {
   f.button(map2)->showCloseCard();
   settle(400);
   save(f.top.get(), "card");
+}
+
+TEST_P(TaskbarShots, SearchScopeMenuAtBothSizes) {
+  for (const QSize size : {QSize(800, 600), QSize(1600, 1000)}) {
+    Frame f(size, GetParam());
+    settle();
+    f.bar()->showModeMenu();
+    settle();
+    save(f.top.get(), QStringLiteral("scope_%1x%2").arg(size.width()).arg(size.height()));
+  }
 }
 
 TEST_P(TaskbarShots, WindowMidShrink) {

@@ -2,6 +2,7 @@
 // toward the window's button and back, the buttons that fit beside the fixed controls, the
 // overflow menu, the colour steps, and the quick actions and searches against the server double.
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "app/app/app.h"
@@ -306,6 +309,22 @@ TEST(Taskbar, TheModeMenuOffersTheThreeModes) {
   for (auto* item : menu->findChildren<QPushButton*>()) items << item->text();
   EXPECT_EQ(items, Taskbar::modes());
   EXPECT_EQ(menu->findChildren<QPushButton*>().front()->height(), 48);
+  // Each mode's text stands at the right edge, where a right-to-left list begins.
+  const QImage card = menu->grab().toImage();
+  for (QPushButton* item : menu->findChildren<QPushButton*>()) {
+    const QRect box = item->geometry();
+    const QRgb ground = card.pixel(box.left() + 2, box.top() + 2);
+    int left = box.right(), right = -1;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x)
+        if (std::abs(qGray(card.pixel(x, y)) - qGray(ground)) > 60) left = std::min(left, x), right = std::max(right, x);
+    ASSERT_GE(right, 0) << item->text().toStdString();
+    EXPECT_GE(right, box.right() - 16 - 4) << item->text().toStdString();
+    EXPECT_GT(left, box.center().x()) << item->text().toStdString();
+  }
+  // The controls without words have names.
+  EXPECT_EQ(f.bar()->findChild<QAction*>("taskbarHistory")->toolTip(), QStringLiteral("تاریخچه جستجو"));
+  EXPECT_EQ(f.bar()->findChild<QWidget*>("taskbarModeBox")->accessibleName(), QStringLiteral("محدوده جستجو"));
   QTest::mouseClick(menu->findChild<QPushButton*>("taskbarMode_2"), Qt::LeftButton);
   settle();
   EXPECT_EQ(f.bar()->searchMode(), "شناسه");
@@ -366,6 +385,9 @@ TEST_F(TaskbarWorld, TheQuickActionsOpenTheirWindows) {
       {"taskbarMap", "map", "نقشه", "map", "{}"},
   };
   for (const Case& c : cases) {
+    // A glyph alone: its name, the window's title, is its tooltip and its accessible name.
+    EXPECT_EQ(bar->findChild<QToolButton*>(c.button)->toolTip(), c.title);
+    EXPECT_EQ(bar->findChild<QToolButton*>(c.button)->accessibleName(), c.title);
     QTest::mouseClick(bar->findChild<QToolButton*>(c.button), Qt::LeftButton);
     app::WindowEntry* w = last();
     EXPECT_TRUE(w->id.startsWith(c.route + "_")) << c.button;

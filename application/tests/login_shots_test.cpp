@@ -1,6 +1,7 @@
 // Renders the sign-in screen in day and night mode into
 // <build>/application/widget-shots/login_<panel>_<mode>.png: the mobile panel, the code panel,
-// and the account list with one and with three agency memberships.
+// and the account list with one and with three agency memberships, and with one, two and three
+// accounts at 800 by 600 and 1600 by 1000.
 
 #include <QDir>
 #include <QFileInfo>
@@ -75,7 +76,7 @@ class LoginShots : public RepositoryWorld, public ::testing::WithParamInterface<
     RepositoryWorld::TearDown();
   }
 
-  void open() {
+  void open(QSize size = QSize(1000, 760)) {
     window_ = new QWidget;
     auto* layout = new QVBoxLayout(window_);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -88,7 +89,7 @@ class LoginShots : public RepositoryWorld, public ::testing::WithParamInterface<
     router = new app::Router(routes, "/login", "single");
     app::Statics::routerKey = router;
     layout->addWidget(router);
-    window_->resize(1000, 760);
+    window_->resize(size);
     window_->show();
     window_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
@@ -156,6 +157,33 @@ TEST_P(LoginShots, AccountListWithThreeMemberships) {
   ASSERT_NO_FATAL_FAILURE(open());
   ASSERT_NO_FATAL_FAILURE(toList(QStringLiteral("09351234567"), QStringLiteral("123456")));
   shot(QStringLiteral("login_list_three"));
+}
+
+// One, two and three accounts to choose from, in windows of 800 by 600 and 1600 by 1000.
+TEST_P(LoginShots, AccountListsAtBothSizes) {
+  const Json person{{"_id", "5e0000000000000000000099"}, {"mobile", "09351234567"}, {"name_family", "سارا محمدی"}};
+  const char* agencies[][2] = {{"املاک کیانی", "بهرام کیانی"}, {"مشاور املاک آفتاب", "نرگس حسینی"}};
+  for (const QSize size : {QSize(800, 600), QSize(1600, 1000)})
+    for (int memberships = 0; memberships <= 2; ++memberships) {
+      Json agents = Json::array();
+      for (int i = 0; i < memberships; ++i) {
+        const Json owner{{"_id", "5e00000000000000000000a" + std::to_string(i)},
+                         {"mobile", "0912100000" + std::to_string(i)},
+                         {"name_family", agencies[i][1]},
+                         {"business_name", agencies[i][0]}};
+        agents.push_back({{"type", 2 - i}, {"agent_ref", person}, {"user_ref", owner}});
+      }
+      answerOnce("POST", "auth/verify-code", {{"account", person}, {"agent", agents}});
+      ASSERT_NO_FATAL_FAILURE(open(size));
+      ASSERT_NO_FATAL_FAILURE(toList(QStringLiteral("09351234567"), QStringLiteral("123456")));
+      shot(QStringLiteral("login_list_%1_%2x%3").arg(memberships + 1).arg(size.width()).arg(size.height()));
+      app::LoginBloc* bloc = &login()->bloc();
+      waitFor([bloc] { return bloc->runningHandlers() == 0; });
+      delete window_;
+      window_ = nullptr;
+      router = nullptr;
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DayAndNight, LoginShots, ::testing::Values(false, true),

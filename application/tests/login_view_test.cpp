@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -51,7 +53,7 @@ class LoginViewTest : public RepositoryWorld {
   using LoginBloc = app::LoginBloc;
 
   // The sign-in page as the single-window router shows it.
-  void open(bool addAccount = false) {
+  void open(bool addAccount = false, QSize size = QSize(1000, 760)) {
     window_ = new QWidget;
     auto* layout = new QVBoxLayout(window_);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -65,7 +67,7 @@ class LoginViewTest : public RepositoryWorld {
     router = new app::Router(routes, addAccount ? "/login?add_account=true" : "/login", "single");
     app::Statics::routerKey = router;
     layout->addWidget(router);
-    window_->resize(1000, 760);
+    window_->resize(size);
     window_->show();
     window_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
@@ -214,7 +216,9 @@ TEST_F(LoginViewTest, MembershipRowsNameTheRoleTheAgencyAndItsManager) {
   ASSERT_NO_FATAL_FAILURE(open());
   ASSERT_NO_FATAL_FAILURE(toAccountList(QStringLiteral("09351234567"), QStringLiteral("123456")));
   EXPECT_TRUE(inView(view()->accountList()));
-  EXPECT_EQ(view()->accountList()->height(), 580) << "five rows would need 670";
+  // As tall as its four rows, which fit under the logo here.
+  EXPECT_LE(view()->accountList()->height(), 580);
+  EXPECT_EQ(view()->accountScroll()->verticalScrollBar()->maximum(), 0);
   const QList<QWidget*> shown = rows();
   ASSERT_EQ(shown.size(), 4);
   EXPECT_EQ(firstLine(shown[0]), "کاربر بنگاه | منشی دفتر");
@@ -234,15 +238,57 @@ TEST_F(LoginViewTest, MembershipRowsNameTheRoleTheAgencyAndItsManager) {
   EXPECT_EQ(body.at("mobile"), "09351234567");
 }
 
-TEST_F(LoginViewTest, TheListHeightGrowsWithTheMembershipsUpToItsCap) {
+TEST_F(LoginViewTest, TheListIsAsTallAsItsContentUpToItsCapAndTheLogosRoom) {
   struct Case {
-    int memberships;
-    bool addAccount;
+    int content;
+    int room;
     int height;
   };
-  for (const Case& c : {Case{0, false, 230}, Case{1, true, 370}, Case{3, false, 560}, Case{3, true, 580},
-                        Case{9, false, 580}})
-    EXPECT_EQ(LoginView::accountListHeight(c.memberships, c.addAccount), c.height) << c.memberships;
+  for (const Case& c : {Case{246, 1000, 246}, Case{700, 1000, 580}, Case{458, 398, 398}, Case{300, -5, 0}})
+    EXPECT_EQ(LoginView::accountListHeight(c.content, c.room), c.height) << c.content << " in " << c.room;
+  // A window 600 high keeps a 180 logo and its margins clear: the panel's bottom edge lies 10
+  // below the window's.
+  EXPECT_EQ(LoginView::roomUnderLogo(600, 180), 600 + 10 - 180 - 2 * 16);
+}
+
+TEST_F(LoginViewTest, TheAccountListFitsItsRowsAndLeavesTheLogoClear) {
+  const Json person{{"_id", "5e0000000000000000000099"}, {"mobile", "09351234567"}, {"name_family", "سارا محمدی"}};
+  struct Case {
+    int memberships;  // the rows are these and the personal account
+    QSize window;
+  };
+  for (const Case& c : {Case{0, {800, 600}}, Case{1, {800, 600}}, Case{2, {800, 600}}, Case{0, {1600, 1000}},
+                        Case{2, {1600, 1000}}}) {
+    SCOPED_TRACE(testing::Message() << c.memberships << " memberships in " << c.window.width() << "x"
+                                    << c.window.height());
+    Json agents = Json::array();
+    for (int i = 0; i < c.memberships; ++i) {
+      const Json owner{{"_id", "5e00000000000000000000a" + std::to_string(i)},
+                       {"mobile", "0912100000" + std::to_string(i)},
+                       {"name_family", "مدیر " + std::to_string(i)},
+                       {"business_name", "املاک " + std::to_string(i)}};
+      agents.push_back({{"type", i}, {"agent_ref", person}, {"user_ref", owner}});
+    }
+    answerOnce("POST", "auth/verify-code", {{"account", person}, {"agent", agents}});
+    ASSERT_NO_FATAL_FAILURE(open(false, c.window));
+    ASSERT_NO_FATAL_FAILURE(toAccountList(QStringLiteral("09351234567"), QStringLiteral("123456")));
+    ASSERT_EQ(rows().size(), c.memberships + 1);
+    const QRect logo = view()->logoRect();
+    EXPECT_GE(logo.top(), 0);
+    EXPECT_FALSE(view()->accountList()->geometry().intersects(logo))
+        << "list top " << view()->accountList()->y() << ", logo bottom " << logo.bottom();
+    // One account, or a window tall enough: every row whole and no scroll bar.
+    if (c.memberships == 0 || c.window.height() >= 1000) {
+      EXPECT_EQ(view()->accountScroll()->verticalScrollBar()->maximum(), 0);
+      EXPECT_FALSE(view()->accountScroll()->verticalScrollBar()->isVisible());
+    }
+    LoginBloc* bloc = &login()->bloc();
+    waitFor([bloc] { return bloc->runningHandlers() == 0; });
+    delete window_;
+    window_ = nullptr;
+    router = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(LoginViewTest, AFinishedSignInOfADownloadedAccountOpensTheMainScreen) {
@@ -264,7 +310,8 @@ TEST_F(LoginViewTest, AddingAnAccountListsTheSignedInAccountsAndBackShowsTheTask
   ASSERT_NO_FATAL_FAILURE(open(true));
   ASSERT_TRUE(until([](const LoginState& s) { return s.userPart && !s.loading; }));
   EXPECT_TRUE(inView(view()->accountList()));
-  EXPECT_EQ(view()->accountList()->height(), 370);
+  // As tall as its rows and both buttons: no row scrolls out of view.
+  EXPECT_EQ(view()->accountScroll()->verticalScrollBar()->maximum(), 0);
   EXPECT_GE(rows().size(), 2) << "the member's own account and its agency";
   ASSERT_TRUE(named("loginListBack")->isVisible());
   click(named("loginListBack"));

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QUrl>
 
@@ -22,6 +25,7 @@
 #include "local_database/config.h"
 #include "local_database/dao/user_dao.h"
 #include "local_database/entities/city.h"
+#include "local_database/entities/folvan.h"
 #include "local_database/entities/settings.h"
 #include "local_database/entities/user.h"
 #include "local_database/enums/agent_access.h"
@@ -31,6 +35,7 @@
 #include "local_database/models/user_model.h"
 #include "main_shelves_test_bed.h"
 #include "repository/account_repository.h"
+#include "repository/folvan_model.h"
 #include "repository/shelves_repository.h"
 #include "testsupport/temp_dir.h"
 
@@ -153,6 +158,67 @@ TEST(ShelfWallGeometry, SlotsFollowTheHeightAndTheRowIsCentredOrScrolls) {
   g = app::ShelfWallGeometry::of(QSizeF(1000, 600), 0);
   EXPECT_DOUBLE_EQ(g.rowWidth, 1000);
   EXPECT_GT(g.wallpaperColumns, 0);
+}
+
+TEST(PictorialShelfLayout, FourColumnsAndFourRowsOfBindersFitTheInnerBox) {
+  // The slots of windows 600 and 1000 high (the wall is the window less the taskbar), and of
+  // a tall one; a shelf stands 5 pixels in from its slot's sides.
+  for (const qreal wall : {555.0, 955.0, 1400.0}) {
+    const app::ShelfWallGeometry g = app::ShelfWallGeometry::of(QSizeF(1600, wall), 4);
+    for (const bool tall : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "wall " << wall << (tall ? " tall" : " short"));
+      const QRectF box = QRectF(0, 0, g.slotWidth, g.slotHeight).adjusted(5, 0, -5, 0);
+      const app::PictorialShelfLayout l = app::PictorialShelfLayout::of(box, tall);
+      EXPECT_TRUE(box.contains(l.grid));
+      for (int i = 0; i < 16; ++i) {
+        const QRectF cell = l.binderCell(i);
+        EXPECT_GE(cell.left(), l.grid.left() - 1e-6) << i;
+        EXPECT_LE(cell.right(), l.grid.right() + 1e-6) << i;
+        EXPECT_LE(cell.bottom(), l.grid.bottom() + 1e-6) << i;
+      }
+      // Right to left: the first binder stands at the right edge, the fourth at the left.
+      EXPECT_NEAR(l.binderCell(0).right(), l.grid.right(), 1e-6);
+      EXPECT_NEAR(l.binderCell(3).left(), l.grid.left(), 1e-6);
+      EXPECT_NEAR(l.binderCell(4).top(), l.binderCell(0).bottom(), 1e-6);
+      // The boards cover the whole box behind them, left to right.
+      EXPECT_NEAR(l.boardCell(0).left(), l.grid.left(), 1e-6);
+      EXPECT_GE(l.boardCell(19).bottom(), l.grid.bottom());
+    }
+  }
+}
+
+TEST(PassiveFolvan, ABinderOnTheLightBrokenPictureKeepsDarkTitlesAtNight) {
+  // Colour 0 shows the broken picture, which has no night variant: its label stays light.
+  testsupport::TempDir dir;
+  localdb::FolvanDatabase database{dir.path()};
+  database.init();
+  const QString saved = app::UtilityLookups::assetsRoot();
+  app::UtilityLookups::setAssetsRoot(standInAssets());
+  app::FColors::nightMode = true;
+  app::FColors::setColors();
+  localdb::Folvan folvan;
+  folvan.color = 0;
+  folvan.name = "آپارتمان فروش";
+  repository::FolvanModel model(folvan, database);
+  QImage image(120, 300, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    app::paintPassiveFolvan(p, QRectF(image.rect()), model);
+  }
+  // The title's pixels inside the label, clear of its border: close to the day text colour
+  // (light night text on the light label would give none).
+  int dark = 0;
+  const QColor text = app::FColors::light11;
+  for (int y = 62; y < 176; ++y)
+    for (int x = 22; x < 98; ++x) {
+      const QRgb c = image.pixel(x, y);
+      dark += std::abs(qRed(c) - text.red()) + std::abs(qGreen(c) - text.green()) + std::abs(qBlue(c) - text.blue()) < 40;
+    }
+  app::FColors::nightMode = false;
+  app::FColors::setColors();
+  app::UtilityLookups::setAssetsRoot(saved);
+  EXPECT_GT(dark, 20);
 }
 
 // Records the addresses handed to the system's URL opener.
@@ -311,6 +377,83 @@ TEST_F(MainViewTest, DrawerItemsOpenTheirPages) {
   body->onDrawerClicked(8);
   QStringList last = pushed().mid(pushed().size() - 2);
   EXPECT_EQ(last, (QStringList{"/main/district", "/main/settings"}));
+}
+
+TEST_F(MainViewTest, EveryDrawerItemCanBeReachedAndOnATallWindowAllShowWhole) {
+  // The page heights of windows 800 by 600 and 1600 by 1000 above the taskbar.
+  struct Case {
+    QSize page;
+    bool allShown;  // every row whole without scrolling
+  };
+  for (const Case& c : {Case{{800, 555}, false}, Case{{1600, 955}, true}}) {
+    SCOPED_TRACE(testing::Message() << c.page.width() << "x" << c.page.height());
+    window->resize(c.page);
+    router->resize(c.page);
+    ASSERT_TRUE(open());
+    page->body()->frame()->openDrawer();
+    QTest::qWait(100);
+    app::MainDrawer* drawer = page->body()->drawer();
+    QScrollArea* scroll = drawer->scrollArea();
+    ASSERT_LE(drawer->height(), c.page.height());
+    QList<QWidget*> rows;
+    for (const app::MainDrawerItem& item : app::mainDrawerItems(app->accountRepository().getCurrentUserModel()))
+      rows << drawer->findChild<QWidget*>(QStringLiteral("mainDrawerItem_%1").arg(item.id));
+    ASSERT_EQ(rows.size(), 11);
+    const auto wholeInView = [&](QWidget* row) {
+      const QRect inView(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+      return scroll->viewport()->rect().contains(inView);
+    };
+    if (c.allShown) {
+      EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+      for (QWidget* row : rows) EXPECT_TRUE(wholeInView(row)) << row->objectName().toStdString();
+    } else {
+      // Scrolled as far as it goes, the last row shows whole; every row can be brought into view.
+      EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+      EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+      scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+      EXPECT_TRUE(wholeInView(rows.back()));
+      for (QWidget* row : rows) {
+        scroll->ensureWidgetVisible(row, 0, 0);
+        EXPECT_TRUE(wholeInView(row)) << row->objectName().toStdString();
+      }
+    }
+    closePage();
+  }
+}
+
+TEST_F(MainViewTest, ThePicturesOfTheBarAndDrawerHaveNames) {
+  ASSERT_TRUE(open());
+  const std::pair<const char*, const char*> named[] = {
+      {"mainAvatar", "منوی اصلی"},          {"mainBarSlot_0", "پیام ها"},
+      {"mainBarSlot_1", "سررسید اجاره"},    {"mainBarSlot_2", "همکاران اطراف"},
+      {"mainBarSlot_3", "یادداشت و وظایف"}, {app::MainDrawer::switchName, "روز و شب"},
+      {app::MainDrawer::addAccountName, "افزودن حساب"},
+  };
+  for (const auto& [object, name] : named) {
+    auto* widget = page->findChild<QWidget*>(QLatin1String(object));
+    ASSERT_TRUE(widget) << object;
+    EXPECT_EQ(widget->toolTip(), QString::fromUtf8(name)) << object;
+    EXPECT_EQ(widget->accessibleName(), QString::fromUtf8(name)) << object;
+  }
+}
+
+TEST_F(MainViewTest, TheOpenDrawerTakesTheNightColoursWithTheSwitch) {
+  ASSERT_TRUE(open());
+  app::MainBody* body = page->body();
+  body->frame()->openDrawer();
+  QTest::qWait(100);
+  body->changeTheme();
+  ASSERT_TRUE(repotest::waitFor([&] { return app::FColors::nightMode && !body->isThemeChanging(); }, 3000));
+  app::MainDrawer* drawer = body->drawer();
+  ASSERT_TRUE(drawer->isVisible());
+  // Its ground, above the logo and below the last row, is the night page colour.
+  const QImage shot = drawer->grab().toImage();
+  const QColor night = app::FColors::primaryBackground;
+  EXPECT_EQ(QColor(shot.pixel(drawer->width() / 2, 4)).name(), night.name());
+  EXPECT_EQ(QColor(shot.pixel(drawer->width() / 2, drawer->height() - 4)).name(), night.name());
+  EXPECT_EQ(drawer->scrollArea()->viewport()->palette().color(QPalette::Base), night);
+  EXPECT_TRUE(drawer->scrollArea()->verticalScrollBar()->styleSheet().contains(
+      app::FColors::tertiaryTextColor.name().mid(1), Qt::CaseInsensitive));
 }
 
 TEST_F(MainViewTest, AddingAnAccountHidesTheTaskbarAndOpensSignInForANewAccount) {

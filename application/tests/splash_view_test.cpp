@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QTest>
+
+#include <cstdlib>
 
 #include "app/common/util/utility_lookups.h"
 #include "app/common/values/f_colors.h"
@@ -86,14 +89,46 @@ TEST_F(SplashViewTest, TheLayersFollowTheState) {
   EXPECT_FALSE(view.panel()->findChild<app::FButton*>(QStringLiteral("splashRetry"))->isVisible());
 }
 
-TEST_F(SplashViewTest, TheBarsTextTurnsWhiteOnlyPastHalf) {
-  app::FColors::setColors();
+TEST_F(SplashViewTest, TheBarsTextReadsLightOverTheFillAndDarkOverTheTrack) {
   EXPECT_EQ(SplashProgressPanel::percentText(1, 2), "50 %");
   EXPECT_EQ(SplashProgressPanel::percentText(2, 3), "67 %");
   EXPECT_EQ(SplashProgressPanel::percentText(5, 0), "0 %");
   EXPECT_EQ(SplashProgressPanel::percentText(9, 4), "100 %");
-  EXPECT_EQ(SplashProgressPanel::percentColor(0.5), app::FColors::secondaryTextColor);
-  EXPECT_EQ(SplashProgressPanel::percentColor(0.501), QColor(Qt::white));
+  // Half filled, the text lies across both parts. Over the fill its pixels may only be lighter
+  // than the fill in every channel (white blended in), over the track only darker than the track.
+  for (const bool night : {false, true}) {
+    app::FColors::nightMode = night;
+    app::FColors::setColors();
+    SplashProgressPanel panel;
+    panel.resize(700, 120);
+    panel.setState(SplashState{}.copyWith(SplashStatus::open, {}, {}, {}, true, 2, 1));  // 1 of 2
+    const QImage shot = panel.grab().toImage();
+    const QRect bar = panel.barRect().toRect().adjusted(14, 4, -14, -4);  // inside the rounded ends
+    ASSERT_FALSE(bar.isEmpty());
+    const QRgb fill = shot.pixel(bar.left() + 2, bar.top() + 1);
+    const QRgb track = shot.pixel(bar.right() - 2, bar.top() + 1);
+    const int edge = bar.left() + bar.width() / 2;
+    int textOverFill = 0, textOverTrack = 0;
+    for (int y = bar.top(); y <= bar.bottom(); ++y)
+      for (int x = bar.left(); x <= bar.right(); ++x) {
+        if (std::abs(x - edge) <= 2) continue;  // the seam itself
+        const QRgb c = shot.pixel(x, y);
+        const QRgb ground = x < edge ? fill : track;
+        if (std::abs(qRed(c) - qRed(ground)) + std::abs(qGreen(c) - qGreen(ground)) + std::abs(qBlue(c) - qBlue(ground)) < 40)
+          continue;
+        if (x < edge) {
+          ++textOverFill;
+          EXPECT_TRUE(qRed(c) >= qRed(fill) - 8 && qGreen(c) >= qGreen(fill) - 8 && qBlue(c) >= qBlue(fill) - 8)
+              << (night ? "night" : "day") << " at " << x << "," << y;
+        } else {
+          ++textOverTrack;
+          EXPECT_TRUE(qRed(c) <= qRed(track) + 8 && qGreen(c) <= qGreen(track) + 8 && qBlue(c) <= qBlue(track) + 8)
+              << (night ? "night" : "day") << " at " << x << "," << y;
+        }
+      }
+    EXPECT_GT(textOverFill, 0);
+    EXPECT_GT(textOverTrack, 0);
+  }
 }
 
 TEST_F(SplashViewTest, Shots) {
@@ -127,6 +162,20 @@ TEST_F(SplashViewTest, Shots) {
       QTest::qWait(20);
       const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots/splash_") +
                            QLatin1String(shot.name) + (night ? QStringLiteral("_night.png") : QStringLiteral("_day.png"));
+      EXPECT_TRUE(view.grab().save(path)) << path.toStdString();
+    }
+    // The bar half filled, across its text, in windows of 800 by 600 and 1600 by 1000.
+    for (const QSize size : {QSize(800, 600), QSize(1600, 1000)}) {
+      SplashView view;
+      view.resize(size);
+      view.setState(base.copyWith({}, {}, {}, {}, true, 2000000, 980000));
+      view.show();
+      QTest::qWait(20);
+      const QString path = QCoreApplication::applicationDirPath() +
+                           QStringLiteral("/widget-shots/splash_progress_%1x%2_%3.png")
+                               .arg(size.width())
+                               .arg(size.height())
+                               .arg(night ? "night" : "day");
       EXPECT_TRUE(view.grab().save(path)) << path.toStdString();
     }
   }

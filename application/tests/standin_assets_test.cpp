@@ -11,6 +11,8 @@
 #include <QPixmap>
 #include <QSet>
 
+#include <vector>
+
 #include "app/common/util/utility_lookups.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/widget/lottie_view.h"
@@ -114,6 +116,65 @@ TEST(StandinAssets, EveryPictureTheCodeCanAskForIsThereAndReads) {
   // The splash screen's own pictures are packaged with the program.
   EXPECT_FALSE(QPixmap(QStringLiteral(":/folvan/image/general/img_logo.png")).isNull());
   EXPECT_FALSE(QPixmap(QStringLiteral(":/folvan/image/general/img_line.png")).isNull());
+}
+
+// What a drawn picture has and a blank or failed one lacks: a good share of covered pixels and
+// more than a flat fill of one or two colours.
+struct Coverage {
+  double covered = 0;  // share of pixels that are not transparent
+  int colours = 0;     // distinct colours among them, counted up to 64
+};
+
+Coverage coverageOf(const QImage& picture) {
+  const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+  QSet<QRgb> colours;
+  qint64 covered = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb pixel = image.pixel(x, y);
+      if (qAlpha(pixel) < 16) continue;
+      ++covered;
+      if (colours.size() < 64) colours.insert(pixel);
+    }
+  const qint64 all = qint64(image.width()) * image.height();
+  return {all ? double(covered) / double(all) : 0, int(colours.size())};
+}
+
+TEST(StandinAssets, EveryShelfTypeAndSignColourHasADrawnPicture) {
+  const QString saved = UtilityLookups::assetsRoot();
+  UtilityLookups::setAssetsRoot(assetsDir());
+  struct Asked {
+    QString what;
+    QString file;
+  };
+  std::vector<Asked> asked;
+  for (bool night : {false, true}) {
+    app::FColors::nightMode = night;
+    const QString mode = night ? QStringLiteral("night ") : QStringLiteral("day ");
+    for (int type = 0; type <= 13; ++type) {
+      const QString of = QStringLiteral(" of type %1").arg(type);
+      asked.push_back({mode + "cabinet" + of, UtilityLookups::getShelvesDrawable(type)});
+      asked.push_back({mode + "door" + of, UtilityLookups::getShelvesDoorDrawable(type)});
+      asked.push_back({mode + "door preview" + of, UtilityLookups::getShelvesPreviewDrawable(type)});
+      asked.push_back({mode + "board" + of, UtilityLookups::getShelfColorDrawable(type)});
+      asked.push_back({mode + "wall" + of, UtilityLookups::getBackColorDrawable(type)});
+    }
+    // 0 is what a shelf without a sign colour shows; the editor offers 1 to 7.
+    for (int banner = 0; banner <= 7; ++banner)
+      asked.push_back({mode + QStringLiteral("sign of colour %1").arg(banner), UtilityLookups::getSignColorDrawable(banner)});
+  }
+  app::FColors::nightMode = false;
+  UtilityLookups::setAssetsRoot(saved);
+
+  for (const Asked& a : asked) {
+    SCOPED_TRACE(a.what.toStdString() + ": " + a.file.toStdString());
+    ASSERT_TRUE(QFileInfo::exists(a.file));
+    const QImage image(a.file);
+    ASSERT_FALSE(image.isNull());
+    const Coverage c = coverageOf(image);
+    EXPECT_GT(c.covered, 0.25);
+    EXPECT_GE(c.colours, 8);
+  }
 }
 
 TEST(StandinAssets, EveryAnimationIsThereAndMoves) {

@@ -238,13 +238,14 @@ void drawCabinet(QPainter& p, const QSize& s, const QColor& c) {
 }
 
 // One binder's cell: the back, darker at the top where the shelf above shades it, the uprights
-// on both sides and the shelf plank along the bottom.
+// on both sides and the shelf plank along the bottom. Boards have no night variant, so the back
+// is kept in the shade: it stays calm on a dark wall too.
 void drawBoard(QPainter& p, const QSize& s, const QColor& c) {
   const qreal w = s.width(), h = s.height();
   QLinearGradient back(0, 0, 0, h);
-  back.setColorAt(0, c.darker(160));
-  back.setColorAt(0.25, c.darker(118));
-  back.setColorAt(1, c.darker(108));
+  back.setColorAt(0, c.darker(190));
+  back.setColorAt(0.25, c.darker(145));
+  back.setColorAt(1, c.darker(128));
   p.fillRect(QRectF(0, 0, w, h), back);
   // Faint grain on the back.
   p.setPen(QPen(QColor(0, 0, 0, 16), 1));
@@ -436,9 +437,14 @@ void drawPicture(QPainter& p, const Picture& pic, bool night) {
     case Kind::board: drawBoard(p, s, c); break;
     case Kind::sign: drawSign(p, s, c); break;
     case Kind::back: {
-      // The wall behind a shelf's binders: a panelled finish.
-      p.fillRect(all, night ? c : c.lighter(150));
-      p.setPen(QPen(night ? c.darker(140) : c.lighter(120), 2));
+      // The wall behind a shelf's binders: a paler ground with the finish's own stripes, which a
+      // light finish keeps visible too.
+      const auto blend = [](const QColor& a, const QColor& b, double t) {
+        return QColor::fromRgbF(a.redF() * (1 - t) + b.redF() * t, a.greenF() * (1 - t) + b.greenF() * t,
+                                a.blueF() * (1 - t) + b.blueF() * t);
+      };
+      p.fillRect(all, night ? c : blend(c, Qt::white, 0.45));
+      p.setPen(QPen(night ? c.darker(140) : c.darker(108), 2));
       for (int x = -s.height(); x < s.width(); x += 20) p.drawLine(QPointF(x, s.height()), QPointF(x + s.height(), 0));
       break;
     }

@@ -125,6 +125,33 @@ class Card : public QWidget {
   bool white_;
 };
 
+// One row of the bar's small menus: its text at the right edge (the reading start, whatever the
+// style would flip), a light shade under the mouse.
+class MenuRowButton : public QPushButton {
+ public:
+  MenuRowButton(const QString& text, QColor colour, QWidget* parent) : QPushButton(text, parent), colour_(colour) {
+    setFlat(true);
+    setFixedHeight(48);
+    setCursor(Qt::PointingHandCursor);
+    setFont(appFont(14));
+    setAttribute(Qt::WA_Hover);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    if (underMouse()) p.fillRect(rect(), QColor(0, 0, 0, 15));
+    p.setFont(font());
+    p.setPen(colour_);
+    const QRect box = rect().adjusted(16, 0, -16, 0);
+    p.drawText(box, Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter,
+               fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
+  }
+
+ private:
+  QColor colour_;
+};
+
 // One row of the overflow menu: restore glyph, title, and a close button while hovered.
 class OverflowRow : public QWidget {
  public:
@@ -137,6 +164,8 @@ class OverflowRow : public QWidget {
     setCursor(Qt::PointingHandCursor);
     close_ = new QToolButton(this);
     close_->setObjectName(QStringLiteral("overflowClose_") + entry->id);
+    close_->setToolTip(QStringLiteral("بستن پنجره"));
+    close_->setAccessibleName(close_->toolTip());
     close_->setIcon(FIcons::pixmap(QStringLiteral("close"), kRedAccent, 18, devicePixelRatioF()));
     close_->setIconSize(QSize(18, 18));
     close_->setFixedSize(18, 18);
@@ -183,6 +212,8 @@ class ModeBox : public QWidget {
       : QWidget(parent), mode_(std::move(mode)), onTap_(std::move(onTap)) {
     setObjectName(QStringLiteral("taskbarModeBox"));
     setFixedSize(100, 43);
+    setToolTip(QStringLiteral("محدوده جستجو"));
+    setAccessibleName(toolTip());
     setCursor(Qt::PointingHandCursor);
   }
 
@@ -216,6 +247,7 @@ class OverflowButton : public QWidget {
     setObjectName(QStringLiteral("taskbarOverflow"));
     setFixedSize(40, 43);
     setToolTip(QStringLiteral("پنجره\u200Cهای بیشتر"));
+    setAccessibleName(toolTip());
     setCursor(Qt::PointingHandCursor);
   }
   int count() const { return count_; }
@@ -246,9 +278,12 @@ class OverflowButton : public QWidget {
   std::function<void()> onTap_;
 };
 
-QToolButton* iconButton(const QString& objectName, const QString& iconName, QWidget* parent) {
+// A glyph alone on the bar: its name is the tooltip and what a screen reader says.
+QToolButton* iconButton(const QString& objectName, const QString& iconName, const QString& name, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setObjectName(objectName);
+  button->setToolTip(name);
+  button->setAccessibleName(name);
   button->setIcon(FIcons::pixmap(taskbarGlyph(iconName), FColors::tertiaryIconColor, 24, parent->devicePixelRatioF()));
   button->setIconSize(QSize(24, 24));
   button->setFixedSize(40, 45);
@@ -470,13 +505,10 @@ QWidget* WindowTaskbarButton::showCloseCard() {
   card->setFixedSize(130, 50);
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(0, 0, 0, 0);
-  auto* item = new QPushButton(QStringLiteral("بستن پنجره"), card);
+  auto* item = new MenuRowButton(QStringLiteral("بستن پنجره"), QColor(0, 0, 0, 222), card);
   item->setObjectName(QStringLiteral("taskbarCloseWindow"));
-  item->setFlat(true);
-  item->setCursor(Qt::PointingHandCursor);
-  item->setFont(appFont(14));
-  item->setStyleSheet(QStringLiteral("QPushButton{border:none;text-align:right;padding:0 16px;color:rgba(0,0,0,222);}"
-                                     "QPushButton:hover{background:rgba(0,0,0,15);}"));
+  item->setMinimumHeight(0);
+  item->setMaximumHeight(QWIDGETSIZE_MAX);
   item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   column->addWidget(item);
   barrier->card = card;
@@ -545,6 +577,8 @@ Taskbar::Taskbar(WindowManagerTaskbar& manager, QWidget* parent, repository::App
   QAction* history = searchField_->addAction(FIcons::pixmap(QStringLiteral("history"), kGrey600, 20, devicePixelRatioF()),
                                              QLineEdit::TrailingPosition);
   history->setObjectName(QStringLiteral("taskbarHistory"));
+  history->setText(QStringLiteral("تاریخچه جستجو"));
+  history->setToolTip(history->text());
   connect(history, &QAction::triggered, this, &Taskbar::showHistory);
   connect(searchField_, &QLineEdit::returnPressed, this, [this] { handleSearch(searchField_->text()); });
   // In the code mode only ASCII digits get in, whether typed or pasted.
@@ -626,23 +660,24 @@ void Taskbar::rebuildControls() {
     controlsRow_->addWidget(w);
     w->show();
   };
-  QToolButton* b = iconButton(QStringLiteral("taskbarNewFile"), QStringLiteral("notePlus"), controls_);
+  QToolButton* b = iconButton(QStringLiteral("taskbarNewFile"), QStringLiteral("notePlus"), QStringLiteral("فایل ملکی"), controls_);
   connect(b, &QToolButton::clicked, this, [this] { quick::openNewFile(this, repository()); });
   add(b);
-  b = iconButton(QStringLiteral("taskbarNewRequest"), QStringLiteral("accountPlus"), controls_);
+  b = iconButton(QStringLiteral("taskbarNewRequest"), QStringLiteral("accountPlus"), QStringLiteral("فایل متقاضی"),
+                 controls_);
   connect(b, &QToolButton::clicked, this, [this] { quick::openNewRequest(this, repository()); });
   add(b);
   if (user && user->isManagerLevel()) {
-    b = iconButton(QStringLiteral("taskbarNewShelf"), QStringLiteral("wardrobe"), controls_);
+    b = iconButton(QStringLiteral("taskbarNewShelf"), QStringLiteral("wardrobe"), QStringLiteral("کمد جدید"), controls_);
     connect(b, &QToolButton::clicked, this, [this] { quick::addShelves(this, repository()); });
     add(b);
   }
   if (user && user->canUseAdvancedSearch()) {
-    b = iconButton(QStringLiteral("taskbarFilter"), QStringLiteral("filter"), controls_);
+    b = iconButton(QStringLiteral("taskbarFilter"), QStringLiteral("filter"), QStringLiteral("فیلتر"), controls_);
     connect(b, &QToolButton::clicked, this, [this] { quick::startFilter(this); });
     add(b);
   }
-  b = iconButton(QStringLiteral("taskbarMap"), QStringLiteral("map"), controls_);
+  b = iconButton(QStringLiteral("taskbarMap"), QStringLiteral("map"), QStringLiteral("نقشه"), controls_);
   connect(b, &QToolButton::clicked, this, [this] { quick::openNewMap(this); });
   add(b);
   controlsRow_->addSpacing(8);
@@ -783,15 +818,8 @@ QWidget* Taskbar::showModeMenu() {
   column->setContentsMargins(0, 8, 0, 8);
   column->setSpacing(0);
   for (const QString& mode : modes()) {
-    auto* item = new QPushButton(mode, card);
+    auto* item = new MenuRowButton(mode, FColors::primaryTextColor, card);
     item->setObjectName(QStringLiteral("taskbarMode_") + QString::number(modes().indexOf(mode)));
-    item->setFlat(true);
-    item->setFixedHeight(48);
-    item->setCursor(Qt::PointingHandCursor);
-    item->setFont(appFont(14));
-    item->setStyleSheet(QStringLiteral("QPushButton{border:none;text-align:right;padding:0 16px;color:%1;}"
-                                       "QPushButton:hover{background:rgba(0,0,0,15);}")
-                            .arg(FColors::primaryTextColor.name()));
     connect(item, &QPushButton::clicked, barrier, [this, barrier, mode] {
       barrier->close();
       setSearchMode(mode);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -29,6 +30,7 @@
 #include "app/common/widget/number_input_row.h"
 #include "app/initial/initial.h"
 #include "app/common/widget/text_label.h"
+#include "common/widget/kit_paint.h"
 #include "platform/deployment.h"
 
 namespace app {
@@ -36,6 +38,8 @@ namespace app {
 namespace {
 
 const QString kWait = QStringLiteral("لطفا منتظر بمانید ...");
+// Free space kept above and below the logo when a panel comes up to it.
+constexpr int kLogoMargin = 16;
 
 QWidget* gap(int height) {
   auto* spacer = new QWidget;
@@ -329,14 +333,16 @@ bool LoginView::animate = true;
 struct LoginView::Panel {
   LoginContainer* frame;
   Slide slide;
-  int fixedHeight;  // 0: as tall as its content
   QVariantAnimation* motion;
   qreal bottom;
   bool shown;
 };
 
-int LoginView::accountListHeight(int memberships, bool addAccount) {
-  return std::min((memberships + 1) * 110 + (addAccount ? 150 : 120), 580);
+int LoginView::accountListHeight(int content, int room) { return std::max(0, std::min({content, 580, room})); }
+
+int LoginView::roomUnderLogo(int height, int logoHeight) {
+  // The panel's bottom edge lies below the window's.
+  return height - listSlide.shown - logoHeight - 2 * kLogoMargin;
 }
 
 QString LoginView::membershipTitle(const std::optional<std::int64_t>& type) {
@@ -350,6 +356,7 @@ LoginView::LoginView(LoginBloc& bloc, repository::ApplicationRepository& reposit
     : QWidget(parent), bloc_(bloc), repository_(repository) {
   setObjectName(QStringLiteral("loginView"));
   setLayoutDirection(Qt::RightToLeft);
+  logo_ = QImage(Utility::getImage(QStringLiteral("general/img_logo")));
   buildMobilePanel();
   buildCodePanel();
   buildAccountList();
@@ -422,7 +429,7 @@ void LoginView::buildMobilePanel() {
   auto* frame = new LoginContainer(content, [this] { return backdrop(); }, this);
   frame->setObjectName(QStringLiteral("loginMobilePanel"));
   mobilePanel_ = frame;
-  panels_.push_back(Panel{frame, mobileSlide, 0, nullptr, qreal(mobileSlide.hidden), false});
+  panels_.push_back(Panel{frame, mobileSlide, nullptr, qreal(mobileSlide.hidden), false});
 }
 
 void LoginView::buildCodePanel() {
@@ -479,12 +486,13 @@ void LoginView::buildCodePanel() {
   auto* frame = new LoginContainer(content, [this] { return backdrop(); }, this);
   frame->setObjectName(QStringLiteral("loginCodePanel"));
   codePanel_ = frame;
-  panels_.push_back(Panel{frame, codeSlide, 0, nullptr, qreal(codeSlide.hidden), false});
+  panels_.push_back(Panel{frame, codeSlide, nullptr, qreal(codeSlide.hidden), false});
 }
 
 void LoginView::buildAccountList() {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
+  accountColumn_ = column;
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   QLabel* title = textLabel(QStringLiteral("به چه حسابی میخواهید وارد شوید؟"), FontSize::large, FColors::cardTitle,
@@ -493,6 +501,7 @@ void LoginView::buildAccountList() {
   column->addWidget(gap(10));
 
   auto* scroll = new QScrollArea;
+  accountScroll_ = scroll;
   scroll->setObjectName(QStringLiteral("loginAccountScroll"));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
@@ -500,6 +509,9 @@ void LoginView::buildAccountList() {
   // The frosted card shows through the list.
   scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   scroll->viewport()->setAutoFillBackground(false);
+  QColor thumb = FColors::tertiaryTextColor;
+  thumb.setAlpha(150);
+  kit::styleThinScrollBar(scroll->verticalScrollBar(), thumb);
   auto* list = new QWidget;
   list->setObjectName(QStringLiteral("loginAccountRows"));
   list->setStyleSheet(QStringLiteral("#loginAccountRows { background: transparent; }"));
@@ -534,7 +546,7 @@ void LoginView::buildAccountList() {
   auto* frame = new LoginContainer(content, [this] { return backdrop(); }, this);
   frame->setObjectName(QStringLiteral("loginAccountList"));
   listPanel_ = frame;
-  panels_.push_back(Panel{frame, listSlide, accountListHeight(0, false), nullptr, qreal(listSlide.hidden), false});
+  panels_.push_back(Panel{frame, listSlide, nullptr, qreal(listSlide.hidden), false});
 }
 
 void LoginView::render(const LoginState& state) {
@@ -562,13 +574,12 @@ void LoginView::render(const LoginState& state) {
   renderRows(state);
   if (!state.loading) loginAsked_ = false;
 
-  Panel& list = panels_[2];
-  list.fixedHeight = accountListHeight(state.agents ? static_cast<int>(state.agents->size()) : 0, state.changeAccount);
   const bool wasShown[] = {panels_[0].shown, panels_[1].shown};
   slide(panels_[0], state.mobilePart);
   slide(panels_[1], state.codePart);
-  slide(list, state.userPart);
+  slide(panels_[2], state.userPart);
   for (Panel& panel : panels_) place(panel);
+  moveLogo();
 
   // Whoever comes into view takes the keyboard at its first empty box.
   auto focusFirstEmpty = [](NumberInputState* input, int from) {
@@ -666,9 +677,24 @@ void LoginView::slide(Panel& panel, bool shown) {
   panel.motion->start();
 }
 
+int LoginView::panelHeight(const Panel& panel) const {
+  if (panel.frame != listPanel_) return panel.frame->sizeHint().height();
+  // The list's title and buttons, and its rows whole (the scroll area's own hint lags behind them).
+  const QMargins margins = listPanel_->layout()->contentsMargins();
+  int content = margins.top() + margins.bottom();
+  for (int i = 0; i < accountColumn_->count(); ++i) {
+    QLayoutItem* item = accountColumn_->itemAt(i);
+    if (item->widget() == accountScroll_)
+      content += rows_->sizeHint().height();
+    else if (!item->isEmpty())
+      content += item->sizeHint().height();
+  }
+  return accountListHeight(content, roomUnderLogo(height(), logo_.height()));
+}
+
 void LoginView::place(Panel& panel) {
   const int w = std::min(LoginContainer::width, width());
-  const int h = panel.fixedHeight > 0 ? panel.fixedHeight : panel.frame->sizeHint().height();
+  const int h = panelHeight(panel);
   // A negative bottom edge lies below the view's bottom edge.
   const int y = height() - h + static_cast<int>(std::lround(-panel.bottom));
   panel.frame->setGeometry((width() - w) / 2, y, w, h);
@@ -679,14 +705,53 @@ void LoginView::place(Panel& panel) {
 void LoginView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   for (Panel& panel : panels_) place(panel);
+  if (logoMotion_) logoMotion_->stop();
+  logoTop_ = logoTarget();
 }
 
+int LoginView::logoTarget() const {
+  const int h = logo_.height();
+  int free = height();
+  for (const Panel& panel : panels_)
+    if (panel.shown) free = std::min(free, height() - panelHeight(panel) - panel.slide.shown);
+  const int centred = (height() - h) / 2;
+  if (centred + h + kLogoMargin <= free) return centred;
+  return std::max(kLogoMargin, (free - h) / 2);
+}
+
+QRect LoginView::logoRect() const {
+  return QRect((width() - logo_.width()) / 2, logoTop_ < 0 ? logoTarget() : logoTop_, logo_.width(), logo_.height());
+}
+
+// The logo moves with the panels, out of the way of the one coming up.
+void LoginView::moveLogo() {
+  const int target = logoTarget();
+  if (logoTop_ < 0 || !animate || !isVisible()) {
+    logoTop_ = target;
+    update();
+    return;
+  }
+  if (!logoMotion_) {
+    logoMotion_ = new QVariantAnimation(this);
+    logoMotion_->setDuration(listSlide.ms);
+    logoMotion_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(logoMotion_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+      logoTop_ = value.toInt();
+      update();
+    });
+  }
+  if (logoMotion_->state() == QAbstractAnimation::Running && logoMotion_->endValue().toInt() == target) return;
+  logoMotion_->stop();
+  if (logoTop_ == target) return;
+  logoMotion_->setStartValue(logoTop_);
+  logoMotion_->setEndValue(target);
+  logoMotion_->start();
+}
+
+// The ground and the line pattern; the logo stands apart, where the panels leave it room.
 void LoginView::paintBackground(QPainter& p, const QSize& size) const {
   p.fillRect(QRect(QPoint(0, 0), size), FColors::secondaryBackground);
   // A missing picture simply shows nothing.
-  const QImage logo(Utility::getImage(QStringLiteral("general/img_logo")));
-  if (!logo.isNull())
-    p.drawImage(QPoint((size.width() - logo.width()) / 2, (size.height() - logo.height()) / 2), logo);
   const QPixmap line(Utility::getImage(QStringLiteral("general/img_line")));
   if (!line.isNull()) p.drawTiledPixmap(QRect(QPoint(0, 0), size), line);
 }
@@ -711,6 +776,7 @@ void LoginView::paintEvent(QPaintEvent*) {
   refreshPictures();
   QPainter p(this);
   if (!plain_.isNull()) p.drawImage(0, 0, plain_);
+  if (!logo_.isNull()) p.drawImage(logoRect().topLeft(), logo_);
 }
 
 }  // namespace app

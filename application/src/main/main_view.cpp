@@ -7,9 +7,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -33,6 +35,7 @@
 #include "app/common/widget/lottie_view.h"
 #include "app/main/shelf_wall.h"
 #include "app/common/widget/text_label.h"
+#include "common/widget/kit_paint.h"
 #include "local_database/config.h"
 #include "local_database/entities/location.h"
 #include "local_database/entities/settings.h"
@@ -153,16 +156,36 @@ MainDrawer::MainDrawer(repository::ApplicationRepository& repository, std::funct
   setAutoFillBackground(true);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  outer->addWidget(scroll);
+  _scroll = new QScrollArea(this);
+  _scroll->setObjectName(QStringLiteral("mainDrawerScroll"));
+  _scroll->setFrameShape(QFrame::NoFrame);
+  _scroll->setWidgetResizable(true);
+  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  outer->addWidget(_scroll);
   _list = new QWidget;
   _list->setObjectName(QStringLiteral("mainDrawerList"));
-  scroll->setWidget(_list);
+  _scroll->setWidget(_list);
   new QVBoxLayout(_list);
   rebuild();
+}
+
+void MainDrawer::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitLogo();
+}
+
+// The logo gives way first on a short window, down to two thirds of its size, so that more of
+// the menu shows; below that the list scrolls.
+void MainDrawer::fitLogo() {
+  if (!_logo) return;
+  constexpr int full = 150, least = 100;
+  const int rest = _list->layout()->sizeHint().height() - _logo->minimumHeight();
+  const int side = std::clamp(height() - rest, least, full);
+  if (side == _logo->minimumHeight()) return;
+  _logo->setFixedHeight(side);
+  const QImage logoImage(Utility::getImage(QStringLiteral("general/img_logo"), false));
+  if (!logoImage.isNull())
+    _logo->setPixmap(QPixmap::fromImage(logoImage.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 QString MainDrawer::switchPicture() const {
@@ -177,11 +200,19 @@ void MainDrawer::setThemeChanging(bool changing) {
 }
 
 void MainDrawer::rebuild() {
+  // Everything the drawer fills takes the mode's page colour, the scroll area's own ground and
+  // bar included, so that a switch of day and night shows at once on the open drawer.
   QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, FColors::primaryBackground);
+  for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base})
+    palette.setColor(role, FColors::primaryBackground);
   setPalette(palette);
+  _scroll->setPalette(palette);
+  _scroll->viewport()->setPalette(palette);
   _list->setPalette(palette);
   _list->setAutoFillBackground(true);
+  QColor thumb = FColors::tertiaryTextColor;
+  thumb.setAlpha(150);
+  kit::styleThinScrollBar(_scroll->verticalScrollBar(), thumb);
 
   auto* layout = static_cast<QVBoxLayout*>(_list->layout());
   while (QLayoutItem* item = layout->takeAt(0)) {
@@ -190,17 +221,18 @@ void MainDrawer::rebuild() {
   }
   _switch = nullptr;
   _switchPicture = nullptr;
-  layout->setContentsMargins(0, 20, 0, 50);
+  _logo = nullptr;
+  // A little room under the last row: it shows whole, above the bottom edge.
+  layout->setContentsMargins(0, 20, 0, 12);
   layout->setSpacing(0);
 
   const localdb::UserModel model = _repository.accountRepository().getCurrentUserModel();
 
   auto* logo = new QLabel(_list);
+  logo->setObjectName(QStringLiteral("mainDrawerLogo"));
   logo->setAlignment(Qt::AlignCenter);
-  logo->setFixedHeight(150);
-  const QImage logoImage(Utility::getImage(QStringLiteral("general/img_logo"), false));
-  if (!logoImage.isNull())
-    logo->setPixmap(QPixmap::fromImage(logoImage.scaled(150, 150, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  logo->setFixedHeight(0);
+  _logo = logo;
   layout->addWidget(logo);
 
   // The switch shows the first frame of its picture; a tap changes day and night.
@@ -208,6 +240,8 @@ void MainDrawer::rebuild() {
     if (_onThemeToggle) _onThemeToggle();
   });
   switchRow->setObjectName(QLatin1String(switchName));
+  switchRow->setToolTip(QStringLiteral("روز و شب"));
+  switchRow->setAccessibleName(switchRow->toolTip());
   switchRow->setFixedSize(50, 50);
   _switchPicture = new LottieView(switchPicture(), LottieView::Mode::firstFrame, switchRow);
   _switchPicture->setObjectName(QStringLiteral("mainDayNightPicture"));
@@ -232,6 +266,8 @@ void MainDrawer::rebuild() {
     Utility::pushToTop(this, {{QStringLiteral("add_account"), QStringLiteral("true")}});
   });
   add->setObjectName(QLatin1String(addAccountName));
+  add->setToolTip(QStringLiteral("افزودن حساب"));
+  add->setAccessibleName(add->toolTip());
   add->setFixedSize(40, 40);
   auto* addIcon = new IconLabel(QStringLiteral("account-plus"), 30, 40, add);
   addIcon->move(0, 0);
@@ -274,7 +310,7 @@ void MainDrawer::rebuild() {
     });
     row->setObjectName(QStringLiteral("mainDrawerItem_%1").arg(id));
     row->setAccessibleName(item.title);
-    row->setFixedHeight(52);
+    row->setFixedHeight(48);
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(16, 0, 16, 0);
     rowLayout->setSpacing(16);
@@ -283,6 +319,7 @@ void MainDrawer::rebuild() {
     layout->addWidget(row);
   }
   layout->addStretch();
+  fitLogo();
 }
 
 // ---- action bar ----
@@ -298,12 +335,19 @@ MainActionBar::MainActionBar(std::function<void()> onMenu, std::function<void(in
   _avatar->setFixedSize(42, 42);
   auto* avatarView = new BadgedView(std::move(onMenu), std::nullopt, _avatar);
   avatarView->setObjectName(QStringLiteral("mainAvatar"));
+  // Pictures alone on the bar: their names are the tooltips and what a screen reader says; the
+  // slots take the titles of the pages they open.
+  avatarView->setToolTip(QStringLiteral("منوی اصلی"));
+  avatarView->setAccessibleName(avatarView->toolTip());
   row->addWidget(avatarView, 1);
   const char* icons[] = {"chat-sleep", "update", "handshake", "calendar-text"};
+  const char* names[] = {"پیام ها", "سررسید اجاره", "همکاران اطراف", "یادداشت و وظایف"};
   for (int slot = 0; slot < 4; ++slot) {
     auto* view = new BadgedIcon([onSlot, slot] { if (onSlot) onSlot(slot); }, std::nullopt,
                                 QString::fromLatin1(icons[slot]));
     view->setObjectName(QStringLiteral("mainBarSlot_%1").arg(slot));
+    view->setToolTip(QString::fromUtf8(names[slot]));
+    view->setAccessibleName(view->toolTip());
     _slots.push_back(view);
     row->addWidget(view, 1);
   }
@@ -482,6 +526,8 @@ void MainBody::changeTheme() {
       qCWarning(lcMainView) << "night mode not stored";
     }
     FColors::setColors();
+    // The frame's own ground shows wherever no wallpaper is drawn: it takes the new mode too.
+    self->_frame->setBackgroundColor(FColors::secondaryBackground);
     self->_drawer->rebuild();
     self->_drawer->setThemeChanging(true);
     self->render(self->_state);

@@ -26,6 +26,7 @@
 #include "app/common/widget/lottie_view.h"
 #include "app/folvan/folvan_bloc.h"
 #include "app/folvan/folvan_item.h"
+#include "common/widget/kit_paint.h"
 #include "platform/deployment.h"
 #include "repository/application_repository.h"
 #include "repository/common_repository.h"
@@ -94,6 +95,29 @@ ShelfWallGeometry ShelfWallGeometry::of(const QSizeF& body, int count) {
   return g;
 }
 
+PictorialShelfLayout PictorialShelfLayout::of(const QRectF& box, bool tallCells) {
+  PictorialShelfLayout l;
+  const qreal w = box.width(), h = box.height();
+  l.sign = QRectF(box.left(), box.top(), w, h / 6);
+  l.body = QRectF(box.left(), box.top() + h / 6, w, h * 5 / 6);
+  l.grid = l.body.adjusted(0.14 * w, 0.04 * h, -0.14 * w, -0.065 * h);
+  // Four columns across the inner width: a wider column would push the fourth binder, the
+  // last from the right, past the clip.
+  l.cellWidth = l.grid.width() / 4;
+  l.cellHeight = (tallCells ? 2.5 : 2.4) * l.cellWidth;
+  return l;
+}
+
+QRectF PictorialShelfLayout::binderCell(int index) const {
+  const int col = index % 4, row = index / 4;
+  return QRectF(grid.right() - (col + 1) * cellWidth, grid.top() + row * cellHeight, cellWidth, cellHeight);
+}
+
+QRectF PictorialShelfLayout::boardCell(int index) const {
+  const int col = index % 4, row = index / 4;
+  return QRectF(grid.left() + col * cellWidth, grid.top() + row * cellHeight, cellWidth, cellHeight);
+}
+
 void paintPassiveFolvan(QPainter& p, const QRectF& box, repository::FolvanModel& model) {
   const localdb::Folvan& folvan = model.folvan;
   const std::optional<std::string> filter = model.getFilterTitle(true);
@@ -114,7 +138,9 @@ void paintPassiveFolvan(QPainter& p, const QRectF& box, repository::FolvanModel&
   const qreal w = box.width(), h = box.height();
   QFont font = appFont(std::max(1, static_cast<int>(std::lround(w * 0.11))));
   p.setFont(font);
-  p.setPen(FColors::secondaryTextColor);
+  // The broken picture has no night variant: its label stays light, and so does not take the
+  // light night text.
+  p.setPen(folvan.color == 0 && FColors::nightMode ? FColors::light11 : FColors::secondaryTextColor);
   const QRectF column = box.adjusted(w * 0.15, h * 0.2, -w * 0.15, -h * 0.41);
   const qreal line = QFontMetricsF(font).height();
   if (model.hasName()) {
@@ -347,38 +373,30 @@ class ShelfSlot : public QWidget {
   }
 
   void paintPictorial(QPainter& p, const QRectF& box) {
-    const qreal w = box.width(), h = box.height();
+    const qreal w = box.width();
     const int type = static_cast<int>(_model.shelf.type.value_or(0));
     const int banner = static_cast<int>(_model.shelf.bannerColor.value_or(0));
-    const QRectF sign(box.left(), box.top(), w, h / 6);
-    p.drawPixmap(sign.topLeft(), picture(Utility::getSignColorDrawable(banner), sign.size().toSize()));
-    paintTitle(p, sign, sign.top() + 0.65 * h / 6, w);
+    const PictorialShelfLayout l = PictorialShelfLayout::of(box, _tall);
+    p.drawPixmap(l.sign.topLeft(), picture(Utility::getSignColorDrawable(banner), l.sign.size().toSize()));
+    paintTitle(p, l.sign, l.sign.top() + 0.65 * l.sign.height(), w);
 
-    const QRectF body(box.left(), box.top() + h / 6, w, h * 5 / 6);
-    p.drawPixmap(body.topLeft(), picture(Utility::getShelvesDrawable(type), body.size().toSize()));
-    const QRectF grid = body.adjusted(0.14 * w, 0.04 * h, -0.14 * w, -0.065 * h);
+    p.drawPixmap(l.body.topLeft(), picture(Utility::getShelvesDrawable(type), l.body.size().toSize()));
     p.save();
     QPainterPath clip;
-    clip.addRoundedRect(grid, 0.1 * w, 0.1 * w);
+    clip.addRoundedRect(l.grid, 0.1 * w, 0.1 * w);
     p.setClipPath(clip);
-    const qreal cw = 0.85 * w / 4;
-    const qreal ch = (_tall ? 2.5 : 2.4) * cw;
-    const QPixmap board = picture(Utility::getShelfColorDrawable(type), QSizeF(cw, ch).toSize());
-    for (int i = 0; i < 20; ++i) {
-      const int col = i % 4, row = i / 4;
-      p.drawPixmap(QPointF(grid.left() + col * cw, grid.top() + row * ch), board);
-    }
+    const QPixmap board =
+        picture(Utility::getShelfColorDrawable(type), QSizeF(l.cellWidth, l.cellHeight).toSize());
+    for (int i = 0; i < 20; ++i) p.drawPixmap(l.boardCell(i).topLeft(), board);
     // The binders fill the columns from the right.
     const std::size_t shown = std::min<std::size_t>(_model.folvans.size(), 16);
     for (std::size_t i = 0; i < shown; ++i) {
-      const int col = static_cast<int>(i % 4), row = static_cast<int>(i / 4);
-      const QRectF cell(grid.left() + grid.width() - (col + 1) * cw, grid.top() + row * ch, cw, ch);
       p.save();
-      paintPassiveFolvan(p, cell, _model.folvans[i]);
+      paintPassiveFolvan(p, l.binderCell(static_cast<int>(i)), _model.folvans[i]);
       p.restore();
     }
     p.restore();
-    p.drawPixmap(body.topLeft(), picture(Utility::getShelvesDoorDrawable(type), body.size().toSize()));
+    p.drawPixmap(l.body.topLeft(), picture(Utility::getShelvesDoorDrawable(type), l.body.size().toSize()));
   }
 
   // The flat shelf: the sign band, the body in the shelf colour and the binders three to a row.
@@ -455,6 +473,13 @@ ShelfWall::ShelfWall(MainBloc& bloc, repository::ApplicationRepository& reposito
 
 void ShelfWall::render(const MainState& state) {
   _state = state;
+  // The row's scroll bar lies on the wall: a thin thumb in the mode's colours, never a light band.
+  if (_barNight != FColors::nightMode) {
+    _barNight = FColors::nightMode;
+    QColor thumb = FColors::tertiaryTextColor;
+    thumb.setAlpha(170);
+    kit::styleThinScrollBar(horizontalScrollBar(), thumb);
+  }
   for (auto& slot : _slots) delete slot.data();
   _slots.clear();
   // A rebuilt wall closes any open shelf menu.

@@ -112,9 +112,10 @@ QString SplashProgressPanel::percentText(std::int64_t progress, std::int64_t tot
   return QString::number(std::lround(fractionOf(progress, total) * 100)) + QStringLiteral(" %");
 }
 
-QColor SplashProgressPanel::percentColor(double fraction) {
-  if (fraction > 0.5) return QColor(Qt::white);
-  return FColors::nightMode ? QColor(0x75, 0x75, 0x75) : FColors::secondaryTextColor;
+QRectF SplashProgressPanel::barRect() const {
+  if (state_.assetsProgress == 0) return {};
+  const qreal barWidth = std::min<qreal>(kBarWidth, width() - 16);
+  return QRectF(width() / 2.0 - barWidth / 2, barTop(), barWidth, kBarHeight);
 }
 
 void SplashProgressPanel::resizeEvent(QResizeEvent*) {
@@ -148,8 +149,7 @@ void SplashProgressPanel::paintEvent(QPaintEvent*) {
   }
   if (state_.assetsProgress == 0) return;
 
-  const qreal barWidth = std::min<qreal>(kBarWidth, width() - 16);
-  const QRectF bar(mid - barWidth / 2, barTop(), barWidth, kBarHeight);
+  const QRectF bar = barRect();
   const double f = fractionOf(state_.assetsProgress, state_.assetsTotal);
   QPainterPath track;
   track.addRoundedRect(bar, 12.5, 12.5);
@@ -161,10 +161,22 @@ void SplashProgressPanel::paintEvent(QPaintEvent*) {
   p.fillRect(QRectF(bar.left(), bar.top(), bar.width() * f, bar.height()),
              FColors::nightMode ? materialColor(MaterialSwatch::blue, 900) : FColors::colorPrimaryDark);
   p.restore();
+  // The percentage reads on both parts of the bar it lies across: white over the fill, dark over
+  // the light track.
   p.setFont(appFont(13, QFont::Medium));
-  p.setPen(percentColor(f));
   p.setLayoutDirection(Qt::LeftToRight);
-  p.drawText(bar, Qt::AlignCenter, percentText(state_.assetsProgress, state_.assetsTotal));
+  const QString text = percentText(state_.assetsProgress, state_.assetsTotal);
+  const qreal edge = bar.left() + bar.width() * f;
+  const std::pair<QRectF, QColor> parts[] = {
+      {QRectF(bar.left(), bar.top(), edge - bar.left(), bar.height()), QColor(Qt::white)},
+      {QRectF(edge, bar.top(), bar.right() - edge, bar.height()), materialColor(MaterialSwatch::blueGrey, 800)}};
+  for (const auto& [part, colour] : parts) {
+    p.save();
+    p.setClipRect(part);
+    p.setPen(colour);
+    p.drawText(bar, Qt::AlignCenter, text);
+    p.restore();
+  }
 }
 
 // --- view ----------------------------------------------------------------------------------

@@ -52,12 +52,15 @@ void E2eApp::stop() {
   app::App::exitHandler() = [](int code) { QCoreApplication::exit(code); };
 }
 
-bool E2eApp::signIn() {
+bool E2eApp::signIn(const QString& role) {
   repository::ApplicationRepository* repo = app::rootRepository();
   if (!repo) return false;
   QJsonObject login;
-  for (const QJsonValue& entry : world_.get(QStringLiteral("logins")).toArray())
-    if (login.isEmpty() && !entry.toObject().contains(QStringLiteral("agent_id"))) login = entry.toObject();
+  for (const QJsonValue& entry : world_.get(QStringLiteral("logins")).toArray()) {
+    const QJsonObject e = entry.toObject();
+    const bool wanted = role.isEmpty() ? !e.contains(QStringLiteral("agent_id")) : e[QStringLiteral("role")].toString() == role;
+    if (login.isEmpty() && wanted) login = e;
+  }
   if (login.isEmpty()) return false;
   const std::string mobile = login[QStringLiteral("mobile")].toString().toStdString();
   const std::string code = world_.smsCode().toStdString();
@@ -67,7 +70,7 @@ bool E2eApp::signIn() {
   const nlohmann::ordered_json body{{"user_id", login[QStringLiteral("user_id")].toString().toStdString()},
                                     {"mobile", mobile},
                                     {"device", app::deviceDescription()},
-                                    {"agent_id", ""},
+                                    {"agent_id", login[QStringLiteral("agent_id")].toString().toStdString()},
                                     {"code", code}};
   if (!QCoro::waitFor(auth.login(body, std::string(), std::string())).succeeded()) return false;
   return waitFor([repo] { return repo->folvanBroadcast().joined(); }, 10000);

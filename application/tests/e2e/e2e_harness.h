@@ -47,9 +47,10 @@ class E2eApp {
   void stop();
   QMainWindow& window() { return *window_; }
 
-  // Signs the demo's first agency manager in through the root repository, as the sign-in page
-  // does, and waits for the live channel.
-  bool signIn();
+  // Signs the demo's first agency manager in (or the sign-in of that role, "vice-manager" for
+  // example, as GET logins lists them) through the root repository, as the sign-in page does,
+  // and waits for the live channel.
+  bool signIn(const QString& role = QString());
 
   template <class T = QWidget>
   T* find(const QString& objectName) const {

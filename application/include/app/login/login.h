@@ -120,9 +120,12 @@ class FOLVAN_APP_EXPORT LoginView : public QWidget {
   static constexpr Slide mobileSlide{-10, -600, 300};
   static constexpr Slide codeSlide{-10, -700, 300};
   static constexpr Slide listSlide{-10, -500, 250};
-  // The account list's height: 110 per row of agency memberships plus one, and 150 (adding an
-  // account) or 120 for the rest, at most 580.
-  static int accountListHeight(int memberships, bool addAccount);
+  // The account list's height: as tall as its title, rows and buttons (`content`), at most 580
+  // and at most `room`, the height the logo leaves free; the rows scroll in what is left.
+  static int accountListHeight(int content, int room);
+  // The room under the logo for a window `height` high and a logo `logoHeight` high: the logo
+  // keeps a margin above and below it.
+  static int roomUnderLogo(int height, int logoHeight);
   // The first line of a membership row by its role.
   static QString membershipTitle(const std::optional<std::int64_t>& type);
 
@@ -135,8 +138,12 @@ class FOLVAN_APP_EXPORT LoginView : public QWidget {
   NumberInputState* mobileInput() const { return mobileInput_; }
   NumberInputState* codeInput() const { return codeInput_; }
   LoginResend* resend() const { return resend_; }
-  // The blurred picture of the logo and pattern, made once per size.
+  // The blurred picture of the ground and pattern, made once per size and mode.
   QImage backdrop() const;
+  // Where the logo stands: in the middle of the window, or in the middle of the room above the
+  // panel shown when that panel would cover it.
+  QRect logoRect() const;
+  QScrollArea* accountScroll() const { return accountScroll_; }
   // A row of the account list was chosen and its login has not failed.
   bool loginAsked() const { return loginAsked_; }
 
@@ -155,6 +162,9 @@ class FOLVAN_APP_EXPORT LoginView : public QWidget {
   void place(Panel& panel);
   void paintBackground(QPainter& painter, const QSize& size) const;
   void refreshPictures() const;
+  int panelHeight(const Panel& panel) const;
+  int logoTarget() const;
+  void moveLogo();
 
   LoginBloc& bloc_;
   repository::ApplicationRepository& repository_;
@@ -174,6 +184,10 @@ class FOLVAN_APP_EXPORT LoginView : public QWidget {
   FButton* loginButton_ = nullptr;
   LoginResend* resend_ = nullptr;
   QVBoxLayout* rows_ = nullptr;
+  QScrollArea* accountScroll_ = nullptr;
+  QVBoxLayout* accountColumn_ = nullptr;
+  QVariantAnimation* logoMotion_ = nullptr;
+  int logoTop_ = -1;  // -1: not placed yet
   FButton* listBack_ = nullptr;
 
   std::optional<QString> shownMobile_;
@@ -185,6 +199,7 @@ class FOLVAN_APP_EXPORT LoginView : public QWidget {
 
   mutable QImage plain_;
   mutable QImage backdrop_;
+  QImage logo_;
 };
 
 }  // namespace app

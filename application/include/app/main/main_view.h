@@ -14,6 +14,8 @@
 #include "app/common/common_export.h"
 #include "app/main/main_bloc.h"
 
+class QLabel;
+class QScrollArea;
 class QVariantAnimation;
 
 namespace localdb {
@@ -68,18 +70,26 @@ class FOLVAN_APP_EXPORT MainDrawer : public QWidget {
   // The file the switch shows now.
   QString switchPicture() const;
   QSize sizeHint() const override { return QSize(kWidth, 600); }
+  QScrollArea* scrollArea() const { return _scroll; }
 
   static constexpr int kWidth = 350;
   static constexpr const char* switchName = "mainDayNightSwitch";
   static constexpr const char* addAccountName = "mainAddAccount";
   static constexpr const char* profileName = "mainDrawerProfile";
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void fitLogo();
+
   repository::ApplicationRepository& _repository;
   std::function<void()> _onThemeToggle;
   std::function<void(int)> _onItem;
   bool _themeChanging = false;
+  QScrollArea* _scroll = nullptr;
   QWidget* _list = nullptr;
+  QLabel* _logo = nullptr;
   QWidget* _switch = nullptr;
   LottieView* _switchPicture = nullptr;
 };

@@ -39,6 +39,22 @@ struct FOLVAN_APP_EXPORT ShelfWallGeometry {
   static constexpr int kSlotTop = 85;
 };
 
+// A pictorial shelf w wide and h high: the sign on the top sixth, the body below it, and in the
+// body an inner box of four binder columns filled from the right, at most four rows shown.
+struct FOLVAN_APP_EXPORT PictorialShelfLayout {
+  QRectF sign;
+  QRectF body;
+  QRectF grid;  // the inner box: binders and boards are clipped to it
+  qreal cellWidth = 0;
+  qreal cellHeight = 0;
+
+  static PictorialShelfLayout of(const QRectF& box, bool tallCells);
+  // The cell of the binder at an index (0 at the top right) or of the board at an index (0 at
+  // the top left).
+  QRectF binderCell(int index) const;
+  QRectF boardCell(int index) const;
+};
+
 // Paints the display-only binder tile of a shelf: the binder's picture and its titles.
 FOLVAN_APP_EXPORT void paintPassiveFolvan(QPainter& painter, const QRectF& box, repository::FolvanModel& model);
 
@@ -73,6 +89,7 @@ class FOLVAN_APP_EXPORT ShelfWall : public QScrollArea {
   MainBloc& _bloc;
   repository::ApplicationRepository& _repository;
   MainState _state;
+  std::optional<bool> _barNight;  // the mode the scroll bar is styled for
   QWidget* _content;
   std::vector<QPointer<QWidget>> _slots;
   ShelfWallGeometry _geometry;

@@ -39,8 +39,8 @@ class FOLVAN_APP_EXPORT SplashProgressPanel : public QWidget {
   int panelHeight() const;
   // The fraction shown by the bar and its text, e.g. "42 %".
   static QString percentText(std::int64_t progress, std::int64_t total);
-  // The colour of the percentage: the secondary text colour until more than half is filled.
-  static QColor percentColor(double fraction);
+  // Where the progress bar lies in the panel (empty while no progress arrived).
+  QRectF barRect() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -16,6 +16,7 @@
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/f_icons.h"
 #include "app/common/values/material_colors.h"
+#include "common/widget/kit_paint.h"
 
 namespace app::frame {
 
@@ -193,13 +194,7 @@ QScrollArea* scrollingList(QWidget* parent, QWidget* content) {
   area->setWidget(content);
   // The area fills the widget it is given; the card's fill shows through instead.
   content->setAutoFillBackground(false);
-  const QColor thumb = FColors::splitterLine;
-  area->verticalScrollBar()->setStyleSheet(
-      QStringLiteral("QScrollBar:vertical{background:transparent;width:6px;margin:0;}"
-                     "QScrollBar::handle:vertical{background:%1;border-radius:3px;min-height:24px;}"
-                     "QScrollBar::add-line,QScrollBar::sub-line{height:0;}"
-                     "QScrollBar::add-page,QScrollBar::sub-page{background:transparent;}")
-          .arg(thumb.name()));
+  kit::styleThinScrollBar(area->verticalScrollBar(), FColors::splitterLine);
   return area;
 }
 

@@ -1,6 +1,7 @@
 #include "common/widget/kit_paint.h"
 
 #include <QPainterPath>
+#include <QScrollBar>
 
 #include "app/common/values/kit_flags.h"
 
@@ -38,6 +39,16 @@ QColor highlightOver(const QColor& base, bool pressed) {
   QColor c = dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
   c.setAlpha(pressed ? 40 : 14);
   return c;
+}
+
+void styleThinScrollBar(QScrollBar* bar, const QColor& thumb) {
+  bar->setStyleSheet(QStringLiteral("QScrollBar:vertical{background:transparent;width:6px;margin:0;}"
+                                    "QScrollBar:horizontal{background:transparent;height:6px;margin:0;}"
+                                    "QScrollBar::handle:vertical{background:%1;border-radius:3px;min-height:24px;}"
+                                    "QScrollBar::handle:horizontal{background:%1;border-radius:3px;min-width:24px;}"
+                                    "QScrollBar::add-line,QScrollBar::sub-line{height:0;width:0;}"
+                                    "QScrollBar::add-page,QScrollBar::sub-page{background:transparent;}")
+                         .arg(thumb.name(QColor::HexArgb)));
 }
 
 }  // namespace app::kit

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QRectF>
 
+class QScrollBar;
+
 namespace app::kit {
 
 // A soft drop shadow under a rounded card, standing in for a Material elevation.
@@ -17,5 +19,9 @@ qreal designRadius(qreal radius);
 
 // The translucent overlay of a pressed or hovered control.
 QColor highlightOver(const QColor& base, bool pressed);
+
+// A thin scroll bar: a rounded thumb in the colour given on a clear groove, no arrows.
+// Set again after a change of day and night.
+void styleThinScrollBar(QScrollBar* bar, const QColor& thumb);
 
 }  // namespace app::kit
