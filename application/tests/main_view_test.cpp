@@ -37,6 +37,7 @@
 #include "repository/account_repository.h"
 #include "repository/folvan_model.h"
 #include "repository/shelves_repository.h"
+#include "testsupport/paths.h"
 #include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -577,4 +578,3 @@ TEST_F(MainViewTest, Shots) {
 }  // namespace
 
 #include "main_view_test.moc"
-#include "testsupport/paths.h"
