@@ -733,9 +733,14 @@ Main::Main(repository::ApplicationRepository& repository, bool openDoor, QWidget
   if (openDoor) _door = new Door(this, true);
   _bloc->subscribe(this, [this](const MainState& state) { onState(state); });
 
-  // The page is never left by going back: it asks whether to leave the program.
+  // The page is never left by going back: an open drawer closes, else it asks whether to leave
+  // the program.
   setBackGuard(this, [this] {
-    confirmExit();
+    if (_body->frame()->isDrawerOpen()) {
+      _body->frame()->closeDrawer();
+    } else {
+      confirmExit();
+    }
     return true;
   });
 
