@@ -52,6 +52,32 @@ App::App(repository::ApplicationRepository& repository, platform::WindowControl*
   theApp = this;
   if (windowControl_) connect(windowControl_, &platform::WindowControl::closeRequested, this, &App::onCloseRequested);
   rebuild();
+  // The server layer signed the account out (its session was refused or ended): whatever page
+  // is open, the interface starts over and says why. Raised before this existed, it runs now.
+  connect(&Statics::needReset(), &FlagNotifier::changed, this, [this](bool value) {
+    if (value) QTimer::singleShot(0, this, &App::onSignedOut);
+  });
+  if (Statics::needReset().value()) QTimer::singleShot(0, this, &App::onSignedOut);
+}
+
+const QString& App::signedOutMessage() {
+  static const QString text = QStringLiteral(
+      "نشست شما در این دستگاه دیگر معتبر نیست و از حساب کاربری خارج شدید.\n"
+      "برای ادامه، دوباره وارد حساب خود شوید.");
+  return text;
+}
+
+void App::onSignedOut() {
+  if (!Statics::needReset().value() || closing_) return;
+  Statics::needReset().setValue(false);
+  Utility::reset(Utility::navigationContext());
+  ConfirmBottomSheet notice;
+  notice.title = QStringLiteral("از حساب خارج شدید");
+  notice.message = signedOutMessage();
+  notice.confirmText = QStringLiteral("متوجه شدم");
+  notice.confirmIcon = QStringLiteral("logout");
+  notice.showCancel = false;
+  notice.show(this);
 }
 
 App::~App() {

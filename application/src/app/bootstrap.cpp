@@ -190,6 +190,8 @@ void shutdown() {
   if (r.keys) qApp->removeEventFilter(r.keys.get());
   r.keys.reset();
   delete r.app.data();
+  // A sign-out the interface did not see through is over with it.
+  Statics::needReset().setValue(false);
   WindowManagerTaskbar::instance().closeAllWindow();
   WindowManagerTaskbar::instance().hideTaskbar();
   delete Statics::routerKey.data();

@@ -744,16 +744,6 @@ Main::Main(repository::ApplicationRepository& repository, bool openDoor, QWidget
     return true;
   });
 
-  // After a sign-out the start-up code asks for a reset; it runs once this frame is done.
-  connect(&Statics::needReset(), &FlagNotifier::changed, this, [this](bool value) {
-    if (!value) return;
-    QPointer<Main> self = this;
-    QTimer::singleShot(0, this, [self] {
-      if (!self || !Statics::needReset().value()) return;
-      Statics::needReset().setValue(false);
-      Utility::reset(self);
-    });
-  });
   // A locked screen is locked from its first frame, before any shelf shows.
   std::optional<localdb::Settings> settings;
   try {

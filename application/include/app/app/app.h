@@ -43,6 +43,8 @@ class FOLVAN_APP_EXPORT App : public QWidget {
 
   // Ends the process once the user has confirmed closing; QCoreApplication::exit by default.
   static std::function<void(int code)>& exitHandler();
+  // What the user reads after the server layer signed the account out.
+  static const QString& signedOutMessage();
 
  public slots:
   // The main window asked to close: asks the user first.
@@ -50,6 +52,8 @@ class FOLVAN_APP_EXPORT App : public QWidget {
 
  private:
   void rebuild();
+  // Statics::needReset was raised: back to the start, with a word on why.
+  void onSignedOut();
 
   repository::ApplicationRepository& repository_;
   QPointer<platform::WindowControl> windowControl_;
