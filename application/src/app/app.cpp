@@ -62,7 +62,7 @@ App::App(repository::ApplicationRepository& repository, platform::WindowControl*
 
 const QString& App::signedOutMessage() {
   static const QString text = QStringLiteral(
-      "نشست شما در این دستگاه دیگر معتبر نیست و از حساب کاربری خارج شدید.\n"
+      "نشست شما به پایان رسید و از حساب خارج شدید.\n"
       "برای ادامه، دوباره وارد حساب خود شوید.");
   return text;
 }
