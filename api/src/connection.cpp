@@ -362,6 +362,9 @@ QCoro::Task<std::optional<Json>> Connection::send(Path path, Request request) {
     qCDebug(lcApi).noquote() << verb << url->path() << answer.status;
     // One renewal per request: a repetition answered 401 is read like any other failure.
     if (answer.status != 401 || !checkToken || repeated) break;
+    // Sent without a token (nobody signed in, or a page still asking after the sign-out): there
+    // is no session to renew and nobody to sign out. Nothing is shown, as for a refused renewal.
+    if (accessToken.empty()) co_return std::nullopt;
     const auto renewed = co_await renew(accessToken, refreshToken, request.version);
     if (renewed.first == Renewal::Refused) co_return std::nullopt;
     if (renewed.first == Renewal::Failed) {

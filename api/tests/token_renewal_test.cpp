@@ -125,6 +125,17 @@ TEST_F(TokenRenewalTest, OneRenewalPerRequest) {
   EXPECT_EQ(errors, std::vector<std::string>{Connection::kServerError});
 }
 
+// A request sent without a token has no session behind it: its 401 starts no renewal and
+// signs nobody out, and shows nothing.
+TEST_F(TokenRenewalTest, A401WithoutATokenIsNeitherRenewedNorASignOut) {
+  EXPECT_FALSE(send(kGuarded, {}));
+  EXPECT_FALSE(send("channel/", {.method = Method::Get})) << "a public path";
+  EXPECT_EQ(requests(kGuarded).size(), 1u);
+  EXPECT_TRUE(requests("auth/refresh").empty());
+  EXPECT_EQ(logouts, 0);
+  EXPECT_TRUE(errors.empty());
+}
+
 // Token-exempt paths read a 401 like any other answer.
 TEST_F(TokenRenewalTest, ExemptPathsDoNotRenew) {
   fault({{"path", "province"}, {"status", 401}});

@@ -125,6 +125,39 @@ TEST(NumberInputRow, TypingMovesBoxByBoxAndTheLastBoxCompletes) {
   EXPECT_EQ(bed.state->text(), "09123456789");
 }
 
+TEST(NumberInputRow, ADigitsOnlyRowTakesTheThreeDigitKindsAndDropsEverythingElse) {
+  RowBed bed(6, 0);
+  ASSERT_TRUE(bed.ok);
+  bed.row->setDigitsOnly(true);
+  bed.focus(0);
+  // Refused where typed: the box stays empty and keeps the focus, whatever was selected.
+  for (const QString& typed : {QStringLiteral("a"), QStringLiteral("-"), QStringLiteral(" "), QStringLiteral("\u0628"),
+                               QStringLiteral("+"), QStringLiteral("\u0967")}) {
+    app::testing::typeText(bed.box(0), typed);
+    EXPECT_EQ(bed.box(0)->text(), "") << typed.toStdString();
+    EXPECT_EQ(bed.focused(), 0) << typed.toStdString();
+  }
+  // ASCII, Persian and Arabic-Indic digits go in and move on.
+  app::testing::typeText(bed.box(0), QStringLiteral("7"));
+  app::testing::typeText(bed.box(1), QStringLiteral("\u06F8"));
+  app::testing::typeText(bed.box(2), QStringLiteral("\u0669"));
+  EXPECT_EQ(bed.state->text(), QStringLiteral("7\u06F8\u0669"));
+  EXPECT_EQ(bed.focused(), 3);
+  // A letter typed over a selected digit leaves the digit and the focus where they are.
+  bed.focus(1);
+  app::testing::typeText(bed.box(1), QStringLiteral("x"));
+  EXPECT_EQ(bed.box(1)->text(), QStringLiteral("\u06F8"));
+  EXPECT_EQ(bed.focused(), 1);
+  EXPECT_EQ(bed.completes, 0);
+
+  // Without the rule (the lock password's row) any character goes in.
+  RowBed free(4, 0);
+  ASSERT_TRUE(free.ok);
+  free.focus(0);
+  app::testing::typeText(free.box(0), QStringLiteral("a"));
+  EXPECT_EQ(free.state->text(), "a");
+}
+
 TEST(NumberInputRow, BackspaceGoesBackButNeverIntoAFixedBox) {
   RowBed code(6, 0, QStringLiteral("123"));
   ASSERT_TRUE(code.ok);

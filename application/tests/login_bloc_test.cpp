@@ -99,14 +99,24 @@ TEST_F(LoginBlocTest, AFreshPageShowsTheMobilePartAfterThePause) {
   EXPECT_FALSE(state().codePart || state().userPart || state().loading || state().changeAccount);
 }
 
-TEST_F(LoginBlocTest, ANumberShorterThanElevenCharactersIsRefusedWithoutARequest) {
+TEST_F(LoginBlocTest, ANumberThatIsNotElevenDigitsIsRefusedWithoutARequest) {
   bloc->add(LoginInitial{false});
   ASSERT_TRUE(until([](const LoginState& s) { return s.mobilePart; }));
-  states.clear();
-  bloc->add(LoginCodeRequested{QStringLiteral("0912345678")});
-  ASSERT_TRUE(idle());
-  EXPECT_TRUE(states.empty());
+  // Too short, letters, a dash, a blank, a digit of another script, not from 09.
+  for (const QString& mobile : {QStringLiteral("0912345678"), QStringLiteral("0912abc4567"), QStringLiteral("0912-345678"),
+                                QStringLiteral("0912 345678"), QStringLiteral("0912345678\u0967"), QStringLiteral("08123456789")}) {
+    const std::uint32_t refocus = state().refocus;
+    bloc->add(LoginCodeRequested{mobile});
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(state().refocus, refocus + 1) << mobile.toStdString() << ": the boxes take the keyboard again";
+    EXPECT_TRUE(state().mobilePart && !state().loading) << mobile.toStdString();
+  }
   EXPECT_TRUE(requests(QStringLiteral("auth/request-code")).empty());
+
+  // Arabic-Indic digits are digits.
+  bloc->add(LoginCodeRequested{QStringLiteral("\u0660\u0669\u0661\u0662\u0660\u0660\u0660\u0660\u0660\u0660\u0661")});
+  ASSERT_TRUE(until([](const LoginState& s) { return s.codePart; }));
+  EXPECT_EQ(state().mobile, "09120000001");
 }
 
 TEST_F(LoginBlocTest, TheCodeIsRequestedForTheNormalisedNumberThenTheCodePartSlidesIn) {
@@ -244,11 +254,24 @@ TEST_F(LoginBlocTest, AVerificationWithoutAccountOffersJustTheAgencyRows) {
 
 TEST_F(LoginBlocTest, AWrongCodeOrAFailedLoginKeepsThePartAndClearsLoading) {
   ASSERT_NO_FATAL_FAILURE(toCodePart(QStringLiteral("09120000001")));
+  const std::uint32_t refocus = state().refocus;
   bloc->add(LoginCodeVerified{QStringLiteral("000000")});
   ASSERT_TRUE(idle());
   EXPECT_TRUE(state().codePart);
   EXPECT_FALSE(state().loading);
-  EXPECT_EQ(state().code, "000000");
+  EXPECT_EQ(state().code, "") << "the refused code is emptied";
+  EXPECT_EQ(state().refocus, refocus + 1);
+  ASSERT_EQ(requests(QStringLiteral("auth/verify-code")).size(), 1u);
+
+  // A code with anything but digits is refused here, before any request.
+  for (const QString& code : {QStringLiteral("12a456"), QStringLiteral("12-456"), QStringLiteral("12 456"), QString()}) {
+    bloc->add(LoginCodeVerified{code});
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(state().code, "") << code.toStdString();
+    EXPECT_TRUE(state().codePart && !state().loading) << code.toStdString();
+  }
+  EXPECT_EQ(state().refocus, refocus + 5);
+  EXPECT_EQ(requests(QStringLiteral("auth/verify-code")).size(), 1u);
 
   bloc->add(LoginCodeVerified{world.smsCode()});
   ASSERT_TRUE(until([](const LoginState& s) { return s.userPart && !s.loading; }));

@@ -148,6 +148,44 @@ TEST_F(LoginViewTest, AShortNumberToastsAndAFullOneBringsTheCodePanel) {
   EXPECT_EQ(requests(QStringLiteral("auth/request-code"))[0].at("body"), (Json{{"mobile", "09123456785"}}));
 }
 
+TEST_F(LoginViewTest, TheBoxesTakeDigitsOnlyAndGetTheKeyboardBackAfterARefusal) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_TRUE(until([](const LoginState& s) { return s.mobilePart; }));
+  app::NumberInputState* mobile = view()->mobileInput();
+  mobile->getFocus(2)->setFocus();
+  for (const QString& typed : {QStringLiteral("a"), QStringLiteral("-"), QStringLiteral(" ")})
+    app::testing::typeText(mobile->getController(2), typed);
+  EXPECT_EQ(mobile->text(), "09");
+  EXPECT_TRUE(mobile->getController(2)->hasFocus());
+  typeInto(mobile, 2, QStringLiteral("\u06F1\u0662345"));
+
+  // A short number: the toast, and the keyboard is back in the first empty box.
+  click(named("loginRequestCode"));
+  EXPECT_TRUE(toasts().contains(LoginBloc::invalidMobileMessage()));
+  ASSERT_TRUE(waitFor([&] { return mobile->getController(7)->hasFocus(); }));
+  typeInto(mobile, 7, QStringLiteral("0001"));
+  EXPECT_TRUE(requests(QStringLiteral("auth/request-code")).empty());
+  click(named("loginRequestCode"));
+  ASSERT_TRUE(until([](const LoginState& s) { return s.codePart && !s.loading; }));
+  EXPECT_EQ(state().mobile, "09123450001");
+
+  // A wrong code: emptied, and typed again from the first box.
+  app::NumberInputState* code = view()->codeInput();
+  const std::uint32_t refocus = state().refocus;
+  typeInto(code, 0, QStringLiteral("000000"));
+  ASSERT_TRUE(until([refocus](const LoginState& s) { return s.codePart && !s.loading && s.refocus > refocus; }));
+  EXPECT_EQ(code->text(), "");
+  EXPECT_TRUE(code->getController(0)->hasFocus());
+  EXPECT_EQ(requests(QStringLiteral("auth/verify-code")).size(), 1u);
+  // Refused by the server: the same.
+  fault({{"path", "auth/verify-code"}, {"status", 500}, {"times", 1}});
+  typeInto(code, 0, world.smsCode());
+  ASSERT_TRUE(waitFor([&] { return requests(QStringLiteral("auth/verify-code")).size() == 2u && !state().loading; }));
+  EXPECT_EQ(code->text(), "");
+  EXPECT_TRUE(code->getController(0)->hasFocus());
+  EXPECT_TRUE(state().codePart);
+}
+
 TEST_F(LoginViewTest, EnterWhileTheCodeIsCheckedAddsNoRequest) {
   ASSERT_NO_FATAL_FAILURE(open());
   ASSERT_TRUE(until([](const LoginState& s) { return s.mobilePart; }));

@@ -183,9 +183,54 @@ TEST_F(SplashBlocTest, AHostileArchiveFailsThreeTimesWritesNothingOutsideAndShow
   EXPECT_TRUE(repotest::waitFor([this] { return bloc_->state().status == SplashStatus::navigateToLogin; }, 20000));
 }
 
+// The server's archives changed their password (its world started again while the program
+// kept the old one): a newer archive that does not open fails the same way on every retry.
+// An installed copy then stays in use; only a first installation stops, saying what failed.
+TEST_F(SplashBlocTest, ANewerArchiveThatDoesNotOpenLeavesTheInstalledCopyInUse) {
+  world.post(QStringLiteral("versions"), QJsonObject{{"structure", 1}});
+  ASSERT_EQ(run().status, SplashStatus::navigateToLogin);
+  ASSERT_EQ(config().getFormVersion(), 1);
+  const QByteArray locked = splashtest::makeZip({{"db_structure/", {}}, {"db_structure/database.json", "{}"}},
+                                                QByteArrayLiteral("another-password"));
+  ASSERT_TRUE(splashtest::encrypts());
+  world.post(QStringLiteral("archives/structure"), QJsonObject{{"base64", QString::fromLatin1(locked.toBase64())}});
+  world.post(QStringLiteral("versions"), QJsonObject{{"structure", 3}});
+  clearRequests();
+  EXPECT_EQ(run().status, SplashStatus::navigateToLogin);
+  EXPECT_EQ(gets("/files/archives/structure.zip").size(), 3u);
+  EXPECT_EQ(config().getFormVersion(), 1) << "asked for again at the next start";
+  EXPECT_FALSE(seen([](const SplashState& s) { return s.status == SplashStatus::error; }));
+  EXPECT_FALSE(repository::FormRepository(app->folvanDatabase()).findCards(1, 50).empty()) << "the form kept";
+
+  // Nothing installed: start-up stops, naming the archive; the server's download refusal and
+  // a network that is down are named as such.
+  config().setFormVersion(-1);
+  EXPECT_EQ(run().status, SplashStatus::error);
+  EXPECT_EQ(bloc_->state().failure, app::SplashFailure::archive);
+  fault({{"path", "/files/archives/structure.zip"}, {"status", 403}});
+  EXPECT_EQ(run().status, SplashStatus::error);
+  EXPECT_EQ(bloc_->state().failure, app::SplashFailure::server);
+  platform::Deployment d = platform::Deployment::current();
+  d.siteHost = QStringLiteral("no-such-host.invalid");
+  platform::Deployment::setCurrent(d);
+  config().setAssetsVersion(-1);
+  EXPECT_EQ(run().status, SplashStatus::offline);
+  EXPECT_EQ(bloc_->state().failure, app::SplashFailure::network);
+  // Checking again starts from a clean state.
+  d.siteHost = QStringLiteral("127.0.0.1");
+  platform::Deployment::setCurrent(d);
+  bloc_->add(app::SplashRetryEvent{});
+  EXPECT_EQ(bloc_->state().status, SplashStatus::open);
+  EXPECT_EQ(bloc_->state().failure, app::SplashFailure::none);
+  EXPECT_TRUE(repotest::waitFor([this] { return final(bloc_->state().status); }, 20000));
+  EXPECT_EQ(bloc_->state().failure, app::SplashFailure::server);
+  repotest::waitFor([this] { return bloc_->runningHandlers() == 0; }, 3000);
+}
+
 TEST_F(SplashBlocTest, AnArchiveWithoutAddressIsTriedThreeTimesAndFails) {
   fault({{"path", "/files/archives/assets.zip"}, {"status", 404}});
   EXPECT_EQ(run().status, SplashStatus::error);
+  EXPECT_EQ(bloc_->state().failure, app::SplashFailure::server);
   EXPECT_EQ(gets("/files/archives/assets.zip").size(), 3u);
   EXPECT_EQ(config().getFormVersion(), 3) << "the structure before it was stored";
   EXPECT_EQ(config().getAssetsVersion(), -1);
@@ -271,6 +316,7 @@ TEST_F(SplashBlocTest, OldBuildsLoseTheirSyncMarkersAndTheDecisionFollowsTheOwne
 TEST_F(SplashBlocTest, WithoutAReplyOnlyAnInstalledCopyGoesOnAndRetryingChecksAgain) {
   fault({{"path", "version/check"}, {"delay", 4000}, {"times", 1}});
   EXPECT_EQ(run().status, SplashStatus::offline);
+  EXPECT_EQ(bloc_->state().failure, app::SplashFailure::server) << "online, but the server did not answer";
   EXPECT_FALSE(bloc_->state().logoVisible);
 
   bloc_->add(app::SplashRetryEvent{});

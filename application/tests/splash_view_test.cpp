@@ -139,13 +139,18 @@ TEST_F(SplashViewTest, Shots) {
     int frame;  // of the roll animations, -1 when not shown
   };
   const SplashState base;
+  const auto failing = [](SplashState state, app::SplashFailure failure) {
+    state.failure = failure;
+    return state;
+  };
   const std::vector<Shot> shots = {
       {"logo", base.copyWith({}, {}, {}, true), -1},
       {"roll", base.copyWith({}, true, true, false), 45},
       {"progress", base.copyWith({}, {}, {}, {}, true, 2000000, 1240000), -1},
       {"progress_start", base.copyWith({}, {}, {}, {}, true, 2000000, 0), -1},
-      {"error", base.copyWith(SplashStatus::error, {}, {}, {}, true, 120, 45), -1},
-      {"offline", base.copyWith(SplashStatus::offline), -1},
+      {"error", failing(base.copyWith(SplashStatus::error, {}, {}, {}, true, 120, 45), app::SplashFailure::archive), -1},
+      {"error_server", failing(base.copyWith(SplashStatus::error), app::SplashFailure::server), -1},
+      {"offline", failing(base.copyWith(SplashStatus::offline), app::SplashFailure::network), -1},
   };
   for (bool night : {false, true}) {
     app::FColors::nightMode = night;

@@ -9,12 +9,16 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/app/routes.h"
 #include "app/app/window_host.h"
 #include "app/app/window_manager_taskbar.h"
+#include "app/common/dialog/bottom_sheets.h"
+#include "app/common/overlay/modal_route.h"
 #include "app/common/util/statics.h"
+#include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/font_size.h"
@@ -48,6 +52,32 @@ App::App(repository::ApplicationRepository& repository, platform::WindowControl*
   theApp = this;
   if (windowControl_) connect(windowControl_, &platform::WindowControl::closeRequested, this, &App::onCloseRequested);
   rebuild();
+  // The server layer signed the account out (its session was refused or ended): whatever page
+  // is open, the interface starts over and says why. Raised before this existed, it runs now.
+  connect(&Statics::needReset(), &FlagNotifier::changed, this, [this](bool value) {
+    if (value) QTimer::singleShot(0, this, &App::onSignedOut);
+  });
+  if (Statics::needReset().value()) QTimer::singleShot(0, this, &App::onSignedOut);
+}
+
+const QString& App::signedOutMessage() {
+  static const QString text = QStringLiteral(
+      "نشست شما به پایان رسید و از حساب خارج شدید.\n"
+      "برای ادامه، دوباره وارد حساب خود شوید.");
+  return text;
+}
+
+void App::onSignedOut() {
+  if (!Statics::needReset().value() || closing_) return;
+  Statics::needReset().setValue(false);
+  Utility::reset(Utility::navigationContext());
+  ConfirmBottomSheet notice;
+  notice.title = QStringLiteral("از حساب خارج شدید");
+  notice.message = signedOutMessage();
+  notice.confirmText = QStringLiteral("متوجه شدم");
+  notice.confirmIcon = QStringLiteral("logout");
+  notice.showCancel = false;
+  notice.show(this);
 }
 
 App::~App() {
@@ -234,20 +264,41 @@ bool guarded(const Router* router) {
     if (auto* backGuard = dynamic_cast<BackGuard*>(child); backGuard && backGuard->guard && backGuard->guard()) return true;
   return false;
 }
+
+// What stands over every page of the program's window and answers the back action first: the
+// top dialog or sheet, else the question before leaving.
+QWidget* topOverlay() {
+  App* app = App::globalKey();
+  QWidget* window = app ? app->window() : nullptr;
+  if (!window) return nullptr;
+  if (ModalRoute* route = ModalRoute::top(window)) return route;
+  for (ExitAlert* alert : window->findChildren<ExitAlert*>())
+    if (alert->isVisible()) return alert;
+  return nullptr;
+}
 }  // namespace
 
 void setBackGuard(QWidget* page, std::function<bool()> guard) { new BackGuard(page, std::move(guard)); }
 
 bool handleBackAction() {
+  // An overlay takes it as its own Escape: a sheet closes unless it refuses, the question
+  // is answered "no".
+  if (QWidget* overlay = topOverlay()) {
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(overlay, &escape);
+    return true;
+  }
   if (!Statics::multiWindowsMode) {
     if (guarded(Statics::routerKey)) return true;
     return Statics::routerKey && Statics::routerKey->pop();
   }
+  // The active window's own router; the desktop window's too, whose pages (a profile the main
+  // screen opened, for one) are left the same way.
   WindowEntry* window = currentWindow();
-  if (!window || window->id == QLatin1String("desktop")) return false;
+  if (!window) return false;
   if (guarded(window->router())) return true;
   if (window->router() && window->router()->pop()) return true;
-  if (window->isOnInitialPage) {
+  if (window->id != QLatin1String("desktop") && window->isOnInitialPage) {
     WindowManagerTaskbar::instance().closeWindow(window->id);
     return true;
   }

@@ -1,9 +1,13 @@
 #include "app/app/bootstrap.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWindow>
 
 #include "api/folvan_api.h"
@@ -29,14 +33,31 @@ namespace {
 // Observes every state holder and adds nothing.
 class AppBlocObserver : public BlocObserver {};
 
+// A control that edits text keeps Backspace for itself.
+bool editsText(const QWidget* widget) {
+  return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+         qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
+}
+
 // Esc leaves full screen and F11 enters it; the key still reaches the focused control. Alt+Left
-// and the mouse's back button are the back action.
+// and the mouse's back button are the back action, and so are Escape and Backspace (outside a
+// text input) when no control of the program's window took them.
 class KeyHandler : public QObject {
  public:
   explicit KeyHandler(platform::WindowControl* control) : control_(control) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    // A key no control took is handed up to the top-level widget: seen there, it is unused.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      const App* app = App::globalKey();
+      if (app && watched == app->window() && (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Backspace) &&
+          !(key->modifiers() & ~Qt::KeypadModifier) && !key->isAutoRepeat() &&
+          !(key->key() == Qt::Key_Backspace && editsText(QApplication::focusWidget())))
+        return handleBackAction();
+      return false;
+    }
     // Input reaches the window first and is then passed on to the widgets: acting at the
     // window sees each press once.
     if (!qobject_cast<QWindow*>(watched)) return false;
@@ -169,6 +190,8 @@ void shutdown() {
   if (r.keys) qApp->removeEventFilter(r.keys.get());
   r.keys.reset();
   delete r.app.data();
+  // A sign-out the interface did not see through is over with it.
+  Statics::needReset().setValue(false);
   WindowManagerTaskbar::instance().closeAllWindow();
   WindowManagerTaskbar::instance().hideTaskbar();
   delete Statics::routerKey.data();

@@ -378,6 +378,7 @@ void LoginView::buildMobilePanel() {
   mobileInput_ = new NumberInputState(11, QStringLiteral("09"), this);
   mobileRow_ = new NumberInputRow(11, 2, mobileInput_);
   mobileRow_->setObjectName(QStringLiteral("loginMobileRow"));
+  mobileRow_->setDigitsOnly(true);
   mobileRow_->setOnSubmit([this] { bloc_.add(LoginCodeRequested{mobileInput_->text()}); });
   mobileRow_->setOnComplete([] {});
   mobileRow_->setOnPaste([this](const QString& text) {
@@ -445,6 +446,7 @@ void LoginView::buildCodePanel() {
   codeInput_ = new NumberInputState(6, std::nullopt, this);
   codeRow_ = new NumberInputRow(6, 0, codeInput_);
   codeRow_->setObjectName(QStringLiteral("loginCodeRow"));
+  codeRow_->setDigitsOnly(true);
   codeRow_->setOnSubmit([this] { bloc_.add(LoginCodeVerified{codeInput_->text()}); });
   codeRow_->setOnComplete([this] { bloc_.add(LoginCodeVerified{codeInput_->text()}); });
   codeRow_->setOnPaste([this](const QString& text) {
@@ -590,8 +592,11 @@ void LoginView::render(const LoginState& state) {
       }
     input->getFocus(input->count() - 1)->setFocus(Qt::OtherFocusReason);
   };
-  if (state.mobilePart && !wasShown[0]) focusFirstEmpty(mobileInput_, 2);
-  if (state.codePart && !wasShown[1]) focusFirstEmpty(codeInput_, 0);
+  // So does the shown part whose number or code was refused, or that a notice interrupted.
+  const bool refocus = state.refocus != shownRefocus_;
+  shownRefocus_ = state.refocus;
+  if (state.mobilePart && (!wasShown[0] || refocus)) focusFirstEmpty(mobileInput_, 2);
+  if (state.codePart && (!wasShown[1] || refocus)) focusFirstEmpty(codeInput_, 0);
 }
 
 void LoginView::renderRows(const LoginState& state) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 
@@ -26,6 +27,11 @@ namespace {
 
 QString normalised(const QString& text) {
   return QString::fromStdString(localdb::Util::fixNumbers(text.toStdString()));
+}
+
+// Only digits, at least one; any letter, sign or blank refuses the whole text.
+bool onlyDigits(const QString& text) {
+  return !text.isEmpty() && std::all_of(text.begin(), text.end(), &Utility::isTypedDigit);
 }
 
 template <class T>
@@ -51,11 +57,17 @@ LoginState LoginState::copyWith(const LoginStateChange& change) const {
   if (change.userPart) next.userPart = *change.userPart;
   if (change.loading) next.loading = *change.loading;
   if (change.changeAccount) next.changeAccount = *change.changeAccount;
+  if (change.refocus) next.refocus = *change.refocus;
   return next;
 }
 
 const QString& LoginBloc::invalidMobileMessage() {
   static const QString text = QStringLiteral("تلفن همراه وارد شده معتبر نمی باشد!");
+  return text;
+}
+
+const QString& LoginBloc::invalidCodeMessage() {
+  static const QString text = QStringLiteral("کد تایید را فقط با رقم وارد کنید.");
   return text;
 }
 
@@ -110,16 +122,18 @@ QCoro::Task<> LoginBloc::initial(LoginInitial event) {
 
 QCoro::Task<> LoginBloc::codeRequested(LoginCodeRequested event) {
   if (state().loading) co_return;
+  // Eleven digits from "09" on, checked before anything is sent.
   const QString mobile = normalised(event.mobile);
-  if (mobile.size() < 11) {
+  if (mobile.size() != 11 || !onlyDigits(event.mobile) || !mobile.startsWith(QLatin1String("09"))) {
     Utility::showSnack(invalidMobileMessage());
+    refocus({});
     co_return;
   }
   unfocus();
   update({.mobile = mobile, .loading = true});
   const repository::Generic asked = co_await auth_->requestCode(mobile.toStdString());
   if (!asked.succeeded()) {
-    update({.loading = false});
+    refocus({.loading = false});
     co_return;
   }
   // Listening for the incoming SMS is a phone matter: nothing to start here.
@@ -147,6 +161,11 @@ QCoro::Task<> LoginBloc::mobileChanged(LoginMobileChanged event) {
 
 QCoro::Task<> LoginBloc::codeVerified(LoginCodeVerified event) {
   if (state().loading) co_return;
+  if (!onlyDigits(event.code)) {
+    Utility::showSnack(invalidCodeMessage());
+    refocus({.code = QString()});
+    co_return;
+  }
   const QString code = normalised(event.code);
   unfocus();
   update({.status = LoginStatus::normal, .code = code, .loading = true});
@@ -154,7 +173,8 @@ QCoro::Task<> LoginBloc::codeVerified(LoginCodeVerified event) {
   const std::optional<repository::Generic> verified = co_await auth_->verifyCode(mobile, code.toStdString());
   const api::VerifiedResponse* response = verified && verified->succeeded() ? verified->dataAs<api::VerifiedResponse>() : nullptr;
   if (!response) {
-    update({.loading = false});
+    // Refused (its reason already shown) or not answered: typed again from the first box.
+    refocus({.code = QString(), .loading = false});
     co_return;
   }
   const api::AccountList lists = response->data.value_or(api::AccountList{});
@@ -216,8 +236,8 @@ QCoro::Task<> LoginBloc::resendCode() {
   update({.code = QString(), .loading = true});
   const std::string mobile = state().mobile.value_or(QString()).toStdString();
   const repository::Generic asked = co_await auth_->requestCode(mobile);
-  update({.loading = false});
   if (asked.succeeded()) Utility::showSnack(codeResentMessage());
+  refocus({.loading = false});
 }
 
 }  // namespace app

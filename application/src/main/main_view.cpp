@@ -779,22 +779,17 @@ Main::Main(repository::ApplicationRepository& repository, bool openDoor, QWidget
   if (openDoor) _door = new Door(this, true);
   _bloc->subscribe(this, [this](const MainState& state) { onState(state); });
 
-  // The page is never left by going back: it asks whether to leave the program.
+  // The page is never left by going back: an open drawer closes, else it asks whether to leave
+  // the program.
   setBackGuard(this, [this] {
-    confirmExit();
+    if (_body->frame()->isDrawerOpen()) {
+      _body->frame()->closeDrawer();
+    } else {
+      confirmExit();
+    }
     return true;
   });
 
-  // After a sign-out the start-up code asks for a reset; it runs once this frame is done.
-  connect(&Statics::needReset(), &FlagNotifier::changed, this, [this](bool value) {
-    if (!value) return;
-    QPointer<Main> self = this;
-    QTimer::singleShot(0, this, [self] {
-      if (!self || !Statics::needReset().value()) return;
-      Statics::needReset().setValue(false);
-      Utility::reset(self);
-    });
-  });
   // A locked screen is locked from its first frame, before any shelf shows.
   std::optional<localdb::Settings> settings;
   try {

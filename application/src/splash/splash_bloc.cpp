@@ -64,7 +64,8 @@ QCoro::Task<std::optional<T>> within(QCoro::Task<std::optional<T>> task, int lim
 
 bool SplashState::operator==(const SplashState& o) const {
   return status == o.status && animateRoll == o.animateRoll && rollVisible == o.rollVisible &&
-         logoVisible == o.logoVisible && assetsTotal == o.assetsTotal && assetsProgress == o.assetsProgress;
+         logoVisible == o.logoVisible && assetsTotal == o.assetsTotal && assetsProgress == o.assetsProgress &&
+         failure == o.failure;
 }
 
 SplashState SplashState::copyWith(std::optional<SplashStatus> status_, std::optional<bool> animateRoll_,
@@ -115,19 +116,31 @@ void SplashBloc::report(std::int64_t total, std::int64_t progress) {
   put(state().copyWith({}, {}, {}, {}, true, total, progress));
 }
 
-void SplashBloc::noReply(std::int64_t assetsVersion) {
+void SplashBloc::noReply(std::int64_t assetsVersion, bool online) {
   if (assetsVersion > 0) {
     add(SplashStartEvent{});
-  } else {
-    put(state().copyWith(SplashStatus::offline));
+    return;
   }
+  SplashState next = state().copyWith(SplashStatus::offline);
+  next.failure = online ? SplashFailure::server : SplashFailure::network;
+  put(std::move(next));
+}
+
+QCoro::Task<> SplashBloc::stop(SplashStatus status) {
+  const bool online = co_await Utility::isOnline();
+  if (gone()) co_return;
+  SplashState next = state().copyWith(status);
+  next.failure = online ? SplashFailure::server : SplashFailure::network;
+  put(std::move(next));
 }
 
 QCoro::Task<> SplashBloc::retry() {
   if (checking_) co_return;
   const SplashStatus s = state().status;
   if (s != SplashStatus::error && s != SplashStatus::offline) co_return;
-  put(state().copyWith(SplashStatus::open, {}, {}, {}, false, 1, 0));
+  SplashState next = state().copyWith(SplashStatus::open, {}, {}, {}, false, 1, 0);
+  next.failure = SplashFailure::none;
+  put(std::move(next));
   add(SplashForUpdateEvent{});
 }
 
@@ -149,28 +162,51 @@ QCoro::Task<> SplashBloc::checkForUpdate() {
     const bool online = co_await Utility::isOnline();
     if (gone()) co_return;
     if (!online) {
-      noReply(assetsVersion);
+      noReply(assetsVersion, false);
       co_return;
     }
     const auto reply = co_await within(repository_.commonRepository().checkVersion(assetsVersion, formVersion,
                                                                                    wallpapersVersion),
                                        timing().versionTimeoutMs, timing().pollMs);
     if (!reply) {
-      noReply(assetsVersion);
+      noReply(assetsVersion, true);
       co_return;
     }
     if (gone()) co_return;
 
+    // A newer archive that does not come (or does not open) leaves an installed copy in use
+    // until the next start; without one, start-up stops and says what failed.
+    bool keptInstalled = false;
     if (reply->structure.update && reply->structure.data) {
       const auto& data = *reply->structure.data;
-      if (!co_await fetchArchive(QString::fromStdString(data.url.value_or(std::string())), false) || gone()) co_return;
-      config.setFormVersion(data.version.value_or(0));
-      (void)repository::FormRepository(repository_.folvanDatabase()).clearFormDb();
+      const SplashFailure failed = co_await fetchArchive(QString::fromStdString(data.url.value_or(std::string())), false);
+      if (gone()) co_return;
+      if (failed == SplashFailure::none) {
+        config.setFormVersion(data.version.value_or(0));
+        (void)repository::FormRepository(repository_.folvanDatabase()).clearFormDb();
+      } else if (formVersion > 0) {
+        keptInstalled = true;
+      } else {
+        co_await archiveFailed(failed);
+        co_return;
+      }
     }
     if (reply->assets.update && reply->assets.data) {
       const auto& data = *reply->assets.data;
-      if (!co_await fetchArchive(QString::fromStdString(data.url.value_or(std::string())), true) || gone()) co_return;
-      config.setAssetsVersion(data.version.value_or(0));
+      const SplashFailure failed = co_await fetchArchive(QString::fromStdString(data.url.value_or(std::string())), true);
+      if (gone()) co_return;
+      if (failed == SplashFailure::none) {
+        config.setAssetsVersion(data.version.value_or(0));
+      } else if (assetsVersion > 0) {
+        keptInstalled = true;
+      } else {
+        co_await archiveFailed(failed);
+        co_return;
+      }
+    }
+    if (keptInstalled) {
+      qCWarning(lcSplash) << "the installed archives stay in use";
+      Utility::showSnack(keptInstalledMessage());
     }
     if (reply->wallpapers.update && reply->wallpapers.data) {
       const auto& data = *reply->wallpapers.data;
@@ -213,20 +249,39 @@ QCoro::Task<> SplashBloc::checkForUpdate() {
   }
 }
 
-QCoro::Task<bool> SplashBloc::fetchArchive(QString url, bool nested) {
+QCoro::Task<SplashFailure> SplashBloc::fetchArchive(QString url, bool nested) {
+  SplashFailure failure = SplashFailure::none;
   for (int attempt = 1; attempt <= kTries; ++attempt) {
-    if (co_await downloadAndUnpack(url, nested)) co_return true;
-    if (gone()) co_return false;
+    failure = co_await downloadAndUnpack(url, nested);
+    if (failure == SplashFailure::none || gone()) co_return failure;
     qCWarning(lcSplash) << "archive try" << attempt << "failed";
   }
-  put(state().copyWith(SplashStatus::error));
-  co_return false;
+  co_return failure;
 }
 
-QCoro::Task<bool> SplashBloc::downloadAndUnpack(QString url, bool nested) {
+QCoro::Task<> SplashBloc::archiveFailed(SplashFailure failure) {
+  if (failure != SplashFailure::archive) {
+    // Not downloaded: the network or the server.
+    co_await stop(SplashStatus::error);
+    co_return;
+  }
+  SplashState next = state().copyWith(SplashStatus::error);
+  next.failure = failure;
+  put(std::move(next));
+}
+
+const QString& SplashBloc::keptInstalledMessage() {
+  static const QString text = QStringLiteral(
+      "فایل\u200cهای تازهٔ برنامه دریافت یا باز نشد؛ برنامه با فایل\u200cهای نصب\u200cشده ادامه می\u200cدهد.");
+  return text;
+}
+
+QCoro::Task<SplashFailure> SplashBloc::downloadAndUnpack(QString url, bool nested) {
   const QUrl address(url);
   const QString scheme = address.scheme().toLower();
-  if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) co_return false;
+  // An address the server gave that cannot be fetched is the server's fault.
+  if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    co_return SplashFailure::server;
 
   struct Try {
     bool over = false;
@@ -251,7 +306,7 @@ QCoro::Task<bool> SplashBloc::downloadAndUnpack(QString url, bool nested) {
         attempt->over = true;
       });
   while (!attempt->over) co_await QCoro::sleepFor(milliseconds(timing().pollMs));
-  if (attempt->failed || gone()) co_return false;
+  if (attempt->failed || gone()) co_return SplashFailure::server;
 
   ArchiveUnpack unpack;
   unpack.root = UtilityLookups::assetsRoot();
@@ -286,9 +341,9 @@ QCoro::Task<bool> SplashBloc::downloadAndUnpack(QString url, bool nested) {
   QFile::remove(path);
   if (!outcome->error.isEmpty()) {
     qCWarning(lcSplash) << "archive unpack failed:" << outcome->error;
-    co_return false;
+    co_return SplashFailure::archive;
   }
-  co_return true;
+  co_return SplashFailure::none;
 }
 
 QCoro::Task<> SplashBloc::start() {
@@ -327,7 +382,7 @@ QCoro::Task<> SplashBloc::start() {
     add(SplashNavigate{!firstRun});
   } else {
     // Without cities nothing further works: ask for a connection instead of hanging.
-    put(state().copyWith(SplashStatus::offline));
+    co_await stop(SplashStatus::offline);
   }
 }
 

@@ -30,6 +30,9 @@ constexpr int kPanelWidth = 700;
 constexpr int kBarWidth = 400;
 constexpr int kBarHeight = 30;
 constexpr int kRetryHeight = 36;
+// The two lines of a failure, below the icon.
+constexpr int kMessageTop = 16 + 45 + 14;
+constexpr int kMessageHeight = 48;
 
 // The panel stays white in night mode too, so its text keeps the day colours.
 QColor panelText() { return FColors::nightMode ? QColor(0x21, 0x21, 0x21) : FColors::primaryTextColor; }
@@ -95,15 +98,32 @@ void SplashProgressPanel::setState(const SplashState& state) {
   update();
 }
 
+QStringList SplashProgressPanel::failureLines(const SplashState& state) {
+  SplashFailure failure = state.failure;
+  if (failure == SplashFailure::none)
+    failure = state.status == SplashStatus::offline ? SplashFailure::network : SplashFailure::server;
+  switch (failure) {
+    case SplashFailure::network:
+      return {QStringLiteral("اتصال به اینترنت برقرار نیست."),
+              QStringLiteral("اتصال دستگاه را بررسی کنید و دوباره تلاش کنید.")};
+    case SplashFailure::archive:
+      return {QStringLiteral("فایل\u200cهای دریافت\u200cشدهٔ برنامه باز نشد."),
+              QStringLiteral("دوباره تلاش کنید؛ اگر باز هم نشد، با پشتیبانی فولوان تماس بگیرید.")};
+    default:
+      return {QStringLiteral("سرور فولوان پاسخ نداد یا درخواست را نپذیرفت."),
+              QStringLiteral("چند دقیقه بعد دوباره تلاش کنید.")};
+  }
+}
+
 int SplashProgressPanel::panelHeight() const {
   if (!failed()) return kPanelHeight;
-  int h = 16 + 45 + 20 + 24 + 16 + kRetryHeight + 16;
+  int h = kMessageTop + kMessageHeight + 16 + kRetryHeight + 16;
   if (state_.assetsProgress != 0) h += 7 + kBarHeight;
   return std::max(kPanelHeight, h);
 }
 
 int SplashProgressPanel::barTop() const {
-  if (failed()) return 16 + 45 + 20 + 24 + 7;
+  if (failed()) return kMessageTop + kMessageHeight + 7;
   const int content = 20 + 20 + 20 + 7 + (state_.assetsProgress != 0 ? kBarHeight : 0);
   return (height() - content) / 2 + 20 + 20 + 20 + 7;
 }
@@ -133,10 +153,13 @@ void SplashProgressPanel::paintEvent(QPaintEvent*) {
   const qreal mid = width() / 2.0;
   if (failed()) {
     FIcons::paint(p, QRectF(mid - 22.5, 16, 45, 45), QStringLiteral("information"), materialColor(MaterialSwatch::red, 500));
-    p.setFont(appFont(14));
+    const QStringList lines = failureLines(state_);
+    p.setFont(appFont(14, QFont::Medium));
     p.setPen(panelText());
-    const QString text = QString::fromUtf8(state_.status == SplashStatus::error ? errorText : offlineText);
-    p.drawText(QRectF(8, 16 + 45 + 20, width() - 16, 24), Qt::AlignCenter, text);
+    p.drawText(QRectF(8, kMessageTop, width() - 16, 24), Qt::AlignCenter, lines.value(0));
+    p.setFont(appFont(12));
+    p.setPen(QColor(0x61, 0x61, 0x61));  // the panel is white in both modes
+    p.drawText(QRectF(8, kMessageTop + 26, width() - 16, 22), Qt::AlignCenter, lines.value(1));
   } else {
     const int content = 20 + 20 + 20 + 7 + (state_.assetsProgress != 0 ? kBarHeight : 0);
     const qreal top = (height() - content) / 2.0;

@@ -3,12 +3,19 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QTimer>
 #include <qcoro/qcorotask.h>
 
 #include "app/app/app.h"
 #include "app/app/bootstrap.h"
 #include "app/app_main.h"
+#include "app/common/widget/f_scaffold.h"
+#include "app/common/widget/number_input_row.h"
+#include "app/initial/initial.h"
+#include "app/initial/initial_bloc.h"
+#include "app/login/login.h"
+#include "app/main/main_view.h"
 #include "app/common/values/f_colors.h"
 #include "platform/deployment.h"
 #include "repository/auth_repository.h"
@@ -74,6 +81,50 @@ bool E2eApp::signIn(const QString& role) {
                                     {"code", code}};
   if (!QCoro::waitFor(auth.login(body, std::string(), std::string())).succeeded()) return false;
   return waitFor([repo] { return repo->folvanBroadcast().joined(); }, 10000);
+}
+
+QJsonArray E2eApp::logins() const { return world_.get(QStringLiteral("logins")).toArray(); }
+
+namespace {
+// Types `digits` into the boxes from box `from` on, one key per box, as a keyboard does.
+void typeDigits(app::NumberInputState* input, int from, const QString& digits) {
+  input->getFocus(from)->setFocus();
+  for (int i = 0; i < digits.size(); ++i) QTest::keyClicks(input->getController(from + i), digits.mid(i, 1));
+}
+}  // namespace
+
+bool E2eApp::signInThroughPage(const QJsonObject& login) {
+  if (!waitFor([&] { return find("loginMobilePanel") != nullptr; }, 30000)) return false;
+  auto* page = find<app::Login>(QStringLiteral("page_login"));
+  if (!page || !page->view() || !waitFor([&] { return page->bloc().state().mobilePart; })) return false;
+  const QString mobile = login[QStringLiteral("mobile")].toString();
+  typeDigits(page->view()->mobileInput(), 2, mobile.mid(2));
+  if (!click(QStringLiteral("loginRequestCode"))) return false;
+  if (!waitFor([&] { return page->bloc().state().codePart && !page->bloc().state().loading; }, 15000)) return false;
+  typeDigits(page->view()->codeInput(), 0, world_.smsCode());
+  if (!waitFor([&] { return page->bloc().state().userPart && !page->bloc().state().loading; }, 15000)) return false;
+  const bool member = login.contains(QStringLiteral("agent_id"));
+  return click(member ? QStringLiteral("loginAgencyRow") : QStringLiteral("loginPersonalRow"));
+}
+
+app::Main* E2eApp::openMainScreen() {
+  if (!waitFor([&] { return find("initialStart") != nullptr; }, 120000)) return nullptr;
+  // The button takes presses once the finishing rain and the fade are over.
+  QTest::qWait(app::InitialBloc::kFinishRainMs + app::InitialView::kFadeMs + 200);
+  if (!click(QStringLiteral("initialStart"))) return nullptr;
+  app::Main* page = nullptr;
+  if (!waitFor([&] { return (page = find<app::Main>(QStringLiteral("page_main"))) != nullptr; }, 15000)) return nullptr;
+  if (!waitFor([&] { return page->bloc().state().status == app::MainStatus::loadingData; }, 15000)) return nullptr;
+  return page;
+}
+
+bool E2eApp::signOutFromTheDrawer(app::Main* page) {
+  if (!page || !click(QStringLiteral("mainAvatar"))) return false;
+  if (!waitFor([&] { return page->body()->frame()->isDrawerOpen() && find("mainDrawerItem_9"); })) return false;
+  if (!click(QStringLiteral("mainDrawerItem_9"))) return false;
+  if (!waitFor([&] { return find("confirmSheetConfirm") != nullptr; })) return false;
+  QTest::qWait(400);  // the sheet has risen
+  return click(QStringLiteral("confirmSheetConfirm"));
 }
 
 int E2eApp::countShown(const QString& objectName) const {

@@ -15,6 +15,8 @@
 // data directory (add --exit-after, --grab ...). Closing the window with "بله" does not end this
 // process: the exit code is kept in exitCode().
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMainWindow>
 #include <QPointer>
 #include <QProcess>
@@ -28,6 +30,10 @@
 #include "local_database/config.h"
 #include "testsupport/dev_server_world.h"
 #include "testsupport/temp_dir.h"
+
+namespace app {
+class Main;
+}
 
 namespace e2e {
 
@@ -51,6 +57,18 @@ class E2eApp {
   // example, as GET logins lists them) through the root repository, as the sign-in page does,
   // and waits for the live channel.
   bool signIn(const QString& role = QString());
+  // The world's sign-ins (GET logins): role, mobile, user_id, agent_id for a member.
+  QJsonArray logins() const;
+  // Signs `login` in through the sign-in page as a user does: its number typed into the boxes,
+  // the code asked for and typed, then its row chosen (the personal row for the agency's owner,
+  // else the membership). Starts from the shown sign-in page.
+  bool signInThroughPage(const QJsonObject& login);
+  // From the first download that sign-in started to the main screen: waits for "شروع", presses
+  // it and answers the main page once it is in use.
+  app::Main* openMainScreen();
+  // Signs out as a user does: the avatar opens the drawer, its sign-out row asks, the
+  // confirmation answers. Answers once the confirmation was pressed.
+  bool signOutFromTheDrawer(app::Main* page);
 
   template <class T = QWidget>
   T* find(const QString& objectName) const {

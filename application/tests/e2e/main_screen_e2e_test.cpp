@@ -9,6 +9,7 @@
 
 #include "app/app/bootstrap.h"
 #include "app/app/router.h"
+#include "app/app/routes.h"
 #include "app/app/window_manager_taskbar.h"
 #include "app/initial/initial.h"
 #include "app/main/main_view.h"
@@ -65,10 +66,6 @@ TEST(MainScreenE2e, AfterTheFirstDownloadTheMainScreenShowsTheDemoShelves) {
   auto* page = app.find<app::Main>("page_main");
   ASSERT_TRUE(page);
   ASSERT_TRUE(app.waitFor([&] { return page->bloc().state().status == app::MainStatus::loadingData; }, 15000));
-  // The demo manager's profile has no city yet: the screen sends him to his profile first.
-  app::Router* desktop = app::WindowManagerTaskbar::instance().desktop()->router();
-  ASSERT_TRUE(app.waitFor([&] { return desktop->location().startsWith(QStringLiteral("/profile")); }));
-  desktop->pop();
   EXPECT_TRUE(app.waitFor([&] { return shelfTitles(app) == kDemoShelves; }, 10000)) << shelfTitles(app).join(',').toStdString();
   // The demo's announcements for this platform stand before the shelves.
   EXPECT_GE(app.countShown(QLatin1String(app::ShelfWall::announcementName)), 1);
@@ -95,7 +92,9 @@ TEST(MainScreenE2e, AfterTheFirstDownloadTheMainScreenShowsTheDemoShelves) {
   ASSERT_TRUE(app.waitFor([&] { return app.find("confirmSheetConfirm") != nullptr; }));
   QTest::qWait(400);
   ASSERT_TRUE(app.click("confirmSheetConfirm"));
-  EXPECT_TRUE(app.waitFor([&] { return app.find("page_splash") != nullptr || app.find("page_login") != nullptr; }, 15000));
+  // The main screen goes; the splash screen starts again in its place.
+  const QPointer<app::Main> closing = page;
+  EXPECT_TRUE(app.waitFor([&] { return closing.isNull() && (app.find("page_splash") || app.find("page_login")); }, 15000));
   EXPECT_FALSE(app::WindowManagerTaskbar::instance().isTaskbarVisible());
   EXPECT_EQ(app::WindowManagerTaskbar::instance().windows().size(), 1u);
   EXPECT_FALSE(app::rootRepository()->accountRepository().getCurrentUser().has_value());
@@ -103,4 +102,25 @@ TEST(MainScreenE2e, AfterTheFirstDownloadTheMainScreenShowsTheDemoShelves) {
   // program goes down.
   QTest::qWait(3000);
   app.stop();
+}
+
+// A manager without a city (the small world's) is sent to his profile, still a placeholder page,
+// on every start; Escape leaves it for the main screen and his shelves.
+TEST(MainScreenE2e, AManagerWithoutACityLeavesTheProfilePlaceholderWithEscape) {
+  e2e::E2eApp app(QStringLiteral("small"));
+  QJsonObject manager;
+  for (const QJsonValue& entry : app.logins())
+    if (entry[QStringLiteral("role")].toString() == QLatin1String("manager")) manager = entry.toObject();
+  ASSERT_TRUE(app.start());
+  ASSERT_TRUE(app.signInThroughPage(manager));
+  ASSERT_NE(app.openMainScreen(), nullptr);
+  app::Router* desktop = app::WindowManagerTaskbar::instance().desktop()->router();
+  ASSERT_TRUE(app.waitFor([&] { return qobject_cast<app::PlaceholderPage*>(desktop->currentPage()) != nullptr; }));
+  EXPECT_EQ(desktop->path(), QStringLiteral("/profile"));
+  app.window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&app.window()));
+  QTest::keyClick(app.window().windowHandle(), Qt::Key_Escape);
+  EXPECT_EQ(desktop->path(), QStringLiteral("/main"));
+  EXPECT_TRUE(app.waitFor([&] { return !shelfTitles(app).isEmpty(); }, 10000));
+  EXPECT_NE(app.find("page_main"), nullptr);
 }

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
@@ -8,11 +9,17 @@
 #include <QSignalSpy>
 #include <QWindow>
 
+#include <functional>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "app/app/app.h"
 #include "app/app/bootstrap.h"
 #include "app/app/router.h"
+#include "app/app/routes.h"
+#include "app/common/dialog/bottom_sheets.h"
+#include "app/common/overlay/modal_route.h"
 #include "app/app/window_manager_taskbar.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
@@ -179,6 +186,65 @@ TEST(StartupE2e, BackClosesAWindowOnItsFirstPageAndEscStillReachesTheFocusedFiel
   QTest::keyClick(handle, Qt::Key_F11);
   EXPECT_TRUE(platform::Services::current()->windowControl().isFullScreen());
   platform::Services::current()->windowControl().setFullScreen(false);
+}
+
+// Every page pushed on the desktop window's router (or, with one window, on the router),
+// placeholders included, is left with each back gesture; Backspace in a text input stays
+// there, and a dialog over the page takes the gesture as its own.
+TEST(StartupE2e, EveryBackGestureLeavesAPagePushedOnTheDesktop) {
+  struct Gesture {
+    const char* name;
+    std::function<void(QWindow*)> make;
+  };
+  const std::vector<Gesture> gestures = {
+      {"Escape", [](QWindow* w) { QTest::keyClick(w, Qt::Key_Escape); }},
+      {"Alt+Left", [](QWindow* w) { QTest::keyClick(w, Qt::Key_Left, Qt::AltModifier); }},
+      {"the mouse's back button", [](QWindow* w) { QTest::mouseClick(w, Qt::BackButton, {}, QPoint(50, 50)); }},
+      {"Backspace", [](QWindow* w) { QTest::keyClick(w, Qt::Key_Backspace); }},
+  };
+  for (const bool windows : {true, false}) {
+    e2e::E2eApp app;
+    app.preferences([&](localdb::Config& c) { c.setMultiWindowMode(windows); });
+    ASSERT_TRUE(app.start());
+    app::Router* router = windows ? desktopRouter() : Statics::routerKey.data();
+    ASSERT_NE(router, nullptr);
+    // Start-up has come to rest on the sign-in page, whose boxes take the keyboard.
+    ASSERT_TRUE(app.waitFor([&] { return app.find("loginMobilePanel") != nullptr; }, 30000));
+    app.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app.window()));
+    QWindow* handle = app.window().windowHandle();
+    for (const Gesture& gesture : gestures) {
+      ASSERT_TRUE(router->pushNamed("profile"));
+      ASSERT_TRUE(qobject_cast<app::PlaceholderPage*>(router->currentPage())) << gesture.name;
+      // The page holds nothing that takes keys.
+      if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+      gesture.make(handle);
+      EXPECT_EQ(router->depth(), 1) << gesture.name << (windows ? " on the desktop" : " in one window");
+      EXPECT_EQ(router->path(), "/") << gesture.name;
+      EXPECT_NE(app.find("loginMobilePanel"), nullptr) << gesture.name;
+    }
+
+    // Backspace in a text input edits it; the page stays.
+    ASSERT_TRUE(router->pushNamed("settings"));
+    auto* field = new QLineEdit(router->currentPage());
+    field->setText(QStringLiteral("ab"));
+    field->show();
+    field->setFocus();
+    QTest::keyClick(handle, Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), "a");
+    EXPECT_EQ(router->depth(), 2);
+    // A sheet over the page takes the gesture: it closes, the page stays.
+    app::ConfirmBottomSheet sheet;
+    sheet.message = QStringLiteral("?");
+    QPointer<app::ModalRoute> route = sheet.show(router);
+    ASSERT_TRUE(app.waitFor([&] { return app.find("confirmSheetConfirm") != nullptr; }));
+    QTest::keyClick(handle, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_TRUE(app.waitFor([&] { return route.isNull() || route->isClosing(); }));
+    EXPECT_EQ(router->depth(), 2);
+    QTest::keyClick(handle, Qt::Key_Escape);
+    EXPECT_EQ(router->depth(), 1) << "Escape, which no control here uses";
+    app.stop();
+  }
 }
 
 TEST(ProgramE2e, ASecondStartOnTheSameDataDirectoryRaisesTheFirstAndLeaves) {

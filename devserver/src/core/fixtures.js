@@ -107,6 +107,9 @@ function demoCore() {
   const accounts = names.map(([mobile, name, business], i) => ({
     _id: fixedId(1, i + 1), mobile, name_family: name, business_name: business ?? null,
   }));
+  // The manager's profile is complete (a name and a city, Tehran), so that signing in takes him
+  // straight to his shelves; a test about a manager without a city seeds a world of its own.
+  Object.assign(accounts[0], { city_ref: '5d0600000000000000000001', province_ref: '5d0500000000000000000001' });
   const manager = accounts[0]._id;
   const fileRights = 2 + 4 + 8 + 16 + 32 + 64 + 2048;
   const types = [2, 1, 0, 0, 0, 0, 0];

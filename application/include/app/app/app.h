@@ -43,6 +43,8 @@ class FOLVAN_APP_EXPORT App : public QWidget {
 
   // Ends the process once the user has confirmed closing; QCoreApplication::exit by default.
   static std::function<void(int code)>& exitHandler();
+  // What the user reads after the server layer signed the account out.
+  static const QString& signedOutMessage();
 
  public slots:
   // The main window asked to close: asks the user first.
@@ -50,6 +52,8 @@ class FOLVAN_APP_EXPORT App : public QWidget {
 
  private:
   void rebuild();
+  // Statics::needReset was raised: back to the start, with a word on why.
+  void onSignedOut();
 
   repository::ApplicationRepository& repository_;
   QPointer<platform::WindowControl> windowControl_;
@@ -99,9 +103,11 @@ class FOLVAN_APP_EXPORT ExitAlert : public QWidget {
   bool answered_ = false;
 };
 
-// The back action (Alt+Left, the mouse's back button): a window other than the desktop pops
-// its own page when it can, else closes itself when it is on its first page; in single-window
-// mode the router pops. True when something was done.
+// The back action (Escape and Backspace that no control took, Alt+Left, the mouse's back
+// button): a dialog, sheet or exit question over the window takes it as its Escape; else the
+// active window, the desktop window included, pops its own page when it can, and a window
+// other than the desktop closes itself on its first page; in single-window mode the router
+// pops. A page's back guard answers first. True when something was done.
 FOLVAN_APP_EXPORT bool handleBackAction();
 
 // Lets a page answer the back action itself, to stay or to step back inside itself: while

@@ -196,6 +196,7 @@ class FOLVAN_APP_EXPORT LoginView : public QWidget {
   std::optional<std::vector<api::Agent>> shownAgents_;
   bool rowsBuilt_ = false;
   bool loginAsked_ = false;
+  std::uint32_t shownRefocus_ = 0;
 
   mutable QImage plain_;
   mutable QImage backdrop_;

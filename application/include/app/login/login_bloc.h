@@ -3,6 +3,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,6 +40,7 @@ struct LoginStateChange {
   std::optional<bool> userPart = {};
   std::optional<bool> loading = {};
   std::optional<bool> changeAccount = {};
+  std::optional<std::uint32_t> refocus = {};
 };
 
 struct FOLVAN_APP_EXPORT LoginState {
@@ -52,6 +54,9 @@ struct FOLVAN_APP_EXPORT LoginState {
   bool userPart = false;
   bool loading = false;        // a request runs: buttons wait, submits are ignored
   bool changeAccount = false;  // add-account mode
+  // Moves on each time the shown boxes should take the keyboard again: after a number or code
+  // was refused, here or by the server, and after a notice about the code.
+  std::uint32_t refocus = 0;
 
   [[nodiscard]] LoginState copyWith(const LoginStateChange& change) const;
 };
@@ -97,6 +102,7 @@ class FOLVAN_APP_EXPORT LoginBloc : public Bloc<LoginState> {
   static constexpr int transitionMs = 320;
 
   static const QString& invalidMobileMessage();
+  static const QString& invalidCodeMessage();
   static const QString& codeResentMessage();
 
  private:
@@ -110,6 +116,11 @@ class FOLVAN_APP_EXPORT LoginBloc : public Bloc<LoginState> {
   QCoro::Task<> resendCode();
 
   void update(const LoginStateChange& change) { emitState(state().copyWith(change)); }
+  // The boxes take the keyboard again (and a refused code is emptied with `change`).
+  void refocus(LoginStateChange change) {
+    change.refocus = state().refocus + 1;
+    update(change);
+  }
   QCoro::Task<> pause();
 
   repository::ApplicationRepository& repository_;

@@ -20,6 +20,10 @@ namespace app {
 // place. `offline` is the panel that asks for a connection and offers to check again.
 enum class SplashStatus { open, error, offline, navigateToHome, navigateToCloud, navigateToLogin };
 
+// Why start-up stopped at `error` or `offline`, for the words the user reads: the network is
+// down, the server did not answer or refused, or the downloaded archive could not be opened.
+enum class SplashFailure { none, network, server, archive };
+
 struct FOLVAN_APP_EXPORT SplashState {
   SplashStatus status = SplashStatus::open;
   bool animateRoll = false;
@@ -28,6 +32,7 @@ struct FOLVAN_APP_EXPORT SplashState {
   bool assetsLoading = false;
   std::int64_t assetsTotal = 1;     // bytes while downloading, entries while unpacking
   std::int64_t assetsProgress = 0;  // done so far of the same
+  SplashFailure failure = SplashFailure::none;  // with `error` and `offline`
 
   // Without `assetsLoading`: a state that differs only there is not emitted.
   bool operator==(const SplashState& other) const;
@@ -53,7 +58,7 @@ struct SplashRetryEvent {};
 // The state holder of the splash screen: brings the installation up to date with the server
 // (form structure and assets archives, wallpapers, build migration), fills the form tables and
 // the cities on a first run, then decides between sign-in, the first full download and the
-// main screen.
+// main screen. An archive that cannot be had stops start-up only when none is installed yet.
 class FOLVAN_APP_EXPORT SplashBloc : public Bloc<SplashState> {
   Q_OBJECT
 
@@ -78,6 +83,8 @@ class FOLVAN_APP_EXPORT SplashBloc : public Bloc<SplashState> {
   // The name a downloaded archive is cached under: the URL's last segment when it is a plain
   // file name, else the hex SHA-1 of the URL.
   static QString cacheName(const QString& url);
+  // The notice when a newer archive failed and the installed one stays in use.
+  static const QString& keptInstalledMessage();
 
  signals:
   // The server offers a newer program: the page shows the update sheet; start-up stops.
@@ -88,13 +95,19 @@ class FOLVAN_APP_EXPORT SplashBloc : public Bloc<SplashState> {
   QCoro::Task<> start();
   QCoro::Task<> navigate(SplashNavigate event);
   QCoro::Task<> retry();
-  // Up to three tries of download-and-unpack; false when all failed.
-  QCoro::Task<bool> fetchArchive(QString url, bool nested);
-  QCoro::Task<bool> downloadAndUnpack(QString url, bool nested);
+  // Up to three tries of download-and-unpack: none once one succeeded, else what the last
+  // one came to.
+  QCoro::Task<SplashFailure> fetchArchive(QString url, bool nested);
+  // Stops start-up at `error` for an archive that could not be had.
+  QCoro::Task<> archiveFailed(SplashFailure failure);
+  // What one try came to: none when the archive is unpacked, else what failed.
+  QCoro::Task<SplashFailure> downloadAndUnpack(QString url, bool nested);
   void put(SplashState next);
   void report(std::int64_t total, std::int64_t progress);
+  // Stops start-up at `status`, telling whether the network or the server failed.
+  QCoro::Task<> stop(SplashStatus status);
   // Offline or no reply: go on with what is installed, else ask for a connection.
-  void noReply(std::int64_t assetsVersion);
+  void noReply(std::int64_t assetsVersion, bool online);
 
   bool gone() const;
 

@@ -2,6 +2,7 @@
 
 #include <QPixmap>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -27,14 +28,14 @@ class FOLVAN_APP_EXPORT SplashProgressPanel : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr const char* errorText = "خطایی در اجرای برنامه رخ داد. (خطای 600)";
-  static constexpr const char* offlineText = "لطفا از اتصال دستگاه خود به اینترنت مطمئن شوید.";
   static constexpr const char* loadingText = "در حال دریافت ساختار برنامه ...";
   static constexpr const char* retryText = "تلاش مجدد";
 
   explicit SplashProgressPanel(QWidget* parent = nullptr);
   void setState(const SplashState& state);
   void setRetryAction(std::function<void()> action);
+  // What failed and what to do about it, the two lines a stopped start-up shows.
+  static QStringList failureLines(const SplashState& state);
   // The height the panel needs for the state; 120 while downloading.
   int panelHeight() const;
   // The fraction shown by the bar and its text, e.g. "42 %".

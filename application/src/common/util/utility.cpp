@@ -190,6 +190,11 @@ void Utility::setStatusBarColor(const QColor& color, bool light) { statusBar() =
 
 std::optional<Utility::StatusBarStyle> Utility::statusBarStyle() { return statusBar(); }
 
+bool Utility::isTypedDigit(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= u'0' && u <= u'9') || (u >= 0x06F0 && u <= 0x06F9) || (u >= 0x0660 && u <= 0x0669);
+}
+
 QString Utility::assetsRootFolder() {
   const QString path = platform::Deployment::current().dataDir + QStringLiteral("/cache/assets");
   QDir().mkpath(path);

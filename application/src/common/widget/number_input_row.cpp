@@ -8,8 +8,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 
+#include <algorithm>
+
+#include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/material_colors.h"
@@ -119,6 +123,16 @@ void NumberInputRow::setObscure(bool obscure) {
     }
 }
 
+void NumberInputRow::setDigitsOnly(bool digitsOnly) {
+  digitsOnly_ = digitsOnly;
+  // The keys are checked as they are typed; the validator also stops what an input method
+  // hands over.
+  static const QRegularExpression digit(QStringLiteral("[0-9\u06F0-\u06F9\u0660-\u0669]?"));
+  for (int i = 0; state_ && i < state_->count(); ++i)
+    if (QLineEdit* box = state_->getController(i))
+      box->setValidator(digitsOnly ? new QRegularExpressionValidator(digit, box) : nullptr);
+}
+
 int NumberInputRow::indexOf(const QObject* box) const {
   for (int i = 0; state_ && i < state_->count(); ++i)
     if (state_->getController(i) == box) return i;
@@ -198,6 +212,7 @@ bool NumberInputRow::eventFilter(QObject* watched, QEvent* event) {
       const bool printable = !typed.isEmpty() && typed.at(0).isPrint() &&
                              !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
       if (printable) {
+        if (digitsOnly_ && !std::all_of(typed.begin(), typed.end(), &Utility::isTypedDigit)) return true;
         const QString before = box->text();
         const bool replacing = box->hasSelectedText();
         box->setProperty("inKey", true);

@@ -59,6 +59,9 @@ class FOLVAN_APP_EXPORT Utility : public UtilityLookups {
   // without it nothing happens.
   static void shareText(const QString& text, QWidget* context = nullptr, bool copy = true);
 
+  // A digit a user may type into a number: ASCII, Persian or Arabic-Indic.
+  static bool isTypedDigit(QChar c);
+
   // True when the connectivity service does not report the network down and the web site's
   // host (the deployment's site host) resolves within 3 s to at least one address.
   [[nodiscard]] static QCoro::Task<bool> isOnline();

@@ -63,11 +63,15 @@ class FOLVAN_APP_EXPORT NumberInputRow : public QWidget {
   void setOnComplete(std::function<void()> action) { onComplete_ = std::move(action); }
   void setOnPaste(std::function<void(const QString&)> action) { onPaste_ = std::move(action); }
   void setObscure(bool obscure);
+  // Only digits (ASCII, Persian, Arabic-Indic) go into the boxes; any other character typed is
+  // dropped where it is typed and the focus stays.
+  void setDigitsOnly(bool digitsOnly);
 
   NumberInputState* state() const { return state_; }
   int count() const { return count_; }
   int fixed() const { return fixed_; }
   bool obscure() const { return obscure_; }
+  bool digitsOnly() const { return digitsOnly_; }
 
   // What a paste of `clipboard` yields: a mobile number found in it as "09" and its last nine
   // characters, else a text of exactly six characters as it is, else nothing. Only a whole
@@ -91,6 +95,7 @@ class FOLVAN_APP_EXPORT NumberInputRow : public QWidget {
   int fixed_;
   QPointer<NumberInputState> state_;
   bool obscure_ = false;
+  bool digitsOnly_ = false;
   std::function<void()> onSubmit_;
   std::function<void()> onComplete_;
   std::function<void(const QString&)> onPaste_;
