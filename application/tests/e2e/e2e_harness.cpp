@@ -13,6 +13,7 @@
 #include "platform/deployment.h"
 #include "repository/auth_repository.h"
 #include "broadcast/folvan_broadcast.h"
+#include "local_database/folvan_database.h"
 
 #include <gtest/gtest.h>
 
@@ -51,12 +52,16 @@ void E2eApp::stop() {
   app::App::exitHandler() = [](int code) { QCoreApplication::exit(code); };
 }
 
-bool E2eApp::signIn() {
+bool E2eApp::signIn(const QString& role) {
   repository::ApplicationRepository* repo = app::rootRepository();
   if (!repo) return false;
   QJsonObject login;
-  for (const QJsonValue& entry : world_.get(QStringLiteral("logins")).toArray())
-    if (login.isEmpty() && !entry.toObject().contains(QStringLiteral("agent_id"))) login = entry.toObject();
+  for (const QJsonValue& value : world_.get(QStringLiteral("logins")).toArray()) {
+    const QJsonObject entry = value.toObject();
+    const bool wanted = role.isEmpty() ? !entry.contains(QStringLiteral("agent_id"))
+                                       : entry.value(QStringLiteral("role")).toString() == role;
+    if (login.isEmpty() && wanted) login = entry;
+  }
   if (login.isEmpty()) return false;
   const std::string mobile = login[QStringLiteral("mobile")].toString().toStdString();
   const std::string code = world_.smsCode().toStdString();
@@ -66,10 +71,18 @@ bool E2eApp::signIn() {
   const nlohmann::ordered_json body{{"user_id", login[QStringLiteral("user_id")].toString().toStdString()},
                                     {"mobile", mobile},
                                     {"device", app::deviceDescription()},
-                                    {"agent_id", ""},
+                                    {"agent_id", login.value(QStringLiteral("agent_id")).toString().toStdString()},
                                     {"code", code}};
   if (!QCoro::waitFor(auth.login(body, std::string(), std::string())).succeeded()) return false;
-  return waitFor([repo] { return repo->folvanBroadcast().joined(); }, 10000);
+  // The record signed in: the member's own for an agent.
+  const QString key = login.contains(QStringLiteral("agent_id")) ? QStringLiteral("agent_id") : QStringLiteral("user_id");
+  const std::string signedIn = login.value(key).toString().toStdString();
+  return waitFor(
+      [repo, signedIn] {
+        const auto current = repo->folvanDatabase().currentUser();
+        return repo->folvanBroadcast().joined() && current && current->serverId == signedIn;
+      },
+      10000);
 }
 
 int E2eApp::countShown(const QString& objectName) const {

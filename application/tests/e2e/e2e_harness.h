@@ -47,9 +47,10 @@ class E2eApp {
   void stop();
   QMainWindow& window() { return *window_; }
 
-  // Signs the demo's first agency manager in through the root repository, as the sign-in page
-  // does, and waits for the live channel.
-  bool signIn();
+  // Signs the demo's first agency manager in (or the first login of `role`, as GET
+  // __test/logins names them: "vice-manager", "secretary", "agent") through the root
+  // repository, as the sign-in page does, and waits for the live channel.
+  bool signIn(const QString& role = {});
 
   template <class T = QWidget>
   T* find(const QString& objectName) const {
