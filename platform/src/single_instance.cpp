@@ -66,9 +66,10 @@ bool SingleInstance::askHolderToRaise(std::chrono::milliseconds wait) const {
   socket.write(kRaise.data(), kRaise.size());
   socket.flush();
   QByteArray answer;
-  while (!answer.contains('\n') && !deadline.hasExpired()) {
+  // The answer is one short line; whatever else comes is not read.
+  while (!answer.contains('\n') && answer.size() < 64 && !deadline.hasExpired()) {
     if (!socket.waitForReadyRead(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)))) break;
-    answer += socket.readAll();
+    answer += socket.read(64);
   }
   socket.abort();
   return answer.startsWith(kRaised);
