@@ -188,6 +188,13 @@ void Connection::report(const std::string& message) const {
   if (onError) guarded("error report", [&] { onError(message); });
 }
 
+void Connection::abortTransfers() {
+  // The replies are the manager's children until they are deleted after their answer.
+  const QList<QNetworkReply*> replies = http_->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly);
+  for (QNetworkReply* reply : replies)
+    if (reply->isRunning()) reply->abort();
+}
+
 QCoro::Task<Connection::Exchange> Connection::transfer(QNetworkRequest request, QByteArray verb,
                                                        QByteArray body) {
   request.setTransferTimeout(static_cast<int>(transferTimeout_.count()));

@@ -282,6 +282,25 @@ TEST_F(FirstDownloadScreen, GoingAwayMidDownloadStopsAfterThePageAndLeavesTheAcc
   EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& s) { return s.rfind("sync", 0) == 0; }), 0);
 }
 
+TEST_F(FirstDownloadScreen, AStopCutsOffThePageUnderWayAndAsksForNoOther) {
+  fault({{"path", "initial/note"}, {"method", "GET"}, {"delay", 60000}});
+  db().openCloseStore(false);
+  std::vector<std::string> types;
+  app::FirstDownloadWorker worker(db().dataDirectory(), world.endpoint());
+  QObject::connect(&worker, &app::FirstDownloadWorker::message, &watcher,
+                   [&](const QString& m) { types.push_back(Json::parse(m.toStdString()).at("type").get<std::string>()); });
+  worker.start();
+  ASSERT_TRUE(waitFor([&] { return !requests(QStringLiteral("initial/note")).empty(); }, 30000));
+
+  worker.requestStop();
+  ASSERT_TRUE(waitFor([&] { return worker.isFinished(); }, 20000)) << "the slow page was waited for";
+  QCoreApplication::processEvents();
+  db().openCloseStore(true);
+  EXPECT_EQ(initialRequests(requests()), (std::vector<std::string>{"count", "agent 1", "note 1"}));
+  EXPECT_EQ(types, (std::vector<std::string>{"progress", "progress"})) << "nothing after the stop";
+  EXPECT_FALSE(syncData());
+}
+
 TEST_F(FirstDownloadScreen, TheWorkerReportsInOrderAndFailsWhenTheStoreIsNotItsAlone) {
   struct Case {
     const char* name;

@@ -237,6 +237,23 @@ TEST_F(LoginBlocTest, AnOwnerWhoseDataWasDownloadedGoesToTheMainScreen) {
   EXPECT_FALSE(authorization.empty()) << "the stored access token is sent";
 }
 
+TEST_F(LoginBlocTest, AMemberOfAnAgencyDownloadedByItsManagerStillGoesToItsOwnDownload) {
+  ASSERT_NO_FATAL_FAILURE(toAccountList(QStringLiteral("09120000001")));
+  bloc->add(LoginUserLoggedIn{QStringLiteral("09120000001"), state().code, QString::fromStdString(kManager), std::nullopt});
+  ASSERT_TRUE(until([](const LoginState& s) { return s.status == LoginStatus::navigateToCloud; }));
+  localdb::InitialDbApi(app->folvanDatabase()).finish(1);  // the manager's part is in the store
+
+  stop();
+  start();
+  ASSERT_NO_FATAL_FAILURE(toAccountList(QStringLiteral("09120000004")));
+  ASSERT_TRUE(state().agents && !state().agents->empty());
+  const api::Agent& membership = state().agents->front();
+  bloc->add(LoginUserLoggedIn{QString::fromStdString(membership.agent->mobile), state().code,
+                              QString::fromStdString(membership.user->id), QString::fromStdString(membership.agent->id)});
+  ASSERT_TRUE(until([](const LoginState& s) { return s.status != LoginStatus::normal; }));
+  EXPECT_EQ(state().status, LoginStatus::navigateToCloud);
+}
+
 TEST_F(LoginBlocTest, AVerificationWithoutAccountOffersJustTheAgencyRows) {
   const Json owner{{"_id", kManager}, {"mobile", "09120000001"}, {"name_family", "مدیر"}, {"business_name", "املاک"}};
   const Json member{{"_id", "5e0000000000000000000099"}, {"mobile", "09351234567"}};

@@ -7,6 +7,7 @@
 #include "broadcast/event_bus.h"
 #include "broadcast/notification_queue.h"
 #include "gzip.h"
+#include "local_database/dao/user_dao.h"
 #include "local_database/folvan_database.h"
 #include "platform/deployment.h"
 #include "platform/socket_io_client.h"
@@ -19,14 +20,6 @@ namespace {
 
 constexpr const char* kOnlineChanged = "online_changed";
 
-// The synchronisation flag of the account that holds the data: the manager's for an agent.
-bool wantsSync(const localdb::User& user) {
-  if (user.parent.hasTarget()) {
-    const auto manager = user.parent.target();
-    return manager && manager->syncData;
-  }
-  return user.syncData;
-}
 
 }  // namespace
 
@@ -166,7 +159,11 @@ void SocketConnection::onJoinResult(const Json& args) {
     // The user signed in now, which may differ from the one remembered.
     const auto& current = database_.currentUser();
     joined_ = true;
-    if (current && current->loggedIn && wantsSync(*current) && callbacks_.onSync) callbacks_.onSync();
+    // Only a store that holds this user's own data is brought up to date: another login's data
+    // waits for this user's first download.
+    if (current && current->loggedIn && database_.getDao<localdb::UserDao>().isDownloaded(*current) &&
+        callbacks_.onSync)
+      callbacks_.onSync();
     return;
   }
 

@@ -183,19 +183,19 @@ TEST_F(LiveChannel, SignedInUserJoinsWithTokenAndDeviceAndSyncsOnAcceptedJoin) {
   EXPECT_EQ(online, std::vector<bool>{true}) << "a rejoin while connected keeps the connection";
 }
 
-TEST_F(LiveChannel, AnAgentsSyncFlagIsItsManagers) {
+TEST_F(LiveChannel, AnAgentSynchronisesOnlyItsOwnDownload) {
+  // The manager's data in the store is not the agent's: it waits for the agent's own download.
   signIn(QStringLiteral("agent-all-rights"));
   setSyncData(false, true);
   start();
   ASSERT_TRUE(waitFor([&] { return live->joined(); }));
   QTest::qWait(100);
-  EXPECT_EQ(syncs, 1);
+  EXPECT_EQ(syncs, 0) << "the manager's mark does not count";
 
   setSyncData(true, false);
   live->join();
   ASSERT_TRUE(waitFor([&] { return live->joined() && onlySocket()[QStringLiteral("joined")].toBool(); }));
-  QTest::qWait(200);
-  EXPECT_EQ(syncs, 1) << "the agent's own flag does not count";
+  ASSERT_TRUE(waitFor([&] { return syncs == 1; }));
 }
 
 TEST_F(LiveChannel, WithoutSignedInUserConnectsButNeverJoins) {

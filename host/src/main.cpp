@@ -1,13 +1,65 @@
 #include <QApplication>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "app/app/bootstrap.h"
 #include "app/app_main.h"
+#include "app/common/values/f_fonts.h"
 #include "local_database/config.h"
 #include "platform/deployment.h"
 #include "platform/services.h"
 #include "platform/single_instance.h"
+
+namespace {
+
+// SIGTERM, SIGINT and SIGHUP (the session ends, Ctrl+C in a terminal) end the program the way
+// closing its window does, so that the store is closed cleanly. The handler only writes a byte;
+// the event loop reads it and quits.
+int quitPipe[2] = {-1, -1};
+
+void onQuitSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const auto written = ::write(quitPipe[0], &byte, 1);
+}
+
+void quitOnSignals(QMainWindow& window) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, quitPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(quitPipe[1], QSocketNotifier::Read, &window);
+  QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, notifier] {
+    char byte = 0;
+    [[maybe_unused]] const auto read = ::read(quitPipe[1], &byte, 1);
+    notifier->setEnabled(false);
+    window.hide();
+    QApplication::exit(0);
+  });
+  struct sigaction action {};
+  action.sa_handler = onQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+// The data directory stayed held by a program that is closing: said in a dialog, so that a start
+// never ends without a word.
+void tellStillClosing() {
+  app::loadFonts();
+  QMessageBox box(QMessageBox::Information, app::applicationTitle(),
+                  QStringLiteral("نسخه دیگری از برنامه هنوز در حال بسته شدن است. "
+                                 "چند لحظه دیگر دوباره برنامه را باز کنید."),
+                  QMessageBox::Ok);
+  box.setObjectName(QStringLiteral("stillClosing"));
+  box.setButtonText(QMessageBox::Ok, QStringLiteral("باشه"));
+  box.exec();
+}
+
+}  // namespace
 
 // The program: the application object, right to left, one main window and the platform
 // services over it; everything else happens in the App library.
@@ -20,10 +72,22 @@ int main(int argc, char** argv) {
   const platform::Deployment deployment = platform::Deployment::fromArguments(application.arguments());
   platform::Deployment::setCurrent(deployment);
 
-  // One program per data directory: a second start brings the first one's window forward.
+  // One program per data directory: a second start brings the first one's window forward, or
+  // waits for one that is closing.
   localdb::makePrivateDirectory(deployment.dataDir);
   platform::SingleInstance instance(deployment.dataDir);
-  if (!instance.acquire()) return 0;
+  switch (instance.acquire()) {
+    case platform::SingleInstance::Start::acquired:
+      break;
+    case platform::SingleInstance::Start::raised:
+      return 0;
+    case platform::SingleInstance::Start::stillClosing:
+      tellStillClosing();
+      return 1;
+  }
+  // From here on a second start waits for the lock rather than for an answer.
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, &instance,
+                   &platform::SingleInstance::stopListening);
 
   QMainWindow window;
   QObject::connect(&instance, &platform::SingleInstance::raiseRequested, &window, [&window] {
@@ -31,6 +95,7 @@ int main(int argc, char** argv) {
     window.raise();
     window.activateWindow();
   });
+  quitOnSignals(window);
   platform::Services services(&window);
   app::main(&window);
 

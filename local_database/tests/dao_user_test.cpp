@@ -264,19 +264,44 @@ TEST_F(UserDaoTest, AccountMarksGoToTheAccountOfTheCurrentUser) {
 
   User m = stored(account("m"));
   User a = agent("a", m);
+  User b = stored(agent("b", m));
   dbtest::signIn(*dao, a);
+  EXPECT_FALSE(dao->isDownloaded());
 
+  // The time is the account's; the download mark is the signed-in login's own.
   dao->update(1000, true);
   EXPECT_EQ(reload(m).updatedDate, 1000);
-  EXPECT_TRUE(reload(m).syncData);
   EXPECT_EQ(reload(a).updatedDate, 0);
+  EXPECT_TRUE(reload(a).syncData);
+  EXPECT_FALSE(reload(m).syncData);
+  EXPECT_TRUE(dao->isDownloaded());
+  EXPECT_FALSE(dao->isDownloaded(reload(m))) << "the agent's part is not the manager's data";
 
   dao->update(2000);
   EXPECT_EQ(reload(m).updatedDate, 2000);
-  EXPECT_TRUE(reload(m).syncData);
+  EXPECT_TRUE(reload(a).syncData);
 
+  // Another login's download takes the mark: one login's data per account at a time.
+  dbtest::signIn(*dao, b);
+  EXPECT_FALSE(dao->isDownloaded());
+  dao->update(3000, true);
+  EXPECT_TRUE(reload(b).syncData);
+  EXPECT_FALSE(reload(a).syncData);
+  dbtest::signIn(*dao, m);
+  EXPECT_FALSE(dao->isDownloaded());
+  dao->update(4000, true);
+  EXPECT_TRUE(reload(m).syncData);
+  EXPECT_FALSE(reload(b).syncData);
+  EXPECT_TRUE(dao->isDownloaded());
+
+  // A download that begins unmarks every login of the account.
+  User marked = reload(b);
+  marked.syncData = true;
+  dao->save(marked);
   EXPECT_TRUE(dao->clearSyncData());
   EXPECT_FALSE(reload(m).syncData);
+  EXPECT_FALSE(reload(b).syncData);
+  dbtest::signIn(*dao, a);
 
   EXPECT_TRUE(dao->setNationalCode());
   EXPECT_EQ(reload(a).identityVerified, true);

@@ -97,6 +97,20 @@ TEST_F(UsersJson, ResetCodeSixtyFourClearsSyncData) {
   }
 }
 
+TEST_F(UsersJson, AnAccountResetAlsoUnmarksTheAgentSigningIn) {
+  for (const bool accountReset : {true, false}) {
+    SCOPED_TRACE(accountReset);
+    Json json = userjson::fixture("signin_agent.json");
+    json["user_ref"]["reset"] = accountReset ? Json::array({64}) : Json::array();
+    json.erase("reset");
+    User agent = users().saveUser(json, "r-7", "a-7", true);
+    agent.syncData = true;
+    users().save(agent);
+    const User again = users().saveUser(json, "r-7", "a-7", true);
+    EXPECT_EQ(stored(again.id).syncData, !accountReset);
+  }
+}
+
 TEST_F(UsersJson, ReplacedCompanionsAreRemovedAndAbsentInfoIsKept) {
   const User first = saveAccount(userjson::fixture("account.json"));
   const int64_t oldInfo = first.info.targetId();

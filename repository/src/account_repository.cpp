@@ -277,6 +277,10 @@ bool AccountRepository::clearSyncData() const {
   return guarded("clearSyncData", false, [&] { return database_.getDao<localdb::UserDao>().clearSyncData(); });
 }
 
+bool AccountRepository::isDownloaded() const {
+  return guarded("isDownloaded", false, [&] { return database_.getDao<localdb::UserDao>().isDownloaded(); });
+}
+
 void AccountRepository::logout() const {
   guarded("logout", false, [&] {
     if (!accountDbApi_.getCurrentUser()) return false;

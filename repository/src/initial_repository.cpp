@@ -341,8 +341,9 @@ class Progress {
   bool add(std::int64_t records) {
     sum_ += records;
     if (report_) report_(total_ > 0 ? static_cast<double>(sum_) / static_cast<double>(total_) * 100.0 : 0.0);
-    return !(stop_ && stop_());
+    return !stopped();
   }
+  bool stopped() const { return stop_ && stop_(); }
   std::int64_t sum() const { return sum_; }
 
  private:
@@ -363,15 +364,19 @@ QCoro::Task<> nextTurn() {
 // Every page of one kind from page 1, until a page shorter than a full one. `merge` takes each
 // successful page's Generic. An empty result means the kind is complete. While a full page is
 // stored, the next one is already on its way; a page asked for when the kind ends early (a
-// failure, a stop) is waited for and dropped, so nothing outlives the call.
+// failure) is waited for and dropped, so nothing outlives the call. A stop asked for is looked
+// at before every request and after every answer: no page is asked for after it, and a page
+// answered after it is not stored.
 template <class Save, class Merge>
 QCoro::Task<std::optional<Generic>> allPages(api::FolvanApi& api, FolvanDatabase& db, Progress& progress,
                                              Kind<Save> kind, Merge merge) {
+  if (progress.stopped()) co_return failure(InitialRepository::kStoppedError);
   std::optional<QCoro::Task<api::PageResult>> next = requestPage(api, db, kind.request, 1);
   for (int page = 1;; ++page) {
     QCoro::Task<api::PageResult> sent = std::move(*next);
     next.reset();
     const api::PageResult answered = co_await std::move(sent);
+    if (progress.stopped()) co_return failure(InitialRepository::kStoppedError);
     if (recordsIn(answered).value_or(0) >= InitialRepository::kPageSize) {
       next = requestPage(api, db, kind.request, page + 1);
       // The request leaves only once the event loop has turned: let it go before the store
@@ -432,6 +437,7 @@ QCoro::Task<Generic> firstDownload(api::FolvanApi& api, FolvanDatabase& db,
     }
     // Without a count nothing is removed: the store keeps what it had.
     if (total < 0) co_return failure(kBadAnswer);
+    if (stopRequested && stopRequested()) co_return failure(InitialRepository::kStoppedError);
 
     if (Generic removed = removeAll(db); !removed.succeeded()) co_return removed;
 

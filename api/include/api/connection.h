@@ -103,6 +103,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Throws nlohmann::json::exception when a text is no valid UTF-8.
   static Json checkNumbers(const Json& map);
 
+  // Ends every transfer under way at once, as a transport failure: for a worker told to stop.
+  // Call on the connection's thread.
+  void abortTransfers();
+
   // How long a transfer may stall before it fails (30 s unless a test shortens it).
   void setTransferTimeout(std::chrono::milliseconds timeout) { transferTimeout_ = timeout; }
   const QUrl& endpoint() const { return endpoint_; }

@@ -53,6 +53,11 @@ FirstDownloadWorker::~FirstDownloadWorker() {
   wait();
 }
 
+void FirstDownloadWorker::requestStop() {
+  if (stop_.exchange(true)) return;
+  emit stopAsked();
+}
+
 void FirstDownloadWorker::run() {
   // Every object of the download lives and dies inside download(): by the time a failure is
   // reported here, the worker's store is closed.
@@ -94,6 +99,15 @@ void FirstDownloadWorker::download() {
     }
   };
   api::FolvanApi facade({}, {}, {}, {}, storeTokens, [&live] { return live.joined(); }, {}, endpoint_);
+  // A stop cuts off the request under way: lives in this thread, so the abort runs here.
+  QObject stopper;
+  QObject::connect(
+      this, &FirstDownloadWorker::stopAsked, &stopper, [&facade] { facade.connection()->abortTransfers(); },
+      Qt::QueuedConnection);
+  if (stop_) {
+    database.openCloseStore(false);
+    return;
+  }
 
   emit message(progressMessage(0.0));
   const repository::InitialRepository initial(facade, database);

@@ -221,7 +221,9 @@ QCoro::Task<> LoginBloc::userLoggedIn(LoginUserLoggedIn event) {
   FolvanWidget::updateWidget();
   repository_.setChannelModel(std::nullopt);
   // Loading stays set: the page is replaced at once.
-  update({.status = manager->syncData ? LoginStatus::navigateToHome : LoginStatus::navigateToCloud});
+  // Another login of the same account may have left its own data in the store: only this
+  // user's own completed download goes straight home.
+  update({.status = account_->isDownloaded() ? LoginStatus::navigateToHome : LoginStatus::navigateToCloud});
 }
 
 void LoginBloc::mobilePasted(const LoginMobilePasteEvent& event) {

@@ -389,10 +389,10 @@ QCoro::Task<> SplashBloc::start() {
 QCoro::Task<> SplashBloc::navigate(SplashNavigate event) {
   if (event.wait) co_await QCoro::sleepFor(milliseconds(timing().logoMs));
   if (gone()) co_return;
-  const auto manager = repository_.accountRepository().getCurrentManager();
-  if (!manager) {
+  const repository::AccountRepository accounts = repository_.accountRepository();
+  if (!accounts.getCurrentManager()) {
     put(state().copyWith(SplashStatus::navigateToLogin));
-  } else if (!manager->syncData) {
+  } else if (!accounts.isDownloaded()) {
     put(state().copyWith(SplashStatus::navigateToCloud));
   } else {
     put(state().copyWith(SplashStatus::navigateToHome));

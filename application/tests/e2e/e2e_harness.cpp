@@ -20,6 +20,7 @@
 #include "platform/deployment.h"
 #include "repository/auth_repository.h"
 #include "broadcast/folvan_broadcast.h"
+#include "local_database/folvan_database.h"
 
 #include <gtest/gtest.h>
 #include "testsupport/paths.h"
@@ -63,10 +64,11 @@ bool E2eApp::signIn(const QString& role) {
   repository::ApplicationRepository* repo = app::rootRepository();
   if (!repo) return false;
   QJsonObject login;
-  for (const QJsonValue& entry : world_.get(QStringLiteral("logins")).toArray()) {
-    const QJsonObject e = entry.toObject();
-    const bool wanted = role.isEmpty() ? !e.contains(QStringLiteral("agent_id")) : e[QStringLiteral("role")].toString() == role;
-    if (login.isEmpty() && wanted) login = e;
+  for (const QJsonValue& value : world_.get(QStringLiteral("logins")).toArray()) {
+    const QJsonObject entry = value.toObject();
+    const bool wanted = role.isEmpty() ? !entry.contains(QStringLiteral("agent_id"))
+                                       : entry.value(QStringLiteral("role")).toString() == role;
+    if (login.isEmpty() && wanted) login = entry;
   }
   if (login.isEmpty()) return false;
   const std::string mobile = login[QStringLiteral("mobile")].toString().toStdString();
@@ -77,10 +79,18 @@ bool E2eApp::signIn(const QString& role) {
   const nlohmann::ordered_json body{{"user_id", login[QStringLiteral("user_id")].toString().toStdString()},
                                     {"mobile", mobile},
                                     {"device", app::deviceDescription()},
-                                    {"agent_id", login[QStringLiteral("agent_id")].toString().toStdString()},
+                                    {"agent_id", login.value(QStringLiteral("agent_id")).toString().toStdString()},
                                     {"code", code}};
   if (!QCoro::waitFor(auth.login(body, std::string(), std::string())).succeeded()) return false;
-  return waitFor([repo] { return repo->folvanBroadcast().joined(); }, 10000);
+  // The record signed in: the member's own for an agent.
+  const QString key = login.contains(QStringLiteral("agent_id")) ? QStringLiteral("agent_id") : QStringLiteral("user_id");
+  const std::string signedIn = login.value(key).toString().toStdString();
+  return waitFor(
+      [repo, signedIn] {
+        const auto current = repo->folvanDatabase().currentUser();
+        return repo->folvanBroadcast().joined() && current && current->serverId == signedIn;
+      },
+      10000);
 }
 
 QJsonArray E2eApp::logins() const { return world_.get(QStringLiteral("logins")).toArray(); }

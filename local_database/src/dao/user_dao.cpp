@@ -125,19 +125,57 @@ void UserDao::removeMedia(const std::string& serverId, const std::string& imageL
   if (currentChanged) database().setCurrentUser();
 }
 
+bool UserDao::isDownloaded(const std::optional<User>& user) const {
+  // Read from the store: a download on the worker thread marks the record while this database
+  // is closed.
+  const auto self = user ? findById<User>(user->id) : getCurrentUser();
+  return self && self->syncData;
+}
+
+std::vector<User> UserDao::markedLogins(const User& account, int64_t keptId) const {
+  std::vector<User> marked;
+  if (account.id != keptId && account.syncData) marked.push_back(account);
+  for (auto& agent : getQuery<User>(User_.parent.equals(account.id)).build().find())
+    if (agent.id != keptId && agent.syncData) marked.push_back(std::move(agent));
+  return marked;
+}
+
 void UserDao::update(int64_t timestamp, bool syncData) {
   auto account = user();
   if (!account) return;
-  account->updatedDate = timestamp;
-  if (syncData) account->syncData = true;
-  save(*account);
+  runInTransaction([&] {
+    std::optional<User> self;
+    if (syncData) {
+      const auto current = findCurrentUser();
+      self = current && current->id != account->id ? findById<User>(current->id) : std::nullopt;
+      for (auto& other : markedLogins(*account, self ? self->id : account->id)) {
+        if (other.id == account->id) continue;  // stored below
+        other.syncData = false;
+        save(other);
+      }
+      account->syncData = !self;
+    }
+    account->updatedDate = timestamp;
+    save(*account);
+    if (self) {
+      self->syncData = true;
+      save(*self);
+    }
+  });
 }
 
 bool UserDao::clearSyncData() {
   auto account = user();
   if (!account) return false;
-  account->syncData = false;
-  save(*account);
+  runInTransaction([&] {
+    for (auto& marked : markedLogins(*account, 0)) {
+      if (marked.id == account->id) continue;  // stored below
+      marked.syncData = false;
+      save(marked);
+    }
+    account->syncData = false;
+    save(*account);
+  });
   return true;
 }
 

@@ -184,8 +184,12 @@ User UserDao::saveUser(const Json& json, const std::optional<std::string>& refre
   try {
     return runInTransaction([&] {
       std::optional<User> parent;
-      if (const Json* ref = GM::getMapNullable(json, "user_ref"))
+      // An account reset for a new download is reset for each of its logins.
+      bool accountReset = false;
+      if (const Json* ref = GM::getMapNullable(json, "user_ref")) {
         parent = saveUser(*ref, std::nullopt, std::nullopt, false);
+        accountReset = readUser(*ref).clearSyncData;
+      }
       const UserFields f = readUser(json);
 
       auto found = parent ? findByServerId(f.serverId, UserType::agent, parent->id)
@@ -204,7 +208,7 @@ User UserDao::saveUser(const Json& json, const std::optional<std::string>& refre
         user.loggedIn = true;
         setCurrent(user);
       }
-      if (f.clearSyncData) user.syncData = false;
+      if (f.clearSyncData || accountReset) user.syncData = false;
       applyProfile(*this, user, f);
 
       std::vector<User> sameId;

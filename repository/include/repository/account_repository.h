@@ -64,6 +64,9 @@ class AccountRepository {
                                               std::int64_t order = -1) const;
   // The next start downloads the account's data in full again; false without an account.
   bool clearSyncData() const;
+  // The store holds the signed-in user's own data complete (its first download has finished and
+  // no other login of the account has downloaded since); false without a signed-in user.
+  bool isDownloaded() const;
   // Signs the current user out of the store, when there is one, and rejoins the live channel.
   void logout() const;
 

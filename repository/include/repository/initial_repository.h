@@ -55,7 +55,7 @@ class InitialRepository {
 
   // What the first download reports after every page: records so far / total × 100.
   using OnProgress = std::function<void(double percent)>;
-  // Asked after every stored page: true ends the download there, as a failure.
+  // Asked before every request and after every answer: true ends the download there, as a failure.
   using StopRequested = std::function<bool()>;
 
   [[nodiscard]] static std::shared_ptr<SyncGate> newSyncGate();
@@ -108,8 +108,9 @@ class InitialRepository {
   // not-seen markers, file notes), `finish` with the start time, then `sync`. A count of -2
   // downloads nothing and only finishes and synchronises. Ends at the first failure with its
   // Generic (the kinds stored by then stay; the account stays not downloaded). On success
-  // `data` is the number of records downloaded. When `stopRequested` answers true after a page,
-  // the download ends there like a failure, with kStoppedError.
+  // `data` is the number of records downloaded. `stopRequested` is asked before every page is
+  // requested and after every answer: once it answers true the download ends like a failure,
+  // with kStoppedError; no further page is asked for and a page answered after it is not stored.
   [[nodiscard]] QCoro::Task<Generic> runFirstDownload(OnProgress onProgress = {},
                                                       StopRequested stopRequested = {}) const;
 

@@ -21,8 +21,9 @@ namespace app {
 //   {"type":"error","error":text}      after a failure or an exception, the worker's last act
 // Both closing messages are sent after the worker has closed its store.
 //
-// requestStop() ends the download after the page under way (nothing more is sent); the owner
-// then waits for the thread before the interface's store opens again.
+// requestStop() ends the download at once: the request under way is cut off, no further page is
+// asked for and nothing more is sent; the worker closes its store and ends. The owner then waits
+// for the thread before the interface's store opens again.
 class FOLVAN_APP_EXPORT FirstDownloadWorker : public QThread {
   Q_OBJECT
 
@@ -30,7 +31,8 @@ class FOLVAN_APP_EXPORT FirstDownloadWorker : public QThread {
   FirstDownloadWorker(QString dataDir, QUrl endpoint, QObject* parent = nullptr);
   ~FirstDownloadWorker() override;
 
-  void requestStop() { stop_ = true; }
+  // From any thread.
+  void requestStop();
   bool stopRequested() const { return stop_; }
 
   // The shown text of a failure that has no text of its own.
@@ -38,6 +40,8 @@ class FOLVAN_APP_EXPORT FirstDownloadWorker : public QThread {
 
  signals:
   void message(const QString& json);
+  // Carries a stop to the worker's own thread, where its transfers run.
+  void stopAsked();
 
  protected:
   void run() override;

@@ -60,9 +60,18 @@ class UserDao : public BaseDao {
   void removeByParent(int64_t parentLocalId);
   // Clears `image` where it equals `imageLink` on the records with that server id.
   void removeMedia(const std::string& serverId, const std::string& imageLink);
-  // The account's updatedDate becomes `timestamp` (and syncData true when asked).
+  // The logins of one account (its manager and its agents) share its records in the store, but
+  // each login downloads the part of them it may see. The store holds one login's part at a
+  // time: the login whose own record carries syncData, at most one per account.
+  //
+  // Whether the store holds the data of the signed-in user (or `user`) complete: its own record
+  // carries syncData (an agent's is its own mark, not its manager's).
+  bool isDownloaded(const std::optional<User>& user = std::nullopt) const;
+  // The account's updatedDate becomes `timestamp`. With `syncData` the stored data becomes the
+  // signed-in user's: its own record is marked and every other login of the account unmarked.
   void update(int64_t timestamp, bool syncData = false);
-  // Clears the account's syncData; false (nothing stored) without an account.
+  // Unmarks every login of the account (a download begins, or the account's data was reset);
+  // false (nothing stored) without an account.
   bool clearSyncData();
   // Marks the current user's identity verified; false without a current user.
   bool setNationalCode();
@@ -134,6 +143,8 @@ class UserDao : public BaseDao {
   std::optional<std::string> findToken(TokenKind kind, const std::string& serverId, UserType type,
                                        const std::string& parentServerId) const;
   std::optional<User> parentOf(const User& user) const;
+  // The account's logins that carry syncData, but for the record `keptId`.
+  std::vector<User> markedLogins(const User& account, int64_t keptId) const;
 };
 
 }  // namespace localdb
