@@ -60,7 +60,8 @@ class UserDao : public BaseDao {
   void removeByParent(int64_t parentLocalId);
   // Clears `image` where it equals `imageLink` on the records with that server id.
   void removeMedia(const std::string& serverId, const std::string& imageLink);
-  // The account's updatedDate becomes `timestamp` (and syncData true when asked).
+  // The account's updatedDate becomes `timestamp` (and syncData true when asked), unless the
+  // time is far ahead of the server's clock (platform/server_clock.h): then it stays as it was.
   void update(int64_t timestamp, bool syncData = false);
   // Clears the account's syncData; false (nothing stored) without an account.
   bool clearSyncData();
