@@ -1,5 +1,6 @@
 #include "api/connection.h"
 
+#include <QIODevice>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -11,10 +12,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "local_database/util/util.h"
 #include "platform/deployment.h"
+#include "platform/json_input.h"
+#include "platform/server_clock.h"
+#include "reply_bounds.h"
 
 Q_LOGGING_CATEGORY(lcApi, "folvan.api")
 
@@ -109,13 +114,41 @@ struct DeleteLater {
   void operator()(QObject* object) const { object->deleteLater(); }
 };
 
+// A request body that can be read once only. The network stack sends a request again by
+// itself when the connection drops before the answer starts; for a write the server may
+// already have acted (a second record for one tap), so instead of rewinding such a body the
+// stack reports the drop, and the user retries knowingly.
+class OneShotBody : public QIODevice {
+ public:
+  explicit OneShotBody(QByteArray bytes) : bytes_(std::move(bytes)) { open(QIODevice::ReadOnly); }
+  bool isSequential() const override { return true; }
+  bool reset() override { return false; }
+  bool seek(qint64) override { return false; }
+  qint64 bytesAvailable() const override { return bytes_.size() - read_ + QIODevice::bytesAvailable(); }
+  bool atEnd() const override { return read_ == bytes_.size() && QIODevice::bytesAvailable() == 0; }
+
+ protected:
+  qint64 readData(char* data, qint64 max) override {
+    const qint64 n = std::min(max, bytes_.size() - read_);
+    std::memcpy(data, bytes_.constData() + read_, static_cast<std::size_t>(n));
+    read_ += n;
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  QByteArray bytes_;
+  qint64 read_ = 0;
+};
+
 }  // namespace
 
 // What came back from one HTTP exchange.
 struct Connection::Exchange {
-  bool transportFailed = true;  // no complete HTTP answer: network, time-out, cut transfer
+  bool transportFailed = true;  // no complete HTTP answer: network, time-out, cut transfer, a bound passed
   int status = 0;
   QByteArray body;
+  std::optional<std::int64_t> serverDate;  // the answer's Date, when it carried a readable one
 };
 
 struct Connection::Settled {
@@ -138,6 +171,8 @@ Connection::Connection(OnLogout onLogout, OnTokens onTokens, JoinedProbe joined,
       onTokens_(std::move(onTokens)),
       joined_(std::move(joined)),
       endpoint_(endpoint.isEmpty() ? platform::Deployment::current().server : std::move(endpoint)),
+      deadline_(platform::Deployment::current().requestDeadlineMs),
+      maxAnswerBytes_(platform::Deployment::current().maxAnswerBytes),
       http_(std::make_unique<QNetworkAccessManager>()) {}
 
 Connection::~Connection() = default;
@@ -200,14 +235,32 @@ QCoro::Task<Connection::Exchange> Connection::transfer(QNetworkRequest request, 
   request.setTransferTimeout(static_cast<int>(transferTimeout_.count()));
   // Nothing the request carries (the bearer token above all) may follow a redirect elsewhere.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-  std::unique_ptr<QNetworkReply, DeleteLater> reply(http_->sendCustomRequest(request, verb, body));
+  std::unique_ptr<QNetworkReply, DeleteLater> reply;
+  if (verb == "GET") {
+    reply.reset(http_->sendCustomRequest(request, verb, body));
+  } else {
+    // A write goes out once (see OneShotBody); unbuffered, the stack cannot rewind it either.
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    auto* once = new OneShotBody(std::move(body));
+    reply.reset(http_->sendCustomRequest(request, verb, once));
+    once->setParent(reply.get());
+  }
+  const ReplyBounds* bounds = ReplyBounds::attach(reply.get(), deadline_, maxAnswerBytes_);
   co_await reply.get();
 
   Exchange result;
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   const QNetworkReply::NetworkError error = reply->error();
   result.transportFailed = !status.isValid() || (error != QNetworkReply::NoError && !mirrorsStatus(error));
-  if (result.transportFailed) qCDebug(lcApi) << "transfer failed:" << error;
+  if (bounds->breach() == ReplyBounds::Breach::deadline) {
+    qCWarning(lcApi) << "answer not complete within" << deadline_.count() << "ms, given up";
+  } else if (bounds->breach() == ReplyBounds::Breach::size) {
+    qCWarning(lcApi) << "answer larger than" << maxAnswerBytes_ << "bytes, given up";
+  } else if (result.transportFailed) {
+    qCDebug(lcApi) << "transfer failed:" << error;
+  }
+  result.transportFailed = result.transportFailed || bounds->breach() != ReplyBounds::Breach::none;
   result.status = status.toInt();
   if (!result.transportFailed) {
     result.body = reply->readAll();
@@ -217,6 +270,7 @@ QCoro::Task<Connection::Exchange> Connection::transfer(QNetworkRequest request, 
       result.transportFailed = true;
       qCDebug(lcApi) << "transfer cut short";
     }
+    result.serverDate = platform::server_clock::parseHttpDate(reply->rawHeader("Date"));
   }
   co_return result;
 }
@@ -307,7 +361,7 @@ QCoro::Task<std::pair<Connection::Renewal, Connection::TokenPair>> Connection::p
   qCDebug(lcApi).noquote() << "POST" << url->path() << answer.status;
   if (answer.status == 401 || answer.body.isEmpty()) co_return std::pair{Renewal::Refused, TokenPair{}};
 
-  const Json json = Json::parse(answer.body.begin(), answer.body.end(), nullptr, false);
+  const Json json = platform::parseJsonInput(std::string_view(answer.body.constData(), answer.body.size()));
   if (!json.is_object()) co_return failed;
   const auto data = json.find("data");
   if (data == json.end() || !data->is_object()) co_return failed;
@@ -386,8 +440,11 @@ QCoro::Task<std::optional<Json>> Connection::send(Path path, Request request) {
     if (!quiet) report(kServerError);
     co_return std::nullopt;
   }
-  Json json = Json::parse(answer.body.begin(), answer.body.end(), nullptr, false);
+  // The server's clock as this answer shows it, for the times it hands over to be stored.
+  if (answer.serverDate) platform::server_clock::observe(*answer.serverDate);
+  Json json = platform::parseJsonInput(std::string_view(answer.body.constData(), answer.body.size()));
   if (!json.is_object()) {
+    qCDebug(lcApi).noquote() << verb << url->path() << "answered no JSON object, or one nested too deep";
     fail();
     co_return std::nullopt;
   }

@@ -12,10 +12,6 @@ std::string encoded(std::string_view value) {
   return QByteArray(value.data(), static_cast<qsizetype>(value.size())).toPercentEncoding().toStdString();
 }
 
-bool isIdChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-}
-
 }  // namespace
 
 Path& Path::add(const char* literal) {
@@ -24,10 +20,7 @@ Path& Path::add(const char* literal) {
 }
 
 Path& Path::id(std::string_view id) {
-  if (id.empty() || id.size() > 64) return refuse("id", id);
-  for (char c : id) {
-    if (!isIdChar(c)) return refuse("id", id);
-  }
+  if (!localdb::Util::isServerId(id)) return refuse("id", id);
   text_ += encoded(id);
   return *this;
 }

@@ -237,3 +237,103 @@ TEST_F(ConnectionTest, SingleRequestOutsideTheEnvelope) {
 }
 
 }  // namespace
+
+namespace {
+
+// The deepest answer read, and the first one refused.
+std::string nestedAnswer(size_t depth) {
+  // The envelope and its "data" are two of the levels.
+  return R"({"statusCode":200,"data":)" + std::string(depth - 1, '[') + "1" + std::string(depth - 1, ']') + "}";
+}
+
+// An answer JSON can hold but nested far deeper than any the server sends: refused where it
+// arrives, with the usual text, before anything walks it.
+TEST_F(ConnectionTest, AnswersNestedPastTheBoundAreRefused) {
+  struct Case {
+    std::string body;
+    bool answered;
+  };
+  const Case cases[] = {
+      {nestedAnswer(64), true},
+      {nestedAnswer(65), false},
+      {nestedAnswer(300000), false},
+      // A file record whose agent is a list 300,000 deep, as a delta would carry it.
+      {R"({"statusCode":200,"data":{"properties":[{"_id":"f1","agent_ref":)" + std::string(300000, '[') +
+           std::string(300000, ']') + "}]}}",
+       false},
+  };
+  for (const Case& c : cases) {
+    world.del(QStringLiteral("faults"));
+    fault({{"path", "note"}, {"status", 200}, {"body", QString::fromStdString(c.body)}});
+    errors.clear();
+    EXPECT_EQ(send("note", {.accessToken = token}).has_value(), c.answered) << c.body.size();
+    EXPECT_EQ(errors, c.answered ? std::vector<std::string>{} : std::vector<std::string>{Connection::kServerError});
+  }
+}
+
+// A write whose answer is lost before its first byte may have been carried out: it is not sent
+// again behind the user's back (a second record for one tap), the loss is shown instead. A read
+// is still sent again, as the network stack does.
+TEST_F(ConnectionTest, AWriteIsNeverSentTwice) {
+  for (const char* method : {"POST", "PUT", "DELETE"}) {
+    SCOPED_TRACE(method);
+    world.del(QStringLiteral("requests"));
+    errors.clear();
+    fault({{"path", "friend/request"}, {"method", method}, {"cutAfter", 0}, {"times", 1}});
+    const Method verb = QByteArray(method) == "POST"  ? Method::Post
+                        : QByteArray(method) == "PUT" ? Method::Put
+                                                      : Method::Delete;
+    EXPECT_FALSE(send("friend/request", {.accessToken = token, .method = verb}));
+    EXPECT_EQ(errors, std::vector<std::string>{Connection::kServerError});
+    EXPECT_EQ(requests("friend/request").size(), 1u);
+  }
+
+  // The body of a write still goes out whole when nothing is lost.
+  world.del(QStringLiteral("requests"));
+  EXPECT_TRUE(send("note", {.accessToken = token, .data = {{"title", std::string(100000, 'x')}}}));
+  const auto notes = requests("note");
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].at("body").at("title").get<std::string>().size(), 100000u);
+
+  errors.clear();
+  fault({{"path", "friend"}, {"method", "GET"}, {"cutAfter", 0}, {"times", 1}});
+  EXPECT_TRUE(send("friend", {.accessToken = token, .method = Method::Get}));
+  EXPECT_EQ(requests("friend").size(), 2u);
+  EXPECT_TRUE(errors.empty());
+}
+
+// However steadily an answer comes, it has a total deadline; however it is sent, a size limit.
+TEST_F(ConnectionTest, AnAnswerHasADeadlineAndASizeLimit) {
+  const QJsonObject envelope{{"statusCode", 200}, {"data", "x"}};
+  // One byte every 100 ms: the transfer never stalls for its time-out, yet takes seconds.
+  connection().setTransferTimeout(std::chrono::milliseconds(2000));
+  connection().setRequestDeadline(std::chrono::milliseconds(500));
+  fault({{"path", "note"}, {"status", 200}, {"body", envelope}, {"drip", 100}, {"times", 1}});
+  EXPECT_FALSE(send("note", {.accessToken = token}));
+  EXPECT_EQ(errors, std::vector<std::string>{Connection::kServerError});
+
+  connection().setRequestDeadline(std::chrono::milliseconds(60000));
+  connection().setMaxAnswerBytes(256 * 1024);
+  struct Case {
+    const char* name;
+    QJsonObject fault;
+    bool answered;
+  };
+  const Case cases[] = {
+      {"with its length", {{"padTo", 4 * 1024 * 1024}}, false},
+      {"without a length", {{"padTo", 4 * 1024 * 1024}, {"chunked", true}}, false},
+      {"just under the limit", {{"padTo", 256 * 1024}, {"chunked", true}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors.clear();
+    QJsonObject f = c.fault;
+    f.insert("path", "note");
+    f.insert("times", 1);
+    fault(f);
+    EXPECT_EQ(send("note", {.accessToken = token}).has_value(), c.answered);
+    EXPECT_EQ(errors.size(), c.answered ? 0u : 1u);
+  }
+}
+
+}  // namespace

@@ -2,28 +2,38 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace broadcast {
 
-std::optional<QByteArray> gunzip(const QByteArray& data) {
+Gunzipped gunzip(const QByteArray& data, qsizetype maxSize) {
+  using Status = Gunzipped::Status;
   if (data.size() < 2 || static_cast<unsigned char>(data[0]) != 0x1f ||
       static_cast<unsigned char>(data[1]) != 0x8b)
-    return std::nullopt;
+    return {};
 
   z_stream stream{};
   // 16 + MAX_WBITS: gzip wrapping only.
-  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
+  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) return {};
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
   stream.avail_in = static_cast<uInt>(data.size());
 
-  QByteArray out;
+  Gunzipped result;
+  QByteArray& out = result.content;
   char chunk[16384];
   int status = Z_OK;
   for (;;) {
+    // Never more than one byte past the bound, which is how a larger content is told.
+    const qsizetype room = std::min<qsizetype>(sizeof chunk, maxSize - out.size() + 1);
     stream.next_out = reinterpret_cast<Bytef*>(chunk);
-    stream.avail_out = sizeof chunk;
+    stream.avail_out = static_cast<uInt>(room);
     status = inflate(&stream, Z_NO_FLUSH);
     if (status != Z_OK && status != Z_STREAM_END) break;
-    out.append(chunk, static_cast<qsizetype>(sizeof chunk - stream.avail_out));
+    out.append(chunk, room - static_cast<qsizetype>(stream.avail_out));
+    if (out.size() > maxSize) {
+      result.status = Status::tooLarge;
+      break;
+    }
     if (status == Z_STREAM_END) {
       if (stream.avail_in == 0) break;
       // Another member follows.
@@ -39,8 +49,9 @@ std::optional<QByteArray> gunzip(const QByteArray& data) {
     }
   }
   inflateEnd(&stream);
-  if (status != Z_STREAM_END) return std::nullopt;
-  return out;
+  if (result.status != Status::tooLarge) result.status = status == Z_STREAM_END ? Status::ok : Status::malformed;
+  if (result.status != Status::ok) out.clear();
+  return result;
 }
 
 }  // namespace broadcast

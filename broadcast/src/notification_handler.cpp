@@ -12,6 +12,7 @@
 #include "local_database/util/get_members.h"
 #include "notification_families.h"
 #include "objectstore/store.h"
+#include "platform/json_input.h"
 
 Q_LOGGING_CATEGORY(lcNotify, "folvan.notify", QtWarningMsg)
 
@@ -98,8 +99,8 @@ bool NotificationHandler::handleNotification(const std::string& text, BroadcastE
 
   Outcome outcome;
   try {
-    const Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (message.is_discarded()) throw localdb::JsonTypeError("not JSON");
+    const Json message = platform::parseJsonInput(text);
+    if (message.is_discarded()) throw localdb::JsonTypeError("not JSON, or nested too deep");
     const Json& content = GM::getMap(message, "content");
     const std::string type = GM::getString(content, "type");
     const auto dataIt = content.find("data");

@@ -190,8 +190,12 @@ void SocketConnection::onData(BroadcastEvent event, const Json& args) {
     return;
   }
   const auto& bytes = args[0].get_binary();
-  const auto text = gunzip(QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                      static_cast<qsizetype>(bytes.size())));
+  const Gunzipped text =
+      gunzip(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+  if (text.status == Gunzipped::Status::tooLarge) {
+    qCWarning(lcLive) << "inflates past" << kMaxNoticeBytes << "bytes, dropped:" << toString(event).c_str();
+    return;
+  }
   if (!text) {
     qCDebug(lcLive) << "not gzip, dropped:" << toString(event).c_str();
     return;
@@ -201,7 +205,7 @@ void SocketConnection::onData(BroadcastEvent event, const Json& args) {
     return;
   }
   // Malformed UTF-8 becomes the replacement character.
-  sink_(QString::fromUtf8(*text).toStdString(), event);
+  sink_(QString::fromUtf8(text.content).toStdString(), event);
 }
 
 }  // namespace broadcast

@@ -36,12 +36,46 @@ TEST(Gunzip, ReadsMembersOfAnySize) {
   for (const QByteArray& text : {QByteArray(), persian, big}) {
     const auto out = gunzip(gzip(text));
     ASSERT_TRUE(out);
-    EXPECT_EQ(*out, text);
+    EXPECT_EQ(out.content, text);
   }
   // Two members in a row read as one text.
   const auto both = gunzip(gzip("ab") + gzip("cd"));
   ASSERT_TRUE(both);
-  EXPECT_EQ(*both, "abcd");
+  EXPECT_EQ(both.content, "abcd");
+}
+
+TEST(Gunzip, GivesUpOnceTheContentPassesTheBound) {
+  using Status = broadcast::Gunzipped::Status;
+  // A few KiB of gzip that would inflate to 64 MiB.
+  const QByteArray bomb = gzip(QByteArray(64 * 1024 * 1024, '\0'));
+  ASSERT_LT(bomb.size(), 128 * 1024);
+  const auto refused = gunzip(bomb);
+  EXPECT_EQ(refused.status, Status::tooLarge);
+  EXPECT_TRUE(refused.content.isEmpty());
+
+  const QByteArray text(1000, 'x');
+  QByteArray cut = gzip(text);
+  cut.chop(4);  // inside its trailer, after the whole content
+  struct Case {
+    QByteArray data;
+    qsizetype maxSize;
+    Status status;
+  };
+  const Case cases[] = {
+      {gzip(text), 1000, Status::ok},  // exactly the bound
+      {gzip(text), 999, Status::tooLarge},
+      {gzip(text.left(600)) + gzip(text.left(600)), 1000, Status::tooLarge},  // counted over members
+      {gzip(QByteArray()), 0, Status::ok},
+      {cut, 10, Status::tooLarge},  // cut short, but too large before the cut
+      {cut, 5000, Status::malformed},
+  };
+  for (const Case& c : cases) {
+    const auto out = gunzip(c.data, c.maxSize);
+    EXPECT_EQ(out.status, c.status) << c.maxSize;
+    if (c.status == Status::ok) EXPECT_EQ(out.content, text.left(c.maxSize));
+  }
+  EXPECT_TRUE(gunzip(gzip(QByteArray(broadcast::kMaxNoticeBytes, 'a'))));
+  EXPECT_EQ(gunzip(gzip(QByteArray(broadcast::kMaxNoticeBytes + 1, 'a'))).status, Status::tooLarge);
 }
 
 TEST(Gunzip, RefusesWhatIsNotWholeGzip) {
@@ -56,5 +90,9 @@ TEST(Gunzip, RefusesWhatIsNotWholeGzip) {
       corrupt,
       good + "trailing",
   };
-  for (const QByteArray& data : cases) EXPECT_FALSE(gunzip(data)) << data.toHex().toStdString();
+  for (const QByteArray& data : cases) {
+    const auto out = gunzip(data);
+    EXPECT_EQ(out.status, broadcast::Gunzipped::Status::malformed) << data.toHex().toStdString();
+    EXPECT_TRUE(out.content.isEmpty());
+  }
 }

@@ -2,6 +2,8 @@
 // topic, one notification at a time in sending order; failures leave nothing behind and ask
 // for a delta; the account's last-update time only moves forward.
 
+#include <QDateTime>
+
 #include <algorithm>
 
 #include "local_database/api/contact_db_api.h"
@@ -12,6 +14,7 @@
 #include "local_database/api/shelves_db_api.h"
 #include "broadcast/notification_queue.h"
 #include "local_database/entities/file.h"
+#include "gzip.h"
 #include "notification_test_support.h"
 
 namespace notifytest {
@@ -337,6 +340,54 @@ TEST_F(NotificationData, WatermarkOnlyMovesForward) {
   EXPECT_TRUE(localdb::NoteDbApi(*db).findByServerId("w-3")) << "applied without a timestamp";
   EXPECT_EQ(postsOf("note_notify").size(), 3u);
   EXPECT_EQ(count("sync"), 1);
+}
+
+// What a hostile server could send: each is refused whole (nothing written, posted or stored as
+// the last-update time), without a crash, and the channel goes on with the next notice.
+TEST_F(NotificationData, HostileNoticesAreRefusedWhole) {
+  signInAndJoin();
+  localdb::AccountDbApi(*db).updateTime(500);
+  const auto notice = [](const std::string& data) {
+    return R"({"content":{"type":"create","data":)" + data + R"(},"timestamp":900})";
+  };
+  const std::string deep = std::string(300000, '[') + std::string(300000, ']');
+  // A file whose agent is a list 300,000 deep: refused where the notice is read, before the
+  // store walks it.
+  notifyRaw("property_notify", notice(R"({"file":{"_id":"f-deep","type":50,"trade_ref":1,"agent_ref":)" + deep + "}}"));
+  // Nested just past the bound, in a member nothing reads.
+  notifyRaw("note_notify",
+            notice(R"({"_id":"n-deep","title":"x","extra":)" + std::string(62, '[') + std::string(62, ']') + "}"));
+  // A few KiB that inflate past the bound of a notice: refused while inflating.
+  notifyRaw("note_notify", notice(noteRecord("n-big").dump()) + std::string(broadcast::kMaxNoticeBytes, ' '));
+  // A record under an id no request could carry: it could never be edited or removed.
+  notify("note_notify", "create", noteRecord("../../x"), 940);
+  notify("note_notify", "create", noteRecord("n-after"), 950);
+  drain();
+
+  EXPECT_FALSE(localdb::NoteDbApi(*db).findByServerId("../../x"));
+  EXPECT_FALSE(localdb::FileDbApi(*db).findByServerId("f-deep"));
+  EXPECT_FALSE(localdb::NoteDbApi(*db).findByServerId("n-deep"));
+  EXPECT_FALSE(localdb::NoteDbApi(*db).findByServerId("n-big"));
+  EXPECT_TRUE(localdb::NoteDbApi(*db).findByServerId("n-after"));
+  EXPECT_EQ(postsOf("note_notify").size(), 1u);
+  EXPECT_EQ(watermark(), 950);
+  // The three read and refused ask for a delta; the one never inflated is dropped on arrival.
+  EXPECT_EQ(count("sync"), 3);
+}
+
+// A notice's time far ahead of the server's clock would become the point the next delta starts
+// from and hide every change until then: it is not stored.
+TEST_F(NotificationData, ATimeFarAheadIsNotTheLastUpdate) {
+  signInAndJoin();
+  localdb::AccountDbApi(*db).updateTime(500);
+  notify("note_notify", "create", noteRecord("far"), 9000000000000000000);
+  drain();
+  EXPECT_TRUE(localdb::NoteDbApi(*db).findByServerId("far")) << "the change itself is applied";
+  EXPECT_EQ(watermark(), 500);
+  const int64_t now = QDateTime::currentMSecsSinceEpoch();
+  notify("note_notify", "create", noteRecord("near"), now);
+  drain();
+  EXPECT_EQ(watermark(), now);
 }
 
 TEST_F(NotificationData, ConnectionEventsChangeNothing) {

@@ -43,7 +43,7 @@ TEST_F(FileNotes, BuildsTheNoteFromItsKeys) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Json json = note(std::string("n-") + c.name);
+    Json json = note("n-" + std::to_string(&c - cases));  // a server id: no blanks
     json.update(c.extra);
     const auto saved = dao().saveFileNote(json);
     const auto n = *dao().findByServerId(*saved.serverId);

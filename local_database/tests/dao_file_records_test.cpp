@@ -128,7 +128,7 @@ TEST_F(FileRecordsTest, TotalPriceOfRentFiles) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Json r = record("minimal");
-    r["_id"] = std::string("p-") + c.name;
+    r["_id"] = "p-" + std::to_string(&c - cases);  // a server id: no blanks
     r["trade_ref"] = c.trade;
     r["price"] = Json::object();
     if (c.price1) r["price"]["price_1"] = *c.price1;

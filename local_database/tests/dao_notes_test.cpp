@@ -79,7 +79,7 @@ TEST_F(Notes, TodayRunsFromMidnightToNextMidnight) {
   int expected = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string id = c.name;
+    const std::string id = "note-" + std::to_string(&c - cases);  // a server id: no blanks
     notes().saveNote(note(id, c.alarm));
     const auto found = ids(notes().search(true, std::nullopt));
     EXPECT_EQ(std::find(found.begin(), found.end(), id) != found.end(), c.today);

@@ -80,3 +80,24 @@ TEST(GetMembers, ANonObjectIsRefused) {
 
 }  // namespace
 }  // namespace localdb
+
+namespace localdb {
+namespace {
+
+// The id a server record is stored under must be one a request path can carry again.
+TEST(GetMembers, AServerIdIsOnlyWhatARequestCanNameAgain) {
+  for (const char* id : {"5e0000000000000000000001", "f-notes", "A_z-9", "x"}) {
+    EXPECT_EQ(GetMembers::getServerId(nlohmann::ordered_json{{"_id", id}}), id);
+  }
+  EXPECT_EQ(GetMembers::getServerId(nlohmann::ordered_json{{"id", std::string(64, 'a')}}, "id"), std::string(64, 'a'));
+  const nlohmann::ordered_json refused[] = {
+      "../../x", "", std::string(65, 'a'), "a b", "a/b", "a.b", "آ", "x\n", 12, nullptr,
+  };
+  for (const auto& id : refused) {
+    EXPECT_THROW(GetMembers::getServerId(nlohmann::ordered_json{{"_id", id}}), JsonTypeError) << id.dump();
+  }
+  EXPECT_THROW(GetMembers::getServerId(nlohmann::ordered_json::object()), JsonTypeError);
+}
+
+}  // namespace
+}  // namespace localdb

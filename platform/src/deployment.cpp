@@ -3,12 +3,23 @@
 #include <QCommandLineParser>
 #include <QStandardPaths>
 
+#include <limits>
+#include <optional>
+
 namespace platform {
 
 namespace {
 QUrl defaultTermsUrl(const QString& siteHost) {
   if (siteHost.isEmpty()) return {};
   return QUrl(QStringLiteral("https://") + siteHost + QStringLiteral("/terms"));
+}
+
+// A positive whole number of the command line or the environment; nothing otherwise.
+std::optional<qint64> positive(const QString& text) {
+  bool ok = false;
+  const qint64 value = text.trimmed().toLongLong(&ok);
+  if (!ok || value <= 0) return std::nullopt;
+  return value;
 }
 
 QUrl defaultHomePage(const QString& siteHost) {
@@ -65,6 +76,11 @@ Deployment Deployment::fromArguments(const QStringList& arguments) {
   const QCommandLineOption homePage(QStringLiteral("home-page"), QStringLiteral("the product's home page"),
                                     QStringLiteral("url"));
   parser.addOption(homePage);
+  const QCommandLineOption requestDeadline(QStringLiteral("request-deadline"),
+                                           QStringLiteral("longest time of one REST exchange"), QStringLiteral("ms"));
+  const QCommandLineOption maxAnswerBytes(QStringLiteral("max-answer-bytes"),
+                                          QStringLiteral("largest REST answer read"), QStringLiteral("bytes"));
+  parser.addOptions({requestDeadline, maxAnswerBytes});
   parser.addOptions({server, dataDir, exitAfter, geocoder, grab, siteHost, fileHost, termsUrl});
   parser.parse(arguments);
 
@@ -95,6 +111,13 @@ Deployment Deployment::fromArguments(const QStringList& arguments) {
   if (const QString env = qEnvironmentVariable("FOLVAN_ARCHIVE_PASSWORD"); !env.isEmpty()) d.archivePassword = env;
   if (parser.isSet(archivePassword)) d.archivePassword = parser.value(archivePassword);
   if (parser.isSet(grab)) d.grabPath = parser.value(grab);
+  // A value that is no positive number keeps the default rather than switching a bound off.
+  for (const QString& text : {qEnvironmentVariable("FOLVAN_REQUEST_DEADLINE_MS"), parser.value(requestDeadline)}) {
+    if (const auto ms = positive(text); ms && *ms <= std::numeric_limits<int>::max()) d.requestDeadlineMs = int(*ms);
+  }
+  for (const QString& text : {qEnvironmentVariable("FOLVAN_MAX_ANSWER_BYTES"), parser.value(maxAnswerBytes)}) {
+    if (const auto bytes = positive(text)) d.maxAnswerBytes = *bytes;
+  }
   if (parser.isSet(exitAfter)) {
     bool ok = false;
     const int ms = parser.value(exitAfter).toInt(&ok);

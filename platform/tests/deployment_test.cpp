@@ -70,3 +70,30 @@ TEST(Deployment, AndroidPackageComesOnlyFromTheEnvironment) {
   EXPECT_EQ(platform::Deployment::fromArguments({"folvan"}).androidPackage, "ir.example.agent");
   qunsetenv("FOLVAN_ANDROID_PACKAGE");
 }
+
+TEST(Deployment, RequestBoundsAreTakenOnlyAsPositiveNumbers) {
+  qunsetenv("FOLVAN_REQUEST_DEADLINE_MS");
+  qunsetenv("FOLVAN_MAX_ANSWER_BYTES");
+  Deployment d = Deployment::fromArguments({"folvan"});
+  EXPECT_EQ(d.requestDeadlineMs, 300000);
+  EXPECT_EQ(d.maxAnswerBytes, 64 * 1024 * 1024);
+
+  qputenv("FOLVAN_REQUEST_DEADLINE_MS", "90000");
+  qputenv("FOLVAN_MAX_ANSWER_BYTES", "1048576");
+  d = Deployment::fromArguments({"folvan"});
+  EXPECT_EQ(d.requestDeadlineMs, 90000);
+  EXPECT_EQ(d.maxAnswerBytes, 1048576);
+  d = Deployment::fromArguments({"folvan", "--request-deadline", "5000", "--max-answer-bytes=4096"});
+  EXPECT_EQ(d.requestDeadlineMs, 5000);
+  EXPECT_EQ(d.maxAnswerBytes, 4096);
+
+  // Nothing that would switch a bound off or wrap around is taken.
+  qunsetenv("FOLVAN_REQUEST_DEADLINE_MS");
+  qunsetenv("FOLVAN_MAX_ANSWER_BYTES");
+  for (const char* bad : {"0", "-1", "abc", "", "99999999999999999999"}) {
+    d = Deployment::fromArguments({"folvan", "--request-deadline", bad, "--max-answer-bytes", bad});
+    EXPECT_EQ(d.requestDeadlineMs, 300000) << bad;
+    EXPECT_EQ(d.maxAnswerBytes, 64 * 1024 * 1024) << bad;
+  }
+  EXPECT_EQ(Deployment::fromArguments({"folvan", "--request-deadline", "3000000000"}).requestDeadlineMs, 300000);
+}

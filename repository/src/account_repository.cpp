@@ -7,7 +7,7 @@
 #include "broadcast/folvan_broadcast.h"
 #include "local_database/dao/user_dao.h"
 #include "local_database/folvan_database.h"
-#include "repository_support.h"
+#include "record_requests.h"
 
 namespace repository {
 
@@ -89,58 +89,69 @@ QCoro::Task<bool> fetchCities(api::FolvanApi& api, FolvanDatabase& database) {
 }
 
 QCoro::Task<std::optional<api::AccountListResponse>> fetchMyAccounts(api::FolvanApi& api, FolvanDatabase& database) {
+  const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
     auto mobiles = AccountDbApi(database).getMyMobileNumbers();
     auto request = api.accountApi().getAccounts(tokens.access, tokens.refresh, std::move(mobiles));
     co_return co_await std::move(request);
   } catch (const std::exception& error) {
-    logFailure("getMyAccounts", error);
+    support::refuseAnswer(reporter, "getMyAccounts", error);
   }
   co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<std::vector<api::Device>>> fetchDevices(api::FolvanApi& api, FolvanDatabase& database,
                                                                   std::optional<std::string> agentId) {
+  const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
     auto request = api.accountApi().getDevices(tokens.access, tokens.refresh, std::move(agentId));
     co_return co_await std::move(request);
   } catch (const std::exception& error) {
-    logFailure("getDevices", error);
+    support::refuseAnswer(reporter, "getDevices", error);
   }
   co_return std::nullopt;
 }
 
 QCoro::Task<bool> sendDeviceRemoval(api::FolvanApi& api, FolvanDatabase& database, std::optional<std::string> agentId,
                                     std::string deviceId) {
+  const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
     auto request = api.accountApi().removeDevice(tokens.access, tokens.refresh, std::move(deviceId), std::move(agentId));
     const std::optional<Json> answer = co_await std::move(request);
     co_return answer.has_value();
   } catch (const std::exception& error) {
-    logFailure("removeDevice", error);
+    support::refuseAnswer(reporter, "removeDevice", error);
   }
   co_return false;
 }
 
 QCoro::Task<std::optional<std::string>> sendProfileImage(api::FolvanApi& api, FolvanDatabase& database,
                                                          std::optional<std::string> image) {
+  const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
     auto request = image ? api.accountApi().editProfileImage(tokens.access, tokens.refresh, std::move(*image))
                          : api.accountApi().deleteProfileImage(tokens.access, tokens.refresh);
     const std::optional<Json> answer = co_await std::move(request);
     if (!answer) co_return std::nullopt;
+    // A new picture must come back as the server's name for it; a removal answers none.
+    const bool edited = image.has_value();
+    if (edited ? !dataText(*answer, "profile_image") : !support::answerRecord(answer)) {
+      support::refuseAnswer(reporter, edited ? "editProfileImage: no picture answered" : "deleteProfileImage");
+      co_return std::nullopt;
+    }
     co_return storeProfileImage(database, *answer);
   } catch (const std::exception& error) {
-    logFailure(image ? "editProfileImage" : "deleteProfileImage", error);
+    support::refuseAnswer(reporter, image ? "editProfileImage" : "deleteProfileImage", error);
   }
   co_return std::nullopt;
 }
 
 QCoro::Task<bool> sendProfile(api::FolvanApi& api, FolvanDatabase& database, User user) {
+  const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
     auto request = api.accountApi().edit(tokens.access, tokens.refresh, profileBody(user));
@@ -148,12 +159,13 @@ QCoro::Task<bool> sendProfile(api::FolvanApi& api, FolvanDatabase& database, Use
     if (!answer) co_return false;
     co_return AccountDbApi(database).saveUser(user);
   } catch (const std::exception& error) {
-    logFailure("editUser", error);
+    support::refuseAnswer(reporter, "editUser", error);
   }
   co_return false;
 }
 
 QCoro::Task<bool> sendEmail(api::FolvanApi& api, FolvanDatabase& database, std::string email) {
+  const support::Reporter reporter = api.connection();
   try {
     if (!support::currentUser(database)) co_return false;
     const auto tokens = support::tokensOf(database);
@@ -170,13 +182,14 @@ QCoro::Task<bool> sendEmail(api::FolvanApi& api, FolvanDatabase& database, std::
     if (const auto info = user->info.target()) info->email = account.info ? account.info->email : std::nullopt;
     co_return accounts.saveUser(*user);
   } catch (const std::exception& error) {
-    logFailure("emailVerify", error);
+    support::refuseAnswer(reporter, "emailVerify", error);
   }
   co_return false;
 }
 
 QCoro::Task<bool> sendForm(api::FolvanApi& api, FolvanDatabase& database, std::string form,
                            std::vector<localdb::FormToggle> hidden) {
+  const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
     auto request = api.accountApi().customizeForm(tokens.access, tokens.refresh, std::move(form));
@@ -189,27 +202,28 @@ QCoro::Task<bool> sendForm(api::FolvanApi& api, FolvanDatabase& database, std::s
     user->invisibleToggles.addAll(hidden);
     co_return accounts.saveUser(*user);
   } catch (const std::exception& error) {
-    logFailure("customizeForm", error);
+    support::refuseAnswer(reporter, "customizeForm", error);
   }
   co_return false;
 }
 
 QCoro::Task<int> sendNationalCode(api::FolvanApi& api, FolvanDatabase& database, std::string mobile,
                                   std::string nationalCode) {
+  const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
     auto request = api.accountApi().setNationalCode(tokens.access, tokens.refresh, std::move(nationalCode),
                                                     std::move(mobile));
     const std::optional<Json> answer = co_await std::move(request);
     if (!answer) co_return -1;
-    const auto data = answer->find("data");
-    if (data == answer->end() || data->is_null()) co_return -1;
-    const auto match = data->is_object() ? data->find("match") : data->end();
+    const Json* data = support::requireRecord(reporter, "setNationalCode", answer);
+    if (!data) co_return -1;
+    const auto match = data->find("match");
     if (match == data->end() || *match != true) co_return 0;
     AccountDbApi(database).setNationalCode();
     co_return 1;
   } catch (const std::exception& error) {
-    logFailure("setNationalCode", error);
+    support::refuseAnswer(reporter, "setNationalCode", error);
   }
   co_return -1;
 }

@@ -19,8 +19,9 @@ namespace {
 
 // Runs `change` on the store once the server accepted the request; its answer, or false.
 template <class Change>
-QCoro::Task<bool> thenStore(const char* operation, Answer request, Change change) {
-  const std::optional<Json> answer = co_await support::awaitAnswer(operation, std::move(request));
+QCoro::Task<bool> thenStore(support::Reporter reporter, const char* operation, Answer request, Change change) {
+  auto awaited = support::awaitAnswer(std::move(reporter), operation, std::move(request));
+  const std::optional<Json> answer = co_await std::move(awaited);
   if (!answer) co_return false;
   co_return support::guarded(operation, false, change);
 }
@@ -31,7 +32,8 @@ QCoro::Task<std::optional<User>> AgentRepository::findAccount(std::string mobile
   const std::optional<std::string> digits = support::mobileDigits(mobile);
   if (!digits) return support::ready(std::optional<User>());
   const auto tokens = support::tokensOf(database_);
-  return support::accountFound("findAccount", api_.agentApi().findAccount(tokens.access, tokens.refresh, *digits));
+  return support::accountFound(api_.connection(), "findAccount",
+                               api_.agentApi().findAccount(tokens.access, tokens.refresh, *digits));
 }
 
 QCoro::Task<std::optional<User>> AgentRepository::saveAgent(std::int64_t access, std::string agentServerId,
@@ -48,7 +50,7 @@ QCoro::Task<std::optional<User>> AgentRepository::saveAgent(std::int64_t access,
                                                 *folvans, *shelves);
   FolvanDatabase& database = database_;
   return support::storeRecord<User>(
-      "saveAgent", std::move(request),
+      api_.connection(), "saveAgent", std::move(request),
       [&database, shelves = std::move(shelves), folvans = std::move(folvans)](const Json& record) {
         return AgentDbApi(database).saveAgent(record, shelves, folvans);
       });
@@ -59,7 +61,7 @@ QCoro::Task<bool> AgentRepository::changeShelvesAccess(Ids add, std::string agen
   auto request = api_.agentApi().changeShelvesAccess(tokens.access, tokens.refresh, agentServerId, add, remove);
   FolvanDatabase& database = database_;
   return thenStore(
-      "changeShelvesAccess", std::move(request),
+      api_.connection(), "changeShelvesAccess", std::move(request),
       [&database, add = std::move(add), agentServerId = std::move(agentServerId), remove = std::move(remove)] {
         return AgentDbApi(database).changeShelvesAccess(add, agentServerId, remove);
       });
@@ -70,7 +72,7 @@ QCoro::Task<bool> AgentRepository::changeFolvanAccess(Ids add, std::string agent
   auto request = api_.agentApi().changeFolvanAccess(tokens.access, tokens.refresh, agentServerId, add, remove);
   FolvanDatabase& database = database_;
   return thenStore(
-      "changeFolvanAccess", std::move(request),
+      api_.connection(), "changeFolvanAccess", std::move(request),
       [&database, add = std::move(add), agentServerId = std::move(agentServerId), remove = std::move(remove)] {
         return AgentDbApi(database).changeFolvanAccess(add, agentServerId, remove);
       });
@@ -80,7 +82,7 @@ QCoro::Task<bool> AgentRepository::changeAgentStatus(std::string agentServerId, 
   const auto tokens = support::tokensOf(database_);
   auto request = api_.agentApi().changeAgentStatus(tokens.access, tokens.refresh, agentServerId, type);
   FolvanDatabase& database = database_;
-  return thenStore("changeAgentStatus", std::move(request),
+  return thenStore(api_.connection(), "changeAgentStatus", std::move(request),
                    [&database, agentServerId = std::move(agentServerId), type] {
                      return AgentDbApi(database).changeAgentStatus(agentServerId, type);
                    });
@@ -90,7 +92,7 @@ QCoro::Task<bool> AgentRepository::removeAgent(std::string agentServerId) const 
   const auto tokens = support::tokensOf(database_);
   auto request = api_.agentApi().removeAgent(tokens.access, tokens.refresh, agentServerId);
   FolvanDatabase& database = database_;
-  return support::removeAccepted("removeAgent", std::move(request),
+  return support::removeAccepted(api_.connection(), "removeAgent", std::move(request),
                                  [&database, agentServerId = std::move(agentServerId)] {
                                    return localdb::AccountDbApi(database).removeAgent(agentServerId);
                                  });

@@ -17,32 +17,40 @@ using support::Json;
 
 namespace {
 
-// The channel under "data" of an answer; nothing when it holds none or cannot be read.
-std::optional<ChannelModel> channelOf(const char* operation, const std::optional<Json>& answer) {
+// The channel under "data" of an answer; nothing when it holds none (no channel) or when it
+// cannot be read (reported).
+std::optional<ChannelModel> channelOf(const support::Reporter& reporter, const char* operation,
+                                      const std::optional<Json>& answer) {
   const Json* record = support::answerRecord(answer);
   if (!record) return std::nullopt;
-  return support::guarded(operation, std::optional<ChannelModel>(),
-                          [&] { return std::optional<ChannelModel>(ChannelModel::fromJson(*record)); });
+  return support::usingAnswer(reporter, operation, std::optional<ChannelModel>(),
+                              [&] { return std::optional<ChannelModel>(ChannelModel::fromJson(*record)); });
 }
 
-QCoro::Task<std::optional<ChannelModel>> fetch(ApplicationRepository& root, Answer request) {
-  const std::optional<Json> answer = co_await support::awaitAnswer("getChannel", std::move(request));
-  const std::optional<ChannelModel> channel = channelOf("getChannel", answer);
+QCoro::Task<std::optional<ChannelModel>> fetch(support::Reporter reporter, ApplicationRepository& root,
+                                               Answer request) {
+  auto awaited = support::awaitAnswer(reporter, "getChannel", std::move(request));
+  const std::optional<Json> answer = co_await std::move(awaited);
+  const std::optional<ChannelModel> channel = channelOf(reporter, "getChannel", answer);
   if (channel) root.setChannelModel(channel);
   co_return channel;
 }
 
 // A create, edit or settings change: the channel the server answers takes the cached one's place.
-QCoro::Task<bool> replace(const char* operation, ApplicationRepository& root, Answer request) {
-  const std::optional<Json> answer = co_await support::awaitAnswer(operation, std::move(request));
+QCoro::Task<bool> replace(support::Reporter reporter, const char* operation, ApplicationRepository& root,
+                          Answer request) {
+  auto awaited = support::awaitAnswer(reporter, operation, std::move(request));
+  const std::optional<Json> answer = co_await std::move(awaited);
   if (!answer) co_return false;
   // Accepted but not readable: the cache is dropped, so that the next page fetches it afresh.
-  root.setChannelModel(channelOf(operation, answer));
+  root.setChannelModel(channelOf(reporter, operation, answer));
   co_return true;
 }
 
-QCoro::Task<bool> removal(ApplicationRepository& root, FolvanDatabase& database, Answer request) {
-  const std::optional<Json> answer = co_await support::awaitAnswer("removeChannel", std::move(request));
+QCoro::Task<bool> removal(support::Reporter reporter, ApplicationRepository& root, FolvanDatabase& database,
+                          Answer request) {
+  auto awaited = support::awaitAnswer(std::move(reporter), "removeChannel", std::move(request));
+  const std::optional<Json> answer = co_await std::move(awaited);
   if (!answer) co_return false;
   root.setChannelModel(std::nullopt);
   co_return support::guarded("removeChannel", false, [&database] {
@@ -51,28 +59,34 @@ QCoro::Task<bool> removal(ApplicationRepository& root, FolvanDatabase& database,
   });
 }
 
-QCoro::Task<bool> publication(const char* operation, FolvanDatabase& database, std::string fileServerId,
-                              std::int64_t status, Answer request) {
-  const std::optional<Json> answer = co_await support::awaitAnswer(operation, std::move(request));
+QCoro::Task<bool> publication(support::Reporter reporter, const char* operation, FolvanDatabase& database,
+                              std::string fileServerId, std::int64_t status, Answer request) {
+  auto awaited = support::awaitAnswer(std::move(reporter), operation, std::move(request));
+  const std::optional<Json> answer = co_await std::move(awaited);
   if (!answer) co_return false;
   co_return support::guarded(operation, false,
                              [&] { return FileDbApi(database).changeAdPublic(fileServerId, status); });
 }
 
-QCoro::Task<bool> validLink(Answer request) {
-  const std::optional<Json> answer = co_await support::awaitAnswer("linkValidator", std::move(request));
+QCoro::Task<bool> validLink(support::Reporter reporter, Answer request) {
+  auto awaited = support::awaitAnswer(std::move(reporter), "linkValidator", std::move(request));
+  const std::optional<Json> answer = co_await std::move(awaited);
   const Json* record = support::answerRecord(answer);
   if (!record) co_return false;
   const auto valid = record->find("valid");
   co_return valid != record->end() && valid->is_boolean() && valid->get<bool>();
 }
 
-QCoro::Task<std::optional<std::string>> linkOf(Answer request) {
-  const std::optional<Json> answer = co_await support::awaitAnswer("privateLink", std::move(request));
-  const Json* record = support::answerRecord(answer);
+QCoro::Task<std::optional<std::string>> linkOf(support::Reporter reporter, Answer request) {
+  auto awaited = support::awaitAnswer(reporter, "privateLink", std::move(request));
+  const std::optional<Json> answer = co_await std::move(awaited);
+  const Json* record = support::requireRecord(reporter, "privateLink", answer);
   if (!record) co_return std::nullopt;
   const auto link = record->find("link");
-  if (link == record->end() || !link->is_string()) co_return std::nullopt;
+  if (link == record->end() || !link->is_string()) {
+    support::refuseAnswer(reporter, "privateLink: the answer holds no link");
+    co_return std::nullopt;
+  }
   co_return link->get<std::string>();
 }
 
@@ -80,7 +94,7 @@ QCoro::Task<std::optional<std::string>> linkOf(Answer request) {
 
 QCoro::Task<std::optional<ChannelModel>> ChannelRepository::get() const {
   const auto tokens = support::tokensOf(database_);
-  return fetch(root_, api_.channelApi().get(tokens.access, tokens.refresh));
+  return fetch(api_.connection(), root_, api_.channelApi().get(tokens.access, tokens.refresh));
 }
 
 QCoro::Task<bool> ChannelRepository::saveChannel(std::string description, std::optional<std::string> channelId,
@@ -90,20 +104,21 @@ QCoro::Task<bool> ChannelRepository::saveChannel(std::string description, std::o
                                                     std::move(description), std::move(image), std::move(link))
                            : api_.channelApi().create(tokens.access, tokens.refresh, std::move(title),
                                                       std::move(description), std::move(image), std::move(link));
-  return replace("saveChannel", root_, std::move(request));
+  return replace(api_.connection(), "saveChannel", root_, std::move(request));
 }
 
 QCoro::Task<bool> ChannelRepository::settings(std::vector<std::string> agents, std::string channelId,
                                               std::int64_t permission) const {
   const auto tokens = support::tokensOf(database_);
   return replace(
-      "channelSettings", root_,
+      api_.connection(), "channelSettings", root_,
       api_.channelApi().settings(tokens.access, tokens.refresh, std::move(channelId), permission, std::move(agents)));
 }
 
 QCoro::Task<bool> ChannelRepository::remove(std::string channelId) const {
   const auto tokens = support::tokensOf(database_);
-  return removal(root_, database_, api_.channelApi().remove(tokens.access, tokens.refresh, std::move(channelId)));
+  return removal(api_.connection(), root_, database_,
+                 api_.channelApi().remove(tokens.access, tokens.refresh, std::move(channelId)));
 }
 
 QCoro::Task<bool> ChannelRepository::linkValidator(std::string link) const {
@@ -112,7 +127,7 @@ QCoro::Task<bool> ChannelRepository::linkValidator(std::string link) const {
     return support::ready(false);
   }
   const auto tokens = support::tokensOf(database_);
-  return validLink(api_.channelApi().linkValidator(tokens.access, tokens.refresh, std::move(link)));
+  return validLink(api_.connection(), api_.channelApi().linkValidator(tokens.access, tokens.refresh, std::move(link)));
 }
 
 QCoro::Task<bool> ChannelRepository::sendToChannel(std::string channelId, std::string fileServerId,
@@ -123,23 +138,24 @@ QCoro::Task<bool> ChannelRepository::sendToChannel(std::string channelId, std::s
   auto request =
       api_.channelApi().sendToChannel(tokens.access, tokens.refresh, std::move(channelId), fileServerId,
                                       std::move(media), std::move(description), std::move(district), std::move(map));
-  return publication("sendToChannel", database_, std::move(fileServerId), 1, std::move(request));
+  return publication(api_.connection(), "sendToChannel", database_, std::move(fileServerId), 1, std::move(request));
 }
 
 QCoro::Task<bool> ChannelRepository::removeFromChannel(std::string channelId, std::string fileServerId) const {
   const auto tokens = support::tokensOf(database_);
   auto request = api_.channelApi().removeFromChannel(tokens.access, tokens.refresh, std::move(channelId), fileServerId);
-  return publication("removeFromChannel", database_, std::move(fileServerId), 0, std::move(request));
+  return publication(api_.connection(), "removeFromChannel", database_, std::move(fileServerId), 0, std::move(request));
 }
 
 QCoro::Task<std::optional<std::string>> ChannelRepository::privateLink(std::string fileServerId) const {
   const auto tokens = support::tokensOf(database_);
-  return linkOf(api_.channelApi().privateLink(tokens.access, tokens.refresh, std::move(fileServerId)));
+  return linkOf(api_.connection(),
+                api_.channelApi().privateLink(tokens.access, tokens.refresh, std::move(fileServerId)));
 }
 
 QCoro::Task<bool> ChannelRepository::removePrivateLink(std::string fileServerId) const {
   const auto tokens = support::tokensOf(database_);
-  return support::accepted("removePrivateLink",
+  return support::accepted(api_.connection(), "removePrivateLink",
                            api_.channelApi().removePrivateLink(tokens.access, tokens.refresh, std::move(fileServerId)));
 }
 

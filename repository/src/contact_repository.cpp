@@ -18,7 +18,7 @@ namespace {
 QCoro::Task<bool> sendRemoval(api::FolvanApi& api, FolvanDatabase& database, std::string serverId, std::int64_t type) {
   const auto tokens = support::tokensOf(database);
   auto request = api.contactApi().removeContact(tokens.access, tokens.refresh, serverId, type);
-  return support::removeAccepted("deleteContact", std::move(request), [&database, serverId, type] {
+  return support::removeAccepted(api.connection(), "deleteContact", std::move(request), [&database, serverId, type] {
     return ContactDbApi(database).removeContact(serverId, type);
   });
 }
@@ -40,10 +40,9 @@ QCoro::Task<std::optional<Contact>> ContactRepository::save(std::string address,
   auto request = serverId ? api_.contactApi().editContact(tokens.access, tokens.refresh, *serverId, std::move(fields))
                           : api_.contactApi().createContact(tokens.access, tokens.refresh, std::move(fields));
   FolvanDatabase& database = database_;
-  return support::storeRecord<Contact>("saveContact", std::move(request),
-                                       [&database](const support::Json& record) {
-                                         return ContactDbApi(database).saveContact(record);
-                                       });
+  return support::storeRecord<Contact>(
+      api_.connection(), "saveContact", std::move(request),
+      [&database](const support::Json& record) { return ContactDbApi(database).saveContact(record); });
 }
 
 QCoro::Task<bool> ContactRepository::deleteContact(std::string serverId, std::int64_t type) const {

@@ -18,7 +18,7 @@ QCoro::Task<bool> sendRemoval(api::FolvanApi& api, FolvanDatabase& database, std
   const auto tokens = support::tokensOf(database);
   auto request = api.districtApi().removeDistrict(tokens.access, tokens.refresh, serverId);
   // Gone is the outcome asked for, also when the server's notification removed it first.
-  return support::removeAccepted("removeDistrict", std::move(request), [&database, serverId] {
+  return support::removeAccepted(api.connection(), "removeDistrict", std::move(request), [&database, serverId] {
     DistrictDbApi records(database);
     records.removeDistrict(serverId);
     return !records.findByServerId(serverId);
@@ -27,8 +27,9 @@ QCoro::Task<bool> sendRemoval(api::FolvanApi& api, FolvanDatabase& database, std
 
 QCoro::Task<bool> sendMerge(api::FolvanApi& api, FolvanDatabase& database, std::string first, std::string second) {
   const auto tokens = support::tokensOf(database);
-  const auto answer = co_await support::awaitAnswer(
-      "mergeDistricts", api.districtApi().mergeDistrict(tokens.access, tokens.refresh, first, second));
+  auto awaited = support::awaitAnswer(api.connection(), "mergeDistricts",
+                                      api.districtApi().mergeDistrict(tokens.access, tokens.refresh, first, second));
+  const auto answer = co_await std::move(awaited);
   if (!answer) co_return false;
   const bool merged = guarded("mergeDistricts", false, [&] {
     DistrictDbApi districts(database);
@@ -55,9 +56,9 @@ QCoro::Task<std::optional<District>> DistrictRepository::saveDistrict(std::strin
   auto request = id ? api_.districtApi().editDistrict(tokens.access, tokens.refresh, *id, std::move(title))
                     : api_.districtApi().createDistrict(tokens.access, tokens.refresh, std::move(title));
   FolvanDatabase& database = database_;
-  return support::storeRecord<District>("saveDistrict", std::move(request), [&database](const support::Json& record) {
-    return DistrictDbApi(database).saveDistrict(record);
-  });
+  return support::storeRecord<District>(
+      api_.connection(), "saveDistrict", std::move(request),
+      [&database](const support::Json& record) { return DistrictDbApi(database).saveDistrict(record); });
 }
 
 QCoro::Task<bool> DistrictRepository::removeDistrict(std::string serverId) const {

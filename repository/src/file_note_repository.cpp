@@ -16,7 +16,7 @@ namespace {
 QCoro::Task<bool> sendRemoval(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
   const auto tokens = support::tokensOf(database);
   auto request = api.fileNoteApi().remove(tokens.access, tokens.refresh, serverId);
-  return support::removeAccepted("removeFileNote", std::move(request), [&database, serverId] {
+  return support::removeAccepted(api.connection(), "removeFileNote", std::move(request), [&database, serverId] {
     FileNoteDbApi(database).remove(serverId);
     return true;
   });
@@ -36,9 +36,9 @@ QCoro::Task<std::optional<FileNote>> FileNoteRepository::saveFileNote(std::strin
                     : api_.fileNoteApi().create(tokens.access, tokens.refresh, propertyType, std::move(fileServerId),
                                                 type, std::move(message), std::move(media), std::move(repliedTo));
   FolvanDatabase& database = database_;
-  return support::storeRecord<FileNote>("saveFileNote", std::move(request), [&database](const support::Json& record) {
-    return FileNoteDbApi(database).save(record);
-  });
+  return support::storeRecord<FileNote>(
+      api_.connection(), "saveFileNote", std::move(request),
+      [&database](const support::Json& record) { return FileNoteDbApi(database).save(record); });
 }
 
 QCoro::Task<bool> FileNoteRepository::remove(std::string serverId) const {

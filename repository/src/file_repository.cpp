@@ -10,7 +10,7 @@
 #include "api/folvan_api.h"
 #include "local_database/folvan_database.h"
 #include "objectstore/store.h"
-#include "repository_support.h"
+#include "record_requests.h"
 
 namespace repository {
 
@@ -77,6 +77,7 @@ using LocalChange = std::function<bool(FileDbApi&)>;
 // change (none: true) and answers what it answers.
 QCoro::Task<bool> serverThenStore(const char* operation, api::FolvanApi& api, FolvanDatabase& database,
                                   Request request, LocalChange local) {
+  const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
     auto sent = request(api.fileApi(), tokens);
@@ -86,9 +87,9 @@ QCoro::Task<bool> serverThenStore(const char* operation, api::FolvanApi& api, Fo
     FileDbApi files(database);
     co_return local(files);
   } catch (const std::exception& error) {
-    logFailure(operation, error);
+    support::refuseAnswer(reporter, operation, error);
   } catch (...) {
-    logFailure(operation);
+    support::refuseAnswer(reporter, operation);
   }
   co_return false;
 }
@@ -96,6 +97,7 @@ QCoro::Task<bool> serverThenStore(const char* operation, api::FolvanApi& api, Fo
 QCoro::Task<std::optional<FileModel>> sendFile(api::FolvanApi& api, FolvanDatabase& database, Json form,
                                                std::optional<std::int64_t> localId,
                                                std::optional<std::string> serverId) {
+  const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
     const bool create = !serverId || serverId->empty();
@@ -105,19 +107,20 @@ QCoro::Task<std::optional<FileModel>> sendFile(api::FolvanApi& api, FolvanDataba
     if (!answer) co_return std::nullopt;
     const Json* record = dataRecord(*answer);
     if (!record) {
-      logFailure("saveFile: the answer holds no file");
+      support::refuseAnswer(reporter, "saveFile: the answer holds no file");
       co_return std::nullopt;
     }
     co_return wrap(storeRecord(database, *record, localId));
   } catch (const std::exception& error) {
-    logFailure("saveFile", error);
+    support::refuseAnswer(reporter, "saveFile", error);
   } catch (...) {
-    logFailure("saveFile");
+    support::refuseAnswer(reporter, "saveFile");
   }
   co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<File>> sendCopy(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
+  const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
     auto request = api.fileApi().copy(tokens.access, tokens.refresh, std::move(serverId));
@@ -125,42 +128,44 @@ QCoro::Task<std::optional<File>> sendCopy(api::FolvanApi& api, FolvanDatabase& d
     if (!answer) co_return std::nullopt;
     const Json* record = dataRecord(*answer);
     if (!record) {
-      logFailure("copyFile: the answer holds no file");
+      support::refuseAnswer(reporter, "copyFile: the answer holds no file");
       co_return std::nullopt;
     }
     co_return storeRecord(database, *record, std::nullopt);
   } catch (const std::exception& error) {
-    logFailure("copyFile", error);
+    support::refuseAnswer(reporter, "copyFile", error);
   } catch (...) {
-    logFailure("copyFile");
+    support::refuseAnswer(reporter, "copyFile");
   }
   co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<api::PublicInfo>> fetchPublicInfo(api::FolvanApi& api, FolvanDatabase& database,
                                                             std::string serverId) {
+  const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
     auto request = api.fileApi().getPublicInfo(tokens.access, tokens.refresh, std::move(serverId));
     co_return co_await std::move(request);
   } catch (const std::exception& error) {
-    logFailure("getPublicInfo", error);
+    support::refuseAnswer(reporter, "getPublicInfo", error);
   } catch (...) {
-    logFailure("getPublicInfo");
+    support::refuseAnswer(reporter, "getPublicInfo");
   }
   co_return std::nullopt;
 }
 
 QCoro::Task<std::vector<api::FileLogModel>> fetchFileLogs(api::FolvanApi& api, FolvanDatabase& database,
                                                           std::string serverId) {
+  const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
     auto request = api.fileApi().getFileLogs(tokens.access, tokens.refresh, std::move(serverId));
     co_return co_await std::move(request);
   } catch (const std::exception& error) {
-    logFailure("getFileLogs", error);
+    support::refuseAnswer(reporter, "getFileLogs", error);
   } catch (...) {
-    logFailure("getFileLogs");
+    support::refuseAnswer(reporter, "getFileLogs");
   }
   co_return std::vector<api::FileLogModel>{};
 }

@@ -10,7 +10,7 @@
 #include "local_database/entities/form_card.h"
 #include "local_database/entities/form_toggle.h"
 #include "local_database/folvan_database.h"
-#include "repository_support.h"
+#include "record_requests.h"
 
 namespace repository {
 
@@ -19,7 +19,6 @@ using localdb::Folvan;
 using localdb::FolvanDatabase;
 using localdb::FolvanDbApi;
 using support::guarded;
-using support::logFailure;
 
 namespace {
 
@@ -42,6 +41,7 @@ QCoro::Task<std::optional<FolvanModel>> sendCreate(api::FolvanApi& api, FolvanDa
                                                    std::vector<localdb::FilterModel> filters, std::string name,
                                                    std::int64_t propertyType, std::string shelfServerId,
                                                    std::int64_t tradeType) {
+  const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
     auto request = api.folvanApi().createFolvan(tokens.access, tokens.refresh, shelfServerId, std::move(name),
@@ -51,17 +51,21 @@ QCoro::Task<std::optional<FolvanModel>> sendCreate(api::FolvanApi& api, FolvanDa
     if (!answer) co_return std::nullopt;
     const Json* data = member(*answer, "data");
     const Json* record = data ? member(*data, "result") : nullptr;
-    if (!record || !record->is_object()) co_return std::nullopt;
+    if (!record || !record->is_object()) {
+      support::refuseAnswer(reporter, "createFolvan: the answer holds no binder");
+      co_return std::nullopt;
+    }
     Folvan stored = FolvanDbApi(database).saveFolvan(*record, shelfServerId);
     co_return FolvanModel(std::move(stored), database);
   } catch (const std::exception& error) {
-    logFailure("createFolvan", error);
+    support::refuseAnswer(reporter, "createFolvan", error);
   }
   co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<FolvanModel>> sendEdit(api::FolvanApi& api, FolvanDatabase& database, std::int64_t color,
                                                  std::string name, std::string serverId) {
+  const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
     auto request = api.folvanApi().editFolvan(tokens.access, tokens.refresh, color, name, serverId);
@@ -71,12 +75,13 @@ QCoro::Task<std::optional<FolvanModel>> sendEdit(api::FolvanApi& api, FolvanData
     if (!edited) co_return std::nullopt;
     co_return FolvanModel(std::move(*edited), database);
   } catch (const std::exception& error) {
-    logFailure("editFolvan", error);
+    support::refuseAnswer(reporter, "editFolvan", error);
   }
   co_return std::nullopt;
 }
 
 QCoro::Task<bool> sendRemove(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
+  const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
     auto request = api.folvanApi().removeFolvan(tokens.access, tokens.refresh, serverId);
@@ -84,13 +89,14 @@ QCoro::Task<bool> sendRemove(api::FolvanApi& api, FolvanDatabase& database, std:
     if (!answer) co_return false;
     co_return FolvanDbApi(database).removeFolvan(serverId);
   } catch (const std::exception& error) {
-    logFailure("removeFolvan", error);
+    support::refuseAnswer(reporter, "removeFolvan", error);
   }
   co_return false;
 }
 
 QCoro::Task<bool> sendRemoveFromShelves(api::FolvanApi& api, FolvanDatabase& database, std::string folvanServerId,
                                         std::string shelvesServerId) {
+  const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
     auto request =
@@ -99,13 +105,14 @@ QCoro::Task<bool> sendRemoveFromShelves(api::FolvanApi& api, FolvanDatabase& dat
     if (!answer) co_return false;
     co_return FolvanDbApi(database).removeFolvanFromShelves(folvanServerId, shelvesServerId);
   } catch (const std::exception& error) {
-    logFailure("removeFolvanFromShelves", error);
+    support::refuseAnswer(reporter, "removeFolvanFromShelves", error);
   }
   co_return false;
 }
 
 QCoro::Task<bool> sendAccess(api::FolvanApi& api, FolvanDatabase& database, std::vector<std::string> added,
                              std::string serverId, std::vector<std::string> removed) {
+  const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
     auto request = api.folvanApi().changeAccess(tokens.access, tokens.refresh, added, serverId, removed);
@@ -113,13 +120,14 @@ QCoro::Task<bool> sendAccess(api::FolvanApi& api, FolvanDatabase& database, std:
     if (!answer) co_return false;
     co_return FolvanDbApi(database).changeAccess(added, serverId, removed);
   } catch (const std::exception& error) {
-    logFailure("changeAccess", error);
+    support::refuseAnswer(reporter, "changeAccess", error);
   }
   co_return false;
 }
 
 QCoro::Task<bool> sendManage(api::FolvanApi& api, FolvanDatabase& database, std::vector<api::FolvanOnShelf> added,
                              std::vector<std::string> removed, std::string shelvesServerId) {
+  const support::Reporter reporter = api.connection();
   try {
     std::vector<std::string> addedServerIds;
     for (const auto& entry : added) {
@@ -132,7 +140,10 @@ QCoro::Task<bool> sendManage(api::FolvanApi& api, FolvanDatabase& database, std:
     if (!answer) co_return false;
     const Json* data = member(*answer, "data");
     const Json* folvans = data ? member(*data, "folvans") : nullptr;
-    if (!folvans || !folvans->is_array()) co_return false;
+    if (!folvans || !folvans->is_array()) {
+      support::refuseAnswer(reporter, "manageFolvans: the answer holds no binder list");
+      co_return false;
+    }
 
     // Only the binders the server created are new here: a record of a binder already stored
     // (one the answer lists because it stands on the shelf) is not placed again, so the
@@ -149,7 +160,7 @@ QCoro::Task<bool> sendManage(api::FolvanApi& api, FolvanDatabase& database, std:
     if (done) api.onRefreshUi();
     co_return done;
   } catch (const std::exception& error) {
-    logFailure("manageFolvans", error);
+    support::refuseAnswer(reporter, "manageFolvans", error);
   }
   co_return false;
 }

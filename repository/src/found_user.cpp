@@ -28,8 +28,9 @@ localdb::User foundUser(const nlohmann::ordered_json& account) {
   return user;
 }
 
-QCoro::Task<std::optional<localdb::User>> accountFound(const char* operation, Answer request) {
-  const std::optional<Json> answer = co_await awaitAnswer(operation, std::move(request));
+QCoro::Task<std::optional<localdb::User>> accountFound(Reporter reporter, const char* operation, Answer request) {
+  auto awaited = awaitAnswer(std::move(reporter), operation, std::move(request));
+  const std::optional<Json> answer = co_await std::move(awaited);
   const Json* record = answerRecord(answer);
   if (!record) co_return std::nullopt;
   co_return foundUser(*record);

@@ -19,7 +19,7 @@ namespace repository::support {
 localdb::User foundUser(const nlohmann::ordered_json& account);
 
 // The account under "data" of a search's answer, as above; nothing without one.
-QCoro::Task<std::optional<localdb::User>> accountFound(const char* operation, Answer request);
+QCoro::Task<std::optional<localdb::User>> accountFound(Reporter reporter, const char* operation, Answer request);
 
 // The typed number in ASCII digits; nothing when it is empty or holds anything but digits.
 std::optional<std::string> mobileDigits(const std::string& typed);

@@ -15,8 +15,10 @@ namespace {
 
 QCoro::Task<bool> sendRemoval(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
   const auto tokens = support::tokensOf(database);
-  const auto answer = co_await support::awaitAnswer(
-      "removeHashtag", api.hashtagApi().removeHashtag(tokens.access, tokens.refresh, std::move(serverId)));
+  auto awaited =
+      support::awaitAnswer(api.connection(), "removeHashtag",
+                           api.hashtagApi().removeHashtag(tokens.access, tokens.refresh, std::move(serverId)));
+  const auto answer = co_await std::move(awaited);
   co_return answer.has_value();
 }
 
@@ -28,9 +30,9 @@ QCoro::Task<std::optional<Hashtag>> HashtagRepository::saveHashtag(std::string t
   auto request = id ? api_.hashtagApi().editHashtag(tokens.access, tokens.refresh, *id, std::move(title))
                     : api_.hashtagApi().createHashtag(tokens.access, tokens.refresh, std::move(title));
   FolvanDatabase& database = database_;
-  return support::storeRecord<Hashtag>("saveHashtag", std::move(request), [&database](const support::Json& record) {
-    return HashtagDbApi(database).saveHashtag(record);
-  });
+  return support::storeRecord<Hashtag>(
+      api_.connection(), "saveHashtag", std::move(request),
+      [&database](const support::Json& record) { return HashtagDbApi(database).saveHashtag(record); });
 }
 
 QCoro::Task<bool> HashtagRepository::removeHashtag(std::string serverId) const {

@@ -7,7 +7,8 @@
 namespace repository {
 
 QCoro::Task<std::optional<std::vector<api::AddressModel>>> MapRepository::searchPlaces(std::string query) const {
-  return support::awaitOr("searchPlaces", api_.mapApi().searchPlaces(std::move(query)),
+  // The outside geocoder: silent, as its own failures are.
+  return support::awaitOr(nullptr, "searchPlaces", api_.mapApi().searchPlaces(std::move(query)),
                           std::optional<std::vector<api::AddressModel>>());
 }
 

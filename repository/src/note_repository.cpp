@@ -18,7 +18,7 @@ QCoro::Task<bool> sendRemoval(api::FolvanApi& api, FolvanDatabase& database, std
   const auto tokens = support::tokensOf(database);
   auto request = api.noteApi().removeNote(tokens.access, tokens.refresh, serverId);
   // Gone is the outcome asked for, also when the server's notification removed it first.
-  return support::removeAccepted("removeNote", std::move(request), [&database, serverId] {
+  return support::removeAccepted(api.connection(), "removeNote", std::move(request), [&database, serverId] {
     NoteDbApi records(database);
     records.removeNote(serverId);
     return !records.findByServerId(serverId);
@@ -45,8 +45,9 @@ QCoro::Task<std::optional<Note>> NoteRepository::saveNote(std::int64_t alarm, st
                           : api_.noteApi().createNote(tokens.access, tokens.refresh, std::move(title), std::move(body),
                                                       std::move(color), alarm);
   FolvanDatabase& database = database_;
-  return support::storeRecord<Note>("saveNote", std::move(request),
-                                    [&database](const support::Json& record) { return NoteDbApi(database).saveNote(record); });
+  return support::storeRecord<Note>(
+      api_.connection(), "saveNote", std::move(request),
+      [&database](const support::Json& record) { return NoteDbApi(database).saveNote(record); });
 }
 
 QCoro::Task<bool> NoteRepository::removeNote(std::string serverId) const {

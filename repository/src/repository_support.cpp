@@ -1,5 +1,6 @@
 #include "repository_support.h"
 
+#include "api/connection.h"
 #include "local_database/folvan_database.h"
 
 Q_LOGGING_CATEGORY(lcRepository, "folvan.repository")
@@ -32,6 +33,28 @@ void logFailure(const char* operation) noexcept {
     qCWarning(lcRepository).noquote() << operation << "failed";
   } catch (...) {
   }
+}
+
+namespace {
+
+void report(const Reporter& reporter) noexcept {
+  try {
+    if (reporter && reporter->onError) reporter->onError(api::Connection::kServerError);
+  } catch (...) {
+    qCWarning(lcRepository) << "the error report failed";
+  }
+}
+
+}  // namespace
+
+void refuseAnswer(const Reporter& reporter, const char* operation) noexcept {
+  logFailure(operation);
+  report(reporter);
+}
+
+void refuseAnswer(const Reporter& reporter, const char* operation, const std::exception& error) noexcept {
+  logFailure(operation, error);
+  report(reporter);
 }
 
 }  // namespace repository::support

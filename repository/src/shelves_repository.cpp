@@ -9,7 +9,7 @@
 #include "local_database/dao/user_dao.h"
 #include "local_database/folvan_database.h"
 #include "repository/folvan_repository.h"
-#include "repository_support.h"
+#include "record_requests.h"
 
 namespace repository {
 
@@ -18,16 +18,16 @@ using localdb::FolvanDatabase;
 using localdb::Shelves;
 using localdb::ShelvesDbApi;
 using support::guarded;
-using support::logFailure;
 
 namespace {
 
-// The stored shelf of an answer's "data" record.
-std::optional<ShelvesModel> storeShelf(FolvanDatabase& database, const std::optional<Json>& answer) {
-  if (!answer || !answer->is_object()) return std::nullopt;
-  const auto data = answer->find("data");
-  if (data == answer->end() || !data->is_object()) return std::nullopt;
-  Shelves stored = ShelvesDbApi(database).saveShelves(*data);
+// The stored shelf of an answer's "data" record; nothing when the request failed or the answer
+// holds no shelf (reported).
+std::optional<ShelvesModel> storeShelf(const support::Reporter& reporter, FolvanDatabase& database,
+                                       const std::optional<Json>& answer) {
+  const Json* record = support::requireRecord(reporter, "saveShelves", answer);
+  if (!record) return std::nullopt;
+  Shelves stored = ShelvesDbApi(database).saveShelves(*record);
   if (stored.id == 0) return std::nullopt;
   return ShelvesRepository::modelOf(database, std::move(stored));
 }
@@ -38,17 +38,18 @@ std::optional<ShelvesModel> storeShelf(FolvanDatabase& database, const std::opti
 QCoro::Task<std::optional<ShelvesModel>> sendCreate(api::FolvanApi& api, FolvanDatabase& database,
                                                     std::vector<std::string> access, std::int64_t color,
                                                     std::int64_t type, std::string name) {
+  const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
     auto request = api.shelvesApi().createShelves(tokens.access, tokens.refresh, std::move(access), color, type,
                                                   std::move(name));
     const std::optional<Json> answer = co_await std::move(request);
-    auto stored = storeShelf(database, answer);
+    auto stored = storeShelf(reporter, database, answer);
     // The open pages reload only once the new shelf is stored.
     if (stored) api.onRefreshUi();
     co_return stored;
   } catch (const std::exception& error) {
-    logFailure("saveShelves", error);
+    support::refuseAnswer(reporter, "saveShelves", error);
   }
   co_return std::nullopt;
 }
@@ -56,14 +57,15 @@ QCoro::Task<std::optional<ShelvesModel>> sendCreate(api::FolvanApi& api, FolvanD
 QCoro::Task<std::optional<ShelvesModel>> sendEdit(api::FolvanApi& api, FolvanDatabase& database,
                                                   std::int64_t color, std::int64_t type, std::string serverId,
                                                   std::string name) {
+  const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
     auto request = api.shelvesApi().editShelves(tokens.access, tokens.refresh, color, type, std::move(name),
                                                 std::move(serverId));
     const std::optional<Json> answer = co_await std::move(request);
-    co_return storeShelf(database, answer);
+    co_return storeShelf(reporter, database, answer);
   } catch (const std::exception& error) {
-    logFailure("saveShelves", error);
+    support::refuseAnswer(reporter, "saveShelves", error);
   }
   co_return std::nullopt;
 }
@@ -71,6 +73,7 @@ QCoro::Task<std::optional<ShelvesModel>> sendEdit(api::FolvanApi& api, FolvanDat
 QCoro::Task<std::optional<ShelvesModel>> nothing() { co_return std::nullopt; }
 
 QCoro::Task<bool> sendRemove(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
+  const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
     auto request = api.shelvesApi().removeShelves(tokens.access, tokens.refresh, serverId);
@@ -81,13 +84,14 @@ QCoro::Task<bool> sendRemove(api::FolvanApi& api, FolvanDatabase& database, std:
     ShelvesDbApi(database).removeShelves(serverId);
     co_return true;
   } catch (const std::exception& error) {
-    logFailure("removeShelves", error);
+    support::refuseAnswer(reporter, "removeShelves", error);
   }
   co_return false;
 }
 
 QCoro::Task<bool> sendAccess(api::FolvanApi& api, FolvanDatabase& database, std::vector<std::string> added,
                              std::string serverId, std::vector<std::string> removed) {
+  const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
     auto request = api.shelvesApi().changeAccess(tokens.access, tokens.refresh, added, serverId, removed);
@@ -95,7 +99,7 @@ QCoro::Task<bool> sendAccess(api::FolvanApi& api, FolvanDatabase& database, std:
     if (!answer) co_return false;
     co_return ShelvesDbApi(database).changeAccess(added, serverId, removed);
   } catch (const std::exception& error) {
-    logFailure("changeAccess", error);
+    support::refuseAnswer(reporter, "changeAccess", error);
   }
   co_return false;
 }

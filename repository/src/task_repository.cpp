@@ -19,7 +19,7 @@ QCoro::Task<bool> sendRemoval(api::FolvanApi& api, FolvanDatabase& database, std
   const auto tokens = support::tokensOf(database);
   auto request = api.taskApi().removeTask(tokens.access, tokens.refresh, serverId);
   // Gone is the outcome asked for, also when the server's notification removed it first.
-  return support::removeAccepted("removeTask", std::move(request), [&database, serverId] {
+  return support::removeAccepted(api.connection(), "removeTask", std::move(request), [&database, serverId] {
     TaskDbApi records(database);
     records.removeTask(serverId);
     return !records.findByServerId(serverId);
@@ -29,8 +29,10 @@ QCoro::Task<bool> sendRemoval(api::FolvanApi& api, FolvanDatabase& database, std
 QCoro::Task<bool> sendDone(api::FolvanApi& api, FolvanDatabase& database, std::string description,
                            std::string serverId) {
   const auto tokens = support::tokensOf(database);
-  const auto answer = co_await support::awaitAnswer(
-      "doneTask", api.taskApi().doneTask(tokens.access, tokens.refresh, std::move(description), std::move(serverId)));
+  auto awaited = support::awaitAnswer(
+      api.connection(), "doneTask",
+      api.taskApi().doneTask(tokens.access, tokens.refresh, std::move(description), std::move(serverId)));
+  const auto answer = co_await std::move(awaited);
   if (!answer) co_return false;
   const bool stored = guarded("doneTask", false, [&] {
     const support::Json* record = support::answerRecord(answer);
@@ -70,8 +72,9 @@ QCoro::Task<std::optional<Task>> TaskRepository::saveTask(std::vector<std::strin
                           : api_.taskApi().createTask(tokens.access, tokens.refresh, std::move(title), std::move(body),
                                                       std::move(color), std::move(assignees));
   FolvanDatabase& database = database_;
-  return support::storeRecord<Task>("saveTask", std::move(request),
-                                    [&database](const support::Json& record) { return TaskDbApi(database).saveTask(record); });
+  return support::storeRecord<Task>(
+      api_.connection(), "saveTask", std::move(request),
+      [&database](const support::Json& record) { return TaskDbApi(database).saveTask(record); });
 }
 
 QCoro::Task<bool> TaskRepository::doneTask(std::string description, std::string serverId) const {

@@ -334,17 +334,29 @@ TEST_F(FirstDownload, MalformedPagesFailAndStoreNothingOfThePage) {
       {"a page holding a non-record", "initial/contact", envelope({contact, 7}),
        [](const InitialRepository& r) { return r.getContacts(1); },
        [this] { return all<localdb::Contact>(db()).size(); }},
-      {"agents without their list", "initial/agent", {{"statusCode", 200}, {"timestamp", 7}},
-       [](const InitialRepository& r) { return r.getAgent(1); }, [this] { return agentCount(); }},
+      {"agents without their list",
+       "initial/agent",
+       {{"statusCode", 200}, {"timestamp", 7}},
+       [](const InitialRepository& r) { return r.getAgent(1); },
+       [this] { return agentCount(); }},
       {"an agent page holding text", "initial/agent", envelope({agent, "x"}),
        [](const InitialRepository& r) { return r.getAgent(1); }, [this] { return agentCount(); }},
-      {"file notes without a timestamp", "initial/property_activity", {{"statusCode", 200}, {"data", Json::array()}},
+      {"file notes without a timestamp",
+       "initial/property_activity",
+       {{"statusCode", 200}, {"data", Json::array()}},
        [](const InitialRepository& r) { return r.getFileNotes(1); },
        [this] { return all<localdb::FileNote>(db()).size(); }},
-      {"file notes with a real-number timestamp", "initial/property_activity",
+      {"file notes with a real-number timestamp",
+       "initial/property_activity",
        {{"statusCode", 200}, {"data", Json::array()}, {"timestamp", 1.5}},
        [](const InitialRepository& r) { return r.getFileNotes(1); },
        [this] { return all<localdb::FileNote>(db()).size(); }},
+      // Sent as text: a file whose agent is a list 300,000 deep, refused where it arrives.
+      {"a file nested past the bound", "initial/property",
+       R"({"statusCode":200,"data":[{"_id":"5e00000000000000000019fc","type":50,"trade_ref":1,"agent_ref":)" +
+           std::string(300000, '[') + std::string(300000, ']') + "}]}",
+       [](const InitialRepository& r) { return r.getProperties(1, {}, {}, {}, {}); },
+       [this] { return all<localdb::File>(db()).size(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -402,6 +414,81 @@ TEST_F(Synchronisation, AsksFromTheFinishTimeAndAppliesTheDeltaOnce) {
   EXPECT_TRUE(byServerId<localdb::District>(db(), kDistrictVanak));
   EXPECT_EQ(seen, std::vector<std::string>{"refreshUi"});
   EXPECT_EQ(account().updatedDate, delta.at("timestamp").get<std::int64_t>()) << "the answer's time is the next start";
+}
+
+// An answer's time far ahead of the server's clock would become the point the next delta starts
+// from and hide every change until then: the delta is stored, its time is not.
+TEST_F(Synchronisation, ATimeFarAheadOfTheServersClockIsNotTheNextStart) {
+  const std::int64_t finished = QDateTime::currentMSecsSinceEpoch() - 1000;
+  ASSERT_TRUE(recorded().finish(finished).succeeded());
+  const std::string added = "5e000000000000000000a4fe";
+  Json delta = deltaWith([&](Json& data) {
+    data["district"].push_back({{"_id", added}, {"title", "تازه"}, {"user_ref", kManager}});
+  });
+  delta["timestamp"] = 9000000000000000000;
+  fault({{"path", "initial/sync"}, {"method", "GET"}, {"status", 200}, {"times", 1}, {"body", delta}});
+  await(recorded().sync());
+  EXPECT_TRUE(byServerId<localdb::District>(db(), added));
+  EXPECT_EQ(account().updatedDate, finished);
+
+  // The next one asks again from the kept time, so nothing changed meanwhile is missed.
+  clearRequests();
+  await(recorded().sync());
+  EXPECT_EQ(initialRequests(requests()), std::vector<std::string>{"sync " + std::to_string(finished)});
+  EXPECT_GT(account().updatedDate, finished) << "a plausible time moves it on";
+}
+
+// What a hostile delta can hold: a record nested past the bound refuses the whole answer where it
+// arrives (nothing stored, the time kept); records under ids no request could carry are left out
+// and the rest stored.
+TEST_F(Synchronisation, HostileDeltasStoreNothingUnsafe) {
+  const std::int64_t finished = QDateTime::currentMSecsSinceEpoch() - 1000;
+  ASSERT_TRUE(recorded().finish(finished).succeeded());
+  const std::string kept = "5e000000000000000000a4fd";
+  const Json file{{"_id", "5e00000000000000000019fd"},
+                  {"type", 50},
+                  {"trade_ref", 1},
+                  {"user_ref", kManager},
+                  {"agent_ref", "DEEP"}};
+  std::string deep = deltaWith([&](Json& data) {
+                       data["district"].push_back({{"_id", kept}, {"title", "ماند"}, {"user_ref", kManager}});
+                       data["properties"].push_back(file);
+                     }).dump();
+  deep.replace(deep.find("\"DEEP\""), 6, std::string(300000, '[') + std::string(300000, ']'));
+  fault({{"path", "initial/sync"}, {"method", "GET"}, {"status", 200}, {"times", 1}, {"body", deep}});
+  await(recorded().sync());
+  EXPECT_FALSE(byServerId<localdb::District>(db(), kept));
+  EXPECT_FALSE(byServerId<localdb::File>(db(), file.at("_id").get<std::string>()));
+  EXPECT_EQ(account().updatedDate, finished);
+  EXPECT_TRUE(seen.empty());
+
+  const Json delta = deltaWith([&](Json& data) {
+    data["district"].push_back({{"_id", "../../x"}, {"title", "بد"}, {"user_ref", kManager}});
+    data["district"].push_back({{"_id", kept}, {"title", "ماند"}, {"user_ref", kManager}});
+    data["hashtag"].push_back({{"_id", "a/b"}, {"title", "بد"}});
+    data["contact"].push_back({{"_id", ""}, {"name_family", "بد"}, {"type", {18}}});
+    data["shelf"].push_back({{"_id", "../s"}, {"name", "بد"}});
+    data["note"].push_back({{"_id", "../n"}, {"title", "بد"}, {"user_ref", kManager}});
+    data["agent"].push_back({{"agent_ref", {{"_id", "../a"}, {"mobile", "09129999999"}}},
+                             {"access", 0},
+                             {"type", 0},
+                             {"status", {{"type", 1}}}});
+  });
+  fault({{"path", "initial/sync"}, {"method", "GET"}, {"status", 200}, {"times", 1}, {"body", delta}});
+  const std::size_t hashtags = all<localdb::Hashtag>(db()).size();
+  const std::size_t contacts = all<localdb::Contact>(db()).size();
+  const std::size_t shelves = all<localdb::Shelves>(db()).size();
+  const std::size_t notes = all<localdb::Note>(db()).size();
+  const std::size_t agents = agentCount();
+  await(recorded().sync());
+  EXPECT_TRUE(byServerId<localdb::District>(db(), kept));
+  EXPECT_FALSE(byServerId<localdb::District>(db(), "../../x"));
+  EXPECT_EQ(all<localdb::Hashtag>(db()).size(), hashtags);
+  EXPECT_EQ(all<localdb::Contact>(db()).size(), contacts);
+  EXPECT_EQ(all<localdb::Shelves>(db()).size(), shelves);
+  EXPECT_EQ(all<localdb::Note>(db()).size(), notes);
+  EXPECT_EQ(agentCount(), agents);
+  EXPECT_EQ(account().updatedDate, delta.at("timestamp").get<std::int64_t>()) << "the rest of the delta went through";
 }
 
 TEST_F(Synchronisation, TheServersDemandsComeBeforeTheDelta) {
@@ -479,6 +566,20 @@ TEST_F(RepositoryWorld, SynchronisationWithNobodySignedInAsksFromZeroAndStoresNo
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(queryValue(log[0], "timestamp"), "0");
   EXPECT_EQ(std::count(seen.begin(), seen.end(), "refreshUi"), 0);
+}
+
+// A record of a page under an id no request could carry is left out; the page and the rest of
+// it are stored, and the page still counts whole for the paging.
+TEST_F(FirstDownload, APageLeavesOutRecordsUnderUnusableIds) {
+  Json page = serverGet(QStringLiteral("initial/district?page=1"));
+  const std::size_t served = page.at("data").size();
+  ASSERT_GT(served, 0u);
+  page["data"].push_back({{"_id", "../../x"}, {"title", "بد"}});
+  fault({{"path", "initial/district"}, {"method", "GET"}, {"status", 200}, {"times", 1}, {"body", page}});
+  const Generic result = await(repo().getDistricts(1));
+  ASSERT_TRUE(result.succeeded());
+  EXPECT_EQ(all<localdb::District>(db()).size(), served);
+  EXPECT_FALSE(byServerId<localdb::District>(db(), "../../x"));
 }
 
 TEST_F(FirstDownload, RunsOnAWorkerThreadWhileTheMainStoreIsClosed) {

@@ -46,6 +46,11 @@ struct PlainAnswer {
 
 // The one gateway of every request to the server's REST interface.
 //
+// Every exchange is bounded: a stall (the transfer time-out), its whole time and its answer's
+// size (the deployment's request deadline and answer limit); a write (anything but GET) is sent
+// once, never again by the network stack after a dropped connection; the answer's JSON is
+// refused when it nests deeper than the bound of JSON input.
+//
 // For each request: refuses a malformed path; refuses a non-public request while the live
 // channel is not joined (offline message); turns Persian and Arabic-Indic digits of the body
 // and the query into ASCII digits; sends the bearer token unless the path is exempt; renews
@@ -109,6 +114,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // How long a transfer may stall before it fails (30 s unless a test shortens it).
   void setTransferTimeout(std::chrono::milliseconds timeout) { transferTimeout_ = timeout; }
+  // How long a whole exchange may take, and how large its answer may be; both fail it like a
+  // lost connection. The deployment's settings unless a test changes them.
+  void setRequestDeadline(std::chrono::milliseconds deadline) { deadline_ = deadline; }
+  void setMaxAnswerBytes(qint64 bytes) { maxAnswerBytes_ = bytes; }
   const QUrl& endpoint() const { return endpoint_; }
 
  private:
@@ -135,6 +144,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   JoinedProbe joined_;
   QUrl endpoint_;
   std::chrono::milliseconds transferTimeout_{30000};
+  std::chrono::milliseconds deadline_;
+  qint64 maxAnswerBytes_;
   std::unique_ptr<QNetworkAccessManager> http_;
   // Renewals in flight, by the access token they replace.
   std::map<std::string, std::shared_ptr<RefreshFlight>> flights_;

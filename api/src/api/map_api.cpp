@@ -12,6 +12,8 @@
 #include <exception>
 
 #include "platform/deployment.h"
+#include "platform/json_input.h"
+#include "reply_bounds.h"
 
 Q_LOGGING_CATEGORY(lcMap, "folvan.api.map")
 
@@ -50,6 +52,8 @@ QCoro::Task<std::optional<std::vector<AddressModel>>> search(std::shared_ptr<QNe
   request.setRawHeader("Accept", "application/json");
   request.setTransferTimeout(static_cast<int>(timeout.count()));
   std::unique_ptr<QNetworkReply, DeleteLater> reply(client->get(request));
+  const platform::Deployment& deployment = platform::Deployment::current();
+  ReplyBounds::attach(reply.get(), std::chrono::milliseconds(deployment.requestDeadlineMs), deployment.maxAnswerBytes);
   co_await reply.get();
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -64,7 +68,7 @@ QCoro::Task<std::optional<std::vector<AddressModel>>> search(std::shared_ptr<QNe
   const QByteArray body = reply->readAll();
   if (body.trimmed().isEmpty()) co_return std::vector<AddressModel>{};
 
-  const Json json = Json::parse(body.begin(), body.end(), nullptr, false);
+  const Json json = platform::parseJsonInput(std::string_view(body.constData(), body.size()));
   if (!json.is_array()) {
     qCDebug(lcMap) << "place search answered no list";
     co_return std::nullopt;

@@ -1,7 +1,10 @@
 #include "local_database/api/initial_db_api.h"
 
+#include <QLoggingCategory>
+
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <vector>
@@ -21,6 +24,9 @@
 #include "local_database/folvan_database.h"
 #include "local_database/model/query_handles.h"
 #include "local_database/util/get_members.h"
+#include "local_database/util/util.h"
+
+Q_LOGGING_CATEGORY(lcInitial, "folvan.localdb.initial")
 
 namespace localdb {
 
@@ -33,6 +39,34 @@ using Json = nlohmann::ordered_json;
 constexpr int64_t kRemovedAgentStatus = 5;
 
 bool isDeletion(const Json& item) { return GM::getBoolNullable(item, "die").value_or(false); }
+
+// The records of a list that the store can keep. One whose "_id" (an agent link's: its
+// "agent_ref"'s) is a text but no server id is left out and logged: stored, nothing could
+// reach it again, and refusing the list for it would block every other record of the list and
+// every later synchronisation. A missing or non-text id is left to the reader, which refuses
+// the list as before. `items` itself unless something is left out, else `kept`.
+const Json& usable(const Json& items, Json& kept, const char* kind, bool agentLinks = false) {
+  const auto unusable = [agentLinks](const Json& item) {
+    const Json* holder = &item;
+    if (agentLinks && item.is_object()) {
+      const auto ref = item.find("agent_ref");
+      if (ref == item.end()) return false;
+      holder = &*ref;
+    }
+    if (!holder->is_object()) return false;
+    const auto id = holder->find("_id");
+    return id != holder->end() && id->is_string() && !Util::isServerId(id->get_ref<const std::string&>());
+  };
+  if (!items.is_array() || std::none_of(items.begin(), items.end(), unusable)) return items;
+  kept = Json::array();
+  for (const Json& item : items) {
+    if (unusable(item))
+      qCWarning(lcInitial) << "a" << kind << "record whose id is no server id left out";
+    else
+      kept.push_back(item);
+  }
+  return kept;
+}
 
 // An agent link ("agent_ref", "access", "type", "status") as the agent's own user record
 // carrying the link's access bits, role and status.
@@ -102,7 +136,8 @@ void InitialDbApi::sync(const Json& delta) {
     if (const Json* account = GM::getMapNullable(data, "account"))
       users.saveUser(*account, std::nullopt, std::nullopt, false);
 
-    const Json& agents = GM::getList(data, "agent");
+    Json kept;
+    const Json& agents = usable(GM::getList(data, "agent"), kept, "agent", true);
     users.runInTransaction([&] {
       for (const Json& item : agents) {
         const Json agent = agentRecord(item);
@@ -116,17 +151,17 @@ void InitialDbApi::sync(const Json& delta) {
       }
     });
 
-    syncContacts(GM::getList(data, "contact"));
-    syncDistricts(GM::getList(data, "district"));
-    syncHashtags(GM::getList(data, "hashtag"));
-    syncFolvans(GM::getList(data, "folvan"));
+    syncContacts(usable(GM::getList(data, "contact"), kept, "contact"));
+    syncDistricts(usable(GM::getList(data, "district"), kept, "district"));
+    syncHashtags(usable(GM::getList(data, "hashtag"), kept, "hashtag"));
+    syncFolvans(usable(GM::getList(data, "folvan"), kept, "folvan"));
     // Seen reports are named only when there are some.
     if (const Json* unseen = GM::getListNullable(data, "unseen")) syncUnseen(*unseen);
-    syncShelves(GM::getList(data, "shelf"));
-    syncNotes(GM::getList(data, "note"));
-    syncTasks(GM::getList(data, "task"));
-    syncFiles(GM::getList(data, "properties"));
-    syncFileNotes(GM::getList(data, "activity"));
+    syncShelves(usable(GM::getList(data, "shelf"), kept, "shelf"));
+    syncNotes(usable(GM::getList(data, "note"), kept, "note"));
+    syncTasks(usable(GM::getList(data, "task"), kept, "task"));
+    syncFiles(usable(GM::getList(data, "properties"), kept, "properties"));
+    syncFileNotes(usable(GM::getList(data, "activity"), kept, "activity"));
 
     users.update(timestamp, true);
   } catch (...) {
@@ -306,7 +341,8 @@ const Json& pageItems(const Json& page) {
 }  // namespace
 
 std::map<std::string, int64_t> InitialDbApi::saveAgents(const Json& page) {
-  const Json& items = pageItems(page);
+  Json kept;
+  const Json& items = usable(pageItems(page), kept, "agent", true);
   UserDao& users = db_.getDao<UserDao>();
   const auto current = users.findCurrentUser();
   const bool currentIsAgent = current && current->parent.targetId() != 0;
@@ -335,9 +371,10 @@ std::map<std::string, int64_t> InitialDbApi::saveAgents(const Json& page) {
 
 int64_t InitialDbApi::saveNotes(const Json& page) {
   const Json& items = pageItems(page);
+  Json kept;
   NoteDao& notes = db_.getDao<NoteDao>();
   notes.runInTransaction([&] {
-    for (const Json& item : items) {
+    for (const Json& item : usable(items, kept, "note")) {
       Note note = notes.initialSave(item);
       notes.save(note);
     }
@@ -348,15 +385,17 @@ int64_t InitialDbApi::saveNotes(const Json& page) {
 int64_t InitialDbApi::saveTasks(const Json& page) {
   const Json& items = pageItems(page);
   TaskDao& tasks = db_.getDao<TaskDao>();
+  Json kept;
   std::vector<Task> built;
-  for (const Json& item : items) built.push_back(tasks.initialSave(item));
+  for (const Json& item : usable(items, kept, "task")) built.push_back(tasks.initialSave(item));
   adoptStored(tasks, Task_.serverId, built);
   tasks.putMany(built);
   return static_cast<int64_t>(items.size());
 }
 
 std::map<std::string, Contact> InitialDbApi::saveContacts(const Json& page) {
-  const Json& items = pageItems(page);
+  Json kept;
+  const Json& items = usable(pageItems(page), kept, "contact");
   ContactDao& contacts = db_.getDao<ContactDao>();
   std::vector<Contact> built;
   for (const Json& item : items) built.push_back(contacts.initialSave(item));
@@ -377,7 +416,7 @@ std::map<std::string, T> saveTitled(BaseDao& dao, const Handle& serverIdHandle, 
   std::vector<T> built;
   for (const Json& item : items) {
     T record;
-    record.serverId = GM::getString(item, "_id");
+    record.serverId = GM::getServerId(item);
     record.title = GM::getStringNullable(item, "title");
     record.user.setTargetId(ownerId);
     built.push_back(std::move(record));
@@ -392,19 +431,22 @@ std::map<std::string, T> saveTitled(BaseDao& dao, const Handle& serverIdHandle, 
 }  // namespace
 
 std::map<std::string, District> InitialDbApi::saveDistricts(const Json& page) {
-  const Json& items = pageItems(page);
+  Json kept;
+  const Json& items = usable(pageItems(page), kept, "district");
   const auto owner = db_.getDao<UserDao>().user();
   return saveTitled<District>(db_.getDao<DistrictDao>(), District_.serverId, items, owner ? owner->id : 0);
 }
 
 std::map<std::string, Hashtag> InitialDbApi::saveHashtags(const Json& page) {
-  const Json& items = pageItems(page);
+  Json kept;
+  const Json& items = usable(pageItems(page), kept, "hashtag");
   const auto owner = db_.getDao<UserDao>().user();
   return saveTitled<Hashtag>(db_.getDao<HashtagDao>(), Hashtag_.serverId, items, owner ? owner->id : 0);
 }
 
 std::map<std::string, Folvan> InitialDbApi::saveFolvans(const Json& page) {
-  const Json& items = pageItems(page);
+  Json kept;
+  const Json& items = usable(pageItems(page), kept, "binder");
   FolvanDao& folvans = db_.getDao<FolvanDao>();
   std::map<std::string, Folvan> byId;
   folvans.runInTransaction([&] {
@@ -428,9 +470,10 @@ std::map<std::string, Folvan> InitialDbApi::saveFolvans(const Json& page) {
 
 int64_t InitialDbApi::saveShelves(const Json& page, const std::map<std::string, Folvan>& folvans) {
   const Json& items = pageItems(page);
+  Json kept;
   ShelvesDao& shelves = db_.getDao<ShelvesDao>();
   shelves.runInTransaction([&] {
-    for (const Json& item : items) shelves.initialSave(item, folvans);
+    for (const Json& item : usable(items, kept, "shelf")) shelves.initialSave(item, folvans);
   });
   return static_cast<int64_t>(items.size());
 }
@@ -440,12 +483,13 @@ int64_t InitialDbApi::saveFiles(const Json& page, const std::map<std::string, in
                                 const std::map<std::string, Hashtag>& hashtags,
                                 const std::map<std::string, District>& districts) {
   const Json& items = pageItems(page);
+  Json kept;
   FileDao& files = db_.getDao<FileDao>();
   const auto owner = db_.getDao<UserDao>().user();
   std::map<std::string, City> cities;
   files.runInTransaction([&] {
     std::vector<MatchTag> tags;
-    for (const Json& item : items) {
+    for (const Json& item : usable(items, kept, "file")) {
       auto built = files.initialSave(item, owner, agents, districts, hashtags, contacts, cities);
       // With its companions, which a plain batch of files would leave unstored.
       files.save(built.file);
@@ -477,12 +521,13 @@ int64_t InitialDbApi::saveUnseen(const Json& page) {
 
 int64_t InitialDbApi::saveFileNotes(const Json& page) {
   const Json& items = pageItems(page);
+  Json kept;
   FileNoteDao& notes = db_.getDao<FileNoteDao>();
   FileDao& files = db_.getDao<FileDao>();
   notes.runInTransaction([&] {
     std::vector<File> touched;
     std::map<std::string, std::size_t> placeOf;
-    for (const Json& item : items) {
+    for (const Json& item : usable(items, kept, "file note")) {
       const auto fileRef = GM::getStringNullable(item, "file_ref");
       if (!fileRef) continue;
       auto place = placeOf.find(*fileRef);

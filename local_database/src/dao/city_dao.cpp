@@ -33,7 +33,7 @@ bool CityDao::initCities(const Json& json) {
   std::vector<Place> places;
   for (const auto& item : GM::getList(json, "data")) {
     Place place;
-    place.serverId = GM::getString(item, "_id");
+    place.serverId = GM::getServerId(item);
     place.name = GM::getString(item, "name");
     place.provinceRef = GM::getStringNullable(item, "province_ref");
     places.push_back(std::move(place));

@@ -63,7 +63,7 @@ int64_t ContactDao::requireAccountId() const {
 
 Contact ContactDao::readContact(const Json& json, Contact contact) const {
   // Everything is read before anything is assigned, so a type error leaves no half contact.
-  auto serverId = GM::getString(json, "_id");
+  auto serverId = GM::getServerId(json);
   auto gender = GM::getIntNullable(json, "gender");
   auto fullName = GM::getStringNullable(json, "name_family");
   auto mobile = GM::getStringNullable(json, "mobile_1");

@@ -22,7 +22,7 @@ std::optional<District> DistrictDao::findByServerId(const std::optional<std::str
 }
 
 District DistrictDao::prepare(const Json& json) {
-  std::string serverId = GM::getString(json, "_id");
+  std::string serverId = GM::getServerId(json);
   std::optional<std::string> title = GM::getStringNullable(json, "title");
   District district = findByServerId(serverId).value_or(District{});
   if (district.id != 0) resetDistrict(district.serverId.value_or(""), title.value_or(""));

@@ -200,7 +200,7 @@ File FileDao::convertRecord(const Json& json, RecordMode mode, File file,
   const bool initial = mode == RecordMode::initial;
 
   // Identity and kind.
-  file.serverId = GM::getString(json, "_id");
+  file.serverId = GM::getServerId(json);
   file.propertyType = GM::getInt(json, "type");
   file.label = GM::getIntNullable(json, "label").value_or(3);
   file.tradeType = GM::getInt(json, "trade_ref");

@@ -22,7 +22,7 @@ std::optional<FileNote> FileNoteDao::findByServerId(const std::string& serverId)
 
 FileNote FileNoteDao::build(const Json& json) const {
   // Everything is read first, so that a type error leaves no half-built note.
-  auto serverId = GM::getString(json, "_id");
+  auto serverId = GM::getServerId(json);
   const auto owner = GM::getString(json, "owner_ref");
   const auto author = GM::getString(json, "user_ref");
   auto message = GM::getStringNullable(json, "message");

@@ -86,7 +86,7 @@ FolvanDao::FolvanDao(FolvanDatabase& db, UserDao& userDao) : CollectionDao(db, u
 
 Folvan FolvanDao::readFolvan(const Json& json, std::vector<int64_t>& replaced) {
   // Everything is read before anything is assigned, so a type error leaves no half binder.
-  auto serverId = GM::getString(json, "_id");
+  auto serverId = GM::getServerId(json);
   auto name = GM::getStringNullable(json, "name");
   auto tradeType = GM::getInt(json, "trade_ref");
   auto propertyType = GM::getInt(json, "property_ref");
@@ -121,7 +121,7 @@ Folvan FolvanDao::_saveFolvan(const Json& json) {
 }
 
 Folvan FolvanDao::initialSave(const Json& json) const {
-  auto serverId = GM::getString(json, "_id");
+  auto serverId = GM::getServerId(json);
   auto name = GM::getStringNullable(json, "name");
   auto tradeType = GM::getIntNullable(json, "trade_ref");
   auto propertyType = GM::getIntNullable(json, "property_ref");

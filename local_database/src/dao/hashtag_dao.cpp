@@ -22,7 +22,7 @@ std::optional<Hashtag> HashtagDao::findByServerId(const std::optional<std::strin
 }
 
 Hashtag HashtagDao::prepare(const Json& json) {
-  std::string serverId = GM::getString(json, "_id");
+  std::string serverId = GM::getServerId(json);
   std::optional<std::string> title = GM::getStringNullable(json, "title");
   Hashtag hashtag = findByServerId(serverId).value_or(Hashtag{});
   if (hashtag.id != 0) {

@@ -29,7 +29,7 @@ std::string NoteDao::currentServerId() const {
 
 Note NoteDao::build(const Json& json, bool requireDate) const {
   // Everything is read first, so that a type error leaves no half-built note.
-  auto serverId = GM::getString(json, "_id");
+  auto serverId = GM::getServerId(json);
   auto author = GM::getStringNullable(json, "user_ref");
   auto title = GM::getStringNullable(json, "title");
   auto body = GM::getStringNullable(json, "body");

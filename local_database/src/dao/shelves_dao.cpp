@@ -77,7 +77,7 @@ objectstore::Condition<Shelves> ShelvesDao::myShelvesCondition(const Viewer& v) 
 }
 
 std::vector<std::string> ShelvesDao::readShelves(const Json& json, Shelves& shelves) const {
-  auto serverId = GM::getString(json, "_id");
+  auto serverId = GM::getServerId(json);
   auto type = GM::getIntNullable(json, "type");
   auto color = GM::getIntNullable(json, "color");
   auto title = GM::getStringNullable(json, "name");

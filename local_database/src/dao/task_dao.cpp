@@ -35,7 +35,7 @@ std::optional<Task> TaskDao::findByServerId(const std::string& serverId) const {
 
 Task TaskDao::build(const Json& json, std::optional<Task> existing, bool createRequired) const {
   // Everything is read first, so that a type error leaves no half-built task.
-  auto serverId = GM::getString(json, "_id");
+  auto serverId = GM::getServerId(json);
   auto title = GM::getStringNullable(json, "title");
   auto body = GM::getStringNullable(json, "body");
   auto color = GM::getStringNullable(json, "color");

@@ -1,11 +1,16 @@
 #include "local_database/dao/user_dao.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 
 #include "local_database/enums/agent_access.h"
 #include "local_database/enums/agent_type.h"
 #include "local_database/folvan_database.h"
 #include "local_database/model/query_handles.h"
+#include "platform/server_clock.h"
+
+Q_LOGGING_CATEGORY(lcUsers, "folvan.localdb.users")
 
 namespace localdb {
 
@@ -155,7 +160,14 @@ void UserDao::update(int64_t timestamp, bool syncData) {
       }
       account->syncData = !self;
     }
-    account->updatedDate = timestamp;
+    // The next synchronisation asks for the changes after this time: one far ahead of the
+    // server's clock would hide every change until then, so the earlier time is kept.
+    if (platform::server_clock::plausible(timestamp)) {
+      account->updatedDate = timestamp;
+    } else {
+      qCWarning(lcUsers) << "a last-update time" << timestamp - platform::server_clock::nowMs()
+                         << "ms ahead of the server's clock refused; kept" << account->updatedDate;
+    }
     save(*account);
     if (self) {
       self->syncData = true;

@@ -71,9 +71,8 @@ std::vector<std::pair<int64_t, std::string>> readHiddenToggles(const Json& setti
 
 UserFields readUser(const Json& json) {
   UserFields f;
-  f.serverId = GM::getString(json, "_id");
-  // An empty server id finds no stored user, so each save would add one more.
-  if (f.serverId.empty()) throw JsonTypeError("a user record with an empty \"_id\"");
+  // (An empty one would also find no stored user, so each save would add one more.)
+  f.serverId = GM::getServerId(json);
   f.mobile = GM::getString(json, "mobile");
   f.identityVerified = readIdentityVerified(json);
   auto sms = json.find("sms_active");
@@ -257,7 +256,7 @@ User UserDao::saveAgent(const Json& json) {
 }
 
 std::optional<User> UserDao::saveAgentSimple(const Json& record) {
-  const std::string serverId = GM::getString(GM::getMap(record, "agent_ref"), "_id");
+  const std::string serverId = GM::getServerId(GM::getMap(record, "agent_ref"));
   const auto access = GM::getIntNullable(record, "access");
   const int64_t type = GM::getInt(record, "type");
   int64_t status = 0;

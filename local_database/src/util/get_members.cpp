@@ -1,5 +1,7 @@
 #include "local_database/util/get_members.h"
 
+#include "local_database/util/util.h"
+
 #include <nlohmann/json.hpp>
 
 #include <limits>
@@ -57,6 +59,16 @@ const Json& asKind(const Json& value, std::string_view key, bool list) {
 
 std::string GetMembers::getString(const Json& map, std::string_view key) {
   return asString(required(map, key, "string"), key);
+}
+
+std::string GetMembers::getServerId(const Json& map, std::string_view key) {
+  std::string id = getString(map, key);
+  // Its length only: the text may be anything.
+  if (!Util::isServerId(id)) {
+    throw JsonTypeError("member \"" + std::string(key) + "\": not a server id (" + std::to_string(id.size()) +
+                        " bytes)");
+  }
+  return id;
 }
 
 std::optional<std::string> GetMembers::getStringNullable(const Json& map, std::string_view key) {

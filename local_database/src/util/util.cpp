@@ -69,6 +69,13 @@ std::string tolerance(std::string_view value, double factor) {
 
 }  // namespace
 
+bool Util::isServerId(std::string_view id) {
+  if (id.empty() || id.size() > 64) return false;
+  return std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  });
+}
+
 std::string Util::fixNumbers(std::string_view text) {
   // In UTF-8 the Persian digits are DB B0..DB B9 and the Arabic-Indic ones D9 A0..D9 A9;
   // a lead byte never appears inside another character, so a byte scan is exact.

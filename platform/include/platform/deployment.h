@@ -34,6 +34,17 @@ struct Deployment {
   // announcements; https://<site host>/ when not given.
   QUrl homePage;
 
+  // --request-deadline / FOLVAN_REQUEST_DEADLINE_MS: the longest a REST exchange may take from
+  // sending to the answer's last byte, however steadily bytes arrive (a stall alone ends it
+  // sooner). Five minutes: a large synchronisation answer on a slow line still fits.
+  int requestDeadlineMs = kDefaultRequestDeadlineMs;
+  // --max-answer-bytes / FOLVAN_MAX_ANSWER_BYTES: the largest REST answer read; a larger one
+  // fails like a lost connection. 64 MiB: far above a page or a delta of any real agency.
+  qint64 maxAnswerBytes = kDefaultMaxAnswerBytes;
+
+  static constexpr int kDefaultRequestDeadlineMs = 5 * 60 * 1000;
+  static constexpr qint64 kDefaultMaxAnswerBytes = qint64(64) * 1024 * 1024;
+
   // FOLVAN_ANDROID_PACKAGE: the package of the phone build, whose home-screen provider the
   // desktop names when it asks for a redraw; empty here by default.
   QString androidPackage;

@@ -21,7 +21,8 @@ class FolvanDatabase;
 //
 // Made anew per use; holds only the database object. Operations complete before they
 // return. A malformed delta or page throws JsonTypeError, a store failure the store's
-// error; what has been stored by then is described at each operation.
+// error; what has been stored by then is described at each operation. A record whose id is a
+// text but no server id (Util::isServerId) is left out of its list and logged, the rest stored.
 class InitialDbApi {
  public:
   using Json = nlohmann::ordered_json;

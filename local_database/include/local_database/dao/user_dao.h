@@ -67,8 +67,10 @@ class UserDao : public BaseDao {
   // Whether the store holds the data of the signed-in user (or `user`) complete: its own record
   // carries syncData (an agent's is its own mark, not its manager's).
   bool isDownloaded(const std::optional<User>& user = std::nullopt) const;
-  // The account's updatedDate becomes `timestamp`. With `syncData` the stored data becomes the
-  // signed-in user's: its own record is marked and every other login of the account unmarked.
+  // The account's updatedDate becomes `timestamp`, unless the time is far ahead of the server's
+  // clock (platform/server_clock.h): then it stays as it was. With `syncData` the stored data
+  // becomes the signed-in user's: its own record is marked and every other login of the account
+  // unmarked.
   void update(int64_t timestamp, bool syncData = false);
   // Unmarks every login of the account (a download begins, or the account's data was reset);
   // false (nothing stored) without an account.

@@ -27,6 +27,10 @@ class GetMembers {
   using Json = nlohmann::ordered_json;
 
   static std::string getString(const Json& map, std::string_view key);
+  // A required text that is a server identifier (Util::isServerId): the id under which a
+  // record from the server is stored. JsonTypeError for any other, so that the record is
+  // refused rather than stored where nothing could reach it again.
+  static std::string getServerId(const Json& map, std::string_view key = "_id");
   static std::optional<std::string> getStringNullable(const Json& map, std::string_view key);
   static std::int64_t getInt(const Json& map, std::string_view key);
   static std::optional<std::int64_t> getIntNullable(const Json& map, std::string_view key);

@@ -38,6 +38,11 @@ class Util {
   static std::string getTradeName(std::optional<std::int64_t> code);
   static std::string getPropertyName(std::optional<std::int64_t> code);
 
+  // A server identifier: 1 to 64 of A-Z, a-z, 0-9, '_' and '-'. Only such an id can name its
+  // record in a request path, so a record stored under any other could never be edited or
+  // removed.
+  static bool isServerId(std::string_view id);
+
   // True when the path or address ends in a picture extension (any letter case); a query or
   // fragment after the path is ignored.
   static bool isFileImage(std::string_view path);
