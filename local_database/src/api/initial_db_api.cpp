@@ -119,10 +119,11 @@ void InitialDbApi::sync(const Json& delta) {
     syncContacts(GM::getList(data, "contact"));
     syncDistricts(GM::getList(data, "district"));
     syncHashtags(GM::getList(data, "hashtag"));
-    syncFolvans(GM::getList(data, "folvan"));
+    Places removedPlaces;
+    syncFolvans(GM::getList(data, "folvan"), removedPlaces);
     // Seen reports are named only when there are some.
     if (const Json* unseen = GM::getListNullable(data, "unseen")) syncUnseen(*unseen);
-    syncShelves(GM::getList(data, "shelf"));
+    syncShelves(GM::getList(data, "shelf"), removedPlaces);
     syncNotes(GM::getList(data, "note"));
     syncTasks(GM::getList(data, "task"));
     syncFiles(GM::getList(data, "properties"));
@@ -179,14 +180,21 @@ void InitialDbApi::syncHashtags(const Json& items) {
   });
 }
 
-void InitialDbApi::syncFolvans(const Json& items) {
+void InitialDbApi::syncFolvans(const Json& items, Places& removedPlaces) {
   FolvanDao& folvans = db_.getDao<FolvanDao>();
   folvans.runInTransaction([&] {
     for (const Json& item : items) {
       if (isDeletion(item)) {
         // A removed binder also leaves its shelves and takes its filters with it, so
-        // that nothing names a missing binder.
-        if (auto f = folvans.findByServerId(GM::getString(item, "_id"))) folvans.removeFolvan(*f);
+        // that nothing names a missing binder. Its places are kept for a binder of the
+        // same id that the delta creates again: applied once or twice, it stands where
+        // the removed one stood on a shelf that lists it (its first place in the delta).
+        if (auto f = folvans.findByServerId(GM::getString(item, "_id"))) {
+          auto places = folvans.getQuery<FolvanPosition>(FolvanPosition_.folvan.equals(f->id)).build().find();
+          for (const auto& place : places)
+            removedPlaces.try_emplace({place.shelves.targetId(), *f->serverId}, place.position);
+          folvans.removeFolvan(*f);
+        }
         continue;
       }
       folvans.saveFolvan(item);
@@ -209,7 +217,7 @@ void InitialDbApi::syncUnseen(const Json& items) {
   });
 }
 
-void InitialDbApi::syncShelves(const Json& items) {
+void InitialDbApi::syncShelves(const Json& items, const Places& removedPlaces) {
   ShelvesDao& shelves = db_.getDao<ShelvesDao>();
   shelves.runInTransaction([&] {
     for (const Json& item : items) {
@@ -219,7 +227,7 @@ void InitialDbApi::syncShelves(const Json& items) {
         shelves.removeByServerId(serverId);
         continue;
       }
-      shelves.saveShelves(item);
+      shelves.saveShelves(item, &removedPlaces);
     }
   });
 }
