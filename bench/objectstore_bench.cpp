@@ -1,6 +1,7 @@
 // The same operations on the same 100,000 generated records in the object
-// store and in SQLite (WAL, prepared statements, the same indexes). After the
-// benchmark output, one line per operation: ratio <operation> <store / sqlite>.
+// store and in SQLite (WAL, prepared statements, the same indexes), and the
+// opening of each. After the benchmark output, one line per operation:
+// ratio <operation> <store / sqlite>.
 
 #include <benchmark/benchmark.h>
 #include <objectstore/objectstore.h>
@@ -469,6 +470,75 @@ void BM_Sqlite_Count(benchmark::State& state) {
   }
 }
 
+// A store of the 100,000 records, closed cleanly.
+const std::string& closedStore() {
+  struct Closed {
+    std::string dir = tempDir("osopen");
+    Closed() {
+      objectstore::Store store(dir, benchModel());
+      auto recs = data();
+      store.box<Rec>().putMany(recs);
+    }
+    ~Closed() { std::filesystem::remove_all(dir); }
+  };
+  static Closed closed;
+  return closed.dir;
+}
+
+// Opening that store (its checks included), reading one record and closing it again; SQLite
+// opens its file, reads the schema and one row.
+void BM_Store_OpenClose(benchmark::State& state) {
+  const std::string& dir = closedStore();
+  for (auto _ : state) {
+    objectstore::Store store(dir, benchModel());
+    auto r = store.box<Rec>().get(kRecords / 2);
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(dir + "/data.mdb")) / 1e6;
+}
+
+void BM_Sqlite_OpenClose(benchmark::State& state) {
+  const std::string path = sqlSide().dir + "/bench.db";
+  const std::string get = std::string("SELECT ") + kColumns + " FROM rec WHERE id = ?";
+  for (auto _ : state) {
+    sqlite3* db = nullptr;
+    sqlCheck(sqlite3_open(path.c_str(), &db), db, "open");
+    sqlite3_stmt* st = nullptr;
+    sqlCheck(sqlite3_prepare_v2(db, get.c_str(), -1, &st, nullptr), db, "prepare get");
+    sqlite3_bind_int64(st, 1, kRecords / 2);
+    std::optional<Rec> r;
+    if (sqlite3_step(st) == SQLITE_ROW) r = readRow(st);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+// The same with a first write (one record stored and removed again): the store's first write
+// waits for the check of every page.
+void BM_Store_OpenWriteClose(benchmark::State& state) {
+  const std::string& dir = closedStore();
+  for (auto _ : state) {
+    objectstore::Store store(dir, benchModel());
+    auto box = store.box<Rec>();
+    Rec r;
+    r.title = "written";
+    box.put(r);
+    box.remove(r.id);
+  }
+}
+
+void BM_Sqlite_OpenWriteClose(benchmark::State& state) {
+  const std::string path = sqlSide().dir + "/bench.db";
+  for (auto _ : state) {
+    sqlite3* db = nullptr;
+    sqlCheck(sqlite3_open(path.c_str(), &db), db, "open");
+    exec(db, "INSERT INTO rec (id, title) VALUES (1000001, 'written')");
+    exec(db, "DELETE FROM rec WHERE id = 1000001");
+    sqlite3_close(db);
+  }
+}
+
 BENCHMARK(BM_Store_InsertAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Sqlite_InsertAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Store_GetById)->Unit(benchmark::kMicrosecond);
@@ -477,6 +547,10 @@ BENCHMARK(BM_Store_FilteredQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_FilteredQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Store_Count)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sqlite_Count)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Store_OpenClose)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite_OpenClose)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Store_OpenWriteClose)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite_OpenWriteClose)->Unit(benchmark::kMillisecond);
 
 // Keeps the time per iteration of every run for the ratio lines.
 class RecordingReporter : public benchmark::ConsoleReporter {
@@ -509,6 +583,8 @@ int main(int argc, char** argv) {
       {"get_by_id", "GetById"},
       {"filtered_query", "FilteredQuery"},
       {"count", "Count"},
+      {"open_close", "OpenClose"},
+      {"open_write_close", "OpenWriteClose"},
   };
   for (const auto& [name, suffix] : operations) {
     auto ours = reporter.perIteration.find(std::string("BM_Store_") + suffix);

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QLoggingCategory>
 
+#include <objectstore/errors.h>
 #include <objectstore/store.h>
 
 #include <stdexcept>
@@ -121,8 +122,14 @@ void FolvanDatabase::init(bool checkForRemove) {
 bool FolvanDatabase::openRecovering() {
   try {
     objectBox_ = ObjectBox::create(dataDir_);
+    for (const auto& repair : objectBox_->store().repairs())
+      qCWarning(lcDatabase).noquote() << "The store was mended: " + QString::fromStdString(repair);
     return false;
   } catch (const objectstore::StoreCorruptError& error) {
+    moveDamagedAside(error.what());
+  } catch (const objectstore::ModelMismatchError& error) {
+    // The model's record in the store no longer fits: damaged, or written for another model.
+    // Either way its records cannot be read, and nothing here may delete them.
     moveDamagedAside(error.what());
   } catch (const objectstore::StoreFormatError& error) {
     // Records of an earlier format cannot be read: handled as a schema change,

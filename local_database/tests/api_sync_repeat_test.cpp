@@ -19,6 +19,7 @@
 #include "dao_file_records_fixture.h"
 #include "local_database/api/initial_db_api.h"
 #include "local_database/dao/folvan_dao.h"
+#include "local_database/dao/shelves_dao.h"
 #include "local_database/model/model.h"
 
 namespace {
@@ -298,6 +299,26 @@ TEST_F(SyncRepeatTest, DeltasThatOnceChangedTheStoreAgainAreRepeatable) {
   }
 }
 
+// A binder removed and created again in one delta stands where it stood on a shelf that lists
+// it, however often the delta is applied: it used to come first the first time (the shelf's
+// other binder was new to it too) and last the second.
+TEST_F(SyncRepeatTest, ABinderCreatedAgainKeepsItsPlaceOnItsShelf) {
+  InitialDbApi(db()).sync(delta(20, [](Json& d) {
+    d["folvan"] = Json::array({binder("b1", 1), binder("b2", 2), binder("b3", 3)});
+    d["shelf"] = Json::array({Json{{"_id", "s1"}, {"folvan", {"b1", "b3"}}}});
+  }));
+  const Json again = delta(21, [](Json& d) {
+    d["folvan"] = Json::array({die("b3"), binder("b3", 4)});
+    d["shelf"] = Json::array({Json{{"_id", "s1"}, {"folvan", {"b3", "b2"}}}});
+  });
+  expectRepeatable(again, "a binder removed and created again on its shelf");
+  const auto shelf = db().getDao<localdb::ShelvesDao>().findByServerId("s1");
+  ASSERT_TRUE(shelf);
+  std::vector<std::string> order;
+  for (const auto& f : db().getDao<localdb::FolvanDao>().orderByPosition(shelf->id)) order.push_back(*f.serverId);
+  EXPECT_EQ(order, (std::vector<std::string>{"b3", "b2"}));
+}
+
 // Deltas drawn at random from records of every kind, a few ids each, deletions and
 // repeats among them, so that one list often names one record several times.
 TEST_F(SyncRepeatTest, GeneratedDeltasAreRepeatable) {
@@ -345,7 +366,12 @@ TEST_F(SyncRepeatTest, GeneratedDeltasAreRepeatable) {
        [&] {
          const std::string id = pick({"s1", "s2"});
          if (chance(25)) return die(id);
-         return Json{{"_id", id}, {"folvan", Json::array({pick({"b1", "b2"})})}};
+         // Several binders, so that an order can change.
+         Json list = Json::array();
+         for (const char* b : {"b1", "b2"})
+           if (chance(60)) list.push_back(b);
+         if (list.size() == 2 && chance(50)) std::swap(list[0], list[1]);
+         return Json{{"_id", id}, {"folvan", list}};
        }},
       {"note",
        [&] {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -61,18 +62,28 @@ class DatabaseDamage : public ::testing::Test {
     return draft.id;
   }
 
-  // Flips one bit in every copy of `needle` in the data file.
-  void flipIn(const std::string& needle) {
-    std::string bytes;
-    {
-      std::ifstream in(dataFile(), std::ios::binary);
-      bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
+  std::string dataBytes() const {
+    std::ifstream in(dataFile(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Flips one bit of every copy of `needle` in the data file, `offset` bytes from its start.
+  void flipIn(const std::string& needle, long offset = 5, char bit = 0x10) {
+    std::string bytes = dataBytes();
     std::size_t at = bytes.find(needle);
     ASSERT_NE(at, std::string::npos);
-    for (; at != std::string::npos; at = bytes.find(needle, at + 1)) bytes[at + 5] ^= 0x10;
+    for (; at != std::string::npos; at = bytes.find(needle, at + 1)) bytes[at + offset] ^= bit;
     std::ofstream out(dataFile(), std::ios::binary | std::ios::in | std::ios::out);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  // The uid of an entity of the model as the store's metadata keeps it.
+  static std::string entityUid(const std::string& name) {
+    const auto definition = localdb::getObjectBoxModel(nullptr);
+    for (const auto& e : definition.model().entities) {
+      if (e.name == name) return std::string(reinterpret_cast<const char*>(&e.id.uid), sizeof e.id.uid);
+    }
+    return {};
   }
 
   QStringList asideDirectories() const {
@@ -100,6 +111,10 @@ TEST_F(DatabaseDamage, ADamagedStoreIsMovedAsideAndAFreshOneOpened) {
        },
        false},
       {"a bit flipped in the user record", [&] { flipIn("damage-user-0001"); }, true},
+      // Damage in the store's own metadata is damage too, not a change of format or model.
+      {"the key of the format record damaged", [&] { flipIn("flatbuffers+crc32c", -1, 0x01); }, true},
+      {"the format record damaged", [&] { flipIn("flatbuffers+crc32c", 3, 0x02); }, true},
+      {"the model record of an entity damaged", [&] { flipIn(entityUid("User"), 2, 0x04); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,6 +122,7 @@ TEST_F(DatabaseDamage, ADamagedStoreIsMovedAsideAndAFreshOneOpened) {
     QDir().mkpath(dir.path());
     const int64_t draftId = fillStore();
     c.damage();
+    const std::string damaged = dataBytes();
 
     auto db = open();
     ASSERT_TRUE(db->damagedStore().has_value());
@@ -115,7 +131,11 @@ TEST_F(DatabaseDamage, ADamagedStoreIsMovedAsideAndAFreshOneOpened) {
     // Kept aside with its data file, named with the time.
     ASSERT_EQ(asideDirectories().size(), 1);
     EXPECT_EQ(report.movedTo, dir.file(asideDirectories().front()));
-    EXPECT_TRUE(QFileInfo::exists(report.movedTo + QStringLiteral("/data.mdb")));
+    {
+      // Kept as it was: nothing of it is deleted or written.
+      std::ifstream in((report.movedTo + QStringLiteral("/data.mdb")).toStdString(), std::ios::binary);
+      EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == damaged);
+    }
     if (c.draftsReadable) {
       ASSERT_TRUE(report.lostDrafts.has_value());
       EXPECT_EQ(*report.lostDrafts, std::vector<int64_t>{draftId});
@@ -136,6 +156,7 @@ TEST_F(DatabaseDamage, ADamagedStoreIsMovedAsideAndAFreshOneOpened) {
 TEST_F(DatabaseDamage, AStoreOfTheEarlierRecordFormatIsWipedAsAtASchemaChange) {
   fillStore();
   {
+    // The earlier format: no format record, and records without a checksum after them.
     MDB_env* env = nullptr;
     mdb_env_create(&env);
     mdb_env_set_maxdbs(env, 256);
@@ -147,6 +168,26 @@ TEST_F(DatabaseDamage, AStoreOfTheEarlierRecordFormatIsWipedAsAtASchemaChange) {
     std::string key = "F";
     MDB_val k{key.size(), key.data()};
     ASSERT_EQ(mdb_del(txn, meta, &k, nullptr), 0);
+    const auto definition = localdb::getObjectBoxModel(nullptr);
+    for (const auto& e : definition.model().entities) {
+      MDB_dbi dbi = 0;
+      if (mdb_dbi_open(txn, ("e" + std::to_string(e.id.id)).c_str(), MDB_INTEGERKEY, &dbi) != 0) continue;
+      std::vector<std::pair<int64_t, std::string>> rows;
+      MDB_cursor* cursor = nullptr;
+      ASSERT_EQ(mdb_cursor_open(txn, dbi, &cursor), 0);
+      MDB_val rk, rv;
+      for (int rc = mdb_cursor_get(cursor, &rk, &rv, MDB_FIRST); rc == 0;
+           rc = mdb_cursor_get(cursor, &rk, &rv, MDB_NEXT)) {
+        int64_t id = 0;
+        std::memcpy(&id, rk.mv_data, 8);
+        rows.emplace_back(id, std::string(static_cast<const char*>(rv.mv_data), rv.mv_size - 4));
+      }
+      mdb_cursor_close(cursor);
+      for (auto& [id, bytes] : rows) {
+        MDB_val wk{sizeof id, &id}, wv{bytes.size(), bytes.data()};
+        ASSERT_EQ(mdb_put(txn, dbi, &wk, &wv, 0), 0);
+      }
+    }
     ASSERT_EQ(mdb_txn_commit(txn), 0);
     mdb_env_close(env);
   }

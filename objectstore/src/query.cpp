@@ -641,8 +641,8 @@ class CursorBatches {
     items_.clear();
     while (rc_ == 0 && items_.size() < kBatch) {
       Item item;
+      checkedRecord(e_, k_, v_);
       std::memcpy(&item.id, k_.mv_data, 8);
-      checkedRecord(e_, v_);
       item.data = static_cast<const uint8_t*>(v_.mv_data);
       item.size = v_.mv_size;
       if (item.size >= 4) {
@@ -693,7 +693,7 @@ void scan(MDB_txn* txn, EntityInfo& e, bool all, const std::vector<int64_t>& ids
         std::memcpy(&id, k.mv_data, 8);
         while (next < ids.size() && ids[next] < id) ++next;
         if (next < ids.size() && ids[next] == id) {
-          checkedRecord(e, v);
+          checkedRecord(e, k, v);
           if (!fn(id, static_cast<const uint8_t*>(v.mv_data), v.mv_size)) return;
           ++next;
         }

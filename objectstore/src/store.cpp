@@ -48,6 +48,13 @@ Frame* currentFrame(const StoreImpl* store) {
   return nullptr;
 }
 
+// The store of a transaction of the calling thread.
+StoreImpl* storeOf(MDB_txn* txn) {
+  for (auto it = frames.rbegin(); it != frames.rend(); ++it)
+    if (it->txn == txn) return it->store;
+  return nullptr;
+}
+
 MDB_val valOf(const void* p, std::size_t n) {
   MDB_val v;
   v.mv_size = n;
@@ -117,6 +124,50 @@ uint64_t usedBytes(StoreImpl& s, uint64_t* mapSize) {
   return (static_cast<uint64_t>(info.me_last_pgno) + 1) * stat.ms_psize;
 }
 
+}  // namespace
+
+// LMDB maps the data file anew when the map grows.
+void locateMap(StoreImpl& s) {
+  const auto mapping = mappingOf(s.directory);
+  s.mapStart = mapping ? mapping->first : 0;
+  s.mapEnd = mapping ? mapping->second : 0;
+  MDB_stat stat;
+  s.pageSize = mdb_env_stat(s.env, &stat) == 0 ? stat.ms_psize : 0;
+}
+
+bool StoreImpl::valueFits(const MDB_val& value) const {
+  const auto at = reinterpret_cast<uintptr_t>(value.mv_data);
+  if (mapStart == 0 || pageSize == 0 || at < mapStart || at >= mapEnd) return true;
+  // Past the end of the file the map ends the process (SIGBUS); the file may have grown.
+  auto inFile = [&](uint64_t end) {
+    if (end <= fileBytes.load(std::memory_order_relaxed)) return true;
+    struct stat st {};
+    int fd = -1;
+    if (mdb_env_get_fd(env, &fd) == 0 && ::fstat(fd, &st) == 0) {
+      fileBytes.store(static_cast<uint64_t>(st.st_size), std::memory_order_relaxed);
+    }
+    return end <= fileBytes.load(std::memory_order_relaxed);
+  };
+  const uint64_t offset = at - mapStart, page = offset / pageSize;
+  uint64_t end = (page + 1) * pageSize;
+  if (!inFile(end)) return false;
+  // A value that starts right after a page header is on overflow pages when the header says
+  // so (the values of a node start after the node's header and key).
+  constexpr uint64_t kHeader = 16;
+  constexpr uint16_t kOverflow = 0x04;
+  if (offset % pageSize == kHeader) {
+    const auto* header = reinterpret_cast<const uint8_t*>(mapStart + page * pageSize);
+    uint16_t flags = 0;
+    uint32_t pages = 0;
+    std::memcpy(&flags, header + 10, 2);
+    std::memcpy(&pages, header + 12, 4);
+    if (flags & kOverflow) end = (page + std::max<uint32_t>(pages, 1)) * pageSize;
+  }
+  return value.mv_size <= end - offset && inFile(end);
+}
+
+namespace {
+
 // Doubles the map; no transaction of this process may be active, which the
 // exclusive lock guarantees (every outermost transaction holds it shared).
 void growMap(StoreImpl& s, uint64_t atLeast) {
@@ -126,12 +177,14 @@ void growMap(StoreImpl& s, uint64_t atLeast) {
   usedBytes(s, &mapSize);
   uint64_t next = std::max<uint64_t>(mapSize * 2, atLeast);
   check(mdb_env_set_mapsize(s.env, next), "grow the store map");
+  locateMap(s);
 }
 
 void adoptMapSize(StoreImpl& s) {
   std::unique_lock lock(s.mapMutex);
   dropIdleReaders(s);
   check(mdb_env_set_mapsize(s.env, 0), "adopt the store map size");
+  locateMap(s);
 }
 
 // Begins an outermost write transaction. Another process may have grown the
@@ -151,6 +204,7 @@ MDB_txn* beginWrite(StoreImpl& s, std::shared_lock<std::shared_mutex>* held) {
       std::unique_lock lock(s.mapMutex);
       dropIdleReaders(s);
       check(mdb_env_set_mapsize(s.env, 0), "adopt the store map size");
+      locateMap(s);
     }
     if (held) {
       held->lock();
@@ -171,6 +225,7 @@ void persistLastIds(StoreImpl& s, MDB_txn* txn) {
 }
 
 void runWriteOutermost(StoreImpl& s, bool retryable, const std::function<void()>& fn) {
+  awaitPageCheck(s);
   for (int attempt = 0;; ++attempt) {
     {
       // Keep at least half the map free at the start of a write, so that
@@ -522,8 +577,14 @@ void collectDups(MDB_cursor* cursor, const MDB_val& current, std::vector<int64_t
   }
   const std::size_t target = out.size() + count;
   MDB_val k, v;
+  StoreImpl* store = storeOf(mdb_cursor_txn(cursor));
+  auto fits = [&] {
+    if (!store || store->valueFits(v)) return true;
+    store->reportDamage("a damaged page of ids in an index or relation");
+    throw StoreCorruptError("a damaged page of ids in an index or relation");
+  };
   int rc = mdb_cursor_get(cursor, &k, &v, MDB_GET_MULTIPLE);
-  while (rc == 0 && out.size() < target) {
+  while (rc == 0 && fits() && out.size() < target) {
     const auto* p = static_cast<const uint8_t*>(v.mv_data);
     for (std::size_t i = 0; i + 8 <= v.mv_size; i += 8) out.push_back(decodeId(p + i));
     rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT_MULTIPLE);
@@ -640,10 +701,108 @@ std::size_t compositeCount(MDB_txn* txn, const CompositeIndexInfo& index, const 
 
 // ---- records ----
 
-void checkedRecord(const EntityInfo& e, MDB_val& value) {
-  if (!unwrapRecord(value)) {
-    throw CorruptRecordError("corrupt record of " + e.model->name + ": its checksum does not match");
+StoreImpl::~StoreImpl() { stopPageCheck(*this); }
+
+void StoreImpl::reportDamage(const std::string& what) {
+  if (!damaged.exchange(true)) markDamaged(directory, what);
+}
+
+void checkPagesNow(StoreImpl& s) {
+  std::unique_lock lock(s.pageCheckMutex);
+  if (!s.pagesChecked) {
+    lock.unlock();
+    checkDataFile(s.directory, true);
+    lock.lock();
+    s.pagesChecked = true;
   }
+  if (!s.pageDamage.empty()) throw StoreCorruptError("the store in " + s.directory + " is damaged: " + s.pageDamage);
+}
+
+void startPageCheck(StoreImpl& s) {
+  s.pageChecker = std::thread([&s] {
+    std::string damage;
+    try {
+      damage = checkDataPages(s.directory, s.pageCheckStop);
+    } catch (...) {
+      // Cannot check (no memory): the writes go on, as after a walk that cannot run.
+    }
+    if (!damage.empty()) s.reportDamage(damage);
+    {
+      std::lock_guard lock(s.pageCheckMutex);
+      s.pageDamage = damage;
+      s.pagesChecked = true;
+    }
+    s.pageCheckDone.notify_all();
+  });
+}
+
+void awaitPageCheck(StoreImpl& s) {
+  std::unique_lock lock(s.pageCheckMutex);
+  s.pageCheckDone.wait(lock, [&] { return s.pagesChecked; });
+  if (!s.pageDamage.empty()) throw StoreCorruptError("the store in " + s.directory + " is damaged: " + s.pageDamage);
+}
+
+void stopPageCheck(StoreImpl& s) {
+  s.pageCheckStop = true;
+  if (s.pageChecker.joinable()) s.pageChecker.join();
+}
+
+namespace {
+
+// Whether the record holds `id` in its id field (the model makes `id` the first property).
+// Read with every bound checked: the checksum has passed, but it does not prove that the
+// bytes were written as a record.
+bool recordHoldsId(const uint8_t* data, std::size_t size, int64_t id) {
+  constexpr std::size_t slot = 0;
+  auto read32 = [&](std::size_t at, uint32_t* v) {
+    if (at > size || size - at < 4) return false;
+    std::memcpy(v, data + at, 4);
+    return true;
+  };
+  uint32_t root = 0, back = 0;
+  if (!read32(0, &root) || !read32(root, &back)) return false;
+  const int64_t vtable = static_cast<int64_t>(root) - static_cast<int32_t>(back);
+  if (vtable < 0 || static_cast<uint64_t>(vtable) + 4 > size) return false;
+  uint16_t vtableSize = 0, field = 0;
+  std::memcpy(&vtableSize, data + vtable, 2);
+  const std::size_t entry = 4 + 2 * slot;
+  if (entry + 2 > vtableSize || static_cast<uint64_t>(vtable) + vtableSize > size) return false;
+  std::memcpy(&field, data + vtable + entry, 2);
+  if (field == 0 || root + std::size_t{field} + 8 > size) return false;
+  int64_t stored = 0;
+  std::memcpy(&stored, data + root + field, 8);
+  return stored == id;
+}
+
+// Checks a stored value and cuts off its checksum. Damage is reported (and described in
+// `why`): the store is refused at its next opening, even after a clean close.
+bool soundRecord(const EntityInfo& e, const MDB_val& key, MDB_val& value, std::string* why = nullptr) {
+  const char* damage = nullptr;
+  int64_t id = 0;
+  if (key.mv_size != sizeof id) {
+    damage = "its key is damaged";
+  } else if (!e.store->valueFits(value)) {
+    damage = "its size reaches past its page";
+  } else if (!unwrapRecord(value)) {
+    damage = "its checksum does not match";
+  } else {
+    std::memcpy(&id, key.mv_data, sizeof id);
+    if (!recordHoldsId(static_cast<const uint8_t*>(value.mv_data), value.mv_size, id)) {
+      damage = "it is stored under another id than its own";
+    }
+  }
+  if (!damage) return true;
+  const std::string what = "corrupt record of " + e.model->name + ": " + damage;
+  e.store->reportDamage(what);
+  if (why) *why = what;
+  return false;
+}
+
+}  // namespace
+
+void checkedRecord(const EntityInfo& e, const MDB_val& key, MDB_val& value) {
+  std::string why;
+  if (!soundRecord(e, key, value, &why)) throw CorruptRecordError(why);
 }
 
 bool getRaw(MDB_txn* txn, const EntityInfo& e, int64_t id, MDB_val* out) {
@@ -651,20 +810,20 @@ bool getRaw(MDB_txn* txn, const EntityInfo& e, int64_t id, MDB_val* out) {
   int rc = mdb_get(txn, e.dbi, &k, out);
   if (rc == MDB_NOTFOUND) return false;
   check(rc, "read record");
-  checkedRecord(e, *out);
+  checkedRecord(e, k, *out);
   return true;
 }
 
 namespace {
 
-// The stored record for index maintenance: a damaged old record (checksum)
-// counts as none, so that it can still be replaced or removed.
+// The stored record for index maintenance: a damaged old record counts as none,
+// so that it can still be replaced or removed; the damage is reported.
 bool getRawTolerant(MDB_txn* txn, const EntityInfo& e, int64_t id, MDB_val* out) {
   MDB_val k = valOf(&id, sizeof id);
   int rc = mdb_get(txn, e.dbi, &k, out);
   if (rc == MDB_NOTFOUND) return false;
   check(rc, "read record");
-  return unwrapRecord(*out);
+  return soundRecord(e, k, *out);
 }
 
 const std::vector<const ModelProperty*>& indexedProperties(const EntityInfo& e) {
@@ -754,7 +913,10 @@ void syncSequence(StoreImpl& s, EntityInfo& e, MDB_txn* txn) {
     MDB_val k, v;
     const int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_LAST);
     if (rc == 0) {
-      if (k.mv_size != 8) throw StoreCorruptError("corrupt key in the records of " + e.model->name);
+      if (k.mv_size != 8) {
+        s.reportDamage("corrupt key in the records of " + e.model->name);
+        throw StoreCorruptError("corrupt key in the records of " + e.model->name);
+      }
       std::memcpy(&maxKey, k.mv_data, 8);
     } else if (rc != MDB_NOTFOUND) {
       check(rc, "read the id sequence");
@@ -862,9 +1024,9 @@ void forEachRecord(StoreImpl& store, uint32_t entityId,
   MDB_val k, v;
   int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_FIRST);
   while (rc == 0) {
+    checkedRecord(store.entity(entityId), k, v);
     int64_t id;
     std::memcpy(&id, k.mv_data, 8);
-    checkedRecord(store.entity(entityId), v);
     fn(id, static_cast<const uint8_t*>(v.mv_data), v.mv_size);
     rc = mdb_cursor_get(cursor.c, &k, &v, MDB_NEXT);
   }
@@ -876,14 +1038,16 @@ bool removeRecord(StoreImpl& store, uint32_t entityId, int64_t id) {
   EntityInfo& e = store.entity(entityId);
   MDB_val old;
   if (id <= 0) return false;
+  bool sound = false;
   {
     MDB_val k = valOf(&id, sizeof id);
     const int rc = mdb_get(txn, e.dbi, &k, &old);
     if (rc == MDB_NOTFOUND) return false;
     check(rc, "read record");
+    sound = soundRecord(e, k, old);
   }
   // A damaged record can still be removed; its index entries cannot be read.
-  if (e.hasIndexes() && unwrapRecord(old)) {
+  if (e.hasIndexes() && sound) {
     const auto& props = indexedProperties(e);
     const auto* oldData = static_cast<const uint8_t*>(old.mv_data);
     if (verifyProperties(oldData, old.mv_size, props.data(), props.size())) {
@@ -1037,7 +1201,11 @@ std::string metaGet(MDB_txn* txn, MDB_dbi meta, const std::string& key, bool* fo
   return std::string(static_cast<const char*>(v.mv_data), v.mv_size);
 }
 
-void metaPut(MDB_txn* txn, MDB_dbi meta, const std::string& key, const std::string& value) {
+// Every write of the opening waits for the check of the pages (done at once when it has not
+// run yet): LMDB would copy a damaged page past its end.
+void metaPut(StoreImpl& s, MDB_txn* txn, const std::string& key, const std::string& value) {
+  checkPagesNow(s);
+  const MDB_dbi meta = s.meta;
   MDB_val k = valOf(key.data(), key.size()), v = valOf(value.data(), value.size());
   check(mdb_put(txn, meta, &k, &v, 0), "write store metadata");
 }
@@ -1051,114 +1219,266 @@ std::string uidBytes(uint64_t uid, int32_t type = 0) {
 
 // A stored entity, property or relation under the same id must carry the
 // same uid (and a property the same type): otherwise the records would be
-// read with the wrong layout.
-void checkAndRecord(MDB_txn* txn, MDB_dbi meta, const std::string& key, const std::string& value,
+// read with the wrong layout. Returns whether the metadata held it already.
+bool checkAndRecord(StoreImpl& s, MDB_txn* txn, const std::string& key, const std::string& value,
                     const std::string& what) {
   bool found = false;
-  std::string stored = metaGet(txn, meta, key, &found);
+  std::string stored = metaGet(txn, s.meta, key, &found);
   if (found && stored != value) {
-    throw ModelError("the stored data does not match the model: " + what + " changed");
+    throw ModelMismatchError("the stored data does not match the model: " + what + " changed");
   }
-  if (!found) metaPut(txn, meta, key, value);
+  if (!found) metaPut(s, txn, key, value);
+  return found;
 }
 
-MDB_dbi openDbi(MDB_txn* txn, const std::string& name, unsigned flags) {
+[[noreturn]] void damaged(const StoreImpl& s, const std::string& why) {
+  throw StoreCorruptError("the store in " + s.directory + " is damaged: " + why);
+}
+
+// Opens a table. One the metadata names (`recorded`) was made together with that record and
+// must be there: a fresh empty one in its place would hide its entries.
+MDB_dbi openDbi(StoreImpl& s, MDB_txn* txn, const std::string& name, unsigned flags, bool recorded) {
+  if (!recorded) checkPagesNow(s);  // it may be made
   MDB_dbi dbi;
-  check(mdb_dbi_open(txn, name.c_str(), flags | MDB_CREATE, &dbi), "open table");
+  const int rc = mdb_dbi_open(txn, name.c_str(), flags | (recorded ? 0 : MDB_CREATE), &dbi);
+  if (rc == MDB_NOTFOUND) damaged(s, "its table " + name + " is missing");
+  check(rc, "open table");
   return dbi;
 }
 
-void buildIndex(MDB_txn* txn, const EntityInfo& e, const IndexInfo& ix) {
+// The entries of an index (key, then id, as LMDB orders them).
+using IndexEntries = std::vector<std::pair<std::string, std::string>>;
+
+// What an entity's indexes hold as its records call for it, read in one pass over them.
+struct DerivedEntries {
+  std::vector<IndexEntries> indexes;     // as e.indexes
+  std::vector<IndexEntries> composites;  // as e.composites
+  std::vector<std::map<int64_t, std::string>> texts;  // as e.texts
+};
+
+DerivedEntries entriesOfRecords(MDB_txn* txn, const EntityInfo& e) {
+  DerivedEntries out;
+  out.indexes.resize(e.indexes.size());
+  out.composites.resize(e.composites.size());
+  out.texts.resize(e.texts.size());
+  auto add = [](IndexEntries& to, const std::string& key, int64_t id) {
+    uint8_t idBytes[8];
+    encodeId(id, idBytes);
+    to.emplace_back(key, std::string(reinterpret_cast<const char*>(idBytes), 8));
+  };
   Cursor cursor(txn, e.dbi);
   MDB_val k, v;
   int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_FIRST);
+  std::string key;
   while (rc == 0) {
+    checkedRecord(e, k, v);
     int64_t id;
     std::memcpy(&id, k.mv_data, 8);
     const auto* data = static_cast<const uint8_t*>(v.mv_data);
-    const ModelProperty* p = ix.property;
-    if (unwrapRecord(v) && verifyProperties(data, v.mv_size, &p, 1)) {
-      IndexKey key;
-      if (indexKeyOf(ix, RecordView(data, v.mv_size), &key)) putIndexEntry(txn, ix, key, id);
+    for (std::size_t i = 0; i < e.indexes.size(); ++i) {
+      const IndexInfo& ix = e.indexes[i];
+      const ModelProperty* p = ix.property;
+      IndexKey fixed;
+      if (verifyProperties(data, v.mv_size, &p, 1) && indexKeyOf(ix, RecordView(data, v.mv_size), &fixed)) {
+        add(out.indexes[i], std::string(reinterpret_cast<const char*>(fixed.data()), fixed.size()), id);
+      }
     }
+    for (std::size_t i = 0; i < e.composites.size(); ++i) {
+      const auto& props = e.composites[i].properties;
+      if (verifyProperties(data, v.mv_size, props.data(), props.size()) &&
+          compositeKeyOf(e.composites[i], RecordView(data, v.mv_size), &key)) {
+        add(out.composites[i], key, id);
+      }
+    }
+    for (std::size_t i = 0; i < e.texts.size(); ++i) addTextBits(e.texts[i], id, data, v.mv_size, out.texts[i]);
     rc = mdb_cursor_get(cursor.c, &k, &v, MDB_NEXT);
   }
-  if (rc != MDB_NOTFOUND) check(rc, "build index");
+  if (rc != MDB_NOTFOUND) check(rc, "read records");
+  for (auto& entries : out.indexes) std::sort(entries.begin(), entries.end());
+  for (auto& entries : out.composites) std::sort(entries.begin(), entries.end());
+  return out;
 }
 
-// Builds a composite or a text index from the records (into empty tables).
-void buildEntityIndexes(MDB_txn* txn, const EntityInfo& e, const CompositeIndexInfo* composite,
-                        const TextIndexInfo* text) {
-  std::map<int64_t, std::string> blocks;
-  std::vector<uint32_t> slices;
-  const auto& props = composite ? composite->properties : text->properties;
-  Cursor cursor(txn, e.dbi);
+// Every pair of a table of sorted duplicates, in order.
+IndexEntries storedPairs(MDB_txn* txn, MDB_dbi dbi) {
+  IndexEntries out;
+  Cursor cursor(txn, dbi);
   MDB_val k, v;
   int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_FIRST);
   while (rc == 0) {
-    int64_t id;
-    std::memcpy(&id, k.mv_data, 8);
-    const auto* data = static_cast<const uint8_t*>(v.mv_data);
-    if (unwrapRecord(v) && verifyProperties(data, v.mv_size, props.data(), props.size())) {
-      const RecordView record(data, v.mv_size);
-      std::string key;
-      if (composite && compositeKeyOf(*composite, record, &key)) {
-        uint8_t idBytes[8];
-        encodeId(id, idBytes);
-        MDB_val ik = valOf(key.data(), key.size()), iv = valOf(idBytes, 8);
-        const int put = mdb_put(txn, composite->dbi, &ik, &iv, MDB_NODUPDATA);
-        if (put != MDB_KEYEXIST) check(put, "build index");
-      }
-      if (text) {
-        slices.clear();
-        recordTextSlices(*text, record, slices);
-        if (!slices.empty()) {
-          auto [it, added] = blocks.try_emplace(id / kTextBlockIds);
-          if (added) it->second.assign(kTextBlockBytes, '\0');
-          setTextBits(it->second, id, slices, true);
-        }
-      }
-    }
+    out.emplace_back(std::string(static_cast<const char*>(k.mv_data), k.mv_size),
+                     std::string(static_cast<const char*>(v.mv_data), v.mv_size));
     rc = mdb_cursor_get(cursor.c, &k, &v, MDB_NEXT);
   }
-  if (rc != MDB_NOTFOUND) check(rc, "build index");
-  for (const auto& [block, bits] : blocks) writeTextBlock(txn, text->dbi, block, bits);
+  if (rc != MDB_NOTFOUND) check(rc, "read index");
+  return out;
+}
+
+void writeEntries(MDB_txn* txn, MDB_dbi dbi, const IndexEntries& entries) {
+  for (const auto& [key, id] : entries) {
+    MDB_val k = valOf(key.data(), key.size()), v = valOf(id.data(), id.size());
+    const int rc = mdb_put(txn, dbi, &k, &v, MDB_NODUPDATA);
+    if (rc != MDB_KEYEXIST) check(rc, "build index");
+  }
+}
+
+void writeTextBlocks(MDB_txn* txn, MDB_dbi dbi, const std::map<int64_t, std::string>& blocks) {
+  for (const auto& [block, bits] : blocks) writeTextBlock(txn, dbi, block, bits);
+}
+
+// The indexes of an entity that the store has not built yet (added to the model after
+// records were written, or a text index of another layout), built from the records.
+void buildNewIndexes(StoreImpl& s, MDB_txn* txn, const EntityInfo& e) {
+  bool found = false;
+  std::vector<std::size_t> indexes, composites, texts;
+  for (std::size_t i = 0; i < e.indexes.size(); ++i) {
+    metaGet(txn, s.meta, "B" + std::to_string(e.indexes[i].property->index.id), &found);
+    if (!found) indexes.push_back(i);
+  }
+  for (std::size_t i = 0; i < e.composites.size(); ++i) {
+    metaGet(txn, s.meta, "B" + std::to_string(e.composites[i].model->id.id), &found);
+    if (!found) composites.push_back(i);
+  }
+  // The layout of the bits is part of the stored value: another layout is built again.
+  const std::string layout = "trigrams/" + std::to_string(kTextSlices) + "/" + std::to_string(kTextBlockIds);
+  for (std::size_t i = 0; i < e.texts.size(); ++i) {
+    if (metaGet(txn, s.meta, "B" + std::to_string(e.texts[i].model->id.id), &found) != layout || !found) {
+      texts.push_back(i);
+    }
+  }
+  if (indexes.empty() && composites.empty() && texts.empty()) return;
+  checkPagesNow(s);
+  const DerivedEntries wanted = entriesOfRecords(txn, e);
+  for (std::size_t i : indexes) {
+    writeEntries(txn, e.indexes[i].dbi, wanted.indexes[i]);
+    metaPut(s, txn, "B" + std::to_string(e.indexes[i].property->index.id), "1");
+  }
+  for (std::size_t i : composites) {
+    writeEntries(txn, e.composites[i].dbi, wanted.composites[i]);
+    metaPut(s, txn, "B" + std::to_string(e.composites[i].model->id.id), "1");
+  }
+  for (std::size_t i : texts) {
+    check(mdb_drop(txn, e.texts[i].dbi, 0), "clear text index");
+    writeTextBlocks(txn, e.texts[i].dbi, wanted.texts[i]);
+    metaPut(s, txn, "B" + std::to_string(e.texts[i].model->id.id), layout);
+  }
+}
+
+// After a close that was not clean, the walk has checked every record; what is derived from
+// them carries no checksum of its own. An index that disagrees with its records is built
+// again (and named in the store's repairs); the two directions of a relation must name the
+// same pairs, or the relation is damaged: neither tells which one is right.
+void checkDerivedTables(StoreImpl& s, MDB_txn* txn) {
+  for (auto& [entityId, e] : s.entities) {
+    if (!e.hasIndexes()) continue;
+    const DerivedEntries wanted = entriesOfRecords(txn, e);
+    auto rebuilt = [&](MDB_dbi dbi, const std::string& name) {
+      check(mdb_drop(txn, dbi, 0), "clear index");
+      s.repairs.push_back("the index " + name + " of " + e.model->name +
+                          " disagreed with its records and was built again");
+    };
+    for (std::size_t i = 0; i < e.indexes.size(); ++i) {
+      if (storedPairs(txn, e.indexes[i].dbi) == wanted.indexes[i]) continue;
+      rebuilt(e.indexes[i].dbi, "of " + e.indexes[i].property->name);
+      writeEntries(txn, e.indexes[i].dbi, wanted.indexes[i]);
+    }
+    for (std::size_t i = 0; i < e.composites.size(); ++i) {
+      if (storedPairs(txn, e.composites[i].dbi) == wanted.composites[i]) continue;
+      rebuilt(e.composites[i].dbi, std::to_string(e.composites[i].model->id.id));
+      writeEntries(txn, e.composites[i].dbi, wanted.composites[i]);
+    }
+    for (std::size_t i = 0; i < e.texts.size(); ++i) {
+      if (storedTextBlocks(txn, e.texts[i]) == wanted.texts[i]) continue;
+      rebuilt(e.texts[i].dbi, std::to_string(e.texts[i].model->id.id));
+      writeTextBlocks(txn, e.texts[i].dbi, wanted.texts[i]);
+    }
+  }
+  for (const auto& [relationId, rel] : s.relations) {
+    IndexEntries forward = storedPairs(txn, rel.forward), backward = storedPairs(txn, rel.backward);
+    for (auto& [target, owner] : backward) std::swap(target, owner);
+    std::sort(backward.begin(), backward.end());
+    if (forward != backward) damaged(s, "the two directions of relation " + std::to_string(relationId) + " disagree");
+  }
 }
 
 // The record format of this build: each record is followed by its checksum.
 constexpr const char* kFormatKey = "F";
 constexpr const char* kFormat = "flatbuffers+crc32c";
 
-void openTables(StoreImpl& s) {
+// Whether a store without a format record was written in the earlier format, before records
+// carried their checksum: metadata of the kinds that format wrote and nothing else, and
+// records that are FlatBuffers tables as they stand, without a checksum after them. Anything
+// else is a store whose format record was lost to damage, not a format to wipe.
+bool writtenInEarlierFormat(StoreImpl& s, MDB_txn* txn) {
+  {
+    Cursor cursor(txn, s.meta);
+    MDB_val k, v;
+    int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_FIRST);
+    while (rc == 0) {
+      const std::string_view key(static_cast<const char*>(k.mv_data), k.mv_size);
+      const bool known = key.size() >= 2 && std::string_view("EPXRSB").find(key[0]) != std::string_view::npos &&
+                         key.find_first_not_of("0123456789/", 1) == std::string_view::npos;
+      if (!known) return false;
+      rc = mdb_cursor_get(cursor.c, &k, &v, MDB_NEXT);
+    }
+    if (rc != MDB_NOTFOUND) check(rc, "read store metadata");
+  }
+  for (const ModelEntity& m : s.model.entities) {
+    MDB_dbi dbi;
+    const int rc = mdb_dbi_open(txn, ("e" + std::to_string(m.id.id)).c_str(), MDB_INTEGERKEY, &dbi);
+    if (rc == MDB_NOTFOUND) continue;
+    check(rc, "open table");
+    Cursor cursor(txn, dbi);
+    MDB_val k, v;
+    const int first = mdb_cursor_get(cursor.c, &k, &v, MDB_FIRST);
+    if (first == MDB_NOTFOUND) continue;
+    check(first, "read records");
+    MDB_val withoutChecksum = v;
+    if (unwrapRecord(withoutChecksum)) return false;  // a record of this format
+    try {
+      verifyRecord(m, static_cast<const uint8_t*>(v.mv_data), v.mv_size);
+    } catch (const StoreError&) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void openTables(StoreImpl& s, bool walked) {
   MDB_txn* txn = beginWrite(s, nullptr);
   try {
-    s.meta = openDbi(txn, "meta", 0);
     {
-      // A store that has a meta table but no format was written before the
-      // records carried their checksum: its records cannot be read here.
+      // The metadata lost while other tables remain is damage, not a new store.
+      MDB_dbi main;
+      check(mdb_dbi_open(txn, nullptr, 0, &main), "open store");
+      MDB_stat tables;
+      check(mdb_stat(txn, main, &tables), "read store metadata");
+      s.meta = openDbi(s, txn, "meta", 0, tables.ms_entries > 0);
+    }
+    {
       MDB_stat stat;
       check(mdb_stat(txn, s.meta, &stat), "read store metadata");
       bool found = false;
       const std::string format = metaGet(txn, s.meta, kFormatKey, &found);
+      if (found && format != kFormat) damaged(s, "it names a format this build cannot read");
       if (!found && stat.ms_entries > 0) {
+        if (!writtenInEarlierFormat(s, txn)) damaged(s, "its format record is missing");
         throw StoreFormatError("the store in " + s.directory + " was written in an earlier format");
       }
-      if (found && format != kFormat) {
-        throw StoreFormatError("the store in " + s.directory + " was written in the format " + format);
-      }
-      if (!found) metaPut(txn, s.meta, kFormatKey, kFormat);
+      if (!found) metaPut(s, txn, kFormatKey, kFormat);
     }
     for (std::size_t i = 0; i < s.model.entities.size(); ++i) {
       const ModelEntity& m = s.model.entities[i];
       const std::string eid = std::to_string(m.id.id);
-      checkAndRecord(txn, s.meta, "E" + eid, uidBytes(m.id.uid), "entity " + m.name);
+      const bool entityKnown = checkAndRecord(s, txn, "E" + eid, uidBytes(m.id.uid), "entity " + m.name);
       EntityInfo& e = s.entities[m.id.id];
+      e.store = &s;
       e.model = &m;
       e.binding = s.bindings[i].get();
       e.id = m.id.id;
-      e.dbi = openDbi(txn, "e" + eid, MDB_INTEGERKEY);
+      e.dbi = openDbi(s, txn, "e" + eid, MDB_INTEGERKEY, entityKnown);
       for (const auto& p : m.properties) {
-        checkAndRecord(txn, s.meta, "P" + eid + "/" + std::to_string(p.id.id),
+        checkAndRecord(s, txn, "P" + eid + "/" + std::to_string(p.id.id),
                        uidBytes(p.id.uid, static_cast<int32_t>(p.type)),
                        "property " + m.name + "." + p.name);
         e.propertyById[p.id.id] = &p;
@@ -1169,9 +1489,9 @@ void openTables(StoreImpl& s) {
         ix.unique = (p.flags & PropertyFlags::Unique) != 0;
         ix.skipZero = (p.flags & PropertyFlags::IndexPartialSkipZero) != 0;
         const std::string iid = std::to_string(p.index.id);
-        checkAndRecord(txn, s.meta, "X" + iid, uidBytes(p.index.uid, ix.skipZero ? 1 : 0),
-                       "index of " + m.name + "." + p.name);
-        ix.dbi = openDbi(txn, "i" + iid, MDB_DUPSORT | MDB_DUPFIXED);
+        const bool known = checkAndRecord(s, txn, "X" + iid, uidBytes(p.index.uid, ix.skipZero ? 1 : 0),
+                                          "index of " + m.name + "." + p.name);
+        ix.dbi = openDbi(s, txn, "i" + iid, MDB_DUPSORT | MDB_DUPFIXED, known);
         e.indexByProperty[p.id.id] = e.indexes.size();
         e.indexes.push_back(ix);
         e.indexedProperties.push_back(&p);
@@ -1185,8 +1505,8 @@ void openTables(StoreImpl& s) {
           props.push_back(e.property(pid));
           shape += "/" + std::to_string(pid);
         }
-        checkAndRecord(txn, s.meta, "X" + iid, uidBytes(x.id.uid) + shape,
-                       "index " + iid + " of " + m.name);
+        const bool known = checkAndRecord(s, txn, "X" + iid, uidBytes(x.id.uid) + shape,
+                                          "index " + iid + " of " + m.name);
         for (const ModelProperty* p : props) {
           if (std::find(e.indexedProperties.begin(), e.indexedProperties.end(), p) ==
               e.indexedProperties.end()) {
@@ -1194,57 +1514,32 @@ void openTables(StoreImpl& s) {
           }
         }
         if (text) {
-          e.texts.push_back(TextIndexInfo{&x, props, openDbi(txn, "t" + iid, MDB_INTEGERKEY)});
+          e.texts.push_back(TextIndexInfo{&x, props, openDbi(s, txn, "t" + iid, MDB_INTEGERKEY, known)});
         } else {
           e.composites.push_back(
-              CompositeIndexInfo{&x, props, openDbi(txn, "c" + iid, MDB_DUPSORT | MDB_DUPFIXED)});
+              CompositeIndexInfo{&x, props, openDbi(s, txn, "c" + iid, MDB_DUPSORT | MDB_DUPFIXED, known)});
         }
       }
-      bool found = false;
       // Indexes added to the model after records were written are built now.
-      for (const auto& ix : e.indexes) {
-        const std::string builtKey = "B" + std::to_string(ix.property->index.id);
-        metaGet(txn, s.meta, builtKey, &found);
-        if (!found) {
-          buildIndex(txn, e, ix);
-          metaPut(txn, s.meta, builtKey, "1");
-        }
-      }
-      for (const auto& ix : e.composites) {
-        const std::string builtKey = "B" + std::to_string(ix.model->id.id);
-        metaGet(txn, s.meta, builtKey, &found);
-        if (!found) {
-          buildEntityIndexes(txn, e, &ix, nullptr);
-          metaPut(txn, s.meta, builtKey, "1");
-        }
-      }
-      for (const auto& ix : e.texts) {
-        // The layout of the bits is part of the stored value: another layout is built again.
-        const std::string builtKey = "B" + std::to_string(ix.model->id.id);
-        const std::string layout = "trigrams/" + std::to_string(kTextSlices) + "/" +
-                                   std::to_string(kTextBlockIds);
-        if (metaGet(txn, s.meta, builtKey, &found) != layout || !found) {
-          check(mdb_drop(txn, ix.dbi, 0), "clear text index");
-          buildEntityIndexes(txn, e, nullptr, &ix);
-          metaPut(txn, s.meta, builtKey, layout);
-        }
-      }
+      buildNewIndexes(s, txn, e);
       s.entitiesByType.emplace(e.binding->type(), &e);
     }
     for (const auto& m : s.model.entities) {
       for (const auto& r : m.relations) {
         const std::string rid = std::to_string(r.id.id);
-        checkAndRecord(txn, s.meta, "R" + rid, uidBytes(r.id.uid), "relation " + m.name + "." + r.name);
+        const bool known =
+            checkAndRecord(s, txn, "R" + rid, uidBytes(r.id.uid), "relation " + m.name + "." + r.name);
         RelationInfo& rel = s.relations[r.id.id];
         rel.id = r.id.id;
         rel.ownerEntity = m.id.id;
         rel.targetEntity = r.targetEntity.id;
-        rel.forward = openDbi(txn, "r" + rid, MDB_DUPSORT | MDB_DUPFIXED);
-        rel.backward = openDbi(txn, "b" + rid, MDB_DUPSORT | MDB_DUPFIXED);
+        rel.forward = openDbi(s, txn, "r" + rid, MDB_DUPSORT | MDB_DUPFIXED, known);
+        rel.backward = openDbi(s, txn, "b" + rid, MDB_DUPSORT | MDB_DUPFIXED, known);
         s.entity(m.id.id).ownedRelations.push_back(r.id.id);
         s.entity(r.targetEntity.id).targetRelations.push_back(r.id.id);
       }
     }
+    if (walked) checkDerivedTables(s, txn);
     check(mdb_txn_commit(txn), "commit");
   } catch (...) {
     mdb_txn_abort(txn);
@@ -1285,12 +1580,24 @@ Store::Store(const std::string& directory, const ModelDefinition& definition,
     // One process per directory: two caching ids apart would overwrite each
     // other's records.
     impl->directoryLock = std::make_unique<detail::DirectoryLock>(canonical);
-    // Nothing of a damaged data file is mapped: a page beyond its end, or a
-    // damaged page met by LMDB's own page walk, would end the process.
-    detail::checkDataFile(canonical);
-    if (fs::exists(fs::path(canonical) / "data.mdb") && !detail::closedCleanly(canonical)) {
-      detail::walkInChild(canonical, impl->model);
+    // Damage found while it was last open, even if it was closed cleanly after.
+    if (const auto reason = detail::damageFound(canonical)) {
+      throw StoreCorruptError("the store in " + directory + " is damaged: " + *reason);
     }
+    // LMDB gets no damaged page to write: it would copy it past its end, and
+    // reads past a damaged one too. After a close that was not clean, every
+    // page's structure is checked first and every record is read, in a child
+    // process; the tables derived from the records are compared with them once
+    // the store is open. After a clean close only the meta pages are checked
+    // now: the structure of every page is checked beside the first reads, and
+    // writes wait for it (reads keep every value within its page).
+    const bool exists = fs::exists(fs::path(canonical) / "data.mdb");
+    const bool walked = exists && !detail::closedCleanly(canonical);
+    detail::checkDataFile(canonical, walked);
+    if (walked) detail::walkInChild(canonical, impl->model);
+    impl->pagesChecked = !exists || walked;
+    // From here on a crash (LMDB stops the process on what it finds impossible)
+    // leaves no mark, so that the next opening walks the store.
     detail::clearCleanMark(canonical);
     detail::check(mdb_env_create(&impl->env), "create store environment");
     detail::check(mdb_env_set_maxdbs(impl->env, static_cast<MDB_dbi>(detail::tableCount(impl->model))),
@@ -1307,7 +1614,10 @@ Store::Store(const std::string& directory, const ModelDefinition& definition,
     for (const char* name : {"data.mdb", "lock.mdb"}) {
       ::chmod((fs::path(canonical) / name).c_str(), 0600);
     }
-    detail::openTables(*impl);
+    detail::locateMap(*impl);
+    detail::openTables(*impl, walked);
+    // The last step: nothing that throws comes after the thread is started.
+    if (!impl->pagesChecked) detail::startPageCheck(*impl);
   } catch (const StoreError& e) {
     if (impl->env) mdb_env_close(impl->env);
     impl->env = nullptr;
@@ -1341,14 +1651,16 @@ Store::~Store() {
 void Store::close() {
   if (!impl_ || impl_->closed) return;
   if (detail::currentFrame(impl_.get())) throw StoreError("cannot close a store inside its transaction");
+  detail::stopPageCheck(*impl_);
   {
     std::unique_lock lock(impl_->mapMutex);
     impl_->closed = true;
     detail::dropIdleReaders(*impl_);
     mdb_env_close(impl_->env);
     impl_->env = nullptr;
-    // Every commit has reached the disk: the next opening need not walk it.
-    detail::markClean(impl_->directory);
+    // Every commit has reached the disk: the next opening need not walk it
+    // (one with damage found refuses the store anyway).
+    if (!impl_->damaged) detail::markClean(impl_->directory);
     impl_->directoryLock.reset();
   }
   std::lock_guard lock(detail::registryMutex());
@@ -1360,6 +1672,8 @@ bool Store::isClosed() const { return !impl_ || impl_->closed; }
 const std::string& Store::directory() const { return impl_->directory; }
 
 const Model& Store::model() const { return impl_->model; }
+
+const std::vector<std::string>& Store::repairs() const { return impl_->repairs; }
 
 const detail::StoreRef& Store::impl() const {
   if (impl_->closed) throw StoreError("the store is closed");

@@ -20,6 +20,7 @@
 
 #include "objectstore/entity.h"
 #include "objectstore/errors.h"
+#include "page_check.h"
 
 namespace objectstore::detail {
 
@@ -29,6 +30,7 @@ namespace {
 
 constexpr const char* kLockFile = "store.lock";
 constexpr const char* kCleanMark = "clean.mark";
+constexpr const char* kDamageMark = "damage.mark";
 constexpr const char* kDataFile = "data.mdb";
 
 std::string pathIn(const std::string& directory, const char* name) {
@@ -94,8 +96,7 @@ struct Meta {
   uint32_t magic = 0;
   uint32_t version = 0;
   uint32_t pageSize = 0;
-  uint16_t depth[2] = {0, 0};
-  uint64_t root[2] = {0, 0};
+  TableRecord tables[2];  // the free pages' table, the table of tables
   uint64_t lastPage = 0;
   uint64_t txnId = 0;
 };
@@ -113,12 +114,9 @@ Meta readMeta(const uint8_t* page) {
   const uint8_t* meta = page + kPageHeader;
   m.magic = at<uint32_t>(meta, 0);
   m.version = at<uint32_t>(meta, 4);
-  for (int db = 0; db < 2; ++db) {
-    const std::size_t base = 24 + 48 * static_cast<std::size_t>(db);
-    if (db == 0) m.pageSize = at<uint32_t>(meta, base);
-    m.depth[db] = at<uint16_t>(meta, base + 6);
-    m.root[db] = at<uint64_t>(meta, base + 40);
-  }
+  for (int db = 0; db < 2; ++db) m.tables[db] = readTableRecord(meta + 24 + 48 * static_cast<std::size_t>(db));
+  // The free pages' table keeps the page size in its first field.
+  m.pageSize = m.tables[0].pad;
   m.lastPage = at<uint64_t>(meta, 120);
   m.txnId = at<uint64_t>(meta, 128);
   return m;
@@ -142,54 +140,111 @@ bool readAt(int fd, uint8_t* out, std::size_t n, off_t offset) {
 
 }  // namespace
 
-void checkDataFile(const std::string& directory) {
+namespace {
+
+// Both meta pages of an open data file; false when the file is shorter than they are.
+bool readMetas(int fd, Meta* first, Meta* second) {
+  uint8_t page[kPageHeader + 136];
+  if (!readAt(fd, page, sizeof page, 0)) return false;
+  *first = readMeta(page);
+  if (!pageSizeFits(first->pageSize)) return true;
+  if (!readAt(fd, page, sizeof page, first->pageSize)) return false;
+  *second = readMeta(page);
+  return true;
+}
+
+// LMDB uses the meta of the larger transaction id, the first on a tie.
+const Meta& metaInUse(const Meta& first, const Meta& second) {
+  return second.txnId > first.txnId ? second : first;
+}
+
+// The inode and the transaction that the mark of the last clean close names, if any.
+struct CleanMark {
+  std::string fingerprint;
+  uint64_t inode = 0;
+  std::optional<uint64_t> txnId;
+};
+std::optional<CleanMark> readCleanMark(const std::string& directory);
+
+}  // namespace
+
+namespace {
+
+struct Closing {
+  int fd;
+  ~Closing() { ::close(fd); }
+};
+
+// The data file against its meta pages and, with `pages`, the structure of every page (until
+// `stop` is set). Returns what is wrong, or an empty text when the file is sound, missing (a
+// new store) or stopped; a file that cannot be read sets `error`.
+std::string examine(const std::string& directory, bool pages, const std::atomic<bool>* stop, int* error) {
+  *error = 0;
   const std::string path = pathIn(directory, kDataFile);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    const int error = errno;
-    if (error == ENOENT) return;  // a new store
-    throw StoreError("cannot read the store file " + path + ": " + errnoText(error), error);
+    if (errno != ENOENT) *error = errno;  // ENOENT: a new store
+    return {};
   }
+  const Closing closing{fd};
   struct stat st {};
-  const bool statted = ::fstat(fd, &st) == 0;
-  const uint64_t fileSize = statted ? static_cast<uint64_t>(st.st_size) : 0;
-  auto corrupt = [&](const std::string& why) {
-    ::close(fd);
-    throw StoreCorruptError("the store in " + directory + " is damaged: " + why);
-  };
-  if (!statted) corrupt("its data file cannot be examined");
-  if (fileSize == 0) corrupt("its data file is empty");
+  if (::fstat(fd, &st) != 0) return "its data file cannot be examined";
+  const auto fileSize = static_cast<uint64_t>(st.st_size);
+  if (fileSize == 0) return "its data file is empty";
 
-  uint8_t first[kPageHeader + 136];
-  if (!readAt(fd, first, sizeof first, 0)) corrupt("its data file is shorter than its meta page");
-  const Meta m0 = readMeta(first);
-  if (m0.magic != kMagic || !(m0.flags & kMetaPageFlag)) corrupt("its first meta page is not one");
-  if (m0.version != kDataVersion) corrupt("its first meta page has an unknown version");
-  if (!pageSizeFits(m0.pageSize)) corrupt("its page size is not valid");
-  uint8_t second[sizeof first];
-  if (!readAt(fd, second, sizeof second, m0.pageSize)) {
-    corrupt("its data file is shorter than its second meta page");
+  Meta m0, m1;
+  if (!readMetas(fd, &m0, &m1)) return "its data file is shorter than its meta pages";
+  if (m0.magic != kMagic || !(m0.flags & kMetaPageFlag)) return "its first meta page is not one";
+  if (m0.version != kDataVersion) return "its first meta page has an unknown version";
+  if (!pageSizeFits(m0.pageSize)) return "its page size is not valid";
+  if (m1.magic != kMagic || !(m1.flags & kMetaPageFlag)) return "its second meta page is not one";
+  if (m1.version != kDataVersion) return "its second meta page has an unknown version";
+  if (m1.pageSize != m0.pageSize) return "its two meta pages give different page sizes";
+  // A commit writes the meta page of its transaction's parity, so the two hold neighbouring
+  // transactions (both 0 before the first). A damaged number would make LMDB take the older
+  // state, or a page that holds no state at all, without a word.
+  const uint64_t apart = m0.txnId > m1.txnId ? m0.txnId - m1.txnId : m1.txnId - m0.txnId;
+  if (!(m0.txnId == 0 && m1.txnId == 0) && (m0.txnId % 2 != 0 || m1.txnId % 2 != 1 || apart != 1)) {
+    return "its meta pages name transactions " + std::to_string(m0.txnId) + " and " + std::to_string(m1.txnId);
   }
-  const Meta m1 = readMeta(second);
-  if (m1.magic != kMagic || !(m1.flags & kMetaPageFlag)) corrupt("its second meta page is not one");
-  if (m1.version != kDataVersion) corrupt("its second meta page has an unknown version");
-  if (m1.pageSize != m0.pageSize) corrupt("its two meta pages give different page sizes");
 
-  // LMDB uses the meta of the larger transaction id, the first on a tie.
-  const Meta& used = m1.txnId > m0.txnId ? m1 : m0;
-  const uint64_t pages = fileSize / used.pageSize;
-  if (used.lastPage < 1 || used.lastPage >= pages) {
-    corrupt("its meta page names page " + std::to_string(used.lastPage) + " but the file holds " +
-            std::to_string(pages) + " pages");
+  const Meta& used = metaInUse(m0, m1);
+  const uint64_t filePages = fileSize / used.pageSize;
+  if (used.lastPage < 1 || used.lastPage >= filePages) {
+    return "its meta page names page " + std::to_string(used.lastPage) + " but the file holds " +
+           std::to_string(filePages) + " pages";
   }
-  for (int db = 0; db < 2; ++db) {
-    const uint64_t root = used.root[db];
-    if (root == kNoPage) continue;
-    if (root < 2 || root > used.lastPage || used.depth[db] == 0 || used.depth[db] > 64) {
-      corrupt("a table root of its meta page lies outside the data");
+  for (const TableRecord& table : used.tables) {
+    if (table.root == kNoPage) continue;
+    if (table.root < 2 || table.root > used.lastPage || table.depth == 0 || table.depth > 64) {
+      return "a table root of its meta page lies outside the data";
     }
   }
-  ::close(fd);
+  // The same file as at its last clean close, but an older state: its newest meta page is
+  // damaged, and LMDB would take the state before it.
+  if (const auto mark = readCleanMark(directory);
+      mark && mark->txnId && mark->inode == static_cast<uint64_t>(st.st_ino) && used.txnId < *mark->txnId) {
+    return "it was closed at transaction " + std::to_string(*mark->txnId) + " but its meta pages name " +
+           std::to_string(used.txnId);
+  }
+  if (!pages) return {};
+  return checkPages(fd, fileSize, used.pageSize, used.lastPage, used.tables[0], used.tables[1], stop, error);
+}
+
+}  // namespace
+
+void checkDataFile(const std::string& directory, bool pages) {
+  int error = 0;
+  const std::string damage = examine(directory, pages, nullptr, &error);
+  if (!damage.empty()) throw StoreCorruptError("the store in " + directory + " is damaged: " + damage);
+  if (error) {
+    throw StoreError("cannot read the store file " + pathIn(directory, kDataFile) + ": " + errnoText(error), error);
+  }
+}
+
+std::string checkDataPages(const std::string& directory, const std::atomic<bool>& stop) {
+  int error = 0;
+  return examine(directory, true, &stop, &error);
 }
 
 // ---- the mark of a clean close ----
@@ -209,13 +264,37 @@ std::string fingerprint(const std::string& directory) {
 
 }  // namespace
 
-bool closedCleanly(const std::string& directory) {
+namespace {
+
+std::optional<CleanMark> readCleanMark(const std::string& directory) {
   std::ifstream in(pathIn(directory, kCleanMark));
-  if (!in) return false;
-  std::string line;
-  std::getline(in, line);
+  if (!in) return std::nullopt;
+  CleanMark mark;
+  std::getline(in, mark.fingerprint);
+  std::istringstream(mark.fingerprint) >> mark.inode;
+  std::string word;
+  uint64_t txnId = 0;
+  if (in >> word >> txnId && word == "txn") mark.txnId = txnId;
+  return mark;
+}
+
+// The transaction of the meta page LMDB uses, if the file has two meta pages.
+std::optional<uint64_t> lastTransaction(const std::string& directory) {
+  const int fd = ::open(pathIn(directory, kDataFile).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  Meta m0, m1;
+  const bool read = readMetas(fd, &m0, &m1);
+  ::close(fd);
+  if (!read) return std::nullopt;
+  return metaInUse(m0, m1).txnId;
+}
+
+}  // namespace
+
+bool closedCleanly(const std::string& directory) {
+  const auto mark = readCleanMark(directory);
   const std::string now = fingerprint(directory);
-  return !now.empty() && line == now;
+  return mark && !now.empty() && mark->fingerprint == now;
 }
 
 void clearCleanMark(const std::string& directory) {
@@ -231,13 +310,15 @@ void clearCleanMark(const std::string& directory) {
 void markClean(const std::string& directory) noexcept {
   try {
     const std::string now = fingerprint(directory);
-    if (now.empty()) return;
+    const auto txnId = lastTransaction(directory);
+    if (now.empty() || !txnId) return;
     const std::string path = pathIn(directory, kCleanMark);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return;
-    // Not synced: a mark lost with the power only costs one walk.
-    const std::string line = now + "\n";
-    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    // Not synced: a mark lost with the power only costs one walk. The transaction lets the
+    // next opening see a data file that has gone back to an older state.
+    const std::string text = now + "\ntxn " + std::to_string(*txnId) + "\n";
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ::close(fd);
     if (!written) ::unlink(path.c_str());
   } catch (...) {
@@ -245,12 +326,50 @@ void markClean(const std::string& directory) noexcept {
   }
 }
 
+void markDamaged(const std::string& directory, const std::string& reason) noexcept {
+  const std::string path = pathIn(directory, kDamageMark);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const std::string text = reason + "\n";
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  // Synced: the next opening must find it even after a crash that the damage may cause.
+  ::fsync(fd);
+  ::close(fd);
+  if (written) syncDirectory(directory);
+}
+
+std::optional<std::string> damageFound(const std::string& directory) {
+  std::ifstream in(pathIn(directory, kDamageMark));
+  if (!in) return std::nullopt;
+  std::string reason;
+  std::getline(in, reason);
+  return reason.empty() ? std::string("damage was found while it was open") : reason;
+}
+
 void removeStoreFiles(const std::string& directory) {
-  for (const char* name : {kDataFile, "lock.mdb", kCleanMark}) {
+  for (const char* name : {kDataFile, "lock.mdb", kCleanMark, kDamageMark}) {
     std::error_code ec;
     fs::remove(fs::path(directory) / name, ec);
     if (ec) throw StoreError("cannot remove the store files in " + directory + ": " + ec.message());
   }
+}
+
+std::optional<std::pair<uintptr_t, uintptr_t>> mappingOf(const std::string& directory) {
+  const std::string file = pathIn(directory, kDataFile);
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    // "start-end perms offset device inode path"
+    if (line.size() <= file.size() || line.compare(line.size() - file.size(), file.size(), file) != 0) continue;
+    std::istringstream in(line);
+    std::string range, perms, offset;
+    in >> range >> perms >> offset;
+    const auto dash = range.find('-');
+    if (dash == std::string::npos || std::stoull(offset, nullptr, 16) != 0) continue;
+    return std::pair(static_cast<uintptr_t>(std::stoull(range.substr(0, dash), nullptr, 16)),
+                     static_cast<uintptr_t>(std::stoull(range.substr(dash + 1), nullptr, 16)));
+  }
+  return std::nullopt;
 }
 
 unsigned tableCount(const Model& model) {
@@ -315,9 +434,10 @@ uint64_t touch(const MDB_val& v) {
   return sum;
 }
 
-// 0 when every entry of the table was read (and every record verified), else
-// the LMDB code, or MDB_CORRUPTED for a record that failed its checks.
-int walkTable(MDB_txn* txn, MDB_dbi dbi, const ModelEntity* entity, volatile uint64_t& sink) {
+// 0 when every entry of the table was read (and every record verified, with
+// its checksum when the records carry one), else the LMDB code, or
+// MDB_CORRUPTED for a record that failed its checks.
+int walkTable(MDB_txn* txn, MDB_dbi dbi, const ModelEntity* entity, bool checksummed, volatile uint64_t& sink) {
   MDB_cursor* cursor = nullptr;
   int rc = mdb_cursor_open(txn, dbi, &cursor);
   if (rc != 0) return rc;
@@ -326,7 +446,7 @@ int walkTable(MDB_txn* txn, MDB_dbi dbi, const ModelEntity* entity, volatile uin
   while (rc == 0) {
     sink = sink + touch(k) + touch(v);
     if (entity) {
-      if (k.mv_size != 8 || !unwrapRecord(v)) {
+      if (k.mv_size != 8 || (checksummed && !unwrapRecord(v))) {
         rc = MDB_CORRUPTED;
         break;
       }
@@ -370,7 +490,7 @@ int walkStore(const std::string& directory, const Model& model) {
     return finish(isDamage(walked) ? kWalkCorrupt : kWalkCannotCheck);
   };
   // The free pages' list, then the table of tables, then each table.
-  rc = walkTable(txn, 0, nullptr, sink);
+  rc = walkTable(txn, 0, nullptr, false, sink);
   if (rc != 0) return result(rc);
   MDB_dbi main = 0;
   rc = mdb_dbi_open(txn, nullptr, 0, &main);
@@ -388,6 +508,23 @@ int walkStore(const std::string& directory, const Model& model) {
     }
     mdb_cursor_close(cursor);
     if (rc != MDB_NOTFOUND) return result(rc);
+  }
+  // Records carry their checksum when the store names its format; a store without that
+  // record is of the earlier format or damaged, which the opening tells apart.
+  bool checksummed = false;
+  {
+    MDB_dbi meta = 0;
+    rc = mdb_dbi_open(txn, "meta", 0, &meta);
+    if (rc == 0) {
+      std::string formatKey = "F";
+      MDB_val k{formatKey.size(), formatKey.data()}, v;
+      rc = mdb_get(txn, meta, &k, &v);
+      checksummed = rc == 0;
+      if (rc == MDB_NOTFOUND) rc = 0;
+    } else if (rc == MDB_NOTFOUND) {
+      rc = 0;
+    }
+    if (rc != 0) return result(rc);
   }
   for (const auto& name : names) {
     if (name.empty() || name.find('\0') != std::string::npos) return result(MDB_CORRUPTED);
@@ -410,7 +547,7 @@ int walkStore(const std::string& directory, const Model& model) {
     rc = mdb_dbi_open(txn, name.c_str(), flags, &dbi);
     if (rc != 0) return result(rc == MDB_NOTFOUND ? MDB_CORRUPTED : rc);
     auto it = entities.find(name);
-    rc = walkTable(txn, dbi, it == entities.end() ? nullptr : it->second, sink);
+    rc = walkTable(txn, dbi, it == entities.end() ? nullptr : it->second, checksummed, sink);
     if (rc != 0) return result(rc);
   }
   return result(0);

@@ -2,10 +2,13 @@
 
 #include <lmdb.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "objectstore/model.h"
 
@@ -30,12 +33,18 @@ class DirectoryLock {
   int fd_ = -1;
 };
 
-// Checks data.mdb against its two meta pages before LMDB maps it: magic,
-// version, page size, and the last page and the roots of the meta that LMDB
-// will use within the file. A missing file is a new store; anything else that
-// does not fit throws StoreCorruptError (a mapped page beyond the end of the
-// file would end the process with SIGBUS).
-void checkDataFile(const std::string& directory);
+// Checks data.mdb before LMDB maps it: its two meta pages (magic, version, page
+// size, neighbouring transactions, the last page and the roots of the meta that
+// LMDB will use within the file, no older state than at the last clean close)
+// and, with `pages`, the structure of every page LMDB may reach (see
+// page_check.h). A missing file is a new store; anything else that does not fit
+// throws StoreCorruptError: LMDB trusts its pages, and reads (or copies, in a
+// write) past a damaged one.
+void checkDataFile(const std::string& directory, bool pages);
+// The structure of every page, as checkDataFile checks it, for a check that runs
+// beside the open store; stops early when `stop` is set. Returns what is wrong,
+// or an empty text (sound, stopped, or the file could not be read).
+std::string checkDataPages(const std::string& directory, const std::atomic<bool>& stop);
 
 // Whether the store was closed cleanly and its data file is the one that was
 // closed: the mark written at the close names the file's inode, size and times.
@@ -44,7 +53,12 @@ bool closedCleanly(const std::string& directory);
 void clearCleanMark(const std::string& directory);
 // Writes the mark after the store has been closed; best effort.
 void markClean(const std::string& directory) noexcept;
-// Removes the store's files (data, LMDB lock, mark); the directory lock file stays.
+// Damage found while the store was open (a record that failed its checks) is marked, durably,
+// so that the next opening refuses the store and it is moved aside; best effort.
+void markDamaged(const std::string& directory, const std::string& reason) noexcept;
+// What such a mark says, if the store has one.
+std::optional<std::string> damageFound(const std::string& directory);
+// Removes the store's files (data, LMDB lock, marks); the directory lock file stays.
 void removeStoreFiles(const std::string& directory);
 
 // Walks every page of the store and verifies every record, in a child
@@ -52,6 +66,10 @@ void removeStoreFiles(const std::string& directory);
 // StoreCorruptError when the walk fails; when the child cannot check at all
 // (no memory, no permission) it returns and the opening reports the cause.
 void walkInChild(const std::string& directory, const Model& model);
+
+// Where the data file of the store in `directory` is mapped in this process
+// (start and end address), if it is.
+std::optional<std::pair<uintptr_t, uintptr_t>> mappingOf(const std::string& directory);
 
 // The number of LMDB tables a store of the model opens.
 unsigned tableCount(const Model& model);

@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <condition_variable>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -27,6 +29,8 @@
 #include "store_files.h"
 
 namespace objectstore::detail {
+
+class StoreImpl;
 
 struct IndexInfo {
   const ModelProperty* property = nullptr;
@@ -59,6 +63,7 @@ struct TextIndexInfo {
 };
 
 struct EntityInfo {
+  StoreImpl* store = nullptr;
   const ModelEntity* model = nullptr;
   const BindingBase* binding = nullptr;
   uint32_t id = 0;
@@ -121,18 +126,55 @@ class StoreImpl {
   uint64_t writeTx = 0;
 
   std::atomic<bool> closed{false};
+  // Set once damage has been found in the open store (and marked for the next opening).
+  std::atomic<bool> damaged{false};
+  // What the opening found wrong and mended (see Store::repairs).
+  std::vector<std::string> repairs;
+
+  // The structure of every page (see page_check.h) is checked before the first write of an
+  // opening: after a clean close beside the first reads, on a thread of its own, so that the
+  // opening does not wait for it; writes wait, as LMDB would copy a damaged page past its end.
+  std::mutex pageCheckMutex;
+  std::condition_variable pageCheckDone;
+  bool pagesChecked = false;
+  std::string pageDamage;  // what the check found, empty when the pages are sound
+  std::atomic<bool> pageCheckStop{false};
+  std::thread pageChecker;
+
+  // Where LMDB maps the data file in this process, to keep the reads of values within their
+  // pages (0 when unknown). Values outside it lie on pages a write transaction copied.
+  uintptr_t mapStart = 0, mapEnd = 0;
+  uint32_t pageSize = 0;
+  mutable std::atomic<uint64_t> fileBytes{0};  // the data file's size as last seen; it only grows
   // Held shared by every outermost transaction, exclusively to resize the map.
   std::shared_mutex mapMutex;
   std::mutex readersMutex;
   std::vector<MDB_txn*> idleReaders;
   std::atomic<int> activeTransactions{0};
 
+  ~StoreImpl();
   EntityInfo& entity(uint32_t entityId);
   RelationInfo& relation(uint32_t relationId);
+  // Damage found while the store is open: marked (once) so that the next opening refuses the
+  // store and it is moved aside, instead of being read again after a clean close.
+  void reportDamage(const std::string& what);
+  // Whether a value LMDB returned lies within its page, or within its overflow pages.
+  bool valueFits(const MDB_val& value) const;
 };
 
 // LMDB result check: throws StoreError with LMDB's message.
 void check(int rc, const char* what);
+// Finds where LMDB maps the data file (StoreImpl::mapStart), after it maps it anew.
+void locateMap(StoreImpl& s);
+
+// The check of every page's structure before the first write of an opening (see StoreImpl):
+// checkPagesNow runs it on the calling thread unless it has run, startPageCheck on a thread of
+// its own; awaitPageCheck waits for it; both throw StoreCorruptError when it found damage.
+// stopPageCheck stops it and waits for its thread.
+void checkPagesNow(StoreImpl& s);
+void startPageCheck(StoreImpl& s);
+void awaitPageCheck(StoreImpl& s);
+void stopPageCheck(StoreImpl& s);
 
 // Index keys: 8 bytes whose byte order is the value order (integers,
 // booleans, doubles) or a stable 64-bit hash of a text.
@@ -208,16 +250,21 @@ std::map<int64_t, std::string> textIndexBlocks(StoreImpl& store, uint32_t entity
                                                uint32_t indexId);
 std::map<int64_t, std::string> textIndexRebuilt(StoreImpl& store, uint32_t entityId,
                                                 uint32_t indexId);
+// The stored blocks of a text index in a transaction; the bits of one record added to blocks.
+std::map<int64_t, std::string> storedTextBlocks(MDB_txn* txn, const TextIndexInfo& index);
+void addTextBits(const TextIndexInfo& index, int64_t id, const uint8_t* data, std::size_t size,
+                 std::map<int64_t, std::string>& blocks);
 // Writes the text index changes pending in the calling thread's innermost write transaction.
 void flushTextIndexes(StoreImpl& store);
 
 // Owners of the pairs of a standalone relation that point at target.
 std::vector<int64_t> relationOwners(StoreImpl& store, uint32_t relationId, int64_t target);
 // The stored bytes of a record (its checksum checked and cut off), false when
-// there is none; throws CorruptRecordError when the checksum does not match.
+// there is none; throws CorruptRecordError (and reports the damage) when the
+// checksum does not match or the record names another id than its key.
 bool getRaw(MDB_txn* txn, const EntityInfo& e, int64_t id, MDB_val* out);
-// A stored value read by a cursor, checked and cut the same way.
-void checkedRecord(const EntityInfo& e, MDB_val& value);
+// A stored record read by a cursor under `key`, checked and cut the same way.
+void checkedRecord(const EntityInfo& e, const MDB_val& key, MDB_val& value);
 
 // Summaries (summary.cpp). Write transactions tell them what they touched (id 0: every
 // record), and commit through summariesCommit, which brings them up to date with the commit.

@@ -134,7 +134,8 @@ std::vector<int64_t> textCandidates(StoreImpl& store, MDB_txn* txn, const Entity
   int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_FIRST);
   constexpr std::size_t kWords = kTextSliceBytes / 8;
   while (rc == 0) {
-    if (k.mv_size != 8 || v.mv_size != kTextBlockBytes) {
+    if (k.mv_size != 8 || v.mv_size != kTextBlockBytes || !store.valueFits(v)) {
+      store.reportDamage("corrupt block in the text index of " + e.model->name);
       throw StoreCorruptError("corrupt block in the text index of " + e.model->name);
     }
     int64_t block;
@@ -163,18 +164,14 @@ std::vector<int64_t> textCandidates(StoreImpl& store, MDB_txn* txn, const Entity
   return ids;
 }
 
-std::map<int64_t, std::string> textIndexBlocks(StoreImpl& store, uint32_t entityId,
-                                               uint32_t indexId) {
-  MDB_txn* txn = currentTxn(store);
-  flushTextIndexes(store);
-  const TextIndexInfo& index = textIndexOf(store.entity(entityId), indexId);
+std::map<int64_t, std::string> storedTextBlocks(MDB_txn* txn, const TextIndexInfo& index) {
   std::map<int64_t, std::string> blocks;
   Cursor cursor(txn, index.dbi);
   MDB_val k, v;
   int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_FIRST);
   while (rc == 0) {
-    int64_t block;
-    std::memcpy(&block, k.mv_data, 8);
+    int64_t block = 0;
+    std::memcpy(&block, k.mv_data, std::min<std::size_t>(k.mv_size, 8));
     blocks[block].assign(static_cast<const char*>(v.mv_data), v.mv_size);
     rc = mdb_cursor_get(cursor.c, &k, &v, MDB_NEXT);
   }
@@ -182,24 +179,34 @@ std::map<int64_t, std::string> textIndexBlocks(StoreImpl& store, uint32_t entity
   return blocks;
 }
 
+void addTextBits(const TextIndexInfo& index, int64_t id, const uint8_t* data, std::size_t size,
+                 std::map<int64_t, std::string>& blocks) {
+  thread_local std::vector<uint32_t> slices;
+  slices.clear();
+  const auto& props = index.properties;
+  if (!verifyProperties(data, size, props.data(), props.size())) return;
+  recordTextSlices(index, RecordView(data, size), slices);
+  if (slices.empty()) return;
+  auto [it, added] = blocks.try_emplace(id / kTextBlockIds);
+  if (added) it->second.assign(kTextBlockBytes, '\0');
+  const auto local = static_cast<std::size_t>(id % kTextBlockIds);
+  for (uint32_t slice : slices) {
+    it->second[slice * kTextSliceBytes + local / 8] |= static_cast<char>(1u << (local % 8));
+  }
+}
+
+std::map<int64_t, std::string> textIndexBlocks(StoreImpl& store, uint32_t entityId,
+                                               uint32_t indexId) {
+  flushTextIndexes(store);
+  return storedTextBlocks(currentTxn(store), textIndexOf(store.entity(entityId), indexId));
+}
+
 std::map<int64_t, std::string> textIndexRebuilt(StoreImpl& store, uint32_t entityId,
                                                 uint32_t indexId) {
-  const EntityInfo& e = store.entity(entityId);
-  const TextIndexInfo& index = textIndexOf(e, indexId);
+  const TextIndexInfo& index = textIndexOf(store.entity(entityId), indexId);
   std::map<int64_t, std::string> blocks;
-  std::vector<uint32_t> slices;
   forEachRecord(store, entityId, [&](int64_t id, const uint8_t* data, std::size_t size) {
-    slices.clear();
-    const auto& props = index.properties;
-    if (!verifyProperties(data, size, props.data(), props.size())) return;
-    recordTextSlices(index, RecordView(data, size), slices);
-    if (slices.empty()) return;
-    auto [it, added] = blocks.try_emplace(id / kTextBlockIds);
-    if (added) it->second.assign(kTextBlockBytes, '\0');
-    const auto local = static_cast<std::size_t>(id % kTextBlockIds);
-    for (uint32_t slice : slices) {
-      it->second[slice * kTextSliceBytes + local / 8] |= static_cast<char>(1u << (local % 8));
-    }
+    addTextBits(index, id, data, size, blocks);
   });
   return blocks;
 }

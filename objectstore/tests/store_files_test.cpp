@@ -15,6 +15,7 @@
 #include <map>
 #include <random>
 
+#include "store_files.h"
 #include "test_entities.h"
 
 using namespace testentities;
@@ -25,25 +26,50 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kBooks = 300;
+constexpr std::size_t kPage = 4096;
 
 std::string titleOf(int i) {
   // Every seventh title is long enough to need pages of its own.
   return i % 7 == 0 ? "long-" + std::to_string(i) + std::string(6000, 'x') : "title-" + std::to_string(i);
 }
 
-// A store of kBooks books, closed cleanly; the expected titles by id.
-std::map<int64_t, std::string> fill(const std::string& path) {
+// What a store holds: each book's title, year and tags by id.
+struct Expected {
+  struct Entry {
+    std::string title;
+    int64_t year = 0;
+    std::vector<std::string> tags;
+    bool operator==(const Entry&) const = default;
+  };
+  std::map<int64_t, Entry> books;
+};
+
+// A store of kBooks books (every third with two tags), closed cleanly.
+Expected fill(const std::string& path) {
   Store store(path, testModel());
   auto box = store.box<Book>();
+  std::vector<Tag> tags(3);
+  for (int i = 0; i < 3; ++i) tags[i].label = "tag-" + std::to_string(i);
+  store.box<Tag>().putMany(tags);
   std::vector<Book> books(kBooks);
   for (int i = 0; i < kBooks; ++i) {
     books[i].title = titleOf(i);
     books[i].year = 1900 + i;
     books[i].keywords = {"k" + std::to_string(i % 5)};
+    if (i % 3 == 0) {
+      books[i].tags.add(tags[i % 2]);
+      books[i].tags.add(tags[2]);
+    }
   }
   box.putMany(books);
-  std::map<int64_t, std::string> expected;
-  for (const auto& b : books) expected[b.id] = b.title;
+  Expected expected;
+  for (const auto& b : books) {
+    auto& entry = expected.books[b.id];
+    entry.title = b.title;
+    entry.year = b.year;
+    for (const Tag& t : b.tags) entry.tags.push_back(t.label);
+    std::sort(entry.tags.begin(), entry.tags.end());
+  }
   return expected;
 }
 
@@ -61,9 +87,17 @@ void writeAt(const std::string& file, std::size_t offset, const void* bytes, std
   ::close(fd);
 }
 
+template <class T>
+T readAt(const std::string& file, std::size_t offset) {
+  T v{};
+  const std::vector<char> bytes = readFile(file);
+  if (offset + sizeof v <= bytes.size()) std::memcpy(&v, bytes.data() + offset, sizeof v);
+  return v;
+}
+
 void zeroPage(const std::string& file, std::size_t page) {
-  const std::vector<char> zeros(4096, 0);
-  writeAt(file, page * 4096, zeros.data(), zeros.size());
+  const std::vector<char> zeros(kPage, 0);
+  writeAt(file, page * kPage, zeros.data(), zeros.size());
 }
 
 void flipBit(const std::string& file, std::size_t offset, int bit) {
@@ -85,26 +119,130 @@ std::vector<std::size_t> find(const std::string& file, const std::string& needle
   return out;
 }
 
-enum class Outcome { Refused, Intact, Either };
-
-const char* nameOf(Outcome o) {
-  return o == Outcome::Refused ? "refused" : o == Outcome::Intact ? "intact" : "either";
+// Where LMDB keeps one entry of a table of the (closed) store: the offsets of its key and
+// its value in the data file. `value` picks one of several under the key.
+struct Entry {
+  std::size_t key = 0;
+  std::size_t value = 0;
+};
+Entry locate(const std::string& path, const std::string& table, unsigned flags, std::string key,
+             std::optional<std::string> value = std::nullopt) {
+  MDB_env* env = nullptr;
+  mdb_env_create(&env);
+  mdb_env_set_maxdbs(env, 64);
+  Entry at;
+  MDB_txn* txn = nullptr;
+  MDB_dbi dbi = 0;
+  MDB_cursor* cursor = nullptr;
+  // A pointer into the map: its page starts at the page boundary before it, with its number.
+  auto offsetOf = [](const void* p) {
+    const auto address = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t page = address & ~uintptr_t{kPage - 1};
+    uint64_t number = 0;
+    std::memcpy(&number, reinterpret_cast<const void*>(page), sizeof number);
+    return static_cast<std::size_t>(number * kPage + (address - page));
+  };
+  if (mdb_env_open(env, path.c_str(), MDB_RDONLY, 0600) == 0 && mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn) == 0 &&
+      mdb_dbi_open(txn, table.c_str(), flags, &dbi) == 0 && mdb_cursor_open(txn, dbi, &cursor) == 0) {
+    MDB_val k{key.size(), key.data()}, v{value ? value->size() : 0, value ? value->data() : nullptr};
+    if (mdb_cursor_get(cursor, &k, &v, value ? MDB_GET_BOTH : MDB_SET_KEY) == 0) {
+      at.key = offsetOf(k.mv_data);
+      at.value = offsetOf(v.mv_data);
+    }
+    mdb_cursor_close(cursor);
+  }
+  if (txn) mdb_txn_abort(txn);
+  mdb_env_close(env);
+  EXPECT_NE(at.key, 0u) << "no such entry in " << table;
+  return at;
 }
 
-// Opens the store and reads every book: a clean refusal, or exactly the
-// expected data; anything else fails the test.
-Outcome openAndRead(const std::string& path, const std::map<int64_t, std::string>& expected) {
+std::string nativeKey(int64_t id) { return std::string(reinterpret_cast<const char*>(&id), 8); }
+
+// The store's record of its format, in its metadata.
+Entry formatRecord(const std::string& path) { return locate(path, "meta", 0, "F"); }
+
+std::string readText(const std::string& file) {
+  const std::vector<char> bytes = readFile(file);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// As if damage that changed the data file had come after its clean close (a failing disk
+// leaves its times alone): the mark of the close names the file as it is now, and the
+// transaction it was closed at (`mark`, the mark's text before the damage).
+void markCleanAsBefore(const std::string& path, const std::string& mark) {
+  objectstore::detail::markClean(path);
+  const std::string now = readText(path + "/clean.mark");
+  const std::string text = now.substr(0, now.find('\n') + 1) + mark.substr(mark.find('\n') + 1);
+  std::ofstream(path + "/clean.mark", std::ios::binary | std::ios::trunc) << text;
+}
+
+// Ids as the indexes and relations keep them: big-endian.
+std::string bigEndian(uint64_t v) {
+  std::string out(8, '\0');
+  for (int i = 7; i >= 0; --i, v >>= 8) out[i] = static_cast<char>(v & 0xff);
+  return out;
+}
+
+// The meta page (0 or 1) that LMDB uses, by the transaction each names.
+int newestMeta(const std::string& path) {
+  return readAt<uint64_t>(dataFile(path), kPage + 16 + 128) > readAt<uint64_t>(dataFile(path), 16 + 128) ? 1 : 0;
+}
+std::size_t metaTxnAt(int meta) { return meta * kPage + 16 + 128; }
+
+enum class Outcome { Refused, Failed, Intact, Either };
+
+const char* nameOf(Outcome o) {
+  // A read that fails cleanly is as good a refusal as one at the opening.
+  return o == Outcome::Refused || o == Outcome::Failed ? "refused" : o == Outcome::Intact ? "intact" : "either";
+}
+
+// Opens the store, reads every book (by id, all of them, through the year index, and with
+// its tags unless `derived` is false), then writes and removes one: a clean refusal at the
+// opening, a read that fails cleanly, or exactly the expected data; anything else fails the
+// test.
+Outcome openAndRead(const std::string& path, const Expected& expected, bool derived = true) {
+  std::optional<Store> store;
   try {
-    Store store(path, testModel());
-    auto box = store.box<Book>();
-    std::map<int64_t, std::string> seen;
-    for (const Book& b : box.getAll()) seen[b.id] = b.title;
-    auto q = box.query(Book_.year.greaterThan(0)).build();
-    EXPECT_EQ(q.count(), expected.size());
-    EXPECT_EQ(seen, expected) << "a damaged store answered with wrong data";
-    return Outcome::Intact;
+    store.emplace(path, testModel());
   } catch (const objectstore::StoreCorruptError&) {
     return Outcome::Refused;
+  } catch (const objectstore::ModelMismatchError&) {
+    return Outcome::Refused;
+  }
+  try {
+    auto box = store->box<Book>();
+    std::map<int64_t, Expected::Entry> seen;
+    for (const Book& b : box.getAll()) {
+      auto& entry = seen[b.id];
+      entry.title = b.title;
+      entry.year = b.year;
+      if (!derived) continue;
+      for (const Tag& t : b.tags) entry.tags.push_back(t.label);
+      std::sort(entry.tags.begin(), entry.tags.end());
+    }
+    auto expectedSeen = expected.books;
+    if (!derived) {
+      for (auto& [id, entry] : expectedSeen) entry.tags.clear();
+    }
+    EXPECT_EQ(seen.size(), expectedSeen.size());
+    EXPECT_TRUE(seen == expectedSeen) << "a damaged store answered with wrong data";
+    for (const auto& [id, entry] : expected.books) {
+      const auto b = box.get(id);
+      EXPECT_TRUE(b && b->title == entry.title) << "book " << id << " is not found under its id";
+      if (!derived) continue;
+      const auto byYear = box.query(Book_.year.equals(entry.year)).build().findIds();
+      EXPECT_EQ(byYear, std::vector<int64_t>{id}) << "the year index answers wrongly for book " << id;
+    }
+    EXPECT_EQ(box.query(Book_.year.greaterThan(0)).build().count(), expected.books.size());
+    // A write goes through the pages that a read does not touch.
+    Book extra;
+    extra.title = "written after the check";
+    box.put(extra);
+    EXPECT_TRUE(box.remove(extra.id));
+    return Outcome::Intact;
+  } catch (const objectstore::StoreCorruptError&) {
+    return Outcome::Failed;
   }
 }
 
@@ -128,6 +266,21 @@ int waitFor(pid_t pid) {
   return status;
 }
 
+// Checks the outcome of opening a damaged store, and that what was found is not forgotten:
+// damage refused or met by a read refuses the next opening too (so that the store is moved
+// aside), and an intact store opens again without a walk and keeps its data.
+void expectOutcome(const std::string& path, const Expected& expected, Outcome want, bool derived = true) {
+  const Outcome got = openAndRead(path, expected, derived);
+  if (want != Outcome::Either) {
+    EXPECT_STREQ(nameOf(got), nameOf(want));
+  }
+  if (got == Outcome::Intact) {
+    EXPECT_EQ(openAndRead(path, expected, derived), Outcome::Intact);
+  } else {
+    EXPECT_EQ(openAndRead(path, expected, derived), Outcome::Refused) << "the damage was forgotten";
+  }
+}
+
 }  // namespace
 
 TEST(StoreFiles, DamagedStoresAreRefusedCleanlyOrReadIntact) {
@@ -135,6 +288,9 @@ TEST(StoreFiles, DamagedStoresAreRefusedCleanlyOrReadIntact) {
     std::string name;
     std::function<void(const std::string& path)> damage;
     Outcome expected;
+    // The damage reaches the file after a clean close without changing its times (as a
+    // failing disk does): the opening does not walk the records.
+    bool afterCleanClose = false;
   };
   auto truncateTo = [](double fraction) {
     return [fraction](const std::string& path) {
@@ -142,15 +298,16 @@ TEST(StoreFiles, DamagedStoresAreRefusedCleanlyOrReadIntact) {
       fs::resize_file(dataFile(path), static_cast<uintmax_t>(static_cast<double>(size) * fraction));
     };
   };
+  auto bookKey = [](const std::string& path, int64_t id) { return locate(path, "e3", MDB_INTEGERKEY, nativeKey(id)); };
   std::vector<Case> cases = {
       {"truncated to half", truncateTo(0.5), Outcome::Refused},
       {"truncated to a tenth", truncateTo(0.1), Outcome::Refused},
       {"truncated by one page",
        [](const std::string& path) {
-         fs::resize_file(dataFile(path), fs::file_size(dataFile(path)) - 4096);
+         fs::resize_file(dataFile(path), fs::file_size(dataFile(path)) - kPage);
        },
        Outcome::Refused},
-      {"truncated to one page", [](const std::string& path) { fs::resize_file(dataFile(path), 4096); },
+      {"truncated to one page", [](const std::string& path) { fs::resize_file(dataFile(path), kPage); },
        Outcome::Refused},
       {"truncated inside the first meta page",
        [](const std::string& path) { fs::resize_file(dataFile(path), 100); }, Outcome::Refused},
@@ -167,7 +324,7 @@ TEST(StoreFiles, DamagedStoresAreRefusedCleanlyOrReadIntact) {
        Outcome::Either},
       {"the last page zeroed",
        [](const std::string& path) {
-         zeroPage(dataFile(path), fs::file_size(dataFile(path)) / 4096 - 1);
+         zeroPage(dataFile(path), fs::file_size(dataFile(path)) / kPage - 1);
        },
        Outcome::Either},
       {"a bit flipped inside a record",
@@ -175,6 +332,78 @@ TEST(StoreFiles, DamagedStoresAreRefusedCleanlyOrReadIntact) {
          const auto at = find(dataFile(path), "title-123");
          ASSERT_FALSE(at.empty());
          for (auto offset : at) flipBit(dataFile(path), offset + 7, 0);
+       },
+       Outcome::Refused},
+      {"a bit flipped inside a record after a clean close",
+       [](const std::string& path) {
+         for (auto offset : find(dataFile(path), "title-123")) flipBit(dataFile(path), offset + 7, 0);
+       },
+       Outcome::Refused, true},
+      // Reads never look at the upper bound of a page's free space; the walk passes, and the
+      // first write to the page would copy it past its end.
+      {"the metadata page's bound of its free space beyond the page",
+       [](const std::string& path) {
+         const uint16_t upper = 0x1f00;
+         writeAt(dataFile(path), formatRecord(path).key / kPage * kPage + 14, &upper, 2);
+       },
+       Outcome::Refused},
+      {"the metadata page's bound of its free space beyond the page after a clean close",
+       [](const std::string& path) {
+         const uint16_t upper = 0x1f00;
+         writeAt(dataFile(path), formatRecord(path).key / kPage * kPage + 14, &upper, 2);
+       },
+       Outcome::Refused, true},
+      {"a record's size beyond its page after a clean close",
+       [&](const std::string& path) {
+         const Entry at = bookKey(path, 124);
+         // The node's header (data size in two halves, flags, key size) before its key.
+         const uint16_t low = 3000;
+         writeAt(dataFile(path), at.key - 8, &low, 2);
+       },
+       Outcome::Refused, true},
+      {"a record's key raised to another id after a clean close",
+       [&](const std::string& path) { flipBit(dataFile(path), bookKey(path, 13).key + 3, 7); },
+       Outcome::Refused, true},
+      {"the last record's key raised by one after a clean close",
+       [&](const std::string& path) { flipBit(dataFile(path), bookKey(path, kBooks).key, 0); },
+       Outcome::Refused, true},
+      {"an id in a relation changed",
+       [](const std::string& path) {
+         // Book 61 (the 60th) holds tags 1 and 3.
+         const Entry at = locate(path, "r3", MDB_DUPSORT | MDB_DUPFIXED, bigEndian(61), bigEndian(3));
+         flipBit(dataFile(path), at.value + 7, 2);
+       },
+       Outcome::Refused},
+      {"an id in the year index changed",
+       [](const std::string& path) {
+         // keyOfInt: the year with its sign bit flipped, big-endian.
+         const Entry at = locate(path, "i3", MDB_DUPSORT | MDB_DUPFIXED, bigEndian((1ull << 63) + 1900 + 120),
+                                 bigEndian(121));
+         flipBit(dataFile(path), at.value + 7, 0);
+       },
+       Outcome::Intact},
+      {"the format record's key damaged",
+       [](const std::string& path) {
+         flipBit(dataFile(path), formatRecord(path).key, 0);  // "F" becomes "G"
+       },
+       Outcome::Refused},
+      {"the format record damaged",
+       [](const std::string& path) { flipBit(dataFile(path), formatRecord(path).value + 3, 1); },
+       Outcome::Refused},
+      // LMDB takes the meta page of the larger transaction: one damaged to name an older
+      // transaction gives the state before the last commit, without a word.
+      {"the newest meta page names an older transaction after a clean close",
+       [](const std::string& path) {
+         const std::size_t at = metaTxnAt(newestMeta(path));
+         const uint64_t older = readAt<uint64_t>(dataFile(path), at) - 2;
+         writeAt(dataFile(path), at, &older, sizeof older);
+       },
+       Outcome::Refused, true},
+      {"the older meta page names a later transaction",
+       [](const std::string& path) {
+         const std::size_t at = metaTxnAt(1 - newestMeta(path));
+         const uint64_t later = readAt<uint64_t>(dataFile(path), at) + (1ull << 20);
+         writeAt(dataFile(path), at, &later, sizeof later);
        },
        Outcome::Refused},
       {"a lock left by a process that died with the store open",
@@ -202,6 +431,20 @@ TEST(StoreFiles, DamagedStoresAreRefusedCleanlyOrReadIntact) {
          EXPECT_TRUE(fs::exists(path + "/store.lock"));
        },
        Outcome::Intact},
+      // LMDB ends the process on what it finds impossible: the store it had open is walked
+      // at the next opening, which finds the damage that the clean close hid.
+      {"a process that stopped inside a store damaged after a clean close",
+       [](const std::string& path) {
+         for (auto offset : find(dataFile(path), "title-123")) flipBit(dataFile(path), offset + 7, 0);
+         objectstore::detail::markClean(path);
+         const pid_t child = spawn([&] {
+           Store store(path, testModel());
+           store.runInTransaction(objectstore::TxMode::Read, [] { ::abort(); });
+           return 0;
+         });
+         EXPECT_TRUE(WIFSIGNALED(waitFor(child)));
+       },
+       Outcome::Refused},
   };
   // Random bit flips anywhere past the meta pages.
   const unsigned seed = static_cast<unsigned>(std::random_device{}());
@@ -223,15 +466,37 @@ TEST(StoreFiles, DamagedStoresAreRefusedCleanlyOrReadIntact) {
     TempDir dir;
     const std::string path = dir.sub("db");
     const auto expected = fill(path);
+    const std::string mark = readText(path + "/clean.mark");
     c.damage(path);
-    const Outcome got = openAndRead(path, expected);
-    if (c.expected != Outcome::Either) {
-      EXPECT_STREQ(nameOf(got), nameOf(c.expected));
-    }
-    if (got == Outcome::Intact) {
-      // An intact store opens again without a walk and keeps its data.
-      EXPECT_EQ(openAndRead(path, expected), Outcome::Intact);
-    }
+    if (c.afterCleanClose) markCleanAsBefore(path, mark);
+    expectOutcome(path, expected, c.expected);
+  }
+}
+
+// Damage after a clean close, without a walk at the opening, as a failing disk leaves it: many
+// single bit flips anywhere past the meta pages. No crash (the sanitizer build checks every
+// read), and the records are exactly right or refused; what is refused stays refused. The
+// index and relation entries carry no checksum: after a clean close they are not compared
+// with the records.
+TEST(StoreFiles, BitFlipsAfterACleanCloseAreRefusedOrReadIntact) {
+  TempDir dir;
+  const std::string pristine = dir.sub("pristine"), path = dir.sub("db");
+  const auto expected = fill(pristine);
+  const unsigned seed = static_cast<unsigned>(std::random_device{}());
+  std::mt19937 rng(seed);
+  const auto size = fs::file_size(dataFile(pristine));
+  for (int round = 0; round < 120; ++round) {
+    const std::size_t offset = 2 * kPage + rng() % (size - 2 * kPage);
+    const int bit = static_cast<int>(rng() % 8);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", bit " + std::to_string(bit) + " at " + std::to_string(offset));
+    fs::remove_all(path);
+    fs::create_directories(path);
+    fs::copy_file(dataFile(pristine), dataFile(path));
+    fs::copy_file(pristine + "/clean.mark", path + "/clean.mark");
+    const std::string mark = readText(path + "/clean.mark");
+    flipBit(dataFile(path), offset, bit);
+    markCleanAsBefore(path, mark);
+    expectOutcome(path, expected, Outcome::Either, false);
   }
 }
 
@@ -326,8 +591,15 @@ TEST(StoreFiles, NewIdsComeFromTheCommittedState) {
     int64_t first = 1, second = 2;
     MDB_val k{sizeof first, &first}, v;
     if (mdb_get(txn, books, &k, &v) != 0) return 6;
-    std::vector<char> copy(static_cast<const char*>(v.mv_data),
-                           static_cast<const char*>(v.mv_data) + v.mv_size);
+    std::vector<uint8_t> copy(static_cast<const uint8_t*>(v.mv_data),
+                              static_cast<const uint8_t*>(v.mv_data) + v.mv_size);
+    // The copy as a record of its own: its id field names its new key, under a new checksum.
+    const std::size_t size = copy.size() - objectstore::detail::kChecksumSize;
+    uint32_t root = 0;
+    std::memcpy(&root, copy.data(), 4);
+    const uint16_t idField = objectstore::detail::RecordView(copy.data(), size).fieldOffset(0);
+    std::memcpy(copy.data() + root + idField, &second, sizeof second);
+    objectstore::detail::writeChecksum(copy.data(), size, copy.data() + size);
     k = MDB_val{sizeof second, &second};
     v = MDB_val{copy.size(), copy.data()};
     if (mdb_put(txn, books, &k, &v, MDB_NOOVERWRITE) != 0) return 7;
@@ -362,26 +634,55 @@ TEST(StoreFiles, NewIdsComeFromTheCommittedState) {
   EXPECT_EQ(box.count(), 3u);
 }
 
-TEST(StoreFiles, AStoreOfTheEarlierRecordFormatIsRefused) {
-  TempDir dir;
-  const std::string path = dir.sub("db");
-  fill(path);
-  {
-    // Records of the earlier format carried no checksum and the store no format.
-    MDB_env* env = nullptr;
-    mdb_env_create(&env);
-    mdb_env_set_maxdbs(env, 64);
-    ASSERT_EQ(mdb_env_open(env, path.c_str(), 0, 0600), 0);
-    MDB_txn* txn = nullptr;
-    ASSERT_EQ(mdb_txn_begin(env, nullptr, 0, &txn), 0);
-    MDB_dbi meta = 0;
-    ASSERT_EQ(mdb_dbi_open(txn, "meta", 0, &meta), 0);
-    std::string key = "F";
-    MDB_val k{key.size(), key.data()};
-    ASSERT_EQ(mdb_del(txn, meta, &k, nullptr), 0);
-    ASSERT_EQ(mdb_txn_commit(txn), 0);
-    mdb_env_close(env);
+// Rewrites a store as the earlier format left it: no format record and, with `records`,
+// records without the checksum after them. Without `records` it is a store of this format
+// whose format record is lost.
+void dropFormat(const std::string& path, bool records) {
+  MDB_env* env = nullptr;
+  mdb_env_create(&env);
+  mdb_env_set_maxdbs(env, 64);
+  ASSERT_EQ(mdb_env_open(env, path.c_str(), 0, 0600), 0);
+  MDB_txn* txn = nullptr;
+  ASSERT_EQ(mdb_txn_begin(env, nullptr, 0, &txn), 0);
+  MDB_dbi meta = 0;
+  ASSERT_EQ(mdb_dbi_open(txn, "meta", 0, &meta), 0);
+  std::string key = "F";
+  MDB_val k{key.size(), key.data()};
+  ASSERT_EQ(mdb_del(txn, meta, &k, nullptr), 0);
+  for (const char* table : {"e1", "e2", "e3", "e4"}) {
+    if (!records) break;
+    MDB_dbi dbi = 0;
+    ASSERT_EQ(mdb_dbi_open(txn, table, MDB_INTEGERKEY, &dbi), 0);
+    std::map<int64_t, std::string> rows;
+    MDB_cursor* cursor = nullptr;
+    ASSERT_EQ(mdb_cursor_open(txn, dbi, &cursor), 0);
+    MDB_val rk, rv;
+    for (int rc = mdb_cursor_get(cursor, &rk, &rv, MDB_FIRST); rc == 0; rc = mdb_cursor_get(cursor, &rk, &rv, MDB_NEXT)) {
+      int64_t id = 0;
+      std::memcpy(&id, rk.mv_data, 8);
+      rows[id].assign(static_cast<const char*>(rv.mv_data), rv.mv_size - objectstore::detail::kChecksumSize);
+    }
+    mdb_cursor_close(cursor);
+    for (auto& [id, bytes] : rows) {
+      int64_t copy = id;
+      MDB_val wk{sizeof copy, &copy}, wv{bytes.size(), bytes.data()};
+      ASSERT_EQ(mdb_put(txn, dbi, &wk, &wv, 0), 0);
+    }
   }
-  EXPECT_THROW(Store(path, testModel()), objectstore::StoreFormatError);
-  EXPECT_FALSE(Store::isOpen(path));
+  ASSERT_EQ(mdb_txn_commit(txn), 0);
+  mdb_env_close(env);
+}
+
+// Only a store positively of the earlier format is one to wipe; a store of this format that
+// lost its format record is damaged, and must be kept.
+TEST(StoreFiles, OnlyAStoreOfTheEarlierRecordFormatIsRefusedAsOne) {
+  TempDir dir;
+  const std::string earlier = dir.sub("earlier"), lost = dir.sub("lost");
+  fill(earlier);
+  dropFormat(earlier, true);
+  EXPECT_THROW(Store(earlier, testModel()), objectstore::StoreFormatError);
+  EXPECT_FALSE(Store::isOpen(earlier));
+  fill(lost);
+  dropFormat(lost, false);
+  EXPECT_THROW(Store(lost, testModel()), objectstore::StoreCorruptError);
 }

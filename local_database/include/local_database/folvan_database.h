@@ -66,11 +66,12 @@ class FolvanDatabase {
   // reads the signed-in user and builds the DAOs. Without it, only opens the store
   // (the worker thread's form: preferences untouched, nothing deleted).
   //
-  // With `checkForRemove`, a store refused as damaged is moved aside (kept, named
-  // with the time, see damagedStore()) and a fresh one is opened, and a store of an
-  // earlier record format is wiped as at a schema change: either way start-up goes
-  // on to sign-in and the first full download. Any other failure to open is thrown
-  // as the store reported it; the preferences stay usable.
+  // With `checkForRemove`, a store refused as damaged, or as written for another
+  // model, is moved aside (kept, named with the time, see damagedStore()) and a
+  // fresh one is opened, and a store of the earlier record format is wiped as at a
+  // schema change: either way start-up goes on to sign-in and the first full
+  // download. What the opening mended (an index built again) is logged. Any other
+  // failure to open is thrown as the store reported it; the preferences stay usable.
   void init(bool checkForRemove = true);
 
   // A damaged store that the last init moved aside.

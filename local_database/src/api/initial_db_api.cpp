@@ -154,10 +154,11 @@ void InitialDbApi::sync(const Json& delta) {
     syncContacts(usable(GM::getList(data, "contact"), kept, "contact"));
     syncDistricts(usable(GM::getList(data, "district"), kept, "district"));
     syncHashtags(usable(GM::getList(data, "hashtag"), kept, "hashtag"));
-    syncFolvans(usable(GM::getList(data, "folvan"), kept, "folvan"));
+    Places removedPlaces;
+    syncFolvans(usable(GM::getList(data, "folvan"), kept, "folvan"), removedPlaces);
     // Seen reports are named only when there are some.
     if (const Json* unseen = GM::getListNullable(data, "unseen")) syncUnseen(*unseen);
-    syncShelves(usable(GM::getList(data, "shelf"), kept, "shelf"));
+    syncShelves(usable(GM::getList(data, "shelf"), kept, "shelf"), removedPlaces);
     syncNotes(usable(GM::getList(data, "note"), kept, "note"));
     syncTasks(usable(GM::getList(data, "task"), kept, "task"));
     syncFiles(usable(GM::getList(data, "properties"), kept, "properties"));
@@ -214,14 +215,21 @@ void InitialDbApi::syncHashtags(const Json& items) {
   });
 }
 
-void InitialDbApi::syncFolvans(const Json& items) {
+void InitialDbApi::syncFolvans(const Json& items, Places& removedPlaces) {
   FolvanDao& folvans = db_.getDao<FolvanDao>();
   folvans.runInTransaction([&] {
     for (const Json& item : items) {
       if (isDeletion(item)) {
         // A removed binder also leaves its shelves and takes its filters with it, so
-        // that nothing names a missing binder.
-        if (auto f = folvans.findByServerId(GM::getString(item, "_id"))) folvans.removeFolvan(*f);
+        // that nothing names a missing binder. Its places are kept for a binder of the
+        // same id that the delta creates again: applied once or twice, it stands where
+        // the removed one stood on a shelf that lists it (its first place in the delta).
+        if (auto f = folvans.findByServerId(GM::getString(item, "_id"))) {
+          auto places = folvans.getQuery<FolvanPosition>(FolvanPosition_.folvan.equals(f->id)).build().find();
+          for (const auto& place : places)
+            removedPlaces.try_emplace({place.shelves.targetId(), *f->serverId}, place.position);
+          folvans.removeFolvan(*f);
+        }
         continue;
       }
       folvans.saveFolvan(item);
@@ -244,7 +252,7 @@ void InitialDbApi::syncUnseen(const Json& items) {
   });
 }
 
-void InitialDbApi::syncShelves(const Json& items) {
+void InitialDbApi::syncShelves(const Json& items, const Places& removedPlaces) {
   ShelvesDao& shelves = db_.getDao<ShelvesDao>();
   shelves.runInTransaction([&] {
     for (const Json& item : items) {
@@ -254,7 +262,7 @@ void InitialDbApi::syncShelves(const Json& items) {
         shelves.removeByServerId(serverId);
         continue;
       }
-      shelves.saveShelves(item);
+      shelves.saveShelves(item, &removedPlaces);
     }
   });
 }

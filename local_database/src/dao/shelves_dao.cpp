@@ -96,7 +96,7 @@ std::vector<std::string> ShelvesDao::readShelves(const Json& json, Shelves& shel
 
 // --- server records ---
 
-Shelves ShelvesDao::saveShelves(const Json& json) {
+Shelves ShelvesDao::saveShelves(const Json& json, const Places* formerPlaces) {
   return runInTransaction([&] {
     Shelves shelf = findByServerId(GM::getString(json, "_id")).value_or(Shelves{});
     const auto listed = readShelves(json, shelf);
@@ -129,9 +129,9 @@ Shelves ShelvesDao::saveShelves(const Json& json) {
     }
     if (!dropped.empty()) removeMany<FolvanPosition>(dropped);
 
-    // Listed binders without a place here come after the last one, in list order.
-    const int64_t last = positions.findLastPosition(shelf.id);
-    int64_t added = 0;
+    // Listed binders without a place here come after the last one, in list order; one that
+    // the same synchronisation removed and created again first takes back its former place.
+    std::vector<const Folvan*> placeless;
     for (const auto& folvan : listedFolvans) {
       bool onShelf = false;
       for (const auto& held : shelf.folvans) {
@@ -139,8 +139,16 @@ Shelves ShelvesDao::saveShelves(const Json& json) {
       }
       if (onShelf && positions.findPosition(folvan.id, shelf.id)) continue;
       if (!onShelf) shelf.folvans.add(folvan);
-      positions.setPosition(shelf.id, folvan.id, last + 1 + added);
-      ++added;
+      const auto former = formerPlaces ? formerPlaces->find({shelf.id, *folvan.serverId}) : Places::const_iterator{};
+      if (formerPlaces && former != formerPlaces->end()) {
+        positions.setPosition(shelf.id, folvan.id, former->second);
+      } else {
+        placeless.push_back(&folvan);
+      }
+    }
+    const int64_t last = positions.findLastPosition(shelf.id);
+    for (std::size_t i = 0; i < placeless.size(); ++i) {
+      positions.setPosition(shelf.id, placeless[i]->id, last + 1 + static_cast<int64_t>(i));
     }
 
     positions.renumber(shelf.id);

@@ -24,6 +24,14 @@ class ModelError : public StoreError {
   using StoreError::StoreError;
 };
 
+// The stored data was written for another model: an entity, property, index or
+// relation under the same id with another uid or type. Either the model changed
+// in a way the data cannot follow, or the store's record of its model is damaged.
+class ModelMismatchError : public ModelError {
+ public:
+  using ModelError::ModelError;
+};
+
 // A put would give two objects the same value of a unique property; nothing of
 // that put was stored.
 class UniqueViolationError : public StoreError {

@@ -99,10 +99,11 @@ class Store {
   // Opens (creating when needed) the store in directory with the model; the
   // directory is made 0700 and its files 0600. Throws StoreAlreadyOpenError
   // when this or another process has the directory open, StoreCorruptError
-  // when its files are damaged (checked before they are mapped, and walked
-  // whole in a child process when the last close was not clean),
-  // StoreFormatError for a store of an earlier record format, ModelError for
-  // a broken model or one that contradicts the stored data, StoreError
+  // when its files are damaged (the structure of every page checked before
+  // they are mapped, every record read in a child process when the last close
+  // was not clean, damage found while it was last open), StoreFormatError for
+  // a store of the earlier record format, ModelMismatchError for a model that
+  // contradicts the stored data, ModelError for a broken model, StoreError
   // otherwise.
   Store(const std::string& directory, const ModelDefinition& model, StoreOptions options = {});
   ~Store();
@@ -115,6 +116,9 @@ class Store {
   bool isClosed() const;
   const std::string& directory() const;
   const Model& model() const;
+  // What the opening found wrong and mended (an index that disagreed with its
+  // records after a close that was not clean, built again), for the log.
+  const std::vector<std::string>& repairs() const;
 
   // The box of entity class T (defined in box.h).
   template <class T>

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "local_database/entities/contact.h"
 #include "local_database/entities/district.h"
@@ -71,9 +72,13 @@ class InitialDbApi {
   void syncContacts(const Json& items);
   void syncDistricts(const Json& items);
   void syncHashtags(const Json& items);
-  void syncFolvans(const Json& items);
+  // Places on shelves (shelf local id and binder server id to position), as ShelvesDao has them.
+  using Places = std::map<std::pair<int64_t, std::string>, int64_t>;
+  // Binders removed here leave their places on shelves in `removedPlaces`, for a binder that
+  // the delta creates again and a shelf of it lists.
+  void syncFolvans(const Json& items, Places& removedPlaces);
   void syncUnseen(const Json& items);
-  void syncShelves(const Json& items);
+  void syncShelves(const Json& items, const Places& removedPlaces);
   void syncNotes(const Json& items);
   void syncTasks(const Json& items);
   void syncFiles(const Json& items);

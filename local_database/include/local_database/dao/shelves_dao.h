@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "local_database/dao/collection_dao.h"
@@ -33,10 +34,15 @@ class ShelvesDao : public CollectionDao {
 
   ShelvesDao(FolvanDatabase& db, UserDao& userDao);
 
+  // The places binders had on shelves (shelf local id and binder server id to position).
+  using Places = std::map<std::pair<int64_t, std::string>, int64_t>;
+
   // Stores the shelf of the record (found by "_id" or new) and makes it hold exactly the
   // listed binders that are stored: the others leave it, new ones are appended in list
   // order, then the shelf is numbered 0..n-1. An absent or empty "folvan" empties it.
-  Shelves saveShelves(const Json& json);
+  // A new one named in `formerPlaces` (a binder that the same synchronisation removed and
+  // created again) takes its former place instead, so that applying it twice changes nothing.
+  Shelves saveShelves(const Json& json, const Places* formerPlaces = nullptr);
   // First full download: a new shelf with the listed binders of `folvans` (binders stored
   // in the same download, by server id) at 0, 1, 2, ...; repeated ids placed once.
   void initialSave(const Json& json, const std::map<std::string, Folvan>& folvans);
