@@ -29,18 +29,10 @@ constexpr uint16_t kBranch = 0x01, kLeaf = 0x02, kOverflow = 0x04, kMetaPage = 0
 constexpr uint16_t kKinds = kBranch | kLeaf | kOverflow | kMetaPage | kLeaf2 | kSubPage;
 constexpr uint16_t kBigData = 0x01, kSubData = 0x02, kDupData = 0x04;
 constexpr uint16_t kDupSort = 0x04, kIntegerKey = 0x08, kDupFixed = 0x10;
-constexpr uint64_t kNoPage = ~uint64_t{0};
 constexpr uint64_t kFirstPage = 2;  // after the two meta pages
 constexpr unsigned kMaxDepth = 32;  // LMDB's cursor stack
 constexpr std::size_t kMaxKey = 511;
 constexpr std::size_t kIdSize = 8;
-
-template <class T>
-T at(const uint8_t* p, std::size_t offset) {
-  T v;
-  std::memcpy(&v, p + offset, sizeof v);
-  return v;
-}
 
 struct Damage {
   std::string what;

@@ -2,12 +2,24 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 // The structure of an LMDB data file, checked page by page without LMDB: LMDB trusts every page
 // it reads, so a damaged page header or node makes it read (and, in a write, copy) past the
 // page, and a damaged free list makes it hand out a page still in use.
 namespace objectstore::detail {
+
+// No page: a table without a root, a page number that is not set.
+inline constexpr uint64_t kNoPage = ~uint64_t{0};
+
+// Reads a field of type T, in the machine's byte order, at `offset` whatever its alignment.
+template <class T>
+T at(const uint8_t* p, std::size_t offset) {
+  T v;
+  std::memcpy(&v, p + offset, sizeof v);
+  return v;
+}
 
 // One table's record as LMDB stores it (in a meta page, or in the table of tables).
 struct TableRecord {

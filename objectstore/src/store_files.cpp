@@ -89,7 +89,6 @@ constexpr std::size_t kPageHeader = 16;
 constexpr uint16_t kMetaPageFlag = 0x08;
 constexpr uint32_t kMagic = 0xBEEFC0DE;
 constexpr uint32_t kDataVersion = 1;
-constexpr uint64_t kNoPage = ~uint64_t{0};
 
 struct Meta {
   uint16_t flags = 0;
@@ -100,13 +99,6 @@ struct Meta {
   uint64_t lastPage = 0;
   uint64_t txnId = 0;
 };
-
-template <class T>
-T at(const uint8_t* p, std::size_t offset) {
-  T v;
-  std::memcpy(&v, p + offset, sizeof v);
-  return v;
-}
 
 Meta readMeta(const uint8_t* page) {
   Meta m;
