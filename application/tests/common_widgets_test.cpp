@@ -207,15 +207,13 @@ TEST_F(KitTest, ToastIsHiddenAtFirstThenRestsAtTheCornerThenLeaves) {
     EXPECT_FALSE(onScreen()) << "still hidden before 100 ms";
   }
 
-  QTest::qWait(400 - int(clock.elapsed()));
-  ASSERT_TRUE(onScreen());
-  const QRect rest(card->mapTo(&window, QPoint(0, 0)), card->size());
-  EXPECT_EQ(rest.right() + 1, 800 - 20);
-  EXPECT_EQ(rest.bottom() + 1, 600 - 30);
+  // It slides up to rest 20 from the right and 30 from the bottom.
+  ASSERT_TRUE(QTest::qWaitFor(onScreen, 5000));
+  const QPoint restAt(800 - 20 - card->width(), 600 - 30 - card->height());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return card && card->mapTo(&window, QPoint(0, 0)) == restAt; }, 5000));
 
-  QTest::qWait(2000 - int(clock.elapsed()));
-  EXPECT_TRUE(onScreen()) << "still shown at 2 s";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return card.isNull(); }, 3500));
+  // It rests at least two seconds, then leaves (timers never fire early).
+  EXPECT_TRUE(QTest::qWaitFor([&] { return card.isNull(); }, 10000));
   EXPECT_GE(clock.elapsed(), 2600);
 }
 
@@ -227,10 +225,11 @@ TEST_F(KitTest, ToastRestsHigherInMultiWindowModeAndClipsLongMessages) {
   QPointer<QWidget> first = app::Toast(QStringLiteral("پیام اول"), app::ToastStatus::message).show(&window);
   QPointer<QWidget> second =
       app::Toast(QStringLiteral("خطا ").repeated(60), app::ToastStatus::error).show(&window);
-  QTest::qWait(450);
   ASSERT_TRUE(first && second);
-  EXPECT_EQ(first->mapTo(&window, QPoint(0, 0)).y() + first->height(), 400 - 50);
-  EXPECT_EQ(second->mapTo(&window, QPoint(0, 0)).y() + second->height(), 400 - 50);
+  const auto bottom = [&](QWidget* card) { return card->mapTo(&window, QPoint(0, 0)).y() + card->height(); };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return first && bottom(first) == 400 - 50; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return second && bottom(second) == 400 - 50; }, 5000));
+  ASSERT_TRUE(first && second);
   EXPECT_EQ(second->width(), 500 - 65 + 30) << "content stops at the window width minus 65";
   EXPECT_EQ(app::Toast::cardColor(app::ToastStatus::success), QColor(0x00, 0x89, 0x7B));
   EXPECT_EQ(app::Toast::cardColor(app::ToastStatus::error), QColor(0xF4, 0x51, 0x1E));

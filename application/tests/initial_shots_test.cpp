@@ -21,6 +21,7 @@
 #include "platform/deployment.h"
 #include "repository/application_repository.h"
 #include "testsupport/temp_dir.h"
+#include "animation_clock.h"
 
 #include <gtest/gtest.h>
 #include "testsupport/paths.h"
@@ -140,11 +141,13 @@ TEST_F(InitialScreen, TheStartButtonFadesInOverASecondAfterTheRain) {
   QWidget* start = part(view.get(), "initialStart");
   bloc->show(InitialStatus::finishRain);
   EXPECT_EQ(opacityOf(start), 0.0);
+  frametest::AnimationClock clock;
   bloc->show(InitialStatus::end);
-  QTest::qWait(app::InitialView::kFadeMs / 2);
+  clock.advanceBy(app::InitialView::kFadeMs / 2);
   EXPECT_GT(opacityOf(start), 0.0);
   EXPECT_LT(opacityOf(start), 1.0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return opacityOf(start) == 1.0; }, app::InitialView::kFadeMs));
+  clock.advanceBy(app::InitialView::kFadeMs / 2 + 1);
+  EXPECT_EQ(opacityOf(start), 1.0) << "faded in within a second";
 }
 
 TEST_F(InitialScreen, StartOpensTheMainScreenWithoutItsDoorAndTheTaskbarOnlyWithWindows) {

@@ -29,7 +29,9 @@ using app::LockAttempts;
 using app::LockDialog;
 using app::ModalRoute;
 
-bool waitUntil(const std::function<bool()>& condition, int ms = 5000) {
+// The code is checked on a worker thread and slowly on purpose: on a loaded machine that takes
+// seconds, so the waits are long and end as soon as the condition holds.
+bool waitUntil(const std::function<bool()>& condition, int ms = 30000) {
   QElapsedTimer clock;
   clock.start();
   while (!condition()) {
@@ -114,17 +116,24 @@ TEST_F(LockDialogTest, TheRightCodeClosesItAndRunsTheActionOnce) {
 TEST_F(LockDialogTest, AWrongCodeEmptiesTheBoxesShowsThemRedThenGivesTheFirstBoxTheFocus) {
   open();
   ASSERT_TRUE(waitUntil([&] { return focused(1); }));
-  type(QStringLiteral("1111"));
-  ASSERT_TRUE(waitUntil([&] { return anyError(); }));
+  // The error look lasts errorMs from the refusal and the focus comes refocusMs after it. Timers
+  // fire at most 5 % early, so times taken from the last key are lower bounds however loaded the
+  // machine is; the focus's moment is taken when it moves, not when a test looks.
+  type(QStringLiteral("111"));
   QElapsedTimer clock;
   clock.start();
+  qint64 focusedAt = -1;
+  QObject::connect(qApp, &QApplication::focusChanged, route, [&] {
+    if (focusedAt < 0 && focused(1)) focusedAt = clock.elapsed();
+  });
+  type(QStringLiteral("1"));
+  ASSERT_TRUE(waitUntil([&] { return anyError() || focused(1); }));
+  ASSERT_TRUE(anyError()) << "the boxes turned red";
   for (int i = 1; i <= 4; ++i) EXPECT_TRUE(box(i)->text().isEmpty()) << i;
   ASSERT_TRUE(waitUntil([&] { return !anyError(); }));
-  const qint64 errorShown = clock.elapsed();
-  EXPECT_GE(errorShown, 150);
-  EXPECT_LE(errorShown, 600);
+  EXPECT_GE(clock.elapsed(), LockDialog::errorMs * 95 / 100);
   ASSERT_TRUE(waitUntil([&] { return focused(1); }));
-  EXPECT_GE(clock.elapsed() - errorShown, 50);
+  EXPECT_GE(focusedAt, (LockDialog::errorMs + LockDialog::refocusMs) * 95 / 100);
   EXPECT_TRUE(isOpen());
   EXPECT_EQ(submitted, 0);
   // The boxes work again: the right code still opens it.
@@ -211,7 +220,8 @@ TEST_F(LockDialogTest, FiveWrongCodesInARowPauseTypingAlsoAfterReopening) {
   for (int attempt = 0; attempt < LockAttempts::perPause; ++attempt) {
     ASSERT_TRUE(waitUntil([&] { return focused(1); })) << attempt;
     type(QStringLiteral("1111"));
-    ASSERT_TRUE(waitUntil([&] { return box(1)->lineEdit()->isReadOnly() == false && anyError(); })) << attempt;
+    ASSERT_TRUE(waitUntil([&] { return LockAttempts::process().wrongInARow() == (attempt + 1) % LockAttempts::perPause ||
+                                       LockAttempts::process().pausedUntil() != 0; })) << attempt;
     if (attempt < LockAttempts::perPause - 1) ASSERT_TRUE(box(1)->isEnabled()) << attempt;
   }
   for (int i = 1; i <= 4; ++i) EXPECT_FALSE(box(i)->isEnabled()) << i;

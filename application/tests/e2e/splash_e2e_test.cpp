@@ -39,7 +39,8 @@ TEST(SplashE2e, AfterSignOutANewerArchiveThatDoesNotOpenStillLeadsToSignIn) {
   ASSERT_NE(page, nullptr);
 
   // The built archive of another world, whose password this program does not hold.
-  testsupport::DevServerWorld other(QStringLiteral("demo"));
+  testsupport::DevServerWorld other(QStringLiteral("demo"),
+                                   QJsonObject{{QStringLiteral("archivePassword"), QStringLiteral("another-password")}});
   const auto locked = other.call("GET", QStringLiteral("files/archives/structure.zip"));
   ASSERT_EQ(locked.status, 200);
   app.world().post(QStringLiteral("archives/structure"),
