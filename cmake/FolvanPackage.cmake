@@ -1,13 +1,45 @@
+# folvan_add_tests(<target> SHARDS <n> [LABELS <labels>...] [ENVIRONMENT <vars>...] [FIXTURES <fixture>])
+#
+# Registers a GoogleTest program with CTest as <n> shards (<target>/1 .. <target>/<n>), each a
+# process that runs its share of the cases (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX): starting a
+# program with its libraries, Qt and a server world costs more than most cases, so a process per
+# case spent most of the suite's time starting. -DFOLVAN_TEST_PER_CASE=ON registers one test per
+# case instead, for `ctest -R <case>`.
+function(folvan_add_tests target)
+  cmake_parse_arguments(T "" "SHARDS;FIXTURES" "LABELS;ENVIRONMENT" ${ARGN})
+  set(fixture_props "")
+  if(T_FIXTURES)
+    set(fixture_props FIXTURES_REQUIRED ${T_FIXTURES})
+  endif()
+  if(FOLVAN_TEST_PER_CASE OR T_SHARDS LESS 2)
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}" LABELS "${T_LABELS}" TIMEOUT 600 ${fixture_props})
+    return()
+  endif()
+  math(EXPR last "${T_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    add_test(NAME ${target}/${number} COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${target}/${number} PROPERTIES
+      ENVIRONMENT "${T_ENVIRONMENT};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${index}"
+      LABELS "${T_LABELS}" TIMEOUT 1800 ${fixture_props})
+  endforeach()
+endfunction()
+
 # folvan_package(<name> [SHARED] [UNITY] [DEPS <targets>...] [PCH <headers>...]
-#                [TEST_MAIN plain|core|gui] [TEST_DEPS <targets>...] [NEEDS_DEVSERVER])
+#                [TEST_MAIN plain|core|gui] [TEST_DEPS <targets>...] [NEEDS_DEVSERVER]
+#                [TEST_SHARDS <n>])
 #
 # Sources are src/**/*.cpp, the public headers are in include/, the tests are
-# tests/**/*.cpp built into <name>_tests and registered with CTest one case each.
+# tests/**/*.cpp built into <name>_tests and registered with CTest in TEST_SHARDS shards
+# (2 unless said; see folvan_add_tests).
 # UNITY: the library's sources compile in batches of eight (their file-local names must not clash).
 # NEEDS_DEVSERVER: the tests use worlds of the server double (testsupport's DevServerWorld);
 # they link it and require the CTest fixture that runs the world manager.
 function(folvan_package name)
-  cmake_parse_arguments(P "SHARED;NEEDS_DEVSERVER;UNITY" "TEST_MAIN" "DEPS;PCH;TEST_DEPS;TEST_LABELS" ${ARGN})
+  cmake_parse_arguments(P "SHARED;NEEDS_DEVSERVER;UNITY" "TEST_MAIN;TEST_SHARDS" "DEPS;PCH;TEST_DEPS;TEST_LABELS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/include/*.h ${CMAKE_CURRENT_SOURCE_DIR}/src/*.qrc)
@@ -47,10 +79,10 @@ function(folvan_package name)
     target_include_directories(${name}_tests PRIVATE
       ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     target_link_libraries(${name}_tests PRIVATE ${name} folvan_test_${P_TEST_MAIN} ${P_TEST_DEPS})
-    set(fixture_props "")
+    set(fixture "")
     if(P_NEEDS_DEVSERVER)
       target_link_libraries(${name}_tests PRIVATE folvan_devserver_world)
-      set(fixture_props FIXTURES_REQUIRED devserver)
+      set(fixture devserver)
     endif()
     if(P_PCH)
       target_precompile_headers(${name}_tests PRIVATE ${P_PCH})
@@ -59,9 +91,10 @@ function(folvan_package name)
     if(P_TEST_LABELS)
       list(APPEND labels ${P_TEST_LABELS})
     endif()
-    gtest_discover_tests(${name}_tests
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${labels}" TIMEOUT 600 ${fixture_props})
+    if(NOT P_TEST_SHARDS)
+      set(P_TEST_SHARDS 2)
+    endif()
+    folvan_add_tests(${name}_tests SHARDS ${P_TEST_SHARDS} LABELS ${labels}
+                     ENVIRONMENT QT_QPA_PLATFORM=offscreen FIXTURES ${fixture})
   endif()
 endfunction()
