@@ -66,6 +66,9 @@ function(folvan_package name)
     endif()
     if(FOLVAN_UNITY AND P_UNITY)
       set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      # In a batch every source is the main file: file-local types inside coroutine frames and
+      # logging categories would each warn, though nothing is shared between the batch's files.
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     endif()
   endif()
 

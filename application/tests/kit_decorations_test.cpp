@@ -14,6 +14,8 @@
 #include "app/common/widget/f_animated_icon.h"
 #include "testsupport/temp_dir.h"
 
+#include "animation_clock.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -158,11 +160,12 @@ TEST_F(Decorations, DoorCoversItsParentAndSlidesUpOutOfSight) {
   late->show();
   EXPECT_EQ(page.childAt(20, 20), &door);
 
-  QElapsedTimer quick;
-  quick.start();
-  door.setClosed(false);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return door.openness() == 1.0; }, 3000));
-  EXPECT_LT(quick.elapsed(), 1000);
+  {
+    frametest::AnimationClock clock;
+    door.setClosed(false);
+    clock.advanceBy(20);
+    EXPECT_EQ(door.openness(), 1.0) << "the quick door, not the slide of two seconds";
+  }
   EXPECT_EQ(door.y(), -250);
   EXPECT_FALSE(door.isVisible());
 

@@ -15,7 +15,7 @@ using support::guarded;
 
 namespace {
 
-QCoro::Task<bool> sendRemoval(api::FolvanApi& api, FolvanDatabase& database, std::string serverId, std::int64_t type) {
+QCoro::Task<bool> sendContactRemoval(api::FolvanApi& api, FolvanDatabase& database, std::string serverId, std::int64_t type) {
   const auto tokens = support::tokensOf(database);
   auto request = api.contactApi().removeContact(tokens.access, tokens.refresh, serverId, type);
   return support::removeAccepted(api.connection(), "deleteContact", std::move(request), [&database, serverId, type] {
@@ -46,7 +46,7 @@ QCoro::Task<std::optional<Contact>> ContactRepository::save(std::string address,
 }
 
 QCoro::Task<bool> ContactRepository::deleteContact(std::string serverId, std::int64_t type) const {
-  return sendRemoval(api_, database_, std::move(serverId), type);
+  return sendContactRemoval(api_, database_, std::move(serverId), type);
 }
 
 std::optional<Contact> ContactRepository::findById(std::int64_t id) const {

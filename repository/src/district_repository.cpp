@@ -14,7 +14,7 @@ using support::guarded;
 
 namespace {
 
-QCoro::Task<bool> sendRemoval(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
+QCoro::Task<bool> sendDistrictRemoval(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
   const auto tokens = support::tokensOf(database);
   auto request = api.districtApi().removeDistrict(tokens.access, tokens.refresh, serverId);
   // Gone is the outcome asked for, also when the server's notification removed it first.
@@ -62,7 +62,7 @@ QCoro::Task<std::optional<District>> DistrictRepository::saveDistrict(std::strin
 }
 
 QCoro::Task<bool> DistrictRepository::removeDistrict(std::string serverId) const {
-  return sendRemoval(api_, database_, std::move(serverId));
+  return sendDistrictRemoval(api_, database_, std::move(serverId));
 }
 
 QCoro::Task<bool> DistrictRepository::mergeDistricts(std::string first, std::string second) const {

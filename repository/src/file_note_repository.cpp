@@ -13,7 +13,7 @@ using support::guarded;
 
 namespace {
 
-QCoro::Task<bool> sendRemoval(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
+QCoro::Task<bool> sendFileNoteRemoval(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
   const auto tokens = support::tokensOf(database);
   auto request = api.fileNoteApi().remove(tokens.access, tokens.refresh, serverId);
   return support::removeAccepted(api.connection(), "removeFileNote", std::move(request), [&database, serverId] {
@@ -42,7 +42,7 @@ QCoro::Task<std::optional<FileNote>> FileNoteRepository::saveFileNote(std::strin
 }
 
 QCoro::Task<bool> FileNoteRepository::remove(std::string serverId) const {
-  return sendRemoval(api_, database_, std::move(serverId));
+  return sendFileNoteRemoval(api_, database_, std::move(serverId));
 }
 
 std::vector<FileNote> FileNoteRepository::getFileNotes(const std::string& fileServerId) const {

@@ -36,7 +36,7 @@ bool holds(const std::optional<std::vector<std::string>>& list, const std::strin
 // Each server operation below is a free coroutine over the references it needs, so that it
 // outlives the repository object that started it; the tokens are read as it is called.
 
-QCoro::Task<std::optional<FolvanModel>> sendCreate(api::FolvanApi& api, FolvanDatabase& database,
+QCoro::Task<std::optional<FolvanModel>> sendFolvanCreate(api::FolvanApi& api, FolvanDatabase& database,
                                                    std::vector<std::string> access, std::int64_t color,
                                                    std::vector<localdb::FilterModel> filters, std::string name,
                                                    std::int64_t propertyType, std::string shelfServerId,
@@ -63,7 +63,7 @@ QCoro::Task<std::optional<FolvanModel>> sendCreate(api::FolvanApi& api, FolvanDa
   co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<FolvanModel>> sendEdit(api::FolvanApi& api, FolvanDatabase& database, std::int64_t color,
+QCoro::Task<std::optional<FolvanModel>> sendFolvanEdit(api::FolvanApi& api, FolvanDatabase& database, std::int64_t color,
                                                  std::string name, std::string serverId) {
   const support::Reporter reporter = api.connection();
   try {
@@ -80,7 +80,7 @@ QCoro::Task<std::optional<FolvanModel>> sendEdit(api::FolvanApi& api, FolvanData
   co_return std::nullopt;
 }
 
-QCoro::Task<bool> sendRemove(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
+QCoro::Task<bool> sendFolvanRemove(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
   const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
@@ -110,7 +110,7 @@ QCoro::Task<bool> sendRemoveFromShelves(api::FolvanApi& api, FolvanDatabase& dat
   co_return false;
 }
 
-QCoro::Task<bool> sendAccess(api::FolvanApi& api, FolvanDatabase& database, std::vector<std::string> added,
+QCoro::Task<bool> sendFolvanAccess(api::FolvanApi& api, FolvanDatabase& database, std::vector<std::string> added,
                              std::string serverId, std::vector<std::string> removed) {
   const support::Reporter reporter = api.connection();
   try {
@@ -299,17 +299,17 @@ std::optional<localdb::ScrollPosition> FolvanRepository::getScrollPosition(std::
 QCoro::Task<std::optional<FolvanModel>> FolvanRepository::createFolvan(
     std::vector<std::string> access, std::int64_t color, std::vector<localdb::FilterModel> filters, std::string name,
     std::int64_t propertyType, std::string shelfServerId, std::int64_t tradeType) const {
-  return sendCreate(api_, database_, std::move(access), color, std::move(filters), std::move(name), propertyType,
+  return sendFolvanCreate(api_, database_, std::move(access), color, std::move(filters), std::move(name), propertyType,
                     std::move(shelfServerId), tradeType);
 }
 
 QCoro::Task<std::optional<FolvanModel>> FolvanRepository::editFolvan(std::int64_t color, std::string name,
                                                                      std::string serverId) const {
-  return sendEdit(api_, database_, color, std::move(name), std::move(serverId));
+  return sendFolvanEdit(api_, database_, color, std::move(name), std::move(serverId));
 }
 
 QCoro::Task<bool> FolvanRepository::removeFolvan(std::string serverId) const {
-  return sendRemove(api_, database_, std::move(serverId));
+  return sendFolvanRemove(api_, database_, std::move(serverId));
 }
 
 QCoro::Task<bool> FolvanRepository::removeFolvanFromShelves(std::string folvanServerId,
@@ -319,7 +319,7 @@ QCoro::Task<bool> FolvanRepository::removeFolvanFromShelves(std::string folvanSe
 
 QCoro::Task<bool> FolvanRepository::changeAccess(std::vector<std::string> added, std::string serverId,
                                                  std::vector<std::string> removed) const {
-  return sendAccess(api_, database_, std::move(added), std::move(serverId), std::move(removed));
+  return sendFolvanAccess(api_, database_, std::move(added), std::move(serverId), std::move(removed));
 }
 
 QCoro::Task<bool> FolvanRepository::manageFolvans(std::vector<api::FolvanOnShelf> added,

@@ -13,7 +13,7 @@ using support::guarded;
 
 namespace {
 
-QCoro::Task<bool> sendRemoval(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
+QCoro::Task<bool> sendHashtagRemoval(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
   const auto tokens = support::tokensOf(database);
   auto awaited =
       support::awaitAnswer(api.connection(), "removeHashtag",
@@ -36,7 +36,7 @@ QCoro::Task<std::optional<Hashtag>> HashtagRepository::saveHashtag(std::string t
 }
 
 QCoro::Task<bool> HashtagRepository::removeHashtag(std::string serverId) const {
-  return sendRemoval(api_, database_, std::move(serverId));
+  return sendHashtagRemoval(api_, database_, std::move(serverId));
 }
 
 std::vector<Hashtag> HashtagRepository::getHashtags() const {

@@ -14,7 +14,7 @@ using support::guarded;
 
 namespace {
 
-QCoro::Task<bool> sendRemoval(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
+QCoro::Task<bool> sendNoteRemoval(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
   const auto tokens = support::tokensOf(database);
   auto request = api.noteApi().removeNote(tokens.access, tokens.refresh, serverId);
   // Gone is the outcome asked for, also when the server's notification removed it first.
@@ -25,7 +25,7 @@ QCoro::Task<bool> sendRemoval(api::FolvanApi& api, FolvanDatabase& database, std
   });
 }
 
-QCoro::Task<std::optional<Note>> nothing() { co_return std::nullopt; }
+QCoro::Task<std::optional<Note>> noNote() { co_return std::nullopt; }
 
 }  // namespace
 
@@ -36,7 +36,7 @@ QCoro::Task<std::optional<Note>> NoteRepository::saveNote(std::int64_t alarm, st
   if (localId) {
     // Edited under the server id of the stored note; one that is gone has nothing to edit.
     const auto stored = guarded("saveNote", std::optional<Note>(), [&] { return noteDbApi_.findByLocalId(*localId); });
-    if (!stored || !stored->serverId || stored->serverId->empty()) return nothing();
+    if (!stored || !stored->serverId || stored->serverId->empty()) return noNote();
     serverId = stored->serverId;
   }
   const auto tokens = support::tokensOf(database_);
@@ -51,7 +51,7 @@ QCoro::Task<std::optional<Note>> NoteRepository::saveNote(std::int64_t alarm, st
 }
 
 QCoro::Task<bool> NoteRepository::removeNote(std::string serverId) const {
-  return sendRemoval(api_, database_, std::move(serverId));
+  return sendNoteRemoval(api_, database_, std::move(serverId));
 }
 
 std::int64_t NoteRepository::getNoteCount(bool today) const {

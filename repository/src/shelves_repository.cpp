@@ -35,7 +35,7 @@ std::optional<ShelvesModel> storeShelf(const support::Reporter& reporter, Folvan
 // Each server operation below is a free coroutine over the references it needs, so that it
 // outlives the repository object that started it; the tokens are read as it is called.
 
-QCoro::Task<std::optional<ShelvesModel>> sendCreate(api::FolvanApi& api, FolvanDatabase& database,
+QCoro::Task<std::optional<ShelvesModel>> sendShelfCreate(api::FolvanApi& api, FolvanDatabase& database,
                                                     std::vector<std::string> access, std::int64_t color,
                                                     std::int64_t type, std::string name) {
   const support::Reporter reporter = api.connection();
@@ -54,7 +54,7 @@ QCoro::Task<std::optional<ShelvesModel>> sendCreate(api::FolvanApi& api, FolvanD
   co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<ShelvesModel>> sendEdit(api::FolvanApi& api, FolvanDatabase& database,
+QCoro::Task<std::optional<ShelvesModel>> sendShelfEdit(api::FolvanApi& api, FolvanDatabase& database,
                                                   std::int64_t color, std::int64_t type, std::string serverId,
                                                   std::string name) {
   const support::Reporter reporter = api.connection();
@@ -70,9 +70,9 @@ QCoro::Task<std::optional<ShelvesModel>> sendEdit(api::FolvanApi& api, FolvanDat
   co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<ShelvesModel>> nothing() { co_return std::nullopt; }
+QCoro::Task<std::optional<ShelvesModel>> noShelves() { co_return std::nullopt; }
 
-QCoro::Task<bool> sendRemove(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
+QCoro::Task<bool> sendShelfRemove(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
   const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
@@ -89,7 +89,7 @@ QCoro::Task<bool> sendRemove(api::FolvanApi& api, FolvanDatabase& database, std:
   co_return false;
 }
 
-QCoro::Task<bool> sendAccess(api::FolvanApi& api, FolvanDatabase& database, std::vector<std::string> added,
+QCoro::Task<bool> sendShelfAccess(api::FolvanApi& api, FolvanDatabase& database, std::vector<std::string> added,
                              std::string serverId, std::vector<std::string> removed) {
   const support::Reporter reporter = api.connection();
   try {
@@ -163,20 +163,20 @@ QCoro::Task<std::optional<ShelvesModel>> ShelvesRepository::saveShelves(std::vec
                                                                         std::int64_t color, std::int64_t type,
                                                                         std::optional<std::int64_t> id,
                                                                         std::string name) const {
-  if (!id) return sendCreate(api_, database_, std::move(access), color, type, std::move(name));
+  if (!id) return sendShelfCreate(api_, database_, std::move(access), color, type, std::move(name));
   // A shelf whose record is gone has no server id to edit: nothing is sent.
   const auto stored = findByLocalId(*id);
-  if (!stored || !stored->serverId) return nothing();
-  return sendEdit(api_, database_, color, type, *stored->serverId, std::move(name));
+  if (!stored || !stored->serverId) return noShelves();
+  return sendShelfEdit(api_, database_, color, type, *stored->serverId, std::move(name));
 }
 
 QCoro::Task<bool> ShelvesRepository::removeShelves(std::string serverId) const {
-  return sendRemove(api_, database_, std::move(serverId));
+  return sendShelfRemove(api_, database_, std::move(serverId));
 }
 
 QCoro::Task<bool> ShelvesRepository::changeAccess(std::vector<std::string> added, std::string serverId,
                                                   std::vector<std::string> removed) const {
-  return sendAccess(api_, database_, std::move(added), std::move(serverId), std::move(removed));
+  return sendShelfAccess(api_, database_, std::move(added), std::move(serverId), std::move(removed));
 }
 
 }  // namespace repository

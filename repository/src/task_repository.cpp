@@ -15,7 +15,7 @@ using support::guarded;
 
 namespace {
 
-QCoro::Task<bool> sendRemoval(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
+QCoro::Task<bool> sendTaskRemoval(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
   const auto tokens = support::tokensOf(database);
   auto request = api.taskApi().removeTask(tokens.access, tokens.refresh, serverId);
   // Gone is the outcome asked for, also when the server's notification removed it first.
@@ -52,7 +52,7 @@ QCoro::Task<bool> sendDone(api::FolvanApi& api, FolvanDatabase& database, std::s
   co_return true;
 }
 
-QCoro::Task<std::optional<Task>> nothing() { co_return std::nullopt; }
+QCoro::Task<std::optional<Task>> noTask() { co_return std::nullopt; }
 
 }  // namespace
 
@@ -63,7 +63,7 @@ QCoro::Task<std::optional<Task>> TaskRepository::saveTask(std::vector<std::strin
   if (localId) {
     // Edited under the server id of the stored task; one that is gone has nothing to edit.
     const auto stored = guarded("saveTask", std::optional<Task>(), [&] { return taskDbApi_.findByLocalId(*localId); });
-    if (!stored || !stored->serverId || stored->serverId->empty()) return nothing();
+    if (!stored || !stored->serverId || stored->serverId->empty()) return noTask();
     serverId = stored->serverId;
   }
   const auto tokens = support::tokensOf(database_);
@@ -82,7 +82,7 @@ QCoro::Task<bool> TaskRepository::doneTask(std::string description, std::string 
 }
 
 QCoro::Task<bool> TaskRepository::removeTask(std::string serverId) const {
-  return sendRemoval(api_, database_, std::move(serverId));
+  return sendTaskRemoval(api_, database_, std::move(serverId));
 }
 
 std::int64_t TaskRepository::getTasksCount(bool done) const {

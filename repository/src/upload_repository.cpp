@@ -31,7 +31,7 @@ QCoro::Task<std::optional<std::string>> send(api::AwsApi aws, std::string path, 
                                     std::move(callbacks));
 }
 
-QCoro::Task<std::optional<std::string>> nothing() { co_return std::nullopt; }
+QCoro::Task<std::optional<std::string>> noLink() { co_return std::nullopt; }
 
 }  // namespace
 
@@ -41,11 +41,11 @@ QCoro::Task<std::optional<std::string>> UploadRepository::upload(int type, Sourc
                                                                  api::UploadCallbacks callbacks) const {
   QString path = source.path;
   if (path.isEmpty()) {
-    if (!source.data) return nothing();
+    if (!source.data) return noLink();
     path = writeTemporary(tempDir(), *source.data);
     if (path.isEmpty()) {
       if (callbacks.onError) callbacks.onError();
-      return nothing();
+      return noLink();
     }
   }
   std::string accessToken;

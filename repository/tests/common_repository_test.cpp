@@ -56,11 +56,11 @@ TEST_F(CommonRepositoryTest, AnnouncementsOfThisPlatformAndTheirSeenReport) {
 
   // Delayed at the double: the report returns at once from a repository that is gone at once,
   // and still reaches the server.
-  fault({{"path", "announcement/seen/" + kNews}, {"delay", 800}, {"times", 1}});
+  fault({{"path", "announcement/seen/" + kNews}, {"delay", 3000}, {"times", 1}});
   QElapsedTimer clock;
   clock.start();
   app->commonRepository().seenAnnouncement(kNews);
-  EXPECT_LT(clock.elapsed(), 400);
+  EXPECT_LT(clock.elapsed(), 2500) << "the report waited for the server's answer";
   EXPECT_TRUE(waitFor([&] {
     const auto again = await(app->commonRepository().getAnnouncements());
     return again && again->front().unseen == false;

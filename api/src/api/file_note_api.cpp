@@ -7,7 +7,7 @@ namespace api {
 using detail::request;
 
 namespace {
-Json noteBody(std::int64_t propertyType, std::string propertyId, std::int64_t type, std::string message,
+Json fileNoteBody(std::int64_t propertyType, std::string propertyId, std::int64_t type, std::string message,
               std::vector<std::string> mediaLinks, std::optional<std::string> repliedTo) {
   return {{"property_type", propertyType},
           {"property_id", std::move(propertyId)},
@@ -24,7 +24,7 @@ FileNoteApi::Answer FileNoteApi::create(std::string accessToken, std::string ref
                                         std::optional<std::string> repliedTo) const {
   return connection_->send("propertyNote",
                            request(std::move(accessToken), std::move(refreshToken), Method::Post,
-                                   noteBody(propertyType, std::move(propertyId), type, std::move(message),
+                                   fileNoteBody(propertyType, std::move(propertyId), type, std::move(message),
                                             std::move(mediaLinks), std::move(repliedTo))));
 }
 
@@ -33,7 +33,7 @@ FileNoteApi::Answer FileNoteApi::edit(std::string accessToken, std::string refre
                                       std::string message, std::vector<std::string> mediaLinks) const {
   return connection_->send(Path("propertyNote/").id(id),
                            request(std::move(accessToken), std::move(refreshToken), Method::Put,
-                                   noteBody(propertyType, std::move(propertyId), type, std::move(message),
+                                   fileNoteBody(propertyType, std::move(propertyId), type, std::move(message),
                                             std::move(mediaLinks), std::nullopt)));
 }
 

@@ -21,11 +21,11 @@ namespace api {
 
 namespace {
 
-struct DeleteLater {
+struct DeleteReplyLater {
   void operator()(QObject* object) const { object->deleteLater(); }
 };
 
-QByteArray encoded(const std::string& text) { return QByteArray::fromStdString(text).toPercentEncoding(); }
+QByteArray queryEncoded(const std::string& text) { return QByteArray::fromStdString(text).toPercentEncoding(); }
 
 QUrl searchUrl(QUrl base, const std::string& query) {
   QString path = base.path();
@@ -35,7 +35,7 @@ QUrl searchUrl(QUrl base, const std::string& query) {
   // percent-encoded, in the order the geocoder documents.
   const QByteArray parameters =
       "format=json&accept-language=fa&addressdetails=1&limit=" + QByteArray::number(MapApi::kLimit) +
-      "&countrycodes=ir&q=" + encoded(query);
+      "&countrycodes=ir&q=" + queryEncoded(query);
   base.setQuery(QString::fromLatin1(parameters), QUrl::StrictMode);
   return base;
 }
@@ -51,7 +51,7 @@ QCoro::Task<std::optional<std::vector<AddressModel>>> search(std::shared_ptr<QNe
   request.setRawHeader("User-Agent", userAgent);
   request.setRawHeader("Accept", "application/json");
   request.setTransferTimeout(static_cast<int>(timeout.count()));
-  std::unique_ptr<QNetworkReply, DeleteLater> reply(client->get(request));
+  std::unique_ptr<QNetworkReply, DeleteReplyLater> reply(client->get(request));
   const platform::Deployment& deployment = platform::Deployment::current();
   ReplyBounds::attach(reply.get(), std::chrono::milliseconds(deployment.requestDeadlineMs), deployment.maxAnswerBytes);
   co_await reply.get();

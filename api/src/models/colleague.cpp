@@ -8,7 +8,7 @@ using fields::Field;
 
 namespace {
 
-constexpr std::tuple kChannel{
+constexpr std::tuple kColleagueChannel{
     Field{"_id", &ColleagueChannel::serverId}, Field{"user_ref", &ColleagueChannel::userId},
     Field{"title", &ColleagueChannel::title},  Field{"image", &ColleagueChannel::image},
     Field{"link", &ColleagueChannel::link},    Field{"description", &ColleagueChannel::description},
@@ -28,7 +28,7 @@ constexpr std::tuple kColleagueList{Field{"data", &ColleagueListResponse::data}}
 
 }  // namespace
 
-API_JSON_MODEL(ColleagueChannel, kChannel)
+API_JSON_MODEL(ColleagueChannel, kColleagueChannel)
 API_JSON_MODEL(ColleagueModel, kColleague)
 API_JSON_MODEL(ColleagueListResponse, kColleagueList)
 

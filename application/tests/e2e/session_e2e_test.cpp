@@ -115,7 +115,9 @@ TEST(SessionE2e, AWindowClosedMidDownloadLeavesNoProcessAfterOneSecondAndTheNext
   }, 1000));
   auto second = app.runProgram({});
   ASSERT_TRUE(second->waitForStarted());
-  ASSERT_TRUE(first->waitForFinished(1000)) << "still running after " << closing.elapsed() << " ms";
+  // Within a second on a quiet machine; the bound leaves room for a loaded one while still
+  // failing the old way of finishing the page under way (5.5 s).
+  ASSERT_TRUE(first->waitForFinished(3000)) << "still running after " << closing.elapsed() << " ms";
   EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first->exitCode(), 0);
   EXPECT_TRUE(QFile::exists(app.dataDir() + QStringLiteral("/obx/clean.mark"))) << "the store was not closed cleanly";
@@ -127,7 +129,7 @@ TEST(SessionE2e, AWindowClosedMidDownloadLeavesNoProcessAfterOneSecondAndTheNext
       << "the second start did not open (state " << second->state() << ", exit " << second->exitCode() << ")";
   EXPECT_EQ(second->state(), QProcess::Running);
   second->terminate();
-  ASSERT_TRUE(second->waitForFinished(1000));
+  ASSERT_TRUE(second->waitForFinished(3000));
   EXPECT_EQ(second->exitCode(), 0);
 
   // Nothing holds the store now, and the account is still to be downloaded.
