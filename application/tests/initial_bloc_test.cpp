@@ -13,6 +13,8 @@
 #include <set>
 
 #include "api/initial_api.h"
+#include "broadcast/folvan_broadcast.h"
+#include "broadcast/socket_connection.h"
 #include "app/common/util/statics.h"
 #include "app/initial/first_download_worker.h"
 #include "app/initial/initial_bloc.h"
@@ -263,6 +265,9 @@ TEST_F(FirstDownloadScreen, GoingAwayMidDownloadStopsAfterThePageAndLeavesTheAcc
   // downloaded; the download it did not complete must not count.
   await(app->initialRepository().sync());
   ASSERT_TRUE(syncData());
+  // A live channel that joins again (after a missed ping on a slow machine) asks for a sync of
+  // its own; without it every sync below would come from the download.
+  if (auto* live = app->folvanBroadcast().connection()) live->disconnect();
   clearRequests();
   auto bloc = startBloc();
   ASSERT_TRUE(waitFor(
