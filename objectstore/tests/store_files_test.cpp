@@ -145,7 +145,10 @@ Entry locate(const std::string& path, const std::string& table, unsigned flags, 
   if (mdb_env_open(env, path.c_str(), MDB_RDONLY, 0600) == 0 && mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn) == 0 &&
       mdb_dbi_open(txn, table.c_str(), flags, &dbi) == 0 && mdb_cursor_open(txn, dbi, &cursor) == 0) {
     MDB_val k{key.size(), key.data()}, v{value ? value->size() : 0, value ? value->data() : nullptr};
-    if (mdb_cursor_get(cursor, &k, &v, value ? MDB_GET_BOTH : MDB_SET_KEY) == 0) {
+    // MDB_GET_BOTH may leave the pair pointing at the caller's buffers: read the pair back from
+    // the cursor, which points into the map.
+    if (mdb_cursor_get(cursor, &k, &v, value ? MDB_GET_BOTH : MDB_SET_KEY) == 0 &&
+        mdb_cursor_get(cursor, &k, &v, MDB_GET_CURRENT) == 0) {
       at.key = offsetOf(k.mv_data);
       at.value = offsetOf(v.mv_data);
     }

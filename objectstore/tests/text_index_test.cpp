@@ -286,15 +286,26 @@ TEST(TextIndex, EqualsARebuildAfterAWriterIsKilledInItsTransaction) {
     store.box<Book>().putMany(books);
   }
   for (int round = 0; round < 3; ++round) {
+    // The writer says when its first transaction is in, so that the kill falls in a later one
+    // however slowly it starts.
+    int committed[2];
+    ASSERT_EQ(::pipe(committed), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      ::close(committed[0]);
       try {
         Store store(dir.path(), model(true));
         auto box = store.box<Book>();
         std::mt19937 own(static_cast<unsigned>(round));
         int64_t next = 1'000'000 * (round + 1);
-        for (;;) {
+        for (bool first = true;; first = false) {
+          if (!first && committed[1] >= 0) {
+            const char byte = 1;
+            (void)!::write(committed[1], &byte, 1);
+            ::close(committed[1]);
+            committed[1] = -1;
+          }
           // Puts, rewrites and removals in one transaction, killed anywhere.
           store.runInTransaction(objectstore::TxMode::Write, [&] {
             std::vector<Book> batch;
@@ -313,7 +324,11 @@ TEST(TextIndex, EqualsARebuildAfterAWriterIsKilledInItsTransaction) {
         ::_exit(3);
       }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(150 + rng() % 200));
+    ::close(committed[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(committed[0], &byte, 1), 1) << "the writer ended before its first transaction";
+    ::close(committed[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 200));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);

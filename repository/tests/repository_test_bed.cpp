@@ -10,10 +10,13 @@
 #include "broadcast/folvan_broadcast.h"
 #include "platform/deployment.h"
 #include "repository/auth_repository.h"
+#include "testsupport/time_scale.h"
 
 namespace repotest {
 
-bool waitFor(const std::function<bool()>& condition, int ms) { return QTest::qWaitFor(condition, ms); }
+bool waitFor(const std::function<bool()>& condition, int ms) {
+  return QTest::qWaitFor(condition, ms * testsupport::timeScale());
+}
 
 Json toJson(const QJsonValue& value) {
   if (value.isUndefined() || value.isNull()) return nullptr;

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 #include "testsupport/paths.h"
+#include "testsupport/time_scale.h"
 
 namespace e2e {
 
@@ -153,8 +154,9 @@ bool E2eApp::click(const QString& objectName) {
 bool E2eApp::waitFor(const std::function<bool()>& condition, int ms) {
   QElapsedTimer timer;
   timer.start();
+  const qint64 cap = qint64(ms) * testsupport::timeScale();
   while (!condition()) {
-    if (timer.elapsed() > ms) return false;
+    if (timer.elapsed() > cap) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QTest::qWait(10);
   }
