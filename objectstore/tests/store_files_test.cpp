@@ -157,6 +157,30 @@ Entry locate(const std::string& path, const std::string& table, unsigned flags, 
   return at;
 }
 
+// The offset of `key` in a branch node of the (closed) store's data file: a branch key bounds
+// the keys of the child it leads to. 0 when no branch holds it.
+std::size_t branchKey(const std::string& path, const std::string& key) {
+  const std::vector<char> bytes = readFile(dataFile(path));
+  for (std::size_t page = 2 * kPage; page + kPage <= bytes.size(); page += kPage) {
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + page);
+    uint16_t flags = 0, lower = 0;
+    std::memcpy(&flags, p + 10, 2);
+    std::memcpy(&lower, p + 12, 2);
+    if (flags != 0x01 || lower < 16 || lower > kPage) continue;  // not a branch page
+    for (std::size_t slot = 16; slot + 2 <= lower; slot += 2) {
+      uint16_t node = 0, size = 0;
+      std::memcpy(&node, p + slot, 2);
+      if (node + 8u > kPage) break;
+      std::memcpy(&size, p + node + 6, 2);
+      if (size == key.size() && node + 8u + size <= kPage && std::memcmp(p + node + 8, key.data(), size) == 0) {
+        return page + node + 8;
+      }
+    }
+  }
+  ADD_FAILURE() << "no branch holds the key";
+  return 0;
+}
+
 std::string nativeKey(int64_t id) { return std::string(reinterpret_cast<const char*>(&id), 8); }
 
 // The store's record of its format, in its metadata.
@@ -369,6 +393,21 @@ TEST(StoreFiles, DamagedStoresAreRefusedCleanlyOrReadIntact) {
       {"the last record's key raised by one after a clean close",
        [&](const std::string& path) { flipBit(dataFile(path), bookKey(path, kBooks).key, 0); },
        Outcome::Refused, true},
+      // LMDB follows the damaged key, and searches (and writes) go to the wrong page: reads
+      // of the books from 89 on answered "not found", then the process died of SIGBUS.
+      {"a branch key of the records raised after a clean close",
+       [](const std::string& path) {
+         const std::size_t at = branchKey(path, nativeKey(89));
+         if (at) flipBit(dataFile(path), at + 2, 4);
+       },
+       Outcome::Refused, true},
+      // The key runs over the value and beyond: a count through the index answered 3.
+      {"the size of an index key raised after a clean close",
+       [](const std::string& path) {
+         const Entry at = locate(path, "i3", MDB_DUPSORT | MDB_DUPFIXED, bigEndian((1ull << 63) + 1903));
+         flipBit(dataFile(path), at.key - 2, 7);
+       },
+       Outcome::Refused, true},
       {"an id in a relation changed",
        [](const std::string& path) {
          // Book 61 (the 60th) holds tags 1 and 3.
@@ -449,7 +488,7 @@ TEST(StoreFiles, DamagedStoresAreRefusedCleanlyOrReadIntact) {
        Outcome::Refused},
   };
   // Random bit flips anywhere past the meta pages.
-  const unsigned seed = static_cast<unsigned>(std::random_device{}());
+  const unsigned seed = testSeed();
   for (int round = 0; round < 6; ++round) {
     cases.push_back({"random bit flips, round " + std::to_string(round),
                      [seed, round](const std::string& path) {
@@ -484,7 +523,7 @@ TEST(StoreFiles, BitFlipsAfterACleanCloseAreRefusedOrReadIntact) {
   TempDir dir;
   const std::string pristine = dir.sub("pristine"), path = dir.sub("db");
   const auto expected = fill(pristine);
-  const unsigned seed = static_cast<unsigned>(std::random_device{}());
+  const unsigned seed = testSeed();
   std::mt19937 rng(seed);
   const auto size = fs::file_size(dataFile(pristine));
   for (int round = 0; round < 120; ++round) {
