@@ -142,10 +142,19 @@ Entry locate(const std::string& path, const std::string& table, unsigned flags, 
     std::memcpy(&number, reinterpret_cast<const void*>(page), sizeof number);
     return static_cast<std::size_t>(number * kPage + (address - page));
   };
-  if (mdb_env_open(env, path.c_str(), MDB_RDONLY, 0600) == 0 && mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn) == 0 &&
-      mdb_dbi_open(txn, table.c_str(), flags, &dbi) == 0 && mdb_cursor_open(txn, dbi, &cursor) == 0) {
+  // The step that failed and its code, for the message.
+  const char* step = "open";
+  int rc = mdb_env_open(env, path.c_str(), MDB_RDONLY, 0600);
+  if (rc == 0) step = "begin", rc = mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn);
+  if (rc == 0) step = "open table", rc = mdb_dbi_open(txn, table.c_str(), flags, &dbi);
+  if (rc == 0) step = "open cursor", rc = mdb_cursor_open(txn, dbi, &cursor);
+  if (rc == 0) {
     MDB_val k{key.size(), key.data()}, v{value ? value->size() : 0, value ? value->data() : nullptr};
-    if (mdb_cursor_get(cursor, &k, &v, value ? MDB_GET_BOTH : MDB_SET_KEY) == 0) {
+    step = "find";
+    rc = mdb_cursor_get(cursor, &k, &v, value ? MDB_GET_BOTH : MDB_SET_KEY);
+    // MDB_GET_BOTH leaves the key pointing at the caller's copy: the entry as it stands.
+    if (rc == 0) rc = mdb_cursor_get(cursor, &k, &v, MDB_GET_CURRENT);
+    if (rc == 0) {
       at.key = offsetOf(k.mv_data);
       at.value = offsetOf(v.mv_data);
     }
@@ -153,7 +162,7 @@ Entry locate(const std::string& path, const std::string& table, unsigned flags, 
   }
   if (txn) mdb_txn_abort(txn);
   mdb_env_close(env);
-  EXPECT_NE(at.key, 0u) << "no such entry in " << table;
+  EXPECT_NE(at.key, 0u) << "no such entry in " << table << " (" << step << ": " << mdb_strerror(rc) << ")";
   return at;
 }
 
