@@ -1,4 +1,4 @@
-// The same operations on the same 100,000 generated records in the object
+// The same operations on the same 100,000 generated records (FOLVAN_BENCH_RECORDS) in the object
 // store and in SQLite (WAL, prepared statements, the same indexes), and the
 // opening of each. After the benchmark output, one line per operation:
 // ratio <operation> <store / sqlite>.
@@ -22,7 +22,12 @@ namespace {
 
 using objectstore::PropertyType;
 
-constexpr int kRecords = 100000;
+// 100,000 by default; FOLVAN_BENCH_RECORDS sets another count (the opening of a larger store).
+const int kRecords = [] {
+  const char* given = std::getenv("FOLVAN_BENCH_RECORDS");
+  const int n = given ? std::atoi(given) : 0;
+  return n > 0 ? n : 100000;
+}();
 
 struct Rec {
   int64_t id = 0;
@@ -514,8 +519,7 @@ void BM_Sqlite_OpenClose(benchmark::State& state) {
   }
 }
 
-// The same with a first write (one record stored and removed again): the store's first write
-// waits for the check of every page.
+// The same with a first write (one record stored and removed again).
 void BM_Store_OpenWriteClose(benchmark::State& state) {
   const std::string& dir = closedStore();
   for (auto _ : state) {

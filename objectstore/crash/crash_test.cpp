@@ -62,7 +62,7 @@ constexpr int64_t kWindow = 5;
 TEST(StoreCrash, KilledWritersLeaveOnlyWholeTransactions) {
   TempDir dir;
   const std::string path = dir.sub("db");
-  const unsigned seed = static_cast<unsigned>(std::random_device{}());
+  const unsigned seed = testSeed();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   int64_t previousMax = 0;

@@ -42,8 +42,6 @@ struct Unreadable {
   int error;
 };
 
-struct Stopped {};
-
 [[noreturn]] void fail(std::string what) { throw Damage{std::move(what)}; }
 
 // The page being checked, named only when it is found wrong.
@@ -114,8 +112,8 @@ int compareKeys(bool integers, std::string_view a, std::string_view b) {
 // its level.
 class Walk {
  public:
-  Walk(int fd, uint32_t pageSize, uint64_t lastPage, const std::atomic<bool>* stop)
-      : fd_(fd), pageSize_(pageSize), lastPage_(lastPage), stop_(stop), state_(lastPage + 1, kUnseen) {}
+  Walk(int fd, uint32_t pageSize, uint64_t lastPage)
+      : fd_(fd), pageSize_(pageSize), lastPage_(lastPage), state_(lastPage + 1, kUnseen) {}
 
   void run(const TableRecord& freeTable, const TableRecord& mainTable) {
     Shape free;
@@ -269,7 +267,6 @@ class Walk {
 
   uint64_t page(uint64_t number, unsigned level, unsigned depth, const Shape& shape, bool dupTree, const Bound& low,
                 const Bound& high) {
-    if (stop_ && stop_->load(std::memory_order_relaxed)) throw Stopped{};
     claim(number, 1, shape);
     struct Level {
       std::size_t& at;
@@ -438,7 +435,6 @@ class Walk {
   int fd_;
   uint32_t pageSize_;
   uint64_t lastPage_;
-  const std::atomic<bool>* stop_;
   std::vector<uint8_t> state_;
   std::vector<uint64_t> freePages_;
   std::vector<std::vector<uint8_t>> buffers_;  // one page per level of the walk
@@ -466,16 +462,15 @@ TableRecord readTableRecord(const uint8_t* bytes) {
 
 std::string checkPages(int fd, uint64_t fileSize, uint32_t pageSize, uint64_t lastPage,
                        const TableRecord& freeTable, const TableRecord& mainTable,
-                       const std::atomic<bool>* stop, int* error) {
+                       int* error) {
   *error = 0;
   if (pageSize < kHeader + kNodeHeader || lastPage >= fileSize / pageSize) return "the data file is too short";
   try {
-    Walk(fd, pageSize, lastPage, stop).run(freeTable, mainTable);
+    Walk(fd, pageSize, lastPage).run(freeTable, mainTable);
   } catch (const Damage& d) {
     return d.what;
   } catch (const Unreadable& u) {
     *error = u.error ? u.error : EIO;
-  } catch (const Stopped&) {
   }
   return {};
 }

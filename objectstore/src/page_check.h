@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -39,10 +38,9 @@ TableRecord readTableRecord(const uint8_t* bytes);
 // number and used once, every node and value within its page or its overflow pages, keys in
 // order and within the range of their branch, every leaf at the table's depth, the entry
 // counts of the tables as stored, only the tables of a store, and free pages that are in no
-// table. A file that cannot be read sets `error` (an errno) instead; a walk told to `stop`
-// (may be null) ends early with an empty text.
+// table. A file that cannot be read sets `error` (an errno) instead.
 std::string checkPages(int fd, uint64_t fileSize, uint32_t pageSize, uint64_t lastPage,
                        const TableRecord& freeTable, const TableRecord& mainTable,
-                       const std::atomic<bool>* stop, int* error);
+                       int* error);
 
 }  // namespace objectstore::detail

@@ -225,7 +225,6 @@ void persistLastIds(StoreImpl& s, MDB_txn* txn) {
 }
 
 void runWriteOutermost(StoreImpl& s, bool retryable, const std::function<void()>& fn) {
-  awaitPageCheck(s);
   for (int attempt = 0;; ++attempt) {
     {
       // Keep at least half the map free at the start of a write, so that
@@ -701,50 +700,8 @@ std::size_t compositeCount(MDB_txn* txn, const CompositeIndexInfo& index, const 
 
 // ---- records ----
 
-StoreImpl::~StoreImpl() { stopPageCheck(*this); }
-
 void StoreImpl::reportDamage(const std::string& what) {
   if (!damaged.exchange(true)) markDamaged(directory, what);
-}
-
-void checkPagesNow(StoreImpl& s) {
-  std::unique_lock lock(s.pageCheckMutex);
-  if (!s.pagesChecked) {
-    lock.unlock();
-    checkDataFile(s.directory, true);
-    lock.lock();
-    s.pagesChecked = true;
-  }
-  if (!s.pageDamage.empty()) throw StoreCorruptError("the store in " + s.directory + " is damaged: " + s.pageDamage);
-}
-
-void startPageCheck(StoreImpl& s) {
-  s.pageChecker = std::thread([&s] {
-    std::string damage;
-    try {
-      damage = checkDataPages(s.directory, s.pageCheckStop);
-    } catch (...) {
-      // Cannot check (no memory): the writes go on, as after a walk that cannot run.
-    }
-    if (!damage.empty()) s.reportDamage(damage);
-    {
-      std::lock_guard lock(s.pageCheckMutex);
-      s.pageDamage = damage;
-      s.pagesChecked = true;
-    }
-    s.pageCheckDone.notify_all();
-  });
-}
-
-void awaitPageCheck(StoreImpl& s) {
-  std::unique_lock lock(s.pageCheckMutex);
-  s.pageCheckDone.wait(lock, [&] { return s.pagesChecked; });
-  if (!s.pageDamage.empty()) throw StoreCorruptError("the store in " + s.directory + " is damaged: " + s.pageDamage);
-}
-
-void stopPageCheck(StoreImpl& s) {
-  s.pageCheckStop = true;
-  if (s.pageChecker.joinable()) s.pageChecker.join();
 }
 
 namespace {
@@ -1201,10 +1158,7 @@ std::string metaGet(MDB_txn* txn, MDB_dbi meta, const std::string& key, bool* fo
   return std::string(static_cast<const char*>(v.mv_data), v.mv_size);
 }
 
-// Every write of the opening waits for the check of the pages (done at once when it has not
-// run yet): LMDB would copy a damaged page past its end.
 void metaPut(StoreImpl& s, MDB_txn* txn, const std::string& key, const std::string& value) {
-  checkPagesNow(s);
   const MDB_dbi meta = s.meta;
   MDB_val k = valOf(key.data(), key.size()), v = valOf(value.data(), value.size());
   check(mdb_put(txn, meta, &k, &v, 0), "write store metadata");
@@ -1238,7 +1192,6 @@ bool checkAndRecord(StoreImpl& s, MDB_txn* txn, const std::string& key, const st
 // Opens a table. One the metadata names (`recorded`) was made together with that record and
 // must be there: a fresh empty one in its place would hide its entries.
 MDB_dbi openDbi(StoreImpl& s, MDB_txn* txn, const std::string& name, unsigned flags, bool recorded) {
-  if (!recorded) checkPagesNow(s);  // it may be made
   MDB_dbi dbi;
   const int rc = mdb_dbi_open(txn, name.c_str(), flags | (recorded ? 0 : MDB_CREATE), &dbi);
   if (rc == MDB_NOTFOUND) damaged(s, "its table " + name + " is missing");
@@ -1347,7 +1300,6 @@ void buildNewIndexes(StoreImpl& s, MDB_txn* txn, const EntityInfo& e) {
     }
   }
   if (indexes.empty() && composites.empty() && texts.empty()) return;
-  checkPagesNow(s);
   const DerivedEntries wanted = entriesOfRecords(txn, e);
   for (std::size_t i : indexes) {
     writeEntries(txn, e.indexes[i].dbi, wanted.indexes[i]);
@@ -1584,18 +1536,18 @@ Store::Store(const std::string& directory, const ModelDefinition& definition,
     if (const auto reason = detail::damageFound(canonical)) {
       throw StoreCorruptError("the store in " + directory + " is damaged: " + *reason);
     }
-    // LMDB gets no damaged page to write: it would copy it past its end, and
-    // reads past a damaged one too. After a close that was not clean, every
-    // page's structure is checked first and every record is read, in a child
-    // process; the tables derived from the records are compared with them once
-    // the store is open. After a clean close only the meta pages are checked
-    // now: the structure of every page is checked beside the first reads, and
-    // writes wait for it (reads keep every value within its page).
+    // LMDB gets no damaged page: it follows a damaged page number past the
+    // file's end (the process dies of SIGBUS), a damaged key sends a search
+    // to the wrong page (a record is "not found"), and a write copies a
+    // damaged page past its end. So the structure of every page is checked
+    // before the file is mapped, at every opening, and nothing reads the
+    // store before that check has passed. After a close that was not clean,
+    // every record is read too, in a child process, and the tables derived
+    // from the records are compared with them once the store is open.
     const bool exists = fs::exists(fs::path(canonical) / "data.mdb");
     const bool walked = exists && !detail::closedCleanly(canonical);
-    detail::checkDataFile(canonical, walked);
+    detail::checkDataFile(canonical);
     if (walked) detail::walkInChild(canonical, impl->model);
-    impl->pagesChecked = !exists || walked;
     // From here on a crash (LMDB stops the process on what it finds impossible)
     // leaves no mark, so that the next opening walks the store.
     detail::clearCleanMark(canonical);
@@ -1616,8 +1568,6 @@ Store::Store(const std::string& directory, const ModelDefinition& definition,
     }
     detail::locateMap(*impl);
     detail::openTables(*impl, walked);
-    // The last step: nothing that throws comes after the thread is started.
-    if (!impl->pagesChecked) detail::startPageCheck(*impl);
   } catch (const StoreError& e) {
     if (impl->env) mdb_env_close(impl->env);
     impl->env = nullptr;
@@ -1651,7 +1601,6 @@ Store::~Store() {
 void Store::close() {
   if (!impl_ || impl_->closed) return;
   if (detail::currentFrame(impl_.get())) throw StoreError("cannot close a store inside its transaction");
-  detail::stopPageCheck(*impl_);
   {
     std::unique_lock lock(impl_->mapMutex);
     impl_->closed = true;

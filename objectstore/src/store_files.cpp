@@ -167,10 +167,10 @@ struct Closing {
   ~Closing() { ::close(fd); }
 };
 
-// The data file against its meta pages and, with `pages`, the structure of every page (until
-// `stop` is set). Returns what is wrong, or an empty text when the file is sound, missing (a
-// new store) or stopped; a file that cannot be read sets `error`.
-std::string examine(const std::string& directory, bool pages, const std::atomic<bool>* stop, int* error) {
+// The data file against its meta pages and the structure of every page. Returns
+// what is wrong, or an empty text when the file is sound or missing (a new store); a file that
+// cannot be read sets `error`.
+std::string examine(const std::string& directory, int* error) {
   *error = 0;
   const std::string path = pathIn(directory, kDataFile);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -219,24 +219,18 @@ std::string examine(const std::string& directory, bool pages, const std::atomic<
     return "it was closed at transaction " + std::to_string(*mark->txnId) + " but its meta pages name " +
            std::to_string(used.txnId);
   }
-  if (!pages) return {};
-  return checkPages(fd, fileSize, used.pageSize, used.lastPage, used.tables[0], used.tables[1], stop, error);
+  return checkPages(fd, fileSize, used.pageSize, used.lastPage, used.tables[0], used.tables[1], error);
 }
 
 }  // namespace
 
-void checkDataFile(const std::string& directory, bool pages) {
+void checkDataFile(const std::string& directory) {
   int error = 0;
-  const std::string damage = examine(directory, pages, nullptr, &error);
+  const std::string damage = examine(directory, &error);
   if (!damage.empty()) throw StoreCorruptError("the store in " + directory + " is damaged: " + damage);
   if (error) {
     throw StoreError("cannot read the store file " + pathIn(directory, kDataFile) + ": " + errnoText(error), error);
   }
-}
-
-std::string checkDataPages(const std::string& directory, const std::atomic<bool>& stop) {
-  int error = 0;
-  return examine(directory, true, &stop, &error);
 }
 
 // ---- the mark of a clean close ----

@@ -2,7 +2,6 @@
 
 #include <lmdb.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -36,15 +35,11 @@ class DirectoryLock {
 // Checks data.mdb before LMDB maps it: its two meta pages (magic, version, page
 // size, neighbouring transactions, the last page and the roots of the meta that
 // LMDB will use within the file, no older state than at the last clean close)
-// and, with `pages`, the structure of every page LMDB may reach (see
+// and the structure of every page LMDB may reach (see
 // page_check.h). A missing file is a new store; anything else that does not fit
 // throws StoreCorruptError: LMDB trusts its pages, and reads (or copies, in a
 // write) past a damaged one.
-void checkDataFile(const std::string& directory, bool pages);
-// The structure of every page, as checkDataFile checks it, for a check that runs
-// beside the open store; stops early when `stop` is set. Returns what is wrong,
-// or an empty text (sound, stopped, or the file could not be read).
-std::string checkDataPages(const std::string& directory, const std::atomic<bool>& stop);
+void checkDataFile(const std::string& directory);
 
 // Whether the store was closed cleanly and its data file is the one that was
 // closed: the mark written at the close names the file's inode, size and times.

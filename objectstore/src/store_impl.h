@@ -12,8 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
-#include <condition_variable>
-#include <thread>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -131,16 +129,6 @@ class StoreImpl {
   // What the opening found wrong and mended (see Store::repairs).
   std::vector<std::string> repairs;
 
-  // The structure of every page (see page_check.h) is checked before the first write of an
-  // opening: after a clean close beside the first reads, on a thread of its own, so that the
-  // opening does not wait for it; writes wait, as LMDB would copy a damaged page past its end.
-  std::mutex pageCheckMutex;
-  std::condition_variable pageCheckDone;
-  bool pagesChecked = false;
-  std::string pageDamage;  // what the check found, empty when the pages are sound
-  std::atomic<bool> pageCheckStop{false};
-  std::thread pageChecker;
-
   // Where LMDB maps the data file in this process, to keep the reads of values within their
   // pages (0 when unknown). Values outside it lie on pages a write transaction copied.
   uintptr_t mapStart = 0, mapEnd = 0;
@@ -152,7 +140,6 @@ class StoreImpl {
   std::vector<MDB_txn*> idleReaders;
   std::atomic<int> activeTransactions{0};
 
-  ~StoreImpl();
   EntityInfo& entity(uint32_t entityId);
   RelationInfo& relation(uint32_t relationId);
   // Damage found while the store is open: marked (once) so that the next opening refuses the
@@ -167,14 +154,6 @@ void check(int rc, const char* what);
 // Finds where LMDB maps the data file (StoreImpl::mapStart), after it maps it anew.
 void locateMap(StoreImpl& s);
 
-// The check of every page's structure before the first write of an opening (see StoreImpl):
-// checkPagesNow runs it on the calling thread unless it has run, startPageCheck on a thread of
-// its own; awaitPageCheck waits for it; both throw StoreCorruptError when it found damage.
-// stopPageCheck stops it and waits for its thread.
-void checkPagesNow(StoreImpl& s);
-void startPageCheck(StoreImpl& s);
-void awaitPageCheck(StoreImpl& s);
-void stopPageCheck(StoreImpl& s);
 
 // Index keys: 8 bytes whose byte order is the value order (integers,
 // booleans, doubles) or a stable 64-bit hash of a text.

@@ -142,13 +142,19 @@ Entry locate(const std::string& path, const std::string& table, unsigned flags, 
     std::memcpy(&number, reinterpret_cast<const void*>(page), sizeof number);
     return static_cast<std::size_t>(number * kPage + (address - page));
   };
-  if (mdb_env_open(env, path.c_str(), MDB_RDONLY, 0600) == 0 && mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn) == 0 &&
-      mdb_dbi_open(txn, table.c_str(), flags, &dbi) == 0 && mdb_cursor_open(txn, dbi, &cursor) == 0) {
+  // The step that failed and its code, for the message.
+  const char* step = "open";
+  int rc = mdb_env_open(env, path.c_str(), MDB_RDONLY, 0600);
+  if (rc == 0) step = "begin", rc = mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn);
+  if (rc == 0) step = "open table", rc = mdb_dbi_open(txn, table.c_str(), flags, &dbi);
+  if (rc == 0) step = "open cursor", rc = mdb_cursor_open(txn, dbi, &cursor);
+  if (rc == 0) {
     MDB_val k{key.size(), key.data()}, v{value ? value->size() : 0, value ? value->data() : nullptr};
-    // MDB_GET_BOTH may leave the pair pointing at the caller's buffers: read the pair back from
-    // the cursor, which points into the map.
-    if (mdb_cursor_get(cursor, &k, &v, value ? MDB_GET_BOTH : MDB_SET_KEY) == 0 &&
-        mdb_cursor_get(cursor, &k, &v, MDB_GET_CURRENT) == 0) {
+    step = "find";
+    rc = mdb_cursor_get(cursor, &k, &v, value ? MDB_GET_BOTH : MDB_SET_KEY);
+    // MDB_GET_BOTH leaves the key pointing at the caller's copy: the entry as it stands.
+    if (rc == 0) rc = mdb_cursor_get(cursor, &k, &v, MDB_GET_CURRENT);
+    if (rc == 0) {
       at.key = offsetOf(k.mv_data);
       at.value = offsetOf(v.mv_data);
     }
@@ -156,8 +162,32 @@ Entry locate(const std::string& path, const std::string& table, unsigned flags, 
   }
   if (txn) mdb_txn_abort(txn);
   mdb_env_close(env);
-  EXPECT_NE(at.key, 0u) << "no such entry in " << table;
+  EXPECT_NE(at.key, 0u) << "no such entry in " << table << " (" << step << ": " << mdb_strerror(rc) << ")";
   return at;
+}
+
+// The offset of `key` in a branch node of the (closed) store's data file: a branch key bounds
+// the keys of the child it leads to. 0 when no branch holds it.
+std::size_t branchKey(const std::string& path, const std::string& key) {
+  const std::vector<char> bytes = readFile(dataFile(path));
+  for (std::size_t page = 2 * kPage; page + kPage <= bytes.size(); page += kPage) {
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + page);
+    uint16_t flags = 0, lower = 0;
+    std::memcpy(&flags, p + 10, 2);
+    std::memcpy(&lower, p + 12, 2);
+    if (flags != 0x01 || lower < 16 || lower > kPage) continue;  // not a branch page
+    for (std::size_t slot = 16; slot + 2 <= lower; slot += 2) {
+      uint16_t node = 0, size = 0;
+      std::memcpy(&node, p + slot, 2);
+      if (node + 8u > kPage) break;
+      std::memcpy(&size, p + node + 6, 2);
+      if (size == key.size() && node + 8u + size <= kPage && std::memcmp(p + node + 8, key.data(), size) == 0) {
+        return page + node + 8;
+      }
+    }
+  }
+  ADD_FAILURE() << "no branch holds the key";
+  return 0;
 }
 
 std::string nativeKey(int64_t id) { return std::string(reinterpret_cast<const char*>(&id), 8); }
@@ -372,6 +402,21 @@ TEST(StoreFiles, DamagedStoresAreRefusedCleanlyOrReadIntact) {
       {"the last record's key raised by one after a clean close",
        [&](const std::string& path) { flipBit(dataFile(path), bookKey(path, kBooks).key, 0); },
        Outcome::Refused, true},
+      // LMDB follows the damaged key, and searches (and writes) go to the wrong page: reads
+      // of the books from 89 on answered "not found", then the process died of SIGBUS.
+      {"a branch key of the records raised after a clean close",
+       [](const std::string& path) {
+         const std::size_t at = branchKey(path, nativeKey(89));
+         if (at) flipBit(dataFile(path), at + 2, 4);
+       },
+       Outcome::Refused, true},
+      // The key runs over the value and beyond: a count through the index answered 3.
+      {"the size of an index key raised after a clean close",
+       [](const std::string& path) {
+         const Entry at = locate(path, "i3", MDB_DUPSORT | MDB_DUPFIXED, bigEndian((1ull << 63) + 1903));
+         flipBit(dataFile(path), at.key - 2, 7);
+       },
+       Outcome::Refused, true},
       {"an id in a relation changed",
        [](const std::string& path) {
          // Book 61 (the 60th) holds tags 1 and 3.
@@ -452,7 +497,7 @@ TEST(StoreFiles, DamagedStoresAreRefusedCleanlyOrReadIntact) {
        Outcome::Refused},
   };
   // Random bit flips anywhere past the meta pages.
-  const unsigned seed = static_cast<unsigned>(std::random_device{}());
+  const unsigned seed = testSeed();
   for (int round = 0; round < 6; ++round) {
     cases.push_back({"random bit flips, round " + std::to_string(round),
                      [seed, round](const std::string& path) {
@@ -487,7 +532,7 @@ TEST(StoreFiles, BitFlipsAfterACleanCloseAreRefusedOrReadIntact) {
   TempDir dir;
   const std::string pristine = dir.sub("pristine"), path = dir.sub("db");
   const auto expected = fill(pristine);
-  const unsigned seed = static_cast<unsigned>(std::random_device{}());
+  const unsigned seed = testSeed();
   std::mt19937 rng(seed);
   const auto size = fs::file_size(dataFile(pristine));
   for (int round = 0; round < 120; ++round) {

@@ -116,7 +116,7 @@ class SummaryTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(SummaryTest, FollowsEveryWriteAndAnswersAsTheRecordsDo) {
-  const unsigned seed = std::random_device{}();
+  const unsigned seed = testSeed();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   auto books = store->box<Book>();

@@ -7,9 +7,11 @@
 #include <objectstore/objectstore.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,17 @@ inline objectstore::ModelDefinition testModel(bool fullBook = true) {
 }
 
 // A fresh directory, removed with everything in it at the end of the test.
+// The seed of a randomized test: FOLVAN_TEST_SEED when it is set (to run a failing seed
+// again), else a fresh one. Every such test names its seed in its trace; it is printed here
+// too, for a run that a crash ends before any trace is shown.
+inline unsigned testSeed() {
+  const char* given = std::getenv("FOLVAN_TEST_SEED");
+  const unsigned seed = given && *given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10))
+                                        : static_cast<unsigned>(std::random_device{}());
+  std::fprintf(stderr, "test seed %u\n", seed);
+  return seed;
+}
+
 class TempDir {
  public:
   TempDir() {

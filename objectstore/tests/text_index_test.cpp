@@ -286,8 +286,8 @@ TEST(TextIndex, EqualsARebuildAfterAWriterIsKilledInItsTransaction) {
     store.box<Book>().putMany(books);
   }
   for (int round = 0; round < 3; ++round) {
-    // The writer says when its first transaction is in, so that the kill falls in a later one
-    // however slowly it starts.
+    // The writer says when its first transaction is committed: the kill comes after it, at a
+    // random point of a later one, however long the opening took.
     int committed[2];
     ASSERT_EQ(::pipe(committed), 0);
     const pid_t child = ::fork();
@@ -300,12 +300,6 @@ TEST(TextIndex, EqualsARebuildAfterAWriterIsKilledInItsTransaction) {
         std::mt19937 own(static_cast<unsigned>(round));
         int64_t next = 1'000'000 * (round + 1);
         for (bool first = true;; first = false) {
-          if (!first && committed[1] >= 0) {
-            const char byte = 1;
-            (void)!::write(committed[1], &byte, 1);
-            ::close(committed[1]);
-            committed[1] = -1;
-          }
           // Puts, rewrites and removals in one transaction, killed anywhere.
           store.runInTransaction(objectstore::TxMode::Write, [&] {
             std::vector<Book> batch;
@@ -319,20 +313,22 @@ TEST(TextIndex, EqualsARebuildAfterAWriterIsKilledInItsTransaction) {
             }
             box.remove(static_cast<int64_t>(own() % 600) + 1);
           });
+          const char c = 'c';
+          if (first && ::write(committed[1], &c, 1) != 1) ::_exit(4);
         }
       } catch (...) {
         ::_exit(3);
       }
     }
     ::close(committed[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(committed[0], &byte, 1), 1) << "the writer ended before its first transaction";
+    char c = 0;
+    const bool started = ::read(committed[0], &c, 1) == 1;
     ::close(committed[0]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 200));
+    if (started) std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 200));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself, status " << status;
+    ASSERT_TRUE(started && WIFSIGNALED(status)) << "the writer ended by itself, status " << status;
     // Opening after the kill walks the whole store first; it must find it intact.
     Store reopened(dir.path(), model(true));
     expectIndexRebuilt(reopened, "after kill " + std::to_string(round));
