@@ -28,6 +28,43 @@ function(folvan_add_tests target)
   endforeach()
 endfunction()
 
+# folvan_unity_batches(<target> <sources> <source root>)
+#
+# Compiles the target's sources eight at a time: most of a source's compile time goes into
+# parsing the same Qt, JSON and coroutine headers. CMake's own batches include every source by
+# its absolute path, so a clone in another folder never met them in the compiler cache; these
+# include them relative to the source root (an include path, which the cache rewrites relative to
+# the build folder). A source that includes its own moc output compiles alone.
+function(folvan_unity_batches target sources root)
+  set(batch "")
+  set(count 0)
+  set(number 0)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} moc REGEX "^#include \".*\\.moc\"")
+    if(moc)
+      continue()
+    endif()
+    file(RELATIVE_PATH relative ${root} ${source})
+    string(APPEND batch "#include \"${relative}\"\n")
+    set_source_files_properties(${source} PROPERTIES HEADER_FILE_ONLY ON)
+    math(EXPR count "${count} + 1")
+    if(count EQUAL 8)
+      file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${number}.cpp CONTENT "${batch}")
+      target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${number}.cpp)
+      math(EXPR number "${number} + 1")
+      set(batch "")
+      set(count 0)
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${number}.cpp CONTENT "${batch}")
+    target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${number}.cpp)
+  endif()
+  # In a batch every source is the main file: file-local types inside coroutine frames and
+  # logging categories would each warn, though nothing is shared between the batch's files.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
 # folvan_package(<name> [SHARED] [UNITY] [DEPS <targets>...] [PCH <headers>...]
 #                [TEST_MAIN plain|core|gui] [TEST_DEPS <targets>...] [NEEDS_DEVSERVER]
 #                [TEST_SHARDS <n>])
@@ -65,10 +102,7 @@ function(folvan_package name)
       target_precompile_headers(${name} PRIVATE ${P_PCH})
     endif()
     if(FOLVAN_UNITY AND P_UNITY)
-      set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-      # In a batch every source is the main file: file-local types inside coroutine frames and
-      # logging categories would each warn, though nothing is shared between the batch's files.
-      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+      folvan_unity_batches(${name} "${cpp_sources}" ${CMAKE_CURRENT_SOURCE_DIR}/src)
     endif()
   endif()
 
