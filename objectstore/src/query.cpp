@@ -382,6 +382,14 @@ bool textSearchIds(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNode&
     if (!searchTextSlices(n.text, slices)) return false;
     std::vector<int64_t> ids = textCandidates(s, txn, e, ix, slices);
     if (ids.size() * 2 > total) return false;
+    // The bits of a removed record are cleared with it: a candidate without a record is a
+    // damaged block (one moved to other ids would hide its own records' matches).
+    for (int64_t id : ids) {
+      if (!recordExists(txn, e, id)) {
+        derivedDamage(s, "the text index of " + e.model->name + " names object " + std::to_string(id) +
+                             ", which is not stored");
+      }
+    }
     out.insert(out.end(), ids.begin(), ids.end());
     return true;
   }
@@ -957,7 +965,7 @@ uint64_t queryCount(StoreImpl& store, const CompiledQuery& query) {
     const CNode& c = *query.condition;
     if ((c.op == Op::IntEquals || c.op == Op::BoolEquals) &&
         c.property->type != PropertyType::String) {
-      if (auto key = equalityKey(*query.entity, c)) return indexCount(txn, *key->first, key->second);
+      if (auto key = equalityKey(*query.entity, c)) return checkedIndexCount(txn, *key->first, key->second);
     }
   }
   std::vector<Match> matches;

@@ -600,11 +600,69 @@ void lookupDups(MDB_txn* txn, MDB_dbi dbi, const uint8_t* key, std::vector<int64
   collectDups(cursor.c, v, out);
 }
 
+// Checks the entries of one index key, ids[from..] of `ids`: each names a record (read with
+// its checksum) whose value gives that key, and they ascend (an id changed into its
+// neighbour's would otherwise count one record twice).
+template <class KeyOf>
+void checkEntries(MDB_txn* txn, const EntityInfo& e, const char* index, const uint8_t* key,
+                  std::size_t keySize, const std::vector<int64_t>& ids, std::size_t from,
+                  KeyOf&& keyOf) {
+  std::string have;
+  for (std::size_t i = from; i < ids.size(); ++i) {
+    const int64_t id = ids[i];
+    const std::string where = "an entry of the index " + std::string(index) + " of " + e.model->name +
+                              " (object " + std::to_string(id) + ")";
+    if (i > from && ids[i - 1] >= id) derivedDamage(*e.store, where + " is out of order");
+    MDB_val v;
+    if (!getRaw(txn, e, id, &v)) derivedDamage(*e.store, where + " names no record");
+    if (!keyOf(static_cast<const uint8_t*>(v.mv_data), v.mv_size, have) || have.size() != keySize ||
+        std::memcmp(have.data(), key, keySize) != 0) {
+      derivedDamage(*e.store, where + " does not match its record");
+    }
+  }
+}
+
+void checkIndexEntries(MDB_txn* txn, const IndexInfo& index, const uint8_t* key,
+                       const std::vector<int64_t>& ids, std::size_t from) {
+  checkEntries(txn, *index.entity, index.property->name.c_str(), key, 8, ids, from,
+               [&](const uint8_t* data, std::size_t size, std::string& out) {
+                 const ModelProperty* p = index.property;
+                 IndexKey k;
+                 if (!verifyProperties(data, size, &p, 1) || !indexKeyOf(index, RecordView(data, size), &k)) {
+                   return false;
+                 }
+                 out.assign(reinterpret_cast<const char*>(k.data()), k.size());
+                 return true;
+               });
+}
+
 }  // namespace
+
+void derivedDamage(StoreImpl& store, const std::string& what) {
+  store.reportDamage(what);
+  throw StoreCorruptError("the store is damaged: " + what);
+}
+
+bool recordExists(MDB_txn* txn, const EntityInfo& e, int64_t id) {
+  MDB_val k = valOf(&id, sizeof id), v;
+  const int rc = mdb_get(txn, e.dbi, &k, &v);
+  if (rc == MDB_NOTFOUND) return false;
+  check(rc, "read record");
+  return true;
+}
 
 void indexLookup(MDB_txn* txn, const IndexInfo& index, const IndexKey& key,
                  std::vector<int64_t>& out) {
+  const std::size_t from = out.size();
   lookupDups(txn, index.dbi, key.data(), out);
+  checkIndexEntries(txn, index, key.data(), out, from);
+}
+
+std::size_t checkedIndexCount(MDB_txn* txn, const IndexInfo& index, const IndexKey& key) {
+  thread_local std::vector<int64_t> ids;
+  ids.clear();
+  indexLookup(txn, index, key, ids);
+  return ids.size();
 }
 
 bool indexRange(MDB_txn* txn, const IndexInfo& index, const IndexKey& low, const IndexKey& high,
@@ -614,7 +672,9 @@ bool indexRange(MDB_txn* txn, const IndexInfo& index, const IndexKey& low, const
   int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_SET_RANGE);
   while (rc == 0) {
     if (k.mv_size != 8 || std::memcmp(k.mv_data, high.data(), 8) > 0) break;
+    const std::size_t from = out.size();
     collectDups(cursor.c, v, out);
+    checkIndexEntries(txn, index, static_cast<const uint8_t*>(k.mv_data), out, from);
     if (out.size() > maxCount) return false;
     rc = mdb_cursor_get(cursor.c, &k, &v, MDB_NEXT_NODUP);
   }
@@ -633,6 +693,8 @@ void indexWalk(MDB_txn* txn, const IndexInfo& index, bool descending,
     check(mdb_cursor_get(cursor.c, &k, &v, MDB_FIRST_DUP), "read index");
     ids.clear();
     collectDups(cursor.c, v, ids);
+    if (k.mv_size != 8) derivedDamage(*index.entity->store, "a damaged key in the index " + index.property->name);
+    checkIndexEntries(txn, index, static_cast<const uint8_t*>(k.mv_data), ids, 0);
     if (!fn(ids)) return;
     if (descending) {
       check(mdb_cursor_get(cursor.c, &k, &v, MDB_FIRST_DUP), "read index");
@@ -684,7 +746,15 @@ void compositeLookup(MDB_txn* txn, const CompositeIndexInfo& index, const std::s
   const int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_SET_KEY);
   if (rc == MDB_NOTFOUND) return;
   check(rc, "read index");
+  const std::size_t from = out.size();
   collectDups(cursor.c, v, out);
+  const std::string name = std::to_string(index.model->id.id);
+  checkEntries(txn, *index.entity, name.c_str(), reinterpret_cast<const uint8_t*>(key.data()), key.size(),
+               out, from, [&](const uint8_t* data, std::size_t size, std::string& have) {
+                 const auto& props = index.properties;
+                 return verifyProperties(data, size, props.data(), props.size()) &&
+                        compositeKeyOf(index, RecordView(data, size), &have);
+               });
 }
 
 std::size_t compositeCount(MDB_txn* txn, const CompositeIndexInfo& index, const std::string& key) {
@@ -805,8 +875,9 @@ void deleteIndexEntry(MDB_txn* txn, const IndexInfo& ix, const IndexKey& key, in
 
 void checkUnique(MDB_txn* txn, const EntityInfo& e, const IndexInfo& ix, const IndexKey& key,
                  int64_t id, const RecordView& record) {
+  // Read as stored: a put must still go through entries that are damaged.
   std::vector<int64_t> holders;
-  indexLookup(txn, ix, key, holders);
+  lookupDups(txn, ix.dbi, key.data(), holders);
   for (int64_t other : holders) {
     if (other == id) continue;
     bool same = true;
@@ -1093,22 +1164,44 @@ void removeRelationPair(StoreImpl& store, uint32_t relationId, int64_t owner, in
   if (rc != MDB_NOTFOUND) check(rc, "remove relation");
 }
 
-std::vector<int64_t> relationTargets(StoreImpl& store, uint32_t relationId, int64_t owner) {
+namespace {
+
+// The peers of `id` in one direction of a relation, each checked: it names a record of the
+// peer entity, and the other direction holds the same pair. A pair the two directions
+// disagree on is damage in one of them (which one cannot be told).
+std::vector<int64_t> relationPeers(StoreImpl& store, const RelationInfo& rel, bool forward, int64_t id) {
   MDB_txn* txn = currentTxn(store);
-  uint8_t o[8];
-  encodeId(owner, o);
+  uint8_t self[8];
+  encodeId(id, self);
   std::vector<int64_t> out;
-  lookupDups(txn, store.relation(relationId).forward, o, out);
+  lookupDups(txn, forward ? rel.forward : rel.backward, self, out);
+  if (out.empty()) return out;
+  const EntityInfo& peers = store.entity(forward ? rel.targetEntity : rel.ownerEntity);
+  Cursor reverse(txn, forward ? rel.backward : rel.forward);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const std::string where = "a pair of relation " + std::to_string(rel.id) + " (objects " +
+                              std::to_string(forward ? id : out[i]) + " and " +
+                              std::to_string(forward ? out[i] : id) + ")";
+    if (i > 0 && out[i - 1] >= out[i]) derivedDamage(store, where + " is out of order");
+    if (!recordExists(txn, peers, out[i])) derivedDamage(store, where + " names no record");
+    uint8_t peer[8];
+    encodeId(out[i], peer);
+    MDB_val k = valOf(peer, 8), v = valOf(self, 8);
+    const int rc = mdb_cursor_get(reverse.c, &k, &v, MDB_GET_BOTH);
+    if (rc == MDB_NOTFOUND) derivedDamage(store, where + " is missing from its other direction");
+    check(rc, "read relation");
+  }
   return out;
 }
 
+}  // namespace
+
+std::vector<int64_t> relationTargets(StoreImpl& store, uint32_t relationId, int64_t owner) {
+  return relationPeers(store, store.relation(relationId), true, owner);
+}
+
 std::vector<int64_t> relationOwners(StoreImpl& store, uint32_t relationId, int64_t target) {
-  MDB_txn* txn = currentTxn(store);
-  uint8_t t[8];
-  encodeId(target, t);
-  std::vector<int64_t> out;
-  lookupDups(txn, store.relation(relationId).backward, t, out);
-  return out;
+  return relationPeers(store, store.relation(relationId), false, target);
 }
 
 std::vector<int64_t> backlinkSources(StoreImpl& store, uint32_t sourceEntityId,
@@ -1436,6 +1529,7 @@ void openTables(StoreImpl& s, bool walked) {
         e.propertyById[p.id.id] = &p;
         if (p.index.id == 0 || p.type == PropertyType::StringVector) continue;
         IndexInfo ix;
+        ix.entity = &e;
         ix.property = &p;
         ix.slot = p.id.id - 1;
         ix.unique = (p.flags & PropertyFlags::Unique) != 0;
@@ -1469,7 +1563,7 @@ void openTables(StoreImpl& s, bool walked) {
           e.texts.push_back(TextIndexInfo{&x, props, openDbi(s, txn, "t" + iid, MDB_INTEGERKEY, known)});
         } else {
           e.composites.push_back(
-              CompositeIndexInfo{&x, props, openDbi(s, txn, "c" + iid, MDB_DUPSORT | MDB_DUPFIXED, known)});
+              CompositeIndexInfo{&e, &x, props, openDbi(s, txn, "c" + iid, MDB_DUPSORT | MDB_DUPFIXED, known)});
         }
       }
       // Indexes added to the model after records were written are built now.

@@ -525,20 +525,16 @@ TEST(StoreFiles, DamagedStoresAreRefusedCleanlyOrReadIntact) {
 
 // Damage after a clean close, without a walk at the opening, as a failing disk leaves it: many
 // single bit flips anywhere past the meta pages. No crash (the sanitizer build checks every
-// read), and the records are exactly right or refused; what is refused stays refused. The
-// index and relation entries carry no checksum: after a clean close they are not compared
-// with the records.
+// read), and the records, their tags and what the year index answers are exactly right or
+// refused; what is refused stays refused. The index and relation entries carry no checksum:
+// after a clean close only their reads compare them with the records.
 TEST(StoreFiles, BitFlipsAfterACleanCloseAreRefusedOrReadIntact) {
   TempDir dir;
   const std::string pristine = dir.sub("pristine"), path = dir.sub("db");
   const auto expected = fill(pristine);
-  const unsigned seed = testSeed();
-  std::mt19937 rng(seed);
   const auto size = fs::file_size(dataFile(pristine));
-  for (int round = 0; round < 120; ++round) {
-    const std::size_t offset = 2 * kPage + rng() % (size - 2 * kPage);
-    const int bit = static_cast<int>(rng() % 8);
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", bit " + std::to_string(bit) + " at " + std::to_string(offset));
+  auto flipAndRead = [&](std::size_t offset, int bit, const std::string& trace) {
+    SCOPED_TRACE(trace + ", bit " + std::to_string(bit) + " at " + std::to_string(offset));
     fs::remove_all(path);
     fs::create_directories(path);
     fs::copy_file(dataFile(pristine), dataFile(path));
@@ -546,7 +542,20 @@ TEST(StoreFiles, BitFlipsAfterACleanCloseAreRefusedOrReadIntact) {
     const std::string mark = readText(path + "/clean.mark");
     flipBit(dataFile(path), offset, bit);
     markCleanAsBefore(path, mark);
-    expectOutcome(path, expected, Outcome::Either, false);
+    expectOutcome(path, expected, Outcome::Either);
+  };
+  // Flips that once went unnoticed: ids and keys in leaf pages of the year index and of the
+  // tags relation, which a query or a book's tags read without comparing with the records.
+  const std::pair<std::size_t, int> known[] = {{49487, 0}, {36383, 1}, {263189, 4}, {33742, 4}, {263498, 7}};
+  for (const auto& [offset, bit] : known) {
+    if (offset < size) flipAndRead(offset, bit, "known flip");
+  }
+  const unsigned seed = testSeed();
+  std::mt19937 rng(seed);
+  for (int round = 0; round < 120; ++round) {
+    const std::size_t offset = 2 * kPage + rng() % (size - 2 * kPage);
+    const int bit = static_cast<int>(rng() % 8);
+    flipAndRead(offset, bit, "seed " + std::to_string(seed));
   }
 }
 
