@@ -600,24 +600,45 @@ void lookupDups(MDB_txn* txn, MDB_dbi dbi, const uint8_t* key, std::vector<int64
   collectDups(cursor.c, v, out);
 }
 
-// Checks the entries of one index key, ids[from..] of `ids`: each names a record (read with
-// its checksum) whose value gives that key, and they ascend (an id changed into its
-// neighbour's would otherwise count one record twice).
+// The bytes of the record an index entry names, as its check reads them: present and within
+// its page, checksum cut off but not computed. The check reads the indexed fields only (each
+// verified); what a query goes on to read of the record is read with its checksum then. Reading
+// the whole record for its checksum here cost four times as much (it is mostly not in cache).
+bool entryRecord(MDB_cursor* records, const EntityInfo& e, int64_t id, MDB_val* out) {
+  MDB_val k = valOf(&id, sizeof id);
+  const int rc = mdb_cursor_get(records, &k, out, MDB_SET);
+  if (rc == MDB_NOTFOUND) return false;
+  check(rc, "read record");
+  if (out->mv_size < kChecksumSize + 8 || !e.store->valueFits(*out)) {
+    derivedDamage(*e.store, "corrupt record of " + e.model->name + " (object " + std::to_string(id) + ")");
+  }
+  out->mv_size -= kChecksumSize;
+  return true;
+}
+
+// Checks the entries of one index key, ids[from..] of `ids`: each names a record whose value
+// gives that key, and they ascend (an id changed into its neighbour's would otherwise count
+// one record twice).
 template <class KeyOf>
 void checkEntries(MDB_txn* txn, const EntityInfo& e, const char* index, const uint8_t* key,
                   std::size_t keySize, const std::vector<int64_t>& ids, std::size_t from,
                   KeyOf&& keyOf) {
   std::string have;
+  if (from == ids.size()) return;
+  // One cursor for the ascending ids: LMDB looks for the next one on the page it is on first.
+  Cursor records(txn, e.dbi);
   for (std::size_t i = from; i < ids.size(); ++i) {
     const int64_t id = ids[i];
-    const std::string where = "an entry of the index " + std::string(index) + " of " + e.model->name +
-                              " (object " + std::to_string(id) + ")";
-    if (i > from && ids[i - 1] >= id) derivedDamage(*e.store, where + " is out of order");
+    auto damage = [&](const char* why) {
+      derivedDamage(*e.store, "an entry of the index " + std::string(index) + " of " + e.model->name +
+                                  " (object " + std::to_string(id) + ") " + why);
+    };
+    if (i > from && ids[i - 1] >= id) damage("is out of order");
     MDB_val v;
-    if (!getRaw(txn, e, id, &v)) derivedDamage(*e.store, where + " names no record");
+    if (!entryRecord(records.c, e, id, &v)) damage("names no record");
     if (!keyOf(static_cast<const uint8_t*>(v.mv_data), v.mv_size, have) || have.size() != keySize ||
         std::memcmp(have.data(), key, keySize) != 0) {
-      derivedDamage(*e.store, where + " does not match its record");
+      damage("does not match its record");
     }
   }
 }
@@ -658,11 +679,24 @@ void indexLookup(MDB_txn* txn, const IndexInfo& index, const IndexKey& key,
   checkIndexEntries(txn, index, key.data(), out, from);
 }
 
+// How many entries a key holds is checked at every opening (the walk over the pages compares
+// every table's and every key's count of entries with what they hold), and an id damaged in
+// one of them does not change it. What a checked count still has to find is a key damaged into
+// this one: it brings all the entries of its node along, so the first of them tells (its
+// record holds another value). Reading every record of the key as well cost 10 to 15 ms for
+// 10,000 entries, against a microsecond for this.
 std::size_t checkedIndexCount(MDB_txn* txn, const IndexInfo& index, const IndexKey& key) {
-  thread_local std::vector<int64_t> ids;
-  ids.clear();
-  indexLookup(txn, index, key, ids);
-  return ids.size();
+  Cursor cursor(txn, index.dbi);
+  MDB_val k = valOf(key.data(), 8), v;
+  const int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_SET_KEY);
+  if (rc == MDB_NOTFOUND) return 0;
+  check(rc, "read index");
+  if (v.mv_size != 8) derivedDamage(*index.entity->store, "a damaged entry in the index " + index.property->name);
+  const std::vector<int64_t> first{decodeId(v.mv_data)};
+  checkIndexEntries(txn, index, key.data(), first, 0);
+  std::size_t n = 0;
+  check(mdb_cursor_count(cursor.c, &n), "count index");
+  return n;
 }
 
 bool indexRange(MDB_txn* txn, const IndexInfo& index, const IndexKey& low, const IndexKey& high,
@@ -1179,16 +1213,18 @@ std::vector<int64_t> relationPeers(StoreImpl& store, const RelationInfo& rel, bo
   const EntityInfo& peers = store.entity(forward ? rel.targetEntity : rel.ownerEntity);
   Cursor reverse(txn, forward ? rel.backward : rel.forward);
   for (std::size_t i = 0; i < out.size(); ++i) {
-    const std::string where = "a pair of relation " + std::to_string(rel.id) + " (objects " +
-                              std::to_string(forward ? id : out[i]) + " and " +
-                              std::to_string(forward ? out[i] : id) + ")";
-    if (i > 0 && out[i - 1] >= out[i]) derivedDamage(store, where + " is out of order");
-    if (!recordExists(txn, peers, out[i])) derivedDamage(store, where + " names no record");
+    auto damage = [&](const char* why) {
+      derivedDamage(store, "a pair of relation " + std::to_string(rel.id) + " (objects " +
+                               std::to_string(forward ? id : out[i]) + " and " +
+                               std::to_string(forward ? out[i] : id) + ") " + why);
+    };
+    if (i > 0 && out[i - 1] >= out[i]) damage("is out of order");
+    if (!recordExists(txn, peers, out[i])) damage("names no record");
     uint8_t peer[8];
     encodeId(out[i], peer);
     MDB_val k = valOf(peer, 8), v = valOf(self, 8);
     const int rc = mdb_cursor_get(reverse.c, &k, &v, MDB_GET_BOTH);
-    if (rc == MDB_NOTFOUND) derivedDamage(store, where + " is missing from its other direction");
+    if (rc == MDB_NOTFOUND) damage("is missing from its other direction");
     check(rc, "read relation");
   }
   return out;
