@@ -643,21 +643,30 @@ void checkEntries(MDB_txn* txn, const EntityInfo& e, const char* index, const ui
   }
 }
 
+}  // namespace
+
+bool recordGivesKey(const IndexInfo& index, const IndexKey& key, const uint8_t* data, std::size_t size) {
+  const ModelProperty* p = index.property;
+  IndexKey k;
+  return verifyProperties(data, size, &p, 1) && indexKeyOf(index, RecordView(data, size), &k) && k == key;
+}
+
 void checkIndexEntries(MDB_txn* txn, const IndexInfo& index, const uint8_t* key,
                        const std::vector<int64_t>& ids, std::size_t from) {
   checkEntries(txn, *index.entity, index.property->name.c_str(), key, 8, ids, from,
                [&](const uint8_t* data, std::size_t size, std::string& out) {
-                 const ModelProperty* p = index.property;
                  IndexKey k;
-                 if (!verifyProperties(data, size, &p, 1) || !indexKeyOf(index, RecordView(data, size), &k)) {
-                   return false;
-                 }
-                 out.assign(reinterpret_cast<const char*>(k.data()), k.size());
+                 std::memcpy(k.data(), key, 8);
+                 if (!recordGivesKey(index, k, data, size)) return false;
+                 out.assign(reinterpret_cast<const char*>(key), 8);
                  return true;
                });
 }
 
-}  // namespace
+void indexLookupUnchecked(MDB_txn* txn, const IndexInfo& index, const IndexKey& key,
+                          std::vector<int64_t>& out) {
+  lookupDups(txn, index.dbi, key.data(), out);
+}
 
 void derivedDamage(StoreImpl& store, const std::string& what) {
   store.reportDamage(what);

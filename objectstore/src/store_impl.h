@@ -202,6 +202,13 @@ MDB_txn* currentWriteTxn(StoreImpl& store);
 // Ids stored under one index key, ascending.
 void indexLookup(MDB_txn* txn, const IndexInfo& index, const IndexKey& key,
                  std::vector<int64_t>& out);
+// The same, the entries not checked: for a reader that checks each with recordGivesKey as it
+// reads its record, and the ones it does not read with checkIndexEntries.
+void indexLookupUnchecked(MDB_txn* txn, const IndexInfo& index, const IndexKey& key,
+                          std::vector<int64_t>& out);
+bool recordGivesKey(const IndexInfo& index, const IndexKey& key, const uint8_t* data, std::size_t size);
+void checkIndexEntries(MDB_txn* txn, const IndexInfo& index, const uint8_t* key,
+                       const std::vector<int64_t>& ids, std::size_t from = 0);
 // The number of entries under the key, unchecked: for choosing among indexes, not an answer.
 std::size_t indexCount(MDB_txn* txn, const IndexInfo& index, const IndexKey& key);
 // The number of entries under the key, each checked against its record (an answer).
