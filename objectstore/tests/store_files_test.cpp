@@ -432,6 +432,34 @@ TEST(StoreFiles, DamagedStoresAreRefusedCleanlyOrReadIntact) {
          flipBit(dataFile(path), at.value + 7, 0);
        },
        Outcome::Intact},
+      // After a clean close the entries are not compared with the records at the opening:
+      // the read that meets one finds it disagreeing with its record or its other direction.
+      {"an id in the year index changed into another book's after a clean close",
+       [](const std::string& path) {
+         const Entry at = locate(path, "i3", MDB_DUPSORT | MDB_DUPFIXED, bigEndian((1ull << 63) + 1900 + 120),
+                                 bigEndian(121));
+         flipBit(dataFile(path), at.value + 7, 0);  // book 120, of another year
+       },
+       Outcome::Refused, true},
+      {"an id in the year index changed into one of no book after a clean close",
+       [](const std::string& path) {
+         const Entry at = locate(path, "i3", MDB_DUPSORT | MDB_DUPFIXED, bigEndian((1ull << 63) + 1900 + 120),
+                                 bigEndian(121));
+         flipBit(dataFile(path), at.value + 6, 6);
+       },
+       Outcome::Refused, true},
+      {"a target in a relation changed after a clean close",
+       [](const std::string& path) {
+         const Entry at = locate(path, "r3", MDB_DUPSORT | MDB_DUPFIXED, bigEndian(61), bigEndian(3));
+         flipBit(dataFile(path), at.value + 7, 0);  // tag 2, which book 61 does not hold
+       },
+       Outcome::Refused, true},
+      {"an owner in the reverse direction of a relation changed after a clean close",
+       [](const std::string& path) {
+         const Entry at = locate(path, "b3", MDB_DUPSORT | MDB_DUPFIXED, bigEndian(3), bigEndian(61));
+         flipBit(dataFile(path), at.value + 7, 0);  // book 60, which holds no tags
+       },
+       Outcome::Refused, true},
       {"the format record's key damaged",
        [](const std::string& path) {
          flipBit(dataFile(path), formatRecord(path).key, 0);  // "F" becomes "G"
