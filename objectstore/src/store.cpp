@@ -643,6 +643,33 @@ void checkEntries(MDB_txn* txn, const EntityInfo& e, const char* index, const ui
   }
 }
 
+// A key damaged into another one keeps its place among its neighbours (their order is checked
+// at the opening), so a look-up that misses it lands right next to it: fn(key, value) is called
+// for one entry of the key after the place where `key` would stand (when that is not `key`
+// itself) and of the key before that place. Every entry of a key moves with it.
+template <class Fn>
+void besideMissingKey(MDB_txn* txn, MDB_dbi dbi, const uint8_t* key, std::size_t keySize, Fn&& fn) {
+  Cursor cursor(txn, dbi);
+  MDB_val k = valOf(key, keySize), v;
+  int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_SET_RANGE);
+  if (rc == 0) {
+    if (k.mv_size == keySize && std::memcmp(k.mv_data, key, keySize) == 0) return;
+    fn(k, v);
+    rc = mdb_cursor_get(cursor.c, &k, &v, MDB_PREV_NODUP);
+  } else if (rc == MDB_NOTFOUND) {
+    rc = mdb_cursor_get(cursor.c, &k, &v, MDB_LAST);
+  }
+  if (rc == 0) fn(k, v);
+  else if (rc != MDB_NOTFOUND) check(rc, "read index");
+}
+
+void checkOneEntry(MDB_txn* txn, const IndexInfo& index, const MDB_val& k, const MDB_val& v);
+
+void checkBesideMissingKey(MDB_txn* txn, const IndexInfo& index, const uint8_t* key) {
+  besideMissingKey(txn, index.dbi, key, 8,
+                   [&](const MDB_val& k, const MDB_val& v) { checkOneEntry(txn, index, k, v); });
+}
+
 }  // namespace
 
 bool recordGivesKey(const IndexInfo& index, const IndexKey& key, const uint8_t* data, std::size_t size) {
@@ -665,8 +692,21 @@ void checkIndexEntries(MDB_txn* txn, const IndexInfo& index, const uint8_t* key,
 
 void indexLookupUnchecked(MDB_txn* txn, const IndexInfo& index, const IndexKey& key,
                           std::vector<int64_t>& out) {
+  const std::size_t from = out.size();
   lookupDups(txn, index.dbi, key.data(), out);
+  if (out.size() == from) checkBesideMissingKey(txn, index, key.data());
 }
+
+namespace {
+
+void checkOneEntry(MDB_txn* txn, const IndexInfo& index, const MDB_val& k, const MDB_val& v) {
+  if (k.mv_size != 8 || v.mv_size != 8) {
+    derivedDamage(*index.entity->store, "a damaged entry in the index " + index.property->name);
+  }
+  checkIndexEntries(txn, index, static_cast<const uint8_t*>(k.mv_data), {decodeId(v.mv_data)});
+}
+
+}  // namespace
 
 void derivedDamage(StoreImpl& store, const std::string& what) {
   store.reportDamage(what);
@@ -685,6 +725,7 @@ void indexLookup(MDB_txn* txn, const IndexInfo& index, const IndexKey& key,
                  std::vector<int64_t>& out) {
   const std::size_t from = out.size();
   lookupDups(txn, index.dbi, key.data(), out);
+  if (out.size() == from) checkBesideMissingKey(txn, index, key.data());
   checkIndexEntries(txn, index, key.data(), out, from);
 }
 
@@ -698,11 +739,12 @@ std::size_t checkedIndexCount(MDB_txn* txn, const IndexInfo& index, const IndexK
   Cursor cursor(txn, index.dbi);
   MDB_val k = valOf(key.data(), 8), v;
   const int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_SET_KEY);
-  if (rc == MDB_NOTFOUND) return 0;
+  if (rc == MDB_NOTFOUND) {
+    checkBesideMissingKey(txn, index, key.data());
+    return 0;
+  }
   check(rc, "read index");
-  if (v.mv_size != 8) derivedDamage(*index.entity->store, "a damaged entry in the index " + index.property->name);
-  const std::vector<int64_t> first{decodeId(v.mv_data)};
-  checkIndexEntries(txn, index, key.data(), first, 0);
+  checkOneEntry(txn, index, k, v);
   std::size_t n = 0;
   check(mdb_cursor_count(cursor.c, &n), "count index");
   return n;
@@ -710,11 +752,25 @@ std::size_t checkedIndexCount(MDB_txn* txn, const IndexInfo& index, const IndexK
 
 bool indexRange(MDB_txn* txn, const IndexInfo& index, const IndexKey& low, const IndexKey& high,
                 std::size_t maxCount, std::vector<int64_t>& out) {
+  // The keys just outside the range, as a look-up's that misses (a key of the range damaged
+  // into one beyond it stands there).
   Cursor cursor(txn, index.dbi);
   MDB_val k = valOf(low.data(), 8), v;
   int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_SET_RANGE);
+  {
+    MDB_val before = k, beforeValue = v;
+    int at = rc == 0 ? mdb_cursor_get(cursor.c, &before, &beforeValue, MDB_PREV_NODUP)
+                     : mdb_cursor_get(cursor.c, &before, &beforeValue, MDB_LAST);
+    if (at == 0) checkOneEntry(txn, index, before, beforeValue);
+    else if (at != MDB_NOTFOUND) check(at, "read index");
+    k = valOf(low.data(), 8);
+    rc = mdb_cursor_get(cursor.c, &k, &v, MDB_SET_RANGE);
+  }
   while (rc == 0) {
-    if (k.mv_size != 8 || std::memcmp(k.mv_data, high.data(), 8) > 0) break;
+    if (k.mv_size != 8 || std::memcmp(k.mv_data, high.data(), 8) > 0) {
+      checkOneEntry(txn, index, k, v);
+      break;
+    }
     const std::size_t from = out.size();
     collectDups(cursor.c, v, out);
     checkIndexEntries(txn, index, static_cast<const uint8_t*>(k.mv_data), out, from);
@@ -1218,7 +1274,21 @@ std::vector<int64_t> relationPeers(StoreImpl& store, const RelationInfo& rel, bo
   encodeId(id, self);
   std::vector<int64_t> out;
   lookupDups(txn, forward ? rel.forward : rel.backward, self, out);
-  if (out.empty()) return out;
+  if (out.empty()) {
+    // An id damaged into another one stands beside the place of this one; its pair is missing
+    // from the other direction.
+    besideMissingKey(txn, forward ? rel.forward : rel.backward, self, 8, [&](const MDB_val& k, const MDB_val& v) {
+      MDB_val back = v, backValue = k;
+      Cursor reverse(txn, forward ? rel.backward : rel.forward);
+      const int rc = k.mv_size == 8 && v.mv_size == 8 ? mdb_cursor_get(reverse.c, &back, &backValue, MDB_GET_BOTH)
+                                                      : MDB_NOTFOUND;
+      if (rc == MDB_NOTFOUND) {
+        derivedDamage(store, "a pair of relation " + std::to_string(rel.id) + " is missing from its other direction");
+      }
+      check(rc, "read relation");
+    });
+    return out;
+  }
   const EntityInfo& peers = store.entity(forward ? rel.targetEntity : rel.ownerEntity);
   Cursor reverse(txn, forward ? rel.backward : rel.forward);
   for (std::size_t i = 0; i < out.size(); ++i) {

@@ -573,8 +573,11 @@ TEST(StoreFiles, BitFlipsAfterACleanCloseAreRefusedOrReadIntact) {
     expectOutcome(path, expected, Outcome::Either);
   };
   // Flips that once went unnoticed: ids and keys in leaf pages of the year index and of the
-  // tags relation, which a query or a book's tags read without comparing with the records.
-  const std::pair<std::size_t, int> known[] = {{49487, 0}, {36383, 1}, {263189, 4}, {33742, 4}, {263498, 7}};
+  // tags relation, which a query or a book's tags read without comparing with the records (the
+  // last year's key raised past all others, 262769); and a page marked as one a write keeps
+  // (32779), which made the write after the reads fail inside LMDB.
+  const std::pair<std::size_t, int> known[] = {{49487, 0}, {36383, 1}, {263189, 4}, {33742, 4},
+                                               {263498, 7}, {262769, 6}, {32779, 7}};
   for (const auto& [offset, bit] : known) {
     if (offset < size) flipAndRead(offset, bit, "known flip");
   }
