@@ -224,6 +224,11 @@ void persistLastIds(StoreImpl& s, MDB_txn* txn) {
   }
 }
 
+// Damage that LMDB met inside a transaction is marked as damage a check found.
+void markLmdbDamage(StoreImpl& s, const StoreError& e) {
+  if (e.code() == MDB_CORRUPTED || e.code() == MDB_PAGE_NOTFOUND) s.reportDamage(e.what());
+}
+
 void runWriteOutermost(StoreImpl& s, bool retryable, const std::function<void()>& fn) {
   for (int attempt = 0;; ++attempt) {
     {
@@ -249,6 +254,7 @@ void runWriteOutermost(StoreImpl& s, bool retryable, const std::function<void()>
       frames.pop_back();
       --s.activeTransactions;
       mdb_txn_abort(txn);
+      markLmdbDamage(s, e);
       if (e.code() != MDB_MAP_FULL) throw;
       lock.unlock();
       growMap(s, 0);
@@ -280,8 +286,14 @@ void runWriteOutermost(StoreImpl& s, bool retryable, const std::function<void()>
 }  // namespace
 
 void check(int rc, const char* what) {
-  if (rc != 0) throw StoreError(std::string(what) + ": " + mdb_strerror(rc), rc);
+  if (rc == 0) return;
+  // LMDB met a page it cannot use: damage the check at the opening did not see.
+  if (rc == MDB_CORRUPTED || rc == MDB_PAGE_NOTFOUND) {
+    throw StoreCorruptError(std::string(what) + ": " + mdb_strerror(rc), rc);
+  }
+  throw StoreError(std::string(what) + ": " + mdb_strerror(rc), rc);
 }
+
 
 EntityInfo& StoreImpl::entity(uint32_t entityId) {
   auto it = entities.find(entityId);
@@ -434,6 +446,12 @@ void runTx(StoreImpl& s, TxMode mode, bool atomic, const std::function<void()>& 
   ++s.activeTransactions;
   try {
     fn();
+  } catch (const StoreError& e) {
+    frames.pop_back();
+    --s.activeTransactions;
+    releaseReader(s, txn);
+    markLmdbDamage(s, e);
+    throw;
   } catch (...) {
     frames.pop_back();
     --s.activeTransactions;
