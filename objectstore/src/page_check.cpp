@@ -276,6 +276,9 @@ class Walk {
     const uint8_t* p = load(number);
     const Where where{shape.name, number};
     if (at<uint64_t>(p, 0) != number) fail(where, " carries another page's number");
+    // A written page carries its kind only: LMDB takes one marked as kept or loose for a page of
+    // a write in progress, and a write through it fails or overwrites it.
+    if ((at<uint16_t>(p, 10) & ~kKinds) != 0) fail(where, " carries flags of no written page");
     const uint16_t kind = at<uint16_t>(p, 10) & kKinds;
     const bool integers = shape.integerKeys && !dupTree;
     Bound previous;
@@ -412,7 +415,7 @@ class Walk {
     uint8_t p[kHeader];
     read(p, kHeader, page * pageSize_);
     const uint32_t pages = at<uint32_t>(p, 12);
-    if (at<uint64_t>(p, 0) != page || (at<uint16_t>(p, 10) & kKinds) != kOverflow || pages == 0 ||
+    if (at<uint64_t>(p, 0) != page || at<uint16_t>(p, 10) != kOverflow || pages == 0 ||
         kHeader + uint64_t{size} > uint64_t{pages} * pageSize_) {
       fail(where, ": a broken overflow page " + std::to_string(page));
     }

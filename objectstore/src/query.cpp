@@ -382,6 +382,14 @@ bool textSearchIds(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNode&
     if (!searchTextSlices(n.text, slices)) return false;
     std::vector<int64_t> ids = textCandidates(s, txn, e, ix, slices);
     if (ids.size() * 2 > total) return false;
+    // The bits of a removed record are cleared with it: a candidate without a record is a
+    // damaged block (one moved to other ids would hide its own records' matches).
+    for (int64_t id : ids) {
+      if (!recordExists(txn, e, id)) {
+        derivedDamage(s, "the text index of " + e.model->name + " names object " + std::to_string(id) +
+                             ", which is not stored");
+      }
+    }
     out.insert(out.end(), ids.begin(), ids.end());
     return true;
   }
@@ -419,8 +427,17 @@ bool disjunctionIds(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNode
 // its indexed equalities, composite keys, text searches and indexed disjunctions first, then
 // each other one that leaves out at least half the records. The condition is still evaluated
 // on every candidate, so this only has to be a superset.
+// An index key whose entries gave candidates without being checked against their records:
+// the reader of the candidates checks them (see collect).
+struct DeferredCheck {
+  const IndexInfo* index;
+  IndexKey key;
+  std::vector<int64_t> ids;  // all the entries of the key
+};
+
 void indexCandidates(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNode& root,
-                     uint64_t total, Candidates& candidates, LookupCache* cache = nullptr) {
+                     uint64_t total, Candidates& candidates, LookupCache* cache = nullptr,
+                     std::vector<DeferredCheck>* deferred = nullptr) {
   if (root.op == Op::Or) {
     std::vector<int64_t> ids;
     if (disjunctionIds(s, txn, e, root, total, ids)) candidates.intersect(std::move(ids));
@@ -489,6 +506,9 @@ void indexCandidates(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNod
       if (source.key) {
         if (cache) {
           source.ids = cache->ids(txn, *source.key->first, source.key->second);
+        } else if (deferred) {
+          indexLookupUnchecked(txn, *source.key->first, source.key->second, source.ids);  // ascending
+          deferred->push_back(DeferredCheck{source.key->first, source.key->second, source.ids});
         } else {
           indexLookup(txn, *source.key->first, source.key->second, source.ids);  // ascending
         }
@@ -549,11 +569,14 @@ struct Prepared {
   std::vector<LinkFilter> filters;
   bool none = false;  // no record can match
   std::vector<SummarySortKey> keys;  // from the summary: the order value of each candidate
+  // Index keys whose entries among the candidates the reader checks (`defer` asked for it);
+  // those that are not candidates are checked already.
+  std::vector<DeferredCheck> deferred;
 };
 
 Prepared prepare(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<CNode>& condition,
                  const std::vector<CLink>& links, LookupCache* cache = nullptr,
-                 const ModelProperty* order = nullptr) {
+                 const ModelProperty* order = nullptr, bool defer = false) {
   Prepared p;
   std::vector<int64_t> summaryIds;  // the summary's candidates, when it gave their order keys
   for (const auto& link : links) {
@@ -599,7 +622,17 @@ Prepared prepare(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<
       }
     }
   }
-  if (condition) indexCandidates(s, txn, e, *condition, stat.ms_entries, p.candidates, cache);
+  if (condition) {
+    indexCandidates(s, txn, e, *condition, stat.ms_entries, p.candidates, cache, defer ? &p.deferred : nullptr);
+    // The entries that did not become candidates are not read by the reader: checked here.
+    for (DeferredCheck& d : p.deferred) {
+      std::vector<int64_t> left;
+      std::set_difference(d.ids.begin(), d.ids.end(), p.candidates.ids.begin(), p.candidates.ids.end(),
+                          std::back_inserter(left));
+      checkIndexEntries(txn, *d.index, d.key.data(), left);
+      d.ids.clear();
+    }
+  }
   if (!p.keys.empty() && p.keys.size() != p.candidates.ids.size()) {
     // Narrowed by links or indexes too: keep the keys of the candidates left (both ascend).
     std::vector<SummarySortKey> kept;
@@ -713,13 +746,30 @@ void scan(MDB_txn* txn, EntityInfo& e, bool all, const std::vector<int64_t>& ids
 
 void collect(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<CNode>& condition,
              const std::vector<CLink>& links, uint64_t stopAfter, std::vector<Match>& out) {
-  const Prepared p = prepare(s, txn, e, condition, links);
+  const Prepared p = prepare(s, txn, e, condition, links, nullptr, nullptr, true);
   if (p.none) return;
-  scan(txn, e, p.candidates.all, p.candidates.ids,
-       [&](int64_t id, const uint8_t* data, std::size_t size) {
-         if (accepts(p, condition, CheckedView(e, id, data, size))) out.push_back(Match{id, data, size});
-         return !(stopAfter && out.size() >= stopAfter);
-       });
+  // The entries of deferred keys are checked as their records are read; a candidate the
+  // scan passes over names no record, and those after an early stop are checked apart.
+  const std::vector<int64_t>& ids = p.candidates.ids;
+  std::vector<int64_t> unread;
+  std::size_t next = 0;
+  scan(txn, e, p.candidates.all, ids, [&](int64_t id, const uint8_t* data, std::size_t size) {
+    if (!p.deferred.empty()) {
+      while (next < ids.size() && ids[next] < id) unread.push_back(ids[next++]);
+      if (next < ids.size() && ids[next] == id) ++next;
+      for (const DeferredCheck& d : p.deferred) {
+        if (!recordGivesKey(*d.index, d.key, data, size)) {
+          derivedDamage(s, "an entry of the index " + d.index->property->name + " of " + e.model->name +
+                               " (object " + std::to_string(id) + ") does not match its record");
+        }
+      }
+    }
+    if (accepts(p, condition, CheckedView(e, id, data, size))) out.push_back(Match{id, data, size});
+    return !(stopAfter && out.size() >= stopAfter);
+  });
+  if (p.deferred.empty()) return;
+  unread.insert(unread.end(), ids.begin() + static_cast<std::ptrdiff_t>(next), ids.end());
+  for (const DeferredCheck& d : p.deferred) checkIndexEntries(txn, *d.index, d.key.data(), unread);
 }
 
 struct SortKey {
@@ -957,7 +1007,7 @@ uint64_t queryCount(StoreImpl& store, const CompiledQuery& query) {
     const CNode& c = *query.condition;
     if ((c.op == Op::IntEquals || c.op == Op::BoolEquals) &&
         c.property->type != PropertyType::String) {
-      if (auto key = equalityKey(*query.entity, c)) return indexCount(txn, *key->first, key->second);
+      if (auto key = equalityKey(*query.entity, c)) return checkedIndexCount(txn, *key->first, key->second);
     }
   }
   std::vector<Match> matches;

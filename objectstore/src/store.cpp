@@ -224,6 +224,11 @@ void persistLastIds(StoreImpl& s, MDB_txn* txn) {
   }
 }
 
+// Damage that LMDB met inside a transaction is marked as damage a check found.
+void markLmdbDamage(StoreImpl& s, const StoreError& e) {
+  if (e.code() == MDB_CORRUPTED || e.code() == MDB_PAGE_NOTFOUND) s.reportDamage(e.what());
+}
+
 void runWriteOutermost(StoreImpl& s, bool retryable, const std::function<void()>& fn) {
   for (int attempt = 0;; ++attempt) {
     {
@@ -249,6 +254,7 @@ void runWriteOutermost(StoreImpl& s, bool retryable, const std::function<void()>
       frames.pop_back();
       --s.activeTransactions;
       mdb_txn_abort(txn);
+      markLmdbDamage(s, e);
       if (e.code() != MDB_MAP_FULL) throw;
       lock.unlock();
       growMap(s, 0);
@@ -280,8 +286,14 @@ void runWriteOutermost(StoreImpl& s, bool retryable, const std::function<void()>
 }  // namespace
 
 void check(int rc, const char* what) {
-  if (rc != 0) throw StoreError(std::string(what) + ": " + mdb_strerror(rc), rc);
+  if (rc == 0) return;
+  // LMDB met a page it cannot use: damage the check at the opening did not see.
+  if (rc == MDB_CORRUPTED || rc == MDB_PAGE_NOTFOUND) {
+    throw StoreCorruptError(std::string(what) + ": " + mdb_strerror(rc), rc);
+  }
+  throw StoreError(std::string(what) + ": " + mdb_strerror(rc), rc);
 }
+
 
 EntityInfo& StoreImpl::entity(uint32_t entityId) {
   auto it = entities.find(entityId);
@@ -434,6 +446,12 @@ void runTx(StoreImpl& s, TxMode mode, bool atomic, const std::function<void()>& 
   ++s.activeTransactions;
   try {
     fn();
+  } catch (const StoreError& e) {
+    frames.pop_back();
+    --s.activeTransactions;
+    releaseReader(s, txn);
+    markLmdbDamage(s, e);
+    throw;
   } catch (...) {
     frames.pop_back();
     --s.activeTransactions;
@@ -600,21 +618,180 @@ void lookupDups(MDB_txn* txn, MDB_dbi dbi, const uint8_t* key, std::vector<int64
   collectDups(cursor.c, v, out);
 }
 
+// The bytes of the record an index entry names, as its check reads them: present and within
+// its page, checksum cut off but not computed. The check reads the indexed fields only (each
+// verified); what a query goes on to read of the record is read with its checksum then. Reading
+// the whole record for its checksum here cost four times as much (it is mostly not in cache).
+bool entryRecord(MDB_cursor* records, const EntityInfo& e, int64_t id, MDB_val* out) {
+  MDB_val k = valOf(&id, sizeof id);
+  const int rc = mdb_cursor_get(records, &k, out, MDB_SET);
+  if (rc == MDB_NOTFOUND) return false;
+  check(rc, "read record");
+  if (out->mv_size < kChecksumSize + 8 || !e.store->valueFits(*out)) {
+    derivedDamage(*e.store, "corrupt record of " + e.model->name + " (object " + std::to_string(id) + ")");
+  }
+  out->mv_size -= kChecksumSize;
+  return true;
+}
+
+// Checks the entries of one index key, ids[from..] of `ids`: each names a record whose value
+// gives that key, and they ascend (an id changed into its neighbour's would otherwise count
+// one record twice).
+template <class KeyOf>
+void checkEntries(MDB_txn* txn, const EntityInfo& e, const char* index, const uint8_t* key,
+                  std::size_t keySize, const std::vector<int64_t>& ids, std::size_t from,
+                  KeyOf&& keyOf) {
+  std::string have;
+  if (from == ids.size()) return;
+  // One cursor for the ascending ids: LMDB looks for the next one on the page it is on first.
+  Cursor records(txn, e.dbi);
+  for (std::size_t i = from; i < ids.size(); ++i) {
+    const int64_t id = ids[i];
+    auto damage = [&](const char* why) {
+      derivedDamage(*e.store, "an entry of the index " + std::string(index) + " of " + e.model->name +
+                                  " (object " + std::to_string(id) + ") " + why);
+    };
+    if (i > from && ids[i - 1] >= id) damage("is out of order");
+    MDB_val v;
+    if (!entryRecord(records.c, e, id, &v)) damage("names no record");
+    if (!keyOf(static_cast<const uint8_t*>(v.mv_data), v.mv_size, have) || have.size() != keySize ||
+        std::memcmp(have.data(), key, keySize) != 0) {
+      damage("does not match its record");
+    }
+  }
+}
+
+// A key damaged into another one keeps its place among its neighbours (their order is checked
+// at the opening), so a look-up that misses it lands right next to it: fn(key, value) is called
+// for one entry of the key after the place where `key` would stand (when that is not `key`
+// itself) and of the key before that place. Every entry of a key moves with it.
+template <class Fn>
+void besideMissingKey(MDB_txn* txn, MDB_dbi dbi, const uint8_t* key, std::size_t keySize, Fn&& fn) {
+  Cursor cursor(txn, dbi);
+  MDB_val k = valOf(key, keySize), v;
+  int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_SET_RANGE);
+  if (rc == 0) {
+    if (k.mv_size == keySize && std::memcmp(k.mv_data, key, keySize) == 0) return;
+    fn(k, v);
+    rc = mdb_cursor_get(cursor.c, &k, &v, MDB_PREV_NODUP);
+  } else if (rc == MDB_NOTFOUND) {
+    rc = mdb_cursor_get(cursor.c, &k, &v, MDB_LAST);
+  }
+  if (rc == 0) fn(k, v);
+  else if (rc != MDB_NOTFOUND) check(rc, "read index");
+}
+
+void checkOneEntry(MDB_txn* txn, const IndexInfo& index, const MDB_val& k, const MDB_val& v);
+
+void checkBesideMissingKey(MDB_txn* txn, const IndexInfo& index, const uint8_t* key) {
+  besideMissingKey(txn, index.dbi, key, 8,
+                   [&](const MDB_val& k, const MDB_val& v) { checkOneEntry(txn, index, k, v); });
+}
+
 }  // namespace
+
+bool recordGivesKey(const IndexInfo& index, const IndexKey& key, const uint8_t* data, std::size_t size) {
+  const ModelProperty* p = index.property;
+  IndexKey k;
+  return verifyProperties(data, size, &p, 1) && indexKeyOf(index, RecordView(data, size), &k) && k == key;
+}
+
+void checkIndexEntries(MDB_txn* txn, const IndexInfo& index, const uint8_t* key,
+                       const std::vector<int64_t>& ids, std::size_t from) {
+  checkEntries(txn, *index.entity, index.property->name.c_str(), key, 8, ids, from,
+               [&](const uint8_t* data, std::size_t size, std::string& out) {
+                 IndexKey k;
+                 std::memcpy(k.data(), key, 8);
+                 if (!recordGivesKey(index, k, data, size)) return false;
+                 out.assign(reinterpret_cast<const char*>(key), 8);
+                 return true;
+               });
+}
+
+void indexLookupUnchecked(MDB_txn* txn, const IndexInfo& index, const IndexKey& key,
+                          std::vector<int64_t>& out) {
+  const std::size_t from = out.size();
+  lookupDups(txn, index.dbi, key.data(), out);
+  if (out.size() == from) checkBesideMissingKey(txn, index, key.data());
+}
+
+namespace {
+
+void checkOneEntry(MDB_txn* txn, const IndexInfo& index, const MDB_val& k, const MDB_val& v) {
+  if (k.mv_size != 8 || v.mv_size != 8) {
+    derivedDamage(*index.entity->store, "a damaged entry in the index " + index.property->name);
+  }
+  checkIndexEntries(txn, index, static_cast<const uint8_t*>(k.mv_data), {decodeId(v.mv_data)});
+}
+
+}  // namespace
+
+void derivedDamage(StoreImpl& store, const std::string& what) {
+  store.reportDamage(what);
+  throw StoreCorruptError("the store is damaged: " + what);
+}
+
+bool recordExists(MDB_txn* txn, const EntityInfo& e, int64_t id) {
+  MDB_val k = valOf(&id, sizeof id), v;
+  const int rc = mdb_get(txn, e.dbi, &k, &v);
+  if (rc == MDB_NOTFOUND) return false;
+  check(rc, "read record");
+  return true;
+}
 
 void indexLookup(MDB_txn* txn, const IndexInfo& index, const IndexKey& key,
                  std::vector<int64_t>& out) {
+  const std::size_t from = out.size();
   lookupDups(txn, index.dbi, key.data(), out);
+  if (out.size() == from) checkBesideMissingKey(txn, index, key.data());
+  checkIndexEntries(txn, index, key.data(), out, from);
+}
+
+// How many entries a key holds is checked at every opening (the walk over the pages compares
+// every table's and every key's count of entries with what they hold), and an id damaged in
+// one of them does not change it. What a checked count still has to find is a key damaged into
+// this one: it brings all the entries of its node along, so the first of them tells (its
+// record holds another value). Reading every record of the key as well cost 10 to 15 ms for
+// 10,000 entries, against a microsecond for this.
+std::size_t checkedIndexCount(MDB_txn* txn, const IndexInfo& index, const IndexKey& key) {
+  Cursor cursor(txn, index.dbi);
+  MDB_val k = valOf(key.data(), 8), v;
+  const int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_SET_KEY);
+  if (rc == MDB_NOTFOUND) {
+    checkBesideMissingKey(txn, index, key.data());
+    return 0;
+  }
+  check(rc, "read index");
+  checkOneEntry(txn, index, k, v);
+  std::size_t n = 0;
+  check(mdb_cursor_count(cursor.c, &n), "count index");
+  return n;
 }
 
 bool indexRange(MDB_txn* txn, const IndexInfo& index, const IndexKey& low, const IndexKey& high,
                 std::size_t maxCount, std::vector<int64_t>& out) {
+  // The keys just outside the range, as a look-up's that misses (a key of the range damaged
+  // into one beyond it stands there).
   Cursor cursor(txn, index.dbi);
   MDB_val k = valOf(low.data(), 8), v;
   int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_SET_RANGE);
+  {
+    MDB_val before = k, beforeValue = v;
+    int at = rc == 0 ? mdb_cursor_get(cursor.c, &before, &beforeValue, MDB_PREV_NODUP)
+                     : mdb_cursor_get(cursor.c, &before, &beforeValue, MDB_LAST);
+    if (at == 0) checkOneEntry(txn, index, before, beforeValue);
+    else if (at != MDB_NOTFOUND) check(at, "read index");
+    k = valOf(low.data(), 8);
+    rc = mdb_cursor_get(cursor.c, &k, &v, MDB_SET_RANGE);
+  }
   while (rc == 0) {
-    if (k.mv_size != 8 || std::memcmp(k.mv_data, high.data(), 8) > 0) break;
+    if (k.mv_size != 8 || std::memcmp(k.mv_data, high.data(), 8) > 0) {
+      checkOneEntry(txn, index, k, v);
+      break;
+    }
+    const std::size_t from = out.size();
     collectDups(cursor.c, v, out);
+    checkIndexEntries(txn, index, static_cast<const uint8_t*>(k.mv_data), out, from);
     if (out.size() > maxCount) return false;
     rc = mdb_cursor_get(cursor.c, &k, &v, MDB_NEXT_NODUP);
   }
@@ -633,6 +810,8 @@ void indexWalk(MDB_txn* txn, const IndexInfo& index, bool descending,
     check(mdb_cursor_get(cursor.c, &k, &v, MDB_FIRST_DUP), "read index");
     ids.clear();
     collectDups(cursor.c, v, ids);
+    if (k.mv_size != 8) derivedDamage(*index.entity->store, "a damaged key in the index " + index.property->name);
+    checkIndexEntries(txn, index, static_cast<const uint8_t*>(k.mv_data), ids, 0);
     if (!fn(ids)) return;
     if (descending) {
       check(mdb_cursor_get(cursor.c, &k, &v, MDB_FIRST_DUP), "read index");
@@ -684,7 +863,15 @@ void compositeLookup(MDB_txn* txn, const CompositeIndexInfo& index, const std::s
   const int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_SET_KEY);
   if (rc == MDB_NOTFOUND) return;
   check(rc, "read index");
+  const std::size_t from = out.size();
   collectDups(cursor.c, v, out);
+  const std::string name = std::to_string(index.model->id.id);
+  checkEntries(txn, *index.entity, name.c_str(), reinterpret_cast<const uint8_t*>(key.data()), key.size(),
+               out, from, [&](const uint8_t* data, std::size_t size, std::string& have) {
+                 const auto& props = index.properties;
+                 return verifyProperties(data, size, props.data(), props.size()) &&
+                        compositeKeyOf(index, RecordView(data, size), &have);
+               });
 }
 
 std::size_t compositeCount(MDB_txn* txn, const CompositeIndexInfo& index, const std::string& key) {
@@ -805,8 +992,9 @@ void deleteIndexEntry(MDB_txn* txn, const IndexInfo& ix, const IndexKey& key, in
 
 void checkUnique(MDB_txn* txn, const EntityInfo& e, const IndexInfo& ix, const IndexKey& key,
                  int64_t id, const RecordView& record) {
+  // Read as stored: a put must still go through entries that are damaged.
   std::vector<int64_t> holders;
-  indexLookup(txn, ix, key, holders);
+  lookupDups(txn, ix.dbi, key.data(), holders);
   for (int64_t other : holders) {
     if (other == id) continue;
     bool same = true;
@@ -1093,22 +1281,60 @@ void removeRelationPair(StoreImpl& store, uint32_t relationId, int64_t owner, in
   if (rc != MDB_NOTFOUND) check(rc, "remove relation");
 }
 
-std::vector<int64_t> relationTargets(StoreImpl& store, uint32_t relationId, int64_t owner) {
+namespace {
+
+// The peers of `id` in one direction of a relation, each checked: it names a record of the
+// peer entity, and the other direction holds the same pair. A pair the two directions
+// disagree on is damage in one of them (which one cannot be told).
+std::vector<int64_t> relationPeers(StoreImpl& store, const RelationInfo& rel, bool forward, int64_t id) {
   MDB_txn* txn = currentTxn(store);
-  uint8_t o[8];
-  encodeId(owner, o);
+  uint8_t self[8];
+  encodeId(id, self);
   std::vector<int64_t> out;
-  lookupDups(txn, store.relation(relationId).forward, o, out);
+  lookupDups(txn, forward ? rel.forward : rel.backward, self, out);
+  if (out.empty()) {
+    // An id damaged into another one stands beside the place of this one; its pair is missing
+    // from the other direction.
+    besideMissingKey(txn, forward ? rel.forward : rel.backward, self, 8, [&](const MDB_val& k, const MDB_val& v) {
+      MDB_val back = v, backValue = k;
+      Cursor reverse(txn, forward ? rel.backward : rel.forward);
+      const int rc = k.mv_size == 8 && v.mv_size == 8 ? mdb_cursor_get(reverse.c, &back, &backValue, MDB_GET_BOTH)
+                                                      : MDB_NOTFOUND;
+      if (rc == MDB_NOTFOUND) {
+        derivedDamage(store, "a pair of relation " + std::to_string(rel.id) + " is missing from its other direction");
+      }
+      check(rc, "read relation");
+    });
+    return out;
+  }
+  const EntityInfo& peers = store.entity(forward ? rel.targetEntity : rel.ownerEntity);
+  Cursor reverse(txn, forward ? rel.backward : rel.forward);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    auto damage = [&](const char* why) {
+      derivedDamage(store, "a pair of relation " + std::to_string(rel.id) + " (objects " +
+                               std::to_string(forward ? id : out[i]) + " and " +
+                               std::to_string(forward ? out[i] : id) + ") " + why);
+    };
+    if (i > 0 && out[i - 1] >= out[i]) damage("is out of order");
+    if (!recordExists(txn, peers, out[i])) damage("names no record");
+    uint8_t peer[8];
+    encodeId(out[i], peer);
+    MDB_val k = valOf(peer, 8), v = valOf(self, 8);
+    const int rc = mdb_cursor_get(reverse.c, &k, &v, MDB_GET_BOTH);
+    if (rc == MDB_NOTFOUND) damage("is missing from its other direction");
+    check(rc, "read relation");
+  }
   return out;
 }
 
+}  // namespace
+
+std::vector<int64_t> relationTargets(StoreImpl& store, uint32_t relationId, int64_t owner) {
+  return relationPeers(store, store.relation(relationId), true, owner);
+}
+
 std::vector<int64_t> relationOwners(StoreImpl& store, uint32_t relationId, int64_t target) {
-  MDB_txn* txn = currentTxn(store);
-  uint8_t t[8];
-  encodeId(target, t);
-  std::vector<int64_t> out;
-  lookupDups(txn, store.relation(relationId).backward, t, out);
-  return out;
+  return relationPeers(store, store.relation(relationId), false, target);
 }
 
 std::vector<int64_t> backlinkSources(StoreImpl& store, uint32_t sourceEntityId,
@@ -1436,6 +1662,7 @@ void openTables(StoreImpl& s, bool walked) {
         e.propertyById[p.id.id] = &p;
         if (p.index.id == 0 || p.type == PropertyType::StringVector) continue;
         IndexInfo ix;
+        ix.entity = &e;
         ix.property = &p;
         ix.slot = p.id.id - 1;
         ix.unique = (p.flags & PropertyFlags::Unique) != 0;
@@ -1469,7 +1696,7 @@ void openTables(StoreImpl& s, bool walked) {
           e.texts.push_back(TextIndexInfo{&x, props, openDbi(s, txn, "t" + iid, MDB_INTEGERKEY, known)});
         } else {
           e.composites.push_back(
-              CompositeIndexInfo{&x, props, openDbi(s, txn, "c" + iid, MDB_DUPSORT | MDB_DUPFIXED, known)});
+              CompositeIndexInfo{&e, &x, props, openDbi(s, txn, "c" + iid, MDB_DUPSORT | MDB_DUPFIXED, known)});
         }
       }
       // Indexes added to the model after records were written are built now.

@@ -29,8 +29,10 @@
 namespace objectstore::detail {
 
 class StoreImpl;
+struct EntityInfo;
 
 struct IndexInfo {
+  const EntityInfo* entity = nullptr;  // whose records the entries name
   const ModelProperty* property = nullptr;
   uint32_t slot = 0;
   bool unique = false;
@@ -41,6 +43,7 @@ struct IndexInfo {
 class Summary;  // summary.cpp
 // Equal values of all its properties under one key: the keys of the values one after the other.
 struct CompositeIndexInfo {
+  const EntityInfo* entity = nullptr;
   const ModelEntityIndex* model = nullptr;
   std::vector<const ModelProperty*> properties;
   MDB_dbi dbi = 0;
@@ -192,10 +195,24 @@ struct Cursor {
 MDB_txn* currentTxn(StoreImpl& store);
 MDB_txn* currentWriteTxn(StoreImpl& store);
 
+// The look-ups below check every entry they return against its record: an entry whose id
+// names no record, or a record whose value does not give the entry's key, is damage (reported,
+// StoreCorruptError). The entries carry no checksum; this is what keeps a damaged one from
+// turning into a silently wrong answer.
 // Ids stored under one index key, ascending.
 void indexLookup(MDB_txn* txn, const IndexInfo& index, const IndexKey& key,
                  std::vector<int64_t>& out);
+// The same, the entries not checked: for a reader that checks each with recordGivesKey as it
+// reads its record, and the ones it does not read with checkIndexEntries.
+void indexLookupUnchecked(MDB_txn* txn, const IndexInfo& index, const IndexKey& key,
+                          std::vector<int64_t>& out);
+bool recordGivesKey(const IndexInfo& index, const IndexKey& key, const uint8_t* data, std::size_t size);
+void checkIndexEntries(MDB_txn* txn, const IndexInfo& index, const uint8_t* key,
+                       const std::vector<int64_t>& ids, std::size_t from = 0);
+// The number of entries under the key, unchecked: for choosing among indexes, not an answer.
 std::size_t indexCount(MDB_txn* txn, const IndexInfo& index, const IndexKey& key);
+// The number of entries under the key, each checked against its record (an answer).
+std::size_t checkedIndexCount(MDB_txn* txn, const IndexInfo& index, const IndexKey& key);
 // Ids whose index key lies in [low, high], unsorted; false (and out partly
 // filled) when there are more than maxCount.
 bool indexRange(MDB_txn* txn, const IndexInfo& index, const IndexKey& low, const IndexKey& high,
@@ -236,6 +253,10 @@ void addTextBits(const TextIndexInfo& index, int64_t id, const uint8_t* data, st
 // Writes the text index changes pending in the calling thread's innermost write transaction.
 void flushTextIndexes(StoreImpl& store);
 
+// Damage found in an index or relation entry while reading: reported, then thrown.
+[[noreturn]] void derivedDamage(StoreImpl& store, const std::string& what);
+// Whether a record is stored under the id (its bytes are not read).
+bool recordExists(MDB_txn* txn, const EntityInfo& e, int64_t id);
 // Owners of the pairs of a standalone relation that point at target.
 std::vector<int64_t> relationOwners(StoreImpl& store, uint32_t relationId, int64_t target);
 // The stored bytes of a record (its checksum checked and cut off), false when

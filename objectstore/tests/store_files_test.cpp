@@ -432,6 +432,34 @@ TEST(StoreFiles, DamagedStoresAreRefusedCleanlyOrReadIntact) {
          flipBit(dataFile(path), at.value + 7, 0);
        },
        Outcome::Intact},
+      // After a clean close the entries are not compared with the records at the opening:
+      // the read that meets one finds it disagreeing with its record or its other direction.
+      {"an id in the year index changed into another book's after a clean close",
+       [](const std::string& path) {
+         const Entry at = locate(path, "i3", MDB_DUPSORT | MDB_DUPFIXED, bigEndian((1ull << 63) + 1900 + 120),
+                                 bigEndian(121));
+         flipBit(dataFile(path), at.value + 7, 0);  // book 120, of another year
+       },
+       Outcome::Refused, true},
+      {"an id in the year index changed into one of no book after a clean close",
+       [](const std::string& path) {
+         const Entry at = locate(path, "i3", MDB_DUPSORT | MDB_DUPFIXED, bigEndian((1ull << 63) + 1900 + 120),
+                                 bigEndian(121));
+         flipBit(dataFile(path), at.value + 6, 6);
+       },
+       Outcome::Refused, true},
+      {"a target in a relation changed after a clean close",
+       [](const std::string& path) {
+         const Entry at = locate(path, "r3", MDB_DUPSORT | MDB_DUPFIXED, bigEndian(61), bigEndian(3));
+         flipBit(dataFile(path), at.value + 7, 0);  // tag 2, which book 61 does not hold
+       },
+       Outcome::Refused, true},
+      {"an owner in the reverse direction of a relation changed after a clean close",
+       [](const std::string& path) {
+         const Entry at = locate(path, "b3", MDB_DUPSORT | MDB_DUPFIXED, bigEndian(3), bigEndian(61));
+         flipBit(dataFile(path), at.value + 7, 0);  // book 60, which holds no tags
+       },
+       Outcome::Refused, true},
       {"the format record's key damaged",
        [](const std::string& path) {
          flipBit(dataFile(path), formatRecord(path).key, 0);  // "F" becomes "G"
@@ -525,20 +553,16 @@ TEST(StoreFiles, DamagedStoresAreRefusedCleanlyOrReadIntact) {
 
 // Damage after a clean close, without a walk at the opening, as a failing disk leaves it: many
 // single bit flips anywhere past the meta pages. No crash (the sanitizer build checks every
-// read), and the records are exactly right or refused; what is refused stays refused. The
-// index and relation entries carry no checksum: after a clean close they are not compared
-// with the records.
+// read), and the records, their tags and what the year index answers are exactly right or
+// refused; what is refused stays refused. The index and relation entries carry no checksum:
+// after a clean close only their reads compare them with the records.
 TEST(StoreFiles, BitFlipsAfterACleanCloseAreRefusedOrReadIntact) {
   TempDir dir;
   const std::string pristine = dir.sub("pristine"), path = dir.sub("db");
   const auto expected = fill(pristine);
-  const unsigned seed = testSeed();
-  std::mt19937 rng(seed);
   const auto size = fs::file_size(dataFile(pristine));
-  for (int round = 0; round < 120; ++round) {
-    const std::size_t offset = 2 * kPage + rng() % (size - 2 * kPage);
-    const int bit = static_cast<int>(rng() % 8);
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", bit " + std::to_string(bit) + " at " + std::to_string(offset));
+  auto flipAndRead = [&](std::size_t offset, int bit, const std::string& trace) {
+    SCOPED_TRACE(trace + ", bit " + std::to_string(bit) + " at " + std::to_string(offset));
     fs::remove_all(path);
     fs::create_directories(path);
     fs::copy_file(dataFile(pristine), dataFile(path));
@@ -546,7 +570,23 @@ TEST(StoreFiles, BitFlipsAfterACleanCloseAreRefusedOrReadIntact) {
     const std::string mark = readText(path + "/clean.mark");
     flipBit(dataFile(path), offset, bit);
     markCleanAsBefore(path, mark);
-    expectOutcome(path, expected, Outcome::Either, false);
+    expectOutcome(path, expected, Outcome::Either);
+  };
+  // Flips that once went unnoticed: ids and keys in leaf pages of the year index and of the
+  // tags relation, which a query or a book's tags read without comparing with the records (the
+  // last year's key raised past all others, 262769); and a page marked as one a write keeps
+  // (32779), which made the write after the reads fail inside LMDB.
+  const std::pair<std::size_t, int> known[] = {{49487, 0}, {36383, 1}, {263189, 4}, {33742, 4},
+                                               {263498, 7}, {262769, 6}, {32779, 7}};
+  for (const auto& [offset, bit] : known) {
+    if (offset < size) flipAndRead(offset, bit, "known flip");
+  }
+  const unsigned seed = testSeed();
+  std::mt19937 rng(seed);
+  for (int round = 0; round < 120; ++round) {
+    const std::size_t offset = 2 * kPage + rng() % (size - 2 * kPage);
+    const int bit = static_cast<int>(rng() % 8);
+    flipAndRead(offset, bit, "seed " + std::to_string(seed));
   }
 }
 
