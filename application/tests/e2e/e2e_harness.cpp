@@ -22,6 +22,8 @@
 #include "broadcast/folvan_broadcast.h"
 #include "local_database/folvan_database.h"
 
+#include <QGraphicsOpacityEffect>
+
 #include <gtest/gtest.h>
 #include "testsupport/paths.h"
 #include "testsupport/time_scale.h"
@@ -120,9 +122,7 @@ bool E2eApp::signInThroughPage(const QJsonObject& login) {
 
 app::Main* E2eApp::openMainScreen() {
   if (!waitFor([&] { return find("initialStart") != nullptr; }, 120000)) return nullptr;
-  // The button takes presses once the finishing rain and the fade are over.
-  QTest::qWait(app::InitialBloc::kFinishRainMs + app::InitialView::kFadeMs + 200);
-  if (!click(QStringLiteral("initialStart"))) return nullptr;
+  if (!waitForStartButton() || !click(QStringLiteral("initialStart"))) return nullptr;
   app::Main* page = nullptr;
   if (!waitFor([&] { return (page = find<app::Main>(QStringLiteral("page_main"))) != nullptr; }, 15000)) return nullptr;
   if (!waitFor([&] { return page->bloc().state().status == app::MainStatus::loadingData; }, 15000)) return nullptr;
@@ -142,6 +142,17 @@ int E2eApp::countShown(const QString& objectName) const {
   int n = 0;
   for (QWidget* w : window_->findChildren<QWidget*>(objectName)) n += w->isVisible() ? 1 : 0;
   return n;
+}
+
+bool E2eApp::waitForStartButton() {
+  return waitFor(
+      [&] {
+        QWidget* button = find(QStringLiteral("initialStart"));
+        if (!button || !button->isVisible() || !button->isEnabled()) return false;
+        const auto* fade = qobject_cast<QGraphicsOpacityEffect*>(button->graphicsEffect());
+        return !fade || fade->opacity() == 1.0;
+      },
+      30000);
 }
 
 bool E2eApp::click(const QString& objectName) {

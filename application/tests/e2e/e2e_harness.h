@@ -66,6 +66,9 @@ class E2eApp {
   // From the first download that sign-in started to the main screen: waits for "شروع", presses
   // it and answers the main page once it is in use.
   app::Main* openMainScreen();
+  // Waits until the first download's "شروع" takes presses: shown once the finishing rain is over
+  // and faded in whole.
+  bool waitForStartButton();
   // Signs out as a user does: the avatar opens the drawer, its sign-out row asks, the
   // confirmation answers. Answers once the confirmation was pressed.
   bool signOutFromTheDrawer(app::Main* page);

@@ -98,7 +98,7 @@ TEST(FirstDownloadE2e, TheDemoAgencyDownloadsWholeAndStartOpensTheMainScreen) {
   EXPECT_EQ(stored<localdb::FileNote>(db), served(app, bearer, "property_activity"));
 
   // "شروع" once it has faded in.
-  QTest::qWait(app::InitialBloc::kFinishRainMs + app::InitialView::kFadeMs + 200);
+  ASSERT_TRUE(app.waitForStartButton());
   app.shot("first_download_after_rain");
   ASSERT_TRUE(app.click("initialStart"));
   EXPECT_TRUE(app.waitFor([&] { return desktopRouter()->location() == QStringLiteral("/main?openDoor=false"); }));

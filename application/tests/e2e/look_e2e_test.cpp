@@ -44,7 +44,7 @@ bool toMainScreen(e2e::E2eApp& app, const QString& role) {
                                                          {QStringLiteral("times"), 1}});
   if (!app.start()) return false;
   if (!app.waitFor([&] { return app.find("initialStart") != nullptr; }, 120000)) return false;
-  QTest::qWait(app::InitialBloc::kFinishRainMs + app::InitialView::kFadeMs + 200);
+  if (!app.waitForStartButton()) return false;
   if (!app.click("initialStart")) return false;
   if (!app.waitFor([&] { return app.find<app::Main>("page_main") != nullptr; }, 15000)) return false;
   app::Main* page = app.find<app::Main>("page_main");

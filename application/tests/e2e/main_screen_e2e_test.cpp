@@ -59,7 +59,7 @@ TEST(MainScreenE2e, AfterTheFirstDownloadTheMainScreenShowsTheDemoShelves) {
   ASSERT_TRUE(app.start());
   ASSERT_TRUE(app.waitFor([&] { return app.find("page_initial") != nullptr; }, 60000));
   ASSERT_TRUE(app.waitFor([&] { return app.find("initialStart") != nullptr; }, 120000));
-  QTest::qWait(app::InitialBloc::kFinishRainMs + app::InitialView::kFadeMs + 200);
+  ASSERT_TRUE(app.waitForStartButton());
   ASSERT_TRUE(app.click("initialStart"));
 
   ASSERT_TRUE(app.waitFor([&] { return app.find("page_main") != nullptr; }, 15000));
