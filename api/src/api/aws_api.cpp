@@ -109,15 +109,19 @@ class PartDevice final : public QIODevice {
 
   bool isSequential() const override { return false; }
   qint64 size() const override { return length_; }
-  // Lets the file go while Qt may still hold the device: later reads just find nothing.
-  void release() { file_.close(); }
+  // Lets the file and the transfer go while Qt may still hold the device: later reads just
+  // find nothing (the question whether to go on asked the transfer, which may be gone).
+  void release() {
+    file_.close();
+    mayRead_ = nullptr;
+  }
 
  protected:
   qint64 readData(char* data, qint64 maxSize) override {
     const qint64 left = length_ - pos();
     if (left <= 0 || maxSize <= 0) return 0;
     // Nothing more once the upload has stopped; its requests are being aborted.
-    if (!mayRead_()) return 0;
+    if (!mayRead_ || !mayRead_()) return 0;
     if (!file_.isOpen() || !file_.seek(offset_ + pos())) return -1;
     return file_.read(data, std::min(maxSize, left));
   }
