@@ -43,12 +43,8 @@ bool toMainScreen(e2e::E2eApp& app, const QString& role) {
                                                          {QStringLiteral("delay"), 8000},
                                                          {QStringLiteral("times"), 1}});
   if (!app.start()) return false;
-  if (!app.waitFor([&] { return app.find("initialStart") != nullptr; }, 120000)) return false;
-  if (!app.waitForStartButton()) return false;
-  if (!app.click("initialStart")) return false;
-  if (!app.waitFor([&] { return app.find<app::Main>("page_main") != nullptr; }, 15000)) return false;
-  app::Main* page = app.find<app::Main>("page_main");
-  if (!app.waitFor([&] { return page->bloc().state().status == app::MainStatus::loadingData; }, 15000)) return false;
+  app::Main* page = app.openMainScreen();
+  if (!page) return false;
   // A manager without a place of business may be sent to his profile first.
   app.waitFor([&] { return desktopRouter()->location().startsWith(QStringLiteral("/profile")); }, 1500);
   while (desktopRouter()->depth() > 1 && !desktopRouter()->location().startsWith(QStringLiteral("/main")))
