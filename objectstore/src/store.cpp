@@ -742,8 +742,7 @@ bool recordExists(MDB_txn* txn, const EntityInfo& e, int64_t id) {
 void indexLookup(MDB_txn* txn, const IndexInfo& index, const IndexKey& key,
                  std::vector<int64_t>& out) {
   const std::size_t from = out.size();
-  lookupDups(txn, index.dbi, key.data(), out);
-  if (out.size() == from) checkBesideMissingKey(txn, index, key.data());
+  indexLookupUnchecked(txn, index, key, out);
   checkIndexEntries(txn, index, key.data(), out, from);
 }
 
