@@ -3,6 +3,12 @@
 // against the same files in SQLite (one table, WAL, memory-mapped reads, ANALYZE, indexes on trade
 // and kind, edit date, user, agent and server id), whose answers are checked equal before timing.
 //
+// The file list's own queries follow, each against its SQLite peer: a filtered page's first page
+// with its tab counts for the manager and for an agent under the binder access rule (20 binders on
+// its shelves, one query with an OR of their conditions in SQLite), page 20 of a binder and of
+// the access listing, a match page's first page with the default filters, the code look-up and
+// the manual-code list, and a binder's first page sorted by every sort key in both orders.
+//
 // Every case runs in interleaved repetitions (the machine is shared); after the benchmark output
 // one line per case from the medians: "ratio <case> <case / pass>" and
 // "ratio <case>_vs_sqlite <case / the same case in SQLite>".
@@ -18,9 +24,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -30,9 +38,20 @@
 #include <objectstore/summary.h>
 #include <sqlite3.h>
 
+#include "api/folvan_api.h"
+#include "app/common/util/db_file_util.h"
+#include "app/common/util/match_filter_util.h"
+#include "local_database/api/initial_db_api.h"
 #include "local_database/dao/file_dao.h"
 #include "local_database/entities/entities.h"
 #include "local_database/folvan_database.h"
+#include "local_database/model/query_handles.h"
+#include "local_database/models/file_model.h"
+#include "repository/file_repository.h"
+#include "repository/folvan_model.h"
+#include "repository/shelves_repository.h"
+
+#include "bench_size.h"
 
 namespace {
 
@@ -40,7 +59,7 @@ using localdb::File;
 using localdb::FilterModel;
 using localdb::FilterValueModel;
 
-constexpr int kFiles = 100'000;
+const int kFiles = bench::benchFiles(100'000);
 constexpr int kBinders = 50;
 constexpr int64_t kNow = 1'765'000'000'000;
 constexpr int64_t kDay = 86'400'000;
@@ -51,9 +70,24 @@ struct SqlPeer {
   sqlite3_stmt* binderPage = nullptr;
   sqlite3_stmt* quickSearch = nullptr;
   std::vector<sqlite3_stmt*> badges;  // per binder: its count, then its not-seen count
+  // The file list's queries.
+  sqlite3_stmt* managerTabs = nullptr;
+  sqlite3_stmt* managerPage = nullptr;
+  sqlite3_stmt* agentTabs = nullptr;
+  sqlite3_stmt* agentPage = nullptr;
+  sqlite3_stmt* agentPage20 = nullptr;
+  sqlite3_stmt* binderPage20 = nullptr;
+  sqlite3_stmt* matchPage = nullptr;
+  sqlite3_stmt* codeLookup = nullptr;
+  sqlite3_stmt* manualCodeList = nullptr;
+  std::vector<sqlite3_stmt*> sorted;  // per sort key: ascending, then descending
 
   ~SqlPeer() {
     for (sqlite3_stmt* st : badges) sqlite3_finalize(st);
+    for (sqlite3_stmt* st : sorted) sqlite3_finalize(st);
+    for (sqlite3_stmt* st : {managerTabs, managerPage, agentTabs, agentPage, agentPage20, binderPage20, matchPage,
+                             codeLookup, manualCodeList})
+      sqlite3_finalize(st);
     sqlite3_finalize(binderPage);
     sqlite3_finalize(quickSearch);
     sqlite3_close(db);
@@ -67,6 +101,14 @@ struct World {
   localdb::FileDao* dao = nullptr;
   int64_t account = 0;
   std::string accountServerId;
+  // The file list's side: an agent with 20 binders on its shelves, the repositories the list
+  // reads through, and the file whose counterparts a match page lists.
+  int64_t agent = 0;
+  std::vector<localdb::Folvan> agentBinders;
+  std::unique_ptr<api::FolvanApi> api;
+  std::unique_ptr<repository::FileRepository> files;
+  std::unique_ptr<repository::ShelvesRepository> shelves;
+  std::optional<File> matchFile;
   SqlPeer sql;
 };
 World* world = nullptr;
@@ -126,6 +168,7 @@ void generate(World& w) {
     f.draft = pick(100) == 0;
     f.label = pick(4);
     f.autoCode = 1000 + i;
+    f.manualCode = "K" + std::to_string(i % 4000);
     const int d1 = pick(60);
     const int d2 = pick(60);
     f.districts = std::vector<std::string>{"d" + std::to_string(d1)};
@@ -186,6 +229,53 @@ void generate(World& w) {
     if (i % 5 == 0) addFilter("parking", "1");
     w.binders.push_back(*folvans.get(b.id));
   }
+
+  // The property kinds of the form: the tabs of a filtered page.
+  auto toggles = store.box<localdb::FormToggle>();
+  for (int kind = 50; kind <= 68; ++kind) {
+    localdb::FormToggle t;
+    t.key = kind;
+    t.parentKey = "property";
+    t.title = "kind " + std::to_string(kind);
+    toggles.put(t);
+  }
+
+  // 20 binders granted to the first agent, apartments and villas of every active trade (some
+  // pairs twice with other filters, so that files are reachable twice), on a shelf it shares,
+  // beside a shelf it does not see.
+  nlohmann::ordered_json granted = nlohmann::ordered_json::array();
+  nlohmann::ordered_json other = nlohmann::ordered_json::array();
+  std::map<std::string, localdb::Folvan> byServerId;
+  for (int i = 0; i < 24; ++i) {
+    localdb::Folvan b;
+    b.serverId = "ab" + std::to_string(i);
+    b.tradeType = 1 + i % 8;
+    b.propertyType = i % 3 == 2 ? 51 : 50;
+    b.user.setTargetId(manager.id);
+    b.color = 1;
+    if (i < 20) b.access = std::vector<std::string>{"agent0"};
+    folvans.put(b);
+    if (i % 4 == 1) {
+      localdb::FolvanFilter f;
+      f.key = "meter.area";
+      f.value1 = std::to_string(between(60, 200));
+      f.folvan.setTargetId(b.id);
+      filters.put(f);
+    }
+    const localdb::Folvan stored = *folvans.get(b.id);
+    byServerId[*stored.serverId] = stored;
+    (i < 20 ? granted : other).push_back(*stored.serverId);
+    if (i < 20) w.agentBinders.push_back(stored);
+  }
+  const auto shelf = [&](const char* id, nlohmann::ordered_json list, nlohmann::ordered_json access) {
+    return nlohmann::ordered_json{{"_id", id},        {"name", id},          {"type", 0},
+                                  {"color", 1},       {"access", access},    {"folvan", std::move(list)},
+                                  {"user_ref", "manager"}};
+  };
+  localdb::InitialDbApi(*w.db).saveShelves(
+      nlohmann::ordered_json{{"data", {shelf("s-agent", granted, {"agent0"}), shelf("s-other", other, {"agent9"})}}},
+      byServerId);
+  w.agent = agents.front();
 }
 
 void BM_PlainPass(benchmark::State& state) {
@@ -208,7 +298,10 @@ void BM_PlainPass(benchmark::State& state) {
 
 const char* const kSearchTerm = "میرداماد";
 
+void actAs(int64_t userId);
+
 std::vector<File> storeBinderPage() {
+  actAs(world->account);
   static const std::vector<FilterModel> filters{
       FilterModel("meter.area", FilterValueModel(std::string("80"), std::string("300"))),
       FilterModel("price.price_2", FilterValueModel(std::string("5000000000"), std::string("90000000000"))),
@@ -220,7 +313,136 @@ std::vector<File> storeBinderPage() {
 }
 
 std::vector<File> storeQuickSearch() {
+  actAs(world->account);
   return world->dao->getFiles({}, std::string(kSearchTerm), std::nullopt, std::nullopt, 1);
+}
+
+
+// ---------------- the file list's queries, store side ----------------
+
+using Filters = std::vector<FilterModel>;
+
+FilterModel filter(std::string key, std::string v1, std::optional<std::string> v2 = std::nullopt) {
+  return FilterModel(std::move(key), FilterValueModel(std::move(v1), std::move(v2)));
+}
+
+// A filtered page's own conditions (from the filter editor).
+const Filters& listFilters() {
+  static const Filters filters{filter("trade_ref", "1", "8"), filter("meter.area", "80", "300")};
+  return filters;
+}
+const Filters& binderFilters() {
+  static const Filters filters{filter("meter.area", "100")};
+  return filters;
+}
+const Filters& manualCodeFilters() {
+  static const Filters filters{filter("code.manual", "K123"), filter("trade_ref", "1", "16"),
+                               filter("ignore_delete", "true")};
+  return filters;
+}
+const char* const kSortKeys[] = {"_id",        "code.auto",     "meter.home",    "meter.area",
+                                 "info.room", "price.price_1", "price.price_2", "date.register"};
+const char* const kSortColumns[] = {"edit_date", "auto_code", "home", "area", "room", "price1", "price2", "date"};
+
+// The list runs as the signed-in user: the manager, or the agent under the access rule.
+void actAs(int64_t userId) {
+  static int64_t current = 0;
+  if (current == userId) return;
+  auto users = world->db->obxStore().box<localdb::User>();
+  std::vector<localdb::User> all = users.getAll();
+  for (auto& u : all) u.current = u.id == userId;
+  users.putMany(all);
+  world->db->setCurrentUser();
+  current = userId;
+}
+
+// What a page answers: its files, and the tab counts by kind when it has tabs.
+struct PageAnswer {
+  std::vector<int64_t> ids;
+  std::map<int64_t, int64_t> counts;  // kind -> files, kinds without files left out
+};
+
+std::vector<int64_t> idsOf(const std::vector<localdb::FileModel>& files) {
+  std::vector<int64_t> ids;
+  for (const auto& f : files) ids.push_back(f.file()->id);
+  return ids;
+}
+
+PageAnswer storeManagerPage() {
+  actAs(world->account);
+  PageAnswer answer;
+  const auto tabs = world->files->getProperties(listFilters(), -1);
+  for (const auto& tab : tabs)
+    if (tab.count > 0) answer.counts[tab.code] = tab.count;
+  answer.ids = idsOf(world->files->getFiles(listFilters(), 1, tabs.front().code, std::nullopt));
+  return answer;
+}
+
+// The binders on the agent's shelves, each once, as the list reads them at every page.
+std::vector<repository::FolvanModel> agentFolvans(int64_t kind) {
+  std::vector<repository::FolvanModel> out;
+  std::set<int64_t> seen;
+  for (auto& shelf : world->shelves->getShelves())
+    for (auto& m : shelf.folvans)
+      if (m.folvan.id > 0 && m.folvan.propertyType == kind && seen.insert(m.folvan.id).second) out.push_back(m);
+  return out;
+}
+
+PageAnswer storeAgentPage() {
+  actAs(world->agent);
+  PageAnswer answer;
+  for (int64_t kind = 50; kind <= 68; ++kind) {
+    const auto of = agentFolvans(kind);
+    const int64_t count = of.empty() ? 0 : world->files->countFilesForFolvans(of, listFilters());
+    if (count > 0) answer.counts[kind] = count;
+  }
+  answer.ids = idsOf(world->files->getFilesForFolvans(agentFolvans(50), listFilters(), 1).files);
+  return answer;
+}
+
+PageAnswer storeAccessPage20() {
+  actAs(world->agent);
+  return {idsOf(world->files->getFilesForFolvans(agentFolvans(50), {}, 20).files), {}};
+}
+
+PageAnswer storeBinderPage20() {
+  actAs(world->account);
+  return {idsOf(world->files->getFiles(binderFilters(), 20, 50, std::nullopt)), {}};
+}
+
+Filters matchFilters() {
+  const localdb::FileModel model(std::make_shared<File>(*world->matchFile));
+  return app::DbFileUtil::checkMatchFilters(app::MatchFilterUtil::buildDefaultFilters(model, 5));
+}
+
+PageAnswer storeMatchPage() {
+  actAs(world->account);
+  return {idsOf(world->files->getFiles(matchFilters(), 1, 50, 5)), {}};
+}
+
+PageAnswer storeCodeLookup() {
+  actAs(world->account);
+  PageAnswer answer;
+  if (const auto f = world->files->findByCode("51234")) answer.ids.push_back(f->id);
+  return answer;
+}
+
+PageAnswer storeManualCodeList() {
+  actAs(world->account);
+  return {idsOf(world->files->getFiles(manualCodeFilters(), 1)), {}};
+}
+
+// Every sort key in both orders, one after the other.
+PageAnswer storeSortedPages() {
+  actAs(world->account);
+  PageAnswer answer;
+  static const Filters filters{filter("meter.area", "80", "300")};
+  for (const char* key : kSortKeys)
+    for (const char* order : {"asc", "desc"}) {
+      const auto page = idsOf(world->files->getFiles(filters, 1, 50, 1, std::nullopt, std::string(key), std::string(order)));
+      answer.ids.insert(answer.ids.end(), page.begin(), page.end());
+    }
+  return answer;
 }
 
 // ---------------- SQLite ----------------
@@ -269,7 +491,7 @@ constexpr const char* kSelect =
     "SELECT id, server_id, user_id, agent_id, trade, kind, date, edit_date, is_private, recycle, "
     "draft, label, auto_code, area, home, room, price1, price2, districts, toggles, not_seen, "
     "hashtags, district_names, hashtag_names, address, description, customer_name, "
-    "customer_mobile FROM files";
+    "customer_mobile, manual_code FROM files";
 // What every list of the account adds (a manager sees the private files too).
 constexpr const char* kListed = "recycle = 0 AND user_id = ?1 AND draft = 0";
 
@@ -288,11 +510,11 @@ void fillSql(World& w) {
        "is_private INTEGER, recycle INTEGER, draft INTEGER, label INTEGER, auto_code INTEGER, "
        "area REAL, home REAL, room INTEGER, price1 INTEGER, price2 INTEGER, districts TEXT, "
        "toggles TEXT, not_seen TEXT, hashtags TEXT, district_names TEXT, hashtag_names TEXT, "
-       "address TEXT, description TEXT, customer_name TEXT, customer_mobile TEXT)");
+       "address TEXT, description TEXT, customer_name TEXT, customer_mobile TEXT, manual_code TEXT)");
   const auto files = w.db->obxStore().box<File>().getAll();
   exec(p.db, "BEGIN");
   sqlite3_stmt* insert = prepare(
-      p.db, "INSERT INTO files VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+      p.db, "INSERT INTO files VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
   for (const File& f : files) {
     int c = 1;
     sqlite3_bind_int64(insert, c++, f.id);
@@ -323,6 +545,7 @@ void fillSql(World& w) {
     bindText(insert, c++, f.description);
     bindText(insert, c++, f.customerName);
     bindText(insert, c++, f.customerMobile);
+    bindText(insert, c++, f.manualCode);
     if (sqlite3_step(insert) != SQLITE_DONE) sqlFail(p.db, "insert");
     sqlite3_reset(insert);
   }
@@ -334,6 +557,9 @@ void fillSql(World& w) {
   exec(p.db, "CREATE INDEX files_user ON files(user_id)");
   exec(p.db, "CREATE INDEX files_agent ON files(agent_id)");
   exec(p.db, "CREATE UNIQUE INDEX files_server_id ON files(server_id)");
+  // An index per sort key of the lists.
+  for (const char* column : {"date", "auto_code", "home", "area", "room", "price1", "price2"})
+    exec(p.db, std::string("CREATE INDEX files_") + column + " ON files(" + column + ")");
   exec(p.db, "ANALYZE");
   exec(p.db, "PRAGMA wal_checkpoint(TRUNCATE)");
 
@@ -352,6 +578,69 @@ void fillSql(World& w) {
   sqlite3_bind_int64(p.binderPage, 1, w.account);
   sqlite3_bind_int64(p.quickSearch, 1, w.account);
   sqlite3_bind_text(p.quickSearch, 2, pattern.data(), static_cast<int>(pattern.size()), SQLITE_TRANSIENT);
+
+
+  // ---- the file list's queries ----
+  const std::string account = std::to_string(w.account);
+  const std::string listed = "recycle = 0 AND user_id = " + account + " AND draft = 0";
+  const std::string agentListed = listed + " AND (is_private = 0 OR agent_id = " + std::to_string(w.agent) + ")";
+  const std::string userFilters = " AND trade BETWEEN 1 AND 8 AND area BETWEEN 80 AND 300";
+  p.managerTabs = prepare(p.db, "SELECT kind, COUNT(*) FROM files WHERE " + listed + userFilters + " GROUP BY kind");
+  p.managerPage = prepare(p.db, std::string(kSelect) + " WHERE kind = 50 AND " + listed + userFilters +
+                                    " ORDER BY edit_date DESC, id LIMIT 100");
+  // The agent's binders as one OR; with the user's own filters, a binder's condition on the same
+  // key gives way to the user's.
+  const auto binderOr = [&](bool withUserFilters, std::optional<int64_t> kind) {
+    std::string any;
+    for (const localdb::Folvan& b : w.agentBinders) {
+      if (kind && b.propertyType != *kind) continue;
+      std::string one = "(trade = " + std::to_string(b.tradeType) + " AND kind = " + std::to_string(b.propertyType);
+      if (!withUserFilters)
+        for (const auto& f : b.filters) one += " AND area BETWEEN " + f.value1.value_or("0") + " AND 99999999";
+      any += (any.empty() ? "" : " OR ") + one + ")";
+    }
+    return "(" + any + ")";
+  };
+  p.agentTabs = prepare(p.db, "SELECT kind, COUNT(DISTINCT id) FROM files WHERE " + agentListed + userFilters + " AND " +
+                                  binderOr(true, std::nullopt) + " GROUP BY kind");
+  const std::string distinctSelect = std::string("SELECT DISTINCT") + (kSelect + 6);
+  p.agentPage = prepare(p.db, distinctSelect + " WHERE kind = 50 AND " + agentListed + userFilters + " AND " +
+                                  binderOr(true, 50) + " ORDER BY edit_date DESC, id LIMIT 100");
+  p.agentPage20 = prepare(p.db, distinctSelect + " WHERE kind = 50 AND " + agentListed + " AND " + binderOr(false, 50) +
+                                    " ORDER BY edit_date DESC, id LIMIT 100 OFFSET 1900");
+  p.binderPage20 = prepare(p.db, std::string(kSelect) + " WHERE kind = 50 AND " + listed +
+                                     " AND area BETWEEN 100 AND 99999999 ORDER BY edit_date DESC, id LIMIT 100 OFFSET 1900");
+  {
+    std::string where = " WHERE trade = 5 AND kind = 50 AND " + listed;
+    for (const FilterModel& f : matchFilters()) {
+      if (f.key() == "price.price_2") {
+        where += " AND price2 BETWEEN " + f.value().value1().value_or("") + " AND " + f.value().value2().value_or("");
+      } else if (f.key() == "district_match") {
+        std::string any;
+        std::string value = f.value().value1().value_or("");
+        const std::string sep = localdb::FileDao::kListSeparator;
+        for (std::size_t at; (at = value.find(sep)) != std::string::npos || !value.empty();) {
+          const std::string piece = value.substr(0, at);
+          value = at == std::string::npos ? std::string() : value.substr(at + sep.size());
+          if (!piece.empty()) any += "instr(districts, '," + piece + ",') > 0 OR ";
+        }
+        where += " AND (" + any + "districts = ',')";
+      } else {
+        std::fprintf(stderr, "sqlite: no translation of the match filter %s\n", f.key().c_str());
+        std::exit(1);
+      }
+    }
+    p.matchPage = prepare(p.db, std::string(kSelect) + where + " ORDER BY edit_date DESC, id LIMIT 100");
+  }
+  p.codeLookup = prepare(p.db, std::string(kSelect) + " WHERE user_id = " + account + " AND auto_code = 51234 LIMIT 1");
+  p.manualCodeList = prepare(p.db, std::string(kSelect) + " WHERE user_id = " + account +
+                                       " AND draft = 0 AND trade BETWEEN 1 AND 16 AND instr(manual_code, 'K123') > 0"
+                                       " ORDER BY edit_date DESC, id LIMIT 100");
+  for (const char* column : kSortColumns)
+    for (const char* order : {"ASC", "DESC"})
+      p.sorted.push_back(prepare(p.db, std::string(kSelect) + " WHERE trade = 1 AND kind = 50 AND " + listed +
+                                           " AND area BETWEEN 80 AND 300 ORDER BY " + column + " " + order +
+                                           ", id LIMIT 100"));
 
   // A binder's filters as SQL: the keys the benchmark's binders use.
   for (const localdb::Folvan& b : w.binders) {
@@ -447,6 +736,7 @@ bool sameAnswers() {
   };
   sameList("binder_first_page", storeBinderPage(), sqlRows(world->sql.binderPage));
   sameList("quick_search", storeQuickSearch(), sqlRows(world->sql.quickSearch));
+  actAs(world->account);
   world->dao->calculateFolvanCount(world->binders);
   const auto counts = sqlBadges();
   bool equal = counts.size() == 2 * world->binders.size();
@@ -461,6 +751,77 @@ bool sameAnswers() {
   return same && equal;
 }
 
+
+std::vector<int64_t> sqlIds(sqlite3_stmt* st) {
+  std::vector<int64_t> ids;
+  for (const Row& r : sqlRows(st)) ids.push_back(r.id);
+  return ids;
+}
+
+std::map<int64_t, int64_t> sqlCounts(sqlite3_stmt* st) {
+  std::map<int64_t, int64_t> counts;
+  while (sqlite3_step(st) == SQLITE_ROW) counts[sqlite3_column_int64(st, 0)] = sqlite3_column_int64(st, 1);
+  sqlite3_reset(st);
+  return counts;
+}
+
+PageAnswer sqlManagerPage() { return {sqlIds(world->sql.managerPage), sqlCounts(world->sql.managerTabs)}; }
+PageAnswer sqlAgentPage() { return {sqlIds(world->sql.agentPage), sqlCounts(world->sql.agentTabs)}; }
+PageAnswer sqlAccessPage20() { return {sqlIds(world->sql.agentPage20), {}}; }
+PageAnswer sqlBinderPage20() { return {sqlIds(world->sql.binderPage20), {}}; }
+PageAnswer sqlMatchPage() { return {sqlIds(world->sql.matchPage), {}}; }
+PageAnswer sqlCodeLookup() { return {sqlIds(world->sql.codeLookup), {}}; }
+PageAnswer sqlManualCodeList() { return {sqlIds(world->sql.manualCodeList), {}}; }
+PageAnswer sqlSortedPages() {
+  PageAnswer answer;
+  for (sqlite3_stmt* st : world->sql.sorted) {
+    const auto page = sqlIds(st);
+    answer.ids.insert(answer.ids.end(), page.begin(), page.end());
+  }
+  return answer;
+}
+
+// The file list's cases: name, store side, SQLite side.
+struct ListCase {
+  const char* name;
+  PageAnswer (*store)();
+  PageAnswer (*sql)();
+};
+const ListCase kListCases[] = {
+    {"filtered_page_manager", storeManagerPage, sqlManagerPage},
+    {"filtered_page_agent", storeAgentPage, sqlAgentPage},
+    {"binder_page_20", storeBinderPage20, sqlBinderPage20},
+    {"access_page_20", storeAccessPage20, sqlAccessPage20},
+    {"match_first_page", storeMatchPage, sqlMatchPage},
+    {"code_lookup", storeCodeLookup, sqlCodeLookup},
+    {"manual_code_list", storeManualCodeList, sqlManualCodeList},
+    {"binder_sorted_pages", storeSortedPages, sqlSortedPages},
+};
+
+bool sameListAnswers() {
+  bool same = true;
+  for (const ListCase& c : kListCases) {
+    const PageAnswer store = c.store();
+    const PageAnswer sql = c.sql();
+    const bool equal = store.ids == sql.ids && store.counts == sql.counts;
+    int64_t counted = 0;
+    for (const auto& [kind, n] : sql.counts) counted += n;
+    std::fprintf(stderr, "check %s: store %zu files, sqlite %zu files, %lld counted, %s\n", c.name, store.ids.size(),
+                 sql.ids.size(), static_cast<long long>(counted), equal ? "equal" : "DIFFERENT");
+    if (store.ids.empty()) std::fprintf(stderr, "check %s: no files listed\n", c.name);
+    same = same && equal && !store.ids.empty();
+  }
+  return same;
+}
+
+template <PageAnswer (*F)()>
+void BM_List(benchmark::State& state) {
+  for (auto _ : state) {
+    auto answer = F();
+    benchmark::DoNotOptimize(answer.ids.data());
+  }
+}
+
 void BM_BinderFirstPage(benchmark::State& state) {
   for (auto _ : state) {
     auto page = storeBinderPage();
@@ -469,6 +830,7 @@ void BM_BinderFirstPage(benchmark::State& state) {
 }
 
 void BM_BadgeCounts(benchmark::State& state) {
+  actAs(world->account);
   for (auto _ : state) {
     world->dao->calculateFolvanCount(world->binders);
     benchmark::DoNotOptimize(world->binders.data());
@@ -510,6 +872,22 @@ BENCHMARK(BM_QuickSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlBinderFirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlBadgeCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlQuickSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<storeManagerPage>)->Name("BM_filtered_page_manager")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<sqlManagerPage>)->Name("BM_Sql_filtered_page_manager")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<storeAgentPage>)->Name("BM_filtered_page_agent")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<sqlAgentPage>)->Name("BM_Sql_filtered_page_agent")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<storeBinderPage20>)->Name("BM_binder_page_20")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<sqlBinderPage20>)->Name("BM_Sql_binder_page_20")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<storeAccessPage20>)->Name("BM_access_page_20")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<sqlAccessPage20>)->Name("BM_Sql_access_page_20")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<storeMatchPage>)->Name("BM_match_first_page")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<sqlMatchPage>)->Name("BM_Sql_match_first_page")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<storeCodeLookup>)->Name("BM_code_lookup")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<sqlCodeLookup>)->Name("BM_Sql_code_lookup")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<storeManualCodeList>)->Name("BM_manual_code_list")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<sqlManualCodeList>)->Name("BM_Sql_manual_code_list")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<storeSortedPages>)->Name("BM_binder_sorted_pages")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<sqlSortedPages>)->Name("BM_Sql_binder_sorted_pages")->Unit(benchmark::kMillisecond);
 
 // Keeps the real time per iteration of every repetition of every case for the ratio lines.
 class RecordingReporter : public benchmark::ConsoleReporter {
@@ -573,7 +951,35 @@ int main(int argc, char** argv) {
                  static_cast<unsigned long long>(info.rows), static_cast<double>(info.bytes) / 1e6, ms);
     std::printf("memory file_summary_bytes %llu\n", static_cast<unsigned long long>(info.bytes));
   }
+  // The repositories the list reads through; no request is made.
+  w.api = std::make_unique<api::FolvanApi>(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  w.files = std::make_unique<repository::FileRepository>(*w.api, *w.db);
+  w.shelves = std::make_unique<repository::ShelvesRepository>(*w.api, *w.db);
+  // The match file: among the first 300 sales of apartments, the one with the most counterparts
+  // (each has a handful: a price band of 20 % and one or two of 60 districts).
+  {
+    auto candidates = w.db->obxStore()
+                          .box<File>()
+                          .query(localdb::File_.tradeType.equals(1) & localdb::File_.propertyType.equals(50) &
+                                 localdb::File_.recycleBin.equals(false) & localdb::File_.draft.equals(false))
+                          .build();
+    candidates.limit(300);
+    std::size_t most = 0;
+    std::optional<File> best;
+    for (const File& candidate : candidates.find()) {
+      w.matchFile = candidate;
+      if (const std::size_t n = storeMatchPage().ids.size(); !best || n > most) {
+        most = n;
+        best = candidate;
+      }
+    }
+    w.matchFile = best;
+  }
   fillSql(w);
+  if (!sameListAnswers()) {
+    std::fprintf(stderr, "the store and SQLite list differently\n");
+    return 1;
+  }
   if (!sameAnswers()) {
     std::fprintf(stderr, "the store and SQLite answer differently\n");
     return 1;
@@ -610,6 +1016,11 @@ int main(int argc, char** argv) {
     const double sql = reporter.median(std::string("BM_Sql") + benchmarkName);
     if (store > 0 && pass > 0) std::printf("ratio %s %.2f\n", name, store / pass);
     if (store > 0 && sql > 0) std::printf("ratio %s_vs_sqlite %.2f\n", name, store / sql);
+  }
+  for (const ListCase& c : kListCases) {
+    const double store = reporter.median(std::string("BM_") + c.name);
+    const double sql = reporter.median(std::string("BM_Sql_") + c.name);
+    if (store > 0 && sql > 0) std::printf("ratio %s_vs_sqlite %.2f\n", c.name, store / sql);
   }
   w.db.reset();
   return 0;

@@ -1,4 +1,4 @@
-// The first full download of an agency of 20,000 files from the server double, on the download
+// The first full download of an agency of 20,000 files (FOLVAN_BENCH_FILES) from the server double, on the download
 // worker into a fresh store, set against fetching the same pages (count, every kind page by
 // page, the synchronisation) without storing anything.
 //
@@ -9,8 +9,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -25,38 +23,15 @@
 #include "api/folvan_api.h"
 #include "api/initial_api.h"
 #include "app/initial/first_download_worker.h"
-#include "local_database/api/account_db_api.h"
-#include "local_database/entities/user.h"
-#include "local_database/folvan_database.h"
-#include "testsupport/dev_server_world.h"
+
+#include "bench_size.h"
+#include "bench_world.h"
 
 namespace {
 
-constexpr int kFiles = 20'000;
+const int kFiles = bench::benchFiles(20'000);
 
-struct Agency {
-  std::unique_ptr<testsupport::DevServerWorld> world;
-  std::string accountId;
-  std::string accessToken;
-  std::string refreshToken;
-};
-Agency* agency = nullptr;
-
-// A data directory whose store holds the signed-in agency manager and nothing else.
-std::unique_ptr<QTemporaryDir> signedInDirectory() {
-  auto dir = std::make_unique<QTemporaryDir>();
-  localdb::FolvanDatabase db(dir->path());
-  db.init();
-  localdb::User manager;
-  manager.serverId = agency->accountId;
-  manager.userType = localdb::UserType::user;
-  manager.current = true;
-  manager.loggedIn = true;
-  manager.accessToken = agency->accessToken;
-  manager.refreshToken = agency->refreshToken;
-  localdb::AccountDbApi(db).saveUser(manager);
-  return dir;
-}
+bench::Agency* agency = nullptr;
 
 // Runs the worker to its end: the seconds from its start to its finish message, or nothing
 // when it did not finish.
@@ -96,14 +71,11 @@ QCoro::Task<bool> fetchAll(const api::InitialApi& initial, std::string access, s
   co_return synced.has_value();
 }
 
-double downloadSeconds = 0;
-double fetchSeconds = 0;
-
 // Each case times itself: the download from the worker's start to its finish message (the
 // fresh store is made beforehand), the fetch over all its requests.
 void BM_FirstDownload(benchmark::State& state) {
   for (auto _ : state) {
-    auto dir = signedInDirectory();
+    auto dir = agency->signedInDirectory();
     const std::optional<double> seconds = download(dir->path());
     if (!seconds) {
       state.SkipWithError("the download failed");
@@ -130,20 +102,6 @@ void BM_FetchOnly(benchmark::State& state) {
 BENCHMARK(BM_FirstDownload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_FetchOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
-// Keeps the mean real time of each case for the ratio line.
-class Reporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.iterations == 0) continue;
-      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-      if (run.benchmark_name().rfind("BM_FirstDownload", 0) == 0) downloadSeconds = seconds;
-      if (run.benchmark_name().rfind("BM_FetchOnly", 0) == 0) fetchSeconds = seconds;
-    }
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,22 +110,9 @@ int main(int argc, char** argv) {
   qputenv("FOLVAN_SECURE_STORE", "file");
   benchmark::Initialize(&argc, argv);
 
-  Agency made;
-  made.world = std::make_unique<testsupport::DevServerWorld>();
-  if (!made.world->ok()) {
-    std::fprintf(stderr, "no world of the server double: %s\n", qPrintable(made.world->error()));
-    return 1;
-  }
-    // The small fixture's agency, its files grown to 20,000.
-  const QJsonObject login = made.world->login(QStringLiteral("manager"));
-  made.accountId = login[QStringLiteral("account")][QStringLiteral("_id")].toString().toStdString();
-  made.accessToken = login[QStringLiteral("access_token")].toString().toStdString();
-  made.refreshToken = login[QStringLiteral("refresh_token")].toString().toStdString();
+  bench::Agency made;
+  if (!made.start(kFiles)) return 1;
   agency = &made;
-  const QByteArray bearer = QByteArray::fromStdString(made.accessToken);
-  const int seeded = made.world->call("GET", "v1/initial/property?page=1", {}, bearer)
-                         .json()[QStringLiteral("data")].toArray().size();
-  made.world->post(QStringLiteral("files"), QJsonObject{{QStringLiteral("count"), kFiles - seeded}});
 
   // One pass over every page first: the double's first answers over a grown agency are slow
   // (its code is not yet compiled hot), which would weigh on whichever case ran first.
@@ -179,10 +124,10 @@ int main(int argc, char** argv) {
     }
   }
 
-  Reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (downloadSeconds > 0 && fetchSeconds > 0)
-    std::printf("ratio first_download_vs_fetch %.2f\n", downloadSeconds / fetchSeconds);
+  bench::MeanTimes times;
+  benchmark::RunSpecifiedBenchmarks(&times);
+  if (times.of("BM_FirstDownload") > 0 && times.of("BM_FetchOnly") > 0)
+    std::printf("ratio first_download_vs_fetch %.2f\n", times.of("BM_FirstDownload") / times.of("BM_FetchOnly"));
   agency = nullptr;
   return 0;
 }

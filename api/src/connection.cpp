@@ -374,6 +374,37 @@ QCoro::Task<std::pair<Connection::Renewal, Connection::TokenPair>> Connection::p
 }
 
 QCoro::Task<std::optional<Json>> Connection::send(Path path, Request request) {
+  QCoro::Task<std::optional<Delivered>> sent = deliver(std::move(path), std::move(request), true);
+  std::optional<Delivered> delivered = co_await std::move(sent);
+  if (!delivered) co_return std::nullopt;
+  co_return std::move(delivered->json);
+}
+
+QCoro::Task<std::optional<QByteArray>> Connection::sendUndecoded(Path path, Request request) {
+  QCoro::Task<std::optional<Delivered>> sent = deliver(std::move(path), std::move(request), false);
+  std::optional<Delivered> delivered = co_await std::move(sent);
+  if (!delivered) co_return std::nullopt;
+  co_return std::move(delivered->body);
+}
+
+namespace {
+
+// What the envelope checks read of an answer left undecoded: its top-level status, timestamp
+// and message, once the whole text has passed the bounds of JSON input. Not an object (or
+// discarded) when the text is not one.
+Json envelopeOf(const QByteArray& body) {
+  const auto text = platform::JsonText::checked(std::string_view(body.constData(), body.size()));
+  if (!text) return Json(Json::value_t::discarded);
+  if (!text->isObject()) return nullptr;
+  Json envelope = Json::object();
+  for (const char* key : {"statusCode", "timestamp", "message"})
+    if (const auto value = text->member(key)) envelope[key] = value->decode();
+  return envelope;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<Connection::Delivered>> Connection::deliver(Path path, Request request, bool decode) {
   auto self = shared_from_this();
   const std::string& route = path.str();
   if (!path.ok()) {
@@ -442,7 +473,8 @@ QCoro::Task<std::optional<Json>> Connection::send(Path path, Request request) {
   }
   // The server's clock as this answer shows it, for the times it hands over to be stored.
   if (answer.serverDate) platform::server_clock::observe(*answer.serverDate);
-  Json json = platform::parseJsonInput(std::string_view(answer.body.constData(), answer.body.size()));
+  Json json = decode ? platform::parseJsonInput(std::string_view(answer.body.constData(), answer.body.size()))
+                     : envelopeOf(answer.body);
   if (!json.is_object()) {
     qCDebug(lcApi).noquote() << verb << url->path() << "answered no JSON object, or one nested too deep";
     fail();
@@ -470,7 +502,9 @@ QCoro::Task<std::optional<Json>> Connection::send(Path path, Request request) {
     timestamp = it->get<std::int64_t>();
   }
   if (!open && onTimestamp) guarded("timestamp", [&] { onTimestamp(timestamp); });
-  co_return json;
+  Delivered delivered{.json = std::move(json), .body = {}};
+  if (!decode) delivered.body = std::move(answer.body);
+  co_return delivered;
 }
 
 QCoro::Task<bool> Connection::renewTokens(std::string accessToken, std::string refreshToken) {

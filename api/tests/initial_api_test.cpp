@@ -124,4 +124,39 @@ TEST_F(InitialApiTest, SyncAsksForTheChangesAfterItsTime) {
   EXPECT_TRUE(stamps.empty());
 }
 
+
+// The synchronisation reads its answer undecoded: whatever answer it is given, it must accept and
+// refuse what the decoded request does, and its text must decode to the same value.
+TEST_F(InitialApiTest, AnUndecodedSyncAnswerIsCheckedAsTheDecodedOne) {
+  const InitialApi initial = api->initialApi();
+  struct Case {
+    const char* name;
+    QString body;
+    bool answered;
+  };
+  const Case cases[] = {
+      {"spaces and escapes", QStringLiteral(R"( { "statusCode" : 200 , "data" : { "properties" : [ {"_id": "a\"]}\u0041"} ] }, "timestamp" : 5 } )"), true},
+      {"no envelope fields", QStringLiteral(R"({"data":{"note":[]}})"), true},
+      {"error in the envelope", QStringLiteral(R"({"statusCode":422,"message":"نه","data":{}})"), false},
+      {"status as text", QStringLiteral(R"({"statusCode":"200","data":{}})"), false},
+      {"timestamp as text", QStringLiteral(R"({"data":{},"timestamp":"5"})"), false},
+      {"timestamp under an escaped key", QStringLiteral(R"({"data":{},"\u0074imestamp":"5"})"), false},
+      {"timestamp as a list", QStringLiteral(R"({"data":{},"timestamp":[5]})"), false},
+      {"the last of a repeated key", QStringLiteral(R"({"timestamp":"x","data":{},"timestamp":7})"), true},
+      {"cut short", QStringLiteral(R"({"data":{"note":[)"), false},
+      {"not an object", QStringLiteral(R"([{"data":{}}])"), false},
+      {"nested too deep", QStringLiteral("{\"data\":") + QString(70, u'[') + QString(70, u']') + u'}', false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.del(QStringLiteral("faults"));
+    fault({{"path", "initial/sync"}, {"status", 200}, {"body", c.body}});
+    const auto decoded = await(initial.sync(access, refresh, 0));
+    const auto text = await(initial.syncUndecoded(access, refresh, 0));
+    EXPECT_EQ(bool(decoded), c.answered);
+    ASSERT_EQ(bool(text), c.answered);
+    if (text) EXPECT_EQ(Json::parse(text->toStdString()), *decoded);
+  }
+}
+
 }  // namespace

@@ -30,6 +30,7 @@
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
+#include "app/file/list/model/file_list_open_model.h"
 #include "local_database/api/file_db_api.h"
 #include "local_database/folvan_database.h"
 #include "repository/account_repository.h"
@@ -409,6 +410,9 @@ TEST_F(TaskbarWorld, TheThreeSearchModes) {
   EXPECT_EQ(all.at("page_title"), "نتایج جستجو \"ولیعصر\"");
   EXPECT_EQ(all.at("filters").at(0).at("key"), "quick_search");
   EXPECT_EQ(all.at("filters").size(), 2u);
+  ASSERT_TRUE(app::FileListOpenModel::fromJsonText(windowQuery(last(), "query")));
+  EXPECT_EQ(app::FileListOpenModel::fromJsonText(windowQuery(last(), "query"))->pageType(),
+            app::FileListPageType::filtered);
 
   // "شناسه": the manual-code list.
   bar->setSearchMode("شناسه");
@@ -420,6 +424,7 @@ TEST_F(TaskbarWorld, TheThreeSearchModes) {
   EXPECT_EQ(manual.at("filters").size(), 3u);
   EXPECT_EQ(manual.at("filters").at(0).at("key"), "code.manual");
   EXPECT_EQ(manual.at("remove_when_delete"), false);
+  ASSERT_TRUE(app::FileListOpenModel::fromJsonText(windowQuery(last(), "query")));
 
   // "کد": the file itself; Persian digits in the history find it too.
   bar->setSearchMode("کد");

@@ -5,18 +5,23 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/dialog/common_dialogs.h"
 #include "app/common/dialog/f_date_picker.h"
 #include "app/common/widget/f_input_view.h"
+#include "app/common/widget/fab_menu.h"
+#include "app/file/create/file_open_model.h"
 #include "app/common/widget/form_toggle_view.h"
 #include "common_typing.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/statics.h"
 #include "app/common/widget/f_action_bar.h"
 #include "app/common/widget/f_button.h"
+#include "app/file/list/model/file_list_open_model.h"
 #include "app/folvan/folvan_color_list.h"
 #include "app/folvan/folvan_filter_dialog.h"
 #include "app/folvan/folvan_item.h"
@@ -303,6 +308,10 @@ TEST_F(FolvanPageTest, TilesLeadToTheirPagesAndTheMenuClosesAloneOnBack) {
   QTest::mouseClick(binder, Qt::LeftButton, {}, binder->rect().center());
   ASSERT_TRUE(repotest::waitFor([&] { return !pushed().isEmpty(); }));
   EXPECT_TRUE(pushed().last().startsWith(QStringLiteral("/main/file_list?query=")));
+  const auto opened = app::FileListOpenModel::fromJsonText(
+      QUrlQuery(QUrl(pushed().last())).queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded));
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->pageType(), app::FileListPageType::folvan);
   router->pop();
   EXPECT_TRUE(repotest::waitFor([&] { return log->count("FolvanRefreshItem") == before + 1; }));
 
@@ -329,6 +338,25 @@ TEST_F(FolvanPageTest, TilesLeadToTheirPagesAndTheMenuClosesAloneOnBack) {
   QTest::mouseClick(colours->content(), Qt::LeftButton, {}, colours->binderRect(5).center().toPoint());
   ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == FolvanStatus::normal; }));
   EXPECT_TRUE(tileOf(5));
+}
+
+TEST_F(FolvanPageTest, TheQuickMenuOpensTheFileEditorForANewFileOrRequest) {
+  ASSERT_NO_FATAL_FAILURE(openPage());
+  ASSERT_NE(page->fabMenu(), nullptr);
+  for (const auto& [index, type] : {std::pair{0, app::FilePageType::fileCreate}, std::pair{1, app::FilePageType::requestCreate}}) {
+    page->fabMenu()->setExpanded(true);
+    const auto items = page->fabMenu()->panel()->findChildren<QAbstractButton*>(QStringLiteral("fabMenuItem"));
+    ASSERT_GT(items.size(), index);
+    const int before = router->depth();
+    items[index]->click();
+    ASSERT_EQ(router->depth(), before + 1) << index;
+    const auto [path, query] = app::splitLocation(router->locations().last());
+    EXPECT_EQ(path, QStringLiteral("/main/file"));
+    const std::optional<app::FileOpenModel> model = app::FileOpenModel::fromJson(query.value(QStringLiteral("query")));
+    ASSERT_TRUE(model) << query.value(QStringLiteral("query")).toStdString();
+    EXPECT_EQ(model->pageType, type);
+    router->pop();
+  }
 }
 
 TEST_F(FolvanPageTest, AMenuOfThreeEntriesOnASmallWindowGoesBelowOrAboveTheTile) {

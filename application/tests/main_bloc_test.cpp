@@ -95,15 +95,6 @@ class MainBlocTest : public mainshelves::SignedInScreen {
   }
 
   // The signed-in manager lives in a stored city, as a completed profile does.
-  void giveCity() {
-    ASSERT_TRUE(repotest::await(app->accountRepository().initCities()));
-    const auto cities = app->accountRepository().getCities();
-    ASSERT_FALSE(cities.empty());
-    localdb::User user = *app->accountRepository().getCurrentUser();
-    user.city.setTarget(cities.front());
-    app->folvanDatabase().getDao<localdb::UserDao>().save(user);
-    app->folvanDatabase().setCurrentUser();
-  }
   void removeStoredShelves() {
     localdb::ShelvesDbApi shelves(app->folvanDatabase());
     shelves.removeShelves(repotest::kSaleShelf);

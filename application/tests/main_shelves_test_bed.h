@@ -20,6 +20,9 @@
 #include "app/app/routes.h"
 #include "app/common/util/statics.h"
 #include "folvan_test_fixture.h"
+#include "local_database/dao/user_dao.h"
+#include "local_database/folvan_database.h"
+#include "repository/account_repository.h"
 #include "repository/application_repository.h"
 #include "repository/initial_repository.h"
 #include "repository_test_bed.h"
@@ -88,6 +91,16 @@ class SignedInScreen : public repotest::SignedInRepository {
     return locations;
   }
   QStringList shownToasts() const { return toasts(window.get()); }
+  // The signed-in user gets the first stored city (the small world's manager has none).
+  void giveCity() {
+    ASSERT_TRUE(repotest::await(app->accountRepository().initCities()));
+    const auto cities = app->accountRepository().getCities();
+    ASSERT_FALSE(cities.empty());
+    localdb::User user = *app->accountRepository().getCurrentUser();
+    user.city.setTarget(cities.front());
+    app->folvanDatabase().getDao<localdb::UserDao>().save(user);
+    app->folvanDatabase().setCurrentUser();
+  }
 
   std::unique_ptr<QWidget> window;
   QPointer<app::Router> router;

@@ -2,6 +2,7 @@
 // shelves and announcement tiles of a signed-in world, the day/night switch, and the pictures
 // of the screen in day and night mode (<build>/application/widget-shots/main_*.png).
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include "app/app/routes.h"
 #include "app/app/window_manager_taskbar.h"
@@ -19,7 +21,10 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/widget/badged_view.h"
 #include "app/common/widget/f_scaffold.h"
+#include "app/common/widget/fab_menu.h"
 #include "app/common/widget/lottie_view.h"
+#include "app/file/create/file_open_model.h"
+#include "app/file/list/model/file_list_open_model.h"
 #include "app/main/main_view.h"
 #include "app/main/shelf_wall.h"
 #include "local_database/config.h"
@@ -378,6 +383,58 @@ TEST_F(MainViewTest, DrawerItemsOpenTheirPages) {
   body->onDrawerClicked(8);
   QStringList last = pushed().mid(pushed().size() - 2);
   EXPECT_EQ(last, (QStringList{"/main/district", "/main/settings"}));
+}
+
+TEST_F(MainViewTest, TheQuickMenuOpensTheFileEditorForANewFileOrRequest) {
+  ASSERT_TRUE(open());
+  app::FabMenu* menu = page->body()->quickMenu();
+  ASSERT_NE(menu, nullptr);
+  for (const auto& [index, type] : {std::pair{0, app::FilePageType::fileCreate}, std::pair{1, app::FilePageType::requestCreate}}) {
+    menu->setExpanded(true);
+    const auto items = menu->panel()->findChildren<QAbstractButton*>(QStringLiteral("fabMenuItem"));
+    ASSERT_GT(items.size(), index);
+    const int before = router->depth();
+    items[index]->click();
+    ASSERT_EQ(router->depth(), before + 1) << index;
+    const auto [path, query] = app::splitLocation(pushed().last());
+    EXPECT_EQ(path, QStringLiteral("/main/file"));
+    const std::optional<app::FileOpenModel> model = app::FileOpenModel::fromJson(query.value(QStringLiteral("query")));
+    ASSERT_TRUE(model) << query.value(QStringLiteral("query")).toStdString();
+    EXPECT_EQ(model->pageType, type);
+    router->pop();
+  }
+}
+
+TEST_F(MainViewTest, FileListItemsOpenTheListWithAnArgumentItReads) {
+  ASSERT_TRUE(open());
+  app::MainBody* body = page->body();
+  struct Case {
+    std::function<void()> tap;
+    const char* firstFilter;
+    std::optional<std::int64_t> trade;
+  };
+  const std::vector<Case> cases = {
+      {[&] { body->onDrawerClicked(4); }, "agent_ref", std::nullopt},
+      {[&] { body->onDrawerClicked(5); }, "status.pin", std::nullopt},
+      {[&] { body->onDrawerClicked(6); }, "draft", std::nullopt},
+      {[&] { body->onBarSlot(app::MainActionBar::rentDue); }, "date", 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstFilter);
+    const int before = int(pushed().size());
+    c.tap();
+    ASSERT_TRUE(repotest::waitFor([&] { return int(pushed().size()) > before; }));
+    const QUrl location(pushed().last());
+    EXPECT_EQ(location.path(), QStringLiteral("/main/file_list"));
+    const auto model =
+        app::FileListOpenModel::fromJsonText(QUrlQuery(location).queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded));
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->pageType(), app::FileListPageType::filtered);
+    ASSERT_FALSE(model->filters.empty());
+    EXPECT_EQ(model->filters.front().key(), c.firstFilter);
+    EXPECT_EQ(model->tradeType, c.trade);
+    router->pop();
+  }
 }
 
 TEST_F(MainViewTest, EveryDrawerItemCanBeReachedAndOnATallWindowAllShowWhole) {

@@ -94,9 +94,23 @@ test('expiring access tokens and rotating refresh tokens', async (t) => {
 });
 
 test('short token life from the world options', async (t) => {
-  const w = await startWorld(t, { tokenTtlMs: 150 });
-  const me = await login(w, 'manager');
-  assert.equal((await api(w, 'POST', 'v1/auth/web-login', {}, me.access_token)).status, 200);
-  await new Promise((r) => setTimeout(r, 200));
+  const ttl = 300;
+  const w = await startWorld(t, { tokenTtlMs: ttl });
+  // Accepted while young. On a loaded machine the first call may come after the token's life: a
+  // refusal counts only then, and the sign-in is tried again.
+  let me;
+  let signedInAt;
+  for (let attempt = 0; ; attempt += 1) {
+    const before = Date.now();
+    me = await login(w, 'manager');
+    signedInAt = Date.now();
+    const status = (await api(w, 'POST', 'v1/auth/web-login', {}, me.access_token)).status;
+    if (status === 200) break;
+    assert.equal(status, 401);
+    assert.ok(Date.now() - before >= ttl, 'refused before its time');
+    assert.ok(attempt < 20, 'never answered within the token life');
+  }
+  // Refused once its life has surely passed (it began before the sign-in answered).
+  await new Promise((r) => setTimeout(r, Math.max(0, signedInAt + ttl + 20 - Date.now())));
   assert.equal((await api(w, 'POST', 'v1/auth/web-login', {}, me.access_token)).status, 401);
 });

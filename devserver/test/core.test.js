@@ -4,6 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { startWorld, api, login } = require('../testkit/helpers');
 const { Manager } = require('../src/core/manager');
+const { World } = require('../src/core/world');
 
 test('bad input gives 400 and 404 envelopes, and the world keeps serving', async (t) => {
   const w = await startWorld(t);
@@ -131,4 +132,16 @@ test('the manager starts and stops worlds on their own ports', async (t) => {
   assert.equal(del.status, 200);
   await assert.rejects(fetch(a.endpoint + '__test/info'));
   assert.equal((await (await fetch(m.url + '__test/worlds')).json()).length, 1);
+});
+
+test('a demo world made with demoFiles n holds the first n of the demo files; other counts are refused', async (t) => {
+  const files = (w) => w.store.list('property', w.fixture.logins[0].user_id);
+  const whole = files(new World({ fixture: 'demo' }));
+  assert.equal(whole.length, 2000);
+  const few = files(new World({ fixture: 'demo', demoFiles: 40 }));
+  assert.deepEqual(few, whole.slice(0, 40));
+  assert.equal(files(new World({ fixture: 'demo', demoFiles: 0 })).length, 0);
+  for (const bad of [-1, 2001, 1.5, '40']) {
+    assert.throws(() => new World({ fixture: 'demo', demoFiles: bad }), /demoFiles/, String(bad));
+  }
 });

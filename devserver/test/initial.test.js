@@ -100,3 +100,49 @@ test('a page fault fails that page of that kind only, as often as asked', async 
     assert.equal((await api(w, 'POST', '__test/initial/page-faults', bad)).status, 400, JSON.stringify(bad));
   }
 });
+
+test('files added without their change log are served by the pages but left out of sync; codes follow on', async (t) => {
+  const w = await startWorld(t);
+  const manager = await login(w, 'manager');
+  const T = (await api(w, 'GET', 'v1/initial/sync?timestamp=0', undefined, manager.access_token)).body.timestamp;
+  const quiet = (await api(w, 'POST', '__test/files', { count: 600, log: false })).body;
+  const logged = (await api(w, 'POST', '__test/files', { count: 2 })).body;
+  assert.equal((await api(w, 'POST', '__test/files', { count: 1, log: 'no' })).status, 400);
+  const d = (await api(w, 'GET', `v1/initial/sync?timestamp=${T}`, undefined, manager.access_token)).body.data;
+  assert.deepEqual(d.properties.map((p) => p._id).sort(), [...logged].sort());
+
+  const pages = [];
+  for (let page = 1; page <= 2; page += 1) {
+    pages.push(...(await api(w, 'GET', `v1/initial/property?page=${page}`, undefined, manager.access_token)).body.data);
+  }
+  const ids = new Set(pages.map((f) => f._id));
+  assert.ok([...quiet, ...logged].every((id) => ids.has(id)));
+  // The agency's seeded files hold codes 1001 to 1005 (1006 is another agency's): the added
+  // ones go on from there, once each.
+  const codes = pages.map((f) => f.code.auto).sort((a, b) => a - b);
+  assert.equal(new Set(codes).size, codes.length);
+  assert.equal(codes[codes.length - 1], 1005 + 602);
+});
+
+test('pages served from a kept list follow every change of the records', async (t) => {
+  const w = await startWorld(t);
+  const manager = await login(w, 'manager');
+  const agent = await login(w, 'agentNone');
+  const page = async (who) => (await api(w, 'GET', 'v1/initial/property?page=1', undefined, who.access_token)).body.data;
+  const before = await page(manager);
+  const agentBefore = await page(agent);
+  // Another member's private file is not on the agent's list.
+  assert.ok(before.some((f) => f._id === '5e0000000000000000001003'));
+  assert.ok(!agentBefore.some((f) => f._id === '5e0000000000000000001003'));
+
+  const created = await api(w, 'POST', 'v1/property', { trade_ref: 1, type: 50, info: { desc: 'نو' } }, manager.access_token);
+  await api(w, 'PUT', 'v1/property/label', { property_id: '5e0000000000000000001001', type: 1 }, manager.access_token);
+  await api(w, 'PUT', 'v1/property/die', { property_ids: ['5e0000000000000000001002'], type: true }, manager.access_token);
+  const after = await page(manager);
+  const ids = after.map((f) => f._id);
+  assert.ok(ids.includes(created.body.data._id));
+  assert.ok(!ids.includes('5e0000000000000000001002'));
+  assert.equal(after.find((f) => f._id === '5e0000000000000000001001').label, 1);
+  const count = (await api(w, 'GET', 'v1/initial/count', undefined, manager.access_token)).body.data.count;
+  assert.ok(count > 0);
+});

@@ -26,14 +26,16 @@ async function startWorld(t, options = {}) {
 }
 
 // REST call: api(w, 'POST', 'v1/note', body, token) -> {status, body, headers}. Sent with node's
-// http client, so a GET may carry a JSON body as the program's requests do.
+// http client, so a GET may carry a JSON body as the program's requests do. Each call on a
+// connection of its own: node's shared agent keeps connections alive, and on a loaded machine a
+// call could go out on one the world was just closing after its keep-alive time (ECONNRESET).
 function api(w, method, path, body, token) {
   const headers = { 'content-type': 'application/json' };
   if (token !== undefined) headers.authorization = 'Bearer ' + token;
   const payload = body === undefined ? (method === 'GET' || method === 'HEAD' ? null : '{}') : JSON.stringify(body);
   if (payload !== null) headers['content-length'] = Buffer.byteLength(payload);
   return new Promise((resolve, reject) => {
-    const req = http.request(w.base + path.replace(/^\//, ''), { method, headers }, (res) => {
+    const req = http.request(w.base + path.replace(/^\//, ''), { method, headers, agent: false }, (res) => {
       const chunks = [];
       res.on('data', (c) => chunks.push(c));
       res.on('end', () => {

@@ -288,6 +288,28 @@ TEST_F(SyncTest, AFailurePartWayKeepsTheKindsBeforeItAndTheOldTime) {
   }
 }
 
+// A delta arrives as text, its kinds in any order and spaced as the server likes: applied from
+// that text it gives the store its built form gives, kind after kind in their own order.
+TEST_F(SyncTest, ADeltaReadFromItsTextInAnyOrderIsAppliedAsItsBuiltForm) {
+  const Json built = fullDelta();
+  Json reordered = Json::object();
+  reordered["timestamp"] = built.at("timestamp");
+  Json data = Json::object();
+  const Json& kinds = built.at("data");
+  for (auto it = kinds.rbegin(); it != kinds.rend(); ++it) data[it.key()] = it.value();
+  reordered["data"] = data;
+  api().syncText(std::string_view(reordered.dump(2)));
+  const auto once = counts();
+  const Json full = dao().toJson(stored("f-full"));
+  EXPECT_EQ(stored("f-full").notes.size(), 1u) << "the note found its file, stored in an earlier kind";
+  EXPECT_EQ(account().updatedDate, built.at("timestamp").get<int64_t>());
+  api().sync(built);
+  EXPECT_EQ(counts(), once);
+  EXPECT_EQ(dao().toJson(stored("f-full")), full);
+
+  EXPECT_THROW(api().syncText(std::string_view(R"({"data":{"agent":[)")), JsonTypeError);
+}
+
 TEST_F(SyncTest, SyncNeedsASignedInUser) {
   signIn(nullptr);
   EXPECT_THROW(api().sync(delta(1)), std::runtime_error);

@@ -383,11 +383,14 @@ bool textSearchIds(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNode&
     std::vector<int64_t> ids = textCandidates(s, txn, e, ix, slices);
     if (ids.size() * 2 > total) return false;
     // The bits of a removed record are cleared with it: a candidate without a record is a
-    // damaged block (one moved to other ids would hide its own records' matches).
-    for (int64_t id : ids) {
-      if (!recordExists(txn, e, id)) {
-        derivedDamage(s, "the text index of " + e.model->name + " names object " + std::to_string(id) +
-                             ", which is not stored");
+    // damaged block (one moved to other ids would hide its own records' matches). The summary
+    // of the records, where one is kept, knows every stored id.
+    if (!summaryHoldsIds(s, txn, e, ids)) {
+      for (int64_t id : ids) {
+        if (!recordExists(txn, e, id)) {
+          derivedDamage(s, "the text index of " + e.model->name + " names object " + std::to_string(id) +
+                               ", which is not stored");
+        }
       }
     }
     out.insert(out.end(), ids.begin(), ids.end());
@@ -396,15 +399,27 @@ bool textSearchIds(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNode&
   return false;
 }
 
+struct DeferredCheck;
+void indexCandidates(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNode& root,
+                     uint64_t total, Candidates& candidates, LookupCache* cache = nullptr,
+                     std::vector<DeferredCheck>* deferred = nullptr);
+
 // The ids a disjunction may hold, when an index answers each of its alternatives: equalities
-// on an index and searches in a text index (the same search over several texts of one index
-// is read once).
+// on an index, searches in a text index (the same search over several texts of one index
+// is read once) and conjunctions that indexes narrow (the lists of several binders at once).
 bool disjunctionIds(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNode& root,
                     uint64_t total, std::vector<int64_t>& out) {
   std::vector<std::pair<const TextIndexInfo*, std::string>> searched;
   for (const auto& c : root.children) {
     if (auto key = equalityKey(e, c)) {
       indexLookup(txn, *key->first, key->second, out);
+      continue;
+    }
+    if (c.op == Op::And) {
+      Candidates narrowed;
+      indexCandidates(s, txn, e, c, total, narrowed);
+      if (narrowed.all) return false;
+      out.insert(out.end(), narrowed.ids.begin(), narrowed.ids.end());
       continue;
     }
     if (c.op != Op::StringContains || !c.property) return false;
@@ -436,8 +451,8 @@ struct DeferredCheck {
 };
 
 void indexCandidates(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNode& root,
-                     uint64_t total, Candidates& candidates, LookupCache* cache = nullptr,
-                     std::vector<DeferredCheck>* deferred = nullptr) {
+                     uint64_t total, Candidates& candidates, LookupCache* cache,
+                     std::vector<DeferredCheck>* deferred) {
   if (root.op == Op::Or) {
     std::vector<int64_t> ids;
     if (disjunctionIds(s, txn, e, root, total, ids)) candidates.intersect(std::move(ids));
@@ -569,6 +584,8 @@ struct Prepared {
   std::vector<LinkFilter> filters;
   bool none = false;  // no record can match
   std::vector<SummarySortKey> keys;  // from the summary: the order value of each candidate
+  // The candidates are exactly the matches: the summary read the whole condition, no links.
+  bool exact = false;
   // Index keys whose entries among the candidates the reader checks (`defer` asked for it);
   // those that are not candidates are checked already.
   std::vector<DeferredCheck> deferred;
@@ -612,7 +629,9 @@ Prepared prepare(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<
     // A binder's own group, filtered in memory: only the records that may match are read.
     std::vector<int64_t> ids;
     std::vector<SummarySortKey> keys;
-    if (summaryCandidates(s, e, *condition->source, ids, order ? order->id.id : 0, &keys)) {
+    bool exact = false;
+    if (summaryCandidates(s, e, *condition->source, ids, order ? order->id.id : 0, &keys, &exact)) {
+      p.exact = exact && links.empty();
       if (!keys.empty()) summaryIds = ids;
       p.keys = std::move(keys);
       p.candidates.intersect(std::move(ids));
@@ -622,7 +641,9 @@ Prepared prepare(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<
       }
     }
   }
-  if (condition) {
+  // Candidates that are exactly the matches leave the indexes nothing to narrow (nor entries
+  // to check).
+  if (condition && !p.exact) {
     indexCandidates(s, txn, e, *condition, stat.ms_entries, p.candidates, cache, defer ? &p.deferred : nullptr);
     // The entries that did not become candidates are not read by the reader: checked here.
     for (DeferredCheck& d : p.deferred) {
@@ -799,47 +820,50 @@ int compareSummaryKeys(const SummarySortKey& a, const SummarySortKey& b, Propert
   return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
 }
 
-// The first `wanted` matches of a query with one sort key that no index walks, read in the order
-// the entity's summary gives its candidates, as the sort would put them (equal keys in store
-// order). False, with every match collected unsorted, when the summary cannot give that order
-// or the candidates are few enough to read and sort.
-bool readInSummaryOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t wanted,
-                        std::vector<Match>& out) {
+// The first `wanted` matches of a query with one sort key, read in the order the entity's
+// summary gives its candidates, as the sort would put them (equal keys in store order). When the
+// candidates are exactly the matches, the first `offset` are passed over unread (`skipped`).
+void readInSummaryOrder(MDB_txn* txn, const CompiledQuery& q, const Prepared& p, uint64_t offset,
+                        uint64_t wanted, std::vector<Match>& out, uint64_t& skipped) {
   const COrder& order = q.orders.front();
   EntityInfo& e = *q.entity;
-  const Prepared p = prepare(s, txn, e, q.condition, q.links, nullptr, order.property);
-  if (p.none) return true;
-  const auto keep = [&](int64_t id, const uint8_t* data, std::size_t size) {
-    if (accepts(p, q.condition, CheckedView(e, id, data, size))) out.push_back(Match{id, data, size});
-    return true;
-  };
-  if (p.candidates.all || p.keys.size() != p.candidates.ids.size() ||
-      p.candidates.ids.size() <= 8 * wanted) {
-    scan(txn, e, p.candidates.all, p.candidates.ids, keep);
-    return false;
-  }
   const auto& ids = p.candidates.ids;
   std::vector<uint32_t> positions(ids.size());
   for (uint32_t i = 0; i < positions.size(); ++i) positions[i] = i;
-  std::sort(positions.begin(), positions.end(), [&](uint32_t a, uint32_t b) {
+  const auto before = [&](uint32_t a, uint32_t b) {
     const int c = compareSummaryKeys(p.keys[a], p.keys[b], order.property->type);
     if (c != 0) return order.descending ? c > 0 : c < 0;
     return a < b;  // ids ascend: equal keys keep store order
-  });
-  for (uint32_t at : positions) {
-    MDB_val v;
-    if (!getRaw(txn, e, ids[at], &v)) continue;
-    keep(ids[at], static_cast<const uint8_t*>(v.mv_data), v.mv_size);
-    if (out.size() >= wanted) break;
+  };
+  if (p.exact && wanted < positions.size()) {
+    // Exactly the matches: only the page's own need their places.
+    std::partial_sort(positions.begin(), positions.begin() + static_cast<std::ptrdiff_t>(wanted), positions.end(),
+                      before);
+    positions.resize(wanted);
+  } else {
+    std::sort(positions.begin(), positions.end(), before);
   }
-  return true;
+  std::size_t at = 0;
+  if (p.exact) {
+    skipped = std::min<uint64_t>(offset, positions.size());
+    at = skipped;
+  }
+  for (; at < positions.size() && skipped + out.size() < wanted; ++at) {
+    MDB_val v;
+    const int64_t id = ids[positions[at]];
+    if (!getRaw(txn, e, id, &v)) continue;
+    const auto* data = static_cast<const uint8_t*>(v.mv_data);
+    if (accepts(p, q.condition, CheckedView(e, id, data, v.mv_size))) out.push_back(Match{id, data, v.mv_size});
+  }
 }
 
-// The first `wanted` matches of a query with one sort key, read by walking that key's index
-// in order; false when the index cannot give the query's order or the candidates are few
-// enough to read and sort.
-bool walkInOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t wanted,
-                 std::vector<Match>& out) {
+// The first `wanted` matches of a query with one sort key, read in that key's order: from the
+// summary's values of the candidates, or by walking the key's index; false, with every match
+// collected unsorted, when neither gives the order or the candidates are few enough to read and
+// sort. Matches the query is known to hold without reading them are passed over unread, up to
+// `offset` of them (`skipped`).
+bool walkInOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t offset, uint64_t wanted,
+                 std::vector<Match>& out, uint64_t& skipped) {
   if (wanted == 0 || q.orders.size() != 1) return false;
   const COrder& order = q.orders.front();
   EntityInfo& e = *q.entity;
@@ -852,12 +876,19 @@ bool walkInOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t wa
   MDB_stat stat;
   check(mdb_stat(txn, e.dbi, &stat), "count records");
   walkable = walkable && indexEntries(txn, *ix) == stat.ms_entries;
-  if (!walkable) return e.summary && readInSummaryOrder(s, txn, q, wanted, out);
-  const Prepared p = prepare(s, txn, e, q.condition, q.links);
+  if (!walkable && !e.summary) return false;
+  const Prepared p = prepare(s, txn, e, q.condition, q.links, nullptr, e.summary ? order.property : nullptr);
   if (p.none) return true;
-  if (!p.candidates.all && p.candidates.ids.size() <= 8 * wanted) {
+  const bool few = !p.candidates.all && p.candidates.ids.size() <= 8 * wanted;
+  const bool summaryOrder = !p.candidates.all && !p.keys.empty() && p.keys.size() == p.candidates.ids.size();
+  if (summaryOrder && (few || !walkable)) {
+    // Sorting the summary's values in memory reads only the records of the page.
+    readInSummaryOrder(txn, q, p, offset, wanted, out, skipped);
+    return true;
+  }
+  if (!walkable || few) {
     // Reading a few candidates and sorting them is cheaper than walking the index.
-    scan(txn, e, false, p.candidates.ids, [&](int64_t id, const uint8_t* data, std::size_t size) {
+    scan(txn, e, p.candidates.all, p.candidates.ids, [&](int64_t id, const uint8_t* data, std::size_t size) {
       if (accepts(p, q.condition, CheckedView(e, id, data, size))) out.push_back(Match{id, data, size});
       return true;
     });
@@ -869,12 +900,16 @@ bool walkInOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t wa
           !std::binary_search(p.candidates.ids.begin(), p.candidates.ids.end(), id)) {
         continue;
       }
+      if (p.exact && skipped < offset) {
+        ++skipped;  // a match for certain, before the page
+        continue;
+      }
       MDB_val v;
       if (!getRaw(txn, e, id, &v)) continue;
       const auto* data = static_cast<const uint8_t*>(v.mv_data);
       if (accepts(p, q.condition, CheckedView(e, id, data, v.mv_size))) {
         out.push_back(Match{id, data, v.mv_size});
-        if (out.size() >= wanted) return false;
+        if (skipped + out.size() >= wanted) return false;
       }
     }
     return true;
@@ -887,7 +922,9 @@ std::vector<Match> run(StoreImpl& s, const CompiledQuery& q, uint64_t offset, ui
   MDB_txn* txn = currentTxn(s);
   const uint64_t wanted = limit ? offset + limit : 0;
   std::vector<Match> matches;
-  bool inOrder = walkInOrder(s, txn, q, wanted, matches);
+  uint64_t skipped = 0;  // matches before the page passed over unread
+  bool inOrder = walkInOrder(s, txn, q, offset, wanted, matches, skipped);
+  offset -= skipped;
   if (!inOrder && matches.empty()) {
     collect(s, txn, *q.entity, q.condition, q.links, q.orders.empty() ? wanted : 0, matches);
   }

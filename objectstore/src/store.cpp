@@ -698,6 +698,8 @@ bool recordGivesKey(const IndexInfo& index, const IndexKey& key, const uint8_t* 
 
 void checkIndexEntries(MDB_txn* txn, const IndexInfo& index, const uint8_t* key,
                        const std::vector<int64_t>& ids, std::size_t from) {
+  // The summary of the records holds the value of each: no record has to be read for it.
+  if (summaryGivesKeys(*index.entity->store, txn, *index.entity, {index.property}, key, 8, ids, from)) return;
   checkEntries(txn, *index.entity, index.property->name.c_str(), key, 8, ids, from,
                [&](const uint8_t* data, std::size_t size, std::string& out) {
                  IndexKey k;
@@ -864,6 +866,10 @@ void compositeLookup(MDB_txn* txn, const CompositeIndexInfo& index, const std::s
   check(rc, "read index");
   const std::size_t from = out.size();
   collectDups(cursor.c, v, out);
+  if (summaryGivesKeys(*index.entity->store, txn, *index.entity, index.properties,
+                       reinterpret_cast<const uint8_t*>(key.data()), key.size(), out, from)) {
+    return;
+  }
   const std::string name = std::to_string(index.model->id.id);
   checkEntries(txn, *index.entity, name.c_str(), reinterpret_cast<const uint8_t*>(key.data()), key.size(),
                out, from, [&](const uint8_t* data, std::size_t size, std::string& have) {
@@ -1770,7 +1776,9 @@ Store::Store(const std::string& directory, const ModelDefinition& definition,
     // store before that check has passed. After a close that was not clean,
     // every record is read too, in a child process, and the tables derived
     // from the records are compared with them once the store is open.
+    detail::dropUnfinishedCreation(canonical);
     const bool exists = fs::exists(fs::path(canonical) / "data.mdb");
+    if (!exists) detail::markCreating(canonical);
     const bool walked = exists && !detail::closedCleanly(canonical);
     detail::checkDataFile(canonical);
     if (walked) detail::walkInChild(canonical, impl->model);
@@ -1792,6 +1800,7 @@ Store::Store(const std::string& directory, const ModelDefinition& definition,
     for (const char* name : {"data.mdb", "lock.mdb"}) {
       ::chmod((fs::path(canonical) / name).c_str(), 0600);
     }
+    if (!exists) detail::clearCreatingMark(canonical);
     detail::locateMap(*impl);
     detail::openTables(*impl, walked);
   } catch (const StoreError& e) {

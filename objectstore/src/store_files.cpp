@@ -32,6 +32,7 @@ constexpr const char* kLockFile = "store.lock";
 constexpr const char* kCleanMark = "clean.mark";
 constexpr const char* kDamageMark = "damage.mark";
 constexpr const char* kDataFile = "data.mdb";
+constexpr const char* kCreatingMark = "creating.mark";
 
 std::string pathIn(const std::string& directory, const char* name) {
   return (fs::path(directory) / name).string();
@@ -332,8 +333,51 @@ std::optional<std::string> damageFound(const std::string& directory) {
   return reason.empty() ? std::string("damage was found while it was open") : reason;
 }
 
+void markCreating(const std::string& directory) {
+  const std::string path = pathIn(directory, kCreatingMark);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    const int error = errno;
+    throw StoreError("cannot make the store in " + directory + ": " + errnoText(error), error);
+  }
+  ::fsync(fd);
+  ::close(fd);
+  syncDirectory(directory);
+}
+
+void clearCreatingMark(const std::string& directory) {
+  // The meta pages must be on the disk before the mark that excuses their absence goes.
+  const int fd = ::open(pathIn(directory, kDataFile).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+  if (::unlink(pathIn(directory, kCreatingMark).c_str()) != 0 && errno != ENOENT) {
+    const int error = errno;
+    throw StoreError("cannot make the store in " + directory + ": " + errnoText(error), error);
+  }
+  syncDirectory(directory);
+}
+
+bool dropUnfinishedCreation(const std::string& directory) {
+  if (!fs::exists(pathIn(directory, kCreatingMark))) return false;
+  const std::string data = pathIn(directory, kDataFile);
+  const int fd = ::open(data.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;  // nothing made yet
+  Meta m0, m1;
+  const bool whole = readMetas(fd, &m0, &m1);
+  ::close(fd);
+  // Meta pages written: the store was made, and is checked like any other.
+  if (whole) return false;
+  if (::unlink(data.c_str()) != 0) {
+    const int error = errno;
+    throw StoreError("cannot make the store in " + directory + " anew: " + errnoText(error), error);
+  }
+  return true;
+}
+
 void removeStoreFiles(const std::string& directory) {
-  for (const char* name : {kDataFile, "lock.mdb", kCleanMark, kDamageMark}) {
+  for (const char* name : {kDataFile, "lock.mdb", kCleanMark, kDamageMark, kCreatingMark}) {
     std::error_code ec;
     fs::remove(fs::path(directory) / name, ec);
     if (ec) throw StoreError("cannot remove the store files in " + directory + ": " + ec.message());

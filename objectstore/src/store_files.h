@@ -53,6 +53,13 @@ void markClean(const std::string& directory) noexcept;
 void markDamaged(const std::string& directory, const std::string& reason) noexcept;
 // What such a mark says, if the store has one.
 std::optional<std::string> damageFound(const std::string& directory);
+// A new store is marked, durably, before LMDB makes its data file and unmarked once the file
+// holds its meta pages (synced): a process killed in between leaves an empty data file that
+// never held a commit, which the next opening then makes anew instead of refusing it.
+void markCreating(const std::string& directory);
+void clearCreatingMark(const std::string& directory);
+// Whether the directory holds such an unfinished new store; if so its data file is removed.
+bool dropUnfinishedCreation(const std::string& directory);
 // Removes the store's files (data, LMDB lock, marks); the directory lock file stays.
 void removeStoreFiles(const std::string& directory);
 

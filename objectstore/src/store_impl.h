@@ -279,17 +279,27 @@ void summaryCount(StoreImpl& store, EntityInfo& e,
                   const std::vector<const ConditionNode*>& conditions,
                   std::vector<uint64_t>& counts, std::vector<bool>& answered);
 // The ids (ascending) of the rows that meet the parts of a condition the entity's summary can
-// read, when the condition picks its groups by equalities on all of their properties: a
-// superset of the records that meet the whole condition, read without touching a record.
-// False when the summary cannot answer in the calling thread's transaction.
+// read, when the condition picks its groups by equalities on all of their properties (or is a
+// disjunction of such conditions, each read on its own groups): a superset of the records that
+// meet the whole condition, read without touching a record, and exactly those records when
+// `exact` comes back true (the summary read every part). False when the summary cannot answer
+// in the calling thread's transaction.
 // With an order property the summary holds, also its value for each id (in the ids' order).
 struct SummarySortKey {
   bool null = true;
   int64_t i = 0;
   double d = 0;
 };
+// Whether the entity's summary, read in the calling thread's transaction `txn`, shows that every id of
+// ids[from..] (ascending) names a record whose values of `properties` (integers or flags it
+// holds) give `key`, as an index entry's check would read them from the records: false when it
+// cannot tell or finds one that does not, which the records then decide.
+bool summaryGivesKeys(StoreImpl& store, MDB_txn* txn, const EntityInfo& e, const std::vector<const ModelProperty*>& properties,
+                      const uint8_t* key, std::size_t keySize, const std::vector<int64_t>& ids, std::size_t from);
+// Whether the summary shows that every id names a stored record (false: the records decide).
+bool summaryHoldsIds(StoreImpl& store, MDB_txn* txn, const EntityInfo& e, const std::vector<int64_t>& ids);
 bool summaryCandidates(StoreImpl& store, EntityInfo& e, const ConditionNode& condition,
                        std::vector<int64_t>& ids, uint32_t orderProperty = 0,
-                       std::vector<SummarySortKey>* keys = nullptr);
+                       std::vector<SummarySortKey>* keys = nullptr, bool* exact = nullptr);
 
 }  // namespace objectstore::detail

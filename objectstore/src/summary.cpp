@@ -828,35 +828,59 @@ void summaryCount(StoreImpl& store, EntityInfo& e, const std::vector<const Condi
 
 bool summaryCandidates(StoreImpl& store, EntityInfo& e, const ConditionNode& condition,
                        std::vector<int64_t>& ids, uint32_t orderProperty,
-                       std::vector<SummarySortKey>* keys) {
+                       std::vector<SummarySortKey>* keys, bool* exact) {
   Summary& s = *e.summary;
+  if (exact) *exact = false;
   // Writes of this transaction that are not committed yet are not in the summary.
   if (inWriteTransaction(store)) return false;
   const uint64_t snapshot = mdb_txn_id(currentTxn(store));
   std::lock_guard lock(s.mutex);
   // Built by the counts; a page does not pay for a build of its own.
   if (s.retired || !s.built || snapshot < s.applied) return false;
-  std::vector<const ConditionNode*> parts;
-  if (condition.op == Op::And) {
-    for (const auto& c : condition.children) parts.push_back(c.get());
-  } else {
-    parts.push_back(&condition);
-  }
-  // The conjuncts the summary reads; the record itself answers the others.
-  SNode rest;
-  std::array<std::optional<int64_t>, 2> wanted;
-  for (const ConditionNode* part : parts) {
-    SNode n;
-    if (!s.compile(*part, n)) continue;
-    if (n.op == Op::IntEquals && n.column.kind == Kind::Part && !wanted[n.column.index]) {
-      wanted[n.column.index] = n.int1;
-      continue;
+  // One branch per alternative of a disjunction (the lists of several binders at once), else
+  // one for the whole condition: the groups it picks and the conjuncts the summary reads.
+  struct Branch {
+    std::array<std::optional<int64_t>, 2> wanted;
+    SNode rest;
+  };
+  std::vector<Branch> branches;
+  bool whole = true;  // every conjunct of every branch read here
+  const auto addBranch = [&](const ConditionNode& node) {
+    std::vector<const ConditionNode*> parts;
+    if (node.op == Op::And) {
+      for (const auto& c : node.children) parts.push_back(c.get());
+    } else {
+      parts.push_back(&node);
     }
-    rest.children.push_back(std::move(n));
+    Branch b;
+    for (const ConditionNode* part : parts) {
+      SNode n;
+      if (!s.compile(*part, n)) {
+        whole = false;  // the record itself answers it
+        continue;
+      }
+      if (n.op == Op::IntEquals && n.column.kind == Kind::Part) {
+        if (!b.wanted[n.column.index]) {
+          b.wanted[n.column.index] = n.int1;
+          continue;
+        }
+        if (*b.wanted[n.column.index] != n.int1) return true;  // two values: no group has both
+        continue;
+      }
+      b.rest.children.push_back(std::move(n));
+    }
+    // Without its groups picked, the walk would pass every row: the indexes do better.
+    for (std::size_t k = 0; k < s.partCount; ++k)
+      if (!b.wanted[k]) return false;
+    branches.push_back(std::move(b));
+    return true;
+  };
+  if (condition.op == Op::Or) {
+    for (const auto& c : condition.children)
+      if (!addBranch(*c)) return false;
+  } else if (!addBranch(condition)) {
+    return false;
   }
-  // Without its groups picked, the walk would pass every row: the indexes do better.
-  for (std::size_t k = 0; k < s.partCount; ++k)
-    if (!wanted[k]) return false;
   // The order property's column, when the summary holds one that sorts.
   std::optional<SNode> order;
   if (keys && orderProperty) {
@@ -867,13 +891,21 @@ bool summaryCandidates(StoreImpl& store, EntityInfo& e, const ConditionNode& con
     }
   }
   std::vector<std::pair<int64_t, SummarySortKey>> found;
+  std::vector<const SNode*> here;
   for (const Group& g : s.groups) {
-    bool skip = false;
-    for (std::size_t k = 0; k < 2; ++k)
-      if (wanted[k] && g.part[k] != wanted[k]) skip = true;
-    if (skip) continue;
+    here.clear();
+    for (const Branch& b : branches) {
+      bool skip = false;
+      for (std::size_t k = 0; k < 2; ++k)
+        if (b.wanted[k] && g.part[k] != b.wanted[k]) skip = true;
+      if (!skip) here.push_back(&b.rest);
+    }
+    if (here.empty()) continue;
     for (std::size_t row = 0; row < g.ids.size(); ++row) {
-      if (!s.eval(rest, g, row)) continue;
+      bool any = false;
+      for (const SNode* rest : here)
+        if ((any = s.eval(*rest, g, row))) break;
+      if (!any) continue;
       SummarySortKey key;
       if (order && !s.isNull(*order, g, row)) {
         key.null = false;
@@ -898,6 +930,61 @@ bool summaryCandidates(StoreImpl& store, EntityInfo& e, const ConditionNode& con
     ids.push_back(id);
     if (order) keys->push_back(key);
   }
+  if (exact) *exact = whole;
+  return true;
+}
+
+namespace {
+
+// Whether the summary holds the state the calling thread's transaction reads (a read
+// transaction: the writes of a write transaction are not in it yet); under its lock.
+bool summaryReadable(MDB_txn* txn, const Summary& s) {
+  return !s.retired && s.built && mdb_txn_id(txn) >= s.applied;
+}
+
+}  // namespace
+
+bool summaryGivesKeys(StoreImpl& store, MDB_txn* txn, const EntityInfo& e, const std::vector<const ModelProperty*>& properties,
+                      const uint8_t* key, std::size_t keySize, const std::vector<int64_t>& ids, std::size_t from) {
+  if (from >= ids.size()) return true;
+  if (!e.summary || keySize != 8 * properties.size() || inWriteTransaction(store)) return false;
+  Summary& s = *e.summary;
+  std::lock_guard lock(s.mutex);
+  if (!summaryReadable(txn, s)) return false;
+  std::vector<SNode> columns(properties.size());
+  for (std::size_t i = 0; i < properties.size(); ++i) {
+    const auto it = s.columns.find(properties[i]->id.id);
+    if (it == s.columns.end() || it->second.kind == Kind::Real || it->second.kind == Kind::List) return false;
+    columns[i].column = it->second;
+  }
+  for (std::size_t i = from; i < ids.size(); ++i) {
+    const int64_t id = ids[i];
+    if (i > from && ids[i - 1] >= id) return false;
+    if (id <= 0 || static_cast<std::size_t>(id) >= s.where.size() || !s.where[id]) return false;
+    const uint64_t place = s.where[id];
+    const Group& g = s.groups[(place >> 32) - 1];
+    const std::size_t row = place & 0xffffffffu;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      // A value of 0 may be one an index leaves out: the record tells.
+      if (s.isNull(columns[c], g, row)) return false;
+      const int64_t v = columns[c].column.kind == Kind::Flag
+                            ? (g.flags[columns[c].column.index][row] != 0 ? 1 : 0)
+                            : Summary::intAt(columns[c], g, row);
+      if (v == 0) return false;
+      const IndexKey k = keyOfInt(v);
+      if (std::memcmp(k.data(), key + 8 * c, 8) != 0) return false;
+    }
+  }
+  return true;
+}
+
+bool summaryHoldsIds(StoreImpl& store, MDB_txn* txn, const EntityInfo& e, const std::vector<int64_t>& ids) {
+  if (!e.summary || inWriteTransaction(store)) return false;
+  Summary& s = *e.summary;
+  std::lock_guard lock(s.mutex);
+  if (!summaryReadable(txn, s)) return false;
+  for (int64_t id : ids)
+    if (id <= 0 || static_cast<std::size_t>(id) >= s.where.size() || !s.where[id]) return false;
   return true;
 }
 

@@ -621,6 +621,55 @@ TEST(StoreFiles, ADamagedRecordIsAnErrorNotAWrongValue) {
   EXPECT_EQ(box.get(target.id)->title, "written again");
 }
 
+// A process killed while it made a new store leaves what the kill left: a mark and a data
+// file without meta pages (never a commit) is made anew; the same file without the mark is
+// a store that lost its data, and is refused.
+TEST(StoreFiles, AStoreKilledWhileBeingMadeIsMadeAnew) {
+  struct Case {
+    const char* name;
+    bool mark;
+    std::size_t dataBytes;
+    bool opens;
+  };
+  const std::vector<Case> cases = {
+      {"mark and an empty data file", true, 0, true},
+      {"mark and part of the first meta page", true, 100, true},
+      {"an empty data file without the mark", false, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.sub("db");
+    fs::create_directories(path);
+    if (c.mark) std::ofstream(path + "/creating.mark").flush();
+    {
+      std::ofstream data(dataFile(path), std::ios::binary);
+      data << std::string(c.dataBytes, '\0');
+    }
+    if (!c.opens) {
+      EXPECT_THROW(Store(path, testModel()), objectstore::StoreCorruptError);
+      continue;
+    }
+    {
+      Store store(path, testModel());
+      EXPECT_EQ(store.box<Book>().count(), 0u);
+      Book b;
+      b.title = "after the kill";
+      store.box<Book>().put(b);
+    }
+    EXPECT_FALSE(fs::exists(path + "/creating.mark"));
+    Store store(path, testModel());
+    EXPECT_EQ(store.box<Book>().getAll().at(0).title, "after the kill");
+  }
+  // Killed after the meta pages were written, before the mark went: the store is whole.
+  TempDir dir;
+  const std::string path = dir.sub("db");
+  const Expected expected = fill(path);
+  std::ofstream(path + "/creating.mark").flush();
+  Store store(path, testModel());
+  EXPECT_EQ(store.box<Book>().count(), expected.books.size());
+}
+
 TEST(StoreFiles, ASecondProcessIsRefusedWhileTheFirstHoldsTheStore) {
   TempDir dir;
   const std::string path = dir.sub("db");

@@ -36,6 +36,7 @@ Deployment& currentDeployment() {
     d.fileHost = d.server;
     d.termsUrl = defaultTermsUrl(d.siteHost);
     d.homePage = defaultHomePage(d.siteHost);
+    d.publicSite = defaultHomePage(d.siteHost);
     return d;
   }();
   return value;
@@ -76,6 +77,10 @@ Deployment Deployment::fromArguments(const QStringList& arguments) {
   const QCommandLineOption homePage(QStringLiteral("home-page"), QStringLiteral("the product's home page"),
                                     QStringLiteral("url"));
   parser.addOption(homePage);
+  const QCommandLineOption publicSite(QStringLiteral("public-site"),
+                                     QStringLiteral("base of the public pages of channels and files"),
+                                     QStringLiteral("url"));
+  parser.addOption(publicSite);
   const QCommandLineOption requestDeadline(QStringLiteral("request-deadline"),
                                            QStringLiteral("longest time of one REST exchange"), QStringLiteral("ms"));
   const QCommandLineOption maxAnswerBytes(QStringLiteral("max-answer-bytes"),
@@ -108,6 +113,9 @@ Deployment Deployment::fromArguments(const QStringList& arguments) {
   if (const QString env = qEnvironmentVariable("FOLVAN_HOME_PAGE"); !env.isEmpty()) d.homePage = QUrl(env);
   if (parser.isSet(homePage)) d.homePage = QUrl(parser.value(homePage));
   if (d.homePage.isEmpty()) d.homePage = defaultHomePage(d.siteHost);
+  if (const QString env = qEnvironmentVariable("FOLVAN_PUBLIC_SITE"); !env.isEmpty()) d.publicSite = QUrl(env);
+  if (parser.isSet(publicSite)) d.publicSite = QUrl(parser.value(publicSite));
+  if (d.publicSite.isEmpty()) d.publicSite = defaultHomePage(d.siteHost);
   if (const QString env = qEnvironmentVariable("FOLVAN_ARCHIVE_PASSWORD"); !env.isEmpty()) d.archivePassword = env;
   if (parser.isSet(archivePassword)) d.archivePassword = parser.value(archivePassword);
   if (parser.isSet(grab)) d.grabPath = parser.value(grab);

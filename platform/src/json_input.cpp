@@ -1,5 +1,6 @@
 #include "platform/json_input.h"
 
+#include <cstring>
 #include <string>
 
 namespace platform {
@@ -47,7 +48,131 @@ class BoundedDom {
   std::size_t depth_ = 0;
 };
 
+// Reads a whole value and keeps nothing but the depth.
+class BoundedCheck {
+ public:
+  explicit BoundedCheck(std::size_t maxDepth) : maxDepth_(maxDepth) {}
+
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(Json::number_integer_t) { return true; }
+  bool number_unsigned(Json::number_unsigned_t) { return true; }
+  bool number_float(Json::number_float_t, const Json::string_t&) { return true; }
+  bool string(Json::string_t&) { return true; }
+  bool binary(Json::binary_t&) { return true; }
+  bool key(Json::string_t&) { return true; }
+  bool start_object(std::size_t) { return ++depth_ <= maxDepth_; }
+  bool end_object() {
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) { return ++depth_ <= maxDepth_; }
+  bool end_array() {
+    --depth_;
+    return true;
+  }
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception&) {
+    return false;
+  }
+
+ private:
+  std::size_t maxDepth_;
+  std::size_t depth_ = 0;
+};
+
+// Scanning a text known to be valid JSON: only quotes, brackets and separators matter.
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t skipSpace(std::string_view text, std::size_t at) {
+  while (at < text.size() && isSpace(text[at])) ++at;
+  return at;
+}
+
+// Past the closing quote of the string that opens at `at`.
+std::size_t skipString(std::string_view text, std::size_t at) {
+  for (++at; at < text.size();) {
+    const std::size_t stop = text.find_first_of("\"\\", at);
+    if (stop == std::string_view::npos) return text.size();
+    if (text[stop] == '"') return stop + 1;
+    at = stop + 2;  // an escaped character
+  }
+  return text.size();
+}
+
+// Past the value that starts at `at`.
+std::size_t skipValue(std::string_view text, std::size_t at) {
+  const char first = text[at];
+  if (first == '"') return skipString(text, at);
+  if (first == '{' || first == '[') {
+    std::size_t depth = 0;
+    while (at < text.size()) {
+      const char c = text[at];
+      if (c == '"') {
+        at = skipString(text, at);
+        continue;
+      }
+      if (c == '{' || c == '[') {
+        ++depth;
+      } else if ((c == '}' || c == ']') && --depth == 0) {
+        return at + 1;
+      }
+      ++at;
+    }
+    return text.size();
+  }
+  while (at < text.size() && !isSpace(text[at]) && text[at] != ',' && text[at] != '}' && text[at] != ']') ++at;
+  return at;
+}
+
+// Calls `each(key text with its quotes, value text)` for the members of the object or the items
+// of the array (key empty) whose text is `text`.
+template <class Each>
+void scanParts(std::string_view text, bool object, const Each& each) {
+  std::size_t at = skipSpace(text, 1);
+  while (at < text.size() && text[at] != (object ? '}' : ']')) {
+    std::string_view key;
+    if (object) {
+      const std::size_t keyEnd = skipString(text, at);
+      key = text.substr(at, keyEnd - at);
+      at = skipSpace(text, skipSpace(text, keyEnd) + 1);  // past the colon
+    }
+    const std::size_t end = skipValue(text, at);
+    each(key, text.substr(at, end - at));
+    at = skipSpace(text, end);
+    if (at < text.size() && text[at] == ',') at = skipSpace(text, at + 1);
+  }
+}
+
 }  // namespace
+
+std::optional<JsonText> JsonText::checked(std::string_view text, std::size_t maxDepth) {
+  BoundedCheck check(maxDepth);
+  if (!Json::sax_parse(text.data(), text.data() + text.size(), &check)) return std::nullopt;
+  const std::size_t start = skipSpace(text, 0);
+  return JsonText(text.substr(start, skipValue(text, start) - start));
+}
+
+std::optional<JsonText> JsonText::member(std::string_view key) const {
+  if (!isObject()) return std::nullopt;
+  std::optional<JsonText> found;
+  scanParts(text_, true, [&](std::string_view quoted, std::string_view value) {
+    const std::string_view raw = quoted.substr(1, quoted.size() - 2);
+    // A key with escapes is compared as it reads.
+    const bool same = raw.find('\\') == std::string_view::npos
+                          ? raw == key
+                          : Json::parse(quoted).get_ref<const std::string&>() == key;
+    if (same) found = JsonText(value);
+  });
+  return found;
+}
+
+void JsonText::forEachItem(const std::function<void(const JsonText& item)>& each) const {
+  if (!isArray()) return;
+  scanParts(text_, false, [&](std::string_view, std::string_view value) { each(JsonText(value)); });
+}
+
+Json JsonText::decode() const { return Json::parse(text_); }
 
 Json parseJsonInput(std::string_view text, std::size_t maxDepth) {
   Json result;

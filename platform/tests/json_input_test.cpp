@@ -40,3 +40,38 @@ TEST(JsonInput, ReadsWhatNestsUpToTheBoundAndRefusesTheRest) {
   EXPECT_TRUE(parseJsonInput(nested(3), 2).is_discarded());
   EXPECT_FALSE(parseJsonInput(nested(3), 3).is_discarded());
 }
+
+// A text scanned for its members and items must find exactly what decoding it would: strings
+// holding brackets, quotes and escapes, spaces anywhere, escaped and repeated keys.
+TEST(JsonInput, ATextIsReadByMemberAndItemAsItsDecodedValue) {
+  using platform::JsonText;
+  const std::string texts[] = {
+      R"({"a":[1,{"b":"]}[{\","}],"c":null,"d":"x\\"})",
+      " { \"a\" :\n[ 1 ,\t{ \"b\" : \"}\" } , [ ] , { } , -2.5e3 , true ] , \"c\" : { \"a\" : [ ] } } ",
+      R"({"\u0061":[{"k":"v"}],"a":["the last a",2],"\"q\"":{"a":"inner"}})",
+      R"({"a":[],"e":{}})",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const auto read = JsonText::checked(text);
+    ASSERT_TRUE(read);
+    const nlohmann::ordered_json whole = nlohmann::ordered_json::parse(text);
+    EXPECT_EQ(read->decode(), whole);
+    ASSERT_TRUE(read->isObject());
+    for (const auto& [key, value] : whole.items()) {
+      const auto member = read->member(key);
+      ASSERT_TRUE(member) << key;
+      EXPECT_EQ(member->decode(), value) << key;
+    }
+    EXPECT_FALSE(read->member("missing"));
+    const auto list = read->member("a");
+    ASSERT_TRUE(list && list->isArray());
+    nlohmann::ordered_json items = nlohmann::ordered_json::array();
+    list->forEachItem([&](const JsonText& item) { items.push_back(item.decode()); });
+    EXPECT_EQ(items, whole.at("a"));
+  }
+  // What parsing refuses is never read.
+  for (const std::string& text : {nested(kMaxJsonDepth + 1), std::string("{\"a\":1"), std::string("{\"a\":1}x"), std::string()})
+    EXPECT_FALSE(JsonText::checked(text)) << text.substr(0, 20);
+  EXPECT_TRUE(JsonText::checked(" null ")->isNull());
+}

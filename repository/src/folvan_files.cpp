@@ -5,8 +5,10 @@
 #include <compare>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
+#include "local_database/dao/file_dao.h"
 #include "local_database/entities/file.h"
 #include "local_database/entities/folvan_filter.h"
 #include "repository/file_repository.h"
@@ -112,28 +114,45 @@ FolvanFilesResult FileRepository::getFilesForFolvans(const std::vector<FolvanMod
 
     const std::int64_t wanted = page * kPageSize;
     FolvanFilesResult result;
+    auto& dao = database_.getDao<localdb::FileDao>();
+
+    // One query over the binders' conditions joined by "or" (each file once) stops as soon as the
+    // page is full (one more file tells whether a further page exists); the store passes over
+    // the files before the page unread where its summary of the files decides them. Binders with
+    // conditions on linked records are merged below.
+    std::vector<localdb::FileDao::ListPart> parts;
+    for (const auto& model : folvans)
+      parts.push_back({filtersFor(filters, model.folvan), anyWhenZero(model.folvan.propertyType),
+                       anyWhenZero(model.folvan.tradeType)});
+    std::optional<std::vector<File>> onePage =
+        dao.getFilesOfAny(parts, keyword, storeOrder, storeDirection, wanted - kPageSize, kPageSize + 1);
+    if (auto& files = onePage) {
+      result.hasMore = static_cast<std::int64_t>(files->size()) > kPageSize;
+      if (result.hasMore) files->pop_back();
+      for (auto& file : *files) result.files.emplace_back(std::make_shared<File>(std::move(file)));
+      return result;
+    }
+
     std::vector<FileModel> merged;
     std::set<std::string> seen;
     for (const auto& model : folvans) {
       const auto binderFilters = filtersFor(filters, model.folvan);
-      std::int64_t taken = 0;
-      for (std::int64_t p = 1; p <= page; ++p) {
-        auto files = getFiles(binderFilters, p, anyWhenZero(model.folvan.propertyType),
-                              anyWhenZero(model.folvan.tradeType), keyword, storeOrder, storeDirection);
-        taken += static_cast<std::int64_t>(files.size());
-        for (auto& file : files) {
-          if (seen.insert(identityOf(*file.file())).second) merged.push_back(std::move(file));
-        }
-        if (static_cast<std::int64_t>(files.size()) < kPageSize) break;
+      // The binder's first `wanted` files in one read, not page by page.
+      auto files = dao.getFirstFiles(
+          binderFilters, keyword, storeOrder, storeDirection, wanted, anyWhenZero(model.folvan.propertyType),
+          anyWhenZero(model.folvan.tradeType));
+      if (static_cast<std::int64_t>(files.size()) == wanted) result.hasMore = true;
+      for (auto& file : files) {
+        if (seen.insert(identityOf(file)).second) merged.emplace_back(std::make_shared<File>(std::move(file)));
       }
-      if (taken == wanted) result.hasMore = true;
     }
 
     std::sort(merged.begin(), merged.end(), [&](const FileModel& a, const FileModel& b) {
       const auto va = valueOf(*a.file(), key);
       const auto vb = valueOf(*b.file(), key);
       if (va != vb) return descending ? vb < va : va < vb;  // std::optional: absent is smallest
-      return identityOf(*a.file()) < identityOf(*b.file());
+      // Ties as the store orders them, so that each binder's cut agrees with the merged order.
+      return a.file()->id < b.file()->id;
     });
     const auto total = static_cast<std::int64_t>(merged.size());
     if (total > wanted) result.hasMore = true;
@@ -141,6 +160,35 @@ FolvanFilesResult FileRepository::getFilesForFolvans(const std::vector<FolvanMod
     const std::int64_t last = std::min(total, wanted);
     result.files.assign(std::make_move_iterator(merged.begin() + first), std::make_move_iterator(merged.begin() + last));
     return result;
+  });
+}
+
+bool FileRepository::isInFolvans(const std::string& serverId, const std::vector<FolvanModel>& folvans,
+                                 const Filters& filters, const std::optional<std::string>& keyword) const {
+  if (serverId.empty()) return false;
+  return support::guarded("isInFolvans", false, [&] {
+    return std::any_of(folvans.begin(), folvans.end(), [&](const FolvanModel& model) {
+      return fileDbApi_
+          .getFileByServerIdWithFilter(serverId, filtersFor(filters, model.folvan), keyword,
+                                       anyWhenZero(model.folvan.propertyType), anyWhenZero(model.folvan.tradeType))
+          .has_value();
+    });
+  });
+}
+
+std::int64_t FileRepository::countFilesForFolvans(const std::vector<FolvanModel>& folvans,
+                                                 const Filters& filters) const {
+  return support::guarded("countFilesForFolvans", std::int64_t{0}, [&] {
+    // Distinct local ids: one stored record per file, so as many as distinct file keys.
+    std::unordered_set<std::int64_t> ids;
+    auto& dao = database_.getDao<localdb::FileDao>();
+    for (const auto& model : folvans) {
+      for (const std::int64_t id : dao.getFileIds(filtersFor(filters, model.folvan), std::nullopt,
+                                                   anyWhenZero(model.folvan.propertyType),
+                                                   anyWhenZero(model.folvan.tradeType)))
+        ids.insert(id);
+    }
+    return static_cast<std::int64_t>(ids.size());
   });
 }
 

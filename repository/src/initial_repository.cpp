@@ -16,6 +16,7 @@
 #include "local_database/api/initial_db_api.h"
 #include "local_database/dao/user_dao.h"
 #include "local_database/folvan_database.h"
+#include "platform/json_input.h"
 #include "repository_support.h"
 
 namespace repository {
@@ -265,12 +266,15 @@ Generic finishAt(FolvanDatabase& database, std::int64_t startTime) {
   }
 }
 
-bool isTrue(const Json& map, const char* key) {
-  const auto value = map.find(key);
-  return value != map.end() && value->is_boolean() && value->get<bool>();
+// Whether the member `key` of an object's text is the value true.
+bool isTrue(const platform::JsonText& map, const char* key) {
+  const auto value = map.member(key);
+  return value && value->text() == "true";
 }
 
-// One synchronisation: the delta since the account's last one.
+// One synchronisation: the delta since the account's last one. The answer is kept as its text
+// and read one record at a time: a delta of tens of thousands of files built whole took about
+// twenty times its own size.
 QCoro::Task<> syncOnce(api::FolvanApi& api, FolvanDatabase& database, const SyncGate& gate) {
   if (gate.closed) co_return;
   try {
@@ -279,26 +283,27 @@ QCoro::Task<> syncOnce(api::FolvanApi& api, FolvanDatabase& database, const Sync
     const std::int64_t since = account ? account->updatedDate : 0;
     const support::Tokens tokens = support::tokensOf(database);
     const api::InitialApi initial = api.initialApi();
-    QCoro::Task<std::optional<Json>> sent = initial.sync(tokens.access, tokens.refresh, since);
-    const std::optional<Json> answer = co_await std::move(sent);
+    QCoro::Task<std::optional<QByteArray>> sent = initial.syncUndecoded(tokens.access, tokens.refresh, since);
+    const std::optional<QByteArray> answer = co_await std::move(sent);
     // The answer can arrive after the store and the facade were closed (sign-out, shutdown).
     if (gate.closed) co_return;
     if (!answer) co_return;  // the next join asks again
 
-    const auto data = answer->find("data");
-    if (data == answer->end() || !data->is_object()) {
+    const auto delta = platform::JsonText::checked(std::string_view(answer->constData(), answer->size()));
+    const auto data = delta ? delta->member("data") : std::nullopt;
+    if (!data || !data->isObject()) {
       support::logFailure("a synchronisation answer without its data");
       co_return;
     }
-    const auto accountChange = data->find("account");
-    if (accountChange != data->end() && accountChange->is_object() && isTrue(*accountChange, "login_popup")) {
+    const auto accountChange = data->member("account");
+    if (accountChange && accountChange->isObject() && isTrue(*accountChange, "login_popup")) {
       api.onAddAccount();
     }
     if (isTrue(*data, "reset")) {
       api.onReset();
       co_return;
     }
-    InitialDbApi(database).sync(*answer);
+    InitialDbApi(database).syncText(*delta);
     api.onRefreshUi();
   } catch (const std::exception& error) {
     support::logFailure("synchronising", error);
@@ -369,7 +374,8 @@ QCoro::Task<> nextTurn() {
 // answered after it is not stored.
 template <class Save, class Merge>
 QCoro::Task<std::optional<Generic>> allPages(api::FolvanApi& api, FolvanDatabase& db, Progress& progress,
-                                             Kind<Save> kind, Merge merge) {
+                                             const InitialRepository::PageStorer& storer, Kind<Save> kind,
+                                             Merge merge) {
   if (progress.stopped()) co_return failure(InitialRepository::kStoppedError);
   std::optional<QCoro::Task<api::PageResult>> next = requestPage(api, db, kind.request, 1);
   for (int page = 1;; ++page) {
@@ -384,7 +390,13 @@ QCoro::Task<std::optional<Generic>> allPages(api::FolvanApi& api, FolvanDatabase
       QCoro::Task<> turned = nextTurn();
       co_await std::move(turned);
     }
-    PageOutcome outcome = storePage(db, answered, kind.withTimestamp, kind.save);
+    PageOutcome outcome;
+    if (storer) {
+      QCoro::Task<> stored = storer([&] { outcome = storePage(db, answered, kind.withTimestamp, kind.save); });
+      co_await std::move(stored);
+    } else {
+      outcome = storePage(db, answered, kind.withTimestamp, kind.save);
+    }
     std::optional<Generic> ended;
     if (!outcome.result.succeeded()) {
       ended = std::move(outcome.result);
@@ -423,7 +435,8 @@ constexpr auto kNoMerge = [](const Generic&) {};
 QCoro::Task<Generic> firstDownload(api::FolvanApi& api, FolvanDatabase& db,
                                    std::shared_ptr<SyncGate> gate,
                                    InitialRepository::OnProgress onProgress,
-                                   InitialRepository::StopRequested stopRequested) {
+                                   InitialRepository::StopRequested stopRequested,
+                                   InitialRepository::PageStorer storer) {
   try {
     const std::int64_t startTime = QDateTime::currentMSecsSinceEpoch();
     QCoro::Task<std::int64_t> counted = countOf(api, db);
@@ -450,19 +463,19 @@ QCoro::Task<Generic> firstDownload(api::FolvanApi& api, FolvanDatabase& db,
     // The kinds in the order the later ones depend on, each to its last page.
     using Pages = std::function<QCoro::Task<std::optional<Generic>>()>;
     const std::vector<Pages> kinds = {
-        [&] { return allPages(api, db, progress, agentKind(), mergeInto(agents)); },
-        [&] { return allPages(api, db, progress, noteKind(), kNoMerge); },
-        [&] { return allPages(api, db, progress, taskKind(), kNoMerge); },
-        [&] { return allPages(api, db, progress, contactKind(), mergeInto(contacts)); },
-        [&] { return allPages(api, db, progress, districtKind(), mergeInto(districts)); },
-        [&] { return allPages(api, db, progress, hashtagKind(), mergeInto(hashtags)); },
-        [&] { return allPages(api, db, progress, folvanKind(), mergeInto(folvans)); },
-        [&] { return allPages(api, db, progress, shelfKind(folvans), kNoMerge); },
+        [&] { return allPages(api, db, progress, storer, agentKind(), mergeInto(agents)); },
+        [&] { return allPages(api, db, progress, storer, noteKind(), kNoMerge); },
+        [&] { return allPages(api, db, progress, storer, taskKind(), kNoMerge); },
+        [&] { return allPages(api, db, progress, storer, contactKind(), mergeInto(contacts)); },
+        [&] { return allPages(api, db, progress, storer, districtKind(), mergeInto(districts)); },
+        [&] { return allPages(api, db, progress, storer, hashtagKind(), mergeInto(hashtags)); },
+        [&] { return allPages(api, db, progress, storer, folvanKind(), mergeInto(folvans)); },
+        [&] { return allPages(api, db, progress, storer, shelfKind(folvans), kNoMerge); },
         [&] {
-          return allPages(api, db, progress, propertyKind(agents, contacts, hashtags, districts), kNoMerge);
+          return allPages(api, db, progress, storer, propertyKind(agents, contacts, hashtags, districts), kNoMerge);
         },
-        [&] { return allPages(api, db, progress, unseenKind(), kNoMerge); },
-        [&] { return allPages(api, db, progress, fileNoteKind(), kNoMerge); },
+        [&] { return allPages(api, db, progress, storer, unseenKind(), kNoMerge); },
+        [&] { return allPages(api, db, progress, storer, fileNoteKind(), kNoMerge); },
     };
     for (const Pages& kind : kinds) {
       QCoro::Task<std::optional<Generic>> pages = kind();
@@ -534,8 +547,9 @@ Generic InitialRepository::finish(std::int64_t startTime) const { return finishA
 
 QCoro::Task<> InitialRepository::sync() const { return syncOneAtATime(api_, database_, gate_); }
 
-QCoro::Task<Generic> InitialRepository::runFirstDownload(OnProgress onProgress, StopRequested stopRequested) const {
-  return firstDownload(api_, database_, gate_, std::move(onProgress), std::move(stopRequested));
+QCoro::Task<Generic> InitialRepository::runFirstDownload(OnProgress onProgress, StopRequested stopRequested,
+                                                        PageStorer storer) const {
+  return firstDownload(api_, database_, gate_, std::move(onProgress), std::move(stopRequested), std::move(storer));
 }
 
 }  // namespace repository

@@ -5,7 +5,10 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QPromise>
 #include <QThread>
+
+#include <QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
@@ -617,4 +620,38 @@ TEST_F(FirstDownload, AStopAskedForEndsItAfterThePageUnderWay) {
   EXPECT_EQ(initialRequests(requests()), (std::vector<std::string>{"count", "agent 1", "note 1"}));
   EXPECT_FALSE(account().syncData);
   EXPECT_FALSE(all<localdb::Note>(db()).empty()) << "the page under way was stored";
+}
+
+TEST_F(FirstDownload, PagesStoredOnAnotherThreadFillTheStoreAlike) {
+  world.post(QStringLiteral("files"), QJsonObject{{QStringLiteral("count"), 1200}});
+  const std::int64_t files = serverFileCount();
+  const Qt::HANDLE caller = QThread::currentThreadId();
+  int stored = 0;
+  bool elsewhere = true;
+  // Each page on a thread of its own, awaited while the caller's event loop runs on.
+  const InitialRepository::PageStorer storer = [&](std::function<void()> store) -> QCoro::Task<> {
+    // Awaited through a future: QThread::finished is a private signal, which the coroutine
+    // wrapper hands on as a null reference, and it could end before the wait was connected.
+    auto done = std::make_shared<QPromise<void>>();
+    QFuture<void> finished = done->future();
+    done->start();
+    std::unique_ptr<QThread> lane(QThread::create([&, done] {
+      elsewhere = elsewhere && QThread::currentThreadId() != caller;
+      store();
+      done->finish();
+    }));
+    lane->start();
+    co_await finished;
+    lane->wait();
+    ++stored;
+  };
+  const Generic result = await(repo().runFirstDownload({}, {}, storer));
+  ASSERT_TRUE(result.succeeded()) << result.error.value_or("");
+  EXPECT_TRUE(elsewhere);
+  // Every page went through it: one a kind, and three of files.
+  EXPECT_EQ(stored, 13);
+  EXPECT_EQ(static_cast<std::int64_t>(all<localdb::File>(db()).size()), files);
+  EXPECT_TRUE(byServerId<localdb::District>(db(), kDistrictVanak));
+  EXPECT_FALSE(all<localdb::FileNote>(db()).empty());
+  EXPECT_TRUE(account().syncData);
 }

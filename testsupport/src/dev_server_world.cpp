@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QUrlQuery>
 
+#include "testsupport/paths.h"
+
 namespace testsupport {
 namespace {
 
@@ -78,7 +80,7 @@ QString startOwnManager() {
   stopOwnManager();
   ownManager = new QProcess();
   ownManager->setProgram(QStringLiteral(FOLVAN_NODE_EXECUTABLE));
-  ownManager->setArguments({QStringLiteral(FOLVAN_DEVSERVER_DIR "/src/main.js"), QStringLiteral("manager"),
+  ownManager->setArguments({QString::fromStdString(sourceDir() + "/devserver/src/main.js"), QStringLiteral("manager"),
                             QStringLiteral("--idle-exit-ms"), QStringLiteral("600000")});
   ownManager->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   ownManager->start();
@@ -104,7 +106,8 @@ QString findManager() {
     const QString url = fromEnv.endsWith('/') ? fromEnv : fromEnv + '/';
     if (answers(url)) return url;
   }
-  QFile state(QStringLiteral(FOLVAN_DEVSERVER_STATE_FILE));
+  // Where the CTest fixture's manager wrote its address.
+  QFile state(QString::fromStdString(buildDir() + "/devserver/manager.json"));
   if (state.open(QIODevice::ReadOnly)) {
     const QString url = parse(state.readAll()).toObject().value("url").toString();
     if (answers(url)) return url;

@@ -89,6 +89,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // Sends one request; the decoded answer object, or nothing after the failure was reported.
   [[nodiscard]] QCoro::Task<std::optional<Json>> send(Path path, Request request = {});
+  // Sends one request as `send` does, but hands over the answer's text as it came once its
+  // envelope has been read (the whole text is checked against the bounds of JSON input; nothing
+  // but the envelope is built): for answers too large to be built whole.
+  [[nodiscard]] QCoro::Task<std::optional<QByteArray>> sendUndecoded(Path path, Request request = {});
 
   // Renews the pair as a request meeting 401 does, sharing a renewal already under way for the
   // same access token: true once a new pair has gone to `onTokens`; a refusal signs out through
@@ -123,12 +127,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
  private:
   struct Exchange;
   struct Settled;
+  // A request's answer: the decoded object, or (undecoded) its envelope and its text.
+  struct Delivered {
+    Json json;
+    QByteArray body;
+  };
   class RefreshFlight;
   enum class Renewal { Renewed, Refused, Failed };
   using TokenPair = std::pair<std::string, std::string>;
 
   Connection(OnLogout onLogout, OnTokens onTokens, JoinedProbe joined, QUrl endpoint);
 
+  QCoro::Task<std::optional<Delivered>> deliver(Path path, Request request, bool decode);
   std::optional<QUrl> buildUrl(const std::string& path, int version, const Json& query) const;
   static QNetworkRequest jsonRequest(const QUrl& url, const std::optional<std::string>& bearer);
   QCoro::Task<Exchange> transfer(QNetworkRequest request, QByteArray verb, QByteArray body);

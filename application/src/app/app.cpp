@@ -1,6 +1,8 @@
 #include "app/app/app.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/app/router.h"
 #include "app/app/routes.h"
 #include "app/app/window_host.h"
 #include "app/app/window_manager_taskbar.h"
@@ -279,6 +282,32 @@ QWidget* topOverlay() {
 }  // namespace
 
 void setBackGuard(QWidget* page, std::function<bool()> guard) { new BackGuard(page, std::move(guard)); }
+
+namespace {
+class CloseGuard : public QObject {
+ public:
+  CloseGuard(QWidget* page, std::function<bool(std::function<void()>)> guard) : QObject(page), guard(std::move(guard)) {}
+  std::function<bool(std::function<void()>)> guard;
+};
+}  // namespace
+
+void setCloseGuard(QWidget* page, std::function<bool(std::function<void()> close)> guard) {
+  new CloseGuard(page, std::move(guard));
+}
+
+bool closeGuarded(const Router* router, const std::function<void()>& close) {
+  if (!router) return false;
+  // The guard has no meta-object of its own, so findChildren<CloseGuard*> would match every
+  // QObject below the router; the type is checked here.
+  QList<CloseGuard*> guards;
+  for (QObject* child : router->findChildren<QObject*>())
+    if (auto* guard = dynamic_cast<CloseGuard*>(child)) guards.append(guard);
+  // The page on top asks first.
+  std::stable_partition(guards.begin(), guards.end(), [&](CloseGuard* g) { return g->parent() == router->currentPage(); });
+  for (CloseGuard* g : guards)
+    if (g->guard && g->guard(close)) return true;
+  return false;
+}
 
 bool handleBackAction() {
   // An overlay takes it as its own Escape: a sheet closes unless it refuses, the question

@@ -7,6 +7,9 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/font_size.h"
+#include "app/file/create/file_page.h"
+#include "app/file/details/file_details_page.h"
+#include "app/file/list/view/file_list_view.h"
 #include "app/folvan/folvan_page.h"
 #include "app/login/login.h"
 #include "app/main/main_view.h"
@@ -42,6 +45,27 @@ QWidget* shelves(const RouteMatch& match) {
   return new ShelvesPage(*repository, query ? *query : QStringLiteral("null"));
 }
 
+QWidget* file(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const QString* query = std::get_if<QString>(&match.argument);
+  return new FilePage(*repository, query ? *query : QString());
+}
+
+QWidget* fileDetails(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const QString* params = std::get_if<QString>(&match.argument);
+  return new FileDetailsPage(*repository, params ? *params : QString());
+}
+
+QWidget* fileList(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const QString* query = std::get_if<QString>(&match.argument);
+  return new FileListView(*repository, query ? *query : QString());
+}
+
 QWidget* folvan(const RouteMatch& match) {
   repository::ApplicationRepository* repository = rootRepository();
   if (!repository) return placeholder(match);
@@ -64,11 +88,11 @@ const std::vector<Row>& rows() {
       {"/", nullptr, "splash", "", RouteArg::none, splash},
       {"/main", nullptr, "main", "openDoor", RouteArg::flagTrue, mainPage},
       {"/login", nullptr, "login", "add_account", RouteArg::flagPresent, login},
-      {"/main/file", "/file", "file", "query", RouteArg::text, placeholder},
+      {"/main/file", "/file", "file", "query", RouteArg::text, file},
       {"/main/folvan", "/folvan", "folvan", "shelves_id", RouteArg::integerOrNothing, folvan},
       {"/main/profile", "/profile", "profile", "", RouteArg::none, placeholder},
       {"/main/image_cropper", nullptr, "image_cropper", "image_path", RouteArg::textOrEmpty, placeholder},
-      {"/main/file_list", "/file_list", "file_list", "query", RouteArg::textOrEmpty, placeholder},
+      {"/main/file_list", "/file_list", "file_list", "query", RouteArg::textOrEmpty, fileList},
       {"/main/file_list/file_log", nullptr, "file_log", "query", RouteArg::textOrEmpty, placeholder},
       {"/main/map", "/map", "map", "query", RouteArg::text, placeholder},
       {"/main/hashtag", "/hashtag", "hashtag", "", RouteArg::none, placeholder},
@@ -77,7 +101,7 @@ const std::vector<Row>& rows() {
       {"/main/shelves", "/shelves", "shelves", "query", RouteArg::text, shelves},
       {"/main/settings", "/settings", "settings", "", RouteArg::none, placeholder},
       {"/main/settings/customize_form", nullptr, "customize_form", "", RouteArg::none, placeholder},
-      {"/main/file_list/file_details", "/file_details", "file_details", "params", RouteArg::text, placeholder},
+      {"/main/file_list/file_details", "/file_details", "file_details", "params", RouteArg::text, fileDetails},
       {"/main/my_agency", "/my_agency", "my_agency", "", RouteArg::none, placeholder},
       {"/main/folvan_create", nullptr, "folvan_create", "shelves_id", RouteArg::text, placeholder},
       {"/main/my_agency/agent", nullptr, "agent", "query", RouteArg::optionalText, placeholder},

@@ -28,9 +28,12 @@
 #include "app/common/util/search_history.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
+#include "app/file/details/model/file_details_open_model.h"
+#include "app/file/list/model/file_list_open_model.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/f_icons.h"
+#include "app/file/create/file_open_model.h"
 #include "local_database/config.h"
 #include "local_database/folvan_database.h"
 #include "local_database/models/filter/filter_model.h"
@@ -79,7 +82,7 @@ void openFile(QWidget* context, repository::ApplicationRepository* repository, i
     }
   }
   Utility::pushPage2(context, title, QStringLiteral("file"), QStringLiteral("icon"), icon,
-                     queryOf(jsonText(Json{{"page_type", pageType}})));
+                     queryOf(FileOpenModel::newFile(pageType == 1).toJson()));
 }
 
 // A transparent layer over the whole top-level window holding a small card; a click beside the
@@ -360,19 +363,14 @@ void openNewMap(QWidget* context) {
 
 QString searchResultsModel(const QString& text) {
   const QString query = text.trimmed();
-  const Json filters = Json::array(
-      {localdb::FilterModel("quick_search", localdb::FilterValueModel(query.toStdString())).toJson(),
-       localdb::FilterModel("trade_ref", localdb::FilterValueModel("1", "16")).toJson()});
-  const Json model{{"filters", filters},
-                   {"channel_page", false},
-                   {"page_title", (QStringLiteral("نتایج جستجو \"") + query + QLatin1Char('"')).toStdString()},
-                   {"remove_when_delete", true},
-                   {"is_search", false},
-                   {"is_filtered", true},
-                   {"can_set_archive_date", false},
-                   {"lottie_animation", ""},
-                   {"requires_access_check", true}};
-  return jsonText(model);
+  FileListOpenModel model;
+  model.filters = {localdb::FilterModel("quick_search", localdb::FilterValueModel(query.toStdString())),
+                   localdb::FilterModel("trade_ref", localdb::FilterValueModel("1", "16"))};
+  model.pageTitle = (QStringLiteral("نتایج جستجو \"") + query + QLatin1Char('"')).toStdString();
+  model.removeWhenDelete = true;
+  model.isFiltered = true;
+  model.emptyAnimation = FileListOpenModel::placeholder("empty_search.webp");
+  return model.toJsonText();
 }
 
 void search(const QString& text, QWidget* context) {
@@ -391,28 +389,15 @@ void findByAutoCode(const QString& text, QWidget* context, repository::Applicati
     Utility::showSnack(QStringLiteral("فایلی با این کد پیدا نشد!"));
     return;
   }
-  const Json model{{"channel_page", false}, {"current_id", -1},         {"filters", Json::array()},
-                   {"page", 1},             {"requires_access_check", true}, {"file_id", file->id}};
   Utility::pushPage2(context, QStringLiteral("جستجوی ") + text, QStringLiteral("file_details"),
                      QStringLiteral("image"), QStringLiteral("file_details"),
-                     {{QStringLiteral("params"), jsonText(model)}});
+                     {{QStringLiteral("params"), FileDetailsOpenModel::forFile(file->id).toJsonText()}});
 }
 
 void findByManualCode(const QString& text, QWidget* context) {
-  const std::string code = text.trimmed().toStdString();
-  const Json filters = Json::array({localdb::FilterModel("code.manual", localdb::FilterValueModel(code)).toJson(),
-                                    localdb::FilterModel("trade_ref", localdb::FilterValueModel("1", "16")).toJson(),
-                                    localdb::FilterModel("ignore_delete", localdb::FilterValueModel("true")).toJson()});
-  const Json model{{"filters", filters},
-                   {"channel_page", false},
-                   {"page_title", "فایل های شناسه " + code},
-                   {"remove_when_delete", false},
-                   {"is_search", false},
-                   {"is_filtered", true},
-                   {"can_set_archive_date", false},
-                   {"requires_access_check", true}};
   Utility::pushPage2(context, QStringLiteral("جستجوی ") + text, QStringLiteral("file_list"), QStringLiteral("icon"),
-                     QStringLiteral("search"), queryOf(jsonText(model)));
+                     QStringLiteral("search"),
+                     queryOf(FileListOpenModel::forManualCode(text.trimmed().toStdString()).toJsonText()));
 }
 
 }  // namespace quick

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <any>
 
-#include <nlohmann/json.hpp>
 
 #include "app/app/app.h"
 #include "app/app/window_manager_taskbar.h"
@@ -20,9 +19,9 @@
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
+#include "app/file/list/model/file_list_open_model.h"
 #include "app/folvan/folvan_overlay.h"
 #include "app/folvan/folvan_wall.h"
-#include "local_database/models/filter/filter_model.h"
 #include "repository/account_repository.h"
 #include "repository/application_repository.h"
 
@@ -33,32 +32,6 @@ const QString FolvanItem::kRestricted = QStringLiteral("دسترسی شما به
 namespace {
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
-
-// The argument of a binder's file list: its filters, codes, local id, colour, title and sort.
-QString fileListQuery(const repository::FolvanModel& model) {
-  using Json = nlohmann::ordered_json;
-  const localdb::Folvan& f = model.folvan;
-  Json filters = Json::array();
-  for (const localdb::FolvanFilter& filter : f.filters) {
-    filters.push_back(localdb::FilterModel::fromFolvanFilter(filter).toJson());
-  }
-  Json query{{"filters", filters},
-             {"channel_page", false},
-             {"page_title", model.getChronologicalTitle()},
-             {"remove_when_delete", false},
-             {"is_search", false},
-             {"is_filtered", false},
-             {"can_set_archive_date", false},
-             {"lottie_animation", (Utility::assetsRoot() + QStringLiteral("/image/placeholder/folvan_empty.webp")).toStdString()},
-             {"requires_access_check", false},
-             {"trade_type", f.tradeType},
-             {"property_type", f.propertyType},
-             {"folvan_id", f.id},
-             {"folvan_color", f.color}};
-  if (f.orderField) query["order_field"] = *f.orderField;
-  if (f.orderType) query["order_type"] = *f.orderType;
-  return text(query.dump());
-}
 
 MenuModel entry(const QString& title, const QString& icon, int id) {
   MenuModel m(title, id);
@@ -332,7 +305,8 @@ void FolvanItem::openFiles() {
   }
   const std::int64_t id = model_.folvan.id;
   QPointer<FolvanBloc> bloc = bloc_;
-  Utility::pushPage(this, QStringLiteral("file_list"), {{QStringLiteral("query"), fileListQuery(model_)}},
+  Utility::pushPage(this, QStringLiteral("file_list"),
+                    {{QStringLiteral("query"), FileListOpenModel::fromFolvan(model_).toJsonText()}},
                     [bloc, id](const QVariant&) {
                       if (bloc) bloc->add(FolvanRefreshItem{id});
                     });

@@ -22,6 +22,7 @@
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_scaffold.h"
 #include "app/common/widget/fab_menu.h"
+#include "app/file/create/file_open_model.h"
 #include "app/folvan/folvan_color_list.h"
 #include "app/folvan/folvan_item.h"
 #include "app/folvan/folvan_overlay.h"
@@ -333,7 +334,7 @@ void FolvanPage::newFile(int pageType) {
     }
   }
   Utility::pushPage(this, QStringLiteral("file"),
-                    {{QStringLiteral("query"), QString::fromStdString(Json{{"page_type", pageType}}.dump())}});
+                    {{QStringLiteral("query"), FileOpenModel::newFile(pageType == 1).toJson()}});
 }
 
 void FolvanPage::quickSearch(const QString& text) {

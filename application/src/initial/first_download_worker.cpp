@@ -1,11 +1,16 @@
 #include "app/initial/first_download_worker.h"
 
+#include <QFuture>
 #include <QLoggingCategory>
+#include <QPromise>
+#include <QThreadPool>
+#include <QCoroFuture>
 #include <QCoroTask>
 
 #include <nlohmann/json.hpp>
 
 #include <exception>
+#include <mutex>
 
 #include "api/folvan_api.h"
 #include "broadcast/event_bus.h"
@@ -32,6 +37,38 @@ QString progressMessage(double percent) {
 }
 
 QString finishMessage() { return QStringLiteral(R"({"type":"finish"})"); }
+
+// Stores each page on a thread of its own, one page at a time, while this thread's event loop
+// keeps receiving and reading the next page. `guard` is held while a page is stored, so that
+// nothing else of the download writes the store meanwhile.
+repository::InitialRepository::PageStorer pageStorer(QThreadPool& lane, std::mutex& guard) {
+  return [&lane, &guard](std::function<void()> store) -> QCoro::Task<> {
+    // Shared with the lane: finishing the promise there can resume this task here, which may
+    // end before the lane has left finish().
+    struct Run {
+      QPromise<void> promise;
+      std::function<void()> store;
+      std::exception_ptr failure;
+    };
+    auto run = std::make_shared<Run>();
+    run->store = std::move(store);
+    QFuture<void> stored = run->promise.future();
+    run->promise.start();
+    lane.start([run, &guard] {
+      {
+        std::lock_guard<std::mutex> held(guard);
+        try {
+          run->store();
+        } catch (...) {
+          run->failure = std::current_exception();
+        }
+      }
+      run->promise.finish();
+    });
+    co_await stored;
+    if (run->failure) std::rethrow_exception(run->failure);
+  };
+}
 
 QString errorMessage(const std::string& text) {
   nlohmann::ordered_json m;
@@ -84,9 +121,15 @@ void FirstDownloadWorker::download() {
   // A live client that is never initialised: it stays off the network.
   broadcast::EventBus bus;
   broadcast::FolvanBroadcast live(bus);
+  // The thread pages are stored on, and the lock that keeps a renewal's write of the tokens
+  // (on this thread) apart from a page being stored.
+  QThreadPool lane;
+  lane.setMaxThreadCount(1);
+  std::mutex storing;
   // Tokens renewed during the download are stored, so the interface finds the pair the server
   // now holds; the other callbacks have nothing to act on here.
-  const auto storeTokens = [&database](const std::string& access, const std::string& refresh) {
+  const auto storeTokens = [&database, &storing](const std::string& access, const std::string& refresh) {
+    std::lock_guard<std::mutex> held(storing);
     try {
       localdb::AccountDbApi accounts(database);
       auto user = accounts.getCurrentUser(false);
@@ -112,7 +155,8 @@ void FirstDownloadWorker::download() {
   emit message(progressMessage(0.0));
   const repository::InitialRepository initial(facade, database);
   const repository::Generic result = QCoro::waitFor(initial.runFirstDownload(
-      [this](double percent) { emit message(progressMessage(percent)); }, [this] { return stop_.load(); }));
+      [this](double percent) { emit message(progressMessage(percent)); }, [this] { return stop_.load(); },
+      pageStorer(lane, storing)));
   database.openCloseStore(false);
 
   if (stop_) return;  // nobody waits for a message any more

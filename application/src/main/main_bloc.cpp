@@ -14,6 +14,7 @@
 #include "app/app/router.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
+#include "app/file/create/file_open_model.h"
 #include "app/shelves/shelves_open_model.h"
 #include "broadcast/event_bus.h"
 #include "repository/account_repository.h"
@@ -75,7 +76,7 @@ Router* usableContext() {
 }
 
 // The file editor's argument: a new property file (0) or a new request (1).
-QString newFileQuery(int pageType) { return QString::fromStdString(nlohmann::ordered_json{{"page_type", pageType}}.dump()); }
+QString newFileQuery(int pageType) { return FileOpenModel::newFile(pageType == 1).toJson(); }
 
 std::vector<ShelvesModel>::iterator findEntry(std::vector<ShelvesModel>& list, const MainShelfKey& key) {
   return std::find_if(list.begin(), list.end(), [&](const ShelvesModel& entry) { return key.matches(entry); });

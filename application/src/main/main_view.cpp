@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app/app.h"
+#include "app/app/taskbar.h"
 #include "app/app/window_manager_taskbar.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/dialog/common_dialogs.h"
@@ -35,6 +36,8 @@
 #include "app/common/widget/lottie_view.h"
 #include "app/main/shelf_wall.h"
 #include "app/common/widget/text_label.h"
+#include "app/file/create/file_open_model.h"
+#include "app/file/list/model/file_list_open_model.h"
 #include "common/widget/kit_paint.h"
 #include "local_database/config.h"
 #include "local_database/entities/location.h"
@@ -43,6 +46,7 @@
 #include "local_database/enums/agent_type.h"
 #include "local_database/enums/user_type.h"
 #include "local_database/folvan_database.h"
+#include "local_database/models/filter/filter_model.h"
 #include "local_database/models/user_model.h"
 #include "repository/account_repository.h"
 #include "repository/application_repository.h"
@@ -583,22 +587,19 @@ void MainBody::onDrawerClicked(int id) {
     case 4: myFiles(); break;
     case 5:
       open(QStringLiteral("سنجاق شده ها"), QStringLiteral("file_list"), QStringLiteral("pinFiles"),
-           {{QStringLiteral("query"), jsonText(Json{{"filters", Json::array({Json{{"key", "pin"}, {"value_1", "true"}}})},
-                                                    {"page_title", "سنجاق شده ها"}})}},
-           {});
+           {{QStringLiteral("query"), FileListOpenModel::forPin().toJsonText()}}, {});
       break;
     case 6: {
-      const Json drafts{{"filters", Json::array({Json{{"key", "draft"}, {"value_1", "true"}}})},
-                        {"channel_page", false},
-                        {"page_title", "پیش نویس"},
-                        {"remove_when_delete", true},
-                        {"is_search", false},
-                        {"is_filtered", true},
-                        {"can_set_archive_date", false},
-                        {"lottie_animation", (Utility::assetsRoot() + "/image/placeholder/draft_empty.webp").toStdString()},
-                        {"requires_access_check", true}};
+      FileListOpenModel drafts;
+      drafts.filters = {localdb::FilterModel("draft", localdb::FilterValueModel("true"))};
+      drafts.pageTitle = "پیش نویس";
+      drafts.removeWhenDelete = true;
+      drafts.isFiltered = true;
+      drafts.emptyAnimation = FileListOpenModel::placeholder("draft_empty.webp");
+      // Drafts are the user's own and stand in no binder: the binder access rule would hide them.
+      drafts.requiresAccessCheck = false;
       open(QStringLiteral("پیش نویس ها"), QStringLiteral("file_list"), QStringLiteral("draftFiles"),
-           {{QStringLiteral("query"), jsonText(drafts)}}, {});
+           {{QStringLiteral("query"), drafts.toJsonText()}}, {});
       break;
     }
     case 7:
@@ -624,9 +625,7 @@ void MainBody::onBarSlot(int slot) {
     case MainActionBar::chats: open(QStringLiteral("پیام ها"), QStringLiteral("chat_list"), QStringLiteral("messages"), {}, {}); break;
     case MainActionBar::rentDue:
       open(QStringLiteral("سررسید اجاره"), QStringLiteral("file_list"), QStringLiteral("rentDue"),
-           {{QStringLiteral("query"), jsonText(Json{{"filters", Json::array({Json{{"key", "rent_due"}, {"value_1", "true"}}})},
-                                                    {"page_title", "سررسید اجاره"}})}},
-           {});
+           {{QStringLiteral("query"), FileListOpenModel::forRentDue().toJsonText()}}, {});
       break;
     case MainActionBar::colleagues: colleagues(); break;
     case MainActionBar::notes:
@@ -681,7 +680,7 @@ void MainBody::openNewFile(int pageType) {
   const bool request = pageType == 1;
   open(request ? QStringLiteral("ثبت فایل متقاضی") : QStringLiteral("ثبت فایل ملکی"), QStringLiteral("file"),
        request ? QStringLiteral("accountPlus") : QStringLiteral("notePlus"),
-       {{QStringLiteral("query"), jsonText(Json{{"page_type", pageType}})}}, {});
+       {{QStringLiteral("query"), FileOpenModel::newFile(request).toJson()}}, {});
 }
 
 void MainBody::addShelves() {
@@ -697,18 +696,7 @@ void MainBody::addShelves() {
 
 void MainBody::search(const QString& text) {
   if (text.trimmed().isEmpty()) return;
-  const Json model{
-      {"filters", Json::array({Json{{"key", "quick_search"}, {"value_1", text.toStdString()}},
-                               Json{{"key", "trade_ref"}, {"value_1", "1"}, {"value_2", "16"}}})},
-      {"channel_page", false},
-      {"page_title", (QStringLiteral("نتایج جستجو \"") + text + QStringLiteral("\"")).toStdString()},
-      {"remove_when_delete", true},
-      {"is_search", false},
-      {"is_filtered", true},
-      {"can_set_archive_date", false},
-      {"lottie_animation", (Utility::assetsRoot() + "/image/placeholder/empty_search.webp").toStdString()},
-      {"requires_access_check", true}};
-  Utility::pushPage(this, QStringLiteral("file_list"), {{QStringLiteral("query"), jsonText(model)}});
+  Utility::pushPage(this, QStringLiteral("file_list"), {{QStringLiteral("query"), quick::searchResultsModel(text)}});
 }
 
 void MainBody::openChannel() {
@@ -723,17 +711,18 @@ void MainBody::goToChannel() {
     return;
   }
   const bool managerLevel = _state.user && _state.user->isManagerLevel();
-  Json filters = Json::array({Json{{"key", "channel"}, {"value_1", "true"}}});
+  FileListOpenModel model;
+  model.filters = {localdb::FilterModel("channel", localdb::FilterValueModel("true"))};
   if (!managerLevel)
-    filters.push_back(Json{{"key", "agent_id"}, {"value_1", std::to_string(_state.user ? _state.user->user.id : 0)}});
-  const std::string title = std::string("آگهی های ") +
-                            (managerLevel ? std::string("کانال")
-                                          : (_state.user ? _state.user->user.fullName.value_or("") : std::string()));
-  const Json model{{"filters", filters},           {"channel_page", true},        {"page_title", title},
-                   {"remove_when_delete", true},   {"is_search", false},          {"is_filtered", false},
-                   {"can_set_archive_date", false}, {"lottie_animation", ""},       {"requires_access_check", true}};
+    model.filters.emplace_back("agent_id",
+                               localdb::FilterValueModel(std::to_string(_state.user ? _state.user->user.id : 0)));
+  model.channelPage = true;
+  model.pageTitle = std::string("آگهی های ") +
+                    (managerLevel ? std::string("کانال")
+                                  : (_state.user ? _state.user->user.fullName.value_or("") : std::string()));
+  model.removeWhenDelete = true;
   open(QStringLiteral("آگهی های کانال"), QStringLiteral("file_list"), QStringLiteral("channel"),
-       {{QStringLiteral("query"), jsonText(model)}}, {});
+       {{QStringLiteral("query"), model.toJsonText()}}, {});
 }
 
 void MainBody::myFiles() {
@@ -741,10 +730,8 @@ void MainBody::myFiles() {
   if (!user) return;
   const std::string agent =
       user->userType == localdb::UserType::user ? std::string("-1") : user->serverId.value_or("");
-  const Json model{{"filters", Json::array({Json{{"key", "agent_ref"}, {"value_1", agent}}})},
-                   {"page_title", "فایلهای من"}};
   open(QStringLiteral("فایلهای من"), QStringLiteral("file_list"), QStringLiteral("myFiles"),
-       {{QStringLiteral("query"), jsonText(model)}}, {});
+       {{QStringLiteral("query"), FileListOpenModel::forAgentFiles(agent).toJsonText()}}, {});
 }
 
 void MainBody::logout() {

@@ -30,7 +30,14 @@
 
 namespace e2e {
 
-E2eApp::E2eApp(const QString& fixture) : world_(fixture) {
+namespace {
+QJsonObject worldOptions(const QString& fixture, int demoFiles) {
+  if (fixture != QLatin1String("demo")) return {};
+  return QJsonObject{{QStringLiteral("demoFiles"), demoFiles}};
+}
+}  // namespace
+
+E2eApp::E2eApp(const QString& fixture, int demoFiles) : world_(fixture, worldOptions(fixture, demoFiles)) {
   qputenv("FOLVAN_SECURE_STORE", "file");
   platform::Deployment d = platform::Deployment::fromArguments(
       {QStringLiteral("folvan"), QStringLiteral("--server"), world_.baseUrl(), QStringLiteral("--data-dir"), dir_.path(),
@@ -125,8 +132,13 @@ app::Main* E2eApp::openMainScreen() {
   if (!waitForStartButton() || !click(QStringLiteral("initialStart"))) return nullptr;
   app::Main* page = nullptr;
   if (!waitFor([&] { return (page = find<app::Main>(QStringLiteral("page_main"))) != nullptr; }, 15000)) return nullptr;
-  if (!waitFor([&] { return page->bloc().state().status == app::MainStatus::loadingData; }, 15000)) return nullptr;
+  if (!waitFor([&] { return inUse(page); }, 15000)) return nullptr;
   return page;
+}
+
+bool E2eApp::inUse(app::Main* page) {
+  const app::MainStatus status = page->bloc().state().status;
+  return status == app::MainStatus::loadingData || status == app::MainStatus::normal;
 }
 
 bool E2eApp::signOutFromTheDrawer(app::Main* page) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The end-to-end harness: the application's entry point (app::main) in this process, on a fresh
-// data directory, against a fresh world of the server double (the "demo" fixture by default).
+// data directory, against a fresh world of the server double (the "demo" fixture by default, with
+// fewer files: see kDemoFiles).
 //
 //   E2eApp app;                                   // world + data directory, nothing started
 //   app.preferences([](localdb::Config& c) { c.setNightMode(true); });   // optional, before start
@@ -37,9 +38,17 @@ class Main;
 
 namespace e2e {
 
+// The demo world's files for a test that never counts them: its first 100 of 2,000. Each test
+// downloads its world whole after signing in, and downloading 2,000 files was most of what the
+// end-to-end tests cost (under the sanitizers above all); the first-download test asks for the
+// whole demo.
+inline constexpr int kDemoFiles = 100;
+inline constexpr int kWholeDemo = 2000;
+
 class E2eApp {
  public:
-  explicit E2eApp(const QString& fixture = QStringLiteral("demo"));
+  // `demoFiles`: how many of the demo's files the world holds (the small fixture has its own).
+  explicit E2eApp(const QString& fixture = QStringLiteral("demo"), int demoFiles = kDemoFiles);
   ~E2eApp();
 
   testsupport::DevServerWorld& world() { return world_; }
@@ -66,6 +75,9 @@ class E2eApp {
   // From the first download that sign-in started to the main screen: waits for "شروع", presses
   // it and answers the main page once it is in use.
   app::Main* openMainScreen();
+  // Whether the main page is in use: its door has gone and its data is loaded or loading (a
+  // refresh may already have followed the loading, so both count).
+  static bool inUse(app::Main* page);
   // Waits until the first download's "شروع" takes presses: shown once the finishing rain is over
   // and faded in whole.
   bool waitForStartButton();

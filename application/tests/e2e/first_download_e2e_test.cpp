@@ -78,7 +78,8 @@ std::size_t stored(localdb::FolvanDatabase& db) {
 }  // namespace
 
 TEST(FirstDownloadE2e, TheDemoAgencyDownloadsWholeAndStartOpensTheMainScreen) {
-  e2e::E2eApp app;
+  // The whole demo: several pages of files, as scripts/run serves it.
+  e2e::E2eApp app(QStringLiteral("demo"), e2e::kWholeDemo);
   ASSERT_TRUE(signedInNotDownloaded(app));
   ASSERT_TRUE(app.waitFor([&] { return app.find("page_initial") != nullptr; }, 60000));
   app.shot("first_download_rain");

@@ -20,6 +20,7 @@
 #include "repository/account_repository.h"
 #include "repository/application_repository.h"
 #include "repository/initial_repository.h"
+#include "testsupport/time_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST(MainScreenE2e, AfterTheFirstDownloadTheMainScreenShowsTheDemoShelves) {
   ASSERT_TRUE(app.waitFor([&] { return app.find("page_main") != nullptr; }, 15000));
   auto* page = app.find<app::Main>("page_main");
   ASSERT_TRUE(page);
-  ASSERT_TRUE(app.waitFor([&] { return page->bloc().state().status == app::MainStatus::loadingData; }, 15000));
+  ASSERT_TRUE(app.waitFor([&] { return e2e::E2eApp::inUse(page); }, 15000));
   EXPECT_TRUE(app.waitFor([&] { return shelfTitles(app) == kDemoShelves; }, 10000)) << shelfTitles(app).join(',').toStdString();
   // The demo's announcements for this platform stand before the shelves.
   EXPECT_GE(app.countShown(QLatin1String(app::ShelfWall::announcementName)), 1);
@@ -77,8 +78,10 @@ TEST(MainScreenE2e, AfterTheFirstDownloadTheMainScreenShowsTheDemoShelves) {
   // which only the main screen does.
   app.world().del(QStringLiteral("requests"));
   const QString png = app.dataDir() + QStringLiteral("/main.png");
-  auto program = app.runProgram({QStringLiteral("--exit-after"), QStringLiteral("9000"), QStringLiteral("--grab"), png});
-  ASSERT_TRUE(program->waitForFinished(60000));
+  // Its time to run grows with the tests' time scale (instrumented builds start slowly).
+  const QString runFor = QString::number(9000 * testsupport::timeScale());
+  auto program = app.runProgram({QStringLiteral("--exit-after"), runFor, QStringLiteral("--grab"), png});
+  ASSERT_TRUE(program->waitForFinished(60000 * testsupport::timeScale()));
   ASSERT_TRUE(QFileInfo::exists(png));
   EXPECT_FALSE(QImage(png).isNull());
   EXPECT_FALSE(app.world().requests(0, QStringLiteral("announcement/latest")).isEmpty());
@@ -87,7 +90,7 @@ TEST(MainScreenE2e, AfterTheFirstDownloadTheMainScreenShowsTheDemoShelves) {
   ASSERT_TRUE(app.start());
   ASSERT_TRUE(app.waitFor([&] { return app.find("page_main") != nullptr; }, 30000));
   page = app.find<app::Main>("page_main");
-  ASSERT_TRUE(app.waitFor([&] { return page->bloc().state().status == app::MainStatus::loadingData; }, 15000));
+  ASSERT_TRUE(app.waitFor([&] { return e2e::E2eApp::inUse(page); }, 15000));
   page->body()->onDrawerClicked(9);
   ASSERT_TRUE(app.waitFor([&] { return app.find("confirmSheetConfirm") != nullptr; }));
   QTest::qWait(400);

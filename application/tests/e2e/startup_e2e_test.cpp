@@ -25,6 +25,7 @@
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
 #include "e2e_harness.h"
+#include "testsupport/time_scale.h"
 #include "platform/services.h"
 #include "platform/window_control.h"
 
@@ -261,14 +262,17 @@ TEST(ProgramE2e, ASecondStartOnTheSameDataDirectoryRaisesTheFirstAndLeaves) {
   ASSERT_TRUE(app.waitFor([&] { return joinedSockets() == 0; }, 5000)) << "the test's own socket stayed";
 
   const QString grab = app.dataDir() + QStringLiteral("/window.png");
-  auto first = app.runProgram({QStringLiteral("--exit-after"), QStringLiteral("8000"), QStringLiteral("--grab"), grab});
+  // Both runs take the tests' time scale: an instrumented program starts slowly, and the first
+  // must still run when the second has left.
+  const int scale = testsupport::timeScale();
+  auto first = app.runProgram({QStringLiteral("--exit-after"), QString::number(8000 * scale), QStringLiteral("--grab"), grab});
   ASSERT_TRUE(first->waitForStarted());
   ASSERT_TRUE(app.waitFor([&] { return joinedSockets() == 1; }, 6000)) << "the program did not join";
 
   // The second leaves on its own (the first is not closing, so it does not wait for it); the
   // bound only keeps a hung start from holding the test.
   auto second = app.runProgram({});
-  ASSERT_TRUE(second->waitForFinished(30000));
+  ASSERT_TRUE(second->waitForFinished(30000 * scale));
   EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second->exitCode(), 0);
   EXPECT_EQ(first->state(), QProcess::Running);
@@ -289,7 +293,7 @@ TEST(ProgramE2e, ASecondStartOnTheSameDataDirectoryRaisesTheFirstAndLeaves) {
   }
   EXPECT_EQ(withDevice, 1);
 
-  ASSERT_TRUE(first->waitForFinished(15000));
+  ASSERT_TRUE(first->waitForFinished(8000 * scale + 15000));
   EXPECT_EQ(first->exitCode(), 0);
   const QImage picture(grab);
   EXPECT_FALSE(picture.isNull());

@@ -6,6 +6,14 @@
 
 const { refId } = require('./rights');
 
+// Seeded pictures name a served file as "{files}<name>", made absolute when answered.
+function withFileLinks(world, r) {
+  const absolute = (l) => (typeof l === 'string' ? l.replace(/^\{files\}/, `${world.base}files/`) : l);
+  const seeded = (l) => typeof l === 'string' && l.startsWith('{files}');
+  if (!seeded(r.cover) && !(Array.isArray(r.media_links) && r.media_links.some(seeded))) return r;
+  return { ...r, cover: absolute(r.cover), media_links: (r.media_links || []).map(absolute) };
+}
+
 function stripOwnerContacts(me, file) {
   if (me.canSeeSensitiveInfo() || me.ownsFile(file)) return file;
   const copy = { ...file };
@@ -49,7 +57,7 @@ const kinds = {
   property: {
     event: 'property_notify', syncKey: 'properties', initial: 'property',
     visible: (me, r) => me.canSeeFile(r),
-    view: (me, r) => stripOwnerContacts(me, r),
+    view: (me, r, world) => withFileLinks(world, stripOwnerContacts(me, r)),
   },
   // File notes: visible with their file.
   activity: {

@@ -102,6 +102,7 @@ function restore(world, saved) {
   }
   store.owners = new Map(saved.store.owners);
   store.log = saved.store.log;
+  store.changed();
   world.sessions.clear();
   for (const { refreshRevoked, ...s } of saved.sessions) {
     world.sessions.byAccess.set(s.accessToken, s);

@@ -13,6 +13,24 @@ class Store {
     this.tables = new Map(); // kind -> Map(id -> record)
     this.owners = new Map(); // id -> agency id (null for accounts)
     this.log = []; // {time, kind, id, ownerId, die} or {time, kind, ownerId, item} (appended items)
+    // Lists derived from the records (first-download pages), kept until a record changes.
+    this.derived = new Map();
+  }
+
+  // Forgets every derived list: called by each write, and by whoever replaces the tables.
+  changed() {
+    if (this.derived.size) this.derived.clear();
+  }
+
+  // The value `make()` builds, kept under `key` until the next write of any record. A world of
+  // 100,000 files would otherwise filter and copy all of them again for every page of 500.
+  cached(key, make) {
+    let value = this.derived.get(key);
+    if (value === undefined) {
+      value = make();
+      this.derived.set(key, value);
+    }
+    return value;
   }
 
   table(kind) {
@@ -39,11 +57,14 @@ class Store {
 
   // The records of one agency, in insertion order.
   list(kind, ownerId) {
-    return this.all(kind).filter((r) => this.owners.get(r._id) === ownerId);
+    const out = [];
+    for (const r of this.table(kind).values()) if (this.owners.get(r._id) === ownerId) out.push(r);
+    return out;
   }
 
   // Stores without logging or notifying: for seeds.
   insert(kind, ownerId, record) {
+    this.changed();
     if (!record._id) record._id = this.world.ids.next();
     this.table(kind).set(record._id, record);
     this.owners.set(record._id, ownerId === undefined ? null : ownerId);
@@ -65,6 +86,7 @@ class Store {
   remove(kind, id, { notify = false } = {}) {
     const record = this.get(kind, id);
     if (!record) return undefined;
+    this.changed();
     const ownerId = this.owners.get(id);
     this.table(kind).delete(id);
     this.logChange(kind, id, ownerId, true);

@@ -60,6 +60,10 @@ class World {
   constructor(options = {}) {
     this.options = { ...DEFAULTS, ...options };
     if (!fixtures.exists(this.options.fixture)) throw new Error(`unknown fixture ${this.options.fixture}`);
+    const files = this.options.demoFiles;
+    if (files !== undefined && !(Number.isInteger(files) && files >= 0 && files <= 2000)) {
+      throw new Error('demoFiles must be a whole number from 0 to 2000');
+    }
     this.id = randomToken(6);
     this.clock = new Clock();
     this.ids = new IdMaker();

@@ -18,8 +18,14 @@ function pathKinds() {
   return out;
 }
 
-// Everything of one first-download kind that the asker sees.
+// Everything of one first-download kind that the asker sees, built once per state of the records
+// and asker (what the asker sees follows from the records: account, membership, grants).
 function records(world, me, kind) {
+  const key = `initial:${kind}:${me.accountId}:${me.ownerId}:${me.session.membershipId || ''}`;
+  return world.store.cached(key, () => build(world, me, kind));
+}
+
+function build(world, me, kind) {
   if (kind === 'agent') {
     // The agency's members as agent links, the removed ones left out.
     return world.store.visibleList('agent', me).filter((m) => !(m.status && m.status.type === 5));

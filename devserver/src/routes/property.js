@@ -20,9 +20,16 @@ function state(world) {
   return world.state.property;
 }
 
+// The agency's next automatic code: one past the highest given or stored. The stored files are
+// read once per agency (seeds insert files with codes of their own); after that the counter alone
+// decides, so adding a file costs the same in an agency of 100,000 as in one of 10.
 function nextAutoCode(world, ownerId) {
   const s = state(world);
-  const used = Math.max(s.autoCode.get(ownerId) || 1000, ...world.store.list('property', ownerId).map((f) => (f.code && f.code.auto) || 0));
+  let used = s.autoCode.get(ownerId);
+  if (used === undefined) {
+    used = 1000;
+    for (const f of world.store.list('property', ownerId)) used = Math.max(used, (f.code && f.code.auto) || 0);
+  }
   s.autoCode.set(ownerId, used + 1);
   return used + 1;
 }
@@ -483,17 +490,21 @@ function registerTest(router, world) {
   // The not-seen markers of one file: account ids.
   router.get('/not-seen/:id', (req, res) => res.json([...(state(world).notSeen.get(req.params.id) || [])]));
 
-  // {count, owner?, agent_ref?, trade_ref?, type?}: adds that many plain files to an agency
-  // (default: the fixture's first) without events; answers their ids.
+  // {count, owner?, agent_ref?, trade_ref?, type?, log?}: adds that many plain files to an agency
+  // (default: the fixture's first) without events; answers their ids. With "log": false they
+  // stay out of the change log too, as seeded files do, so that a first download is not
+  // followed by a synchronisation that carries every one of them again.
   router.post('/files', (req, res) => {
     const b = req.body && typeof req.body === 'object' ? req.body : {};
     const count = b.count;
-    if (!Number.isInteger(count) || count < 0 || count > 100000) throw bad();
+    if (!Number.isInteger(count) || count < 0 || count > 300000) throw bad();
+    if (b.log !== undefined && typeof b.log !== 'boolean') throw bad();
     const owner = typeof b.owner === 'string' ? b.owner : world.fixture.logins[0].user_id;
+    const store = b.log === false ? (f) => world.store.insert('property', owner, f) : (f) => world.store.save('property', owner, f);
     const ids = [];
     for (let i = 0; i < count; i += 1) {
       const now = world.clock.now();
-      const f = world.store.save('property', owner, {
+      const f = store({
         type: Number.isInteger(b.type) ? b.type : 50, trade_ref: Number.isInteger(b.trade_ref) ? b.trade_ref : 1, label: 3,
         user_ref: owner, agent_ref: typeof b.agent_ref === 'string' ? b.agent_ref : null,
         code: { auto: nextAutoCode(world, owner), manual: null }, info: { desc: `فایل ${i + 1}` },
@@ -552,8 +563,11 @@ function seedDemoCompanions(world, owner, r) {
   }
 }
 
-// Demo: about 2,000 files over the agency's members, districts and hashtags, from a fixed seed.
+// Demo: 2,000 files over the agency's members, districts and hashtags, from a fixed seed; a world
+// made with `demoFiles` n holds the first n of them (tests that never count the files download
+// fewer).
 function seedDemo(world) {
+  const count = world.options.demoFiles ?? 2000;
   const r = fixtures.rng(20240611);
   const owner = world.fixture.logins[0].user_id;
   const people = agencyAccounts(world, owner);
@@ -562,7 +576,7 @@ function seedDemo(world) {
   const hashtags = world.store.list('hashtag', owner);
   const contacts = world.store.list('contact', owner);
   const base = Date.UTC(2024, 0, 1);
-  for (let i = 0; i < 2000; i += 1) {
+  for (let i = 0; i < count; i += 1) {
     const trade = r.chance(0.7) ? r.int(1, 4) : r.int(5, 8);
     const type = r.pick([50, 51, 52, 53, 54, 55, 56, 57, 58, 60, 62, 65]);
     const price1 = r.int(50, 5000) * 1000000;
@@ -589,7 +603,9 @@ function seedDemo(world) {
       map: { lat: 35.68 + r.next() * 0.12, lng: 51.3 + r.next() * 0.2 },
       parking: r.chance(0.6) ? [1] : [],
       facilities: r.chance(0.5) ? [r.int(1, 6)] : [],
-      media_links: [],
+      // Every fourth file has a picture (chosen without the generator, so the rest stay as they were).
+      media_links: i % 4 === 0 ? ['{files}images/property_1.png'] : [],
+      ...(i % 4 === 0 ? { cover: '{files}images/property_1.png' } : {}),
       view: r.int(0, 40),
       created_at: date,
       tag_file: [],

@@ -25,6 +25,7 @@
 #include "local_database/model/query_handles.h"
 #include "local_database/util/get_members.h"
 #include "local_database/util/util.h"
+#include "platform/json_input.h"
 
 Q_LOGGING_CATEGORY(lcInitial, "folvan.localdb.initial")
 
@@ -40,32 +41,93 @@ constexpr int64_t kRemovedAgentStatus = 5;
 
 bool isDeletion(const Json& item) { return GM::getBoolNullable(item, "die").value_or(false); }
 
-// The records of a list that the store can keep. One whose "_id" (an agent link's: its
-// "agent_ref"'s) is a text but no server id is left out and logged: stored, nothing could
-// reach it again, and refusing the list for it would block every other record of the list and
-// every later synchronisation. A missing or non-text id is left to the reader, which refuses
-// the list as before. `items` itself unless something is left out, else `kept`.
+// Whether a record must be left out of its list: one whose "_id" (an agent link's: its
+// "agent_ref"'s) is a text but no server id. Stored, nothing could reach it again, and refusing
+// the list for it would block every other record of the list and every later synchronisation.
+// A missing or non-text id is left to the reader, which refuses the list as before.
+bool unusable(const Json& item, bool agentLinks) {
+  const Json* holder = &item;
+  if (agentLinks && item.is_object()) {
+    const auto ref = item.find("agent_ref");
+    if (ref == item.end()) return false;
+    holder = &*ref;
+  }
+  if (!holder->is_object()) return false;
+  const auto id = holder->find("_id");
+  return id != holder->end() && id->is_string() && !Util::isServerId(id->get_ref<const std::string&>());
+}
+
+// The records of a list that the store can keep (see unusable; each left out is logged):
+// `items` itself unless something is left out, else `kept`.
 const Json& usable(const Json& items, Json& kept, const char* kind, bool agentLinks = false) {
-  const auto unusable = [agentLinks](const Json& item) {
-    const Json* holder = &item;
-    if (agentLinks && item.is_object()) {
-      const auto ref = item.find("agent_ref");
-      if (ref == item.end()) return false;
-      holder = &*ref;
-    }
-    if (!holder->is_object()) return false;
-    const auto id = holder->find("_id");
-    return id != holder->end() && id->is_string() && !Util::isServerId(id->get_ref<const std::string&>());
-  };
-  if (!items.is_array() || std::none_of(items.begin(), items.end(), unusable)) return items;
+  const auto leftOut = [agentLinks](const Json& item) { return unusable(item, agentLinks); };
+  if (!items.is_array() || std::none_of(items.begin(), items.end(), leftOut)) return items;
   kept = Json::array();
   for (const Json& item : items) {
-    if (unusable(item))
+    if (leftOut(item))
       qCWarning(lcInitial) << "a" << kind << "record whose id is no server id left out";
     else
       kept.push_back(item);
   }
   return kept;
+}
+
+}  // namespace
+
+// One kind's list of a synchronisation delta, read from the delta's text one record at a time:
+// only the record being applied is built, whatever the size of the delta.
+class DeltaList {
+ public:
+  DeltaList() = default;
+  // `kind` names the records whose unusable ones are left out; nullptr keeps every record.
+  DeltaList(platform::JsonText list, const char* kind, bool agentLinks = false)
+      : list_(list), kind_(kind), agentLinks_(agentLinks) {}
+
+  // Calls `each(record)` for every record kept, in the list's order.
+  template <class Each>
+  void forEach(const Each& each) const {
+    if (!list_) return;
+    list_->forEachItem([&](const platform::JsonText& text) {
+      const Json item = text.decode();
+      if (kind_ && unusable(item, agentLinks_)) {
+        qCWarning(lcInitial) << "a" << kind_ << "record whose id is no server id left out";
+        return;
+      }
+      each(item);
+    });
+  }
+
+ private:
+  std::optional<platform::JsonText> list_;
+  const char* kind_ = nullptr;
+  bool agentLinks_ = false;
+};
+
+namespace {
+
+// A member of the delta's text that is not what it must be throws as GetMembers does for a
+// built delta: the member alone is built and handed to it.
+template <class Read>
+void refuse(const std::optional<platform::JsonText>& value, const char* key, const Read& read) {
+  Json probe = Json::object();
+  if (value) probe[key] = value->decode();
+  read(probe, key);
+  throw JsonTypeError(std::string("member \"") + key + "\": unexpected");
+}
+
+// The required list `key` of the delta's data.
+DeltaList listOf(const platform::JsonText& data, const char* key, const char* kind, bool agentLinks = false) {
+  const auto list = data.member(key);
+  if (!list || !list->isArray()) refuse(list, key, [](const Json& j, const char* k) { GM::getList(j, k); });
+  return DeltaList(*list, kind, agentLinks);
+}
+
+// The list `key` of the delta's data, empty when it is missing or null.
+DeltaList nullableListOf(const platform::JsonText& data, const char* key) {
+  const auto list = data.member(key);
+  if (!list || list->isNull()) return {};
+  if (!list->isArray()) refuse(list, key, [](const Json& j, const char* k) { GM::getListNullable(j, k); });
+  return DeltaList(*list, nullptr);
 }
 
 // An agent link ("agent_ref", "access", "type", "status") as the agent's own user record
@@ -82,17 +144,17 @@ Json agentRecord(const Json& link) {
 // built and stored at once, `afterSave` sees it stored; a deleted one is removed at
 // its place in the list, so that a later item about the same record still counts.
 template <class T, class Dao, class Build, class AfterSave>
-void syncKind(Dao& dao, const Json& items, Build build, AfterSave afterSave) {
+void syncKind(Dao& dao, const DeltaList& items, Build build, AfterSave afterSave) {
   dao.runInTransaction([&] {
-    for (const Json& item : items) {
+    items.forEach([&](const Json& item) {
       if (isDeletion(item)) {
         if (auto r = dao.findByServerId(GM::getString(item, "_id"))) dao.template remove<T>(r->id);
-        continue;
+        return;
       }
       T record = build(item);
       dao.save(record);
       afterSave(item, record);
-    }
+    });
   });
 }
 
@@ -126,20 +188,38 @@ void adoptStored(BaseDao& dao, const Handle& serverIdHandle, std::vector<T>& rec
 // or being lost. Applying a delta twice gives the same store as applying it once.
 
 void InitialDbApi::sync(const Json& delta) {
-  const Json& data = GM::getMap(delta, "data");
-  const int64_t timestamp = GM::getInt(delta, "timestamp");
+  const std::string text = delta.dump();
+  syncText(std::string_view(text));
+}
+
+void InitialDbApi::syncText(std::string_view deltaText) {
+  const auto delta = platform::JsonText::checked(deltaText);
+  if (!delta) throw JsonTypeError("a synchronisation delta that is no JSON value");
+  syncText(*delta);
+}
+
+void InitialDbApi::syncText(const platform::JsonText& delta) {
+  const auto dataText = delta.member("data");
+  if (!dataText || !dataText->isObject())
+    refuse(dataText, "data", [](const Json& j, const char* k) { GM::getMap(j, k); });
+  const platform::JsonText& data = *dataText;
+  Json head = Json::object();
+  if (const auto time = delta.member("timestamp")) head["timestamp"] = time->decode();
+  const int64_t timestamp = GM::getInt(head, "timestamp");
   UserDao& users = db_.getDao<UserDao>();
   if (!users.findCurrentUser()) throw std::runtime_error("sync needs a signed-in user");
 
   try {
     // The account: tokens, current mark and signed-in state of the record stay as they are.
-    if (const Json* account = GM::getMapNullable(data, "account"))
-      users.saveUser(*account, std::nullopt, std::nullopt, false);
+    if (const auto accountText = data.member("account")) {
+      head["account"] = accountText->decode();
+      if (const Json* account = GM::getMapNullable(head, "account"))
+        users.saveUser(*account, std::nullopt, std::nullopt, false);
+    }
 
-    Json kept;
-    const Json& agents = usable(GM::getList(data, "agent"), kept, "agent", true);
+    const DeltaList agents = listOf(data, "agent", "agent", true);
     users.runInTransaction([&] {
-      for (const Json& item : agents) {
+      agents.forEach([&](const Json& item) {
         const Json agent = agentRecord(item);
         const std::string serverId = GM::getString(agent, "_id");
         if (GM::getInt(GM::getMap(item, "status"), "type") == kRemovedAgentStatus) {
@@ -148,21 +228,21 @@ void InitialDbApi::sync(const Json& delta) {
         } else {
           users.saveAgent(agent);
         }
-      }
+      });
     });
 
-    syncContacts(usable(GM::getList(data, "contact"), kept, "contact"));
-    syncDistricts(usable(GM::getList(data, "district"), kept, "district"));
-    syncHashtags(usable(GM::getList(data, "hashtag"), kept, "hashtag"));
+    syncContacts(listOf(data, "contact", "contact"));
+    syncDistricts(listOf(data, "district", "district"));
+    syncHashtags(listOf(data, "hashtag", "hashtag"));
     Places removedPlaces;
-    syncFolvans(usable(GM::getList(data, "folvan"), kept, "folvan"), removedPlaces);
+    syncFolvans(listOf(data, "folvan", "folvan"), removedPlaces);
     // Seen reports are named only when there are some.
-    if (const Json* unseen = GM::getListNullable(data, "unseen")) syncUnseen(*unseen);
-    syncShelves(usable(GM::getList(data, "shelf"), kept, "shelf"), removedPlaces);
-    syncNotes(usable(GM::getList(data, "note"), kept, "note"));
-    syncTasks(usable(GM::getList(data, "task"), kept, "task"));
-    syncFiles(usable(GM::getList(data, "properties"), kept, "properties"));
-    syncFileNotes(usable(GM::getList(data, "activity"), kept, "activity"));
+    syncUnseen(nullableListOf(data, "unseen"));
+    syncShelves(listOf(data, "shelf", "shelf"), removedPlaces);
+    syncNotes(listOf(data, "note", "note"));
+    syncTasks(listOf(data, "task", "task"));
+    syncFiles(listOf(data, "properties", "properties"));
+    syncFileNotes(listOf(data, "activity", "activity"));
 
     users.update(timestamp, true);
   } catch (...) {
@@ -172,7 +252,7 @@ void InitialDbApi::sync(const Json& delta) {
   }
 }
 
-void InitialDbApi::syncContacts(const Json& items) {
+void InitialDbApi::syncContacts(const DeltaList& items) {
   ContactDao& contacts = db_.getDao<ContactDao>();
   syncKind<Contact>(
       contacts, items, [&](const Json& item) { return contacts.saveContactSync(item); },
@@ -180,10 +260,10 @@ void InitialDbApi::syncContacts(const Json& items) {
       [&](const Json&, const Contact& c) { contacts.resetCustomer(*c.serverId); });
 }
 
-void InitialDbApi::syncDistricts(const Json& items) {
+void InitialDbApi::syncDistricts(const DeltaList& items) {
   DistrictDao& districts = db_.getDao<DistrictDao>();
   districts.runInTransaction([&] {
-    for (const Json& item : items) {
+    items.forEach([&](const Json& item) {
       const std::string serverId = GM::getString(item, "_id");
       if (isDeletion(item)) {
         if (auto d = districts.findByServerId(serverId)) {
@@ -191,34 +271,34 @@ void InitialDbApi::syncDistricts(const Json& items) {
           districts.resetDistrict(serverId, std::string(), true);
           districts.remove<District>(d->id);
         }
-        continue;
+        return;
       }
       District district = districts.saveDistrictSync(item);
       districts.save(district);
-    }
+    });
   });
 }
 
-void InitialDbApi::syncHashtags(const Json& items) {
+void InitialDbApi::syncHashtags(const DeltaList& items) {
   HashtagDao& hashtags = db_.getDao<HashtagDao>();
   hashtags.runInTransaction([&] {
-    for (const Json& item : items) {
+    items.forEach([&](const Json& item) {
       const std::string serverId = GM::getString(item, "_id");
       if (isDeletion(item)) {
         // Also removes the hashtag record itself.
         hashtags.resetHashtag(serverId, std::string(), true);
-        continue;
+        return;
       }
       Hashtag hashtag = hashtags.saveHashtagSync(item);
       hashtags.save(hashtag);
-    }
+    });
   });
 }
 
-void InitialDbApi::syncFolvans(const Json& items, Places& removedPlaces) {
+void InitialDbApi::syncFolvans(const DeltaList& items, Places& removedPlaces) {
   FolvanDao& folvans = db_.getDao<FolvanDao>();
   folvans.runInTransaction([&] {
-    for (const Json& item : items) {
+    items.forEach([&](const Json& item) {
       if (isDeletion(item)) {
         // A removed binder also leaves its shelves and takes its filters with it, so
         // that nothing names a missing binder. Its places are kept for a binder of the
@@ -230,72 +310,72 @@ void InitialDbApi::syncFolvans(const Json& items, Places& removedPlaces) {
             removedPlaces.try_emplace({place.shelves.targetId(), *f->serverId}, place.position);
           folvans.removeFolvan(*f);
         }
-        continue;
+        return;
       }
       folvans.saveFolvan(item);
-    }
+    });
   });
 }
 
-void InitialDbApi::syncUnseen(const Json& items) {
+void InitialDbApi::syncUnseen(const DeltaList& items) {
   FileDao& files = db_.getDao<FileDao>();
   files.runInTransaction([&] {
-    for (const Json& item : items) {
+    items.forEach([&](const Json& item) {
       const int64_t code = GM::getIntNullable(item, "code").value_or(0);
       const std::string user = GM::getString(item, "user_ref");
       auto file = files.findByCodeForUnseen(code);
-      if (!file) continue;
+      if (!file) return;
       if (!file->notSeen) file->notSeen.emplace();
       reference_titles::removeFirst(*file->notSeen, user);
       files.BaseDao::save(*file);
-    }
+    });
   });
 }
 
-void InitialDbApi::syncShelves(const Json& items, const Places& removedPlaces) {
+void InitialDbApi::syncShelves(const DeltaList& items, const Places& removedPlaces) {
   ShelvesDao& shelves = db_.getDao<ShelvesDao>();
   shelves.runInTransaction([&] {
-    for (const Json& item : items) {
+    items.forEach([&](const Json& item) {
       const std::string serverId = GM::getString(item, "_id");
       if (isDeletion(item)) {
         // With its binder positions; the binders stay.
         shelves.removeByServerId(serverId);
-        continue;
+        return;
       }
       shelves.saveShelves(item, &removedPlaces);
-    }
+    });
   });
 }
 
-void InitialDbApi::syncNotes(const Json& items) {
+void InitialDbApi::syncNotes(const DeltaList& items) {
   NoteDao& notes = db_.getDao<NoteDao>();
   syncKind<Note>(
       notes, items, [&](const Json& item) { return notes.initialSave(item); }, [](const Json&, const Note&) {});
 }
 
-void InitialDbApi::syncTasks(const Json& items) {
+void InitialDbApi::syncTasks(const DeltaList& items) {
   TaskDao& tasks = db_.getDao<TaskDao>();
   syncKind<Task>(
       tasks, items, [&](const Json& item) { return tasks.saveTaskSync(item); }, [](const Json&, const Task&) {});
 }
 
-void InitialDbApi::syncFiles(const Json& items) {
+void InitialDbApi::syncFiles(const DeltaList& items) {
   FileDao& files = db_.getDao<FileDao>();
   files.runInTransaction([&] {
-    for (const Json& item : items) {
+    items.forEach([&](const Json& item) {
       if (isDeletion(item)) {
         // A deleted file leaves no companion, note or match tag behind.
         if (auto f = files.findByServerId(GM::getString(item, "_id"))) files.removeBulk({*f});
-        continue;
+        return;
       }
       // Stored with its visit, details, measurements and tenant.
       File file = files.saveFileSync(item);
-      files.save(file);
-    }
+      files.saveInTransaction(file);
+    });
   });
 }
 
-void InitialDbApi::syncFileNotes(const Json& items) {
+void InitialDbApi::syncFileNotes(const DeltaList& items) {
   FileNoteDao& notes = db_.getDao<FileNoteDao>();
   FileDao& files = db_.getDao<FileDao>();
   syncKind<FileNote>(
@@ -500,7 +580,7 @@ int64_t InitialDbApi::saveFiles(const Json& page, const std::map<std::string, in
     for (const Json& item : usable(items, kept, "file")) {
       auto built = files.initialSave(item, owner, agents, districts, hashtags, contacts, cities);
       // With its companions, which a plain batch of files would leave unstored.
-      files.save(built.file);
+      files.saveInTransaction(built.file);
       for (auto& tag : built.matchTags) tags.push_back(std::move(tag));
     }
     files.putMany(tags);

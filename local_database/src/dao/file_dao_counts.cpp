@@ -116,14 +116,18 @@ std::vector<PropertyModel> FileDao::getProperties(const std::vector<FilterModel>
     std::vector<PropertyModel> out;
     const auto toggles =
         getQuery<FormToggle>(FormToggle_.parentKey.equals("property")).build().find();
+    // Every kind's count from one pass over the files.
+    std::vector<objectstore::Query<File>> queries;
     for (const auto& toggle : toggles) {
       PropertyModel model;
       model.code = toggle.key.value_or(0);
       model.title = toggle.title.value_or(std::string());
       // A toggle without a key counts every kind.
-      model.count = countFor(v, filters, toggle.key.value_or(-1), tradeType, false);
+      queries.push_back(builderOf(queryFor(v, tradeType, toggle.key.value_or(-1), filters)).build());
       out.push_back(std::move(model));
     }
+    const auto counts = objectstore::Query<File>::countEach(queries);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i].count = asCount(counts[i]);
     return out;
   });
 }

@@ -38,6 +38,17 @@ FileQueryResult withSearch(const FileDao& dao, FileQueryResult result,
   return result;
 }
 
+// The order of a list: the sort field's, newest edit first without one.
+void orderList(objectstore::QueryBuilder<File>& builder, const std::optional<std::string>& sortField,
+               const std::optional<std::string>& sortOrder) {
+  if (!sortField || !sortOrder) {
+    builder.order(File_.editDate, objectstore::Order::Descending);
+  } else if (const auto* member = sortMember(*sortField)) {
+    builder.order(*member, *sortOrder == "desc" ? objectstore::Order::Descending
+                                                : objectstore::Order::Ascending);
+  }
+}
+
 }  // namespace
 
 std::vector<File> FileDao::getFiles(const std::vector<FilterModel>& filters,
@@ -47,16 +58,51 @@ std::vector<File> FileDao::getFiles(const std::vector<FilterModel>& filters,
                                     std::optional<int64_t> propertyType,
                                     std::optional<int64_t> tradeType) const {
   if (page < 1) return {};
+  return getFirstFiles(filters, search, sortField, sortOrder, page * kPageSize, propertyType, tradeType,
+                       (page - 1) * kPageSize);
+}
+
+std::vector<File> FileDao::getFirstFiles(const std::vector<FilterModel>& filters,
+                                         const std::optional<std::string>& search,
+                                         const std::optional<std::string>& sortField,
+                                         const std::optional<std::string>& sortOrder, int64_t count,
+                                         std::optional<int64_t> propertyType,
+                                         std::optional<int64_t> tradeType, int64_t skip) const {
+  if (count <= skip || skip < 0) return {};
   auto builder = builderOf(withSearch(*this, query(tradeType, propertyType, filters), search));
-  if (!sortField || !sortOrder) {
-    builder.order(File_.editDate, objectstore::Order::Descending);
-  } else if (const auto* member = sortMember(*sortField)) {
-    builder.order(*member, *sortOrder == "desc" ? objectstore::Order::Descending
-                                                : objectstore::Order::Ascending);
-  }
+  orderList(builder, sortField, sortOrder);
   auto q = builder.build();
-  q.offset(static_cast<uint64_t>((page - 1) * kPageSize)).limit(kPageSize);
+  q.offset(static_cast<uint64_t>(skip)).limit(static_cast<uint64_t>(count - skip));
   return q.find();
+}
+
+std::optional<std::vector<File>> FileDao::getFilesOfAny(const std::vector<ListPart>& parts,
+                                                        const std::optional<std::string>& search,
+                                                        const std::optional<std::string>& sortField,
+                                                        const std::optional<std::string>& sortOrder, int64_t skip,
+                                                        int64_t count) const {
+  if (parts.empty() || count <= 0 || skip < 0) return std::vector<File>{};
+  const Viewer v = viewer();
+  FileQueryResult any;
+  bool first = true;
+  for (const ListPart& part : parts) {
+    FileQueryResult one = queryFor(v, part.tradeType, part.propertyType, part.filters);
+    if (!one.infoConditions.empty()) return std::nullopt;
+    any.condition = first ? one.condition : any.condition | one.condition;
+    first = false;
+  }
+  auto builder = builderOf(withSearch(*this, std::move(any), search));
+  orderList(builder, sortField, sortOrder);
+  auto q = builder.build();
+  q.offset(static_cast<uint64_t>(skip)).limit(static_cast<uint64_t>(count));
+  return q.find();
+}
+
+std::vector<int64_t> FileDao::getFileIds(const std::vector<FilterModel>& filters,
+                                         const std::optional<std::string>& search,
+                                         std::optional<int64_t> propertyType,
+                                         std::optional<int64_t> tradeType) const {
+  return builderOf(withSearch(*this, query(tradeType, propertyType, filters), search)).build().findIds();
 }
 
 std::optional<File> FileDao::findByServerId(const std::string& serverId) const {

@@ -68,13 +68,16 @@ void andInto(std::optional<FileCondition>& group, const FileCondition& condition
 void keepFileSummary(objectstore::Store& store) {
   // What binder filters read, so that a shelf's badges are counted from the summary: each
   // binder reads only the group of its trade and property kind. Texts (quick search, manual
-  // code) and the FileInfo links are counted from the records.
+  // code) and the FileInfo links are counted from the records. The lists' sort keys too, so
+  // that a page of a binder (or of several) is put in order before any record is read and
+  // only the page's own records are.
   objectstore::keepSummary<File>(
       store,
       {File_.id.id(), File_.user.id(), File_.agent.id(), File_.date.id(), File_.isPrivate.id(),
        File_.draft.id(), File_.recycleBin.id(), File_.label.id(), File_.notSeen.id(),
        File_.districts.id(), File_.toggles.id(), File_.area.id(), File_.price1.id(),
-       File_.price2.id(), File_.totalPrice.id()},
+       File_.price2.id(), File_.totalPrice.id(), File_.editDate.id(), File_.autoCode.id(),
+       File_.home.id(), File_.room.id()},
       {File_.tradeType.id(), File_.propertyType.id()});
 }
 

@@ -88,23 +88,39 @@ void appendReference(std::optional<std::vector<std::string>>& ids,
 
 // --- storing ---
 
+namespace {
+
+// The file's companions first, so the file's record names their ids, then the file; `put`
+// stores one record.
+template <class Put>
+int64_t storeWithCompanions(File& file, const Put& put) {
+  auto storeTarget = [&put](auto& link) {
+    if (auto target = link.target()) {
+      put(*target);
+      link.setTarget(target);
+    }
+  };
+  storeTarget(file.customer);
+  storeTarget(file.guard);
+  storeTarget(file.visit);
+  storeTarget(file.info);
+  storeTarget(file.meter);
+  storeTarget(file.tenant);
+  if (file.districts && file.districts->empty()) file.districts.reset();
+  return put(file);
+}
+
+}  // namespace
+
 int64_t FileDao::save(File& file) {
   return runInTransaction([&] {
-    // The companions first, so the file's record names their ids.
-    auto storeTarget = [this](auto& link) {
-      if (auto target = link.target()) {
-        this->BaseDao::save(*target);
-        link.setTarget(target);
-      }
-    };
-    storeTarget(file.customer);
-    storeTarget(file.guard);
-    storeTarget(file.visit);
-    storeTarget(file.info);
-    storeTarget(file.meter);
-    storeTarget(file.tenant);
-    if (file.districts && file.districts->empty()) file.districts.reset();
-    return BaseDao::save<File>(file);
+    return storeWithCompanions(file, [this](auto& record) { return this->BaseDao::save(record); });
+  });
+}
+
+int64_t FileDao::saveInTransaction(File& file) {
+  return storeWithCompanions(file, [this](auto& record) {
+    return getBox<std::decay_t<decltype(record)>>().putInTx(record);
   });
 }
 

@@ -33,6 +33,9 @@ struct Deployment {
   // --home-page / FOLVAN_HOME_PAGE: the product's home page, opened by some server
   // announcements; https://<site host>/ when not given.
   QUrl homePage;
+  // --public-site / FOLVAN_PUBLIC_SITE: the base of the public pages of channels and files
+  // (public and private links, previews); https://<site host>/ when not given.
+  QUrl publicSite;
 
   // --request-deadline / FOLVAN_REQUEST_DEADLINE_MS: the longest a REST exchange may take from
   // sending to the answer's last byte, however steadily bytes arrive (a stall alone ends it

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string_view>
 
 namespace platform {
@@ -18,5 +20,34 @@ inline constexpr std::size_t kMaxJsonDepth = 64;
 // The JSON value of `text`, or a discarded value (`is_discarded()`) when the text is not one
 // whole JSON value or nests deeper than `maxDepth`.
 nlohmann::ordered_json parseJsonInput(std::string_view text, std::size_t maxDepth = kMaxJsonDepth);
+
+// One JSON value read from its text without building it: a large answer (a synchronisation of
+// tens of thousands of records) is checked whole once, then its members and items are found by
+// scanning the text and decoded one at a time, so that no more than one of them is built at
+// once. Only `checked` makes a root; members and items are parts of it. Holds a view: the text
+// must outlive the value and its parts.
+class JsonText {
+ public:
+  // The value of `text` when it is one whole JSON value nesting at most `maxDepth` deep (what
+  // parseJsonInput accepts), else nothing.
+  static std::optional<JsonText> checked(std::string_view text, std::size_t maxDepth = kMaxJsonDepth);
+
+  std::string_view text() const { return text_; }
+  bool isObject() const { return !text_.empty() && text_.front() == '{'; }
+  bool isArray() const { return !text_.empty() && text_.front() == '['; }
+  bool isNull() const { return text_ == "null"; }
+
+  // An object's member by its key (the last of a repeated key, as parsing keeps it); nothing for
+  // a missing member or when this is no object.
+  std::optional<JsonText> member(std::string_view key) const;
+  // Each item of an array in order; nothing when this is no array.
+  void forEachItem(const std::function<void(const JsonText& item)>& each) const;
+  // The value built.
+  nlohmann::ordered_json decode() const;
+
+ private:
+  explicit JsonText(std::string_view text) : text_(text) {}
+  std::string_view text_;
+};
 
 }  // namespace platform

@@ -31,8 +31,9 @@ class FileNoteRepository {
   FileNoteRepository(api::FolvanApi& api, localdb::FolvanDatabase& database)
       : api_(api), database_(database), fileNoteDbApi_(database) {}
 
-  // Without `id` a new note on the file `fileServerId`; with one, that note edited (its reply
-  // link is cleared on the server). `repliedTo`: the note answered, for a new note.
+  // Without `id` a new note on the file `fileServerId`; with one, that note edited (an edit
+  // sends "replied_to" null, and the server keeps the note's reply link). `repliedTo`: the note
+  // answered, for a new note.
   [[nodiscard]] QCoro::Task<std::optional<localdb::FileNote>> saveFileNote(
       std::string fileServerId, std::int64_t propertyType, std::optional<std::string> repliedTo, std::int64_t type,
       std::optional<std::string> id = std::nullopt, std::vector<std::string> media = {},

@@ -77,11 +77,18 @@ class FileRepository {
   // Page `page` (from 1) of the files of several binders, each read with the user's filters and
   // those of its own on keys the user left free: one merged order without repeats (ordered by
   // `orderBy`, "_id" the last edit by default, descending unless `orderType` says otherwise,
-  // ties by identity), cut into hundreds. Each binder's own type pair applies to its files.
+  // ties by local id as in the store), cut into hundreds. Each binder's own type pair applies to its files.
   FolvanFilesResult getFilesForFolvans(const std::vector<FolvanModel>& folvans, const Filters& filters,
                                        std::int64_t page, const std::optional<std::string>& keyword = std::nullopt,
                                        const std::optional<std::string>& orderBy = std::nullopt,
                                        const std::optional<std::string>& orderType = std::nullopt) const;
+  // Whether the stored file with that server id is among the files getFilesForFolvans reads
+  // for those binders under the filters and the quick search.
+  bool isInFolvans(const std::string& serverId, const std::vector<FolvanModel>& folvans, const Filters& filters,
+                   const std::optional<std::string>& keyword = std::nullopt) const;
+  // The number of distinct files those binders hold under the filters (as getFilesForFolvans
+  // reads each binder), counted without reading the files.
+  std::int64_t countFilesForFolvans(const std::vector<FolvanModel>& folvans, const Filters& filters) const;
   // The files of the filters inside the map's box; without a trade type, offers only.
   std::vector<localdb::File> getFilesByCoordinate(const Filters& filters, std::optional<std::int64_t> propertyType,
                                                   std::optional<std::int64_t> tradeType, double north, double east,

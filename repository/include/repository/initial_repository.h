@@ -57,6 +57,12 @@ class InitialRepository {
   using OnProgress = std::function<void(double percent)>;
   // Asked before every request and after every answer: true ends the download there, as a failure.
   using StopRequested = std::function<bool()>;
+  // Runs one page's storing (the function given) and ends once it has run; an exception it
+  // threw is thrown again by the task. Without one a page is stored on the calling thread,
+  // whose event loop then stands still: the download worker stores on a thread of its own so
+  // that the next page keeps arriving (and is read) meanwhile. Whoever else writes the store
+  // while the download runs must not do it during a page's storing.
+  using PageStorer = std::function<QCoro::Task<>(std::function<void()> store)>;
 
   [[nodiscard]] static std::shared_ptr<SyncGate> newSyncGate();
   // A synchronisation whose answer arrives after this stops there: called before the store and
@@ -111,8 +117,8 @@ class InitialRepository {
   // `data` is the number of records downloaded. `stopRequested` is asked before every page is
   // requested and after every answer: once it answers true the download ends like a failure,
   // with kStoppedError; no further page is asked for and a page answered after it is not stored.
-  [[nodiscard]] QCoro::Task<Generic> runFirstDownload(OnProgress onProgress = {},
-                                                      StopRequested stopRequested = {}) const;
+  [[nodiscard]] QCoro::Task<Generic> runFirstDownload(OnProgress onProgress = {}, StopRequested stopRequested = {},
+                                                      PageStorer storer = {}) const;
 
   static const char* const kStoppedError;
 

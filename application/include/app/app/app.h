@@ -17,6 +17,7 @@ class ApplicationRepository;
 namespace app {
 
 class AppView;
+class Router;
 class WindowManagerWidget;
 
 // The root of the interface: provides the root repository to every page below it, holds
@@ -114,5 +115,13 @@ FOLVAN_APP_EXPORT bool handleBackAction();
 // the page is on top of its router, the back action calls `guard` first and stops there when
 // it answers true. The guard goes with the page.
 FOLVAN_APP_EXPORT void setBackGuard(QWidget* page, std::function<bool()> guard);
+
+// Lets a page hold back the closing of its window (the window's own close button): `guard` is
+// given the closing, to run once the user agrees, and answers true when it keeps the window
+// open for now. The guard goes with the page.
+FOLVAN_APP_EXPORT void setCloseGuard(QWidget* page, std::function<bool(std::function<void()> close)> guard);
+// Asks the close guards of the router's pages, the top one first; true when one of them holds
+// the closing back (it runs `close` itself later, or never).
+FOLVAN_APP_EXPORT bool closeGuarded(const Router* router, const std::function<void()>& close);
 
 }  // namespace app

@@ -10,6 +10,7 @@
 
 #include "app/app/bloc.h"
 #include "app/common/common_export.h"
+#include "app/common/util/text_controller.h"
 #include "local_database/entities/user.h"
 
 namespace repository {
@@ -17,11 +18,6 @@ class ApplicationRepository;
 }
 
 namespace app {
-
-// The text of a field, shared by the state holder and the field that edits it.
-struct TextController {
-  QString text;
-};
 
 enum class ShelvesStatus {
   open,    // nothing loaded yet

@@ -48,8 +48,8 @@ void boxBlurPass(QImage& image, int radius, bool vertical) {
   }
 }
 
-// A Gaussian blur of about the given sigma: three box passes each way on a quarter-size copy,
-// scaled back up smoothly.
+}  // namespace
+
 QImage blurImage(const QImage& source, qreal sigma) {
   if (source.isNull() || sigma <= 0) return source;
   constexpr int kScale = 4;
@@ -64,6 +64,8 @@ QImage blurImage(const QImage& source, qreal sigma) {
   }
   return small.scaled(source.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
+
+namespace {
 
 QWidget* windowOf(QWidget* context) {
   if (context) return context->window();

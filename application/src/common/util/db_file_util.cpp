@@ -204,11 +204,13 @@ FileItemInfo DbFileUtil::getFileItemInfo(const QWidget*) {
     page = Statics::routerKey.data();
   }
   if (!page) return {};
-  bool rowTemplate = false;
-  if (Statics::currentSettings) {
-    if (const auto itemTemplate = Statics::currentSettings->fileItemTemplate.target()) rowTemplate = itemTemplate->isRow;
-  }
-  return fileItemInfo(page->width(), rowTemplate);
+  return fileItemInfo(page->width(), rowTemplate());
+}
+
+bool DbFileUtil::rowTemplate() {
+  if (!Statics::currentSettings) return false;
+  const auto itemTemplate = Statics::currentSettings->fileItemTemplate.target();
+  return itemTemplate && itemTemplate->isRow;
 }
 
 std::vector<localdb::FilterModel> DbFileUtil::checkMatchFilters(const std::vector<localdb::FilterModel>& filters) {

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "app/app/app.h"
 #include "app/app/router.h"
 #include "app/app/window_manager_taskbar.h"
 #include "app/common/overlay/mac_tooltip.h"
@@ -89,7 +90,11 @@ class BarTitle : public QWidget {
 void FActionBar::closeWindowOf(const QWidget* widget) {
   WindowEntry* window = WindowScope::of(widget);
   if (!window) return;
-  WindowManagerTaskbar::instance().closeWindow(window->id);
+  const QString id = window->id;
+  const auto close = [id] { WindowManagerTaskbar::instance().closeWindow(id); };
+  // A page that would lose work asks first and closes the window itself once the user agrees.
+  if (closeGuarded(window->router(), close)) return;
+  close();
 }
 
 void FActionBar::minimiseWindowOf(const QWidget* widget) {

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVariantAnimation>
 
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
@@ -21,6 +22,48 @@ FormToggleView::FormToggleView(bool checked, bool disabled, localdb::FormToggle 
   setObjectName(QStringLiteral("formToggle"));
   setCursor(disabled ? Qt::ArrowCursor : Qt::PointingHandCursor);
   setAccessibleName(title());
+  fade_ = new QVariantAnimation(this);
+  fade_->setDuration(fadeMs);
+  fade_->setEasingCurve(QEasingCurve::OutCubic);
+  connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    fill_ = v.value<QColor>();
+    update();
+  });
+  shownChosen_ = this->isChosen();
+  fill_ = targetFill();
+}
+
+void FormToggleView::setChecked(bool checked) {
+  if (checked == checked_) return;
+  checked_ = checked;
+  fadeToTarget();
+}
+
+void FormToggleView::setOption(localdb::FormToggle option, bool singleChoice) {
+  if (option == option_ && singleChoice == singleChoice_) return;
+  option_ = std::move(option);
+  singleChoice_ = singleChoice;
+  setAccessibleName(title());
+  fadeToTarget();
+}
+
+QColor FormToggleView::targetFill() const {
+  if (disabled_) return FColors::secondaryBackground;
+  return isChosen() ? FColors::togglePressedButton : FColors::toggleButton;
+}
+
+void FormToggleView::fadeToTarget() {
+  const bool chosen = isChosen();
+  if (chosen == shownChosen_ && fade_->state() != QAbstractAnimation::Running) {
+    fill_ = targetFill();
+    update();
+    return;
+  }
+  shownChosen_ = chosen;
+  fade_->stop();
+  fade_->setStartValue(fill_);
+  fade_->setEndValue(targetFill());
+  fade_->start();
 }
 
 bool FormToggleView::isSingleChoice() const {
@@ -47,12 +90,15 @@ void FormToggleView::paintEvent(QPaintEvent*) {
   const bool chosen = isChosen();
   const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
   const qreal radius = std::min(box.height() / 2, 20.0);
-  QColor fill = chosen ? FColors::togglePressedButton : FColors::toggleButton;
-  QColor text = chosen ? FColors::toggleTextPressedButton : FColors::toggleTextButton;
-  if (disabled_) {
-    fill = FColors::readonlyInputBg;
-    text = FColors::tertiaryTextColor;
+  // Between fades the fill follows the chip's answer and the palette (day and night) directly;
+  // a radio chip's answer may change without a call here.
+  if (fade_->state() != QAbstractAnimation::Running) {
+    shownChosen_ = chosen;
+    fill_ = targetFill();
   }
+  const QColor fill = fill_;
+  QColor text = chosen ? QColor(Qt::white) : FColors::toggleTextButton;
+  if (disabled_) text = FColors::primaryTextColor;
   p.setPen(Qt::NoPen);
   p.setBrush(fill);
   p.drawRoundedRect(box, radius, radius);
@@ -65,7 +111,7 @@ void FormToggleView::paintEvent(QPaintEvent*) {
 void FormToggleView::mouseReleaseEvent(QMouseEvent* event) {
   if (disabled_ || event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
   if (!isSingleChoice()) checked_ = !checked_;
-  update();
+  fadeToTarget();
   if (onTap_) onTap_();
 }
 

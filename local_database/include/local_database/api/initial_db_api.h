@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "local_database/entities/contact.h"
@@ -12,9 +13,14 @@
 #include "local_database/entities/folvan.h"
 #include "local_database/entities/hashtag.h"
 
+namespace platform {
+class JsonText;
+}
+
 namespace localdb {
 
 class FolvanDatabase;
+class DeltaList;
 
 // Writes what the server sends in bulk into the store: a synchronisation delta (every
 // record of the account changed since the last synchronisation, deletions included) and
@@ -38,6 +44,12 @@ class InitialDbApi {
   // and the last-update time unchanged, so the next synchronisation asks again from the
   // old time. Applying a delta twice leaves the store as applying it once.
   // Needs a signed-in user (std::runtime_error otherwise).
+  // The delta is read from its text one record at a time, each kind's records applied as they
+  // are read, so that applying a delta of any size builds no more than one record at once.
+  void syncText(const platform::JsonText& delta);
+  // The same from the delta's text (JsonTypeError when it is no JSON value within the bounds
+  // of JSON input), or from a delta already built.
+  void syncText(std::string_view delta);
   void sync(const Json& delta);
 
   // --- first full download ---
@@ -69,20 +81,20 @@ class InitialDbApi {
 
  private:
   // The kinds of a delta, in the order they are applied.
-  void syncContacts(const Json& items);
-  void syncDistricts(const Json& items);
-  void syncHashtags(const Json& items);
+  void syncContacts(const DeltaList& items);
+  void syncDistricts(const DeltaList& items);
+  void syncHashtags(const DeltaList& items);
   // Places on shelves (shelf local id and binder server id to position), as ShelvesDao has them.
   using Places = std::map<std::pair<int64_t, std::string>, int64_t>;
   // Binders removed here leave their places on shelves in `removedPlaces`, for a binder that
   // the delta creates again and a shelf of it lists.
-  void syncFolvans(const Json& items, Places& removedPlaces);
-  void syncUnseen(const Json& items);
-  void syncShelves(const Json& items, const Places& removedPlaces);
-  void syncNotes(const Json& items);
-  void syncTasks(const Json& items);
-  void syncFiles(const Json& items);
-  void syncFileNotes(const Json& items);
+  void syncFolvans(const DeltaList& items, Places& removedPlaces);
+  void syncUnseen(const DeltaList& items);
+  void syncShelves(const DeltaList& items, const Places& removedPlaces);
+  void syncNotes(const DeltaList& items);
+  void syncTasks(const DeltaList& items);
+  void syncFiles(const DeltaList& items);
+  void syncFileNotes(const DeltaList& items);
 
   FolvanDatabase& db_;
 };

@@ -76,6 +76,32 @@ class FileDao : public CollectionDao {
                              const std::optional<std::string>& sortOrder, int64_t page,
                              std::optional<int64_t> propertyType = std::nullopt,
                              std::optional<int64_t> tradeType = std::nullopt) const;
+  // Files `skip` to `count` - 1 of the order getFiles pages through, read at once.
+  std::vector<File> getFirstFiles(const std::vector<FilterModel>& filters,
+                                  const std::optional<std::string>& search,
+                                  const std::optional<std::string>& sortField,
+                                  const std::optional<std::string>& sortOrder, int64_t count,
+                                  std::optional<int64_t> propertyType = std::nullopt,
+                                  std::optional<int64_t> tradeType = std::nullopt, int64_t skip = 0) const;
+  // One part of a list drawn from several queries: its filters and kinds as getFiles takes them.
+  struct ListPart {
+    std::vector<FilterModel> filters;
+    std::optional<int64_t> propertyType;
+    std::optional<int64_t> tradeType;
+  };
+  // Files `skip` to `skip + count - 1` of the files any part selects, each once, in the order
+  // getFiles pages through. None when a part has a condition on the linked FileInfo, which one
+  // query cannot join by "or".
+  std::optional<std::vector<File>> getFilesOfAny(const std::vector<ListPart>& parts,
+                                                 const std::optional<std::string>& search,
+                                                 const std::optional<std::string>& sortField,
+                                                 const std::optional<std::string>& sortOrder, int64_t skip,
+                                                 int64_t count) const;
+  // The local ids of every file the filters (and search) select, without reading the files.
+  std::vector<int64_t> getFileIds(const std::vector<FilterModel>& filters,
+                                  const std::optional<std::string>& search,
+                                  std::optional<int64_t> propertyType = std::nullopt,
+                                  std::optional<int64_t> tradeType = std::nullopt) const;
   // Any stored file with that server id, whatever the account and rules.
   std::optional<File> findByServerId(const std::string& serverId) const;
   // The file with that server id when the filters (and search) select it.
@@ -150,6 +176,11 @@ class FileDao : public CollectionDao {
   // The file's customer, guard, visit, info, meter and tenant first, then the file (an empty
   // `districts` list is stored as none), in one transaction. Returns the file's id.
   int64_t save(File& file);
+  // The same inside the caller's write transaction, without one of its own for each record: a
+  // page of the first download stores hundreds of files in one transaction, and a nested
+  // transaction per record (LMDB copies its list of changed pages into each) cost more than
+  // the records. A failure leaves the caller's transaction to be aborted whole.
+  int64_t saveInTransaction(File& file);
 
   // A create, edit or copy answer or a notification record: updates the file with the
   // record's "_id", else the draft with the local id `id` (only a draft the server does not

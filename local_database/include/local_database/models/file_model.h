@@ -116,6 +116,12 @@ class FileModel {
   // Fills matchTag with the tag of this file and the other one (unknown when there is none);
   // a tag already known is kept.
   void setTag(const std::string& otherServerId, FolvanDatabase& db);
+  // Replaces the tag once the agent's new verdict was accepted.
+  void setMatchTag(std::optional<MatchTagType> tag) { matchTag_ = tag; }
+
+  // Whether the file is among a list's multi-selection; the list's own mark, never stored.
+  bool isSelected() const { return selected_; }
+  void setSelected(bool selected) { selected_ = selected; }
 
   // Equal when the files' server ids are equal (two files without one are equal).
   bool operator==(const FileModel& other) const;
@@ -123,6 +129,7 @@ class FileModel {
  private:
   std::shared_ptr<File> file_;
   std::optional<MatchTagType> matchTag_;
+  bool selected_ = false;
   mutable std::optional<std::map<std::string, std::string>> documentNames_;
   mutable std::optional<std::vector<std::string>> documentNamesSource_;
 };

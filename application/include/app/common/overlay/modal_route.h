@@ -20,6 +20,10 @@ namespace app {
 //
 // A route ends by pop(): it leaves the stack at once (so an action run right after may open
 // another route), then fades out and deletes itself with its content.
+// A Gaussian blur of about the given sigma (in pixels of the image): three box passes each way
+// on a quarter-size copy, scaled back up smoothly.
+FOLVAN_APP_EXPORT QImage blurImage(const QImage& source, qreal sigma);
+
 class FOLVAN_APP_EXPORT ModalRoute : public QWidget {
   Q_OBJECT
 

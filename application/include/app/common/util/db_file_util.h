@@ -46,6 +46,8 @@ class FOLVAN_APP_EXPORT DbFileUtil {
   // multi-window mode, else the single router's) and the current settings' item template;
   // zeros when no page is there. The argument is not used.
   static FileItemInfo getFileItemInfo(const QWidget* context = nullptr);
+  // Whether the current settings' item template lays files out as table rows.
+  static bool rowTemplate();
   // The measures for a page `width` wide with a row template or a grid.
   static FileItemInfo fileItemInfo(double width, bool rowTemplate);
 

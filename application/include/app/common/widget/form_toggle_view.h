@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 #include <functional>
@@ -7,12 +8,15 @@
 #include "app/common/common_export.h"
 #include "local_database/entities/form_toggle.h"
 
+class QVariantAnimation;
+
 namespace app {
 
 // The chip of one form option: its title in a rounded box, filled while chosen. In
 // single-choice mode (always for options under "trade" or "property") it shows as chosen
 // when `isChosen` says so and a tap only runs `onTap`; otherwise a tap flips its own tick
-// first. Under "trade" a request's title loses its "متقاضی " prefix.
+// first. Under "trade" a request's title loses its "متقاضی " prefix. A fixed chip (`disabled`)
+// is drawn in the fixed look and ignores taps. The fill fades to its new colour.
 class FOLVAN_APP_EXPORT FormToggleView : public QWidget {
   Q_OBJECT
 
@@ -26,19 +30,30 @@ class FOLVAN_APP_EXPORT FormToggleView : public QWidget {
   bool isChosen() const;
   bool isSingleChoice() const;
 
+  // The owner's values after a rebuild: a changed `checked` replaces the chip's own tick.
+  void setChecked(bool checked);
+  void setOption(localdb::FormToggle option, bool singleChoice);
+
   QSize sizeHint() const override;
+  static constexpr int fadeMs = 120;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  QColor targetFill() const;
+  void fadeToTarget();
+
   localdb::FormToggle option_;
   bool checked_;
   bool disabled_;
   bool singleChoice_;
   std::function<void()> onTap_;
   std::function<bool(const localdb::FormToggle&)> isChosen_;
+  QVariantAnimation* fade_ = nullptr;
+  QColor fill_;
+  bool shownChosen_ = false;
 };
 
 }  // namespace app

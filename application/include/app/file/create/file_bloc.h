@@ -1,0 +1,98 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <string>
+
+#include "app/app/bloc.h"
+#include "app/common/common_export.h"
+#include "app/file/create/file_event.h"
+#include "app/file/create/file_state.h"
+#include "repository/file_repository.h"
+#include "repository/form_repository.h"
+
+namespace repository {
+class ApplicationRepository;
+}
+
+namespace app {
+
+// The file editor's state holder: loads the file to edit (or starts a new one), picks the cards
+// of the downloadable form for its trade and property type, turns every edit into a change of
+// the file, and saves it on the server or as a local draft, after which the form is ready for
+// the next file of the same kind.
+//
+// Edits write into the file held by the state's `fileModel` at once; most of them emit a new
+// state so the page redraws. Saving copies the editor's own pieces (media, districts, hashtags,
+// description, types) into the file first.
+class FOLVAN_APP_EXPORT FileBloc : public Bloc<FileState> {
+ public:
+  static constexpr std::int64_t kDraftLimit = 10;
+  static const QString kNameRequired;
+  static const QString kMobileRequired;
+  static const QString kDraftLimitReached;
+
+  explicit FileBloc(repository::ApplicationRepository& repository);
+
+  // The current text of an input: the first chosen district's title for a district input, the
+  // file's city for the city input, else the file's value (the customer's and guard's contact
+  // fields included); empty when there is none.
+  std::string inputValue(const localdb::FormInput& input) const;
+  // Trade and property toggles are checked when they are the chosen type; other toggles when
+  // the file holds them.
+  bool isToggleChecked(const localdb::FormToggle& toggle) const;
+
+  // The root repository the holder works with; the form's choosers read their lists from it.
+  repository::ApplicationRepository& repository() const { return repository_; }
+
+ private:
+  QCoro::Task<> onInitial(FileInitialEvent event);
+  void onTradeSelected(const FileTradeSelectedEvent& event);
+  void onPropertySelected(const FilePropertySelectedEvent& event);
+  void onInputChanged(const FileInputChangedEvent& event);
+  void onToggleChange(const FileToggleChangeEvent& event);
+  void onCheckboxChanged(const FileCheckboxChangedEvent& event);
+  void onMediaSelected(const FileMediaSelectedEvent& event);
+  void onLocationSelected(const FileLocationSelectedEvent& event);
+  void onDistrictsSelected(const FileDistrictsSelectedEvent& event);
+  void onHashtagsSelected(const FileHashtagsSelectedEvent& event);
+  void onCustomerSelected(const FileCustomerSelectedEvent& event);
+  void onHashtagRemoved(const FileHashtagRemovedEvent& event);
+  void onDistrictRemoved(const FileDistrictRemovedEvent& event);
+  void onGender(const ContactGenderEvent& event);
+  QCoro::Task<> onSubmit();
+  void onDraft();
+
+  struct CustomerFiles {
+    bool has = false;
+    std::int64_t contactId = 0;
+  };
+  // Whether the contact of that mobile number has files besides the edited one, when the user
+  // may see sensitive information; `withBin` counts those in the recycle bin too.
+  CustomerFiles customerFiles(const std::string& mobile, bool withBin) const;
+  CustomerFiles customerFiles(const localdb::Contact& contact, bool withBin) const;
+  // Applies the two prices and the metres of a sale to each other after one of them was typed;
+  // true when a value was written.
+  bool convertPrices(const localdb::FormInput& input);
+
+  // Writes the editor's own pieces into the file before it is saved.
+  void prepareFile(localdb::File& file) const;
+  // What the server receives for the prepared file.
+  nlohmann::ordered_json requestBody(const localdb::FileModel& model) const;
+  // The empty form for the next file, as a newly opened page has it.
+  FileState nextFileState(std::int64_t insertedFileId, std::int64_t insertedAutoCode) const;
+  void postToTelegram(const localdb::FileModel& saved) const;
+
+  void emitWith(FileStatus status);
+  // A model over the state's file, through which edits write into it; only while there is one.
+  localdb::FileModel editedFile() const { return *state().fileModel; }
+
+  repository::ApplicationRepository& repository_;
+  repository::FileRepository files_;
+  repository::FormRepository form_;
+  bool submitting_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/common/common_export.h"
+#include "app/common/util/text_controller.h"
+#include "app/common/widget/media_model.h"
+#include "app/file/create/file_open_model.h"
+#include "local_database/entities/contact.h"
+#include "local_database/entities/district.h"
+#include "local_database/entities/form_card.h"
+#include "local_database/entities/hashtag.h"
+#include "local_database/models/file_model.h"
+#include "local_database/models/user_model.h"
+
+namespace app {
+
+enum class FileStatus {
+  open,         // nothing loaded yet
+  normal,       // loaded; after ordinary edits
+  select,       // the form's cards changed after a trade or property choice
+  attrChanged,  // the chosen districts or hashtags changed
+  inserted,     // a new file or a draft was saved: the screen shows its result
+  close,        // an edited file was saved: the screen closes
+};
+
+// Where the page's location map is asked to look. The map view follows `onMove` and reads
+// `camera` when it is built.
+class FOLVAN_APP_EXPORT MapController {
+ public:
+  struct Camera {
+    double lat = 0;
+    double lng = 0;
+    double zoom = 0;
+  };
+
+  void moveTo(double lat, double lng, double zoom);
+  const std::optional<Camera>& camera() const { return camera_; }
+
+  std::function<void(const Camera&)> onMove;
+
+ private:
+  std::optional<Camera> camera_;
+};
+
+// The attachments of the file, shared by the state holder and the media view, which uploads
+// them and removes them in place.
+using MediaList = std::vector<std::shared_ptr<MediaModel>>;
+
+// The file editor's state. The file inside `fileModel` and the media list are shared with the
+// states before it and changed in place; every other value is the state's own.
+struct FOLVAN_APP_EXPORT FileState {
+  FileStatus status = FileStatus::open;
+  FilePageType pageType = FilePageType::fileCreate;
+  std::optional<localdb::UserModel> user;
+  // The chosen trade (1 to 8) and property type (50 to 68), or the page's card start value
+  // while none is chosen.
+  std::int64_t tradeType = -1;
+  std::int64_t propertyType = -1;
+  std::vector<localdb::FormCard> cards;
+  std::shared_ptr<MediaList> media = std::make_shared<MediaList>();
+  std::vector<localdb::District> districts;  // all, offered by the district picker
+  std::vector<localdb::District> selectedDistricts;
+  std::vector<localdb::Hashtag> hashtags;  // all
+  std::vector<localdb::Hashtag> selectedHashtags;
+  std::vector<localdb::Contact> contacts;  // the user's own, offered as customers
+  std::optional<localdb::FileModel> fileModel;
+  std::shared_ptr<TextController> descriptionController;
+  bool toArchive = false;   // a new file goes straight into the archive
+  bool toTelegram = false;  // a new file is posted on the agency's Telegram channel
+  bool sendSMS = false;     // the server sends the customer a notice
+  // The chosen customer has files besides this one; then `searchCustomerId` is its local id.
+  bool hasCustomerFiles = false;
+  std::int64_t searchCustomerId = 0;
+  std::shared_ptr<MapController> mapController;
+  // The local id and automatic code of the file or draft just saved (code -1 for a draft).
+  std::optional<std::int64_t> insertedFileId;
+  std::optional<std::int64_t> insertedAutoCode;
+  bool loading = false;  // a save or an upload runs
+};
+
+}  // namespace app

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "app/app/bloc.h"
+#include "app/common/common_export.h"
+#include "app/file/details/model/file_details_open_model.h"
+#include "app/file/details/state/file_details_state.h"
+
+namespace repository {
+class ApplicationRepository;
+}
+
+namespace app {
+
+// The state holder of the file details page: rebuilds the list the file was opened from with
+// the list's own query and access rule (a window of pages around the file), or loads the one
+// file asked for when the user may see it, and carries out the card's actions: server first,
+// then the store, then the list.
+class FOLVAN_APP_EXPORT FileDetailsBloc : public Bloc<FileDetailsState> {
+ public:
+  explicit FileDetailsBloc(repository::ApplicationRepository& repository);
+
+  // Pages of the list read on either side of the opened file's page.
+  static constexpr std::int64_t kWindowPages = 1;
+  // Paging within this many files of either end of the window reads the next page there.
+  static constexpr int kReadAhead = 10;
+
+ private:
+  QCoro::Task<> onInitial(FileDetailsInitialEvent event);
+  void onCurrentChanged(const FileDetailsCurrentChangedEvent& event);
+  QCoro::Task<> onAction(FileDetailsActionEvent event);
+  QCoro::Task<> onRefresh(FileDetailsRefreshEvent event);
+  QCoro::Task<> onHashtag(FileDetailsHashtagEvent event);
+  QCoro::Task<> onSend(FileDetailsSendEvent event);
+  QCoro::Task<> onSeen(FileDetailsSeenEvent event);
+
+  struct Page {
+    std::vector<localdb::FileModel> files;  // of the match tab when there is one
+    bool hasMore = false;
+  };
+  // Page `page` (from 1) of the list's query under its access rule.
+  Page readPage(std::int64_t page) const;
+  // Whether the user may see the file: the checks of a search by code.
+  bool maySee(const localdb::FileModel& file) const;
+
+  repository::ApplicationRepository& repository_;
+  std::optional<FileDetailsOpenModel> model_;
+  bool managerLevel_ = false;  // of the user signed in when the list was loaded
+};
+
+}  // namespace app

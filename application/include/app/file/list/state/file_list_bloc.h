@@ -1,0 +1,147 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "app/app/bloc.h"
+#include "app/common/common_export.h"
+#include "app/file/list/state/file_list_state.h"
+
+namespace repository {
+class ApplicationRepository;
+struct FolvanFilesResult;
+}  // namespace repository
+
+namespace app {
+
+// The state holder of every file list page: it decodes the page's open model, loads the first
+// page of 100 files with property tabs and counts, pages on, changes tab, trade and order, keeps
+// agents below manager level to the files of the binders on their shelves (on filtered and
+// search pages), and tags the counterparts on a match page.
+//
+// Every page query of a mode is built in one place (the page's filters with the mode
+// conditions, its types, order and last searched keyword), so a first page, a further page and a
+// re-read of the same mode always agree. Match pages always query through the match form of
+// their filters.
+//
+// The holder registers on the bus as "file_list_page_<µs>" once its argument decoded, and
+// unregisters when closed. Store reads run on the interface thread; a load more that arrives
+// while one runs is dropped, and paging, tab, trade and order events that come before the first
+// page are ignored.
+class FOLVAN_APP_EXPORT FileListBloc : public Bloc<FileListState> {
+ public:
+  explicit FileListBloc(repository::ApplicationRepository& repository);
+  ~FileListBloc() override;
+
+  repository::ApplicationRepository& repository() const { return repository_; }
+  // Empty until the first load registered the page on the bus.
+  const std::string& broadcastId() const { return broadcastId_; }
+  // The bus notices heard since the first load.
+  int noticesHeard() const { return noticesHeard_; }
+  // Unregisters from the bus, then closes.
+  void close();
+  // How the shown list jumps to an offset in pixels; the list body sets it while it shows the
+  // page's list (the scroll-to-top control and the restored binder offset use it).
+  void setScroller(std::function<void(double offset)> jump) { scroller_ = std::move(jump); }
+
+  // The binders on the user's shelves, each once by local id, in shelf order.
+  std::vector<repository::FolvanModel> accessibleFolvans() const { return accessibleFolvans(repository_); }
+  static std::vector<repository::FolvanModel> accessibleFolvans(repository::ApplicationRepository& repository);
+  // The binders among `folvans` the rule selects for the trade and property type.
+  static std::vector<repository::FolvanModel> selectFolvans(const std::vector<repository::FolvanModel>& folvans,
+                                                            std::optional<std::int64_t> tradeType,
+                                                            std::optional<std::int64_t> propertyType);
+
+ private:
+  QCoro::Task<> onInitial(FileListInitialEvent event);
+  void onTabChanged(const FileListTabChangedEvent& event);
+  void onTradeChanged(const FileListTradeTypeChangedEvent& event);
+  void onSortChanged(const FileListSortChangedEvent& event);
+  QCoro::Task<> onLoadMore();
+  void onMatchFilter(const FileListMatchFilterEvent& event);
+  QCoro::Task<> onMatchTag(FileListMatchTagEvent event);
+  void onMatchTabChanged(const FileListMatchTagTabEvent& event);
+  void onScrolledChanged(const FileListScrolledChangedEvent& event);
+
+  // Actions and selection (file_list_actions.cpp): server first, then the store, then the list.
+  void registerActionHandlers();
+  QCoro::Task<> onAction(FileListActionEvent event);
+  QCoro::Task<> onActionList(FileListActionListEvent event);
+  QCoro::Task<> onCopy(FileListCopyEvent event);
+  void onRemove(const FileListRemoveEvent& event);
+  void onRemoveDraft(const FileListRemoveDraftEvent& event);
+  QCoro::Task<> onHashtag(FileListHashtagEvent event);
+  QCoro::Task<> onSendFiles(FileListSendEvent event);
+  QCoro::Task<> onItemRefresh(FileListRefreshItemEvent event);
+  void onMultiSelect(const FileListMultiSelectEvent& event);
+  void onSelectionChanged(const FileListSelectionEvent& event);
+  // Takes the shown file with that server id out (`remove`), or puts its stored copy, read by
+  // its local id, in its place; a file not shown is left alone. True when it was shown.
+  bool patchFile(std::vector<localdb::FileModel>& files, const std::string& serverId, bool remove) const;
+
+  // Live updates (file_list_live.cpp): the bus handlers only add events.
+  void registerLiveHandlers();
+  void listenToBus();
+  void handleFileNotification(const nlohmann::ordered_json& message);
+  void handleFileNoteDialog(const nlohmann::ordered_json& message);
+  void handleFolvanNotification(const nlohmann::ordered_json& message);
+  QCoro::Task<> onActionListUI(FileListActionListUIEvent event);
+  QCoro::Task<> onUpdateUI(FileListUpdateUIEvent event);
+  void onFolvanChanged(const FileListFolvanChangeEvent& event);
+  // "تعداد <n> فایل پیدا شد" on a search page, else the title as it is.
+  std::string liveTitle(const FileListState& state) const;
+
+  // What one page query needs besides its page number.
+  struct PageQuery {
+    std::vector<localdb::FilterModel> filters;
+    std::optional<std::int64_t> propertyType;
+    std::optional<std::int64_t> tradeType;
+    std::optional<std::string> keyword;
+    std::optional<std::string> orderField;
+    std::optional<std::string> orderType;
+  };
+  struct PageResult {
+    std::vector<localdb::FileModel> files;
+    bool hasMore = false;
+  };
+  // The state's query for its current mode: its filters with the mode conditions (bin, pin,
+  // label, private), in match form on match pages, its types, order and last searched keyword.
+  PageQuery queryOf(const FileListState& state) const;
+  // Page `page` of the query: across the accessible binders under the access rule, else plain.
+  PageResult fetch(const FileListState& state, const PageQuery& query, std::int64_t page) const;
+  bool underAccessRule(const FileListState& state) const;
+  // Each tab's count becomes the number of distinct files of the accessible binders of its
+  // property type (and of trade `tradeType`, unless -1).
+  void calculateAccessibleTabCounts(std::vector<localdb::PropertyModel>& tabs, std::int64_t tradeType,
+                                    const std::vector<localdb::FilterModel>& filters) const;
+  // The number of distinct files of the accessible binders of that property and trade type
+  // (each unrestricted when absent or -1).
+  std::int64_t fileCountForAccessibleFolvans(const std::vector<localdb::FilterModel>& filters,
+                                             std::optional<std::int64_t> propertyType,
+                                             std::optional<std::int64_t> tradeType) const;
+  std::int64_t recycleBinCount(const std::vector<localdb::FilterModel>& filters,
+                               std::optional<std::int64_t> propertyType, std::optional<std::int64_t> tradeType) const;
+  std::vector<localdb::FilterModel> matchListDefaultFilters(const localdb::FileModel& matchFile,
+                                                            std::int64_t tradeType) const;
+  // Fills the match tag of every file without one (match pages).
+  void tagFiles(const FileListState& state, std::vector<localdb::FileModel>& files) const;
+  // A copy of the state without the last one's notice.
+  FileListState nextState() const;
+  // A first page replaces the list: page 1, a new scroll generation, the list rebuilt.
+  void startOver(FileListState& next, PageResult result);
+
+  repository::ApplicationRepository& repository_;
+  std::string broadcastId_;
+  std::function<void(double)> scroller_;
+  bool loadingMore_ = false;
+  int noticesHeard_ = 0;
+};
+
+}  // namespace app

@@ -1,0 +1,142 @@
+// Saving the edited file: on the server (then in the store) or as a local draft, and the
+// Telegram post of a new file.
+
+#include <QLoggingCategory>
+#include <QVariant>
+
+#include <exception>
+
+#include <nlohmann/json.hpp>
+
+#include "app/common/util/db_file_util.h"
+#include "app/common/util/file_util.h"
+#include "app/common/util/statics.h"
+#include "app/common/util/utility.h"
+#include "app/file/create/file_bloc.h"
+#include "local_database/dao/user_dao.h"
+#include "local_database/entities/file.h"
+#include "local_database/folvan_database.h"
+#include "local_database/util/util.h"
+#include "repository/application_repository.h"
+
+namespace app {
+
+Q_DECLARE_LOGGING_CATEGORY(lcFileBloc)
+
+namespace {
+
+// Runs on its own: the editor has moved on to the next file by the time it ends. Holds only
+// what outlives the editor (the root repository and copies).
+QCoro::Task<> relayPost(repository::ApplicationRepository& repository, localdb::FileModel saved,
+                        localdb::UserModel manager, std::string channel, std::vector<std::string> pictures) {
+  try {
+    const QString text = co_await DbFileUtil::getFileShareText(saved, manager, repository);
+    const bool posted =
+        co_await repository.fileRepository().sendToTelegram(std::move(channel), std::move(pictures), text.toStdString());
+    // The relay's address holds its token: it is never logged.
+    if (!posted) qCWarning(lcFileBloc) << "the Telegram relay did not take the new file";
+  } catch (const std::exception& error) {
+    qCWarning(lcFileBloc) << "the Telegram post failed:" << error.what();
+  }
+}
+
+}  // namespace
+
+QCoro::Task<> FileBloc::onSubmit() {
+  // A second press while the first save runs sends nothing.
+  if (submitting_) co_return;
+  const std::optional<localdb::FileModel> model = state().fileModel;
+  const std::shared_ptr<localdb::Contact> customer = model ? model->file()->customer.target() : nullptr;
+  if (!customer || !customer->fullName || customer->fullName->empty()) {
+    Utility::showSnack(kNameRequired);
+    co_return;
+  }
+  if (!customer->mobile || customer->mobile->empty()) {
+    Utility::showSnack(kMobileRequired);
+    co_return;
+  }
+
+  submitting_ = true;
+  FileState loading = state();
+  loading.loading = true;
+  emitState(std::move(loading));
+
+  std::optional<localdb::FileModel> saved;
+  bool edit = false;
+  bool failed = false;
+  try {
+    localdb::File& file = *model->file();
+    edit = !file.serverId.value_or(std::string()).empty();
+    prepareFile(file);
+    nlohmann::ordered_json body = requestBody(*model);
+    const std::optional<std::int64_t> localId = file.id != 0 ? std::optional<std::int64_t>(file.id) : std::nullopt;
+    saved = co_await files_.saveFile(std::move(body), localId, file.serverId);
+  } catch (const std::exception& error) {
+    qCWarning(lcFileBloc) << "saving the file failed:" << error.what();
+    failed = true;
+  }
+  submitting_ = false;
+
+  if (failed || !saved) {
+    // The server layer has shown why; the form keeps every value for another try.
+    FileState next = state();
+    next.loading = false;
+    emitState(std::move(next));
+    co_return;
+  }
+  if (edit) {
+    FileState next = state();
+    next.status = FileStatus::close;
+    next.loading = false;
+    emitState(std::move(next));
+    co_return;
+  }
+  if (state().toTelegram) postToTelegram(*saved);
+  FileState next = nextFileState(saved->file()->id, saved->file()->autoCode);
+  next.loading = false;
+  next.toArchive = false;
+  next.toTelegram = false;
+  next.sendSMS = false;
+  emitState(std::move(next));
+}
+
+void FileBloc::onDraft() {
+  if (!state().fileModel) return;
+  if (files_.getDraftsCount() >= kDraftLimit) {
+    Utility::showSnack(kDraftLimitReached);
+    return;
+  }
+  const localdb::FileModel model = *state().fileModel;
+  const bool stored = model.file()->id != 0;
+  prepareFile(*model.file());
+  const std::optional<localdb::FileModel> saved = files_.saveDraft(model);
+  if (!saved) return;
+  // A draft opened from a list goes back to that list's page.
+  if (stored) {
+    if (const auto callback = pageResultCallback()) {
+      callback(QVariant::fromValue(*saved));
+      return;
+    }
+  }
+  emitState(nextFileState(saved->file()->id, -1));
+}
+
+void FileBloc::postToTelegram(const localdb::FileModel& saved) const {
+  if (!state().user) return;
+  localdb::FolvanDatabase& database = repository_.folvanDatabase();
+  const localdb::User manager = state().user->manager();
+  const auto info = manager.info.target();
+  std::string channel(localdb::StringUtil::trimmed(info ? info->telegram.value_or(std::string()) : std::string()));
+  if (!channel.empty() && channel.front() != '@') channel.insert(channel.begin(), '@');
+  // No channel: an id of "@" alone names none.
+  if (channel.size() < 2) return;
+  std::vector<std::string> pictures;
+  if (saved.file()->documents) {
+    for (const std::string& address : *saved.file()->documents)
+      if (FileUtil::isImage(QString::fromStdString(address))) pictures.push_back(address);
+  }
+  static_cast<void>(relayPost(repository_, saved, localdb::UserModel(manager, database.getDao<localdb::UserDao>()), std::move(channel),
+            std::move(pictures)));
+}
+
+}  // namespace app

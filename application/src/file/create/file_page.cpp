@@ -1,0 +1,307 @@
+#include "app/file/create/file_page.h"
+
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app/app.h"
+#include "app/app/router.h"
+#include "app/common/dialog/bottom_sheets.h"
+#include "app/common/overlay/modal_route.h"
+#include "app/common/util/utility.h"
+#include "app/common/values/f_colors.h"
+#include "app/common/values/material_colors.h"
+#include "app/common/widget/f_action_bar.h"
+#include "app/common/widget/f_button.h"
+#include "app/common/widget/f_scaffold.h"
+#include "app/file/create/file_media_view.h"
+#include "app/file/create/file_sections.h"
+#include "app/file/create/form_card_view.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kButtonHeight = 55;
+constexpr int kListBottomSpace = 70;
+const QString kWait = QStringLiteral("لطفا منتظر بمانید ...");
+
+QString pageIcon(FilePageType type) {
+  return type == FilePageType::requestCreate || type == FilePageType::requestEdit ? QStringLiteral("account-plus")
+                                                                                  : QStringLiteral("note-plus");
+}
+
+}  // namespace
+
+FilePage::FilePage(repository::ApplicationRepository& repository, const QString& query, QWidget* parent)
+    : QWidget(parent), _bloc(makeBloc<FileBloc>(repository)) {
+  setObjectName(QStringLiteral("page_file"));
+  setLayoutDirection(Qt::RightToLeft);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+
+  auto* frame = new QWidget;
+  auto* frameColumn = new QVBoxLayout(frame);
+  frameColumn->setContentsMargins(0, 0, 0, 0);
+  frameColumn->setSpacing(0);
+  FActionBar::Options bar;
+  bar.title = titleOf(FilePageType::fileCreate);
+  bar.pageIcon = pageIcon(FilePageType::fileCreate);
+  bar.barColor = FColors::colorPrimaryDark;
+  bar.foregroundColor = Qt::white;
+  bar.backAction = [this] {
+    if (!systemBack()) leave();
+  };
+  auto* actionBar = new FActionBar(bar);
+  actionBar->setObjectName(QStringLiteral("fileActionBar"));
+  frameColumn->addWidget(actionBar);
+
+  auto* content = new QWidget;
+  auto* stack = new QVBoxLayout(content);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(0);
+  _scroll = new QScrollArea;
+  _scroll->setObjectName(QStringLiteral("fileBody"));
+  _scroll->setFrameShape(QFrame::NoFrame);
+  _scroll->setWidgetResizable(true);
+  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _list = new QWidget;
+  _list->setAutoFillBackground(false);
+  _column = new QVBoxLayout(_list);
+  _column->setSpacing(5);
+  _column->setContentsMargins(0, 5, 0, 0);
+  _column->addStretch(1);
+  _scroll->setWidget(_list);
+  // setWidget turns the filling on; the frame's colour shows through instead (day and night).
+  _list->setAutoFillBackground(false);
+  _scroll->viewport()->setAutoFillBackground(false);
+  stack->addWidget(_scroll, 1);
+
+  _actions = new QWidget;
+  _actions->setObjectName(QStringLiteral("fileBottomActions"));
+  auto* row = new QHBoxLayout(_actions);
+  row->setSpacing(8);
+  _draft = new FButton(QStringLiteral("ذخیره در پیش نویس"));
+  _draft->setObjectName(QStringLiteral("fileDraft"));
+  _draft->setBackgroundColor(materialColor(MaterialSwatch::green, 600));
+  _draft->setBoxSize(0, kButtonHeight);
+  _draft->setTapAction([this] { save(true); });
+  _submit = new FButton(QStringLiteral("ثبت"));
+  _submit->setObjectName(QStringLiteral("fileSubmit"));
+  _submit->setBoxSize(0, kButtonHeight);
+  _submit->setTapAction([this] { save(false); });
+  row->addWidget(_draft, 1);
+  row->addWidget(_submit, 1);
+  _actions->hide();
+  stack->addWidget(_actions);
+  frameColumn->addWidget(content, 1);
+
+  FScaffold::Options options;
+  options.backgroundColor = FColors::secondaryBackground;
+  _scaffold = new FScaffold(frame, options);
+  layout->addWidget(_scaffold);
+
+  setBackGuard(this, [this] { return systemBack(); });
+  setCloseGuard(this, [this](std::function<void()> close) { return holdClose(close); });
+  _bloc->subscribe(this, [this, actionBar](const FileState& state) {
+    actionBar->setTitle(titleOf(state.pageType));
+    render(state);
+    onStatus(state);
+  });
+  _bloc->add(FileInitialEvent{query});
+}
+
+FilePage::~FilePage() = default;
+
+QString FilePage::titleOf(FilePageType type) {
+  switch (type) {
+    case FilePageType::requestCreate: return QStringLiteral("ثبت فایل متقاضــی");
+    case FilePageType::fileEdit: return QStringLiteral("ویرایش فایل ملــکی");
+    case FilePageType::requestEdit: return QStringLiteral("ویرایش فایل متقاضــی");
+    default: return QStringLiteral("ثبت فایل ملــکی");
+  }
+}
+
+QString FilePage::insertedMessage(FilePageType type, std::optional<std::int64_t> autoCode) {
+  const bool request = type == FilePageType::requestCreate;
+  if (autoCode == -1)
+    return request ? QStringLiteral("متقاضی با موفقیت پیش نویس شد.") : QStringLiteral("فایل با موفقیت پیش نویس شد.");
+  const QString code = autoCode ? QString::number(*autoCode) : QString();
+  return (request ? QStringLiteral("متقاضی با کد %1 با موفقیت ثبت شد.") : QStringLiteral("فایل با کد %1 با موفقیت ثبت شد."))
+      .arg(code);
+}
+
+void FilePage::render(const FileState& state) {
+  if (state.status == FileStatus::open) return;
+  std::vector<std::int64_t> ids;
+  for (const auto& card : state.cards) ids.push_back(card.id);
+  if (ids != _cardIds || state.tradeType != _builtTrade || state.propertyType != _builtProperty) {
+    rebuildCards(state);
+  } else {
+    for (FormCardView* card : _cards) card->applyState();
+  }
+  for (FileSection* section : _sections) section->applyState(state, contentMargin(width()), width());
+  const bool chosen = typesChosen(state);
+  _actions->setVisible(chosen);
+  const bool isNew = !state.fileModel || state.fileModel->file()->serverId.value_or(std::string()).empty();
+  _draft->setVisible(isNew);
+  _draft->setEnabled(!state.loading);
+  _submit->setEnabled(!state.loading);
+  _submit->setText(state.loading ? kWait : QStringLiteral("ثبت"));
+  layoutActions();
+}
+
+void FilePage::rebuildCards(const FileState& state) {
+  _cardIds.clear();
+  for (const auto& card : state.cards) _cardIds.push_back(card.id);
+  _builtTrade = state.tradeType;
+  _builtProperty = state.propertyType;
+  // Deleted later: the tap that chose a type may still run inside one of these cards.
+  for (QWidget* w : _cards) {
+    w->hide();
+    w->deleteLater();
+  }
+  _cards.clear();
+  int at = 0;
+  for (const auto& card : state.cards) {
+    auto* view = new FormCardView(*_bloc, card, _list);
+    _column->insertWidget(at++, view);
+    _cards.push_back(view);
+  }
+  // The sections stay while the kind of file stays, so that running uploads and typed text
+  // survive another trade or property choice.
+  const std::int64_t kind = !typesChosen(state) ? 0 : state.tradeType <= 4 ? 1 : 2;
+  if (kind == _sectionsFor) return;
+  _sectionsFor = kind;
+  for (QWidget* w : _sections) {
+    w->hide();
+    w->deleteLater();
+  }
+  _sections.clear();
+  if (kind == 0) return;
+  for (FileSectionKind sectionKind : FileSection::kindsFor(state.tradeType)) {
+    FileSection* section = FileSection::make(*_bloc, sectionKind, _list);
+    _column->insertWidget(at++, section);
+    _sections.push_back(section);
+  }
+}
+
+void FilePage::layoutActions() {
+  _margin = contentMargin(width());
+  _column->setContentsMargins(_margin, 5, _margin, _actions->isVisible() ? kListBottomSpace : 0);
+  const int inset = _margin > 0 ? _margin : 5;
+  _actions->layout()->setContentsMargins(inset, 5, inset, 8);
+}
+
+void FilePage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutActions();
+  // The media grids take their tile size from the page's width.
+  for (FileSection* section : _sections)
+    if (section->kind() == FileSectionKind::media) section->applyState(_bloc->state(), _margin, width());
+}
+
+bool FilePage::systemBack() {
+  QPointer<FilePage> self = this;
+  return askLeave([self] {
+    if (self) self->leave();
+  });
+}
+
+bool FilePage::holdClose(const std::function<void()>& close) { return askLeave(close); }
+
+bool FilePage::askLeave(std::function<void()> onConfirm) {
+  if (!typesChosen(_bloc->state())) return false;
+  if (_leaveSheet) return true;
+  ConfirmBottomSheet sheet;
+  sheet.title = QStringLiteral("بازگشت به صفحه قبل");
+  sheet.message = QStringLiteral("آیا مطمئن هستید؟");
+  sheet.confirmText = QStringLiteral("بله مطمئنم");
+  sheet.cancelText = QStringLiteral("منصـــرف شدم");
+  sheet.onConfirm = std::move(onConfirm);
+  _leaveSheet = sheet.show(this);
+  return true;
+}
+
+QString FilePage::failedUploadsMessage(int failed) {
+  if (failed <= 0) return {};
+  return QStringLiteral("%1 فایل ارسال نشد و همراه فایل ذخیره نمی شود. آیا ذخیره شود؟").arg(failed);
+}
+
+void FilePage::save(bool draft) {
+  const auto add = [bloc = _bloc.get(), draft] {
+    if (draft) bloc->add(FileDraftEvent{});
+    else bloc->add(FileSubmitEvent{});
+  };
+  const int failed = FileMediaView::failedCount(*_bloc->state().media);
+  if (failed == 0) {
+    add();
+    return;
+  }
+  QPointer<FilePage> self = this;
+  ConfirmBottomSheet sheet;
+  sheet.title = QStringLiteral("ارسال ناموفق فایل ها");
+  sheet.message = failedUploadsMessage(failed);
+  sheet.confirmText = QStringLiteral("بله، ذخیره شود");
+  sheet.cancelText = QStringLiteral("منصـــرف شدم");
+  sheet.onConfirm = [self, add] {
+    if (self) add();
+  };
+  sheet.show(this);
+}
+
+void FilePage::leave() {
+  if (Router* router = Router::of(this)) router->pop();
+}
+
+void FilePage::onStatus(const FileState& state) {
+  if (state.status != FileStatus::inserted && state.status != FileStatus::close) return;
+  QPointer<FilePage> self = this;
+  const FileState copy = state;
+  // After the frame in which the state arrived.
+  QTimer::singleShot(0, this, [self, copy] {
+    if (!self) return;
+    if (copy.status == FileStatus::close) self->leave();
+    else self->showInserted(copy);
+  });
+}
+
+void FilePage::showInserted(const FileState& state) {
+  // Once per saved file, not again for each later state that still says so.
+  if (!state.insertedFileId || _sheetShownFor == state.insertedFileId) return;
+  _sheetShownFor = state.insertedFileId;
+  const std::int64_t fileId = *state.insertedFileId;
+  using Json = nlohmann::ordered_json;
+  QPointer<FilePage> self = this;
+  ConfirmBottomSheet sheet;
+  sheet.title = QStringLiteral("ثبت فایل");
+  sheet.message = insertedMessage(state.pageType, state.insertedAutoCode);
+  sheet.confirmText = QStringLiteral("نمایش");
+  sheet.cancelText = QStringLiteral("مرتبط");
+  sheet.thirdText = QStringLiteral("خُب!");
+  sheet.showThird = true;
+  sheet.onConfirm = [self, fileId] {
+    if (!self) return;
+    const Json params{{"channel_page", false}, {"current_id", -1}, {"filters", Json::array()},
+                      {"page", 1},             {"requires_access_check", true}, {"file_id", fileId}};
+    Utility::pushPage(self, QStringLiteral("file_details"), {{QStringLiteral("params"), QString::fromStdString(params.dump())}});
+  };
+  sheet.onCancel = [self, fileId] {
+    if (!self) return;
+    const Json query{{"filters", Json::array()},     {"channel_page", false},        {"page_title", "فایل های مرتبط"},
+                     {"remove_when_delete", true},   {"is_search", false},           {"is_filtered", false},
+                     {"can_set_archive_date", false}, {"lottie_animation", ""},      {"requires_access_check", true},
+                     {"match_file_id", fileId}};
+    Utility::pushPage(self, QStringLiteral("file_list"), {{QStringLiteral("query"), QString::fromStdString(query.dump())}});
+  };
+  sheet.onThird = [self] {
+    if (self) self->_bloc->add(FileInsertedInteractedEvent{});
+  };
+  sheet.show(this);
+}
+
+}  // namespace app

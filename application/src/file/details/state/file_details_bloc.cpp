@@ -1,0 +1,249 @@
+#include "app/file/details/state/file_details_bloc.h"
+
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
+#include <chrono>
+#include <unordered_set>
+
+#include "../../list/state/file_list_patch.h"
+#include "app/common/util/utility.h"
+#include "app/file/list/state/file_list_bloc.h"
+#include "local_database/entities/file.h"
+#include "repository/account_repository.h"
+#include "repository/application_repository.h"
+#include "repository/file_repository.h"
+#include "repository/folvan_files_result.h"
+
+namespace app {
+
+using localdb::FileModel;
+using localdb::MatchTagType;
+
+namespace {
+
+// The match tab a tag belongs to: 1 not suitable, 2 visited, 3 part paid, 0 the rest.
+int tabOf(const std::optional<MatchTagType>& tag) {
+  const MatchTagType t = tag.value_or(MatchTagType::unknown);
+  return t == MatchTagType::notSuitable ? 1 : t == MatchTagType::visited ? 2 : t == MatchTagType::partPaid ? 3 : 0;
+}
+
+int clampIndex(std::int64_t index, std::size_t size) {
+  if (size == 0 || index < 0) return 0;
+  return int(std::min<std::int64_t>(index, std::int64_t(size) - 1));
+}
+
+}  // namespace
+
+FileDetailsBloc::FileDetailsBloc(repository::ApplicationRepository& repository)
+    : Bloc<FileDetailsState>(FileDetailsState{}), repository_(repository) {
+  on<FileDetailsInitialEvent>([this](FileDetailsInitialEvent e) { return onInitial(std::move(e)); });
+  on<FileDetailsCurrentChangedEvent>([this](const FileDetailsCurrentChangedEvent& e) { onCurrentChanged(e); });
+  on<FileDetailsActionEvent>([this](FileDetailsActionEvent e) { return onAction(std::move(e)); });
+  on<FileDetailsRefreshEvent>([this](FileDetailsRefreshEvent e) { return onRefresh(std::move(e)); });
+  on<FileDetailsHashtagEvent>([this](FileDetailsHashtagEvent e) { return onHashtag(std::move(e)); });
+  on<FileDetailsSendEvent>([this](FileDetailsSendEvent e) { return onSend(std::move(e)); });
+  on<FileDetailsSeenEvent>([this](FileDetailsSeenEvent e) { return onSeen(std::move(e)); });
+  // The creator of a file is shown by the form itself; nothing changes here.
+  on<FileDetailsCreatorEvent>([](const FileDetailsCreatorEvent&) {});
+}
+
+bool FileDetailsBloc::maySee(const FileModel& file) const {
+  const std::optional<localdb::File> found =
+      repository_.fileRepository().findByCode(std::to_string(file.file()->autoCode));
+  return found && found->id == file.file()->id;
+}
+
+FileDetailsBloc::Page FileDetailsBloc::readPage(std::int64_t page) const {
+  const FileDetailsOpenModel& m = *model_;
+  const repository::FileRepository files = repository_.fileRepository();
+  Page out;
+  if (!m.requiresAccessCheck ||
+      (m.pageType != FileListPageType::filtered && m.pageType != FileListPageType::search) || managerLevel_) {
+    out.files = files.getFiles(m.filters, page, patch::restricting(m.propertyType), patch::restricting(m.tradeType),
+                               m.keyword, m.orderField, m.orderType);
+    out.hasMore = out.files.size() == 100;
+  } else {
+    // An agent lists the files of the binders on its shelves, as its list did.
+    const auto folvans = FileListBloc::selectFolvans(FileListBloc::accessibleFolvans(repository_), m.tradeType,
+                                                     m.propertyType);
+    if (!folvans.empty()) {
+      repository::FolvanFilesResult found =
+          files.getFilesForFolvans(folvans, m.filters, page, m.keyword, m.orderField, m.orderType);
+      out.files = std::move(found.files);
+      out.hasMore = found.hasMore;
+    }
+  }
+  if (m.matchTag) {
+    const std::string other = m.matchFileId.value_or(std::string());
+    std::erase_if(out.files, [&](FileModel& file) {
+      file.setTag(other, repository_.folvanDatabase());
+      return tabOf(file.matchTag()) != (*m.matchTag >= 1 && *m.matchTag <= 3 ? *m.matchTag : 0);
+    });
+  }
+  return out;
+}
+
+QCoro::Task<> FileDetailsBloc::onInitial(FileDetailsInitialEvent event) {
+  model_ = FileDetailsOpenModel::fromJsonText(event.params);
+  if (!model_) co_return;
+  const FileDetailsOpenModel& m = *model_;
+  FileDetailsState next = state();
+  next.user = repository_.accountRepository().getCurrentUserModel();
+  if (next.user->user.id == 0) next.user.reset();
+  managerLevel_ = next.user && next.user->isManagerLevel();
+
+  if (m.fileId) {
+    std::optional<FileModel> file = co_await repository_.fileRepository().getFileByLocalId(*m.fileId);
+    if (isClosed()) co_return;
+    if (file && maySee(*file)) next.files.push_back(std::move(*file));
+  } else {
+    // The window: the page the file was on as the list saw it, and its neighbours. Without the
+    // file's position every page the list had loaded is read, so that the file is found.
+    const std::int64_t loaded = std::max<std::int64_t>(1, m.page);
+    std::int64_t to = loaded;
+    if (m.currentIndex) {
+      const std::int64_t around = std::clamp<std::int64_t>(*m.currentIndex / 100 + 1, 1, loaded);
+      next.firstPage = std::max<std::int64_t>(1, around - kWindowPages);
+      to = around + kWindowPages;
+    }
+    next.lastPage = next.firstPage - 1;
+    bool more = true;
+    while (more && next.lastPage < to) {
+      Page page = readPage(++next.lastPage);
+      more = page.hasMore;
+      next.files.insert(next.files.end(), std::make_move_iterator(page.files.begin()),
+                        std::make_move_iterator(page.files.end()));
+    }
+    next.moreBefore = next.firstPage > 1;
+    next.moreAfter = more;
+  }
+  const auto it = std::find_if(next.files.begin(), next.files.end(),
+                               [&](const FileModel& f) { return f.file()->id == m.currentId; });
+  next.currentIndex = clampIndex(it == next.files.end() ? 0 : it - next.files.begin(), next.files.size());
+  next.status = FileDetailsStatus::normal;
+  next.pageType = m.pageType;
+  next.folvanName = m.folvanName;
+  next.folvanColor = m.folvanColor;
+  emitState(std::move(next));
+}
+
+void FileDetailsBloc::onCurrentChanged(const FileDetailsCurrentChangedEvent& event) {
+  FileDetailsState next = state();
+  next.currentIndex = clampIndex(event.index, next.files.size());
+  if (model_ && !model_->fileId && next.status == FileDetailsStatus::normal) {
+    // Files already held (a page read again after the list moved) are not shown twice.
+    std::unordered_set<std::int64_t> held;
+    for (const FileModel& f : next.files) held.insert(f.file()->id);
+    if (next.moreAfter && next.currentIndex >= int(next.files.size()) - kReadAhead) {
+      Page page = readPage(next.lastPage + 1);
+      ++next.lastPage;
+      next.moreAfter = page.hasMore;
+      for (FileModel& f : page.files)
+        if (held.insert(f.file()->id).second) next.files.push_back(std::move(f));
+    }
+    if (next.moreBefore && next.currentIndex < kReadAhead) {
+      Page page = readPage(next.firstPage - 1);
+      --next.firstPage;
+      next.moreBefore = next.firstPage > 1;
+      std::vector<FileModel> before;
+      for (FileModel& f : page.files)
+        if (held.insert(f.file()->id).second) before.push_back(std::move(f));
+      next.currentIndex += int(before.size());
+      next.files.insert(next.files.begin(), std::make_move_iterator(before.begin()),
+                        std::make_move_iterator(before.end()));
+    }
+  }
+  emitState(std::move(next));
+}
+
+QCoro::Task<> FileDetailsBloc::onAction(FileDetailsActionEvent event) {
+  const FileActionModel& a = event.action;
+  const repository::FileRepository files = repository_.fileRepository();
+  // Built outside the awaited calls: GCC 12 miscompiles braced lists inside co_await.
+  const std::vector<std::string> one{a.id};
+  bool ok = false;
+  bool leaves = false;
+  if (a.action == "bin") {
+    ok = co_await files.binFiles(one, a.flag());
+    leaves = true;
+  } else if (a.action == "delete") {
+    // Deleting for ever is always sent as true, as the list sends it.
+    ok = co_await files.deleteFiles(one, true);
+    leaves = true;
+  } else if (a.action == "archive") {
+    ok = co_await files.archiveFiles(a.date.value_or(0), one, a.number());
+    leaves = true;
+  } else if (a.action == "pin") {
+    ok = co_await files.pinFiles(one, a.flag());
+  } else if (a.action == "label") {
+    ok = co_await files.labelFile(a.id, a.number());
+  }
+  if (isClosed()) co_return;
+  if (ok && leaves) {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(250));
+    if (isClosed()) co_return;
+    FileDetailsState next = state();
+    next.status = FileDetailsStatus::removed;
+    next.removeId = a.id;
+    emitState(std::move(next));
+    co_return;
+  }
+  FileDetailsState next = state();
+  if (ok) {
+    const int at = patch::indexOf(next.files, a.id);
+    if (at >= 0) {
+      if (auto copy = files.findByLocalId(next.files[at].file()->id)) next.files[at] = std::move(*copy);
+    }
+  }
+  emitState(std::move(next));
+}
+
+QCoro::Task<> FileDetailsBloc::onRefresh(FileDetailsRefreshEvent event) {
+  FileDetailsState next = state();
+  if (event.index >= 0 && event.index < int(next.files.size())) {
+    std::optional<FileModel> record = event.file;
+    if (!record) record = co_await repository_.fileRepository().getFileByLocalId(next.files[event.index].file()->id);
+    if (isClosed()) co_return;
+    next = state();
+    if (record && event.index < int(next.files.size())) next.files[event.index] = std::move(*record);
+  }
+  next.status = FileDetailsStatus::normal;
+  emitState(std::move(next));
+}
+
+QCoro::Task<> FileDetailsBloc::onHashtag(FileDetailsHashtagEvent event) {
+  const repository::FileRepository files = repository_.fileRepository();
+  const bool ok = co_await files.fileHashtag(event.added, event.fileId, event.removed);
+  if (!ok || isClosed()) co_return;
+  FileDetailsState next = state();
+  // Found again by its id: the list may have moved while the server answered.
+  const int at = patch::indexOf(next.files, event.fileId);
+  if (at >= 0) {
+    if (auto stored = files.findByServerId(event.fileId)) next.files[at] = std::move(*stored);
+  }
+  next.status = FileDetailsStatus::normal;
+  emitState(std::move(next));
+}
+
+QCoro::Task<> FileDetailsBloc::onSend(FileDetailsSendEvent event) {
+  const std::vector<std::string> one{event.fileId};
+  const bool ok = co_await repository_.fileRepository().sendFiles(one, event.receivers);
+  if (ok && !isClosed()) Utility::showSnack(QStringLiteral("ارسال فایل با موفقیت انجام شد."));
+}
+
+QCoro::Task<> FileDetailsBloc::onSeen(FileDetailsSeenEvent event) {
+  const bool ok = co_await repository_.fileRepository().seenFile(event.file.file()->autoCode);
+  if (!ok || isClosed()) co_return;
+  const auto& user = state().user;
+  const std::string me = user && user->user.serverId ? *user->user.serverId : std::string();
+  // The shown copy follows the store, which the repository has already changed.
+  auto forget = [&](localdb::File& file) {
+    if (file.notSeen) std::erase(*file.notSeen, me);
+  };
+  forget(*event.file.file());
+  for (const FileModel& f : state().files)
+    if (f.file()->id == event.file.file()->id && f.file() != event.file.file()) forget(*f.file());
+}
+
+}  // namespace app

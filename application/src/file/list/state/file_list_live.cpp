@@ -1,0 +1,199 @@
+// The file list following changes made elsewhere: the notification client has already written
+// them into the store and posts on the bus; the page patches what it shows from the store.
+
+#include <QDateTime>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_set>
+
+#include "app/common/util/utility_lookups.h"
+#include "app/file/list/state/file_list_bloc.h"
+#include "broadcast/event_bus.h"
+#include "file_list_patch.h"
+#include "local_database/entities/file.h"
+#include "local_database/entities/folvan.h"
+#include "repository/application_repository.h"
+#include "repository/file_repository.h"
+#include "repository/folvan_model.h"
+#include "repository/folvan_repository.h"
+
+namespace app {
+
+using localdb::FileModel;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+std::optional<std::string> textAt(const Json& map, const char* key) {
+  if (!map.is_object()) return std::nullopt;
+  const auto it = map.find(key);
+  if (it == map.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+// Reported under one of these keys, a file no longer belongs to any list that shows it.
+bool removingKey(const std::string& key) {
+  static const std::set<std::string> keys{"archive", "delete", "die", "trade_ref", "bin", "status.delete"};
+  return keys.count(key) > 0;
+}
+
+}  // namespace
+
+void FileListBloc::registerLiveHandlers() {
+  on<FileListActionListUIEvent>([this](FileListActionListUIEvent e) { return onActionListUI(std::move(e)); });
+  on<FileListUpdateUIEvent>([this](FileListUpdateUIEvent e) { return onUpdateUI(std::move(e)); });
+  on<FileListFolvanChangeEvent>([this](const FileListFolvanChangeEvent& e) { onFolvanChanged(e); });
+}
+
+void FileListBloc::listenToBus() {
+  if (isClosed() || broadcastId_.empty()) return;
+  broadcast::EventBus& bus = repository_.bus();
+  bus.registerHandler("property_notify", broadcastId_, [this](const Json& m) { handleFileNotification(m); }, this);
+  bus.registerHandler("activity_notify", broadcastId_, [this](const Json& m) { handleFileNoteDialog(m); }, this);
+  if (state().pageType == FileListPageType::folvan)
+    bus.registerHandler("folvan_notify", broadcastId_, [this](const Json& m) { handleFolvanNotification(m); }, this);
+}
+
+void FileListBloc::handleFileNotification(const Json& message) {
+  ++noticesHeard_;
+  const std::string type = textAt(message, "type").value_or(std::string());
+  if (type == "action") {
+    const auto it = message.find("action");
+    if (it == message.end() || !it->is_array()) return;
+    add(FileListActionListUIEvent{std::make_shared<const Json>(*it), textAt(message, "key").value_or(std::string())});
+  } else if (type == "create" || type == "edit" || type == "copy" || type == "send") {
+    if (auto id = textAt(message, "id")) add(FileListUpdateUIEvent{std::move(*id), type == "create"});
+  }
+}
+
+void FileListBloc::handleFileNoteDialog(const Json& message) {
+  ++noticesHeard_;
+  const std::string type = textAt(message, "type").value_or(std::string());
+  if (type != "create" && type != "delete") return;
+  const auto fileId = textAt(message, "fileId");
+  if (fileId && !fileId->empty()) add(FileListUpdateUIEvent{*fileId, false});
+}
+
+void FileListBloc::handleFolvanNotification(const Json& message) {
+  ++noticesHeard_;
+  const std::string type = textAt(message, "type").value_or(std::string());
+  if (type != "edit" && type != "agent_access") return;
+  std::optional<repository::FolvanModel> folvan =
+      repository_.folvanRepository().findByServerId(textAt(message, "id").value_or(std::string()));
+  if (!folvan || !state().folvanId || folvan->folvan.id != *state().folvanId) return;
+  add(FileListFolvanChangeEvent{std::move(*folvan)});
+}
+
+std::string FileListBloc::liveTitle(const FileListState& state) const {
+  if (state.pageType != FileListPageType::search) return state.pageTitle;
+  return "تعداد " + std::to_string(state.files.size()) + " فایل پیدا شد";
+}
+
+QCoro::Task<> FileListBloc::onActionListUI(FileListActionListUIEvent event) {
+  std::vector<std::string> ids;
+  if (event.items && event.items->is_array()) {
+    for (const Json& item : *event.items) {
+      if (auto id = textAt(item, "file_id")) ids.push_back(std::move(*id));
+    }
+  }
+  const bool removing = removingKey(event.key);
+  const repository::FileRepository files = repository_.fileRepository();
+
+  // The copies of the shown files that still belong, read before the list is patched; a file
+  // not shown is never added by an action.
+  std::map<std::string, std::optional<FileModel>> copies;
+  if (!removing) {
+    const FileListState snapshot = state();
+    const PageQuery query = queryOf(snapshot);
+    std::unordered_set<std::string> shown;
+    for (const FileModel& file : snapshot.files) shown.insert(patch::serverIdOf(file));
+    for (const std::string& id : ids) {
+      if (!shown.count(id) || copies.count(id)) continue;
+      std::optional<FileModel> stored = files.findByServerId(id);
+      std::optional<FileModel> matching;
+      if (stored)
+        matching = co_await files.getFileByServerIdWithFilter(id, query.filters, query.keyword,
+                                                              patch::restricting(query.propertyType),
+                                                              patch::restricting(query.tradeType));
+      if (isClosed()) co_return;
+      copies.emplace(id, matching ? std::move(stored) : std::nullopt);
+    }
+  }
+
+  FileListState next = nextState();
+  if (removing) {
+    // Gone from the store too, maybe (a file deleted for ever): it leaves all the same.
+    const std::unordered_set<std::string> gone(ids.begin(), ids.end());
+    std::erase_if(next.files, [&](const FileModel& f) { return gone.count(patch::serverIdOf(f)) > 0; });
+    next.recycleBinCount = next.pageType == FileListPageType::folvan
+                               ? recycleBinCount(next.filters, next.propertyType, next.tradeType)
+                               : 0;
+  } else {
+    for (auto& [id, copy] : copies) {
+      const int at = patch::indexOf(next.files, id);
+      if (at >= 0) patch::replaceAt(next.files, at, std::move(copy));
+    }
+  }
+  // The user's selection outlives the change: only the files that left are no longer counted.
+  next.selectedCount = patch::selectedCount(next.files);
+  next.pageTitle = liveTitle(next);
+  next.refreshList = false;
+  emitState(std::move(next));
+}
+
+QCoro::Task<> FileListBloc::onUpdateUI(FileListUpdateUIEvent event) {
+  const repository::FileRepository files = repository_.fileRepository();
+  const FileListState snapshot = state();
+  const PageQuery query = queryOf(snapshot);
+  std::optional<FileModel> stored = files.findByServerId(event.fileServerId);
+  if (!stored) co_return;
+  std::optional<FileModel> matching = co_await files.getFileByServerIdWithFilter(
+      event.fileServerId, query.filters, query.keyword.value_or(std::string()),
+      patch::restricting(query.propertyType), patch::restricting(query.tradeType));
+  if (isClosed()) co_return;
+  // An agent's list holds only the files of the binders it may open.
+  if (matching && underAccessRule(snapshot) &&
+      !files.isInFolvans(event.fileServerId, selectFolvans(accessibleFolvans(), query.tradeType, query.propertyType),
+                         query.filters, query.keyword))
+    matching.reset();
+  if (matching && snapshot.pageType == FileListPageType::match) {
+    std::vector<FileModel> one{*matching};
+    tagFiles(snapshot, one);
+    matching = std::move(one.front());
+    stored = matching;
+  }
+
+  FileListState next = nextState();
+  const int at = patch::indexOf(next.files, event.fileServerId);
+  if (at >= 0) {
+    patch::replaceAt(next.files, at, matching ? std::move(stored) : std::nullopt);
+  } else if (matching && event.created) {
+    next.files.insert(next.files.begin(), std::move(*matching));
+  } else {
+    co_return;
+  }
+  next.selectedCount = patch::selectedCount(next.files);
+  next.pageTitle = liveTitle(next);
+  next.refreshList = false;
+  emitState(std::move(next));
+}
+
+void FileListBloc::onFolvanChanged(const FileListFolvanChangeEvent& event) {
+  const auto& user = state().user;
+  const std::string me = user && user->user.serverId ? *user->user.serverId : std::string();
+  const auto& access = event.folvan.folvan.access;
+  const bool allowed = access && std::find(access->begin(), access->end(), me) != access->end();
+  FileListState next = nextState();
+  if (allowed || (user && user->isManagerLevel())) {
+    next.actionBarColor = UtilityLookups::getFolvanColor(int(event.folvan.folvan.color));
+  } else {
+    next.status = FileListStatus::close;
+  }
+  emitState(std::move(next));
+}
+
+}  // namespace app

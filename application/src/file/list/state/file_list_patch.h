@@ -1,0 +1,51 @@
+#pragma once
+
+// Finding and patching shown files by server id, shared by the list's actions and live updates.
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "local_database/entities/file.h"
+#include "local_database/models/file_model.h"
+
+namespace app::patch {
+
+inline const std::string& serverIdOf(const localdb::FileModel& file) {
+  static const std::string none;
+  const auto& id = file.file()->serverId;
+  return id ? *id : none;
+}
+
+// Position of the first shown file with that server id; -1 when none is shown (or the id is
+// empty: a draft has no server id and matches nothing).
+inline int indexOf(const std::vector<localdb::FileModel>& files, const std::string& serverId) {
+  if (serverId.empty()) return -1;
+  const auto it = std::find_if(files.begin(), files.end(),
+                               [&](const localdb::FileModel& f) { return serverIdOf(f) == serverId; });
+  return it == files.end() ? -1 : int(it - files.begin());
+}
+
+// Puts `copy` in place of the file at `at`, keeping its selection mark; none takes it out.
+inline void replaceAt(std::vector<localdb::FileModel>& files, int at, std::optional<localdb::FileModel> copy) {
+  const bool selected = files[at].isSelected();
+  if (!copy) {
+    files.erase(files.begin() + at);
+    return;
+  }
+  copy->setSelected(selected);
+  files[at] = std::move(*copy);
+}
+
+inline int selectedCount(const std::vector<localdb::FileModel>& files) {
+  return int(std::count_if(files.begin(), files.end(), [](const localdb::FileModel& f) { return f.isSelected(); }));
+}
+
+// A type of -1 (all) or 0 restricts nothing.
+inline std::optional<std::int64_t> restricting(std::optional<std::int64_t> type) {
+  return type && *type > 0 ? type : std::nullopt;
+}
+
+}  // namespace app::patch

@@ -1,0 +1,339 @@
+#include "app/file/list/view/file_list_body.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/common/values/f_colors.h"
+#include "app/common/values/f_fonts.h"
+#include "app/common/values/material_colors.h"
+#include "app/file/list/state/file_list_bloc.h"
+#include "app/file/list/widget/file_item_normal.h"
+#include "app/file/list/widget/file_item_row_desktop.h"
+#include "local_database/entities/file.h"
+#include "repository/application_repository.h"
+#include "repository/folvan_repository.h"
+
+namespace app {
+
+namespace {
+
+// The table's header: one white centred text per column, sharing the width by weight, laid out
+// from the right as the rows are.
+class HeaderRow : public QWidget {
+ public:
+  explicit HeaderRow(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("fileListHeader"));
+    setFixedHeight(FileListBody::kHeaderHeight);
+  }
+  void setColumns(std::vector<FileListBody::Column> columns) {
+    if (columns == columns_) return;
+    columns_ = std::move(columns);
+    QStringList texts;
+    for (const auto& column : columns_) texts << column.text;
+    setAccessibleName(texts.join(QLatin1Char('|')));
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), materialColor(MaterialSwatch::blue, 700));
+    int total = 0;
+    for (const auto& column : columns_) total += column.weight;
+    if (total == 0) return;
+    p.setPen(Qt::white);
+    p.setFont(appFont(14));
+    double right = width();
+    for (const auto& column : columns_) {
+      const double w = width() * double(column.weight) / total;
+      p.drawText(QRectF(right - w, 0, w, height()), Qt::AlignCenter, column.text);
+      right -= w;
+    }
+  }
+
+ private:
+  std::vector<FileListBody::Column> columns_;
+};
+
+// The picture of the list that was replaced, scaled up and faded out over the new one.
+class SwitchCover : public QWidget {
+ public:
+  SwitchCover(QWidget* parent, const QPixmap* picture) : QWidget(parent), picture_(picture) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  double progress = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (picture_->isNull()) return;
+    QPainter p(this);
+    p.setOpacity(1 - progress);
+    const double scale = 1 + 0.1 * progress;
+    const QSizeF size = QSizeF(rect().size()) * scale;
+    const QRectF target(QPointF(width() - size.width(), height() - size.height()) / 2, size);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(target, *picture_, picture_->rect());
+  }
+
+ private:
+  const QPixmap* picture_;
+};
+
+std::string lastServerId(const std::vector<localdb::FileModel>& files) {
+  return files.empty() ? std::string() : files.back().file()->serverId.value_or(std::string());
+}
+
+}  // namespace
+
+bool FileListBody::animate = true;
+
+FileListBody::FileListBody(repository::ApplicationRepository& repository, FileListBloc* bloc, QWidget* parent)
+    : QAbstractScrollArea(parent), repository_(repository), bloc_(bloc) {
+  setObjectName(QStringLiteral("fileListBody"));
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  viewport()->setAutoFillBackground(false);
+  viewport()->setLayoutDirection(Qt::RightToLeft);
+  verticalScrollBar()->setSingleStep(60);
+  header_ = new HeaderRow(this);
+  header_->hide();
+  switchCover_ = new SwitchCover(viewport(), &before_);
+  switchCover_->hide();
+  switch_ = new QVariantAnimation(this);
+  switch_->setStartValue(0.0);
+  switch_->setEndValue(1.0);
+  switch_->setDuration(kSwitchMs);
+  connect(switch_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    static_cast<SwitchCover*>(switchCover_)->progress = value.toDouble();
+    switchCover_->update();
+  });
+  connect(switch_, &QVariantAnimation::finished, this, [this] {
+    switchCover_->hide();
+    before_ = QPixmap();
+  });
+  if (bloc_) bloc_->setScroller([this](double offset) { jumpTo(offset); });
+}
+
+FileListBody::~FileListBody() {
+  if (bloc_) bloc_->setScroller({});
+}
+
+const std::vector<localdb::FileModel>& FileListBody::files() const {
+  static const std::vector<localdb::FileModel> none;
+  if (own_) return *own_;
+  return state_ ? state_->files : none;
+}
+
+std::vector<FileListBody::Column> FileListBody::headerColumns(std::optional<std::int64_t> tradeType,
+                                                              std::optional<std::int64_t> propertyType) {
+  const std::int64_t trade = tradeType.value_or(0);
+  const std::int64_t folded = trade > 8 ? trade - 8 : trade;
+  const std::int64_t property = propertyType.value_or(0);
+  std::vector<Column> columns{{QStringLiteral("کد فایل"), 2}, {QStringLiteral("تاریخ"), 2}};
+  columns.push_back({folded > 4 ? QStringLiteral("متقاضی") : QStringLiteral("مالک"), 2});
+  if (trade != 7) columns.push_back({QStringLiteral("متراژ"), 1});
+  if ((property == 50 || property == 54) && folded <= 4) columns.push_back({QStringLiteral("طبقه"), 1});
+  static const std::vector<std::int64_t> withRooms{50, 51, 52, 54, 56, 57, 59};
+  if (std::find(withRooms.begin(), withRooms.end(), property) != withRooms.end())
+    columns.push_back({QStringLiteral("اتاق"), 1});
+  const bool rent = trade == 2 || trade == 6 || trade == 10 || trade == 14;
+  QString part = QStringLiteral("متری");
+  if (rent) part = QStringLiteral("رهن");
+  else if (trade == 3 || trade == 11) part = QStringLiteral("بلاعوض");
+  else if (trade == 7 || trade == 15) part.clear();
+  QString whole = QStringLiteral("کل");
+  if (rent) whole = QStringLiteral("اجاره");
+  else if (trade == 3 || trade == 7 || trade == 11 || trade == 15) whole = QStringLiteral("مبلغ");
+  columns.push_back({part, 2});
+  columns.push_back({whole, 2});
+  columns.push_back({QStringLiteral("آدرس"), 4});
+  columns.push_back({QStringLiteral("ثبت کننده"), 2});
+  columns.push_back({QStringLiteral("سایر جزئیات"), 3});
+  columns.push_back({QString(), 3});
+  return columns;
+}
+
+void FileListBody::setState(std::shared_ptr<const FileListState> state,
+                            std::optional<std::vector<localdb::FileModel>> files, std::optional<int> key) {
+  if (!state) return;
+  const std::vector<localdb::FileModel>& before = this->files();
+  const std::vector<localdb::FileModel>& after = files ? *files : state->files;
+  const bool sameList = before.size() == after.size() && !after.empty() && lastServerId(before) == lastServerId(after);
+  const bool replay = state->refreshList && !sameList && state_;
+  const bool keyChanged = key && *key != lastKey_;
+  const bool freshStart = !state_ || state->scrollGeneration != generation_ || keyChanged;
+
+  const bool switching = replay || keyChanged;
+  // The old list stays on screen a moment, giving way to the new one.
+  if (switching && animate && isVisible()) before_ = viewport()->grab();
+  state_ = std::move(state);
+  own_ = std::move(files);
+  if (key) lastKey_ = *key;
+  if (replay) ++lastKey_;
+  generation_ = state_->scrollGeneration;
+  isRow_ = DbFileUtil::rowTemplate();
+  // Shown items see the new state; their files are given again below where they changed.
+  givenState_ = nullptr;
+  layOut();
+  if (freshStart) jumpTo(0);
+  placeItems();
+  if (switching) {
+    ++switches_;
+    if (!before_.isNull()) startSwitch();
+  }
+}
+
+void FileListBody::startSwitch() {
+  switchCover_->setGeometry(viewport()->rect());
+  switchCover_->raise();
+  switchCover_->show();
+  switch_->stop();
+  switch_->start();
+}
+
+double FileListBody::offset() const { return verticalScrollBar()->value(); }
+
+double FileListBody::maximumOffset() const { return verticalScrollBar()->maximum(); }
+
+void FileListBody::jumpTo(double offset) {
+  // A jump to where the list already is moves nothing and reports nothing.
+  verticalScrollBar()->setValue(int(std::lround(offset)));
+}
+
+FileWidget* FileListBody::itemAt(int index) const {
+  const auto found = shown_.find(index);
+  return found == shown_.end() ? nullptr : found->second;
+}
+
+void FileListBody::layOut() {
+  // Measured on the page's own width, which is the window's in every kind of page; without a
+  // width yet nothing is laid out.
+  const double pageWidth = QAbstractScrollArea::width();
+  info_ = pageWidth > 0 ? DbFileUtil::fileItemInfo(pageWidth, isRow_) : FileItemInfo{};
+  if (isRow_ && state_) static_cast<HeaderRow*>(header_)->setColumns(headerColumns(state_->tradeType, state_->propertyType));
+  header_->setVisible(isRow_);
+  setViewportMargins(0, isRow_ ? kHeaderHeight : 0, 0, 0);
+  header_->setGeometry(0, 0, QAbstractScrollArea::width(), kHeaderHeight);
+  if (builtRow_ != isRow_) {
+    // Cards and rows are different widgets: a change of form starts the pool over.
+    for (auto& [index, item] : shown_) delete item;
+    for (FileWidget* item : spare_) delete item;
+    shown_.clear();
+    spare_.clear();
+    givenId_.clear();
+    builtRow_ = isRow_;
+  }
+  const std::size_t count = files().size();
+  const int span = std::max(1, info_.rowCount);
+  const std::int64_t lines = (std::int64_t(count) + span - 1) / span;
+  const double content = info_.rowCount > 0 ? lines * info_.height : 0;
+  QScrollBar* bar = verticalScrollBar();
+  bar->setPageStep(std::max(1, viewport()->height()));
+  bar->setRange(0, std::max(0, int(std::ceil(content)) - viewport()->height()));
+}
+
+FileWidget* FileListBody::takeItem() {
+  if (!spare_.empty()) {
+    FileWidget* item = spare_.back();
+    spare_.pop_back();
+    return item;
+  }
+  FileWidget* item = nullptr;
+  if (isRow_) item = new FileItemRowDesktop(repository_, bloc_, state_, files().front(), 0, viewport());
+  else item = new FileItemNormal(repository_, bloc_, state_, files().front(), 0, viewport());
+  connect(item, &FileWidget::contextMenuRequested, this, [this, item] { emit contextMenuRequested(item); });
+  return item;
+}
+
+void FileListBody::placeItems() {
+  const std::vector<localdb::FileModel>& list = files();
+  const int span = info_.rowCount;
+  int first = 0;
+  int last = -1;
+  if (span > 0 && info_.height > 0 && !list.empty()) {
+    const double top = offset();
+    const int firstLine = std::max(0, int(top / info_.height) - 1);
+    const int lastLine = int((top + viewport()->height()) / info_.height) + 1;
+    first = firstLine * span;
+    last = std::min(int(list.size()) - 1, (lastLine + 1) * span - 1);
+  }
+  // Items that left the range wait, hidden, for the next file to show.
+  for (auto it = shown_.begin(); it != shown_.end();) {
+    if (it->first < first || it->first > last) {
+      it->second->hide();
+      spare_.push_back(it->second);
+      givenId_.erase(it->first);
+      it = shown_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  const double columnWidth = span > 0 ? double(viewport()->width()) / span : 0;
+  const int gap = isRow_ ? 0 : kCardGap;
+  for (int i = first; i <= last; ++i) {
+    const localdb::FileModel& model = list[std::size_t(i)];
+    FileWidget*& item = shown_[i];
+    const bool fresh = item == nullptr;
+    if (fresh) item = takeItem();
+    const std::int64_t id = model.file()->id;
+    const auto given = givenId_.find(i);
+    // An item keeps what it shows while its file and the page state are the same.
+    if (fresh || given == givenId_.end() || given->second != id || givenState_ != state_.get() ||
+        item->model().isSelected() != model.isSelected() || item->model().matchTag() != model.matchTag()) {
+      item->setInputs(state_, model, i);
+      givenId_[i] = id;
+    }
+    const int line = i / span;
+    const int column = i % span;
+    // Right to left: the first item of a line stands at its right end.
+    const double right = viewport()->width() - column * columnWidth;
+    const QRectF cell(right - columnWidth, line * info_.height - offset(), columnWidth, info_.height);
+    item->setGeometry(cell.adjusted(gap, gap, -gap, -gap).toAlignedRect());
+    if (fresh || item->isHidden()) item->show();
+  }
+  givenState_ = state_.get();
+  peak_ = std::max(peak_, itemWidgetCount());
+  if (switchCover_->isVisible()) switchCover_->raise();
+}
+
+void FileListBody::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  layOut();
+  placeItems();
+  switchCover_->setGeometry(viewport()->rect());
+}
+
+void FileListBody::scrollContentsBy(int, int) {
+  placeItems();
+  onScrolled();
+}
+
+bool FileListBody::viewportEvent(QEvent* event) {
+  // The viewport draws nothing of its own: the page's colour shows between the cards.
+  if (event->type() == QEvent::Paint) return true;
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+void FileListBody::onScrolled() {
+  if (!state_ || !bloc_) return;
+  const double now = offset();
+  if (state_->pageType == FileListPageType::folvan && info_.height > 0 &&
+      (std::abs(now - savedOffset_) > info_.height / 2 || now == 0)) {
+    savedOffset_ = now;
+    repository_.folvanRepository().saveScrollPosition(state_->folvanId.value_or(0), now);
+  }
+  // The state holder's answer arrives as a new state; until then the same flag is not sent again.
+  if (now > kEdge && !state_->scrolled) bloc_->add(FileListScrolledChangedEvent{true});
+  else if (now < kEdge && state_->scrolled) bloc_->add(FileListScrolledChangedEvent{false});
+  const double rest = std::max(0.0, maximumOffset() - now);
+  if (rest < kEdge && state_->loadMore) bloc_->add(FileListLoadMoreEvent{});
+}
+
+}  // namespace app

@@ -1,0 +1,180 @@
+#include "app/file/list/widget/file_item_normal.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "app/common/util/utility_lookups.h"
+#include "app/common/values/f_colors.h"
+#include "app/common/values/f_fonts.h"
+#include "app/common/values/f_icons.h"
+#include "app/file/list/widget/file_item_style.h"
+#include "calendar/date_util.h"
+#include "local_database/entities/user.h"
+#include "local_database/util/util.h"
+
+namespace app {
+
+namespace {
+
+// The bottom panel's rows from the top: bar, facts, part price, whole price, address,
+// registrar; each but the first follows a divider. The notes strip comes last.
+constexpr double kRow = 32;
+constexpr double kShortRow = 30;
+constexpr double kBottomTop = FileItemNormal::kTopHeight + 2;
+
+QImage asset(const QString& path) {
+  static QHash<QString, QImage> loaded;
+  auto found = loaded.find(path);
+  if (found == loaded.end()) found = loaded.insert(path, QImage(path));
+  return *found;
+}
+
+}  // namespace
+
+QRectF FileItemNormal::notesArea() const {
+  const double top = kBottomTop + 5 * kRow + kShortRow + 5;
+  return QRectF(3, top, width() - 6, kShortRow);
+}
+
+void FileItemNormal::paintContent(QPainter& p, const QRectF& area) {
+  paintTop(p, QRectF(area.left(), area.top(), area.width(), kTopHeight));
+  paintBottom(p, QRectF(area.left() + 3, area.top() + kBottomTop, area.width() - 6, area.height() - kBottomTop));
+}
+
+void FileItemNormal::paintTop(QPainter& p, const QRectF& box) {
+  const localdb::File& file = *model().file();
+  const QImage thumbnail = picture(QString::fromStdString(model().getThumbnail()), box.size().toSize());
+  if (thumbnail.isNull()) {
+    const QRectF glyph(box.center().x() - 40, box.center().y() - 40, 80, 80);
+    FIcons::paint(p, glyph, QStringLiteral("image"),
+                  fileitem::itemDividerColor(file.recycleBin, model().isSelected(), int(file.label)));
+  } else {
+    // Covers the area, centred.
+    p.save();
+    p.setClipRect(box, Qt::IntersectClip);
+    const QSizeF scaled = QSizeF(thumbnail.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+    p.drawImage(QRectF(box.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled), thumbnail);
+    p.restore();
+  }
+
+  const auto elements = statusElements(listState(), model(), false);
+  paintStatusElements(p, elements, QPointF(box.left(), box.bottom() - 5 - 14), 14, 18);
+
+  const QRectF ribbon(box.center().x() - 75, box.top(), 150, 40);
+  const QImage label = asset(UtilityLookups::getFileLabelDrawable(int(file.label)));
+  if (!label.isNull()) p.drawImage(ribbon, label);
+  p.setFont(appFont(22));
+  p.setPen(Qt::white);
+  p.drawText(ribbon, Qt::AlignCenter, QString::fromStdString(model().getAutoFileCode()));
+
+  const auto& user = listState().user;
+  if (model().notSeen(user ? &user->user : nullptr)) paintNotSeenDot(p, QPointF(box.right() - 5 - 6, box.top() + 5 + 6));
+}
+
+void FileItemNormal::paintBottom(QPainter& p, const QRectF& box) {
+  const localdb::File& file = *model().file();
+  const bool isRecycled = recycled();
+  const bool selected = model().isSelected();
+  const QColor divider = fileitem::itemDividerColor(isRecycled, selected, int(file.label));
+  const QColor titleColor = fileitem::itemTitleColor();
+  const QColor valueColor = fileitem::itemValueColor();
+  const int titleSize = fileitem::itemTitleSize();
+  const int valueSize = fileitem::itemValueSize();
+  const QFont titleFont = appFont(titleSize);
+  const QFont valueFont = appFont(valueSize, QFont::Bold);
+  double y = box.top();
+  const auto nextRow = [&](double height) {
+    const QRectF row(box.left(), y, box.width(), height);
+    y += height;
+    return row;
+  };
+  const auto drawDivider = [&] { p.fillRect(nextRow(1), divider); };
+
+  // Customer bar: lower corners rounded.
+  const QRectF bar = nextRow(kRow);
+  {
+    QPainterPath path;
+    path.moveTo(bar.topLeft());
+    path.lineTo(bar.topRight());
+    path.lineTo(bar.right(), bar.bottom() - 8);
+    path.quadTo(bar.bottomRight(), QPointF(bar.right() - 8, bar.bottom()));
+    path.lineTo(bar.left() + 8, bar.bottom());
+    path.quadTo(bar.bottomLeft(), QPointF(bar.left(), bar.bottom() - 8));
+    path.closeSubpath();
+    p.fillPath(path, FColors::primaryBackground);
+    paintCustomer(p, bar.adjusted(6, 0, -6, 0), 18);
+  }
+
+  // Base facts, spaced evenly; right to left.
+  const QRectF facts = nextRow(kRow);
+  const auto baseFactList = baseFacts(model());
+  if (!baseFactList.empty()) {
+    const double share = facts.width() / baseFactList.size();
+    for (std::size_t i = 0; i < baseFactList.size(); ++i) {
+      const Fact& fact = baseFactList[i];
+      const QRectF cell(facts.right() - share * (i + 1), facts.top(), share, facts.height());
+      const QFont firstFont = fact.firstIsValue ? valueFont : titleFont;
+      const QFont secondFont = fact.firstIsValue ? titleFont : valueFont;
+      const double w1 = QFontMetricsF(firstFont).horizontalAdvance(fact.first);
+      const double w2 = QFontMetricsF(secondFont).horizontalAdvance(fact.second);
+      const double start = cell.center().x() + (w1 + 2 + w2) / 2;  // the first text at the right
+      p.setFont(firstFont);
+      p.setPen(fact.firstIsValue ? valueColor : titleColor);
+      p.drawText(QRectF(start - w1, cell.top(), w1 + 1, cell.height()), Qt::AlignCenter, fact.first);
+      p.setFont(secondFont);
+      p.setPen(fact.firstIsValue ? titleColor : valueColor);
+      p.drawText(QRectF(start - w1 - 2 - w2 - 1, cell.top(), w2 + 1, cell.height()), Qt::AlignCenter, fact.second);
+    }
+  }
+  drawDivider();
+
+  // Prices: the title in a quarter at the right, the value in the rest, aligned to the left.
+  const auto titles = priceTitles(file.tradeType);
+  const auto priceRow = [&](const QString& title, const std::string& value) {
+    const QRectF row = nextRow(kRow);
+    const QRectF titleBox(row.right() - row.width() / 4, row.top(), row.width() / 4, row.height());
+    p.setFont(titleFont);
+    p.setPen(titleColor);
+    p.drawText(titleBox, Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter, title);
+    p.setFont(valueFont);
+    p.setPen(valueColor);
+    p.drawText(QRectF(row.left() + 4, row.top(), row.width() * 3 / 4 - 4, row.height()),
+               Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, withCommas(value));
+  };
+  priceRow(titles.first, model().getPartPrice());
+  drawDivider();
+  priceRow(titles.second, model().getWholePrice());
+  drawDivider();
+
+  // Address, centred on one line, cut with an ellipsis.
+  const QRectF address = nextRow(kRow);
+  p.setFont(appFont(valueSize));
+  p.setPen(valueColor);
+  p.drawText(address, Qt::AlignCenter | Qt::TextSingleLine,
+             p.fontMetrics().elidedText(QString::fromStdString(model().getAddressDetailed(canSeeAddress())),
+                                        Qt::ElideRight, int(address.width())));
+  drawDivider();
+
+  // Registrar and date.
+  const QRectF registrar = nextRow(kShortRow);
+  const QFont smallFont = appFont(12);
+  p.setFont(smallFont);
+  p.setPen(titleColor);
+  const auto& user = listState().user;
+  if (model().showRegisterImage(listState().userHasAgent, user ? &user->user : nullptr)) {
+    const QRectF face(registrar.right() - 25, registrar.center().y() - 12.5, 25, 25);
+    paintAvatar(p, face, QString::fromStdString(model().getRegisterImage()));
+    p.setPen(titleColor);
+    p.setFont(smallFont);
+    p.drawText(QRectF(registrar.left(), registrar.top(), registrar.width() - 30, registrar.height()),
+               Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, registrarName());
+  }
+  p.setPen(titleColor);
+  p.drawText(registrar, Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, calendar::DateUtil::getDate(file.date));
+  drawDivider();
+
+  paintNotes(p, nextRow(kShortRow), false);
+}
+
+}  // namespace app

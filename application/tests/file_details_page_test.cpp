@@ -1,0 +1,646 @@
+// The file details page's views over a signed-in small world of the server double with its first
+// download stored and a small form of our own: the read-only form's rows, the rent panel, the
+// card's menu and palette, the pager's moves, the contact sheet and the share menus; their
+// pictures day and night go to widget-shots/.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include "app/common/dialog/bottom_sheets.h"
+#include "app/common/dialog/f_date_picker.h"
+#include "app/common/overlay/modal_route.h"
+#include "app/common/util/statics.h"
+#include "app/common/widget/f_button.h"
+#include "app/common/widget/network_image_cache.h"
+#include "app/common/widget/simple_menu_widget.h"
+#include "app/file/details/advertisement_links.h"
+#include "app/file/details/contact_bottom_sheet.h"
+#include "app/file/details/file_details_form.h"
+#include "app/file/details/file_details_page.h"
+#include "app/file/details/file_details_share.h"
+#include "app/media/media_full_screen_page.h"
+#include "file_editor_test_bed.h"
+#include "local_database/api/file_db_api.h"
+#include "local_database/entities/contact.h"
+#include "local_database/entities/file.h"
+#include "local_database/entities/location.h"
+#include "local_database/entities/tenant.h"
+#include "local_database/entities/visit.h"
+#include "repository/file_repository.h"
+#include "testsupport/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+using app::FileDetailsCard;
+using app::FileDetailsForm;
+using app::FileDetailsPage;
+using app::FileDetailsState;
+using app::RentChangeable;
+using localdb::FileModel;
+using repotest::Json;
+
+namespace {
+
+const std::string kSale = "5e0000000000000000001001";
+const std::string kRent = "5e0000000000000000001004";
+const std::string kRequest = "5e0000000000000000001005";
+
+// A rent offer's form: the first card's main inputs and two cards of options, one never set.
+const char* const kDetailsForm = R"([
+  {"trade_type": 2, "property_type": 50, "title": "", "single_select": 0, "toggles": [],
+   "inputs": [
+     {"id": 1, "key": "name_family", "parent_key": "customer", "title": "نام مالک", "request_title": "نام متقاضی", "input_type": 1, "max_length": 15, "filter": 0},
+     {"id": 2, "key": "price_1", "parent_key": "price", "title": "رهن", "request_title": "رهن", "input_type": 2, "max_length": 15, "currency": 1, "filter": 0},
+     {"id": 3, "key": "price_2", "parent_key": "price", "title": "اجاره", "request_title": "اجاره", "input_type": 2, "max_length": 15, "currency": 1, "filter": 0},
+     {"id": 4, "key": "area", "parent_key": "meter", "title": "متراژ", "request_title": "متراژ", "input_type": 2, "max_length": 15, "filter": 0},
+     {"id": 5, "key": "address", "parent_key": "info", "title": "آدرس", "request_title": "آدرس", "input_type": 1, "max_length": 15, "filter": 0}]},
+  {"trade_type": 2, "property_type": 50, "title": "امکانات", "single_select": 0, "inputs": [],
+   "toggles": [{"key": 722, "parent_key": "condition", "title": "قابل تبدیل", "request_title": "قابل تبدیل"},
+               {"key": 701, "parent_key": "condition", "title": "مستاجر دارد", "request_title": "مستاجر دارد"}]},
+  {"trade_type": 2, "property_type": 50, "title": "خالی", "single_select": 0, "inputs": [],
+   "toggles": [{"key": 900, "parent_key": "condition", "title": "هرگز", "request_title": "هرگز"}]},
+  {"trade_type": 5, "property_type": 50, "title": "", "single_select": 0, "toggles": [],
+   "inputs": [{"id": 6, "key": "area", "parent_key": "meter", "title": "متراژ", "request_title": "متراژ", "input_type": 2, "max_length": 15, "filter": 0}]},
+  {"trade_type": 1, "property_type": 50, "title": "", "single_select": 0, "toggles": [],
+   "inputs": [{"id": 7, "key": "area", "parent_key": "meter", "title": "متراژ", "request_title": "متراژ", "input_type": 2, "max_length": 15, "filter": 0}]}
+])";
+
+QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+
+QStringList names(const QList<QWidget*>& rows) {
+  QStringList out;
+  for (const QWidget* row : rows) out << row->objectName();
+  return out;
+}
+
+class FileDetailsViewTest : public mainshelves::SignedInScreen {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SignedInScreen::SetUp());
+    app::loadFonts();
+    app::FColors::setColors();
+    app::ModalRoute::animate = false;
+    ASSERT_TRUE(repotest::await(app->initialRepository().runFirstDownload()).succeeded());
+    ASSERT_TRUE(repository::FormRepository(app->folvanDatabase()).initDb(kDetailsForm));
+    user = app->accountRepository().getCurrentUserModel();
+    bloc = app::makeBloc<app::FileDetailsBloc>(*app);
+  }
+  void TearDown() override {
+    while (app::ModalRoute::top()) app::ModalRoute::top()->pop();
+    views.clear();
+    QPointer<app::FileDetailsBloc> gone = bloc.get();
+    bloc.reset();
+    EXPECT_TRUE(repotest::waitFor([&] { return gone.isNull(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app::ModalRoute::animate = true;
+    app::FColors::nightMode = false;
+    app::FColors::setColors();
+    SignedInScreen::TearDown();
+  }
+  localdb::FolvanDatabase& db() const { return app->folvanDatabase(); }
+
+  // A copy of a stored file, to change without touching the store.
+  FileModel copyOf(const std::string& serverId) {
+    auto stored = app->fileRepository().findByServerId(serverId);
+    EXPECT_TRUE(stored) << serverId;
+    return FileModel(std::make_shared<localdb::File>(*stored->file()));
+  }
+  FileModel rentOffer() {
+    FileModel file = copyOf(kRent);
+    localdb::File& f = *file.file();
+    f.price1 = 100000000;
+    f.price2 = 5000000;
+    f.price3 = 50000000;
+    f.price4 = 7000000;
+    f.toggles = std::vector<std::string>{"condition.722"};
+    f.toggleCache.clear();
+    return file;
+  }
+  template <class W>
+  W* keep(W* view, int width = 390, int height = 700) {
+    view->setParent(window.get());
+    view->setGeometry(0, 0, width, height);
+    view->show();
+    views.emplace_back(view);
+    return view;
+  }
+  FileDetailsForm* form(FileModel file, std::optional<localdb::UserModel> who) {
+    return keep(new FileDetailsForm(db(), std::move(who), std::move(file)));
+  }
+  FileDetailsState stateOf(std::vector<FileModel> files) {
+    FileDetailsState s;
+    s.status = app::FileDetailsStatus::normal;
+    s.files = std::move(files);
+    s.user = user;
+    return s;
+  }
+  FileDetailsCard* card(FileModel file) {
+    auto* view = new FileDetailsCard(*bloc, *app, 0, [](bool) {});
+    view->setInputs(stateOf({std::move(file)}), 0);
+    return keep(view, 390, 700);
+  }
+  void save(QWidget* view, const QString& name) {
+    ASSERT_TRUE(QDir().mkpath(shotsDir()));
+    QApplication::processEvents();
+    const QString mode = app::FColors::nightMode ? QStringLiteral("night") : QStringLiteral("day");
+    EXPECT_TRUE(view->grab().save(QStringLiteral("%1/%2_%3.png").arg(shotsDir(), name, mode))) << name.toStdString();
+  }
+
+  std::optional<localdb::UserModel> user;
+  app::BlocPtr<app::FileDetailsBloc> bloc;
+  std::vector<std::unique_ptr<QWidget>> views;
+};
+
+class FileDetailsAgentViewTest : public FileDetailsViewTest {
+ protected:
+  QString role() const override { return QStringLiteral("agent-no-rights"); }
+};
+
+// --- what the form shows ---
+
+TEST(FileDetailsFormRules, InputsArePairedWithTheOddOneBeforeTheLastPair) {
+  using Rows = std::vector<std::vector<int>>;
+  const std::vector<std::pair<int, Rows>> cases = {
+      {0, {}}, {1, {{0}}}, {2, {{0, 1}}}, {3, {{0}, {1, 2}}}, {4, {{0, 1}, {2, 3}}}, {5, {{0, 1}, {2}, {3, 4}}},
+      {7, {{0, 1}, {2, 3}, {4}, {5, 6}}}};
+  for (const auto& [count, rows] : cases) EXPECT_EQ(app::detailsform::inputRows(count), rows) << count;
+}
+
+TEST(FileDetailsFormRules, RentConversionMovesBothPricesAndRoundsToTens) {
+  struct Case {
+    std::int64_t p1, p2, p3, p4;
+    int p;
+    std::int64_t mortgage, rent;
+  };
+  const std::vector<Case> cases = {
+      {100000000, 5000000, 50000000, 7000000, 50, 75000000, 6000000},  // half way
+      {100000000, 5000000, 50000000, 7000000, 0, 100000000, 5000000},
+      {100000000, 5000000, 50000000, 7000000, 100, 50000000, 7000000},
+      {100000000, 5000000, 50000000, 7000000, 140, 50000000, 7000000},  // past the end counts as the end
+      {80000000, 5000000, 80000000, 7000000, 50, 80000000, 6000000},    // equal deposits: the deposit stays
+      {12345, 5000000, 12345, 5000000, 30, 12350, 5000000},             // a single unit shows rounded to tens
+      {10, 5, 30, 15, 50, 20, 10},                                      // 5 + 5 = 10; 20 stays
+  };
+  for (const Case& c : cases) {
+    const auto out = RentChangeable::convert(c.p1, c.p2, c.p3, c.p4, c.p);
+    EXPECT_EQ(out.mortgage, c.mortgage) << c.p1 << " at " << c.p;
+    EXPECT_EQ(out.rent, c.rent) << c.p2 << " at " << c.p;
+  }
+  EXPECT_EQ(RentChangeable::percent(0, 240), 0);
+  EXPECT_EQ(RentChangeable::percent(240, 240), 100);
+  EXPECT_EQ(RentChangeable::percent(120, 240), 50);
+  EXPECT_EQ(RentChangeable::percent(0, 0), 0) << "a track with no room has no range";
+}
+
+TEST(FileDetailsFormRules, OnlyExactPictureExtensionsArePictures) {
+  for (const char* yes : {"a/b.jpg", "x.jpeg", "http://h/p.png"}) EXPECT_TRUE(app::detailsform::isPicture(QString::fromLatin1(yes))) << yes;
+  for (const char* no : {"a/b.JPG", "v.mp4", "noext", "p.png.txt"}) EXPECT_FALSE(app::detailsform::isPicture(QString::fromLatin1(no))) << no;
+}
+
+TEST_F(FileDetailsViewTest, RowsFollowTheFileAndTheAddressRight) {
+  // A binned draft: both banners, the bin first, above the date row.
+  FileModel binned = copyOf(kRent);
+  binned.file()->recycleBin = true;
+  binned.file()->draft = true;
+  QStringList rows = names(form(binned, user)->rows());
+  ASSERT_GE(rows.size(), 3);
+  EXPECT_EQ(rows.mid(0, 3), (QStringList{"detailsBinBanner", "detailsDraftBanner", "detailsDateRow"}));
+
+  // A rent offer with four prices and the conversion on: the panel, and no price inputs.
+  FileDetailsForm* rent = form(rentOffer(), user);
+  rows = names(rent->rows());
+  EXPECT_TRUE(rows.contains("rentChangeable"));
+  EXPECT_FALSE(rows.contains("detailsAddress"));
+  EXPECT_EQ(rows.count("detailsInputRow"), 1) << "the area alone";
+  EXPECT_EQ(rows.count("detailsChipCard"), 1) << "the never-set card leaves no row";
+
+  // The same file archived (10): the address row and the three inputs in [1], [2, 3].
+  FileModel archived = rentOffer();
+  archived.file()->tradeType = 10;
+  rows = names(form(archived, user)->rows());
+  EXPECT_FALSE(rows.contains("rentChangeable"));
+  EXPECT_TRUE(rows.contains("detailsAddress"));
+  EXPECT_EQ(rows.count("detailsInputRow"), 2);
+
+  // With the address right the map shows; without a user neither the street nor the map.
+  FileModel sale = copyOf(kSale);
+  EXPECT_TRUE(names(form(sale, user)->rows()).contains("detailsMap"));
+  FileDetailsForm* blind = form(sale, std::nullopt);
+  EXPECT_FALSE(names(blind->rows()).contains("detailsMap"));
+  for (QLabel* label : blind->findChildren<QLabel*>(QStringLiteral("detailsAddress")))
+    EXPECT_FALSE(label->text().contains(QStringLiteral("خیابان نمونه"))) << label->text().toStdString();
+}
+
+TEST_F(FileDetailsViewTest, HashtagsShowAsChipsAndDocumentsThreeToARow) {
+  FileModel request = copyOf(kRequest);
+  request.file()->hashtags = std::vector<std::string>{"h1", "h2"};
+  request.file()->hashtagNames = "نوساز#,#,#,#فوری#,#,#,#";
+  request.file()->documents = std::vector<std::string>{"http://127.0.0.1:1/a.png", "http://127.0.0.1:1/b.mp4"};
+  FileDetailsForm* view = form(request, user);
+  const QStringList rows = names(view->rows());
+  EXPECT_TRUE(rows.contains("detailsHashtags"));
+  EXPECT_EQ(rows.count("detailsMediaRow"), 1);
+  auto hashtagCard = app::detailsform::hashtagCard(request);
+  ASSERT_TRUE(hashtagCard);
+  EXPECT_EQ(app::detailsform::chipTexts(*hashtagCard, request), (QStringList{"نوساز", "فوری"}));
+  QWidget* media = view->rows().at(rows.indexOf("detailsMediaRow"));
+  EXPECT_EQ(media->findChildren<app::ImagePreview*>().size(), 2) << "the third cell stays empty";
+
+  FileModel none = copyOf(kRequest);
+  none.file()->hashtags.reset();
+  EXPECT_FALSE(app::detailsform::hashtagCard(none).has_value());
+}
+
+TEST_F(FileDetailsViewTest, TheRentHandleDragsOnlyFromItselfAndLocksTheForm) {
+  std::vector<bool> told;
+  auto* panel = keep(new RentChangeable(rentOffer(), QString(), Qt::white, Qt::darkBlue,
+                                        [&](bool dragging) { told.push_back(dragging); }),
+                     390, 300);
+  QApplication::processEvents();
+  EXPECT_EQ(panel->mortgage(), 100000000);
+  EXPECT_EQ(panel->rent(), 5000000);
+  EXPECT_DOUBLE_EQ(panel->maxX(), 390 - 30 - 120);
+
+  // Beside the handle: no drag, and a move changes nothing.
+  const QRect handle = panel->handleRect();
+  QTest::mousePress(panel, Qt::LeftButton, {}, handle.topRight() + QPoint(20, 10));
+  QMouseEvent move(QEvent::MouseMove, QPointF(300, handle.center().y()), panel->mapToGlobal(QPointF(300, 0)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(panel, &move);
+  EXPECT_FALSE(panel->dragging());
+  EXPECT_EQ(panel->mortgage(), 100000000);
+  EXPECT_TRUE(told.empty());
+
+  // On the handle: dragged far past the end, it stops at maxX and shows the second pair.
+  QTest::mousePress(panel, Qt::LeftButton, {}, handle.center());
+  EXPECT_TRUE(panel->dragging());
+  QMouseEvent far(QEvent::MouseMove, QPointF(handle.center().x() + 1000, handle.center().y()),
+                  panel->mapToGlobal(QPointF(0, 0)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(panel, &far);
+  EXPECT_DOUBLE_EQ(panel->wheelX(), panel->maxX());
+  EXPECT_EQ(panel->mortgage(), 50000000);
+  EXPECT_EQ(panel->rent(), 7000000);
+  QTest::mouseRelease(panel, Qt::LeftButton, {}, handle.center());
+  EXPECT_EQ(told, (std::vector<bool>{true, false}));
+
+  // The form passes the drag on and holds its list meanwhile.
+  std::vector<bool> heard;
+  auto* view = keep(new FileDetailsForm(db(), user, rentOffer(), [&](bool d) { heard.push_back(d); }));
+  ASSERT_NE(view->rentPanel(), nullptr);
+  QApplication::processEvents();
+  RentChangeable* inner = view->rentPanel();
+  QTest::mousePress(inner, Qt::LeftButton, {}, inner->handleRect().center());
+  EXPECT_TRUE(view->scrollLocked());
+  QTest::mouseRelease(inner, Qt::LeftButton, {}, inner->handleRect().center());
+  EXPECT_FALSE(view->scrollLocked());
+  EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+}
+
+// --- the card ---
+
+TEST_F(FileDetailsViewTest, TheCardsMenuFollowsTheFileAndTheRights) {
+  FileModel draft = copyOf(kSale);
+  draft.file()->draft = true;
+  FileDetailsCard* drafted = card(draft);
+  EXPECT_FALSE(drafted->hasMenuIcon());
+  EXPECT_EQ(drafted->findChild<QWidget*>(QStringLiteral("detailsMenuIcon")), nullptr);
+  EXPECT_EQ(drafted->findChild<QWidget*>(QStringLiteral("detailsAdIcon")), nullptr);
+  EXPECT_TRUE(drafted->menuActions().isEmpty());
+
+  FileModel binned = copyOf(kSale);
+  binned.file()->recycleBin = true;
+  EXPECT_EQ(card(binned)->menuActions(), (QStringList{"restore", "delete"}));
+
+  FileDetailsCard* sale = card(copyOf(kSale));
+  EXPECT_EQ(sale->menuActions(), (QStringList{"pin", "bin", "archive", "hashtag", "send", "instagram"}));
+  ASSERT_NE(sale->findChild<QWidget*>(QStringLiteral("detailsMenuIcon")), nullptr);
+  EXPECT_FALSE(sale->menuOpen());
+  QTest::mouseClick(sale->findChild<QWidget*>(QStringLiteral("detailsMenuIcon")), Qt::LeftButton);
+  EXPECT_TRUE(sale->menuOpen());
+
+  // Tapping the code twice opens and closes the palette; both can be open.
+  QWidget* header = sale->header();
+  QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(header->width() / 2, header->height() / 2));
+  EXPECT_TRUE(sale->paletteOpen());
+  EXPECT_TRUE(sale->menuOpen());
+  QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(header->width() / 2, header->height() / 2));
+  EXPECT_FALSE(sale->paletteOpen());
+}
+
+TEST_F(FileDetailsAgentViewTest, ABinnedFileOffersAnAgentNothing) {
+  FileModel binned = copyOf(kSale);
+  binned.file()->recycleBin = true;
+  EXPECT_TRUE(card(binned)->menuActions().isEmpty());
+  EXPECT_FALSE(card(copyOf(kSale))->menuActions().contains("hashtag")) << "not his file and no edit right";
+}
+
+TEST_F(FileDetailsViewTest, PaletteAndArchiveSendTheirValues) {
+  FileDetailsCard* sale = card(copyOf(kSale));
+  sale->setPaletteOpen(true);
+  QApplication::processEvents();
+  auto* palette = sale->findChild<QWidget*>(QStringLiteral("detailsPalette"));
+  ASSERT_NE(palette, nullptr);
+  clearRequests();
+  // Circle 5 of six, laid left to right.
+  const int cell = palette->width() / 6;
+  QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(cell * 4 + cell / 2, palette->height() / 2));
+  ASSERT_TRUE(repotest::waitFor([&] { return !requests(QStringLiteral("property/label")).empty(); }));
+  EXPECT_EQ(requests(QStringLiteral("property/label")).front().at("body").at("type"), 5);
+
+  // An archived sale (9) goes back to the main binder: value 1 with the date picked.
+  FileModel archived = copyOf(kSale);
+  archived.file()->tradeType = 9;
+  FileDetailsCard* back = card(archived);
+  back->runAction(QStringLiteral("archive"));
+  ASSERT_TRUE(repotest::waitFor([&] { return app::ModalRoute::top() != nullptr; }));
+  bool asked = false;
+  for (QLabel* label : app::ModalRoute::top()->findChildren<QLabel*>())
+    asked = asked || label->text() == QStringLiteral("انتقال به فولوان اصلی");
+  EXPECT_TRUE(asked);
+  auto* confirm = app::ModalRoute::top()->findChild<QWidget*>(app::ConfirmBottomSheet::confirmName);
+  ASSERT_NE(confirm, nullptr);
+  QTest::mouseClick(confirm, Qt::LeftButton);
+  ASSERT_TRUE(repotest::waitFor([&] {
+    return app::ModalRoute::top() && app::ModalRoute::top()->findChild<QWidget*>(app::FDatePicker::submitName);
+  }));
+  clearRequests();
+  QTest::mouseClick(app::ModalRoute::top()->findChild<QWidget*>(app::FDatePicker::submitName), Qt::LeftButton);
+  ASSERT_TRUE(repotest::waitFor([&] { return !requests(QStringLiteral("property/archive")).empty(); }));
+  const Json body = requests(QStringLiteral("property/archive")).front().at("body");
+  EXPECT_EQ(body.at("trade_type"), 1) << body.dump();
+  EXPECT_GT(body.at("date").get<std::int64_t>(), 0);
+}
+
+// --- the pager and the page ---
+
+TEST_F(FileDetailsViewTest, ThePagerMovesWithinItsFilesAndStaysWhileLocked) {
+  app::FileDetailsOpenModel open;
+  open.currentId = app->fileRepository().findByServerId(kSale)->file()->id;
+  open.tradeType = 1;
+  open.propertyType = 50;
+  open.pageType = app::FileListPageType::folvan;
+  auto* page = keep(new FileDetailsPage(*app, open.toJsonText()), 900, 700);
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == app::FileDetailsStatus::normal; }));
+  app::FileDetailsPager* pager = page->pager();
+  const int count = int(page->bloc().state().files.size());
+  ASSERT_GE(count, 2);
+  QApplication::processEvents();
+  EXPECT_EQ(page->bottomIcons().size(), 6);
+  EXPECT_EQ(page->bottomIcons().at(3), "clipboard-account") << "an offer's matching files";
+
+  // To the last file with Left; one more Left does nothing; Right goes back one.
+  const auto rest = [&] { return repotest::waitFor([&] { return !pager->moving(); }); };
+  for (int i = int(pager->position()); i < count - 1; ++i) {
+    QTest::keyClick(pager, Qt::Key_Left);
+    ASSERT_TRUE(rest());
+  }
+  EXPECT_EQ(pager->position(), count - 1);
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().currentIndex == count - 1; }));
+  QTest::keyClick(pager, Qt::Key_Left);
+  ASSERT_TRUE(rest());
+  EXPECT_EQ(pager->position(), count - 1);
+  QTest::keyClick(pager, Qt::Key_Right);
+  ASSERT_TRUE(rest());
+  EXPECT_EQ(pager->position(), count - 2);
+
+  // Locked by the rent handle: the move buttons do nothing.
+  pager->setLocked(true);
+  QTest::mouseClick(pager->previousButton(), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(pager->position(), count - 2);
+  pager->setLocked(false);
+
+  // Mid-move (a drag at 0.4 past a page), Right goes to the floor minus one.
+  if (count >= 2 && pager->position() >= 1) {
+    const QPoint from(pager->width() / 2, pager->height() / 2);
+    QTest::mousePress(pager, Qt::LeftButton, {}, from);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(from.x() - 0.4 * 390, from.y()), pager->mapToGlobal(QPointF(0, 0)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pager, &drag);
+    const double at = pager->position();
+    EXPECT_GT(at, std::floor(at));
+    QTest::mouseRelease(pager, Qt::LeftButton, {}, QPoint(from.x() - 156, from.y()));
+    QTest::keyClick(pager, Qt::Key_Right);
+    ASSERT_TRUE(rest());
+    EXPECT_EQ(pager->position(), std::floor(at) - 1);
+  }
+}
+
+TEST_F(FileDetailsViewTest, DraftsRefuseNotesAndPrintAndARemovalClosesThePage) {
+  localdb::File draft = *app->fileRepository().findByServerId(kSale)->file();
+  draft.id = 0;
+  draft.serverId.reset();
+  draft.draft = true;
+  draft.autoCode = 987654;  // a code of its own: the page shows a file found by its code
+  const localdb::File saved = localdb::FileDbApi(db()).saveDraft(draft);
+  ASSERT_GT(saved.id, 0);
+  auto* page = keep(new FileDetailsPage(*app, app::FileDetailsOpenModel::forFile(saved.id).toJsonText()), 900, 700);
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == app::FileDetailsStatus::normal; }));
+  ASSERT_EQ(page->bloc().state().files.size(), 1u);
+  const QString before = router->location();
+  for (int entry : {1, 5}) {
+    page->runBottomAction(entry);
+    EXPECT_TRUE(repotest::waitFor([&] {
+      return mainshelves::toasts(window.get()).join(";").contains(QStringLiteral("این فایل پیش نویس است!"));
+    }));
+    EXPECT_EQ(router->location(), before) << entry;
+  }
+
+  // A file that leaves the list closes the page and hands its id to the opener.
+  app::FileDetailsOpenModel one = app::FileDetailsOpenModel::forFile(app->fileRepository().findByServerId(kSale)->file()->id);
+  QVariant handed;
+  app::pageResultCallback() = [&](const QVariant& v) { handed = v; };
+  auto* shown = new FileDetailsPage(*app, one.toJsonText());
+  // The page closes through its router: give it one of its own.
+  std::vector<app::Route> routes = app::routeTable(false);
+  routes.push_back(app::Route{QStringLiteral("home"), QStringLiteral("/home"), {}, app::RouteArg::none,
+                              [](const app::RouteMatch&) { return new QWidget; }});
+  for (app::Route& r : routes)
+    if (r.name == QLatin1String("file_details")) r.build = [shown](const app::RouteMatch&) { return shown; };
+  auto* own = keep(new app::Router(routes, QStringLiteral("/home"), QStringLiteral("details")), 900, 700);
+  own->pushNamed(QStringLiteral("file_details"), {{QStringLiteral("params"), one.toJsonText()}});
+  ASSERT_TRUE(repotest::waitFor([&] { return shown->bloc().state().status == app::FileDetailsStatus::normal; }));
+  shown->bloc().add(app::FileDetailsActionEvent{app::FileActionModel{"bin", kSale, true, std::nullopt}, 0});
+  ASSERT_TRUE(repotest::waitFor([&] { return own->depth() == 1; }));
+  EXPECT_EQ(handed.toString().toStdString(), kSale);
+  app::pageResultCallback() = nullptr;
+}
+
+// --- contacts and sharing ---
+
+TEST_F(FileDetailsViewTest, TheContactSheetsTabsFollowTheFile) {
+  // A request names its first tab "متقاضی"; without tenant or guard there is no bar.
+  app::ContactBottomSheet request(copyOf(kRequest), *user);
+  EXPECT_TRUE(request.tabs().isEmpty());
+  EXPECT_EQ(app::ContactBottomSheet::tabTitle(0, true), QStringLiteral("متقاضی"));
+  EXPECT_EQ(app::ContactBottomSheet::tabTitle(0, false), QStringLiteral("مالک"));
+
+  FileModel rented = copyOf(kSale);
+  localdb::File& f = *rented.file();
+  f.toggles = std::vector<std::string>{"condition.701"};
+  f.toggleCache.clear();
+  localdb::Tenant tenant;
+  tenant.name = "مستاجر";
+  tenant.phone = "09121112233";
+  tenant.mortgage = 20000000;
+  f.tenant.setTarget(tenant);
+  localdb::Contact guard;
+  guard.fullName = "نگهبان ساختمان";
+  guard.mobile = "09124445566";
+  f.guard.setTarget(guard);
+  f.visit.setTarget(localdb::Visit{});
+  auto* sheet = keep(new app::ContactBottomSheet(rented, *user), 390, 500);
+  EXPECT_EQ(sheet->tabs(), (QList<int>{0, 1, 2}));
+  EXPECT_EQ(sheet->name(), QStringLiteral("مالک اول"));
+  EXPECT_NE(sheet->findChild<QWidget*>(QStringLiteral("contactVisit")), nullptr);
+  EXPECT_EQ(sheet->dueDate(), QString()) << "no move-out date";
+  QTest::mouseClick(sheet->findChild<QWidget*>(QStringLiteral("contactTab1")), Qt::LeftButton);
+  EXPECT_EQ(sheet->name(), QStringLiteral("مستاجر"));
+  EXPECT_EQ(sheet->firstNumber(), QStringLiteral("09121112233"));
+  QApplication::processEvents();
+  EXPECT_FALSE(sheet->findChild<QWidget*>(QStringLiteral("contactVisit")) &&
+               sheet->findChild<QWidget*>(QStringLiteral("contactVisit"))->isVisible())
+      << "the visits button only on the first tab";
+  QTest::mouseClick(sheet->findChild<QWidget*>(QStringLiteral("contactTab2")), Qt::LeftButton);
+  EXPECT_EQ(sheet->firstNumber(), QStringLiteral("09124445566"));
+  QTest::mouseClick(sheet->findChild<QWidget*>(QStringLiteral("contactTab0")), Qt::LeftButton);
+  EXPECT_EQ(sheet->name(), QStringLiteral("مالک اول"));
+  EXPECT_EQ(sheet->firstNumber(), QStringLiteral("09351110001"));
+}
+
+TEST_F(FileDetailsAgentViewTest, WithoutTheAddressRightTheContactSheetShowsANotice) {
+  FileModel rented = copyOf(kSale);
+  rented.file()->toggles = std::vector<std::string>{"condition.701"};
+  rented.file()->toggleCache.clear();
+  auto* sheet = keep(new app::ContactBottomSheet(rented, *user), 390, 400);
+  ASSERT_FALSE(sheet->hasRight());
+  EXPECT_TRUE(sheet->tabs().isEmpty());
+  EXPECT_NE(sheet->findChild<QWidget*>(QStringLiteral("contactNotice")), nullptr);
+}
+
+TEST_F(FileDetailsViewTest, SharingOffersWhatTheFileHasAndCopiesCachedPicturesOnce) {
+  FileModel sale = copyOf(kSale);
+  QList<int> ids;
+  for (const auto& m : app::FileDetailsShare::shareItems(*sale.file())) ids << *m.id;
+  EXPECT_EQ(ids, QList<int>{0});
+  sale.file()->documents = std::vector<std::string>{"http://h/one.png", "http://h/two.mp4", "http://h/gone.jpg"};
+  ids.clear();
+  for (const auto& m : app::FileDetailsShare::shareItems(*sale.file())) ids << *m.id;
+  EXPECT_EQ(ids, (QList<int>{0, 1, 4}));
+
+  // One cached ".png", one ".mp4" and a picture never shown: one copy, of type image/png.
+  const QString cached = app::NetworkImageCache::cachePath(QStringLiteral("http://h/one.png"));
+  QDir().mkpath(QFileInfo(cached).path());
+  QFile png(cached);
+  ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+  png.write("picture");
+  png.close();
+  testsupport::TempDir target;
+  const auto first = app::FileDetailsShare::copyPictures(*sale.file()->documents, target.path() + "/folvan");
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first.front().type, QStringLiteral("image/png"));
+  EXPECT_TRUE(first.front().path.startsWith(target.path() + "/folvan/"));
+  // Again: the copy already there is kept, not written anew.
+  QFile::remove(cached);
+  const auto second = app::FileDetailsShare::copyPictures(*sale.file()->documents, target.path() + "/folvan");
+  EXPECT_TRUE(second.empty()) << "without the cached copy nothing is offered";
+  QFile again(cached);
+  ASSERT_TRUE(again.open(QIODevice::WriteOnly));
+  again.write("other");
+  again.close();
+  const auto third = app::FileDetailsShare::copyPictures(*sale.file()->documents, target.path() + "/folvan");
+  ASSERT_EQ(third, first);
+  QFile kept(third.front().path);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("picture"));
+  QFile::remove(cached);
+}
+
+TEST_F(FileDetailsViewTest, AdvertisingRefusesRequestsAndDraftsAndReachesTheLinkEntries) {
+  const auto shown = [&](const QString& text) {
+    return repotest::waitFor([&] { return mainshelves::toasts(window.get()).join(";").contains(text); });
+  };
+  auto* anchor = keep(new QWidget, 100, 100);
+  app::FileDetailsShare::showAdvertisementDialog(anchor, stateOf({copyOf(kRequest)}), *app);
+  EXPECT_TRUE(shown(QStringLiteral("دسترسی شما به این بخش توسط مدیریت محدود شده است.")));
+  FileModel draft = copyOf(kSale);
+  draft.file()->draft = true;
+  app::FileDetailsShare::showAdvertisementDialog(anchor, stateOf({draft}), *app);
+  EXPECT_TRUE(shown(QStringLiteral("این فایل پیش نویس است!")));
+
+  // The private link reaches its entry point with the file and the public site.
+  std::vector<std::int64_t> opened;
+  const auto saved = app::AdvertisementLinks::privateLink();
+  app::AdvertisementLinks::privateLink() = [&](QWidget*, const FileModel& file, const localdb::UserModel&,
+                                               const QString& base) {
+    opened.push_back(file.file()->id);
+    EXPECT_TRUE(base.endsWith('/'));
+  };
+  FileModel sale = copyOf(kSale);
+  app::FileDetailsShare::showAdvertisementDialog(anchor, stateOf({sale}), *app);
+  ASSERT_NE(app::ModalRoute::top(), nullptr);
+  // The second row of the menu: the private link.
+  auto* rows = app::ModalRoute::top()->findChild<QWidget*>(QStringLiteral("menuDialogRows"));
+  ASSERT_NE(rows, nullptr);
+  const auto entries = rows->findChildren<app::SimpleMenuWidget*>(Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(entries.size(), 2);
+  QTest::mouseClick(entries.at(1), Qt::LeftButton);
+  EXPECT_TRUE(repotest::waitFor([&] { return !opened.empty(); }));
+  EXPECT_EQ(opened, std::vector<std::int64_t>{sale.file()->id});
+  app::AdvertisementLinks::privateLink() = saved;
+}
+
+// --- pictures ---
+
+TEST_F(FileDetailsViewTest, Shots) {
+  for (const bool night : {false, true}) {
+    app::FColors::nightMode = night;
+    app::FColors::setColors();
+    const QString mode = night ? QStringLiteral("night") : QStringLiteral("day");
+    save(card(copyOf(kSale)), QStringLiteral("file_details_offer_card"));
+    save(card(copyOf(kRequest)), QStringLiteral("file_details_request_card"));
+    save(form(rentOffer(), user), QStringLiteral("file_details_rent_panel"));
+    FileModel binned = copyOf(kSale);
+    binned.file()->recycleBin = true;
+    FileDetailsCard* bin = card(binned);
+    bin->setMenuOpen(true);
+    save(bin, QStringLiteral("file_details_binned_menu"));
+    FileDetailsCard* palette = card(copyOf(kSale));
+    palette->setMenuOpen(true);
+    palette->setPaletteOpen(true);
+    save(palette, QStringLiteral("file_details_palette"));
+
+    FileModel rented = copyOf(kSale);
+    rented.file()->toggles = std::vector<std::string>{"condition.701"};
+    rented.file()->toggleCache.clear();
+    localdb::Contact guard;
+    guard.fullName = "نگهبان";
+    guard.mobile = "09124445566";
+    rented.file()->guard.setTarget(guard);
+    app::ContactBottomSheet::open(window.get(), rented, *user);
+    save(window.get(), QStringLiteral("file_details_contacts"));
+    while (app::ModalRoute::top()) app::ModalRoute::top()->pop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    FileModel shared = copyOf(kSale);
+    shared.file()->documents = std::vector<std::string>{"http://h/one.png"};
+    app::FileDetailsShare::showShareDialog(window.get(), stateOf({shared}), *app);
+    save(window.get(), QStringLiteral("file_details_share_menu"));
+    while (app::ModalRoute::top()) app::ModalRoute::top()->pop();
+    app::FileDetailsShare::showAdvertisementDialog(window.get(), stateOf({copyOf(kSale)}), *app);
+    save(window.get(), QStringLiteral("file_details_ad_menu"));
+    while (app::ModalRoute::top()) app::ModalRoute::top()->pop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    views.clear();
+    static_cast<void>(mode);
+  }
+}
+
+}  // namespace

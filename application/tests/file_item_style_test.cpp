@@ -1,0 +1,130 @@
+// The file item's colours and sizes from night mode, the item template and the label colouring.
+
+#include <QColor>
+
+#include "app/common/util/statics.h"
+#include "app/common/util/utility_lookups.h"
+#include "app/common/values/f_colors.h"
+#include "app/file/list/widget/file_item_style.h"
+#include "local_database/entities/file_item_template.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using localdb::MatchTagType;
+namespace fi = app::fileitem;
+
+class FileItemStyle : public ::testing::Test {
+ protected:
+  void SetUp() override { saved = app::Statics::currentSettings; }
+  void TearDown() override {
+    app::Statics::currentSettings = saved;
+    setNight(false);
+  }
+  static void setNight(bool on) {
+    app::FColors::nightMode = on;
+    app::FColors::setColors();
+  }
+  // A settings record with the default template, or with `itemTemplate`.
+  static void useSettings(bool fileColor, localdb::FileItemTemplate itemTemplate = {}) {
+    localdb::Settings settings;
+    settings.fileColor = fileColor;
+    settings.fileItemTemplate.setTarget(itemTemplate);
+    app::Statics::currentSettings = settings;
+  }
+  std::optional<localdb::Settings> saved;
+};
+
+QRgb rgb(const QColor& c) { return c.rgb() & 0xFFFFFF; }
+
+TEST_F(FileItemStyle, CardBackgroundFollowsTagSelectionRecyclingAndLabel) {
+  useSettings(true);
+  struct Case {
+    const char* what;
+    bool night, recycled, selected;
+    std::optional<MatchTagType> tag;
+    int label;
+    QRgb expected;
+  };
+  const QRgb label3Back = rgb(app::UtilityLookups::getBackColorRelativeLabel(3));
+  const Case cases[] = {
+      {"selected by day: shade50 x 0.8", false, false, true, std::nullopt, 2, 0xB6C2CA},
+      {"not suitable, not selected", false, false, false, MatchTagType::notSuitable, 1, 0xF5F5F5},
+      {"not suitable wins over selection", false, false, true, MatchTagType::notSuitable, 1, 0xF5F5F5},
+      {"recycled by day", false, true, false, std::nullopt, 4, 0xF5F5F5},
+      {"recycled at night", true, true, false, std::nullopt, 4, 0x37474F},
+      {"selected wins over recycling", false, true, true, std::nullopt, 4, 0xB6C2CA},
+      {"selected at night", true, false, true, std::nullopt, 0, rgb(app::UtilityLookups::manipulateColor("#222e3a", 0.2))},
+      {"by label", false, false, false, MatchTagType::visited, 3, label3Back},
+      {"night card", true, false, false, std::nullopt, 3, 0x222E3A},
+  };
+  for (const Case& c : cases) {
+    setNight(c.night);
+    EXPECT_EQ(rgb(fi::itemBackColor(c.recycled, c.selected, c.tag, c.label)), c.expected) << c.what;
+  }
+}
+
+TEST_F(FileItemStyle, WithoutLabelColouringEveryLabelSharesTheTemplate) {
+  useSettings(false);
+  for (int label = 0; label <= 6; ++label) {
+    EXPECT_EQ(rgb(fi::itemBackColor(false, false, std::nullopt, label)), 0xE3F2FDu) << label;
+    const QColor divider = fi::itemDividerColor(false, false, label);
+    EXPECT_EQ(rgb(divider), 0xBBDEFBu) << label;
+    EXPECT_EQ(divider.alpha(), 0x80) << label;
+    EXPECT_EQ(rgb(fi::itemRowBackColorDark(false, false, label)), 0xE3F2FDu) << label;
+  }
+  // With it, labels differ.
+  useSettings(true);
+  EXPECT_NE(fi::itemBackColor(false, false, std::nullopt, 1), fi::itemBackColor(false, false, std::nullopt, 2));
+}
+
+TEST_F(FileItemStyle, DividersAndRowShades) {
+  useSettings(true);
+  EXPECT_EQ(rgb(fi::itemDividerColor(false, true, 5)), rgb(app::UtilityLookups::manipulateColor("#bbdefb", 0.8)));
+  EXPECT_EQ(rgb(fi::itemDividerColor(true, false, 5)), 0xEEEEEEu);
+  EXPECT_EQ(rgb(fi::itemDividerColor(false, false, 5)), rgb(app::UtilityLookups::getDividerColorRelativeLabel(5)));
+  // A selected row alternates blue grey 200 and 100 by day, whatever the label.
+  for (int label : {0, 1, 6}) {
+    EXPECT_EQ(rgb(fi::itemRowBackColorDark(false, true, label)), 0xB0BEC5u);
+    EXPECT_EQ(rgb(fi::itemRowBackColorLight(false, true, label)), 0xCFD8DCu);
+  }
+  EXPECT_EQ(rgb(fi::itemRowBackColorLight(true, false, 1)), 0xECEFF1u);
+  EXPECT_EQ(rgb(fi::itemRowBackColorDark(true, false, 1)), 0xCFD8DCu);
+  setNight(true);
+  EXPECT_EQ(rgb(fi::itemDividerColor(true, false, 5)), 0x263238u);
+  EXPECT_EQ(fi::itemDividerColor(false, false, 5).alpha(), 0x80);
+  EXPECT_EQ(rgb(fi::itemRowBackColorLight(false, false, 1)), rgb(app::UtilityLookups::manipulateColor("#222e3a", 1.2)));
+  EXPECT_EQ(rgb(fi::itemRowBackColorDark(true, false, 1)), 0x37474Fu);
+}
+
+TEST_F(FileItemStyle, SizesAndTextColoursFromTheTemplateOrFallbacks) {
+  app::Statics::currentSettings.reset();
+  EXPECT_EQ(fi::itemRadius(), 10);
+  EXPECT_EQ(fi::itemTitleSize(), 18);
+  EXPECT_EQ(fi::itemValueSize(), 20);
+  EXPECT_EQ(rgb(fi::itemBackColor(false, false, std::nullopt, 0)), rgb(app::UtilityLookups::getBackColorRelativeLabel(0)))
+      << "no settings record colours by label";
+  EXPECT_EQ(rgb(fi::itemTitleColor()), 0x626365u);
+
+  localdb::FileItemTemplate custom;
+  custom.cornerRadius = 4;
+  custom.titleTextSize = 12;
+  custom.valueTextSize = 15;
+  custom.titleColor = "#123456";
+  custom.textColor = "not a colour";
+  custom.shade100 = "#ffffff";
+  useSettings(true, custom);
+  EXPECT_EQ(fi::itemRadius(), 4);
+  EXPECT_EQ(fi::itemTitleSize(), 12);
+  EXPECT_EQ(fi::itemValueSize(), 15);
+  EXPECT_EQ(rgb(fi::itemTitleColor()), 0x123456u);
+  EXPECT_EQ(rgb(fi::itemValueColor()), 0x000000u) << "an unreadable colour takes the default";
+  EXPECT_EQ(rgb(fi::itemSecretTextColor()), rgb(app::UtilityLookups::manipulateColor("#ffffff", 0.9)));
+  setNight(true);
+  EXPECT_EQ(rgb(fi::itemTitleColor()), 0xB0BEC5u);
+  EXPECT_EQ(rgb(fi::itemValueColor()), 0xFFFFFFu);
+  EXPECT_EQ(rgb(fi::itemSecretTextColor()), rgb(app::UtilityLookups::manipulateColor("#e1e1e1", 0.4)));
+}
+
+}  // namespace

@@ -1,0 +1,542 @@
+// The file list's actions, selection and live updates over a signed-in world of the server
+// double and a real store: actions go to the double first and patch the shown list only once it
+// accepted them; the double's notify route drives the live updates.
+
+#include <QPointer>
+#include <QSignalSpy>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+#include "app/common/util/utility_lookups.h"
+#include "app/file/list/state/file_list_bloc.h"
+#include "local_database/api/form_db_api.h"
+#include "local_database/api/initial_db_api.h"
+#include "local_database/api/file_db_api.h"
+#include "local_database/api/folvan_db_api.h"
+#include "local_database/entities/file.h"
+#include "local_database/folvan_database.h"
+#include "repository/channel_repository.h"
+#include "repository/file_repository.h"
+#include "repository/folvan_model.h"
+#include "repository/initial_repository.h"
+#include "repository_test_bed.h"
+
+#include <gtest/gtest.h>
+
+using app::FileActionModel;
+using app::FileListBloc;
+using app::FileListOpenModel;
+using app::FileListPageType;
+using app::FileListState;
+using app::FileListStatus;
+using repotest::Json;
+using repotest::toJson;
+using repotest::toQt;
+
+namespace {
+
+// The small fixture's sales apartments of the agency: the manager's and agent-no-rights' own.
+const std::string kF1 = "5e0000000000000000001001";
+const std::string kF2 = "5e0000000000000000001002";
+// Its binder of sales apartments, granted to agent-all-rights, and one granted to nobody.
+const std::string kBinder = "5e0000000000000000003001";
+const std::string kOtherBinder = "5e0000000000000000003002";
+
+std::vector<std::string> ids(const std::vector<localdb::FileModel>& files) {
+  std::vector<std::string> out;
+  for (const auto& f : files) out.push_back(f.file()->serverId.value_or(""));
+  return out;
+}
+
+// How many times the page shows the file.
+long shownTimes(const FileListBloc& page, const std::string& id) {
+  const auto all = ids(page.state().files);
+  return std::count(all.begin(), all.end(), id);
+}
+
+class FileListLiveWorld : public repotest::SignedInRepository {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SignedInRepository::SetUp());
+    ASSERT_TRUE(repotest::await(repository::InitialRepository(app->folvanApi(), db()).getAgent(1)).succeeded());
+    // Five more sales apartments of the agency beside the fixture's two.
+    world.post(QStringLiteral("files"), toQt({{"count", 5}}));
+    ASSERT_NO_FATAL_FAILURE(download());
+    storeForm();
+    binder(kBinder, 1, 50, Json::array({repotest::kAgentAll}));
+    binder(kOtherBinder, 1, 51, Json::array());
+    clearRequests();
+  }
+  void TearDown() override {
+    std::vector<QPointer<FileListBloc>> gone;
+    for (auto& bloc : blocs) gone.emplace_back(bloc.get());
+    blocs.clear();
+    for (auto& g : gone) EXPECT_TRUE(repotest::waitFor([&] { return g.isNull(); }));
+    SignedInRepository::TearDown();
+  }
+
+  localdb::FolvanDatabase& db() const { return app->folvanDatabase(); }
+  std::string bearer() const { return db().currentUser()->accessToken.value_or(std::string()); }
+
+  // The agency's files as the user's first download holds them.
+  Json serverFiles() const {
+    const auto reply = world.call("GET", QStringLiteral("v1/initial/property?page=1"), {},
+                                  QByteArray::fromStdString(bearer()));
+    EXPECT_EQ(reply.status, 200);
+    return toJson(reply.json()).at("data");
+  }
+  void download() const {
+    for (const Json& record : serverFiles()) localdb::FileDbApi(db()).saveFile(record);
+  }
+  Json serverRecord(const std::string& id) const {
+    for (const Json& record : serverFiles())
+      if (record.value("_id", std::string()) == id) return record;
+    ADD_FAILURE() << "no record " << id;
+    return Json::object();
+  }
+
+  // Sales offer apartments (50), villas (51) and shops (52): the property tabs.
+  void storeForm() const {
+    Json toggles = Json::array();
+    for (const int key : {50, 51, 52})
+      toggles.push_back({{"key", key}, {"parent_key", "property"}, {"title", "t"}, {"request_title", "t"}});
+    localdb::FormDbApi(db()).initDb(Json::array({Json{{"trade_type", 1},
+                                                       {"property_type", -1},
+                                                       {"title", "نوع ملک"},
+                                                       {"single_select", 0},
+                                                       {"inputs", Json::array()},
+                                                       {"toggles", toggles}}})
+                                        .dump());
+  }
+
+  localdb::Folvan binder(const std::string& id, std::int64_t trade, std::int64_t property, Json access) const {
+    return localdb::FolvanDbApi(db()).saveFolvan(Json{{"_id", id},
+                                                      {"name", id},
+                                                      {"trade_ref", trade},
+                                                      {"property_ref", property},
+                                                      {"color", 1},
+                                                      {"filter", Json::array()},
+                                                      {"access", std::move(access)},
+                                                      {"user_ref", repotest::kManager}});
+  }
+
+  FileListBloc& open(const FileListOpenModel& model) {
+    blocs.push_back(app::makeBloc<FileListBloc>(*app));
+    FileListBloc& bloc = *blocs.back();
+    bloc.add(app::FileListInitialEvent{model.toJsonText()});
+    EXPECT_TRUE(repotest::waitFor([&] { return bloc.state().status == FileListStatus::normal; }));
+    return bloc;
+  }
+  FileListBloc& openBinder() {
+    const auto folvan = localdb::FolvanDbApi(db()).findByServerId(kBinder);
+    EXPECT_TRUE(folvan.has_value());
+    return open(FileListOpenModel::fromFolvan(repository::FolvanModel(*folvan, db())));
+  }
+  // Adds the event and waits for its handler (and its pauses) to end.
+  template <class Event>
+  void run(FileListBloc& bloc, Event event) {
+    bloc.add(std::move(event));
+    EXPECT_TRUE(repotest::waitFor([&] { return bloc.runningHandlers() == 0; }));
+  }
+  static FileActionModel action(std::string key, std::string id, app::FileActionValue value,
+                                std::optional<std::int64_t> date = std::nullopt) {
+    return FileActionModel{std::move(key), std::move(id), std::move(value), date};
+  }
+  // Every toast the holder emits from now on.
+  std::shared_ptr<std::vector<QString>> toasts(FileListBloc& bloc) {
+    auto seen = std::make_shared<std::vector<QString>>();
+    bloc.subscribe(&bloc, [seen](const FileListState& s) {
+      if (s.toast) seen->push_back(s.toast->message);
+    });
+    return seen;
+  }
+  std::int64_t binCount() const {
+    return app->fileRepository().getFileCount({localdb::FilterModel("status.delete", localdb::FilterValueModel("true"))},
+                                             std::nullopt, 50, 1);
+  }
+  // The double's own notices of the client's changes stay away: the list's patch is the
+  // action's doing alone.
+  void mute() const { world.post(QStringLiteral("sockets/*/mute")); }
+  // A file notification the double sends to the agency.
+  void notify(const std::string& type, const Json& data, const char* event = "property_notify") const {
+    world.post(QStringLiteral("notify"), toQt({{"event", event}, {"type", type}, {"data", data}}));
+  }
+
+  std::vector<app::BlocPtr<FileListBloc>> blocs;
+};
+
+using FileListActionsTest = FileListLiveWorld;
+
+}  // namespace
+
+TEST_F(FileListActionsTest, SingleActionsGoToTheServerThenPatchTheBinderPage) {
+  mute();
+  FileListBloc& page = openBinder();
+  ASSERT_EQ(page.state().pageType, FileListPageType::folvan);
+  ASSERT_EQ(page.state().files.size(), 7u);
+  auto said = toasts(page);
+  const std::string me = *db().currentUser()->serverId;
+
+  // Pin and label replace the file where it stands.
+  const std::string third = ids(page.state().files)[2];
+  run(page, app::FileListActionEvent{action("pin", third, true)});
+  run(page, app::FileListActionEvent{action("label", third, std::int64_t(6))});
+  ASSERT_EQ(page.state().files.size(), 7u);
+  EXPECT_EQ(ids(page.state().files)[2], third);
+  EXPECT_TRUE(page.state().files[2].isPinned(me));
+  EXPECT_EQ(page.state().files[2].file()->label, 6);
+  EXPECT_FALSE(page.state().refreshList);
+  EXPECT_TRUE(said->empty());
+
+  struct Case {
+    FileActionModel action;
+    QString notice;
+    std::int64_t binCount;
+  };
+  const std::vector<Case> cases{
+      {action("bin", kF1, true), QStringLiteral("فایل با موفقیت به سطل آشغال انتقال یافت."), 1},
+      {action("bin", kF1, false), QStringLiteral("فایل با موفقیت بازیابی شد."), 0},
+      {action("archive", kF2, std::int64_t(10), 1'700'000'000'000), QStringLiteral("فایل با موفقیت بایگانی شد."), 0},
+      {action("archive", kF2, std::int64_t(2), 1'700'000'000'000),
+       QStringLiteral("فایل با موفقیت به فولوان اصلی منتقل شد."), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action.action + " " + c.action.text());
+    said->clear();
+    const auto before = ids(page.state().files);
+    run(page, app::FileListActionEvent{c.action});
+    EXPECT_EQ(*said, std::vector<QString>{c.notice});
+    EXPECT_FALSE(page.state().toast.has_value()) << "the notice lives in one state";
+    EXPECT_EQ(page.state().recycleBinCount, c.binCount);
+    auto expected = before;
+    std::erase(expected, c.action.id);
+    EXPECT_EQ(ids(page.state().files), expected);
+  }
+  EXPECT_TRUE(errors.empty());
+
+  // A refused change leaves everything and emits nothing.
+  fault({{"path", "property/pin"}, {"status", 500}, {"times", 1}});
+  const auto before = ids(page.state().files);
+  QSignalSpy emitted(&page, &app::BlocBase::stateChanged);
+  run(page, app::FileListActionEvent{action("pin", before[0], false)});
+  EXPECT_EQ(emitted.count(), 0);
+  EXPECT_EQ(ids(page.state().files), before);
+
+  // A key no table knows does nothing.
+  run(page, app::FileListActionEvent{action("frobnicate", before[0], true)});
+  EXPECT_EQ(emitted.count(), 0);
+}
+
+TEST_F(FileListActionsTest, ANewRegisterDateOutsideTheRentDueWindowRemovesTheFileAndRebuildsTheTabs) {
+  mute();
+  FileListOpenModel model;
+  model.isFiltered = true;
+  model.pageTitle = "سررسید";
+  FileListBloc& page = open(model);
+  ASSERT_EQ(page.state().propertyType, 50);
+  auto said = toasts(page);
+  constexpr std::int64_t kMonth = 2'629'743'000;
+  const std::int64_t now = FileListOpenModel::now();
+
+  const std::string kept = ids(page.state().files)[0];
+  run(page, app::FileListActionEvent{action("date.register", kept, now - 12 * kMonth)});
+  EXPECT_EQ(ids(page.state().files)[0], kept);
+  EXPECT_EQ(page.state().files[0].file()->date, now - 12 * kMonth);
+  EXPECT_TRUE(said->empty());
+
+  for (const std::int64_t months : {2, 14}) {
+    SCOPED_TRACE(months);
+    said->clear();
+    const std::string gone = ids(page.state().files)[0];
+    run(page, app::FileListActionEvent{action("date.register", gone, now - months * kMonth)});
+    EXPECT_EQ(shownTimes(page, gone), 0);
+    EXPECT_EQ(*said, std::vector<QString>{QStringLiteral("فایل با موفقیت بایگانی شد.")});
+    ASSERT_FALSE(page.state().tabs.empty());
+    EXPECT_TRUE(page.state().tabs[0].selected) << "the tab of the kind shown";
+  }
+}
+
+TEST_F(FileListActionsTest, SelectionBatchActionsCopyAndEmptying) {
+  mute();
+  FileListBloc& page = openBinder();
+  ASSERT_EQ(page.state().files.size(), 7u);
+  const auto selected = [&] {
+    std::vector<int> at;
+    for (int i = 0; i < int(page.state().files.size()); ++i)
+      if (page.state().files[i].isSelected()) at.push_back(i);
+    return at;
+  };
+
+  run(page, app::FileListMultiSelectEvent{4});
+  EXPECT_TRUE(page.state().multiSelectMode);
+  EXPECT_EQ(selected(), std::vector<int>{4});
+  EXPECT_EQ(page.state().selectedCount, 1);
+  run(page, app::FileListSelectionEvent{1, true});
+  run(page, app::FileListSelectionEvent{2, true});
+  EXPECT_EQ(page.state().selectedCount, 3);
+  run(page, app::FileListMultiSelectEvent{-1});
+  EXPECT_FALSE(page.state().multiSelectMode);
+  EXPECT_TRUE(selected().empty());
+  EXPECT_EQ(page.state().selectedCount, 0);
+
+  // A batch "delete" of three: one request with the three ids, all gone, selection over, silent.
+  run(page, app::FileListMultiSelectEvent{0});
+  run(page, app::FileListSelectionEvent{1, true});
+  run(page, app::FileListSelectionEvent{2, true});
+  const auto all = ids(page.state().files);
+  const std::vector<std::string> three(all.begin(), all.begin() + 3);
+  auto said = toasts(page);
+  run(page, app::FileListActionListEvent{three, "delete", true, std::nullopt});
+  const auto log = requests(QStringLiteral("property/die"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log.front().at("method"), "PUT");
+  EXPECT_EQ(log.front().at("body"), Json({{"property_ids", three}, {"type", true}}));
+  EXPECT_EQ(ids(page.state().files), std::vector<std::string>(all.begin() + 3, all.end()));
+  EXPECT_FALSE(page.state().multiSelectMode);
+  EXPECT_EQ(page.state().selectedCount, 0);
+  EXPECT_TRUE(selected().empty());
+  EXPECT_TRUE(said->empty());
+
+  // A copy made by the server goes on top.
+  const auto shown = ids(page.state().files);
+  run(page, app::FileListCopyEvent{1});
+  ASSERT_EQ(page.state().files.size(), shown.size() + 1);
+  const std::string copy = ids(page.state().files).front();
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), copy), 0);
+  EXPECT_EQ(requests(QString::fromStdString("property/copy/" + shown[1])).size(), 1u);
+
+  // "empty" from one file recounts the bin; from the selection the count is 0.
+  run(page, app::FileListActionEvent{action("bin", shown[0], true)});
+  EXPECT_EQ(page.state().recycleBinCount, 1);
+  run(page, app::FileListActionEvent{action("empty", shown[1], true)});
+  EXPECT_TRUE(page.state().files.empty());
+  EXPECT_EQ(page.state().recycleBinCount, binCount());
+  EXPECT_EQ(binCount(), 0);
+  EXPECT_EQ(requests(QStringLiteral("property/clean")).size(), 1u);
+
+  FileListBloc& again = openBinder();
+  run(again, app::FileListActionEvent{action("bin", ids(again.state().files)[0], true)});
+  EXPECT_EQ(again.state().recycleBinCount, 1);
+  run(again, app::FileListMultiSelectEvent{0});
+  run(again, app::FileListActionListEvent{{}, "empty", true, std::nullopt});
+  EXPECT_TRUE(again.state().files.empty());
+  EXPECT_EQ(again.state().recycleBinCount, 0);
+  EXPECT_FALSE(again.state().multiSelectMode);
+}
+
+TEST_F(FileListActionsTest, HashtagsSendingRefreshAndDrafts) {
+  mute();
+  FileListBloc& page = openBinder();
+  auto said = toasts(page);
+  // The list moves while the server answers; the file is found again by its id.
+  const std::string target = ids(page.state().files)[3];
+  page.add(app::FileListHashtagEvent{target, 3, {}, {}});
+  run(page, app::FileListCopyEvent{0});
+  EXPECT_EQ(requests(QString::fromStdString("property/property_hashtag/" + target)).size(), 1u);
+  EXPECT_EQ(*said, std::vector<QString>{QStringLiteral("برچسب های فایل با موفقیت ویرایش شد.")});
+  EXPECT_EQ(page.state().files.size(), 8u);
+  EXPECT_EQ(shownTimes(page, target), 1);
+  EXPECT_FALSE(page.state().toast.has_value());
+
+  run(page, app::FileListSendEvent{{target}, {repotest::kAgentAll}});
+  EXPECT_EQ(requests(QStringLiteral("property/send/")).size(), 1u);
+
+  // An edit made elsewhere: the binder page reads its pages again with its own query.
+  auto stored = localdb::FileDbApi(db()).findByServerId(target);
+  ASSERT_TRUE(stored.has_value());
+  Json record = serverRecord(target);
+  record["type"] = 51;
+  localdb::FileDbApi(db()).saveFile(record);
+  run(page, app::FileListRefreshItemEvent{target});
+  EXPECT_EQ(shownTimes(page, target), 0);
+  const auto shown = ids(page.state().files);
+  run(page, app::FileListRefreshItemEvent{"5e0000000000000000009999"});
+  EXPECT_EQ(ids(page.state().files), shown);
+}
+
+TEST_F(FileListActionsTest, TakingAFileOffTheChannelRemovesItSilentlyOnlyFromTheChannelPage) {
+  mute();
+  const auto channels = app->channelRepository();
+  ASSERT_TRUE(repotest::await(channels.saveChannel("", std::nullopt, "", "my_agency", "املاک من")));
+  const std::string channel = app->channelModel()->serverId;
+  ASSERT_TRUE(repotest::await(channels.sendToChannel(channel, kF1, "", "", std::nullopt, {})));
+  ASSERT_TRUE(repotest::await(channels.sendToChannel(channel, kF2, "", "", std::nullopt, {})));
+
+  FileListOpenModel model;
+  model.channelPage = true;
+  model.tradeType = 1;
+  model.propertyType = 50;
+  FileListBloc& channelPage = open(model);
+  ASSERT_EQ(channelPage.state().pageType, FileListPageType::channel);
+  FileListBloc& binderPage = openBinder();
+  ASSERT_EQ(shownTimes(channelPage, kF1), 1);
+  auto said = toasts(channelPage);
+  run(channelPage, app::FileListActionEvent{action("status.ad", kF1, false)});
+  EXPECT_EQ(shownTimes(channelPage, kF1), 0);
+  EXPECT_TRUE(said->empty());
+  EXPECT_EQ(requests(QStringLiteral("channel/property_remove")).size(), 1u);
+
+  run(binderPage, app::FileListActionEvent{action("status.ad", kF2, false)});
+  EXPECT_EQ(shownTimes(binderPage, kF2), 1);
+  // Published (a number): nothing asked of the server, the stored copy shown.
+  run(binderPage, app::FileListActionEvent{action("status.ad", kF2, std::int64_t(1))});
+  EXPECT_EQ(shownTimes(binderPage, kF2), 1);
+  EXPECT_EQ(requests(QStringLiteral("channel/property_remove")).size(), 2u);
+}
+
+// --- live updates ---
+
+using FileListLiveTest = FileListLiveWorld;
+
+TEST_F(FileListLiveTest, FileNotificationsPatchTheShownList) {
+  FileListBloc& page = openBinder();
+  ASSERT_EQ(page.state().files.size(), 7u);
+  run(page, app::FileListMultiSelectEvent{0});
+  const std::string selectedId = ids(page.state().files)[0];
+  const auto waitUntil = [&](const std::function<bool()>& condition) {
+    EXPECT_TRUE(repotest::waitFor([&] { return page.runningHandlers() == 0 && condition(); }));
+  };
+  const auto has = [&](const std::string& id) {
+    const auto now = ids(page.state().files);
+    return std::find(now.begin(), now.end(), id) != now.end();
+  };
+
+  // Still matching: replaced where it stands.
+  const std::string edited = ids(page.state().files)[2];
+  Json record = serverRecord(edited);
+  record["price"] = {{"price_1", 77}, {"price_2", 7700}};
+  notify("edit", {{"file", record}});
+  waitUntil([&] { return page.state().files[2].file()->price2 == 7700; });
+  EXPECT_EQ(ids(page.state().files)[2], edited);
+
+  // No longer matching: gone.
+  record["type"] = 51;
+  notify("edit", {{"file", record}});
+  waitUntil([&] { return !has(edited); });
+
+  // Created and matching: on top; copied or sent but not shown: not added; created but not
+  // matching: not added.
+  Json created = serverRecord(kF1);
+  created["_id"] = "5e00000000000000000010a1";
+  created["code"] = {{"auto", 5001}, {"manual", nullptr}};
+  Json copied = created;
+  copied["_id"] = "5e00000000000000000010a2";
+  copied["code"] = {{"auto", 5002}, {"manual", nullptr}};
+  Json other = created;
+  other["_id"] = "5e00000000000000000010a3";
+  other["code"] = {{"auto", 5003}, {"manual", nullptr}};
+  other["type"] = 52;
+  notify("copy", {{"file", copied}});
+  notify("create", {{"file", other}});
+  notify("create", {{"file", created}});
+  waitUntil([&] { return has("5e00000000000000000010a1"); });
+  EXPECT_EQ(ids(page.state().files).front(), "5e00000000000000000010a1");
+  EXPECT_FALSE(has("5e00000000000000000010a2"));
+  EXPECT_FALSE(has("5e00000000000000000010a3"));
+
+  // The server reports two files binned: both leave and the bin is recounted.
+  const auto now = ids(page.state().files);
+  const std::string a = now[3], b = now[4];
+  notify("action", {{"key", "status.delete"}, {"action", Json::array({{{"file_id", a}, {"value", true}}, {{"file_id", b}, {"value", true}}})}});
+  waitUntil([&] { return !has(a) && !has(b); });
+  EXPECT_EQ(page.state().recycleBinCount, 2);
+
+  // Deleted for ever: gone from the store before the message arrives, and from the list.
+  const std::string dead = ids(page.state().files)[3];
+  localdb::FileDbApi(db()).removeFile(dead);
+  notify("action", {{"key", "die"}, {"action", Json::array({{{"file_id", dead}, {"value", true}}})}});
+  waitUntil([&] { return !has(dead); });
+
+  // None of this ended the user's selection.
+  EXPECT_TRUE(page.state().multiSelectMode);
+  EXPECT_EQ(page.state().selectedCount, 1);
+  ASSERT_TRUE(has(selectedId));
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(FileListLiveTest, ASearchPageCountsItsFilesInItsTitleAndNotesReplaceTheirFile) {
+  FileListOpenModel model;
+  model.isSearch = true;
+  model.tradeType = 1;
+  model.propertyType = 50;
+  model.pageTitle = "نتایج";
+  FileListBloc& page = open(model);
+  ASSERT_EQ(page.state().pageType, FileListPageType::search);
+  ASSERT_EQ(page.state().files.size(), 7u);
+  const std::string gone = ids(page.state().files)[1];
+  notify("action", {{"key", "archive"}, {"action", Json::array({{{"file_id", gone}, {"value", 9}}})}});
+  EXPECT_TRUE(repotest::waitFor([&] { return page.state().files.size() == 6u && page.runningHandlers() == 0; }));
+  EXPECT_EQ(page.state().pageTitle, "تعداد 6 فایل پیدا شد");
+
+  // A file note on a shown file brings its stored copy.
+  const std::string noted = ids(page.state().files)[0];
+  const auto before = page.state().files[0].file();
+  notify("create",
+         {{"_id", "5e00000000000000000077a1"}, {"owner_ref", repotest::kManager}, {"user_ref", repotest::kManager},
+          {"message", "بازدید"}, {"file_ref", noted}},
+         "activity_notify");
+  EXPECT_TRUE(repotest::waitFor([&] { return page.state().files[0].file() != before && page.runningHandlers() == 0; }));
+  EXPECT_EQ(ids(page.state().files)[0], noted);
+}
+
+TEST_F(FileListLiveTest, AnEditOfTheShownBinderRecoloursItForTheManager) {
+  FileListBloc& page = openBinder();
+  QSignalSpy emitted(&page, &app::BlocBase::stateChanged);
+  // Another binder, or another kind of binder notice: nothing.
+  notify("edit", {{"_id", kOtherBinder}, {"color", 4}}, "folvan_notify");
+  notify("create", {{"result", {{"_id", "5e00000000000000000030a1"}, {"name", "x"}, {"trade_ref", 1}, {"property_ref", 50}, {"color", 2}}}},
+         "folvan_notify");
+  notify("edit", {{"_id", kBinder}, {"color", 5}}, "folvan_notify");
+  EXPECT_TRUE(repotest::waitFor([&] { return page.state().actionBarColor == app::UtilityLookups::getFolvanColor(5); }));
+  EXPECT_EQ(page.state().status, FileListStatus::normal);
+  EXPECT_EQ(emitted.count(), 1);
+}
+
+class FileListLiveAgentTest : public FileListLiveWorld {
+ protected:
+  QString role() const override { return QStringLiteral("agent-no-rights"); }
+};
+
+TEST_F(FileListLiveAgentTest, AnEditOfABinderTheAgentMayNotOpenClosesThePage) {
+  FileListBloc& page = openBinder();
+  notify("edit", {{"_id", kBinder}, {"color", 5}}, "folvan_notify");
+  EXPECT_TRUE(repotest::waitFor([&] { return page.state().status == FileListStatus::close; }));
+}
+
+class FileListLiveAccessTest : public FileListLiveWorld {
+ protected:
+  QString role() const override { return QStringLiteral("agent-all-rights"); }
+};
+
+TEST_F(FileListLiveAccessTest, AFileCreatedElsewhereJoinsAnAgentsListOnlyThroughItsBinders) {
+  // The agent's shelf holds the binder of sales apartments alone.
+  const auto folvan = localdb::FolvanDbApi(db()).findByServerId(kBinder);
+  ASSERT_TRUE(folvan.has_value());
+  localdb::InitialDbApi(db()).saveShelves(
+      Json{{"data", Json::array({Json{{"_id", "5e0000000000000000004001"}, {"name", "قفسه"}, {"type", 0}, {"color", 1},
+                                      {"access", Json::array({repotest::kAgentAll})}, {"folvan", Json::array({kBinder})},
+                                      {"user_ref", repotest::kManager}}})}},
+      {{kBinder, *folvan}});
+  FileListOpenModel model;
+  model.isFiltered = true;
+  model.pageTitle = "فیلتر";
+  FileListBloc& page = open(model);
+  ASSERT_EQ(page.state().propertyType, 50);
+  ASSERT_EQ(page.state().tradeType, -1) << "every trade: the page's own query admits a rent apartment";
+
+  Json sale = serverRecord(kF1);
+  sale["_id"] = "5e00000000000000000010b1";
+  sale["code"] = {{"auto", 6001}, {"manual", nullptr}};
+  Json rent = sale;
+  rent["_id"] = "5e00000000000000000010b2";
+  rent["code"] = {{"auto", 6002}, {"manual", nullptr}};
+  rent["trade_ref"] = 2;
+  notify("create", {{"file", rent}});
+  notify("create", {{"file", sale}});
+  EXPECT_TRUE(repotest::waitFor([&] { return shownTimes(page, "5e00000000000000000010b1") == 1 && page.runningHandlers() == 0; }));
+  EXPECT_EQ(ids(page.state().files).front(), "5e00000000000000000010b1");
+  EXPECT_TRUE(localdb::FileDbApi(db()).findByServerId("5e00000000000000000010b2").has_value());
+  EXPECT_EQ(shownTimes(page, "5e00000000000000000010b2"), 0) << "no binder of the agent's holds a rent file";
+}

@@ -1,0 +1,405 @@
+// The file editor's media attachments over a signed-in small world of the server double: the
+// grids' sizes, uploads one at a time with their retries, the cover when a picture goes, the
+// names of documents, the taps on tiles, the picker and the question before saving with failed
+// uploads; day and night pictures of the sections and the media into widget-shots/.
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTest>
+
+#include "app/common/dialog/bottom_sheets.h"
+#include "app/common/widget/f_button.h"
+#include "app/common/widget/upload_image_view.h"
+#include "app/file/create/file_media_view.h"
+#include "app/file/create/file_sections.h"
+#include "file_editor_test_bed.h"
+#include "media_test_env.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using app::FileMediaView;
+using app::FilePage;
+using app::FileSectionKind;
+using app::MediaModel;
+using app::MediaType;
+
+class UrlRecorder : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> urls;
+ public slots:
+  void open(const QUrl& url) { urls << url; }
+};
+
+QWidget* top(const char* name) {
+  app::ModalRoute* route = app::ModalRoute::top();
+  return route ? route->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
+}
+
+TEST(FileMediaGrid, HeightsFromTheScreenWidthAndTheCounts) {
+  const struct {
+    MediaType kind;
+    int count;
+    int width;
+    int margin;
+    int height;
+  } cases[] = {
+      {MediaType::image, 5, 1000, 150, 350},  // q 175, two rows
+      {MediaType::video, 4, 1000, 150, 175},
+      {MediaType::image, 0, 1000, 150, 0},
+      {MediaType::document, 5, 1000, 150, 2 * (175 + 32)},
+      {MediaType::audio, 1, 600, 0, 150 + 32},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FileMediaView::gridHeight(c.kind, c.count, c.width, c.margin), c.height) << c.count << " " << c.width;
+}
+
+TEST(FileMediaNames, DisplayAndPreservedNames) {
+  MediaModel named(MediaType::document, QStringLiteral("/tmp/x/قرارداد.pdf"), QStringLiteral("https://h/files/9.pdf"));
+  named.name = QStringLiteral("  سند  ");
+  EXPECT_EQ(FileMediaView::displayName(named), QStringLiteral("سند"));
+  named.name.reset();
+  EXPECT_EQ(FileMediaView::displayName(named), QStringLiteral("9.pdf"));
+  EXPECT_EQ(FileMediaView::preservedName(named), QStringLiteral("قرارداد.pdf"));
+  MediaModel bare(MediaType::audio);
+  EXPECT_FALSE(FileMediaView::displayName(bare));
+  EXPECT_FALSE(FileMediaView::preservedName(bare));
+}
+
+class FileMediaTest : public fileeditor::FilePageWorld {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(FilePageWorld::SetUp());
+    savedDelay = FileMediaView::retryDelayMs;
+    FileMediaView::retryDelayMs = 20;
+  }
+  void TearDown() override {
+    FileMediaView::retryDelayMs = savedDelay;
+    FilePageWorld::TearDown();
+  }
+
+  QString picture(const QString& name, QColor color = Qt::darkCyan) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(color);
+    const QString path = folders.path(name);
+    EXPECT_TRUE(image.save(path));
+    return path;
+  }
+  QString file(const QString& name, qsizetype size) {
+    const QString path = folders.path(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(size, 'v'));
+    return path;
+  }
+  FilePage* offer() {
+    FilePage* page = open(false);
+    if (page) choose(page, 1);
+    return page;
+  }
+  FileMediaView* media(FilePage* page) {
+    for (auto* s : page->sectionEntries())
+      if (s->kind() == FileSectionKind::media) return dynamic_cast<FileMediaView*>(s);
+    return nullptr;
+  }
+  // Uploaded pictures of the file, without an upload.
+  std::vector<std::shared_ptr<MediaModel>> storedPictures(FilePage* page, int count) {
+    std::vector<std::shared_ptr<MediaModel>> items;
+    for (int i = 0; i < count; ++i) {
+      auto item = std::make_shared<MediaModel>(MediaType::image, std::nullopt,
+                                               QStringLiteral("https://files.example/p%1.jpg").arg(i));
+      item->uploadState = 1;
+      page->bloc().state().media->push_back(item);
+      items.push_back(item);
+    }
+    page->bloc().add(app::FileRebuildEvent{});
+    return items;
+  }
+  bool idle(FilePage* page) { return !page->bloc().state().loading; }
+
+  app::testing::MediaFolders folders;
+  int savedDelay = 1000;
+};
+
+TEST_F(FileMediaTest, FiveImagesOnAScreen1000WideMakeTwoRows) {
+  window->resize(1000, 760);
+  pages->resize(window->size());
+  FilePage* page = offer();
+  ASSERT_TRUE(page);
+  page->resize(1000, 760);
+  EXPECT_EQ(page->contentMargin(), 150);
+  storedPictures(page, 5);
+  FileMediaView* view = media(page);
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(view->isVisible());
+  EXPECT_EQ(view->items(MediaType::image).size(), 5u);
+  EXPECT_EQ(view->grid(MediaType::image)->height(), 350);
+  EXPECT_FALSE(view->grid(MediaType::video)->isVisible());
+}
+
+TEST_F(FileMediaTest, PicturesPickedWhileAVideoUploadsFollowItOneAtATime) {
+  FilePage* page = offer();
+  ASSERT_TRUE(page);
+  FileMediaView* view = media(page);
+  page->bloc().add(app::FileMediaSelectedEvent{{file(QStringLiteral("tour.mp4"), 6 * 1048576)}});
+  EXPECT_TRUE(page->bloc().state().loading);
+  EXPECT_FALSE(page->submitButton()->isEnabled());
+  auto* mediaButton = dynamic_cast<app::FileMediaButton*>(page->sectionEntries()[7]);
+  ASSERT_TRUE(mediaButton);
+  EXPECT_FALSE(mediaButton->button()->isEnabled()) << "an offer waits for its uploads";
+  const auto video = page->bloc().state().media->front();
+  ASSERT_TRUE(repotest::waitFor([&] { return video->uploading; }));
+  page->bloc().add(app::FileMediaSelectedEvent{{picture(QStringLiteral("a.png")), picture(QStringLiteral("b.png"), Qt::red)}});
+
+  // Never two at once, and in the order of the list.
+  bool together = false;
+  bool outOfOrder = false;
+  ASSERT_TRUE(repotest::waitFor([&] {
+    const auto& list = *page->bloc().state().media;
+    int running = 0;
+    bool gap = false;
+    for (const auto& item : list) {
+      running += item->uploading ? 1 : 0;
+      if (!item->url) gap = true;
+      else if (gap) outOfOrder = true;
+    }
+    together = together || running > 1;
+    return idle(page);
+  }));
+  EXPECT_FALSE(together);
+  EXPECT_FALSE(outOfOrder);
+  for (const auto& item : *page->bloc().state().media) EXPECT_TRUE(item->url.has_value());
+  EXPECT_EQ(requests("upload/finish").size(), 3u);
+  EXPECT_TRUE(page->submitButton()->isEnabled());
+  EXPECT_TRUE(mediaButton->button()->isEnabled());
+  EXPECT_EQ(view->items(MediaType::image).size(), 2u);
+  EXPECT_EQ(view->items(MediaType::video).size(), 1u);
+}
+
+TEST_F(FileMediaTest, ADocumentKeepsItsFileNameAfterItsUpload) {
+  FilePage* page = offer();
+  ASSERT_TRUE(page);
+  page->bloc().add(app::FileMediaSelectedEvent{{file(QStringLiteral("قرارداد اجاره.pdf"), 2000)}});
+  ASSERT_TRUE(repotest::waitFor([&] { return idle(page); }));
+  const auto doc = page->bloc().state().media->front();
+  ASSERT_TRUE(doc->url);
+  EXPECT_FALSE(doc->url->endsWith(QStringLiteral("قرارداد اجاره.pdf")));
+  EXPECT_EQ(doc->name, QStringLiteral("قرارداد اجاره.pdf"));
+  EXPECT_EQ(media(page)->nameUnder(doc.get()), QStringLiteral("قرارداد اجاره.pdf"));
+}
+
+TEST_F(FileMediaTest, AnUploadRefusedFourTimesFailsAndSavingAsksFirst) {
+  fault({{"path", "upload/start"}, {"status", 500}, {"times", 4}});
+  FilePage* page = offer();
+  ASSERT_TRUE(page);
+  page->bloc().add(app::FileMediaSelectedEvent{{file(QStringLiteral("clip.mp4"), 1000)}});
+  ASSERT_TRUE(repotest::waitFor([&] { return idle(page); }));
+  const auto clip = page->bloc().state().media->front();
+  EXPECT_EQ(requests("upload/start").size(), 4u) << "the first try and three more";
+  EXPECT_FALSE(clip->url);
+  EXPECT_TRUE(media(page)->gaveUp(clip.get()));
+  EXPECT_TRUE(media(page)->tileOf(clip.get())->showsFailure());
+  EXPECT_TRUE(page->submitButton()->isEnabled());
+
+  log->events.clear();
+  QTest::mouseClick(page->draftButton(), Qt::LeftButton);
+  ASSERT_TRUE(repotest::waitFor([] { return top(app::ConfirmBottomSheet::confirmName) != nullptr; }));
+  EXPECT_EQ(log->count("FileDraftEvent"), 0) << "asked first";
+  EXPECT_TRUE(app::FilePage::failedUploadsMessage(1).contains(QLatin1String("1")));
+  QTest::mouseClick(top(app::ConfirmBottomSheet::confirmName), Qt::LeftButton);
+  EXPECT_EQ(log->count("FileDraftEvent"), 1);
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().insertedFileId.has_value(); }));
+  EXPECT_EQ(page->bloc().state().insertedAutoCode, -1) << "kept as a draft, without the failed upload";
+}
+
+TEST_F(FileMediaTest, ARetryOfAFailedTileUploadsItAgain) {
+  fault({{"path", "upload/start"}, {"status", 500}, {"times", 4}});
+  FilePage* page = offer();
+  ASSERT_TRUE(page);
+  page->bloc().add(app::FileMediaSelectedEvent{{file(QStringLiteral("clip.mp4"), 1000)}});
+  ASSERT_TRUE(repotest::waitFor([&] { return idle(page); }));
+  const auto clip = page->bloc().state().media->front();
+  app::UploadImageView* tile = media(page)->tileOf(clip.get());
+  tile->resize(120, 120);
+  QTest::mouseClick(tile->findChild<QWidget*>(QStringLiteral("uploadOverlay")), Qt::LeftButton, {}, QPoint(60, 60));
+  ASSERT_TRUE(repotest::waitFor([&] { return clip->url.has_value() && idle(page); }));
+  EXPECT_FALSE(media(page)->gaveUp(clip.get()));
+}
+
+TEST_F(FileMediaTest, RemovingTheCoverMovesItAndRemovingTheLastItemRebuilds) {
+  FilePage* page = offer();
+  ASSERT_TRUE(page);
+  auto& cover = page->bloc().state().fileModel->file()->cover;
+  const struct {
+    int count;
+    int coverAt;
+    std::string after;
+  } cases[] = {{3, 2, "https://files.example/p1.jpg"}, {3, 0, "https://files.example/p1.jpg"}, {1, 0, ""}};
+  for (const auto& c : cases) {
+    page->bloc().state().media->clear();
+    const auto items = storedPictures(page, c.count);
+    cover = items[std::size_t(c.coverAt)]->url->toStdString();
+    page->bloc().add(app::FileRebuildEvent{});
+    EXPECT_TRUE(media(page)->tileOf(items[std::size_t(c.coverAt)].get())->options().isCover);
+    media(page)->remove(items[std::size_t(c.coverAt)]);
+    EXPECT_EQ(cover.value_or(std::string()), c.after) << c.count << " " << c.coverAt;
+  }
+  log->events.clear();
+  EXPECT_TRUE(page->bloc().state().media->empty());
+  const auto last = storedPictures(page, 1);
+  log->events.clear();
+  media(page)->remove(last[0]);
+  EXPECT_EQ(log->count("FileLoadingEvent"), 1);
+  EXPECT_EQ(log->count("FileRebuildEvent"), 1);
+  EXPECT_FALSE(media(page)->isVisible());
+}
+
+TEST_F(FileMediaTest, TapsOnTiles) {
+  FilePage* page = offer();
+  ASSERT_TRUE(page);
+  // A picture on the server offers the cover and the removal.
+  const auto pictures = storedPictures(page, 2);
+  FileMediaView* view = media(page);
+  view->tapTile(pictures[1].get(), window->mapToGlobal(QPoint(300, 300)));
+  QWidget* menu = nullptr;
+  ASSERT_TRUE(repotest::waitFor([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("fileMediaMenu") && w->isVisible()) menu = w;
+    return menu != nullptr;
+  }));
+  ASSERT_TRUE(menu->findChild<QWidget*>(QStringLiteral("fileMediaMenu_cover")));
+  ASSERT_TRUE(menu->findChild<QWidget*>(QStringLiteral("fileMediaMenu_remove")));
+  QTest::mouseClick(menu->findChild<QWidget*>(QStringLiteral("fileMediaMenu_cover")), Qt::LeftButton);
+  EXPECT_EQ(page->bloc().state().fileModel->file()->cover, pictures[1]->url->toStdString());
+  EXPECT_TRUE(view->tileOf(pictures[1].get())->options().isCover);
+
+  // "حذف" asks first.
+  view->tapTile(pictures[0].get(), window->mapToGlobal(QPoint(300, 300)));
+  ASSERT_TRUE(repotest::waitFor([&] {
+    menu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("fileMediaMenu") && w->isVisible()) menu = w;
+    return menu != nullptr;
+  }));
+  QTest::mouseClick(menu->findChild<QWidget*>(QStringLiteral("fileMediaMenu_remove")), Qt::LeftButton);
+  ASSERT_TRUE(repotest::waitFor([] { return top(app::ConfirmBottomSheet::confirmName) != nullptr; }));
+  QTest::mouseClick(top(app::ConfirmBottomSheet::confirmName), Qt::LeftButton);
+  EXPECT_EQ(page->bloc().state().media->size(), 1u);
+
+  // An audio item not yet uploaded plays from the disk; a picture not yet uploaded does nothing.
+  UrlRecorder opened;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+  const QString song = file(QStringLiteral("song.mp3"), 100);
+  auto audio = std::make_shared<MediaModel>(MediaType::audio, song);
+  auto local = std::make_shared<MediaModel>(MediaType::image, picture(QStringLiteral("c.png")));
+  page->bloc().state().media->push_back(audio);
+  page->bloc().state().media->push_back(local);
+  page->bloc().add(app::FileRebuildEvent{});  // not loading: nothing uploads
+  view->tapTile(audio.get(), QPoint());
+  view->tapTile(local.get(), QPoint());
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  ASSERT_EQ(opened.urls.size(), 1);
+  EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(song));
+  EXPECT_EQ(view->nameUnder(audio.get()), QStringLiteral("song.mp3"));
+}
+
+TEST_F(FileMediaTest, ThePickerAddsTheChosenFilesAndCancellingAddsNothing) {
+  FilePage* page = offer();
+  ASSERT_TRUE(page);
+  auto* button = dynamic_cast<app::FileMediaButton*>(page->sectionEntries()[7]);
+  ASSERT_TRUE(button);
+  EXPECT_TRUE(app::FileMediaButton::nameFilter().contains(QLatin1String("*.heic")));
+  EXPECT_TRUE(app::FileMediaButton::nameFilter().contains(QLatin1String("*.pptx")));
+  ASSERT_TRUE(app->isOnline());
+  log->events.clear();
+  button->pick();
+  ASSERT_TRUE(button->picker());
+  button->picker()->reject();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(log->count("FileMediaSelectedEvent"), 0);
+
+  const QString a = picture(QStringLiteral("one.png"));
+  const QString b = file(QStringLiteral("two.pdf"), 500);
+  button->pick();
+  ASSERT_TRUE(button->picker());
+  button->picker()->setDirectory(folders.path());
+  button->picker()->selectFile(QStringLiteral("\"one.png\" \"two.pdf\""));
+  static_cast<QDialog*>(button->picker())->accept();
+  EXPECT_EQ(log->count("FileMediaSelectedEvent"), 1);
+  ASSERT_EQ(page->bloc().state().media->size(), 2u);
+  EXPECT_EQ(page->bloc().state().media->at(0)->localUrl, a);
+  EXPECT_EQ(page->bloc().state().media->at(1)->localUrl, b);
+  ASSERT_TRUE(repotest::waitFor([&] { return idle(page); }));
+}
+
+class FileSectionShots : public FileMediaTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FileSectionShots, SectionsOfAnOfferAndARequestMediaAndTheImageMenu) {
+  app::FColors::nightMode = GetParam();
+  app::FColors::setColors();
+  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots");
+  ASSERT_TRUE(QDir().mkpath(dir));
+  const QString mode = GetParam() ? QStringLiteral("night") : QStringLiteral("day");
+  window->resize(1000, 900);
+  pages->resize(window->size());
+  auto save = [&](const char* name, QWidget* shown) {
+    auto* scroll = pages->currentPage()->findChild<QScrollArea*>(QStringLiteral("fileBody"));
+    if (scroll && shown) scroll->ensureWidgetVisible(shown, 0, 10);
+    QTest::qWait(60);
+    QImage shot = window->grab().toImage();
+    // A popup is a window of its own: drawn over the page where it stands.
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("fileMediaMenu") && w->isVisible()) {
+        QPainter painter(&shot);
+        painter.drawPixmap(window->mapFromGlobal(w->pos()), w->grab());
+      }
+    EXPECT_TRUE(shot.save(dir + QStringLiteral("/file_sections_%1_%2.png").arg(QLatin1String(name), mode)));
+  };
+  FilePage* page = offer();
+  ASSERT_TRUE(page);
+  page->bloc().add(app::FileHashtagsSelectedEvent{{page->bloc().state().hashtags.front()}});
+  save("offer_top", page->sectionEntries()[0]);
+  save("offer_bottom", page->sectionEntries()[10]);
+
+  // Uploading, done and failed tiles.
+  fault({{"path", "upload/start"}, {"status", 500}, {"times", 4}});
+  storedPictures(page, 2);
+  page->bloc().add(app::FileMediaSelectedEvent{{file(QStringLiteral("failed.mp4"), 1000)}});
+  ASSERT_TRUE(repotest::waitFor([&] { return idle(page); }));
+  page->bloc().add(app::FileMediaSelectedEvent{{file(QStringLiteral("big.mp4"), 12 * 1048576),
+                                                file(QStringLiteral("نقشه.pdf"), 1000),
+                                                file(QStringLiteral("صدا.mp3"), 1000)}});
+  FileMediaView* view = media(page);
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().media->at(3)->uploading; }));
+  view->tileOf(page->bloc().state().media->at(3).get())->setProgress(4 * 1048576, 12 * 1048576);
+  save("media", view);
+  ASSERT_TRUE(repotest::waitFor([&] { return idle(page); }));
+  view->tapTile(page->bloc().state().media->at(0).get(), view->mapToGlobal(QPoint(view->width() - 80, 80)));
+  save("image_menu", nullptr);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("fileMediaMenu")) w->close();
+  pages->pop();
+
+  FilePage* request = open(true);
+  ASSERT_TRUE(request);
+  choose(request, 5);
+  request->bloc().add(
+      app::FileDistrictsSelectedEvent{std::vector<localdb::District>{request->bloc().state().districts.begin(),
+                                                                     request->bloc().state().districts.end()}});
+  save("request_top", request->sectionEntries()[0]);
+  save("request_bottom", request->sectionEntries()[9]);
+}
+
+INSTANTIATE_TEST_SUITE_P(DayAndNight, FileSectionShots, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "night" : "day"; });
+
+}  // namespace
+
+#include "file_media_test.moc"

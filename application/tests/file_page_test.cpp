@@ -1,0 +1,161 @@
+// The file editor page over a signed-in small world of the server double with a small form of
+// our own: what it shows before and after the types are chosen, its width rule, the leave
+// question and the after-save sheet; day and night pictures into widget-shots/.
+
+#include <QDir>
+#include <QTest>
+
+#include "app/app/app.h"
+#include "app/common/dialog/bottom_sheets.h"
+#include "app/common/overlay/modal_route.h"
+#include "app/common/values/f_colors.h"
+#include "app/common/values/f_fonts.h"
+#include "app/common/widget/f_button.h"
+#include "app/file/create/file_page.h"
+#include "app/file/create/form_card_view.h"
+#include "file_editor_test_bed.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using app::FilePage;
+using app::FilePageType;
+using app::FileStatus;
+
+class FilePageTest : public fileeditor::FilePageWorld {
+ protected:
+  QWidget* sheet() const { return window->findChild<QWidget*>(QString::fromLatin1(app::ConfirmBottomSheet::sheetName)); }
+};
+
+TEST_F(FilePageTest, CardsAloneUntilTheTypesAreChosenThenSectionsAndButtons) {
+  FilePage* page = open(false);
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(page->sectionEntries().isEmpty());
+  EXPECT_FALSE(page->bottomActions()->isVisible());
+  EXPECT_FALSE(page->systemBack()) << "nothing chosen: leaves at once";
+
+  choose(page, 1);
+  EXPECT_EQ(page->sectionEntries().size(), 11);
+  EXPECT_TRUE(page->bottomActions()->isVisible());
+  EXPECT_TRUE(page->draftButton()->isVisible()) << "a new file may be a draft";
+  EXPECT_TRUE(page->submitButton()->isEnabled());
+
+  const struct {
+    int width;
+    int margin;
+  } widths[] = {{1100, 200}, {700, 0}, {500, 0}};
+  for (const auto& w : widths) {
+    page->resize(w.width, 700);
+    EXPECT_EQ(page->contentMargin(), w.margin) << w.width;
+    const int inset = w.margin > 0 ? w.margin : 5;
+    EXPECT_EQ(page->bottomActions()->layout()->contentsMargins().left(), inset) << w.width;
+  }
+}
+
+TEST_F(FilePageTest, ARequestHasTenSectionPlaces) {
+  FilePage* page = open(true);
+  ASSERT_TRUE(page);
+  choose(page, 5);
+  EXPECT_EQ(page->sectionEntries().size(), 10);
+}
+
+TEST_F(FilePageTest, LeavingAChosenFormIsAskedFirst) {
+  FilePage* page = open(false);
+  ASSERT_TRUE(page);
+  choose(page, 1);
+  const int depth = pages->depth();
+  EXPECT_TRUE(page->systemBack());
+  ASSERT_TRUE(repotest::waitFor([&] { return sheet() != nullptr; }));
+  auto* cancel = sheet()->findChild<QWidget*>(QString::fromLatin1(app::ConfirmBottomSheet::cancelName));
+  ASSERT_TRUE(cancel);
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  ASSERT_TRUE(repotest::waitFor([&] { return sheet() == nullptr; }));
+  EXPECT_EQ(pages->depth(), depth);
+
+  EXPECT_TRUE(page->systemBack());
+  ASSERT_TRUE(repotest::waitFor([&] { return sheet() != nullptr; }));
+  QTest::mouseClick(sheet()->findChild<QWidget*>(QString::fromLatin1(app::ConfirmBottomSheet::confirmName)), Qt::LeftButton);
+  EXPECT_TRUE(repotest::waitFor([&] { return pages->depth() == depth - 1; }));
+}
+
+TEST(FilePageTexts, TitlesAndSavedMessages) {
+  EXPECT_EQ(FilePage::titleOf(FilePageType::fileCreate), QStringLiteral("ثبت فایل ملــکی"));
+  EXPECT_EQ(FilePage::titleOf(FilePageType::requestEdit), QStringLiteral("ویرایش فایل متقاضــی"));
+  EXPECT_EQ(FilePage::insertedMessage(FilePageType::fileCreate, 1234), QStringLiteral("فایل با کد 1234 با موفقیت ثبت شد."));
+  EXPECT_EQ(FilePage::insertedMessage(FilePageType::requestCreate, 77), QStringLiteral("متقاضی با کد 77 با موفقیت ثبت شد."));
+  EXPECT_EQ(FilePage::insertedMessage(FilePageType::requestCreate, -1), QStringLiteral("متقاضی با موفقیت پیش نویس شد."));
+  EXPECT_EQ(FilePage::insertedMessage(FilePageType::fileCreate, -1), QStringLiteral("فایل با موفقیت پیش نویس شد."));
+  EXPECT_EQ(FilePage::insertedMessage(FilePageType::fileCreate, std::nullopt), QStringLiteral("فایل با کد  با موفقیت ثبت شد."));
+}
+
+TEST_F(FilePageTest, ADraftShowsTheSheetOnceAndOkReturnsToTheForm) {
+  FilePage* page = open(false);
+  ASSERT_TRUE(page);
+  choose(page, 1);
+  page->bloc().add(app::FileDraftEvent{});
+  ASSERT_TRUE(repotest::waitFor([&] { return sheet() != nullptr; }));
+  EXPECT_TRUE(sheet()->findChild<QWidget*>(QString::fromLatin1(app::ConfirmBottomSheet::thirdName)));
+  log->events.clear();
+  QTest::mouseClick(sheet()->findChild<QWidget*>(QString::fromLatin1(app::ConfirmBottomSheet::thirdName)), Qt::LeftButton);
+  EXPECT_EQ(log->count("FileInsertedInteractedEvent"), 1);
+  ASSERT_TRUE(repotest::waitFor([&] { return sheet() == nullptr; }));
+  EXPECT_EQ(page->bloc().state().status, FileStatus::normal);
+}
+
+class FilePageShots : public FilePageTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FilePageShots, NewOfferBeforeAndAfterTypesRequestAndSheets) {
+  app::FColors::nightMode = GetParam();
+  app::FColors::setColors();
+  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots");
+  ASSERT_TRUE(QDir().mkpath(dir));
+  const QString mode = GetParam() ? QStringLiteral("night") : QStringLiteral("day");
+  auto save = [&](const char* name) {
+    QTest::qWait(60);
+    EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/file_page_%1_%2.png").arg(QLatin1String(name), mode)));
+  };
+  window->resize(1000, 760);
+  pages->resize(window->size());
+  FilePage* page = open(false);
+  ASSERT_TRUE(page);
+  save("offer_new");
+  choose(page, 1);
+  save("offer_chosen");
+  page->systemBack();
+  ASSERT_TRUE(repotest::waitFor([&] { return sheet() != nullptr; }));
+  save("leave_confirmation");
+  app::ModalRoute::top()->pop();
+  ASSERT_TRUE(repotest::waitFor([&] { return sheet() == nullptr; }));
+  page->bloc().add(app::FileDraftEvent{});
+  ASSERT_TRUE(repotest::waitFor([&] { return sheet() != nullptr; }));
+  save("after_save");
+  app::ModalRoute::top()->pop();
+  pages->pop();
+
+  FilePage* request = open(true);
+  ASSERT_TRUE(request);
+  choose(request, 5);
+  save("request_chosen");
+  pages->pop();
+
+  // A stored sale opened for editing: its types are chosen, its customer shown.
+  std::optional<localdb::FileModel> stored;
+  for (const auto& model : app->fileRepository().getFiles({}, 1))
+    if (!stored && model.file()->tradeType >= 1 && model.file()->tradeType <= 4 && model.file()->serverId) stored = model;
+  ASSERT_TRUE(stored);
+  app::FileOpenModel edit;
+  edit.pageType = FilePageType::fileEdit;
+  edit.fileId = stored->file()->id;
+  FilePage* editPage = openWith(edit);
+  ASSERT_TRUE(editPage);
+  ASSERT_TRUE(repotest::waitFor([&] { return FilePage::typesChosen(editPage->bloc().state()); }));
+  ASSERT_TRUE(repotest::waitFor([&] { return editPage->sectionEntries().size() == 11; }));
+  EXPECT_FALSE(editPage->draftButton()->isVisible());
+  save("edit");
+}
+
+INSTANTIATE_TEST_SUITE_P(DayAndNight, FilePageShots, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "night" : "day"; });
+
+}  // namespace
