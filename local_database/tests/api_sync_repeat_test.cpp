@@ -12,12 +12,14 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "dao_file_records_fixture.h"
 #include "local_database/api/initial_db_api.h"
+#include "local_database/dao/file_note_dao.h"
 #include "local_database/dao/folvan_dao.h"
 #include "local_database/dao/shelves_dao.h"
 #include "local_database/model/model.h"
@@ -230,7 +232,7 @@ class SyncRepeatTest : public FileRecordsTest {
   }
 
   void expectRepeatable(const Json& d, const std::string& name) {
-    SCOPED_TRACE(name + ": " + d.dump().substr(0, 400));
+    SCOPED_TRACE(name + ": " + d.dump());
     const Applied once = apply(d);
     const Applied twice = apply(d);
     EXPECT_EQ(once.failed, twice.failed);
@@ -240,6 +242,18 @@ class SyncRepeatTest : public FileRecordsTest {
 };
 
 TEST_F(SyncRepeatTest, DeltasThatOnceChangedTheStoreAgainAreRepeatable) {
+  Json tagsGone = record("full");
+  tagsGone["tag_file"] = Json::array({Json{{"file_ref", "f-gone"}, {"status", 1}}});
+  Json gone = record("minimal");
+  gone["_id"] = "f-gone";
+  auto noteOn = [](const std::string& file) {
+    return Json{{"_id", "n-moved"}, {"owner_ref", "m1"}, {"user_ref", "m1"}, {"file_ref", file}, {"message", "x"}};
+  };
+  auto holdsMovedNote = [&](const std::string& file) {
+    const auto f = dao().findByServerId(file);
+    const auto note = db().getDao<localdb::FileNoteDao>().findByServerId("n-moved");
+    return f && note && f->notes.indexOfId(note->id) >= 0;
+  };
   Json noRef = record("minimal");
   noRef["_id"] = "f-tag";
   noRef["trade_ref"] = 5;
@@ -282,6 +296,33 @@ TEST_F(SyncRepeatTest, DeltasThatOnceChangedTheStoreAgainAreRepeatable) {
          EXPECT_TRUE(db().getDao<localdb::FolvanDao>().findByServerId("b-kept"));
          EXPECT_TRUE(dao().findByServerId("f-min"));
        }},
+      {"a file removed that is not stored, named by another file's tag, and then stored",
+       delta(17, [&](Json& d) { d["properties"] = Json::array({tagsGone, die("f-gone"), gone}); }),
+       [&] {
+         EXPECT_EQ(dao().getQuery<localdb::MatchTag>(localdb::MatchTag_.requestFileId.equals("f-gone") |
+                                                     localdb::MatchTag_.propertyFileId.equals("f-gone"))
+                       .build()
+                       .count(),
+                   0u)
+             << "the removal took the tag naming it";
+       }},
+      {"a note on a file",
+       delta(18,
+             [&](Json& d) {
+               d["properties"] = Json::array({record("full")});
+               d["activity"] = Json::array({noteOn("f-full")});
+             }),
+       [&] { EXPECT_TRUE(holdsMovedNote("f-full")); }},
+      {"the note moved to a file removed and stored again",
+       delta(19,
+             [&](Json& d) {
+               d["properties"] = Json::array({die("f-min"), record("minimal")});
+               d["activity"] = Json::array({noteOn("f-min")});
+             }),
+       [&] {
+         EXPECT_TRUE(holdsMovedNote("f-min"));
+         EXPECT_FALSE(holdsMovedNote("f-full")) << "the note left the file it was on";
+       }},
       {"a file without its optional texts",
        delta(16, [](Json& d) { d["properties"] = Json::array({record("minimal")}); }),
        [&] {
@@ -319,10 +360,33 @@ TEST_F(SyncRepeatTest, ABinderCreatedAgainKeepsItsPlaceOnItsShelf) {
   EXPECT_EQ(order, (std::vector<std::string>{"b3", "b2"}));
 }
 
+// A shelf emptied and then listing again, in one delta, a binder removed and created again
+// holds it as new, after the binders listed before it: it used to take the place it had the
+// first time the delta was applied, and so moved ahead of them the second time.
+TEST_F(SyncRepeatTest, AShelfEmptiedAndFilledAgainTakesItsListOrder) {
+  InitialDbApi(db()).sync(delta(20, [](Json& d) {
+    d["folvan"] = Json::array({binder("b1", 1), binder("b2", 2)});
+    d["shelf"] = Json::array({Json{{"_id", "s1"}, {"folvan", {"b1"}}}, Json{{"_id", "s2"}, {"folvan", {"b2"}}}});
+  }));
+  const Json again = delta(21, [](Json& d) {
+    d["folvan"] = Json::array({die("b2"), binder("b2", 3)});
+    d["shelf"] = Json::array({Json{{"_id", "s1"}, {"folvan", Json::array()}}, Json{{"_id", "s2"}, {"folvan", {"b2"}}},
+                              Json{{"_id", "s1"}, {"folvan", {"b1", "b2"}}}});
+  });
+  expectRepeatable(again, "a shelf emptied and filled again");
+  const auto shelf = db().getDao<localdb::ShelvesDao>().findByServerId("s1");
+  ASSERT_TRUE(shelf);
+  std::vector<std::string> order;
+  for (const auto& f : db().getDao<localdb::FolvanDao>().orderByPosition(shelf->id)) order.push_back(*f.serverId);
+  EXPECT_EQ(order, (std::vector<std::string>{"b1", "b2"}));
+}
+
 // Deltas drawn at random from records of every kind, a few ids each, deletions and
 // repeats among them, so that one list often names one record several times.
 TEST_F(SyncRepeatTest, GeneratedDeltasAreRepeatable) {
-  const unsigned seed = static_cast<unsigned>(std::random_device{}());
+  // FOLVAN_TEST_SEED repeats a run that failed (its seed is in the failure message).
+  const char* given = std::getenv("FOLVAN_TEST_SEED");
+  const unsigned seed = given ? static_cast<unsigned>(std::stoul(given)) : static_cast<unsigned>(std::random_device{}());
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   auto pick = [&](std::initializer_list<const char*> options) {

@@ -16,6 +16,7 @@
 #include "local_database/dao/file_note_dao.h"
 #include "local_database/dao/folvan_dao.h"
 #include "local_database/dao/hashtag_dao.h"
+#include "local_database/dao/match_tag_dao.h"
 #include "local_database/dao/note_dao.h"
 #include "local_database/dao/shelves_dao.h"
 #include "local_database/dao/task_dao.h"
@@ -332,7 +333,7 @@ void InitialDbApi::syncUnseen(const DeltaList& items) {
   });
 }
 
-void InitialDbApi::syncShelves(const DeltaList& items, const Places& removedPlaces) {
+void InitialDbApi::syncShelves(const DeltaList& items, Places& removedPlaces) {
   ShelvesDao& shelves = db_.getDao<ShelvesDao>();
   shelves.runInTransaction([&] {
     items.forEach([&](const Json& item) {
@@ -364,8 +365,12 @@ void InitialDbApi::syncFiles(const DeltaList& items) {
   files.runInTransaction([&] {
     items.forEach([&](const Json& item) {
       if (isDeletion(item)) {
-        // A deleted file leaves no companion, note or match tag behind.
-        if (auto f = files.findByServerId(GM::getString(item, "_id"))) files.removeBulk({*f});
+        // A deleted file leaves no companion, note or match tag behind. Other files' tags
+        // name it even when it is not stored here, and go with it too: otherwise the same
+        // delta applied again, with the file stored by then, would remove more than the first time.
+        const std::string serverId = GM::getString(item, "_id");
+        if (auto f = files.findByServerId(serverId)) files.removeBulk({*f});
+        else if (!serverId.empty()) MatchTagDao(db_, db_.getDao<UserDao>()).removeTagsNaming(serverId);
         return;
       }
       // Stored with its visit, details, measurements and tenant.
@@ -378,11 +383,23 @@ void InitialDbApi::syncFiles(const DeltaList& items) {
 void InitialDbApi::syncFileNotes(const DeltaList& items) {
   FileNoteDao& notes = db_.getDao<FileNoteDao>();
   FileDao& files = db_.getDao<FileDao>();
+  // The file a stored note belonged to before this record moved it, if it did.
+  std::optional<std::string> formerFile;
   syncKind<FileNote>(
-      notes, items, [&](const Json& item) { return notes.saveFileNoteSync(item); },
+      notes, items,
+      [&](const Json& item) {
+        const auto stored = notes.findByServerId(GM::getString(item, "_id"));
+        formerFile = stored ? stored->fileServerId : std::nullopt;
+        return notes.saveFileNoteSync(item);
+      },
       [&](const Json& item, const FileNote& note) {
-        // A note whose file is not stored stays stored on its own.
         const auto fileRef = GM::getStringNullable(item, "file_ref");
+        // A note moved to another file leaves the one it was on.
+        if (formerFile && formerFile != fileRef) {
+          auto former = files.findByServerId(*formerFile);
+          if (former && former->notes.removeById(note.id)) files.BaseDao::save(*former);
+        }
+        // A note whose file is not stored stays stored on its own.
         if (!fileRef) return;
         auto file = files.findByServerId(*fileRef);
         if (!file || file->notes.indexOfId(note.id) >= 0) return;

@@ -18,6 +18,12 @@ std::optional<MatchTag> MatchTagDao::findTagByFiles(const std::string& propertyF
       .findFirst();
 }
 
+void MatchTagDao::removeTagsNaming(const std::string& fileServerId) {
+  getQuery<MatchTag>(MatchTag_.propertyFileId.equals(fileServerId) | MatchTag_.requestFileId.equals(fileServerId))
+      .build()
+      .remove();
+}
+
 std::optional<MatchTagType> MatchTagDao::getFileMatchTag(const std::string& propertyFileId,
                                                          const std::string& requestFileId,
                                                          int64_t propertyType) const {

@@ -96,14 +96,24 @@ std::vector<std::string> ShelvesDao::readShelves(const Json& json, Shelves& shel
 
 // --- server records ---
 
-Shelves ShelvesDao::saveShelves(const Json& json, const Places* formerPlaces) {
+Shelves ShelvesDao::saveShelves(const Json& json, Places* formerPlaces) {
   return runInTransaction([&] {
     Shelves shelf = findByServerId(GM::getString(json, "_id")).value_or(Shelves{});
     const auto listed = readShelves(json, shelf);
     save(shelf);
     FolvanPositionDao positions(database(), userDao());
 
+    // The former places of binders this record does not list are no longer theirs.
+    auto forgetUnlisted = [&](const std::vector<Folvan>& kept) {
+      if (!formerPlaces) return;
+      for (auto it = formerPlaces->lower_bound({shelf.id, std::string()});
+           it != formerPlaces->end() && it->first.first == shelf.id;) {
+        it = listsServerId(kept, it->first.second) ? std::next(it) : formerPlaces->erase(it);
+      }
+    };
+
     if (listed.empty()) {
+      forgetUnlisted({});
       shelf.folvans.clear();
       shelf.folvans.applyToDb();
       positions.removePositionsByShelves(shelf.id);
@@ -117,6 +127,7 @@ Shelves ShelvesDao::saveShelves(const Json& json, const Places* formerPlaces) {
       if (auto folvan = getQuery<Folvan>(Folvan_.serverId.equals(serverId)).build().findFirst())
         listedFolvans.push_back(std::move(*folvan));
     }
+    forgetUnlisted(listedFolvans);
 
     // Binders no longer listed leave the shelf with their places on it.
     for (std::size_t i = shelf.folvans.size(); i-- > 0;) {
@@ -139,7 +150,7 @@ Shelves ShelvesDao::saveShelves(const Json& json, const Places* formerPlaces) {
       }
       if (onShelf && positions.findPosition(folvan.id, shelf.id)) continue;
       if (!onShelf) shelf.folvans.add(folvan);
-      const auto former = formerPlaces ? formerPlaces->find({shelf.id, *folvan.serverId}) : Places::const_iterator{};
+      const auto former = formerPlaces ? formerPlaces->find({shelf.id, *folvan.serverId}) : Places::iterator{};
       if (formerPlaces && former != formerPlaces->end()) {
         positions.setPosition(shelf.id, folvan.id, former->second);
       } else {

@@ -90,7 +90,7 @@ class InitialDbApi {
   // the delta creates again and a shelf of it lists.
   void syncFolvans(const DeltaList& items, Places& removedPlaces);
   void syncUnseen(const DeltaList& items);
-  void syncShelves(const DeltaList& items, const Places& removedPlaces);
+  void syncShelves(const DeltaList& items, Places& removedPlaces);
   void syncNotes(const DeltaList& items);
   void syncTasks(const DeltaList& items);
   void syncFiles(const DeltaList& items);

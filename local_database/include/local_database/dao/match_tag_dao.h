@@ -24,6 +24,8 @@ class MatchTagDao : public CollectionDao {
   std::optional<MatchTagType> getFileMatchTag(const std::string& propertyFileId,
                                               const std::string& requestFileId,
                                               int64_t propertyType) const;
+  // Removes every tag that names the file on either side.
+  void removeTagsNaming(const std::string& fileServerId);
 };
 
 }  // namespace localdb

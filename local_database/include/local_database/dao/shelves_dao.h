@@ -42,7 +42,9 @@ class ShelvesDao : public CollectionDao {
   // order, then the shelf is numbered 0..n-1. An absent or empty "folvan" empties it.
   // A new one named in `formerPlaces` (a binder that the same synchronisation removed and
   // created again) takes its former place instead, so that applying it twice changes nothing.
-  Shelves saveShelves(const Json& json, const Places* formerPlaces = nullptr);
+  // A shelf that no longer lists a binder forgets its former place there: named again later
+  // in the same synchronisation, it is new to the shelf and comes last.
+  Shelves saveShelves(const Json& json, Places* formerPlaces = nullptr);
   // First full download: a new shelf with the listed binders of `folvans` (binders stored
   // in the same download, by server id) at 0, 1, 2, ...; repeated ids placed once.
   void initialSave(const Json& json, const std::map<std::string, Folvan>& folvans);
