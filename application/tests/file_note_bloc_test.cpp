@@ -43,8 +43,6 @@ const std::string kF5 = "5e0000000000000000001005";  // a purchase request of th
 const std::string kN1 = "5e000000000000000000a201";  // the manager's note on kF1
 const std::string kN2 = "5e000000000000000000a202";  // agent-all-rights' answer to it
 
-// Disabled until the fixture stores the small world's files: in this fixture the stored file
-// is not found yet, so every case but the missing-file one fails before reaching the holder.
 class FileNoteBlocTest : public mainshelves::SignedInScreen {
  protected:
   void SetUp() override {
@@ -52,7 +50,9 @@ class FileNoteBlocTest : public mainshelves::SignedInScreen {
     const auto reply = world.call("GET", QStringLiteral("v1/initial/property?page=1"), {},
                                   QByteArray::fromStdString(db().currentUser()->accessToken.value_or("")));
     ASSERT_EQ(reply.status, 200);
-    for (const Json& record : toJson(reply.json()).at("data")) localdb::FileDbApi(db()).saveFile(record);
+    // Held here: a loop over a member of the temporary would read it after its end.
+    const Json files = toJson(reply.json());
+    for (const Json& record : files.at("data")) localdb::FileDbApi(db()).saveFile(record);
     ASSERT_TRUE(repotest::await(app->initialRepository().getFileNotes(1)).succeeded());
     clearRequests();
   }
@@ -122,7 +122,7 @@ class FileNoteBlocTest : public mainshelves::SignedInScreen {
   std::vector<app::BlocPtr<FileNoteBloc>> blocs;
 };
 
-TEST_F(FileNoteBlocTest, DISABLED_LoadsTheNotesNewestFirstWithTheirAuthorsAndReplies) {
+TEST_F(FileNoteBlocTest, LoadsTheNotesNewestFirstWithTheirAuthorsAndReplies) {
   FileNoteBloc& bloc = open();
   const FileNoteState& state = bloc.state();
   EXPECT_EQ(ids(state), (std::vector<std::string>{kN2, kN1}));
@@ -146,7 +146,7 @@ TEST_F(FileNoteBlocTest, DISABLED_LoadsTheNotesNewestFirstWithTheirAuthorsAndRep
   for (int i = 0; i < 1000; ++i) EXPECT_TRUE(tags.insert(FileNoteBloc::newBroadcastId()).second);
 }
 
-TEST_F(FileNoteBlocTest, DISABLED_AFileNotInTheStoreLeavesThePageOpenAndDeaf) {
+TEST_F(FileNoteBlocTest, AFileNotInTheStoreLeavesThePageOpenAndDeaf) {
   for (const QString& query : {QStringLiteral(R"({"file_id":999999})"), QStringLiteral("{}"), QStringLiteral("not json"),
                                QStringLiteral(R"({"file_id":"1"})")}) {
     SCOPED_TRACE(query.toStdString());
@@ -161,7 +161,7 @@ TEST_F(FileNoteBlocTest, DISABLED_AFileNotInTheStoreLeavesThePageOpenAndDeaf) {
   EXPECT_EQ(log->count("FileNoteUpdateUiEvent"), heard);
 }
 
-TEST_F(FileNoteBlocTest, DISABLED_AnEmptyTextIsRefusedAndBlanksAreSent) {
+TEST_F(FileNoteBlocTest, AnEmptyTextIsRefusedAndBlanksAreSent) {
   FileNoteBloc& bloc = open();
   run(bloc, app::FileNoteTextMessageEvent{""});
   EXPECT_TRUE(repotest::waitFor(
@@ -174,7 +174,7 @@ TEST_F(FileNoteBlocTest, DISABLED_AnEmptyTextIsRefusedAndBlanksAreSent) {
   EXPECT_EQ(bloc.state().notes.front().text, " ");
 }
 
-TEST_F(FileNoteBlocTest, DISABLED_AReplyNamesItsTargetAndOurEchoedSendShowsOnce) {
+TEST_F(FileNoteBlocTest, AReplyNamesItsTargetAndOurEchoedSendShowsOnce) {
   FileNoteBloc& bloc = open();
   run(bloc, app::FileNotePrepareReplyEvent{bloc.state().notes[1]});
   ASSERT_TRUE(bloc.state().repliedMessage);
@@ -196,7 +196,7 @@ TEST_F(FileNoteBlocTest, DISABLED_AReplyNamesItsTargetAndOurEchoedSendShowsOnce)
   EXPECT_EQ(std::count_if(file->notes.begin(), file->notes.end(), [&](const auto& n) { return n.serverId == id; }), 1);
 }
 
-TEST_F(FileNoteBlocTest, DISABLED_EditingTheThirdMessageReplacesItInPlace) {
+TEST_F(FileNoteBlocTest, EditingTheThirdMessageReplacesItInPlace) {
   FileNoteBloc& bloc = open();
   for (const char* text : {"یک", "دو", "سه"}) send(bloc, text);
   const std::vector<std::string> before = ids(bloc.state());
@@ -222,7 +222,7 @@ TEST_F(FileNoteBlocTest, DISABLED_EditingTheThirdMessageReplacesItInPlace) {
   EXPECT_FALSE(bloc.state().selectedMessage);
 }
 
-TEST_F(FileNoteBlocTest, DISABLED_VoiceAndMediaNotesGoUpAsTheirKind) {
+TEST_F(FileNoteBlocTest, VoiceAndMediaNotesGoUpAsTheirKind) {
   FileNoteBloc& bloc = open();
   const QString path = dir.file(QStringLiteral("voice.m4a"));
   {
@@ -265,7 +265,7 @@ TEST_F(FileNoteBlocTest, DISABLED_VoiceAndMediaNotesGoUpAsTheirKind) {
   EXPECT_TRUE(requests(QStringLiteral("propertyNote")).empty());
 }
 
-TEST_F(FileNoteBlocTest, DISABLED_AMediaSendWhileEditingEditsTheSelectedNote) {
+TEST_F(FileNoteBlocTest, AMediaSendWhileEditingEditsTheSelectedNote) {
   FileNoteBloc& bloc = open();
   const std::string id = send(bloc, "متن");
   const std::vector<std::string> before = ids(bloc.state());
@@ -282,7 +282,7 @@ TEST_F(FileNoteBlocTest, DISABLED_AMediaSendWhileEditingEditsTheSelectedNote) {
   EXPECT_FALSE(bloc.state().selectedMessage);
 }
 
-TEST_F(FileNoteBlocTest, DISABLED_AFailedSendKeepsTheSelectionAndAVisitKeepsItsForm) {
+TEST_F(FileNoteBlocTest, AFailedSendKeepsTheSelectionAndAVisitKeepsItsForm) {
   FileNoteBloc& bloc = open();
   run(bloc, app::FileNotePrepareReplyEvent{bloc.state().notes[1]});
   fault({{"path", "propertyNote"}, {"method", "POST"}, {"status", 500}, {"times", 2}});
@@ -305,7 +305,7 @@ TEST_F(FileNoteBlocTest, DISABLED_AFailedSendKeepsTheSelectionAndAVisitKeepsItsF
   EXPECT_FALSE(bloc.state().repliedMessage);
 }
 
-TEST_F(FileNoteBlocTest, DISABLED_DeletesGoToTheServerFirst) {
+TEST_F(FileNoteBlocTest, DeletesGoToTheServerFirst) {
   FileNoteBloc& bloc = open();
   run(bloc, app::FileNotePrepareReplyEvent{bloc.state().notes[1]});
   fault({{"path", "propertyNote/" + kN1}, {"method", "DELETE"}, {"status", 500}, {"times", 1}});
@@ -319,7 +319,7 @@ TEST_F(FileNoteBlocTest, DISABLED_DeletesGoToTheServerFirst) {
   EXPECT_FALSE(bloc.state().repliedMessage) << "the answered note is gone";
 }
 
-TEST_F(FileNoteBlocTest, DISABLED_SelectionsExcludeEachOtherAndUpdatesFindTheirMessageById) {
+TEST_F(FileNoteBlocTest, SelectionsExcludeEachOtherAndUpdatesFindTheirMessageById) {
   FileNoteBloc& bloc = open();
   bloc.state().inputController->text = QStringLiteral("typed");
   run(bloc, app::FileNotePrepareReplyEvent{bloc.state().notes[0]});
@@ -344,7 +344,7 @@ TEST_F(FileNoteBlocTest, DISABLED_SelectionsExcludeEachOtherAndUpdatesFindTheirM
   EXPECT_EQ(int(bloc.state().notes.size()), emitted);
 }
 
-TEST_F(FileNoteBlocTest, DISABLED_FollowsOtherDevicesUntilClosed) {
+TEST_F(FileNoteBlocTest, FollowsOtherDevicesUntilClosed) {
   FileNoteBloc& bloc = open();
   const std::string mine = send(bloc, "سوم");
   ASSERT_EQ(bloc.state().notes.size(), 3u);
@@ -382,7 +382,7 @@ TEST_F(FileNoteBlocTest, DISABLED_FollowsOtherDevicesUntilClosed) {
   EXPECT_EQ(ids(bloc.state()), std::vector<std::string>{other});
 }
 
-TEST_F(FileNoteBlocTest, DISABLED_AnArchivedSaleGetsPurchaseRequestsOfItsKindAsCandidates) {
+TEST_F(FileNoteBlocTest, AnArchivedSaleGetsPurchaseRequestsOfItsKindAsCandidates) {
   auto sale = localdb::FileDbApi(db()).findByServerId(kF1);
   auto otherKind = localdb::FileDbApi(db()).findByServerId(kF3);
   ASSERT_TRUE(sale && otherKind);
@@ -397,7 +397,7 @@ TEST_F(FileNoteBlocTest, DISABLED_AnArchivedSaleGetsPurchaseRequestsOfItsKindAsC
   EXPECT_EQ(candidates, std::vector<std::string>{kF5});
 }
 
-TEST_F(FileNoteBlocTest, DISABLED_AColourIsStoredAndThePaletteStaysOpen) {
+TEST_F(FileNoteBlocTest, AColourIsStoredAndThePaletteStaysOpen) {
   FileNoteBloc& bloc = open();
   run(bloc, app::FileNoteShowPaletteEvent{true});
   run(bloc, app::FileNoteBgColorChangedEvent{4});

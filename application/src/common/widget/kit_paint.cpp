@@ -51,4 +51,6 @@ void styleThinScrollBar(QScrollBar* bar, const QColor& thumb) {
                          .arg(thumb.name(QColor::HexArgb)));
 }
 
+void styleNeutralScrollBar(QScrollBar* bar) { styleThinScrollBar(bar, QColor(128, 128, 128, 150)); }
+
 }  // namespace app::kit

@@ -23,5 +23,8 @@ QColor highlightOver(const QColor& base, bool pressed);
 // A thin scroll bar: a rounded thumb in the colour given on a clear groove, no arrows.
 // Set again after a change of day and night.
 void styleThinScrollBar(QScrollBar* bar, const QColor& thumb);
+// The thin bar with a half-clear grey thumb that reads on day and night grounds alike, for
+// pages that are not rebuilt when the mode switches.
+void styleNeutralScrollBar(QScrollBar* bar);
 
 }  // namespace app::kit

@@ -21,6 +21,7 @@
 #include "app/file/create/file_media_view.h"
 #include "app/file/create/file_sections.h"
 #include "app/file/create/form_card_view.h"
+#include "common/widget/kit_paint.h"
 
 namespace app {
 
@@ -69,6 +70,7 @@ FilePage::FilePage(repository::ApplicationRepository& repository, const QString&
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setWidgetResizable(true);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  kit::styleNeutralScrollBar(_scroll->verticalScrollBar());
   _list = new QWidget;
   _list->setAutoFillBackground(false);
   _column = new QVBoxLayout(_list);

@@ -24,6 +24,7 @@
 #include "app/map/mini_map.h"
 #include "app/media/media_full_screen_page.h"
 #include "calendar/date_util.h"
+#include "common/widget/kit_paint.h"
 #include "local_database/entities/city.h"
 #include "local_database/entities/file.h"
 #include "local_database/entities/file_item_template.h"
@@ -521,6 +522,7 @@ FileDetailsForm::FileDetailsForm(localdb::FolvanDatabase& database, std::optiona
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setWidgetResizable(true);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  kit::styleNeutralScrollBar(_scroll->verticalScrollBar());
   _scroll->viewport()->setAutoFillBackground(false);
   layout->addWidget(_scroll);
   reload();

@@ -17,6 +17,7 @@
 #include "app/file/list/widget/file_item_row_desktop.h"
 #include "local_database/entities/file.h"
 #include "repository/application_repository.h"
+#include "common/widget/kit_paint.h"
 #include "repository/folvan_repository.h"
 
 namespace app {
@@ -102,6 +103,7 @@ FileListBody::FileListBody(repository::ApplicationRepository& repository, FileLi
   viewport()->setAutoFillBackground(false);
   viewport()->setLayoutDirection(Qt::RightToLeft);
   verticalScrollBar()->setSingleStep(60);
+  kit::styleNeutralScrollBar(verticalScrollBar());
   header_ = new HeaderRow(this);
   header_->hide();
   switchCover_ = new SwitchCover(viewport(), &before_);
