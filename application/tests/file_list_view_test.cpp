@@ -529,13 +529,16 @@ TEST_F(FileListViewTest, AMatchPageCountsItsTabsAndShowsTheChosenOne) {
   EXPECT_EQ(view->body()->lastKey(), 2);
 }
 
+// Among stored files, a match page of a file that is gone lists none of them.
 TEST_F(FileListViewTest, AnEmptyListShowsItsPicture) {
   app::UtilityLookups::setAssetsRoot(QDir::cleanPath(QString::fromStdString(testsupport::standInAssetsDir())));
+  storeFiles("e", 3);
   FileListOpenModel model;
   model.matchFileId = 999999;
   model.pageTitle = "فایل های مرتبط";
   FileListView* view = open(model);
   ASSERT_TRUE(view);
+  EXPECT_TRUE(view->body()->files().empty());
   EXPECT_TRUE(view->emptyPicture()->isVisible());
   EXPECT_TRUE(view->emptyPicture()->accessibleName().endsWith(QStringLiteral("/folvan_empty.webp")));
   EXPECT_FALSE(view->emptyPicture()->pixmap().isNull());

@@ -153,8 +153,11 @@ FileListBloc::PageQuery FileListBloc::queryOf(const FileListState& state) const 
 
 FileListBloc::PageResult FileListBloc::fetch(const FileListState& state, const PageQuery& query,
                                              std::int64_t page) const {
-  const repository::FileRepository files = repository_.fileRepository();
   PageResult result;
+  // A match page whose file is gone has no counterparts: its conditions were never made, and
+  // the query without them would list every file.
+  if (state.pageType == FileListPageType::match && !state.matchFile) return result;
+  const repository::FileRepository files = repository_.fileRepository();
   if (underAccessRule(state)) {
     auto folvans = selectFolvans(accessibleFolvans(), query.tradeType, query.propertyType);
     auto found = files.getFilesForFolvans(folvans, query.filters, page, query.keyword, query.orderField, query.orderType);
