@@ -15,6 +15,7 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/f_icons.h"
+#include "common/widget/kit_paint.h"
 
 namespace app {
 
@@ -148,18 +149,11 @@ int FolvanOverlay::rowAt(QPointF point) const {
 
 void FolvanOverlay::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.setOpacity(opacity_);
-  if (!behind_.isNull()) p.drawImage(rect(), behind_);
-  p.fillRect(rect(), QColor(0, 0, 0, 100));
-  p.drawPixmap(tileRect(), tile_, QRectF(tile_.rect()));
+  kit::paintLiftedGround(p, rect(), opacity_, behind_, tileRect(), tile_);
 
   const QRectF card = cardRect();
   p.save();
-  p.translate(card.center());
-  p.scale(scale_, scale_);
-  p.translate(-card.center());
+  kit::scaleAbout(p, card, scale_);
   p.setPen(Qt::NoPen);
   p.setBrush(FColors::cardBg);
   p.drawRoundedRect(card, 10, 10);

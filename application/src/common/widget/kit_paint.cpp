@@ -53,4 +53,20 @@ void styleThinScrollBar(QScrollBar* bar, const QColor& thumb) {
 
 void styleNeutralScrollBar(QScrollBar* bar) { styleThinScrollBar(bar, QColor(128, 128, 128, 150)); }
 
+void paintLiftedGround(QPainter& p, const QRect& area, qreal opacity, const QImage& behind, const QRectF& itemAt,
+                       const QPixmap& item) {
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.setOpacity(opacity);
+  if (!behind.isNull()) p.drawImage(area, behind);
+  p.fillRect(area, QColor(0, 0, 0, 100));
+  p.drawPixmap(itemAt, item, QRectF(item.rect()));
+}
+
+void scaleAbout(QPainter& p, const QRectF& card, qreal scale) {
+  p.translate(card.center());
+  p.scale(scale, scale);
+  p.translate(-card.center());
+}
+
 }  // namespace app::kit

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QRectF>
 
 class QScrollBar;
@@ -26,5 +28,12 @@ void styleThinScrollBar(QScrollBar* bar, const QColor& thumb);
 // The thin bar with a half-clear grey thumb that reads on day and night grounds alike, for
 // pages that are not rebuilt when the mode switches.
 void styleNeutralScrollBar(QScrollBar* bar);
+
+// The ground of a menu lifted over its item: the blurred window behind, dimmed, with the
+// item's picture where the item stands; the painter is left smooth and at `opacity`.
+void paintLiftedGround(QPainter& p, const QRect& area, qreal opacity, const QImage& behind, const QRectF& itemAt,
+                       const QPixmap& item);
+// Scales what is painted next about the centre of `card` (the pop of a lifted menu).
+void scaleAbout(QPainter& p, const QRectF& card, qreal scale);
 
 }  // namespace app::kit

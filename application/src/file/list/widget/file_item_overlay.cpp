@@ -14,6 +14,7 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/f_icons.h"
+#include "common/widget/kit_paint.h"
 
 namespace app {
 
@@ -163,18 +164,11 @@ QRectF FileItemOverlay::entryRect(int i) const {
 
 void FileItemOverlay::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.setOpacity(opacity_);
-  if (!behind_.isNull()) p.drawImage(rect(), behind_);
-  p.fillRect(rect(), QColor(0, 0, 0, 100));
-  p.drawPixmap(itemRect(), item_, QRectF(item_.rect()));
+  kit::paintLiftedGround(p, rect(), opacity_, behind_, itemRect(), item_);
 
   const QRectF card = placement_.card;
   p.save();
-  p.translate(card.center());
-  p.scale(scale_, scale_);
-  p.translate(-card.center());
+  kit::scaleAbout(p, card, scale_);
   if (label_ >= 0) {
     const QRectF row = labelRowRect();
     p.setPen(Qt::NoPen);
