@@ -80,6 +80,7 @@ TEST_P(FilterShots, ABindersPageWithReadOnlyCards) {
   auto* price = card(page, QStringLiteral("price.price_1"));
   ASSERT_TRUE(price);
   price->tapField(false);
+  QTest::qWait(300);  // the note fades in
   save(QStringLiteral("binder_note"));
 }
 

@@ -1,13 +1,14 @@
 // The filter editor on the demo agency: from the main screen the taskbar's filter entry opens
-// the window "فیلتر"; a sale, a flat and a price range are chosen, and saving opens the file list
-// of the matching files titled with their count.
+// the window "فیلتر"; a sale, a flat and a range of rooms are chosen from their lists, and saving
+// opens the file list of the matching files titled with their count. (The demo form's money
+// inputs stand on a titled card without options, which the form leaves out of every page, so the
+// range is one of the inputs it does serve.)
 
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
-
-#include <iostream>
 
 #include "app/app/bootstrap.h"
 #include "app/app/router.h"
@@ -44,11 +45,21 @@ bool chooseRow(e2e::E2eApp& app, const QString& title) {
   return app.waitFor([] { return app::ModalRoute::top() == nullptr; });
 }
 
-void typeInto(app::FInputView2* field, const QString& text) {
-  QLineEdit* line = field->lineEdit();
-  line->setFocus();
-  QTest::keyClicks(line, text);
-  QCoreApplication::processEvents();
+// Picks the row with that label in the list a range field opens.
+bool pick(e2e::E2eApp& app, app::FilterInputCard* card, bool lower, const QString& label) {
+  QTest::mouseClick(card->field(lower)->lineEdit(), Qt::LeftButton);
+  QListWidget* rows = nullptr;
+  app.waitFor([&] {
+    app::ModalRoute* top = app::ModalRoute::top();
+    rows = top ? top->content()->findChild<QListWidget*>(QLatin1String(app::FilterInputCard::optionsName)) : nullptr;
+    return rows != nullptr;
+  });
+  if (!rows) return false;
+  const auto found = rows->findItems(label, Qt::MatchExactly);
+  if (found.isEmpty()) return false;
+  rows->scrollToItem(found.first());
+  QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(found.first()).center());
+  return app.waitFor([] { return app::ModalRoute::top() == nullptr; });
 }
 
 }  // namespace
@@ -83,24 +94,25 @@ TEST(FilterE2e, TheTaskbarFilterOpensTheFileListOfItsCount) {
   ASSERT_TRUE(app.waitFor([&] { return app.find("filterProperty") != nullptr; }));
   ASSERT_TRUE(app.click("filterProperty"));
   ASSERT_TRUE(chooseRow(app, QStringLiteral("آپارتمان")));
-  app::FilterInputCard* price = nullptr;
+  app::FilterInputCard* rooms = nullptr;
   ASSERT_TRUE(app.waitFor([&] {
-    price = app.find<app::FilterInputCard>("filterInput_price.price_1");
-    return price != nullptr;
+    rooms = app.find<app::FilterInputCard>("filterInput_info.room");
+    return rooms != nullptr;
   }));
-  typeInto(price->field(true), QStringLiteral("100000000"));
-  typeInto(price->field(false), QStringLiteral("4000000000"));
-  EXPECT_EQ(price->field(false)->text(), QStringLiteral("4,000,000,000"));
-  EXPECT_FALSE(price->words(false).isEmpty());
+  ASSERT_TRUE(pick(app, rooms, true, QStringLiteral("2 اتاق")));
+  ASSERT_TRUE(pick(app, rooms, false, QStringLiteral("4 اتاق")));
+  EXPECT_EQ(rooms->field(false)->text(), QStringLiteral("4 اتاق"));
   const app::FilterState state = page->bloc().state();
   ASSERT_EQ(state.filters.size(), 1u);
-  EXPECT_EQ(state.filters[0].value().value1(), "100000000");
-  EXPECT_EQ(state.filters[0].value().value2(), "4000000000");
+  EXPECT_EQ(state.filters[0].key(), "info.room");
+  EXPECT_EQ(state.filters[0].value().value1(), "2");
+  EXPECT_EQ(state.filters[0].value().value2(), "4");
   app.shot(QStringLiteral("filter_e2e_chosen"));
 
   // The manager's count is that of every stored file of the conditions.
   const std::int64_t count =
       app::rootRepository()->fileRepository().getFileCount(app::FilterSubmission::searchFilters(state), std::nullopt, 50, 1);
+  ASSERT_GT(count, 0) << "the demo has two-to-four-room flats for sale";
   const QString title = QStringLiteral("تعداد %1 فایل پیدا شد").arg(count);
   ASSERT_TRUE(app.click("filterSave"));
   app::FileListView* list = nullptr;
@@ -119,6 +131,5 @@ TEST(FilterE2e, TheTaskbarFilterOpensTheFileListOfItsCount) {
     EXPECT_EQ(file.file()->propertyType, 50);
   }
   EXPECT_FALSE(app::ModalRoute::top()) << "the searching dialog has gone";
-  std::cout << "filter e2e: " << count << " files" << std::endl;
   app.shot(QStringLiteral("filter_e2e_results"));
 }

@@ -30,6 +30,7 @@
 #include "app/file/filter/bloc/filter_submission.h"
 #include "app/file/filter/view/filter_input_card.h"
 #include "app/file/list/view/file_list_view.h"
+#include "common/widget/kit_paint.h"
 #include "local_database/util/util.h"
 #include "repository/application_repository.h"
 
@@ -323,6 +324,7 @@ FilterView::FilterView(FilterBloc& bloc, QWidget* parent) : QWidget(parent), _bl
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setWidgetResizable(true);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  kit::styleThinScrollBar(_scroll->verticalScrollBar(), FColors::splitterLine);
   _list = new QWidget;
   _column = new QVBoxLayout(_list);
   _column->setSpacing(8);
@@ -582,11 +584,13 @@ QPointer<ModalRoute> FilterView::showSearching() {
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(20, 20, 20, 20);
     row->setSpacing(16);
+    row->addStretch(1);
     row->addWidget(new CircularLoading(IndicatorSize::normal, std::nullopt, 4, body));
     auto* text = new QLabel(FilterSubmission::kSearching, body);
     text->setFont(appFont(18));
     text->setStyleSheet(QStringLiteral("color: %1;").arg(FColors::primaryTextColor.name()));
-    row->addWidget(text, 1);
+    row->addWidget(text);
+    row->addStretch(1);
     return body;
   };
   return BaseDialog(info).show(this);

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "app/file/filter/bloc/filter_bloc.h"
 #include "app/file/filter/bloc/filter_submission.h"
 #include "calendar/date_util.h"
+#include "common/widget/kit_paint.h"
 #include "local_database/util/util.h"
 
 namespace app {
@@ -70,6 +72,20 @@ QString ageWords(std::int64_t age) {
   const QString unitWord = unit == 1 ? QStringLiteral("یک") : QString::fromUtf8(kAges[unit - 2]);
   return ten + QStringLiteral(" و ") + unitWord;
 }
+
+// A bound field; a read-only one is drawn in the page's grey, so a binder's values stand apart.
+class BoundField : public FInputView2 {
+ public:
+  using FInputView2::FInputView2;
+  Look look() const override {
+    Look base = FInputView2::look();
+    if (isEnabled()) return base;
+    // At night the input fill and the page grey are alike: the card's own colour with a rule.
+    const QColor fill = FColors::nightMode ? FColors::cardBg : FColors::secondaryBackground;
+    return {fill, FColors::splitterLine, base.radius};
+  }
+  QColor textColor() const override { return isEnabled() ? FInputView2::textColor() : FColors::secondaryTextColor; }
+};
 
 }  // namespace
 
@@ -174,7 +190,7 @@ FilterInputCard::FilterInputCard(FilterBloc& bloc, localdb::FormInput input, std
 }
 
 FInputView2* FilterInputCard::makeField(bool lower) {
-  auto* field = new FInputView2(lower ? QStringLiteral("از") : QStringLiteral("تا"), 1, 1, this);
+  auto* field = new BoundField(lower ? QStringLiteral("از") : QStringLiteral("تا"), 1, 1, this);
   field->setObjectName(QLatin1String(lower ? fromName : toName));
   field->setFontSize(20);
   field->setTextAlignment(Qt::AlignCenter);
@@ -297,6 +313,7 @@ QPointer<ModalRoute> FilterInputCard::openSelection(bool lower) {
     list->setFixedHeight(420);
     list->setFrameShape(QFrame::NoFrame);
     list->setFont(appFont(18));
+    kit::styleThinScrollBar(list->verticalScrollBar(), FColors::splitterLine);
     list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: %1; }"
                                        "QListWidget::item { padding: 8px; border-bottom: 1px solid %2; }")
                             .arg(FColors::primaryTextColor.name(), FColors::secondaryBackground.name()));
