@@ -9,6 +9,7 @@
 #include "app/common/values/font_size.h"
 #include "app/file/create/file_page.h"
 #include "app/file/details/file_details_page.h"
+#include "app/file/filter/filter_page.h"
 #include "app/file/list/view/file_list_view.h"
 #include "app/folvan/folvan_page.h"
 #include "app/login/login.h"
@@ -66,6 +67,13 @@ QWidget* fileList(const RouteMatch& match) {
   return new FileListView(*repository, query ? *query : QString());
 }
 
+QWidget* filter(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const auto* query = std::get_if<std::optional<QString>>(&match.argument);
+  return new FilterPage(*repository, query && *query ? **query : QString());
+}
+
 QWidget* folvan(const RouteMatch& match) {
   repository::ApplicationRepository* repository = rootRepository();
   if (!repository) return placeholder(match);
@@ -105,7 +113,7 @@ const std::vector<Row>& rows() {
       {"/main/my_agency", "/my_agency", "my_agency", "", RouteArg::none, placeholder},
       {"/main/folvan_create", nullptr, "folvan_create", "shelves_id", RouteArg::text, placeholder},
       {"/main/my_agency/agent", nullptr, "agent", "query", RouteArg::optionalText, placeholder},
-      {"/main/filter", "/filter", "filter", "query", RouteArg::optionalText, placeholder},
+      {"/main/filter", "/filter", "filter", "query", RouteArg::optionalText, filter},
       {"/main/notes", "/notes", "notes", "", RouteArg::none, placeholder},
       {"/main/notes/note_create", nullptr, "note_create", "query", RouteArg::textOrEmpty, placeholder},
       {"/main/notes/task_create", nullptr, "task_create", "query", RouteArg::textOrEmpty, placeholder},
