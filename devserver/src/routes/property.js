@@ -611,6 +611,11 @@ function seedDemo(world) {
       tag_file: [],
       pins: [],
     };
+    // An offer's or request's first price is the price of a metre and its second the whole,
+    // as the file cards read them; a rent's are its deposit and its rent.
+    if (trade !== 2 && trade !== 6) {
+      f.price = { price_1: trade === 3 || trade === 7 ? 0 : Math.round(price1 / f.meter.area / 1000) * 1000, price_2: price1 };
+    }
     world.store.insert('property', owner, f);
     if (r.chance(0.1)) markNotSeen(world, f._id, [owner]);
   }
