@@ -9,6 +9,12 @@
 // the access listing, a match page's first page with the default filters, the code look-up and
 // the manual-code list, and a binder's first page sorted by every sort key in both orders.
 //
+// Then the match query as the match filter page hands its conditions back: counterpart trade and
+// kind, deposit, rent and total rent ranges, three districts as "district_match", a room range,
+// two options and the number of parking places (a condition on the linked FileInfo), its first
+// page of 100 in the default order and its count, against SQLite given the total rent and parking
+// columns.
+//
 // Every case runs in interleaved repetitions (the machine is shared); after the benchmark output
 // one line per case from the medians: "ratio <case> <case / pass>" and
 // "ratio <case>_vs_sqlite <case / the same case in SQLite>".
@@ -78,6 +84,8 @@ struct SqlPeer {
   sqlite3_stmt* agentPage20 = nullptr;
   sqlite3_stmt* binderPage20 = nullptr;
   sqlite3_stmt* matchPage = nullptr;
+  sqlite3_stmt* matchFilterPage = nullptr;
+  sqlite3_stmt* matchFilterCount = nullptr;
   sqlite3_stmt* codeLookup = nullptr;
   sqlite3_stmt* manualCodeList = nullptr;
   std::vector<sqlite3_stmt*> sorted;  // per sort key: ascending, then descending
@@ -86,7 +94,7 @@ struct SqlPeer {
     for (sqlite3_stmt* st : badges) sqlite3_finalize(st);
     for (sqlite3_stmt* st : sorted) sqlite3_finalize(st);
     for (sqlite3_stmt* st : {managerTabs, managerPage, agentTabs, agentPage, agentPage20, binderPage20, matchPage,
-                             codeLookup, manualCodeList})
+                             matchFilterPage, matchFilterCount, codeLookup, manualCodeList})
       sqlite3_finalize(st);
     sqlite3_finalize(binderPage);
     sqlite3_finalize(quickSearch);
@@ -109,6 +117,8 @@ struct World {
   std::unique_ptr<repository::FileRepository> files;
   std::unique_ptr<repository::ShelvesRepository> shelves;
   std::optional<File> matchFile;
+  // What the match filter page hands back for a rent file, searched on rent requests of flats.
+  std::vector<FilterModel> matchFilterFilters;
   SqlPeer sql;
 };
 World* world = nullptr;
@@ -151,7 +161,18 @@ void generate(World& w) {
     return low + static_cast<int64_t>(rng() % static_cast<uint64_t>(high - low + 1));
   };
   auto files = store.box<File>();
+  auto infos = store.box<localdb::FileInfo>();
   std::vector<File> chunk;
+  std::vector<localdb::FileInfo> chunkInfos;
+  // Parking places and total rents come from their own sequence: the other fields stay as they were.
+  std::mt19937_64 extra(4242);
+  const auto flush = [&] {
+    infos.putMany(chunkInfos);
+    for (std::size_t k = 0; k < chunk.size(); ++k) chunk[k].info.setTargetId(chunkInfos[k].id);
+    files.putMany(chunk);
+    chunk.clear();
+    chunkInfos.clear();
+  };
   for (int i = 0; i < kFiles; ++i) {
     File f;
     f.serverId = "f" + std::to_string(i);
@@ -199,13 +220,15 @@ void generate(World& w) {
       f.price1 = between(20, 400) * 1'000'000;   // per metre
       f.price2 = between(1, 200) * 1'000'000'000;  // total
     }
+    if (rent && extra() % 4 != 0) f.totalPrice = static_cast<int64_t>(50 + extra() % 950) * 1'000'000;
+    localdb::FileInfo info;
+    info.numberOfParking = static_cast<int64_t>(extra() % 3);
+    info.buildYear = 1370 + static_cast<int64_t>(extra() % 33);
+    chunkInfos.push_back(info);
     chunk.push_back(std::move(f));
-    if (chunk.size() == 5000) {
-      files.putMany(chunk);
-      chunk.clear();
-    }
+    if (chunk.size() == 5000) flush();
   }
-  if (!chunk.empty()) files.putMany(chunk);
+  if (!chunk.empty()) flush();
 
   // 50 binders on the shelf: a trade and a kind each, and zero to three filters.
   auto folvans = store.box<localdb::Folvan>();
@@ -420,6 +443,37 @@ PageAnswer storeMatchPage() {
   return {idsOf(world->files->getFiles(matchFilters(), 1, 50, 5)), {}};
 }
 
+PageAnswer storeMatchFilter() {
+  actAs(world->account);
+  PageAnswer answer{idsOf(world->files->getFiles(world->matchFilterFilters, 1, 50, 6)), {}};
+  answer.counts[0] = world->files->getFileCount(world->matchFilterFilters, std::nullopt, 50, 6);
+  return answer;
+}
+
+// The conditions the match filter page hands back, shaped around a rent request of a flat: its
+// deposit, rent and total rent within 20 %, its first district and two others, a room either
+// side, two of its options and its parking places. Districts go as the match page sends them.
+Filters matchFilterAround(const File& request, int64_t parking) {
+  const auto band = [](const char* key, int64_t v) {
+    return filter(key, std::to_string(v * 8 / 10), std::to_string(v * 12 / 10));
+  };
+  Filters filters{band("price.price_1", request.price1.value_or(0)), band("price.price_2", request.price2.value_or(0)),
+                  band("price.total_price", request.totalPrice.value_or(0))};
+  const std::string sep = localdb::FileDao::kListSeparator;
+  const std::string first = request.districts->front();
+  filters.push_back(filter("district_array", sep + first + sep + (first == "d1" ? "d2" : "d1") + sep +
+                                                 (first == "d5" ? "d6" : "d5")));
+  const int64_t room = request.room.value_or(0);
+  filters.push_back(filter("info.room", std::to_string(std::max<int64_t>(0, room - 1)), std::to_string(room + 1)));
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::string& toggle = (*request.toggles)[i];
+    const std::size_t dot = toggle.find('.');
+    filters.push_back(filter(toggle.substr(0, dot), toggle.substr(dot + 1)));
+  }
+  filters.push_back(filter("np", std::to_string(parking)));
+  return app::DbFileUtil::checkMatchFilters(filters);
+}
+
 PageAnswer storeCodeLookup() {
   actAs(world->account);
   PageAnswer answer;
@@ -510,11 +564,14 @@ void fillSql(World& w) {
        "is_private INTEGER, recycle INTEGER, draft INTEGER, label INTEGER, auto_code INTEGER, "
        "area REAL, home REAL, room INTEGER, price1 INTEGER, price2 INTEGER, districts TEXT, "
        "toggles TEXT, not_seen TEXT, hashtags TEXT, district_names TEXT, hashtag_names TEXT, "
-       "address TEXT, description TEXT, customer_name TEXT, customer_mobile TEXT, manual_code TEXT)");
+       "address TEXT, description TEXT, customer_name TEXT, customer_mobile TEXT, manual_code TEXT, "
+       "total_price INTEGER, num_parking INTEGER)");
   const auto files = w.db->obxStore().box<File>().getAll();
+  std::map<int64_t, std::optional<int64_t>> parking;
+  for (const auto& info : w.db->obxStore().box<localdb::FileInfo>().getAll()) parking[info.id] = info.numberOfParking;
   exec(p.db, "BEGIN");
   sqlite3_stmt* insert = prepare(
-      p.db, "INSERT INTO files VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+      p.db, "INSERT INTO files VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
   for (const File& f : files) {
     int c = 1;
     sqlite3_bind_int64(insert, c++, f.id);
@@ -546,6 +603,9 @@ void fillSql(World& w) {
     bindText(insert, c++, f.customerName);
     bindText(insert, c++, f.customerMobile);
     bindText(insert, c++, f.manualCode);
+    bindInt(insert, c++, f.totalPrice);
+    const auto np = parking.find(f.info.targetId());
+    bindInt(insert, c++, np == parking.end() ? std::nullopt : np->second);
     if (sqlite3_step(insert) != SQLITE_DONE) sqlFail(p.db, "insert");
     sqlite3_reset(insert);
   }
@@ -631,6 +691,41 @@ void fillSql(World& w) {
       }
     }
     p.matchPage = prepare(p.db, std::string(kSelect) + where + " ORDER BY edit_date DESC, id LIMIT 100");
+  }
+  {
+    // The match filter's conditions: the prices as (deposit and rent) or total rent.
+    std::string where = " WHERE trade = 6 AND kind = 50 AND " + listed;
+    std::map<std::string, std::string> prices;
+    for (const FilterModel& f : w.matchFilterFilters) {
+      const std::string v1 = f.value().value1().value_or("");
+      const std::string v2 = f.value().value2().value_or("");
+      if (f.key().rfind("price.", 0) == 0) {
+        const std::string column = f.key() == "price.price_1" ? "price1" : f.key() == "price.price_2" ? "price2" : "total_price";
+        prices[column] = column + " BETWEEN " + v1 + " AND " + v2;
+      } else if (f.key() == "district_match") {
+        std::string any;
+        std::string value = v1;
+        const std::string sep = localdb::FileDao::kListSeparator;
+        for (std::size_t at; (at = value.find(sep)) != std::string::npos || !value.empty();) {
+          const std::string piece = value.substr(0, at);
+          value = at == std::string::npos ? std::string() : value.substr(at + sep.size());
+          if (!piece.empty()) any += "instr(districts, '," + piece + ",') > 0 OR ";
+        }
+        where += " AND (" + any + "districts = ',')";
+      } else if (f.key() == "info.room") {
+        where += " AND room BETWEEN " + v1 + " AND " + v2;
+      } else if (f.key() == "np") {
+        where += " AND num_parking = " + v1;
+      } else if (f.key().find('.') == std::string::npos) {
+        where += " AND instr(toggles, '," + f.key() + "." + v1 + ",') > 0";
+      } else {
+        std::fprintf(stderr, "sqlite: no translation of the match filter %s\n", f.key().c_str());
+        std::exit(1);
+      }
+    }
+    where += " AND ((" + prices["price1"] + " AND " + prices["price2"] + ") OR " + prices["total_price"] + ")";
+    p.matchFilterPage = prepare(p.db, std::string(kSelect) + where + " ORDER BY edit_date DESC, id LIMIT 100");
+    p.matchFilterCount = prepare(p.db, "SELECT COUNT(*) FROM files" + where);
   }
   p.codeLookup = prepare(p.db, std::string(kSelect) + " WHERE user_id = " + account + " AND auto_code = 51234 LIMIT 1");
   p.manualCodeList = prepare(p.db, std::string(kSelect) + " WHERE user_id = " + account +
@@ -770,6 +865,14 @@ PageAnswer sqlAgentPage() { return {sqlIds(world->sql.agentPage), sqlCounts(worl
 PageAnswer sqlAccessPage20() { return {sqlIds(world->sql.agentPage20), {}}; }
 PageAnswer sqlBinderPage20() { return {sqlIds(world->sql.binderPage20), {}}; }
 PageAnswer sqlMatchPage() { return {sqlIds(world->sql.matchPage), {}}; }
+PageAnswer sqlMatchFilter() {
+  PageAnswer answer{sqlIds(world->sql.matchFilterPage), {}};
+  sqlite3_stmt* st = world->sql.matchFilterCount;
+  if (sqlite3_step(st) != SQLITE_ROW) sqlFail(world->sql.db, "count");
+  answer.counts[0] = sqlite3_column_int64(st, 0);
+  sqlite3_reset(st);
+  return answer;
+}
 PageAnswer sqlCodeLookup() { return {sqlIds(world->sql.codeLookup), {}}; }
 PageAnswer sqlManualCodeList() { return {sqlIds(world->sql.manualCodeList), {}}; }
 PageAnswer sqlSortedPages() {
@@ -793,6 +896,7 @@ const ListCase kListCases[] = {
     {"binder_page_20", storeBinderPage20, sqlBinderPage20},
     {"access_page_20", storeAccessPage20, sqlAccessPage20},
     {"match_first_page", storeMatchPage, sqlMatchPage},
+    {"match_filter", storeMatchFilter, sqlMatchFilter},
     {"code_lookup", storeCodeLookup, sqlCodeLookup},
     {"manual_code_list", storeManualCodeList, sqlManualCodeList},
     {"binder_sorted_pages", storeSortedPages, sqlSortedPages},
@@ -882,6 +986,8 @@ BENCHMARK(BM_List<storeAccessPage20>)->Name("BM_access_page_20")->Unit(benchmark
 BENCHMARK(BM_List<sqlAccessPage20>)->Name("BM_Sql_access_page_20")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_List<storeMatchPage>)->Name("BM_match_first_page")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_List<sqlMatchPage>)->Name("BM_Sql_match_first_page")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<storeMatchFilter>)->Name("BM_match_filter")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<sqlMatchFilter>)->Name("BM_Sql_match_filter")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_List<storeCodeLookup>)->Name("BM_code_lookup")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_List<sqlCodeLookup>)->Name("BM_Sql_code_lookup")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_List<storeManualCodeList>)->Name("BM_manual_code_list")->Unit(benchmark::kMillisecond);
@@ -975,6 +1081,30 @@ int main(int argc, char** argv) {
     }
     w.matchFile = best;
   }
+  {
+    // Among the first 300 rent requests of flats with two options or more, the one whose
+    // conditions find the most files.
+    auto candidates = w.db->obxStore()
+                          .box<File>()
+                          .query(localdb::File_.tradeType.equals(6) & localdb::File_.propertyType.equals(50) &
+                                 localdb::File_.recycleBin.equals(false) & localdb::File_.draft.equals(false) &
+                                 localdb::File_.totalPrice.notNull())
+                          .build();
+    candidates.limit(300);
+    std::size_t most = 0;
+    Filters best;
+    for (const File& candidate : candidates.find()) {
+      if (!candidate.toggles || candidate.toggles->size() < 2) continue;
+      const auto info = candidate.info.target();
+      w.matchFilterFilters = matchFilterAround(candidate, info ? info->numberOfParking.value_or(0) : 0);
+      if (const std::size_t n = storeMatchFilter().ids.size(); best.empty() || n > most) {
+        most = n;
+        best = w.matchFilterFilters;
+      }
+    }
+    w.matchFilterFilters = best;
+    std::fprintf(stderr, "match filter: %zu files on the first page\n", most);
+  }
   fillSql(w);
   if (!sameListAnswers()) {
     std::fprintf(stderr, "the store and SQLite list differently\n");
@@ -1020,6 +1150,9 @@ int main(int argc, char** argv) {
   for (const ListCase& c : kListCases) {
     const double store = reporter.median(std::string("BM_") + c.name);
     const double sql = reporter.median(std::string("BM_Sql_") + c.name);
+    // The match query also against one plain pass over the files.
+    if (std::string(c.name) == "match_filter" && store > 0 && pass > 0)
+      std::printf("ratio %s %.2f\n", c.name, store / pass);
     if (store > 0 && sql > 0) std::printf("ratio %s_vs_sqlite %.2f\n", c.name, store / sql);
   }
   w.db.reset();

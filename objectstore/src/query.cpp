@@ -565,7 +565,8 @@ struct LinkFilter {
 };
 
 void collect(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<CNode>& condition,
-             const std::vector<CLink>& links, uint64_t stopAfter, std::vector<Match>& out);
+             const std::vector<CLink>& links, uint64_t stopAfter, std::vector<Match>& out,
+             uint64_t* exactCount = nullptr);
 
 std::vector<int64_t> matchIds(StoreImpl& s, MDB_txn* txn, EntityInfo& e,
                               const std::optional<CNode>& condition) {
@@ -591,47 +592,46 @@ struct Prepared {
   std::vector<DeferredCheck> deferred;
 };
 
+// A to-one link checked record by record: the candidates whose target exists and meets the
+// link's condition. Cheaper than finding every matching target when the candidates are few.
+void checkEachLink(MDB_txn* txn, EntityInfo& e, const CLink& link, Candidates& c) {
+  const uint32_t slot = link.sourceProperty->id.id - 1;
+  std::vector<int64_t> kept;
+  for (int64_t id : c.ids) {
+    MDB_val v;
+    if (!getRaw(txn, e, id, &v)) continue;
+    const int64_t target =
+        CheckedView(e, id, static_cast<const uint8_t*>(v.mv_data), v.mv_size).getLong(slot).value_or(0);
+    MDB_val t;
+    if (target == 0 || !getRaw(txn, *link.target, target, &t)) continue;
+    if (link.condition &&
+        !evaluate(*link.condition, CheckedView(*link.target, target, static_cast<const uint8_t*>(t.mv_data), t.mv_size)))
+      continue;
+    kept.push_back(id);
+  }
+  c.ids = std::move(kept);
+}
+
+// Summary candidates up to this many have their to-one links checked one by one.
+constexpr std::size_t kEachLinkCandidates = 2048;
+
 Prepared prepare(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<CNode>& condition,
                  const std::vector<CLink>& links, LookupCache* cache = nullptr,
                  const ModelProperty* order = nullptr, bool defer = false) {
   Prepared p;
   std::vector<int64_t> summaryIds;  // the summary's candidates, when it gave their order keys
-  for (const auto& link : links) {
-    std::vector<int64_t> targets = matchIds(s, txn, *link.target, link.condition);
-    if (link.kind == LinkSpec::Kind::ToMany) {
-      std::vector<int64_t> owners;
-      for (int64_t t : targets) {
-        auto o = relationOwners(s, link.relationId, t);
-        owners.insert(owners.end(), o.begin(), o.end());
-      }
-      sortUnique(owners);
-      p.candidates.intersect(std::move(owners));
-    } else {
-      const IndexInfo* ix = e.indexOf(link.sourceProperty->id.id);
-      if (ix && targets.size() <= 4096) {
-        std::vector<int64_t> sources;
-        for (int64_t t : targets) {
-          if (t != 0 || !ix->skipZero) indexLookup(txn, *ix, keyOfInt(t), sources);
-        }
-        sortUnique(sources);
-        p.candidates.intersect(std::move(sources));
-      }
-      p.filters.push_back(LinkFilter{link.sourceProperty->id.id - 1, std::move(targets)});
-    }
-    if (!p.candidates.all && p.candidates.ids.empty()) {
-      p.none = true;
-      return p;
-    }
-  }
   MDB_stat stat;
   check(mdb_stat(txn, e.dbi, &stat), "count records");
+  bool summaryExact = false;
+  bool fromSummary = false;
   if (condition && condition->source && e.summary) {
     // A binder's own group, filtered in memory: only the records that may match are read.
     std::vector<int64_t> ids;
     std::vector<SummarySortKey> keys;
     bool exact = false;
     if (summaryCandidates(s, e, *condition->source, ids, order ? order->id.id : 0, &keys, &exact)) {
-      p.exact = exact && links.empty();
+      summaryExact = exact;
+      fromSummary = true;
       if (!keys.empty()) summaryIds = ids;
       p.keys = std::move(keys);
       p.candidates.intersect(std::move(ids));
@@ -641,6 +641,43 @@ Prepared prepare(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<
       }
     }
   }
+  // Links: each matching target found, or, among the few candidates the summary gave, each
+  // candidate's own target read. The candidates stay exactly the matches only in the latter case.
+  bool linksExact = true;
+  for (const auto& link : links) {
+    if (link.kind == LinkSpec::Kind::ToOne && fromSummary && !p.candidates.all &&
+        p.candidates.ids.size() <= kEachLinkCandidates) {
+      checkEachLink(txn, e, link, p.candidates);
+    } else {
+      linksExact = false;
+      std::vector<int64_t> targets = matchIds(s, txn, *link.target, link.condition);
+      if (link.kind == LinkSpec::Kind::ToMany) {
+        std::vector<int64_t> owners;
+        for (int64_t t : targets) {
+          auto o = relationOwners(s, link.relationId, t);
+          owners.insert(owners.end(), o.begin(), o.end());
+        }
+        sortUnique(owners);
+        p.candidates.intersect(std::move(owners));
+      } else {
+        const IndexInfo* ix = e.indexOf(link.sourceProperty->id.id);
+        if (ix && targets.size() <= 4096) {
+          std::vector<int64_t> sources;
+          for (int64_t t : targets) {
+            if (t != 0 || !ix->skipZero) indexLookup(txn, *ix, keyOfInt(t), sources);
+          }
+          sortUnique(sources);
+          p.candidates.intersect(std::move(sources));
+        }
+        p.filters.push_back(LinkFilter{link.sourceProperty->id.id - 1, std::move(targets)});
+      }
+    }
+    if (!p.candidates.all && p.candidates.ids.empty()) {
+      p.none = true;
+      return p;
+    }
+  }
+  p.exact = summaryExact && linksExact;
   // Candidates that are exactly the matches leave the indexes nothing to narrow (nor entries
   // to check).
   if (condition && !p.exact) {
@@ -765,10 +802,16 @@ void scan(MDB_txn* txn, EntityInfo& e, bool all, const std::vector<int64_t>& ids
   }
 }
 
+// With `exactCount`, candidates known to be exactly the matches are only counted, unread.
 void collect(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<CNode>& condition,
-             const std::vector<CLink>& links, uint64_t stopAfter, std::vector<Match>& out) {
+             const std::vector<CLink>& links, uint64_t stopAfter, std::vector<Match>& out,
+             uint64_t* exactCount) {
   const Prepared p = prepare(s, txn, e, condition, links, nullptr, nullptr, true);
   if (p.none) return;
+  if (exactCount && p.exact && !p.candidates.all) {
+    *exactCount = p.candidates.ids.size();
+    return;
+  }
   // The entries of deferred keys are checked as their records are read; a candidate the
   // scan passes over names no record, and those after an early stop are checked apart.
   const std::vector<int64_t>& ids = p.candidates.ids;
@@ -1048,8 +1091,9 @@ uint64_t queryCount(StoreImpl& store, const CompiledQuery& query) {
     }
   }
   std::vector<Match> matches;
-  collect(store, txn, *query.entity, query.condition, query.links, 0, matches);
-  return matches.size();
+  uint64_t exact = 0;
+  collect(store, txn, *query.entity, query.condition, query.links, 0, matches, &exact);
+  return matches.empty() ? exact : matches.size();
 }
 
 std::vector<uint64_t> queryCountMany(StoreImpl& store,

@@ -273,3 +273,44 @@ TEST_F(SummaryTest, ValuesItCannotHoldLeaveTheCountsToTheRecords) {
     EXPECT_EQ(nulls[0] + nulls[1], 2u);
   }
 }
+
+TEST_F(SummaryTest, ALinkOverFewCandidatesAnswersAsTheRecordsDo) {
+  auto authors = store->box<Author>();
+  auto all = authors.getAll();
+  all[0].name = "a";
+  all[1].name = "b";
+  authors.putMany(all);
+  Author gone;
+  gone.name = "b";
+  authors.put(gone);
+  std::mt19937 rng(testSeed());
+  auto books = store->box<Book>();
+  std::vector<Book> made;
+  for (int i = 0; i < 400; ++i) {
+    Book b = randomBook(rng);
+    if (i % 7 == 0) b.author.setTargetId(gone.id);  // a target that will be removed
+    made.push_back(std::move(b));
+  }
+  books.putMany(made);
+  authors.remove(gone.id);
+
+  // The same query read from the summary and, inside a write, from the records.
+  for (const auto& c : cases()) {
+    SCOPED_TRACE(c.name);
+    auto builder = books.query(c.condition);
+    builder.order(B.price, objectstore::Order::Descending);
+    builder.link(B.author, Author_.name.equals("b"));
+    auto q = builder.build();
+    q.limit(20);
+    const auto page = q.findIds();
+    const auto count = q.count();
+    std::vector<int64_t> plainPage;
+    uint64_t plainCount = 0;
+    store->runInTransaction(TxMode::Write, [&] {
+      plainPage = q.findIds();
+      plainCount = q.count();
+    });
+    EXPECT_EQ(page, plainPage);
+    EXPECT_EQ(count, plainCount);
+  }
+}

@@ -11,6 +11,7 @@
 #include "app/file/details/file_details_page.h"
 #include "app/file/filter/filter_page.h"
 #include "app/file/list/view/file_list_view.h"
+#include "app/file/matchFilter/view/match_filter_page.h"
 #include "app/folvan/folvan_page.h"
 #include "app/login/login.h"
 #include "app/main/main_view.h"
@@ -74,6 +75,13 @@ QWidget* filter(const RouteMatch& match) {
   return new FilterPage(*repository, query && *query ? **query : QString());
 }
 
+QWidget* matchFilter(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const QString* query = std::get_if<QString>(&match.argument);
+  return new MatchFilterPage(*repository, query ? *query : QString());
+}
+
 QWidget* folvan(const RouteMatch& match) {
   repository::ApplicationRepository* repository = rootRepository();
   if (!repository) return placeholder(match);
@@ -127,7 +135,7 @@ const std::vector<Row>& rows() {
       {"/main/file/print", nullptr, "print", "fileId", RouteArg::text, placeholder},
       {"/main/device_list", nullptr, "device_list", "query", RouteArg::text, placeholder},
       {"/main/file_list/friend", nullptr, "friend", "query", RouteArg::text, placeholder},
-      {"/main/file_list/match_filter", nullptr, "match_filter", "query", RouteArg::textOrEmpty, placeholder},
+      {"/main/file_list/match_filter", nullptr, "match_filter", "query", RouteArg::textOrEmpty, matchFilter},
       {"/main/channel", nullptr, "channel", "", RouteArg::none, placeholder},
       {"/main/channel/settings", nullptr, "channel_settings", "", RouteArg::none, placeholder},
       {"/colleagues", nullptr, "colleagues", "", RouteArg::none, placeholder},

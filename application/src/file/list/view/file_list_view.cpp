@@ -33,6 +33,7 @@
 #include "app/common/widget/f_scaffold.h"
 #include "app/common/widget/f_tab_view.h"
 #include "app/file/list/view/file_list_body.h"
+#include "app/file/matchFilter/model/match_filter_open_model.h"
 #include "local_database/entities/file.h"
 #include "local_database/entities/form_toggle.h"
 #include "local_database/entities/user.h"
@@ -496,10 +497,9 @@ void FileListView::runAction() {
       bloc_->add(FileListLabelModeChangedEvent{!state.isLabelMode});
       return;
     case FileListPageType::match: {
-      nlohmann::ordered_json filters = nlohmann::ordered_json::array();
-      for (const auto& filter : state.filters) filters.push_back(filter.toJson());
-      const nlohmann::ordered_json query{{"file_id", state.matchFile ? state.matchFile->file()->id : 0},
-                                         {"filters", std::move(filters)}};
+      MatchFilterOpenModel open;
+      open.fileId = state.matchFile ? state.matchFile->file()->id : 0;
+      open.filters = state.filters;
       QPointer<FileListBloc> bloc = bloc_.get();
       pageResultCallback() = [bloc](const QVariant& result) {
         if (!bloc) return;
@@ -508,7 +508,7 @@ void FileListView::runAction() {
         else if (result.canConvert<std::vector<localdb::FilterModel>>())
           bloc->add(FileListMatchFilterEvent{result.value<std::vector<localdb::FilterModel>>(), false});
       };
-      Utility::pushPage(this, QStringLiteral("match_filter"), {{QStringLiteral("query"), qs(query.dump())}},
+      Utility::pushPage(this, QStringLiteral("match_filter"), {{QStringLiteral("query"), open.toJsonText()}},
                         [](const QVariant&) { pageResultCallback() = nullptr; });
       return;
     }
