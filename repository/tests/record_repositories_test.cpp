@@ -18,6 +18,7 @@
 #include "repository/district_repository.h"
 #include "repository/file_note_repository.h"
 #include "repository/hashtag_repository.h"
+#include "repository/initial_repository.h"
 #include "repository/note_repository.h"
 #include "repository/task_repository.h"
 #include "repository_test_bed.h"
