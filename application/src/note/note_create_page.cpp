@@ -12,6 +12,7 @@
 #include "app/common/dialog/common_dialogs.h"
 #include "app/common/dialog/f_date_picker.h"
 #include "app/common/dialog/f_time_picker.h"
+#include "app/common/widget/p_time_picker.h"
 #include "app/common/util/hex_color.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
@@ -176,6 +177,8 @@ QWidget* NoteEditorFrame::colorRow(const QColor& chosen, std::function<void(cons
 
 NoteCreatePage::NoteCreatePage(repository::ApplicationRepository& repository, const QString& query, QWidget* parent)
     : QWidget(parent), bloc_(makeBloc<NoteCreateBloc>(repository)) {
+  setObjectName(QStringLiteral("page_note_create"));
+  setLayoutDirection(Qt::RightToLeft);
   frame_ = new NoteEditorFrame(QStringLiteral("یادداشت جدید"), QStringLiteral("notebook"), this);
   bloc_->subscribe(this, [this](const NoteCreateState& state) { render(state); });
   bloc_->add(NoteCreateInitialEvent{query});
@@ -285,6 +288,8 @@ void NoteCreatePage::build(const NoteCreateState& state) {
 
 TaskCreatePage::TaskCreatePage(repository::ApplicationRepository& repository, const QString& query, QWidget* parent)
     : QWidget(parent), bloc_(makeBloc<TaskCreateBloc>(repository)) {
+  setObjectName(QStringLiteral("page_task_create"));
+  setLayoutDirection(Qt::RightToLeft);
   frame_ = new NoteEditorFrame(QStringLiteral("وظیفه جدید"), QStringLiteral("notebook-check-outline"), this);
   bloc_->subscribe(this, [this](const TaskCreateState& state) { render(state); });
   bloc_->add(TaskCreateInitialEvent{query});

@@ -232,6 +232,8 @@ class NoteSideTab : public QWidget {
 
 NotePage::NotePage(repository::ApplicationRepository& repository, QWidget* parent)
     : QWidget(parent), repository_(repository), bloc_(makeBloc<NoteBloc>(repository)) {
+  setObjectName(QStringLiteral("page_notes"));
+  setLayoutDirection(Qt::RightToLeft);
   area_ = new QWidget;
   area_->setAttribute(Qt::WA_TranslucentBackground);
   ScaffoldBody::Options options;

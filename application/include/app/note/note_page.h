@@ -7,7 +7,7 @@
 #include "app/common/common_export.h"
 #include "app/note/bloc/note_bloc.h"
 
-class QMenu;
+#include <QMenu>
 class QScrollArea;
 class QVBoxLayout;
 

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include <nlohmann/json.hpp>
+
 #include "broadcast/event_bus.h"
 #include "repository/account_repository.h"
 #include "repository/application_repository.h"
