@@ -42,6 +42,7 @@ class NotePageWorld : public mainshelves::SignedInScreen {
     ASSERT_TRUE(repotest::await(app->initialRepository().getTasks(1)).succeeded());
     app::ModalRoute::animate = false;
     app::FScaffold::animate = false;
+    NotePage::animate = false;
   }
   void TearDown() override {
     for (QMenu* menu : window->findChildren<QMenu*>())
@@ -56,6 +57,7 @@ class NotePageWorld : public mainshelves::SignedInScreen {
     app::pageResultCallback() = nullptr;
     app::ModalRoute::animate = true;
     app::FScaffold::animate = true;
+    NotePage::animate = true;
     SignedInScreen::TearDown();
   }
   void openPage(int width, int height = 800) {

@@ -29,14 +29,14 @@ namespace app {
 
 namespace {
 
-constexpr int kEditorWidth = 700;
+constexpr int kNoteEditorWidth = 700;
 
-QString fieldStyle(const char* type) {
+QString noteFieldStyle(const char* type) {
   return QStringLiteral("%1{background:transparent;border:none;color:%2;font-size:22px}")
       .arg(QLatin1String(type), FColors::primaryTextColor.name());
 }
 
-FButton* editorButton(const QString& text, const char* name, std::function<void()> tap, QWidget* parent) {
+FButton* noteEditorButton(const QString& text, const char* name, std::function<void()> tap, QWidget* parent) {
   auto* button = new FButton(text, parent);
   button->setObjectName(QLatin1String(name));
   button->setBoxSize(0, 55);
@@ -45,7 +45,7 @@ FButton* editorButton(const QString& text, const char* name, std::function<void(
   return button;
 }
 
-void popEditor(QWidget* page) {
+void popNoteEditor(QWidget* page) {
   if (Router* router = Router::of(page); router && router->canPop()) router->pop();
 }
 
@@ -65,7 +65,7 @@ NoteEditorFrame::NoteEditorFrame(QString title, QString icon, QWidget* parent) :
   auto* centre = new QHBoxLayout(outer);
   centre->setContentsMargins(0, 15, 0, 15);
   content_ = new QWidget(outer);
-  content_->setMaximumWidth(kEditorWidth);
+  content_->setMaximumWidth(kNoteEditorWidth);
   column_ = new QVBoxLayout(content_);
   column_->setContentsMargins(10, 0, 10, 0);
   column_->setSpacing(10);
@@ -98,7 +98,7 @@ QLineEdit* NoteEditorFrame::titleField(const QString& hint, QWidget* parent) {
   auto* field = new QLineEdit(parent);
   field->setPlaceholderText(hint);
   field->setAlignment(Qt::AlignCenter);
-  field->setStyleSheet(fieldStyle("QLineEdit"));
+  field->setStyleSheet(noteFieldStyle("QLineEdit"));
   return field;
 }
 
@@ -106,7 +106,7 @@ QPlainTextEdit* NoteEditorFrame::bodyField(const QString& hint, QWidget* parent)
   auto* field = new QPlainTextEdit(parent);
   field->setPlaceholderText(hint);
   field->setLayoutDirection(Qt::RightToLeft);
-  field->setStyleSheet(fieldStyle("QPlainTextEdit"));
+  field->setStyleSheet(noteFieldStyle("QPlainTextEdit"));
   const int line = field->fontMetrics().lineSpacing();
   field->setMinimumHeight(line * 7 + 12);
   field->setMaximumHeight(line * 20 + 12);
@@ -208,7 +208,7 @@ void NoteCreatePage::render(const NoteCreateState& state) {
       break;
     }
     case NoteCreateStatus::close:
-      popEditor(this);
+      popNoteEditor(this);
       break;
   }
 }
@@ -271,15 +271,15 @@ void NoteCreatePage::build(const NoteCreateState& state) {
   auto* row = new QHBoxLayout(moments);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(10);
-  row->addWidget(editorButton(calendar::DateUtil::getDate(state.date), dateName,
+  row->addWidget(noteEditorButton(calendar::DateUtil::getDate(state.date), dateName,
                               [bloc] { bloc->add(NoteCreateDateSelectEvent{}); }, moments),
                  1);
-  row->addWidget(editorButton(calendar::DateUtil::getTime(state.date), timeName,
+  row->addWidget(noteEditorButton(calendar::DateUtil::getTime(state.date), timeName,
                               [bloc] { bloc->add(NoteCreateTimeSelectEvent{}); }, moments),
                  1);
   column->addWidget(moments);
 
-  column->addWidget(editorButton(QStringLiteral("ثبت"), submitName, [bloc] { bloc->add(NoteCreateSubmitEvent{}); },
+  column->addWidget(noteEditorButton(QStringLiteral("ثبت"), submitName, [bloc] { bloc->add(NoteCreateSubmitEvent{}); },
                                  form_));
   frame_->column()->addWidget(form_);
 }
@@ -307,7 +307,7 @@ void TaskCreatePage::render(const TaskCreateState& state) {
       chooseAgents(state);
       break;
     case TaskCreateStatus::close:
-      popEditor(this);
+      popNoteEditor(this);
       break;
   }
 }
@@ -404,9 +404,9 @@ void TaskCreatePage::build(const TaskCreateState& state) {
   column->addWidget(chipScroll);
 
   if (state.canEdit()) {
-    column->addWidget(editorButton(QStringLiteral("انتخاب مشاور"), assignName,
+    column->addWidget(noteEditorButton(QStringLiteral("انتخاب مشاور"), assignName,
                                    [bloc] { bloc->add(TaskCreateAssignEvent{}); }, form_));
-    column->addWidget(editorButton(QStringLiteral("ثبت"), submitName,
+    column->addWidget(noteEditorButton(QStringLiteral("ثبت"), submitName,
                                    [bloc] { bloc->add(TaskCreateSubmitEvent{}); }, form_));
   }
   frame_->column()->addWidget(form_);

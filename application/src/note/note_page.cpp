@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QContextMenuEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -230,6 +231,8 @@ class NoteSideTab : public QWidget {
   bool selected_ = false;
 };
 
+bool NotePage::animate = true;
+
 NotePage::NotePage(repository::ApplicationRepository& repository, QWidget* parent)
     : QWidget(parent), repository_(repository), bloc_(makeBloc<NoteBloc>(repository)) {
   setObjectName(QStringLiteral("page_notes"));
@@ -438,6 +441,23 @@ void NotePage::renderCards(const NoteState& state) {
   }
   if (auto* column = qobject_cast<QVBoxLayout*>(layout)) column->addStretch();
   listColumn_->insertWidget(1, cards_, 1);
+  // A new tab or view fades in; patches of the same list show at once.
+  const bool swapped = shownViewType_ >= 0 && (state.pageType != shownPageType_ ||
+                                               state.pageType2 != shownPageType2_ || state.viewType != shownViewType_);
+  shownViewType_ = state.viewType;
+  if (swapped && animate) {
+    auto* effect = new QGraphicsOpacityEffect(cards_);
+    cards_->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", cards_);
+    fade->setDuration(kSwapMs);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    QPointer<QWidget> shown = cards_;
+    connect(fade, &QPropertyAnimation::finished, cards_, [shown] {
+      if (shown) shown->setGraphicsEffect(nullptr);
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+  }
 }
 
 void NotePage::relayout() {

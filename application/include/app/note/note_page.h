@@ -55,6 +55,10 @@ class FOLVAN_APP_EXPORT NotePage : public QWidget {
   void askDone(std::int64_t id);
   void openTaskMenu(std::int64_t id, QWidget* anchor);
 
+  // Off for tests and pictures: a new tab's or view's list shows at once instead of fading in.
+  static bool animate;
+  static constexpr int kSwapMs = 200;
+
   static constexpr const char* newNoteName = "noteNewNote";
   static constexpr const char* newTaskName = "noteNewTask";
   static constexpr const char* fabName = "noteFab";
@@ -93,6 +97,7 @@ class FOLVAN_APP_EXPORT NotePage : public QWidget {
   QPointer<QMenu> menu_;
   int shownPageType_ = -1;
   int shownPageType2_ = -1;
+  int shownViewType_ = -1;
   bool shownWide_ = false;
 };
 

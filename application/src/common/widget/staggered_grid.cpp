@@ -9,12 +9,12 @@ namespace app {
 
 namespace {
 
-bool rightToLeft(const QLayout* layout) {
+bool gridRightToLeft(const QLayout* layout) {
   const QWidget* parent = layout->parentWidget();
   return parent ? parent->layoutDirection() == Qt::RightToLeft : true;
 }
 
-int itemHeight(QLayoutItem* item, int width) {
+int gridItemHeight(QLayoutItem* item, int width) {
   return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
 }
 
@@ -58,11 +58,11 @@ void StaggeredGridLayout::setGeometry(const QRect& rect) {
 int StaggeredGridLayout::arrange(const QRect& rect, bool apply) const {
   const int columnWidth = std::max(1, (rect.width() - (_columns - 1) * _gap) / _columns);
   std::vector<int> heights(std::size_t(_columns), 0);
-  const bool rtl = rightToLeft(this);
+  const bool rtl = gridRightToLeft(this);
   for (QLayoutItem* item : _items) {
     const auto shortest = std::min_element(heights.begin(), heights.end());
     const int column = int(shortest - heights.begin());
-    const int h = itemHeight(item, columnWidth);
+    const int h = gridItemHeight(item, columnWidth);
     const int offset = column * (columnWidth + _gap);
     const int x = rtl ? rect.right() + 1 - offset - columnWidth : rect.x() + offset;
     const int y = rect.y() + *shortest + (*shortest > 0 ? _gap : 0);
@@ -101,7 +101,7 @@ void ColumnChipGridLayout::setGeometry(const QRect& rect) {
 QSize ColumnChipGridLayout::arrange(const QRect& rect, bool apply) const {
   int rowHeight = 0;
   for (QLayoutItem* item : _items) rowHeight = std::max(rowHeight, item->sizeHint().height());
-  const bool rtl = rightToLeft(this);
+  const bool rtl = gridRightToLeft(this);
   int used = 0;
   for (int start = 0; start < _items.size(); start += _rows) {
     int columnWidth = 0;

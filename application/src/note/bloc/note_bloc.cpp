@@ -19,7 +19,7 @@ namespace {
 std::atomic<int> noteBlocInstances{0};
 
 // The reminder lies in the current local day, its last second included.
-bool remindsToday(const localdb::Note& note) {
+bool noteRemindsToday(const localdb::Note& note) {
   const QDate today = QDate::currentDate();
   const std::int64_t start = QDateTime(today, QTime(0, 0, 0)).toMSecsSinceEpoch();
   const std::int64_t end = QDateTime(today, QTime(23, 59, 59)).toMSecsSinceEpoch();
@@ -27,7 +27,7 @@ bool remindsToday(const localdb::Note& note) {
   return alarm >= start && alarm <= end;
 }
 
-std::string textOf(const broadcast::EventBus::Json& payload, const char* key) {
+std::string notePayloadText(const broadcast::EventBus::Json& payload, const char* key) {
   if (!payload.is_object()) return {};
   const auto it = payload.find(key);
   return it != payload.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -93,10 +93,10 @@ void NoteBloc::onInitial() {
     broadcast::EventBus& bus = repository_.bus();
     bus.registerHandler(
         "task_notify", registrant_,
-        [this](const broadcast::EventBus::Json& p) { handleTaskEvents(textOf(p, "type"), textOf(p, "id")); }, this);
+        [this](const broadcast::EventBus::Json& p) { handleTaskEvents(notePayloadText(p, "type"), notePayloadText(p, "id")); }, this);
     bus.registerHandler(
         "note_notify", registrant_,
-        [this](const broadcast::EventBus::Json& p) { handleNoteEvents(textOf(p, "type"), textOf(p, "id")); }, this);
+        [this](const broadcast::EventBus::Json& p) { handleNoteEvents(notePayloadText(p, "type"), notePayloadText(p, "id")); }, this);
   }
   next.status = NoteStatus::normal;
   next.page = 1;
@@ -139,7 +139,7 @@ void NoteBloc::onSave(const NoteSaveEvent& event) {
   NoteState next = state();
   if (event.note) {
     if (!event.id) {
-      if (next.pageType2 != 0 || remindsToday(*event.note)) next.notes.insert(next.notes.begin(), *event.note);
+      if (next.pageType2 != 0 || noteRemindsToday(*event.note)) next.notes.insert(next.notes.begin(), *event.note);
     } else if (const int at = next.noteIndex(*event.id); at >= 0) {
       next.notes[at] = *event.note;
     }

@@ -17,14 +17,14 @@ namespace app {
 
 namespace {
 
-int descriptionHeight(const QString& text) {
+int taskDescriptionHeight(const QString& text) {
   QFont font = QFont();
   font.setPixelSize(18);
   const QFontMetrics metrics(font);
   return metrics.boundingRect(QRect(0, 0, 500, 100000), Qt::AlignHCenter | Qt::TextWordWrap, text).height();
 }
 
-QWidget* userRow(const localdb::User& user, QWidget* parent) {
+QWidget* taskUserRow(const localdb::User& user, QWidget* parent) {
   auto* row = new QWidget(parent);
   row->setFixedHeight(65);
   auto* layout = new QHBoxLayout(row);
@@ -45,7 +45,7 @@ QWidget* userRow(const localdb::User& user, QWidget* parent) {
 
 int TaskAssignDialog::contentHeight(int users, const std::optional<QString>& description, int windowHeight) {
   int height = 65 * users;
-  if (description) height += descriptionHeight(*description) + 80;
+  if (description) height += taskDescriptionHeight(*description) + 80;
   return std::min(height, int(windowHeight * 0.6));
 }
 
@@ -70,7 +70,7 @@ QPointer<ModalRoute> TaskAssignDialog::show(QWidget* context) const {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    for (const auto& user : users) column->addWidget(userRow(user, content));
+    for (const auto& user : users) column->addWidget(taskUserRow(user, content));
     if (description) {
       column->addSpacing(15);
       auto* heading = textLabel(QStringLiteral("توضیحات"), 22, FColors::primaryTextColor, content);

@@ -19,13 +19,13 @@ std::optional<OpenJson> parseOpenModel(const QString& text) {
   return json;
 }
 
-std::optional<std::int64_t> integerAt(const OpenJson& json, const char* key) {
+std::optional<std::int64_t> openModelInteger(const OpenJson& json, const char* key) {
   const auto it = json.find(key);
   if (it == json.end() || !it->is_number_integer()) return std::nullopt;
   return it->get<std::int64_t>();
 }
 
-std::optional<QString> textAt(const OpenJson& json, const char* key) {
+std::optional<QString> openModelText(const OpenJson& json, const char* key) {
   const auto it = json.find(key);
   if (it == json.end() || !it->is_string()) return std::nullopt;
   return QString::fromStdString(it->get<std::string>());
@@ -47,12 +47,12 @@ std::optional<NoteCreateOpenModel> NoteCreateOpenModel::fromJsonText(const QStri
   const auto json = parseOpenModel(text);
   if (!json) return std::nullopt;
   NoteCreateOpenModel model;
-  model.color = textAt(*json, "color");
+  model.color = openModelText(*json, "color");
   if (!model.color) return std::nullopt;
-  model.noteId = integerAt(*json, "note_id");
-  model.date = integerAt(*json, "date");
-  model.title = textAt(*json, "title");
-  model.body = textAt(*json, "body");
+  model.noteId = openModelInteger(*json, "note_id");
+  model.date = openModelInteger(*json, "date");
+  model.title = openModelText(*json, "title");
+  model.body = openModelText(*json, "body");
   return model;
 }
 
@@ -65,7 +65,7 @@ QString TaskCreateOpenModel::toJsonText() const {
 TaskCreateOpenModel TaskCreateOpenModel::fromJsonText(const QString& text) {
   const auto json = parseOpenModel(text);
   if (!json) return {};
-  return TaskCreateOpenModel{integerAt(*json, "note_id")};
+  return TaskCreateOpenModel{openModelInteger(*json, "note_id")};
 }
 
 }  // namespace app

@@ -37,7 +37,7 @@ const std::array<NoteVariant, 11>& noteVariants() {
   return table;
 }
 
-bool sameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+bool noteSameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
 }  // namespace
 
@@ -53,7 +53,7 @@ QString getColor(const std::optional<QString>& stored) {
       {"#fff9c4", "#fff59d", "#fff8b9"},
   }};
   for (const auto& row : older)
-    if (sameText(color, row[0]) || sameText(color, row[1])) return QLatin1String(row[2]);
+    if (noteSameText(color, row[0]) || noteSameText(color, row[1])) return QLatin1String(row[2]);
   return color;
 }
 
@@ -64,7 +64,7 @@ QString getColor(const std::optional<std::string>& stored) {
 QColor getBackColor(const QString& color) {
   for (const NoteVariant& v : noteVariants()) {
     // The variant of the palette not shown stands for the same number in the shown one.
-    if (sameText(color, FColors::nightMode ? v.day : v.night)) return *v.palette;
+    if (noteSameText(color, FColors::nightMode ? v.day : v.night)) return *v.palette;
   }
   if (const auto parsed = HexColor::fromHex(color)) return *parsed;
   return FColors::noteColor7;
@@ -72,7 +72,7 @@ QColor getBackColor(const QString& color) {
 
 QColor getTitleColor(const QString& color) {
   for (const NoteVariant& v : noteVariants()) {
-    if (sameText(color, v.day) || sameText(color, v.night))
+    if (noteSameText(color, v.day) || noteSameText(color, v.night))
       return QColor(QLatin1String(FColors::nightMode ? v.day : v.night));
   }
   return Qt::white;
