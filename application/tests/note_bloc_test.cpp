@@ -57,6 +57,8 @@ class NoteWorld : public mainshelves::SignedInScreen {
     ASSERT_TRUE(repotest::await(app->initialRepository().getNotes(1)).succeeded());
     ASSERT_TRUE(repotest::await(app->initialRepository().getTasks(1)).succeeded());
     app::pageResultCallback() = nullptr;
+    app::FColors::nightMode = false;
+    app::FColors::setColors();
   }
   void TearDown() override {
     app::pageResultCallback() = nullptr;
@@ -303,9 +305,11 @@ TEST_F(NoteWorld, TheNoteEditorTakesTopicsColoursAndMomentsAndSavesOnce) {
   editors.push_back(app::makeBloc<app::NoteCreateBloc>(*app));
   app::NoteCreateBloc& bloc = *editors.back();
   const std::int64_t written = todayAt(10, 30, 0);
-  bloc.add(app::NoteCreateInitialEvent{app::NoteCreateOpenModel{std::nullopt, std::nullopt, written}.toJsonText()});
+  app::NoteCreateOpenModel model;
+  model.date = written;
+  bloc.add(app::NoteCreateInitialEvent{model.toJsonText()});
   ASSERT_EQ(bloc.state().status, app::NoteCreateStatus::normal);
-  EXPECT_EQ(bloc.state().color, app::FColors::noteColor7);
+  EXPECT_EQ(bloc.state().color.rgba(), app::FColors::noteColor7.rgba());
   EXPECT_FALSE(bloc.state().noteId);
 
   bloc.state().titleController->text = QStringLiteral("دستی");
@@ -313,7 +317,7 @@ TEST_F(NoteWorld, TheNoteEditorTakesTopicsColoursAndMomentsAndSavesOnce) {
   bloc.add(app::NoteCreateTopicSelectEvent{3, QStringLiteral("پیگیری")});
   EXPECT_EQ(bloc.state().titleController->text, QStringLiteral("پیگیری"));
   EXPECT_EQ(bloc.state().bodyController->text, QStringLiteral("متن"));
-  EXPECT_EQ(bloc.state().color, app::FColors::noteColor8);
+  EXPECT_EQ(bloc.state().color.rgba(), app::FColors::noteColor8.rgba());
   bloc.add(app::NoteCreateColorChangedEvent{app::FColors::noteColor3});
   EXPECT_EQ(bloc.state().topic, 3) << "the topic stays chosen";
 
@@ -332,7 +336,7 @@ TEST_F(NoteWorld, TheNoteEditorTakesTopicsColoursAndMomentsAndSavesOnce) {
   ASSERT_TRUE(repotest::waitFor([&] { return bloc.runningHandlers() == 0; }));
   EXPECT_EQ(bloc.state().status, app::NoteCreateStatus::normal);
   EXPECT_EQ(bloc.state().titleController->text, QStringLiteral("پیگیری"));
-  EXPECT_EQ(bloc.state().color, app::FColors::noteColor3);
+  EXPECT_EQ(bloc.state().color.rgba(), app::FColors::noteColor3.rgba());
 
   // Without a result slot the page stays, and the second save edits what the first created.
   clearRequests();
@@ -370,7 +374,7 @@ TEST_F(NoteWorld, TheTaskEditorChoosesAgentsAndSendsTheRemainingOnes) {
   app::TaskCreateBloc& fresh = *tasks.back();
   fresh.add(app::TaskCreateInitialEvent{QStringLiteral("{}")});
   ASSERT_EQ(fresh.state().status, app::TaskCreateStatus::normal);
-  EXPECT_EQ(fresh.state().color, app::FColors::noteColor7);
+  EXPECT_EQ(fresh.state().color.rgba(), app::FColors::noteColor7.rgba());
   EXPECT_TRUE(fresh.state().assignedTo.empty());
   EXPECT_FALSE(fresh.state().agents.empty());
   EXPECT_TRUE(fresh.state().canEdit());

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QMenu>
+#include <QPainter>
 #include <QTest>
 
 #include "app/common/dialog/bottom_sheets.h"
@@ -14,6 +15,7 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/widget/f_button.h"
+#include "app/common/widget/f_network_image.h"
 #include "app/common/widget/f_scaffold.h"
 #include "app/note/dialog/task_assign_dialog.h"
 #include "app/note/model/note_open_models.h"
@@ -183,9 +185,22 @@ class NoteShots : public NotePageWorld, public ::testing::WithParamInterface<boo
   static QString dir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
   void save(const QString& name) {
     QTest::qWait(80);
+    // Pictures that are still loading show as spinners: wait for them (a picture never loaded
+    // shows as it is).
+    repotest::waitFor([&] {
+      for (auto* image : window->findChildren<app::FNetworkImage*>())
+        if (image->isVisible() && image->status() == app::FNetworkImage::Status::loading) return false;
+      return true;
+    }, 3000);
     const QString path =
         dir() + QStringLiteral("/note_%1_%2.png").arg(name, GetParam() ? QStringLiteral("night") : QStringLiteral("day"));
-    EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+    QPixmap picture = window->grab();
+    // The task menu is a window of its own: drawn over the page where it stands.
+    if (page && page->taskMenu() && page->taskMenu()->isVisible()) {
+      QPainter painter(&picture);
+      painter.drawPixmap(window->mapFromGlobal(page->taskMenu()->pos()), page->taskMenu()->grab());
+    }
+    EXPECT_TRUE(picture.save(path)) << path.toStdString();
   }
   void closeModals() {
     for (auto* route : window->findChildren<app::ModalRoute*>()) route->close();

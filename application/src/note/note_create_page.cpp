@@ -58,10 +58,9 @@ NoteEditorFrame::NoteEditorFrame(QString title, QString icon, QWidget* parent) :
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent}"));
   scroll_->viewport()->setAutoFillBackground(false);
   auto* outer = new QWidget;
-  outer->setAttribute(Qt::WA_TranslucentBackground);
+  outer->setAutoFillBackground(false);
   auto* centre = new QHBoxLayout(outer);
   centre->setContentsMargins(0, 15, 0, 15);
   content_ = new QWidget(outer);
@@ -73,6 +72,8 @@ NoteEditorFrame::NoteEditorFrame(QString title, QString icon, QWidget* parent) :
   centre->addWidget(content_, 1);
   centre->addStretch();
   scroll_->setWidget(outer);
+  // The scroll area makes its widget paint a background; the page's colour shows through.
+  outer->setAutoFillBackground(false);
 
   ScaffoldBody::Options options;
   options.title = std::move(title);
@@ -220,7 +221,7 @@ void NoteCreatePage::build(const NoteCreateState& state) {
   frame_->setPageColor(state.status == NoteCreateStatus::open ? QColor(Qt::white) : state.color);
   if (form_) form_->deleteLater();
   form_ = new QWidget;
-  form_->setAttribute(Qt::WA_TranslucentBackground);
+  form_->setAutoFillBackground(false);
   auto* column = new QVBoxLayout(form_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
@@ -340,7 +341,7 @@ void TaskCreatePage::build(const TaskCreateState& state) {
   frame_->setPageColor(state.status == TaskCreateStatus::open ? QColor(Qt::white) : state.color);
   if (form_) form_->deleteLater();
   form_ = new QWidget;
-  form_->setAttribute(Qt::WA_TranslucentBackground);
+  form_->setAutoFillBackground(false);
   auto* column = new QVBoxLayout(form_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
@@ -374,10 +375,9 @@ void TaskCreatePage::build(const TaskCreateState& state) {
   chipScroll->setFixedHeight(120);
   chipScroll->setFrameShape(QFrame::NoFrame);
   chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  chipScroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent}"));
   chipScroll->viewport()->setAutoFillBackground(false);
   auto* chips = new QWidget;
-  chips->setAttribute(Qt::WA_TranslucentBackground);
+  chips->setAutoFillBackground(false);
   auto* grid = new ColumnChipGridLayout(3, 3, chips);
   for (const auto& user : state.assignedTo) {
     auto* chip = new QWidget(chips);
@@ -400,6 +400,8 @@ void TaskCreatePage::build(const TaskCreateState& state) {
     grid->addWidget(chip);
   }
   chipScroll->setWidget(chips);
+  // The scroll area makes its widget paint a background; the page's colour shows through.
+  chips->setAutoFillBackground(false);
   chips->resize(grid->sizeHint());
   column->addWidget(chipScroll);
 

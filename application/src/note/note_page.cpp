@@ -238,7 +238,7 @@ NotePage::NotePage(repository::ApplicationRepository& repository, QWidget* paren
   setObjectName(QStringLiteral("page_notes"));
   setLayoutDirection(Qt::RightToLeft);
   area_ = new QWidget;
-  area_->setAttribute(Qt::WA_TranslucentBackground);
+  area_->setAutoFillBackground(false);
   ScaffoldBody::Options options;
   options.title = QStringLiteral("یادداشت ها");
   options.pageIcon = QStringLiteral("note-text");
@@ -288,7 +288,7 @@ NotePage::NotePage(repository::ApplicationRepository& repository, QWidget* paren
   viewSwitch_->setTapAction([bloc] { bloc->add(NoteViewTypeEvent{}); });
 
   narrowHeader_ = new QWidget;
-  narrowHeader_->setAttribute(Qt::WA_TranslucentBackground);
+  narrowHeader_->setAutoFillBackground(false);
   auto* header = new QVBoxLayout(narrowHeader_);
   header->setContentsMargins(0, 5, 0, 0);
   header->setSpacing(5);
@@ -308,15 +308,16 @@ NotePage::NotePage(repository::ApplicationRepository& repository, QWidget* paren
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent}"));
   scroll_->viewport()->setAutoFillBackground(false);
   listHolder_ = new QWidget;
-  listHolder_->setAttribute(Qt::WA_TranslucentBackground);
+  listHolder_->setAutoFillBackground(false);
   listColumn_ = new QVBoxLayout(listHolder_);
   listColumn_->setContentsMargins(0, 0, 0, 80);
   listColumn_->setSpacing(5);
   listColumn_->addWidget(narrowHeader_);
   scroll_->setWidget(listHolder_);
+  // The scroll area makes its widget paint a background; the page's colour shows through.
+  listHolder_->setAutoFillBackground(false);
 
   newNote_ = new FButton(QStringLiteral("یادداشت جدید"), area_);
   newNote_->setObjectName(QLatin1String(newNoteName));
@@ -423,7 +424,7 @@ void NotePage::renderCards(const NoteState& state) {
   }
   cards_ = new QWidget;
   cards_->setObjectName(QStringLiteral("noteCards"));
-  cards_->setAttribute(Qt::WA_TranslucentBackground);
+  cards_->setAutoFillBackground(false);
   const bool grid = isWide() && state.viewType == 1;
   QLayout* layout = nullptr;
   if (grid) {

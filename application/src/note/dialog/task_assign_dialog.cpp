@@ -34,8 +34,12 @@ QWidget* taskUserRow(const localdb::User& user, QWidget* parent) {
   auto* column = new QVBoxLayout;
   column->setSpacing(0);
   column->addStretch();
-  column->addWidget(textLabel(QString::fromStdString(user.fullName.value_or("")), 20, FColors::primaryTextColor, row));
-  column->addWidget(textLabel(QString::fromStdString(user.mobile.value_or("")), 16, FColors::secondaryTextColor, row));
+  auto* name = textLabel(QString::fromStdString(user.fullName.value_or("")), 20, FColors::primaryTextColor, row);
+  auto* mobile = textLabel(QString::fromStdString(user.mobile.value_or("")), 16, FColors::secondaryTextColor, row);
+  // A number alone would lean left by its own direction.
+  for (QLabel* label : {name, mobile}) label->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
+  column->addWidget(name);
+  column->addWidget(mobile);
   column->addStretch();
   layout->addLayout(column, 1);
   return row;
@@ -64,9 +68,9 @@ QPointer<ModalRoute> TaskAssignDialog::show(QWidget* context) const {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent}"));
+    scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
+    content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -84,6 +88,8 @@ QPointer<ModalRoute> TaskAssignDialog::show(QWidget* context) const {
     }
     column->addStretch();
     scroll->setWidget(content);
+    // The scroll area makes its widget paint a background; the page's colour shows through.
+    content->setAutoFillBackground(false);
     const QWidget* window = context ? context->window() : nullptr;
     scroll->setFixedHeight(contentHeight(int(users.size()), description, window ? window->height() : 800));
     return scroll;
