@@ -2,10 +2,14 @@
 // written and saved heads today's notes, the counts and the main screen's badge follow; a task
 // created there is completed and a done one deleted.
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include "app/app/router.h"
+#include "app/app/window_manager_taskbar.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/dialog/common_dialogs.h"
 #include "app/main/main_bloc.h"
@@ -17,6 +21,16 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Key events carrying each character (QTest::keyClicks knows ASCII only).
+void typeInto(QWidget* target, const QString& text) {
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(target, &release);
+  }
+}
 
 app::NotePage* notesPage(e2e::E2eApp& app) {
   app::NotePage* page = nullptr;
@@ -37,6 +51,10 @@ TEST(NotesE2e, FromTheMainScreenANewNoteHeadsTodaysNotesAndATaskIsCompletedAndDe
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(app.waitFor([&] { return main->bloc().state().noteCount.has_value(); }));
   const std::int64_t badge = *main->bloc().state().noteCount;
+  // A manager without a place of business may have been sent to his profile first.
+  app::Router* desktop = app::WindowManagerTaskbar::instance().desktop()->router();
+  app.waitFor([&] { return desktop->location().startsWith(QStringLiteral("/profile")); }, 1500);
+  while (desktop->depth() > 1 && !desktop->location().startsWith(QStringLiteral("/main"))) desktop->pop();
 
   ASSERT_TRUE(app.click(QStringLiteral("mainBarSlot_3")));
   app::NotePage* page = notesPage(app);
@@ -48,10 +66,10 @@ TEST(NotesE2e, FromTheMainScreenANewNoteHeadsTodaysNotesAndATaskIsCompletedAndDe
   if (!app.click(QString::fromLatin1(app::NotePage::newNoteName))) ASSERT_TRUE(app.click(QString::fromLatin1(app::NotePage::fabName)));
   QLineEdit* title = nullptr;
   ASSERT_TRUE(app.waitFor([&] { return (title = app.find<QLineEdit>(QString::fromLatin1(app::NoteCreatePage::titleName))); }));
-  QTest::keyClicks(title, QStringLiteral("یادداشت آزمایشی"));
+  typeInto(title, QStringLiteral("یادداشت آزمایشی"));
   auto* body = app.find<QPlainTextEdit>(QString::fromLatin1(app::NoteCreatePage::bodyName));
   ASSERT_NE(body, nullptr);
-  QTest::keyClicks(body, QStringLiteral("فایل #12"));
+  typeInto(body, QStringLiteral("فایل #12"));
   app.shot(QStringLiteral("notes_editor"));
   ASSERT_TRUE(app.click(QString::fromLatin1(app::NoteCreatePage::submitName)));
 
@@ -71,7 +89,7 @@ TEST(NotesE2e, FromTheMainScreenANewNoteHeadsTodaysNotesAndATaskIsCompletedAndDe
   ASSERT_TRUE(app.click(QString::fromLatin1(app::NotePage::newTaskName)) ||
               app.click(QString::fromLatin1(app::NotePage::fabName)));
   ASSERT_TRUE(app.waitFor([&] { return (title = app.find<QLineEdit>(QString::fromLatin1(app::TaskCreatePage::titleName))); }));
-  QTest::keyClicks(title, QStringLiteral("وظیفه آزمایشی"));
+  typeInto(title, QStringLiteral("وظیفه آزمایشی"));
   ASSERT_TRUE(app.click(QString::fromLatin1(app::TaskCreatePage::submitName)));
   ASSERT_TRUE(app.waitFor([&] {
     const auto& s = page->bloc().state();
@@ -93,9 +111,9 @@ TEST(NotesE2e, FromTheMainScreenANewNoteHeadsTodaysNotesAndATaskIsCompletedAndDe
     return remark || remarkMulti;
   }));
   if (remarkMulti)
-    QTest::keyClicks(remarkMulti, QStringLiteral("تمام شد"));
+    typeInto(remarkMulti, QStringLiteral("تمام شد"));
   else
-    QTest::keyClicks(remark, QStringLiteral("تمام شد"));
+    typeInto(remark, QStringLiteral("تمام شد"));
   ASSERT_TRUE(app.click(QString::fromLatin1(app::InputDialog::submitName)));
   ASSERT_TRUE(app.waitFor([&] { return page->bloc().state().taskIndex(taskId) < 0; }, 10000));
   EXPECT_EQ(page->bloc().state().undoneTaskCount, undone - 1);
