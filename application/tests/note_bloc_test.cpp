@@ -188,6 +188,15 @@ TEST_F(NoteWorld, ASavedRecordGoesOnTopOnlyWhereTheTabTakesIt) {
     EXPECT_EQ(state.allNoteCount, 2) << "counts are reread from the store";
   }
 
+  // The editor's result and the live "create" of the same note: listed once.
+  bloc.add(app::NotePageTypeEvent{0, 1});
+  const auto made = saveNote(nowMs(), "دوبار");
+  bloc.add(app::NoteSaveEvent{made, std::nullopt, std::nullopt});
+  bloc.add(app::NoteSaveEvent{made, std::nullopt, std::nullopt});
+  EXPECT_EQ(std::count_if(bloc.state().notes.begin(), bloc.state().notes.end(),
+                          [&](const localdb::Note& n) { return n.id == made.id; }),
+            1);
+
   // Replacing by id: a task whose done flag changed leaves the list; otherwise it stays in place.
   bloc.add(app::NotePageTypeEvent{1, 0});
   auto edited = *app->taskRepository().findByServerId(kTaskFiles);

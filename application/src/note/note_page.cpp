@@ -494,6 +494,12 @@ void NotePage::relayout() {
   } else {
     const int margin = window() && window()->width() > 700 ? (window()->width() - 700) / 2 : 0;
     scroll_->setGeometry(margin, 0, w - 2 * margin, h);
+    // The two tab bars span the column.
+    const int span = std::max(200, w - 2 * margin - 4);
+    if (kindTabs_->sizeHint().width() != span) {
+      kindTabs_->setTabWidth(span);
+      listTabs_->setTabWidth(span);
+    }
     fab_->setGeometry(20, h - 20 - 56, 56, 56);
     fab_->raise();
   }

@@ -2,6 +2,8 @@
 // written and saved heads today's notes, the counts and the main screen's badge follow; a task
 // created there is completed and a done one deleted.
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -82,6 +84,9 @@ TEST(NotesE2e, FromTheMainScreenANewNoteHeadsTodaysNotesAndATaskIsCompletedAndDe
   EXPECT_EQ(page->bloc().state().allNoteCount, before.allNoteCount + 1);
   EXPECT_TRUE(app.waitFor([&] { return main->bloc().state().noteCount == badge + 1; }, 10000))
       << "the main screen's badge follows";
+  const auto& listed = page->bloc().state().notes;
+  EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [](const auto& n) { return n.title == "یادداشت آزمایشی"; }), 1)
+      << "the editor's result and the live notification list it once";
   app.shot(QStringLiteral("notes_saved"));
 
   // A new task, completed from its menu's done dialog.

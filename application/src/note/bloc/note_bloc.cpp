@@ -137,17 +137,29 @@ void NoteBloc::onViewType() {
 
 void NoteBloc::onSave(const NoteSaveEvent& event) {
   NoteState next = state();
+  // The editor's result and the live notification of the same new record both arrive here: a
+  // record already shown is replaced where it stands, never listed twice.
+  const auto shownNote = [&]() -> std::optional<std::int64_t> {
+    if (event.id) return event.id;
+    if (event.note && event.note->id != 0 && next.noteIndex(event.note->id) >= 0) return event.note->id;
+    return std::nullopt;
+  }();
+  const auto shownTask = [&]() -> std::optional<std::int64_t> {
+    if (event.id) return event.id;
+    if (event.task && event.task->id != 0 && next.taskIndex(event.task->id) >= 0) return event.task->id;
+    return std::nullopt;
+  }();
   if (event.note) {
-    if (!event.id) {
+    if (!shownNote) {
       if (next.pageType2 != 0 || noteRemindsToday(*event.note)) next.notes.insert(next.notes.begin(), *event.note);
-    } else if (const int at = next.noteIndex(*event.id); at >= 0) {
+    } else if (const int at = next.noteIndex(*shownNote); at >= 0) {
       next.notes[at] = *event.note;
     }
   }
   if (event.task) {
-    if (!event.id) {
+    if (!shownTask) {
       if (next.pageType2 != 1 || event.task->isDone) next.tasks.insert(next.tasks.begin(), *event.task);
-    } else if (const int at = next.taskIndex(*event.id); at >= 0) {
+    } else if (const int at = next.taskIndex(*shownTask); at >= 0) {
       // A task whose done flag changed leaves the shown list.
       if (next.tasks[at].isDone == event.task->isDone)
         next.tasks[at] = *event.task;
