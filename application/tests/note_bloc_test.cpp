@@ -15,7 +15,10 @@
 #include "app/note/bloc/note_create_bloc.h"
 #include "app/note/model/note_open_models.h"
 #include "app/note/util/note_util.h"
+#include "app/app/router.h"
 #include "broadcast/event_bus.h"
+#include "local_database/entities/file.h"
+#include "repository/account_repository.h"
 #include "local_database/folvan_database.h"
 #include "main_shelves_test_bed.h"
 #include "objectstore/store.h"
@@ -300,6 +303,24 @@ TEST_F(NoteWorld, LiveChangesPatchTheShownListByServerId) {
   blocs.clear();
   bus.post("task_notify", Json{{"type", "remove"}, {"id", kTaskFiles}});
   QTest::qWait(50);
+}
+
+TEST_F(NoteWorld, AFileCodeLinkOpensTheDetailsOfAVisibleFileOnly) {
+  const auto me = app->accountRepository().getCurrentUser();
+  ASSERT_TRUE(me);
+  localdb::File file;
+  file.autoCode = 4321;
+  file.user.setTargetId(me->id);
+  const auto id = app->folvanDatabase().obxStore().box<localdb::File>().put(file);
+  for (const char* nothing : {"#999999", "#", "#abc"}) app::showFileByLink(router->currentPage(), *app, QString::fromLatin1(nothing));
+  EXPECT_TRUE(pushed().isEmpty()) << "a code of no visible file does nothing";
+  app::showFileByLink(router->currentPage(), *app, QStringLiteral("#4321"));
+  ASSERT_EQ(pushed().size(), 1);
+  const auto [path, params] = app::splitLocation(pushed().front());
+  EXPECT_EQ(path, QStringLiteral("/main/file_list/file_details"));
+  EXPECT_EQ(params.value(QStringLiteral("params")).toStdString(),
+            R"({"channel_page":false,"current_id":-1,"filters":[],"page":1,"requires_access_check":true,"file_id":)" +
+                std::to_string(id) + "}");
 }
 
 TEST_F(NoteWorldAgent, AnAgentIsNotManagerLevel) {

@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocument>
+#include <QTextOption>
 
 #include "app/app/router.h"
 #include "app/common/dialog/common_dialogs.h"
@@ -22,6 +24,7 @@
 #include "app/common/widget/f_scaffold.h"
 #include "app/common/widget/staggered_grid.h"
 #include "app/common/widget/text_label.h"
+#include "app/note/model/note_open_models.h"
 #include "app/note/util/note_util.h"
 #include "calendar/date_util.h"
 
@@ -108,6 +111,9 @@ QPlainTextEdit* NoteEditorFrame::bodyField(const QString& hint, QWidget* parent)
   field->setPlaceholderText(hint);
   field->setLayoutDirection(Qt::RightToLeft);
   field->setStyleSheet(noteFieldStyle("QPlainTextEdit"));
+  QTextOption centred = field->document()->defaultTextOption();
+  centred.setAlignment(Qt::AlignHCenter);
+  field->document()->setDefaultTextOption(centred);
   const int line = field->fontMetrics().lineSpacing();
   field->setMinimumHeight(line * 7 + 12);
   field->setMaximumHeight(line * 20 + 12);
@@ -118,11 +124,6 @@ void NoteEditorFrame::showText(QPlainTextEdit* field, const QString& text) {
   QString shown = text;
   shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   field->setPlainText(shown);
-  for (QTextBlock block = field->document()->begin(); block.isValid(); block = block.next()) {
-    QTextBlockFormat format = block.blockFormat();
-    format.setAlignment(Qt::AlignHCenter);
-    QTextCursor(block).setBlockFormat(format);
-  }
 }
 
 void NoteEditorFrame::followText(QPlainTextEdit* field, const std::shared_ptr<TextController>& controller) {
@@ -180,7 +181,11 @@ NoteCreatePage::NoteCreatePage(repository::ApplicationRepository& repository, co
     : QWidget(parent), bloc_(makeBloc<NoteCreateBloc>(repository)) {
   setObjectName(QStringLiteral("page_note_create"));
   setLayoutDirection(Qt::RightToLeft);
-  frame_ = new NoteEditorFrame(QStringLiteral("یادداشت جدید"), QStringLiteral("notebook"), this);
+  // The bar's icon is fixed when it is made: an edited note is known from the argument.
+  const auto opened = NoteCreateOpenModel::fromJsonText(query);
+  const bool editing = opened && opened->noteId;
+  frame_ = new NoteEditorFrame(editing ? QStringLiteral("ویرایش یادداشت") : QStringLiteral("یادداشت جدید"),
+                               editing ? QStringLiteral("notebook-edit") : QStringLiteral("notebook"), this);
   bloc_->subscribe(this, [this](const NoteCreateState& state) { render(state); });
   bloc_->add(NoteCreateInitialEvent{query});
 }

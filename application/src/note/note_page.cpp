@@ -596,7 +596,7 @@ void NotePage::openTaskMenu(std::int64_t id, QWidget* anchor) {
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->setLayoutDirection(Qt::RightToLeft);
   menu->setStyleSheet(QStringLiteral("QMenu{background:%1;color:%2;font-size:16px}"
-                                     "QMenu::item{min-height:48px;padding:0 24px}"
+                                     "QMenu::item{padding:14px 24px}"
                                      "QMenu::item:selected{background:%3}")
                           .arg(FColors::cardBg.name(), FColors::primaryTextColor.name(),
                                FColors::secondaryBackground.name()));
