@@ -137,13 +137,17 @@ ShelvesRepository ApplicationRepository::shelvesRepository() const { return Shel
 
 ContactRepository ApplicationRepository::contactRepository() const { return ContactRepository(*api_, *database_); }
 
-DistrictRepository ApplicationRepository::districtRepository() const { return DistrictRepository(*api_, *database_); }
+DistrictRepository ApplicationRepository::districtRepository() const {
+  return DistrictRepository(*api_, *database_, syncGate_);
+}
 
 HashtagRepository ApplicationRepository::hashtagRepository() const { return HashtagRepository(*api_, *database_); }
 
 NoteRepository ApplicationRepository::noteRepository() const { return NoteRepository(*api_, *database_); }
 
-TaskRepository ApplicationRepository::taskRepository() const { return TaskRepository(*api_, *database_); }
+TaskRepository ApplicationRepository::taskRepository() const {
+  return TaskRepository(*api_, *database_, syncGate_);
+}
 
 FileNoteRepository ApplicationRepository::fileNoteRepository() const { return FileNoteRepository(*api_, *database_); }
 

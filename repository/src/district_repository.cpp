@@ -25,7 +25,8 @@ QCoro::Task<bool> sendDistrictRemoval(api::FolvanApi& api, FolvanDatabase& datab
   });
 }
 
-QCoro::Task<bool> sendMerge(api::FolvanApi& api, FolvanDatabase& database, std::string first, std::string second) {
+QCoro::Task<bool> sendMerge(api::FolvanApi& api, FolvanDatabase& database, std::shared_ptr<SyncGate> gate,
+                            std::string first, std::string second) {
   const auto tokens = support::tokensOf(database);
   auto awaited = support::awaitAnswer(api.connection(), "mergeDistricts",
                                       api.districtApi().mergeDistrict(tokens.access, tokens.refresh, first, second));
@@ -40,7 +41,7 @@ QCoro::Task<bool> sendMerge(api::FolvanApi& api, FolvanDatabase& database, std::
   // The server has merged: a store that could not follow catches up from the server's delta.
   if (!merged) {
     try {
-      co_await InitialRepository(api, database).sync();
+      co_await InitialRepository(api, database, std::move(gate)).sync();
     } catch (const std::exception& error) {
       support::logFailure("mergeDistricts: synchronising", error);
     }
@@ -66,7 +67,7 @@ QCoro::Task<bool> DistrictRepository::removeDistrict(std::string serverId) const
 }
 
 QCoro::Task<bool> DistrictRepository::mergeDistricts(std::string first, std::string second) const {
-  return sendMerge(api_, database_, std::move(first), std::move(second));
+  return sendMerge(api_, database_, gate_, std::move(first), std::move(second));
 }
 
 std::vector<District> DistrictRepository::getDistricts() const {

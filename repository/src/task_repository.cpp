@@ -26,8 +26,8 @@ QCoro::Task<bool> sendTaskRemoval(api::FolvanApi& api, FolvanDatabase& database,
   });
 }
 
-QCoro::Task<bool> sendDone(api::FolvanApi& api, FolvanDatabase& database, std::string description,
-                           std::string serverId) {
+QCoro::Task<bool> sendDone(api::FolvanApi& api, FolvanDatabase& database, std::shared_ptr<SyncGate> gate,
+                           std::string description, std::string serverId) {
   const auto tokens = support::tokensOf(database);
   auto awaited = support::awaitAnswer(
       api.connection(), "doneTask",
@@ -44,7 +44,7 @@ QCoro::Task<bool> sendDone(api::FolvanApi& api, FolvanDatabase& database, std::s
   // server's delta.
   if (!stored) {
     try {
-      co_await InitialRepository(api, database).sync();
+      co_await InitialRepository(api, database, std::move(gate)).sync();
     } catch (const std::exception& error) {
       support::logFailure("doneTask: synchronising", error);
     }
@@ -78,7 +78,7 @@ QCoro::Task<std::optional<Task>> TaskRepository::saveTask(std::vector<std::strin
 }
 
 QCoro::Task<bool> TaskRepository::doneTask(std::string description, std::string serverId) const {
-  return sendDone(api_, database_, std::move(description), std::move(serverId));
+  return sendDone(api_, database_, gate_, std::move(description), std::move(serverId));
 }
 
 QCoro::Task<bool> TaskRepository::removeTask(std::string serverId) const {

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "repository/district_repository.h"
 #include "repository/file_note_repository.h"
 #include "repository/hashtag_repository.h"
+#include "repository/initial_repository.h"
 #include "repository/note_repository.h"
 #include "repository/task_repository.h"
 #include "repository_test_bed.h"
@@ -214,6 +216,41 @@ TEST_F(RecordRepositoryTest, ADoneTaskStoresTheAnswerAndAnUnstorableOneAsksForAS
 
   EXPECT_TRUE(await(tasks.removeTask(*made->serverId)));
   EXPECT_FALSE(tasks.findByServerId(*made->serverId));
+}
+
+// The catching-up synchronisations of a completion and of a merge wait for one that runs.
+TEST_F(RecordRepositoryTest, CatchingUpAfterADoneTaskOrAMergeWaitsForARunningSynchronisation) {
+  const auto made = await(app->taskRepository().saveTask({kAgentAll}, "بدنه", "#00ff00", std::nullopt, "کار"));
+  ASSERT_TRUE(made);
+  struct Case {
+    const char* name;
+    std::function<QCoro::Task<bool>()> start;
+  };
+  const std::vector<Case> cases = {
+      {"done task",
+       [&] {
+         answerOnce("PUT", "task/done", true);
+         return app->taskRepository().doneTask("", *made->serverId);
+       }},
+      {"merge",
+       [&] {
+         // Districts not stored here: the store cannot follow the answer.
+         answerOnce("PUT", "property/merge_district", true);
+         return app->districtRepository().mergeDistricts("5e00000000000000000000aa", "5e00000000000000000000bb");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearRequests();
+    fault({{"path", "initial/sync"}, {"method", "GET"}, {"delay", 300}, {"times", 1}});
+    auto running = app->initialRepository().sync();
+    EXPECT_TRUE(await(c.start()));
+    await(std::move(running));
+    const auto log = requests(QStringLiteral("initial/sync"));
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_GE(log[1].at("time").get<std::int64_t>() - log[0].at("time").get<std::int64_t>(), 300)
+        << "the catching-up one began after the running one was answered";
+  }
 }
 
 TEST_F(RecordRepositoryTest, AFileNoteEditClearsItsReplyLink) {

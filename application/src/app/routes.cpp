@@ -15,6 +15,8 @@
 #include "app/folvan/folvan_page.h"
 #include "app/login/login.h"
 #include "app/main/main_view.h"
+#include "app/note/note_create_page.h"
+#include "app/note/note_page.h"
 #include "app/shelves/shelves_page.h"
 #include "app/splash/splash_view.h"
 
@@ -89,6 +91,26 @@ QWidget* folvan(const RouteMatch& match) {
   return new FolvanPage(*repository, id ? *id : std::nullopt);
 }
 
+QWidget* notes(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  return new NotePage(*repository);
+}
+
+QWidget* noteCreate(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const QString* query = std::get_if<QString>(&match.argument);
+  return new NoteCreatePage(*repository, query ? *query : QString());
+}
+
+QWidget* taskCreate(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const QString* query = std::get_if<QString>(&match.argument);
+  return new TaskCreatePage(*repository, query ? *query : QString());
+}
+
 struct Row {
   const char* single;
   const char* window;  // nullptr: as in the single-window router
@@ -122,9 +144,9 @@ const std::vector<Row>& rows() {
       {"/main/folvan_create", nullptr, "folvan_create", "shelves_id", RouteArg::text, placeholder},
       {"/main/my_agency/agent", nullptr, "agent", "query", RouteArg::optionalText, placeholder},
       {"/main/filter", "/filter", "filter", "query", RouteArg::optionalText, filter},
-      {"/main/notes", "/notes", "notes", "", RouteArg::none, placeholder},
-      {"/main/notes/note_create", nullptr, "note_create", "query", RouteArg::textOrEmpty, placeholder},
-      {"/main/notes/task_create", nullptr, "task_create", "query", RouteArg::textOrEmpty, placeholder},
+      {"/main/notes", "/notes", "notes", "", RouteArg::none, notes},
+      {"/main/notes/note_create", nullptr, "note_create", "query", RouteArg::textOrEmpty, noteCreate},
+      {"/main/notes/task_create", nullptr, "task_create", "query", RouteArg::textOrEmpty, taskCreate},
       {"/main/report", "/report", "report", "query", RouteArg::textOrEmpty, placeholder},
       {"/main/settings/lock", nullptr, "lock", "", RouteArg::none, placeholder},
       {"/main/contact_list", "/contact_list", "contact_list", "", RouteArg::none, placeholder},

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ class FolvanDatabase;
 
 namespace repository {
 
+class SyncGate;
+
 // The agency's districts: reads from the store at once; creating, editing, removing and merging
 // go to the server first and reach the store only when it accepted them. Holds references only;
 // made anew by the root repository for each use, and a task it started runs on after it is gone.
@@ -26,8 +29,10 @@ namespace repository {
 // was; nothing is thrown.
 class DistrictRepository {
  public:
-  DistrictRepository(api::FolvanApi& api, localdb::FolvanDatabase& database)
-      : api_(api), database_(database), districtDbApi_(database) {}
+  // `gate`: the root repository's, so that a catching-up synchronisation waits for one that
+  // runs; without one the repository has its own.
+  DistrictRepository(api::FolvanApi& api, localdb::FolvanDatabase& database, std::shared_ptr<SyncGate> gate = {})
+      : api_(api), database_(database), districtDbApi_(database), gate_(std::move(gate)) {}
 
   // Without `id` a new district; with one, that district renamed.
   [[nodiscard]] QCoro::Task<std::optional<localdb::District>> saveDistrict(
@@ -47,6 +52,7 @@ class DistrictRepository {
   api::FolvanApi& api_;
   localdb::FolvanDatabase& database_;
   mutable localdb::DistrictDbApi districtDbApi_;
+  std::shared_ptr<SyncGate> gate_;
 };
 
 }  // namespace repository

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ class FolvanDatabase;
 
 namespace repository {
 
+class SyncGate;
+
 // The agency's tasks (an agent sees those assigned to him): reads from the store at once;
 // creating, editing, completing and removing go to the server first and reach the store when it
 // accepted them. Holds references only; made anew by the root repository for each use, and a
@@ -28,8 +31,10 @@ namespace repository {
 // store is as it was; nothing is thrown.
 class TaskRepository {
  public:
-  TaskRepository(api::FolvanApi& api, localdb::FolvanDatabase& database)
-      : api_(api), database_(database), taskDbApi_(database) {}
+  // `gate`: the root repository's, so that a catching-up synchronisation waits for one that
+  // runs; without one the repository has its own.
+  TaskRepository(api::FolvanApi& api, localdb::FolvanDatabase& database, std::shared_ptr<SyncGate> gate = {})
+      : api_(api), database_(database), taskDbApi_(database), gate_(std::move(gate)) {}
 
   // Without a local id a new task; with one, the stored task of that id is edited under its
   // server id. A local id whose task is gone (or has no server id) sends nothing and gives
@@ -54,6 +59,7 @@ class TaskRepository {
   api::FolvanApi& api_;
   localdb::FolvanDatabase& database_;
   mutable localdb::TaskDbApi taskDbApi_;
+  std::shared_ptr<SyncGate> gate_;
 };
 
 }  // namespace repository

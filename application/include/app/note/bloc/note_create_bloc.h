@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/app/bloc.h"
+#include "app/common/common_export.h"
+#include "app/common/util/text_controller.h"
+#include "local_database/entities/user.h"
+#include "local_database/models/user_model.h"
+
+namespace repository {
+class ApplicationRepository;
+}
+
+namespace app {
+
+// ---- Note editor ----
+
+enum class NoteCreateStatus { open, normal, date, time, close };
+
+struct FOLVAN_APP_EXPORT NoteCreateState {
+  NoteCreateStatus status = NoteCreateStatus::open;
+  std::optional<std::int64_t> noteId;
+  QColor color = Qt::white;
+  std::optional<int> topic;
+  std::int64_t date = 0;  // the reminder, epoch milliseconds
+  std::shared_ptr<TextController> titleController;
+  std::shared_ptr<TextController> bodyController;
+};
+
+// The six ready-made topics: label and the colour-row index of their colour.
+struct NoteTopic {
+  const char* label;
+  int colorIndex;
+};
+FOLVAN_APP_EXPORT const std::vector<NoteTopic>& noteTopics();
+
+struct NoteCreateInitialEvent {
+  QString query;
+};
+struct NoteCreateTopicSelectEvent {
+  int topic = 0;
+  QString label;
+};
+struct NoteCreateColorChangedEvent {
+  QColor color;
+};
+struct NoteCreateDateSelectEvent {};
+struct NoteCreateDateSelectedEvent {
+  std::int64_t day = 0;
+};
+struct NoteCreateTimeSelectEvent {};
+struct NoteCreateTimeSelectedEvent {
+  int hour = 0;
+  int minute = 0;
+};
+struct NoteCreateSubmitEvent {};
+
+// Writes one note: the title, text, colour and reminder. Saved through the server; the stored
+// note goes to the page-result slot and the page closes. Without a slot the page stays and
+// edits the note it created from then on.
+class FOLVAN_APP_EXPORT NoteCreateBloc : public Bloc<NoteCreateState> {
+ public:
+  explicit NoteCreateBloc(repository::ApplicationRepository& repository);
+
+ private:
+  void onInitial(const NoteCreateInitialEvent& event);
+  void emitWith(NoteCreateStatus status);
+  QCoro::Task<> onSubmit();
+
+  repository::ApplicationRepository& repository_;
+};
+
+// ---- Task editor ----
+
+enum class TaskCreateStatus { open, normal, assign, close };
+
+struct FOLVAN_APP_EXPORT TaskCreateState {
+  TaskCreateStatus status = TaskCreateStatus::open;
+  std::optional<localdb::UserModel> user;
+  std::optional<std::int64_t> taskId;
+  QColor color = Qt::white;
+  std::shared_ptr<TextController> titleController;
+  std::shared_ptr<TextController> bodyController;
+  std::vector<localdb::User> assignedTo;
+  std::vector<localdb::User> agents;
+  bool taskIsDone = false;
+
+  // The save and agent buttons show: an undone task and a manager-level user.
+  bool canEdit() const { return !taskIsDone && user && user->isManagerLevel(); }
+};
+
+struct TaskCreateInitialEvent {
+  QString query;
+};
+struct TaskCreateColorChangedEvent {
+  QColor color;
+};
+struct TaskCreateAssignEvent {};
+struct TaskCreateAssignSelectedEvent {
+  std::vector<localdb::User> users;
+};
+struct TaskCreateAssignRemoveEvent {
+  std::int64_t userId = 0;  // local id
+};
+struct TaskCreateSubmitEvent {};
+
+// Writes one task for agents of the agency: title, text, colour and assignees.
+class FOLVAN_APP_EXPORT TaskCreateBloc : public Bloc<TaskCreateState> {
+ public:
+  explicit TaskCreateBloc(repository::ApplicationRepository& repository);
+
+ private:
+  void onInitial(const TaskCreateInitialEvent& event);
+  void emitWith(TaskCreateStatus status);
+  QCoro::Task<> onSubmit();
+
+  repository::ApplicationRepository& repository_;
+};
+
+// The line-break rule of the editors' text fields, run after every change: once a line feed
+// stands before the caret, every break becomes a carriage return and line feed and an empty
+// line holds one space. The new text and caret, or none when nothing changes.
+struct EnterRuleResult {
+  QString text;
+  int caret = 0;
+};
+FOLVAN_APP_EXPORT std::optional<EnterRuleResult> applyEnterRule(const QString& text, int caret);
+
+}  // namespace app

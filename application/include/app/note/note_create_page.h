@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include "app/app/bloc.h"
+#include "app/common/common_export.h"
+#include "app/note/bloc/note_create_bloc.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace repository {
+class ApplicationRepository;
+}
+
+namespace app {
+
+class ColorCircle;
+class FButton;
+class FScaffold;
+class ScaffoldBody;
+
+// The editors' shared frame: the page in the record's colour under a transparent action bar,
+// the content at most 700 wide and centred, scrolling.
+class FOLVAN_APP_EXPORT NoteEditorFrame : public QWidget {
+  Q_OBJECT
+
+ public:
+  NoteEditorFrame(QString title, QString icon, QWidget* parent = nullptr);
+
+  QVBoxLayout* column() const { return column_; }
+  ScaffoldBody* scaffoldBody() const { return body_; }
+  void setTitle(const QString& title, const QString& icon);
+  void setPageColor(const QColor& color);
+  // The title and text fields, with the line-break rule on the text.
+  static QLineEdit* titleField(const QString& hint, QWidget* parent);
+  static QPlainTextEdit* bodyField(const QString& hint, QWidget* parent);
+  // Shows the controller's text (its breaks as plain line feeds).
+  static void showText(QPlainTextEdit* field, const QString& text);
+  // Keeps the controller's text in step with the field, breaks as carriage return and line feed.
+  static void followText(QPlainTextEdit* field, const std::shared_ptr<TextController>& controller);
+  // The eleven colour circles, the one of `chosen` checked.
+  static QWidget* colorRow(const QColor& chosen, std::function<void(const QColor&)> onTap, QWidget* parent);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  FScaffold* scaffold_ = nullptr;
+  ScaffoldBody* body_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QWidget* content_ = nullptr;
+  QVBoxLayout* column_ = nullptr;
+};
+
+// Route "note_create": a new note or one of the user's notes.
+class FOLVAN_APP_EXPORT NoteCreatePage : public QWidget {
+  Q_OBJECT
+
+ public:
+  NoteCreatePage(repository::ApplicationRepository& repository, const QString& query, QWidget* parent = nullptr);
+
+  NoteCreateBloc& bloc() const { return *bloc_; }
+
+  static constexpr const char* titleName = "noteCreateTitle";
+  static constexpr const char* bodyName = "noteCreateBody";
+  static constexpr const char* submitName = "noteCreateSubmit";
+  static constexpr const char* dateName = "noteCreateDate";
+  static constexpr const char* timeName = "noteCreateTime";
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void render(const NoteCreateState& state);
+  void build(const NoteCreateState& state);
+
+  BlocPtr<NoteCreateBloc> bloc_;
+  NoteEditorFrame* frame_ = nullptr;
+  QWidget* form_ = nullptr;
+};
+
+// Route "task_create": a new task for agents, or an existing one.
+class FOLVAN_APP_EXPORT TaskCreatePage : public QWidget {
+  Q_OBJECT
+
+ public:
+  TaskCreatePage(repository::ApplicationRepository& repository, const QString& query, QWidget* parent = nullptr);
+
+  TaskCreateBloc& bloc() const { return *bloc_; }
+
+  static constexpr const char* titleName = "taskCreateTitle";
+  static constexpr const char* bodyName = "taskCreateBody";
+  static constexpr const char* submitName = "taskCreateSubmit";
+  static constexpr const char* assignName = "taskCreateAssign";
+  static constexpr const char* chipName = "taskCreateChip";
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void render(const TaskCreateState& state);
+  void build(const TaskCreateState& state);
+  void chooseAgents(const TaskCreateState& state);
+
+  BlocPtr<TaskCreateBloc> bloc_;
+  NoteEditorFrame* frame_ = nullptr;
+  QWidget* form_ = nullptr;
+};
+
+}  // namespace app

@@ -1,0 +1,451 @@
+// The notes page's state holder and the note and task editors over a signed-in world of the
+// server double: the four lists and counts, search, saves, removals, completions and live
+// changes; what the editors send and what they keep on failure.
+
+#include <QDateTime>
+#include <QTest>
+
+#include <algorithm>
+
+#include "app/common/util/hex_color.h"
+#include "app/common/util/statics.h"
+#include "app/common/util/utility.h"
+#include "app/common/values/f_colors.h"
+#include "app/note/bloc/note_bloc.h"
+#include "app/note/bloc/note_create_bloc.h"
+#include "app/note/model/note_open_models.h"
+#include "app/note/util/note_util.h"
+#include "app/app/router.h"
+#include "broadcast/event_bus.h"
+#include "local_database/entities/file.h"
+#include "repository/account_repository.h"
+#include "local_database/folvan_database.h"
+#include "main_shelves_test_bed.h"
+#include "objectstore/store.h"
+#include "repository/note_repository.h"
+#include "repository/task_repository.h"
+
+#include <gtest/gtest.h>
+
+using app::NoteBloc;
+using app::NoteState;
+using app::NoteStatus;
+using repotest::Json;
+
+namespace {
+
+// The small world's records of the agency account.
+const std::string kNoteAlarm = "5e000000000000000000a001";
+const std::string kNoteQuiet = "5e000000000000000000a002";
+const std::string kTaskFiles = "5e000000000000000000a101";
+const std::string kTaskPhotos = "5e000000000000000000a102";
+const std::string kTaskDone = "5e000000000000000000a103";
+
+std::int64_t nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+std::int64_t todayAt(int h, int m, int s) {
+  return QDateTime(QDate::currentDate(), QTime(h, m, s)).toMSecsSinceEpoch();
+}
+
+std::vector<std::string> ids(const NoteState& state) {
+  std::vector<std::string> out;
+  for (const auto& n : state.notes) out.push_back(n.serverId.value_or("?"));
+  for (const auto& t : state.tasks) out.push_back(t.serverId.value_or("?"));
+  return out;
+}
+
+class NoteWorld : public mainshelves::SignedInScreen {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SignedInScreen::SetUp());
+    ASSERT_TRUE(repotest::await(app->initialRepository().getNotes(1)).succeeded());
+    ASSERT_TRUE(repotest::await(app->initialRepository().getTasks(1)).succeeded());
+    app::pageResultCallback() = nullptr;
+    app::FColors::nightMode = false;
+    app::FColors::setColors();
+  }
+  void TearDown() override {
+    app::pageResultCallback() = nullptr;
+    blocs.clear();
+    editors.clear();
+    tasks.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SignedInScreen::TearDown();
+  }
+  NoteBloc& open() {
+    blocs.push_back(app::makeBloc<NoteBloc>(*app));
+    NoteBloc& bloc = *blocs.back();
+    bloc.add(app::NoteInitialEvent{});
+    EXPECT_TRUE(repotest::waitFor([&] { return bloc.state().status == NoteStatus::normal; }));
+    return bloc;
+  }
+  localdb::Note saveNote(std::int64_t alarm, const std::string& title) {
+    const auto note = repotest::await(app->noteRepository().saveNote(alarm, "متن", "#fff8b9", std::nullopt, title));
+    EXPECT_TRUE(note);
+    return note.value_or(localdb::Note{});
+  }
+  std::int64_t localNote(const std::string& serverId) const {
+    return app->noteRepository().findByServerId(serverId).value_or(localdb::Note{}).id;
+  }
+  std::int64_t localTask(const std::string& serverId) const {
+    return app->taskRepository().findByServerId(serverId).value_or(localdb::Task{}).id;
+  }
+  bool asked(const char* method, const QString& path) const {
+    const auto log = requests(path);
+    return std::any_of(log.begin(), log.end(), [&](const Json& r) { return r.at("method") == method; });
+  }
+
+  std::vector<app::BlocPtr<NoteBloc>> blocs;
+  std::vector<app::BlocPtr<app::NoteCreateBloc>> editors;
+  std::vector<app::BlocPtr<app::TaskCreateBloc>> tasks;
+};
+
+class NoteWorldAgent : public NoteWorld {
+ protected:
+  QString role() const override { return QStringLiteral("agent-no-rights"); }
+};
+
+}  // namespace
+
+TEST_F(NoteWorld, OpensOnTodaysNotesAsAGridWithTheFourCounts) {
+  const auto today = saveNote(nowMs(), "امروز");
+  NoteBloc& bloc = open();
+  const NoteState& state = bloc.state();
+  EXPECT_EQ(ids(state), (std::vector<std::string>{*today.serverId}));
+  EXPECT_EQ(state.viewType, 1);
+  EXPECT_EQ(state.pageType, 0);
+  EXPECT_EQ(state.pageType2, 0);
+  EXPECT_TRUE(state.tasks.empty());
+  EXPECT_EQ(state.todayNoteCount, 1);
+  EXPECT_EQ(state.allNoteCount, 3);
+  EXPECT_EQ(state.undoneTaskCount, 2);
+  EXPECT_EQ(state.doneTaskCount, 1);
+  ASSERT_TRUE(state.searchController);
+  EXPECT_TRUE(state.isManagerLevel());
+  EXPECT_EQ(bloc.registrant().rfind("note_task_page", 0), 0u);
+
+  bloc.add(app::NoteViewTypeEvent{});
+  EXPECT_EQ(bloc.state().viewType, 0);
+  bloc.add(app::NoteViewTypeEvent{});
+  EXPECT_EQ(bloc.state().viewType, 1);
+}
+
+TEST_F(NoteWorld, SwitchingTabsDropsTheKeywordAndTypingAppliesIt) {
+  NoteBloc& bloc = open();
+  bloc.add(app::NotePageTypeEvent{0, 1});
+  EXPECT_EQ(ids(bloc.state()), (std::vector<std::string>{kNoteAlarm, kNoteQuiet}));
+  bloc.state().searchController->text = QStringLiteral("تماس");
+  bloc.add(app::NoteSearchEvent{});
+  EXPECT_EQ(ids(bloc.state()), (std::vector<std::string>{kNoteAlarm}));
+
+  bloc.add(app::NotePageTypeEvent{1, 0});
+  EXPECT_EQ(ids(bloc.state()), (std::vector<std::string>{kTaskPhotos, kTaskFiles})) << "no keyword on the new tab";
+  EXPECT_TRUE(bloc.state().notes.empty());
+  bloc.state().searchController->text = QStringLiteral("عکاسی");
+  bloc.add(app::NoteSearchEvent{});
+  EXPECT_EQ(ids(bloc.state()), (std::vector<std::string>{kTaskPhotos}));
+  bloc.add(app::NotePageTypeEvent{1, 1});
+  EXPECT_EQ(ids(bloc.state()), (std::vector<std::string>{kTaskDone}));
+}
+
+TEST_F(NoteWorld, ASavedRecordGoesOnTopOnlyWhereTheTabTakesIt) {
+  NoteBloc& bloc = open();
+  struct Case {
+    const char* name;
+    int pageType;
+    int pageType2;
+    std::optional<std::int64_t> alarm;  // a note; none with `task`
+    bool task;
+    bool done;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"today's note late tonight", 0, 0, todayAt(23, 59, 30), false, false, true},
+      {"note without reminder on today's tab", 0, 0, std::nullopt, false, false, false},
+      {"yesterday's note on today's tab", 0, 0, todayAt(0, 0, 0) - 1, false, false, false},
+      {"note without reminder on all notes", 0, 1, std::nullopt, false, false, true},
+      {"new task on the undone tab", 1, 0, std::nullopt, true, false, true},
+      {"undone task on the done tab", 1, 1, std::nullopt, true, false, false},
+      {"done task on the done tab", 1, 1, std::nullopt, true, true, true},
+  };
+  std::int64_t next = 900000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bloc.add(app::NotePageTypeEvent{c.pageType, c.pageType2});
+    app::NoteSaveEvent save;
+    if (c.task) {
+      localdb::Task task;
+      task.id = ++next;
+      task.isDone = c.done;
+      save.task = task;
+    } else {
+      localdb::Note note;
+      note.id = ++next;
+      note.alarmDate = c.alarm;
+      save.note = note;
+    }
+    bloc.add(save);
+    const auto& state = bloc.state();
+    const bool top = c.task ? !state.tasks.empty() && state.tasks.front().id == next
+                            : !state.notes.empty() && state.notes.front().id == next;
+    EXPECT_EQ(top, c.shown);
+    EXPECT_EQ(state.allNoteCount, 2) << "counts are reread from the store";
+  }
+
+  // The editor's result and the live "create" of the same note: listed once.
+  bloc.add(app::NotePageTypeEvent{0, 1});
+  const auto made = saveNote(nowMs(), "دوبار");
+  bloc.add(app::NoteSaveEvent{made, std::nullopt, std::nullopt});
+  bloc.add(app::NoteSaveEvent{made, std::nullopt, std::nullopt});
+  EXPECT_EQ(std::count_if(bloc.state().notes.begin(), bloc.state().notes.end(),
+                          [&](const localdb::Note& n) { return n.id == made.id; }),
+            1);
+
+  // Replacing by id: a task whose done flag changed leaves the list; otherwise it stays in place.
+  bloc.add(app::NotePageTypeEvent{1, 0});
+  auto edited = *app->taskRepository().findByServerId(kTaskFiles);
+  edited.title = "ویرایش شده";
+  bloc.add(app::NoteSaveEvent{std::nullopt, edited, edited.id});
+  EXPECT_EQ(ids(bloc.state()), (std::vector<std::string>{kTaskPhotos, kTaskFiles}));
+  EXPECT_EQ(bloc.state().tasks[1].title, "ویرایش شده");
+  edited.isDone = true;
+  bloc.add(app::NoteSaveEvent{std::nullopt, edited, edited.id});
+  EXPECT_EQ(ids(bloc.state()), (std::vector<std::string>{kTaskPhotos}));
+}
+
+TEST_F(NoteWorld, ARemovalFindsItsRecordByIdAfterTheServerAnswered) {
+  NoteBloc& bloc = open();
+  bloc.add(app::NotePageTypeEvent{0, 1});
+  const auto counts = std::make_pair(bloc.state().todayNoteCount, bloc.state().allNoteCount);
+  clearRequests();
+  fault({{"path", "note/" + kNoteQuiet}, {"method", "DELETE"}, {"delay", 300}, {"times", 1}});
+  bloc.add(app::NoteRemoveEvent{localNote(kNoteQuiet), true});
+  // A live insert while the removal waits moves every position.
+  localdb::Note arrived;
+  arrived.id = 777777;
+  arrived.serverId = "5e00000000000000000fffff";
+  bloc.add(app::NoteSaveEvent{arrived, std::nullopt, std::nullopt});
+  ASSERT_TRUE(repotest::waitFor([&] { return bloc.state().notes.size() == 2; }));
+  EXPECT_EQ(ids(bloc.state()), (std::vector<std::string>{arrived.serverId.value(), kNoteAlarm}));
+  EXPECT_TRUE(asked("DELETE", QString::fromStdString("note/" + kNoteQuiet)));
+  EXPECT_EQ(bloc.state().allNoteCount, counts.second) << "the save reread the counts before the removal ended";
+
+  // A refused removal keeps the card.
+  fault({{"path", "note/" + kNoteAlarm}, {"method", "DELETE"}, {"status", 500}, {"times", 1}});
+  bloc.add(app::NoteRemoveEvent{localNote(kNoteAlarm), true});
+  QTest::qWait(50);
+  ASSERT_TRUE(repotest::waitFor([&] { return bloc.runningHandlers() == 0; }));
+  EXPECT_EQ(bloc.state().notes.size(), 2u);
+
+  // Tasks the same way.
+  bloc.add(app::NotePageTypeEvent{1, 1});
+  const auto done = bloc.state().doneTaskCount;
+  bloc.add(app::NoteRemoveEvent{localTask(kTaskDone), false});
+  ASSERT_TRUE(repotest::waitFor([&] { return bloc.state().tasks.empty(); }));
+  EXPECT_TRUE(asked("DELETE", QString::fromStdString("task/" + kTaskDone)));
+  EXPECT_EQ(bloc.state().doneTaskCount, done) << "a removal leaves the counts";
+}
+
+TEST_F(NoteWorld, ACompletedTaskLeavesTheUndoneListAndMovesTheCounts) {
+  NoteBloc& bloc = open();
+  bloc.add(app::NotePageTypeEvent{1, 0});
+  // Refused first: nothing moves.
+  fault({{"path", "task/done"}, {"status", 500}, {"times", 1}});
+  bloc.add(app::TaskDoneEvent{localTask(kTaskFiles), kTaskFiles, QStringLiteral("x")});
+  ASSERT_TRUE(repotest::waitFor([&] { return bloc.runningHandlers() == 0; }));
+  EXPECT_EQ(bloc.state().tasks.size(), 2u);
+  EXPECT_EQ(bloc.state().doneTaskCount, 1);
+
+  clearRequests();
+  bloc.add(app::TaskDoneEvent{localTask(kTaskFiles), kTaskFiles, QStringLiteral("تمام")});
+  ASSERT_TRUE(repotest::waitFor([&] { return bloc.state().tasks.size() == 1; }));
+  const auto log = requests(QStringLiteral("task/done"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].at("method"), "PUT");
+  EXPECT_EQ(log[0].at("body"), (Json{{"task_id", kTaskFiles}, {"description", "تمام"}}));
+  EXPECT_EQ(bloc.state().doneTaskCount, 2);
+  EXPECT_EQ(bloc.state().undoneTaskCount, 1);
+  // The server's own "done" notification finds nothing shown and changes nothing more.
+  QTest::qWait(300);
+  EXPECT_EQ(bloc.state().doneTaskCount, 2);
+  EXPECT_EQ(bloc.state().undoneTaskCount, 1);
+}
+
+TEST_F(NoteWorld, LiveChangesPatchTheShownListByServerId) {
+  NoteBloc& bloc = open();
+  bloc.add(app::NotePageTypeEvent{0, 1});
+  broadcast::EventBus& bus = app->bus();
+  // An edit stored by the live client replaces the card in place.
+  auto note = *app->noteRepository().findByServerId(kNoteAlarm);
+  note.title = "عنوان تازه";
+  app->folvanDatabase().obxStore().box<localdb::Note>().put(note);
+  bus.post("note_notify", Json{{"type", "edit"}, {"id", kNoteAlarm}});
+  ASSERT_TRUE(repotest::waitFor([&] { return bloc.state().notes[0].title == "عنوان تازه"; }));
+  EXPECT_EQ(ids(bloc.state()), (std::vector<std::string>{kNoteAlarm, kNoteQuiet}));
+
+  // A removal of a record not shown changes nothing; of a shown one takes it away.
+  bus.post("note_notify", Json{{"type", "remove"}, {"id", "5e0000000000000000000bad"}});
+  bus.post("note_notify", Json{{"type", "unknown"}, {"id", kNoteQuiet}});
+  bus.post("note_notify", Json{{"type", "remove"}, {"id", kNoteQuiet}});
+  ASSERT_TRUE(repotest::waitFor([&] { return bloc.state().notes.size() == 1; }));
+  EXPECT_EQ(ids(bloc.state()), (std::vector<std::string>{kNoteAlarm}));
+
+  // A task done elsewhere leaves the undone list.
+  bloc.add(app::NotePageTypeEvent{1, 0});
+  auto task = *app->taskRepository().findByServerId(kTaskPhotos);
+  task.isDone = true;
+  app->folvanDatabase().obxStore().box<localdb::Task>().put(task);
+  bus.post("task_notify", Json{{"type", "done"}, {"id", kTaskPhotos}});
+  ASSERT_TRUE(repotest::waitFor([&] { return bloc.state().tasks.size() == 1; }));
+  EXPECT_EQ(ids(bloc.state()), (std::vector<std::string>{kTaskFiles}));
+  EXPECT_EQ(bloc.state().doneTaskCount, 2) << "a patch rereads the counts";
+
+  // A closed holder hears nothing more.
+  blocs.clear();
+  bus.post("task_notify", Json{{"type", "remove"}, {"id", kTaskFiles}});
+  QTest::qWait(50);
+}
+
+TEST_F(NoteWorld, AFileCodeLinkOpensTheDetailsOfAVisibleFileOnly) {
+  const auto me = app->accountRepository().getCurrentUser();
+  ASSERT_TRUE(me);
+  localdb::File file;
+  file.autoCode = 4321;
+  file.user.setTargetId(me->id);
+  const auto id = app->folvanDatabase().obxStore().box<localdb::File>().put(file);
+  for (const char* nothing : {"#999999", "#", "#abc"}) app::showFileByLink(router->currentPage(), *app, QString::fromLatin1(nothing));
+  EXPECT_TRUE(pushed().isEmpty()) << "a code of no visible file does nothing";
+  app::showFileByLink(router->currentPage(), *app, QStringLiteral("#4321"));
+  ASSERT_EQ(pushed().size(), 1);
+  const auto [path, params] = app::splitLocation(pushed().front());
+  EXPECT_EQ(path, QStringLiteral("/main/file_list/file_details"));
+  EXPECT_EQ(params.value(QStringLiteral("params")).toStdString(),
+            R"({"channel_page":false,"current_id":-1,"filters":[],"page":1,"requires_access_check":true,"file_id":)" +
+                std::to_string(id) + "}");
+}
+
+TEST_F(NoteWorldAgent, AnAgentIsNotManagerLevel) {
+  NoteBloc& bloc = open();
+  ASSERT_TRUE(bloc.state().user);
+  EXPECT_FALSE(bloc.state().isManagerLevel());
+}
+
+// ---- Editors ----
+
+TEST_F(NoteWorld, TheNoteEditorTakesTopicsColoursAndMomentsAndSavesOnce) {
+  editors.push_back(app::makeBloc<app::NoteCreateBloc>(*app));
+  app::NoteCreateBloc& bloc = *editors.back();
+  const std::int64_t written = todayAt(10, 30, 0);
+  app::NoteCreateOpenModel model;
+  model.date = written;
+  bloc.add(app::NoteCreateInitialEvent{model.toJsonText()});
+  ASSERT_EQ(bloc.state().status, app::NoteCreateStatus::normal);
+  EXPECT_EQ(bloc.state().color.rgba(), app::FColors::noteColor7.rgba());
+  EXPECT_FALSE(bloc.state().noteId);
+
+  bloc.state().titleController->text = QStringLiteral("دستی");
+  bloc.state().bodyController->text = QStringLiteral("متن");
+  bloc.add(app::NoteCreateTopicSelectEvent{3, QStringLiteral("پیگیری")});
+  EXPECT_EQ(bloc.state().titleController->text, QStringLiteral("پیگیری"));
+  EXPECT_EQ(bloc.state().bodyController->text, QStringLiteral("متن"));
+  EXPECT_EQ(bloc.state().color.rgba(), app::FColors::noteColor8.rgba());
+  bloc.add(app::NoteCreateColorChangedEvent{app::FColors::noteColor3});
+  EXPECT_EQ(bloc.state().topic, 3) << "the topic stays chosen";
+
+  // A new day keeps the time; a new time keeps the day.
+  const std::int64_t otherDay = QDateTime(QDate(2026, 3, 1), QTime(0, 0)).toMSecsSinceEpoch();
+  bloc.add(app::NoteCreateDateSelectEvent{});
+  EXPECT_EQ(bloc.state().status, app::NoteCreateStatus::date);
+  bloc.add(app::NoteCreateDateSelectedEvent{otherDay});
+  EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(bloc.state().date), QDateTime(QDate(2026, 3, 1), QTime(10, 30)));
+  bloc.add(app::NoteCreateTimeSelectedEvent{7, 5});
+  EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(bloc.state().date), QDateTime(QDate(2026, 3, 1), QTime(7, 5)));
+
+  // A refused save keeps everything.
+  fault({{"path", "note"}, {"method", "POST"}, {"status", 500}, {"times", 1}});
+  bloc.add(app::NoteCreateSubmitEvent{});
+  ASSERT_TRUE(repotest::waitFor([&] { return bloc.runningHandlers() == 0; }));
+  EXPECT_EQ(bloc.state().status, app::NoteCreateStatus::normal);
+  EXPECT_EQ(bloc.state().titleController->text, QStringLiteral("پیگیری"));
+  EXPECT_EQ(bloc.state().color.rgba(), app::FColors::noteColor3.rgba());
+
+  // Without a result slot the page stays, and the second save edits what the first created.
+  clearRequests();
+  bloc.add(app::NoteCreateSubmitEvent{});
+  ASSERT_TRUE(repotest::waitFor([&] { return bloc.state().noteId.has_value(); }));
+  const auto posted = requests(QStringLiteral("note"));
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].at("body"), (Json{{"title", "پیگیری"},
+                                        {"body", "متن"},
+                                        {"color", "#fff8b9"},
+                                        {"alarm", QDateTime(QDate(2026, 3, 1), QTime(7, 5)).toMSecsSinceEpoch()}}));
+  EXPECT_EQ(bloc.state().status, app::NoteCreateStatus::normal);
+  const auto stored = app->noteRepository().searchNotes(false, std::string("پیگیری"));
+  ASSERT_EQ(stored.size(), 1u);
+  bloc.add(app::NoteCreateSubmitEvent{});
+  ASSERT_TRUE(repotest::waitFor([&] { return !requests(QString::fromStdString("note/" + *stored[0].serverId)).empty(); }));
+  EXPECT_EQ(requests(QString::fromStdString("note/" + *stored[0].serverId))[0].at("method"), "PUT");
+  ASSERT_TRUE(repotest::waitFor([&] { return bloc.runningHandlers() == 0; }));
+  EXPECT_EQ(app->noteRepository().searchNotes(false, std::string("پیگیری")).size(), 1u);
+
+  // With a slot the stored note goes to it and the page closes.
+  std::optional<localdb::Note> handed;
+  app::pageResultCallback() = [&](const QVariant& v) {
+    handed = v.value<localdb::Note>();
+    app::pageResultCallback() = nullptr;
+  };
+  bloc.add(app::NoteCreateSubmitEvent{});
+  ASSERT_TRUE(repotest::waitFor([&] { return bloc.state().status == app::NoteCreateStatus::close; }));
+  ASSERT_TRUE(handed);
+  EXPECT_EQ(handed->serverId, stored[0].serverId);
+}
+
+TEST_F(NoteWorld, TheTaskEditorChoosesAgentsAndSendsTheRemainingOnes) {
+  tasks.push_back(app::makeBloc<app::TaskCreateBloc>(*app));
+  app::TaskCreateBloc& fresh = *tasks.back();
+  fresh.add(app::TaskCreateInitialEvent{QStringLiteral("{}")});
+  ASSERT_EQ(fresh.state().status, app::TaskCreateStatus::normal);
+  EXPECT_EQ(fresh.state().color.rgba(), app::FColors::noteColor7.rgba());
+  EXPECT_TRUE(fresh.state().assignedTo.empty());
+  EXPECT_FALSE(fresh.state().agents.empty());
+  EXPECT_TRUE(fresh.state().canEdit());
+  fresh.add(app::TaskCreateAssignSelectedEvent{fresh.state().agents});
+  EXPECT_EQ(fresh.state().assignedTo.size(), fresh.state().agents.size());
+  fresh.add(app::TaskCreateAssignSelectedEvent{});
+  EXPECT_TRUE(fresh.state().assignedTo.empty()) << "confirming with none ticked empties the assignees";
+
+  const auto made = repotest::await(
+      app->taskRepository().saveTask({repotest::kAgentAll, repotest::kAgentNone}, "b", "#f9afa8", std::nullopt, "t"));
+  ASSERT_TRUE(made);
+  tasks.push_back(app::makeBloc<app::TaskCreateBloc>(*app));
+  app::TaskCreateBloc& edit = *tasks.back();
+  edit.add(app::TaskCreateInitialEvent{app::TaskCreateOpenModel{made->id}.toJsonText()});
+  ASSERT_EQ(edit.state().assignedTo.size(), 2u);
+  EXPECT_EQ(app::HexColor::toHex(edit.state().color, false), "#f9afa8");
+  EXPECT_EQ(app::HexColor::toHex(app::getTitleColor(app::HexColor::toHex(edit.state().color, false)), false),
+            "#76172d") << "the chips' colour";
+  std::int64_t removed = 0;
+  for (const auto& user : edit.state().assignedTo)
+    if (user.serverId == repotest::kAgentAll) removed = user.id;
+  edit.add(app::TaskCreateAssignRemoveEvent{removed});
+  clearRequests();
+  edit.add(app::TaskCreateSubmitEvent{});
+  ASSERT_TRUE(repotest::waitFor([&] { return edit.runningHandlers() == 0 && !requests().empty(); }));
+  const auto log = requests(QString::fromStdString("task/" + *made->serverId));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].at("method"), "PUT");
+  EXPECT_EQ(log[0].at("body").at("assigned_to"), (Json{repotest::kAgentNone}));
+
+  // A done task shows no buttons.
+  tasks.push_back(app::makeBloc<app::TaskCreateBloc>(*app));
+  app::TaskCreateBloc& done = *tasks.back();
+  done.add(app::TaskCreateInitialEvent{app::TaskCreateOpenModel{localTask(kTaskDone)}.toJsonText()});
+  EXPECT_TRUE(done.state().taskIsDone);
+  EXPECT_FALSE(done.state().canEdit());
+}
+
+TEST_F(NoteWorldAgent, AnAgentsTaskEditorHasNoButtons) {
+  tasks.push_back(app::makeBloc<app::TaskCreateBloc>(*app));
+  app::TaskCreateBloc& bloc = *tasks.back();
+  bloc.add(app::TaskCreateInitialEvent{QStringLiteral("{}")});
+  EXPECT_FALSE(bloc.state().canEdit());
+}

@@ -1,0 +1,285 @@
+// The notes page and the editors as widgets over a signed-in world: wide and narrow layouts, what
+// a user below manager level is offered, the task menu; and their day and night pictures in
+// <build>/application/widget-shots/.
+
+#include <QDateTime>
+#include <QDir>
+#include <QMenu>
+#include <QPainter>
+#include <QTest>
+
+#include "app/common/dialog/bottom_sheets.h"
+#include "app/common/overlay/modal_route.h"
+#include "app/common/util/statics.h"
+#include "app/common/util/utility_lookups.h"
+#include "app/common/values/f_colors.h"
+#include "app/common/values/f_fonts.h"
+#include "app/common/widget/f_button.h"
+#include "app/common/widget/f_network_image.h"
+#include "app/common/widget/f_scaffold.h"
+#include "app/note/dialog/task_assign_dialog.h"
+#include "app/note/model/note_open_models.h"
+#include "app/note/note_create_page.h"
+#include "app/note/note_page.h"
+#include "main_shelves_test_bed.h"
+#include "repository/note_repository.h"
+#include "repository/task_repository.h"
+
+#include <gtest/gtest.h>
+#include "testsupport/paths.h"
+
+using app::FColors;
+using app::NotePage;
+
+namespace {
+
+const std::string kUndoneTask = "5e000000000000000000a101";
+const std::string kFinishedTask = "5e000000000000000000a103";
+
+class NotePageWorld : public mainshelves::SignedInScreen {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SignedInScreen::SetUp());
+    ASSERT_TRUE(repotest::await(app->initialRepository().getNotes(1)).succeeded());
+    ASSERT_TRUE(repotest::await(app->initialRepository().getTasks(1)).succeeded());
+    app::ModalRoute::animate = false;
+    app::FScaffold::animate = false;
+    NotePage::animate = false;
+  }
+  void TearDown() override {
+    for (QMenu* menu : window->findChildren<QMenu*>())
+      menu->close();
+    if (page) {
+      QPointer<app::NoteBloc> bloc = &page->bloc();
+      delete page.data();
+      repotest::waitFor([&] { return bloc.isNull(); });
+    }
+    delete editor.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app::pageResultCallback() = nullptr;
+    app::ModalRoute::animate = true;
+    app::FScaffold::animate = true;
+    NotePage::animate = true;
+    SignedInScreen::TearDown();
+  }
+  void openPage(int width, int height = 800) {
+    window->resize(width, height);
+    router->resize(window->size());
+    page = new NotePage(*app);
+    page->setParent(router);
+    page->setGeometry(router->rect());
+    page->show();
+    ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == app::NoteStatus::normal; }));
+    QTest::qWait(20);
+  }
+  void showEditor(QWidget* widget) {
+    editor = widget;
+    widget->setParent(router);
+    widget->setGeometry(router->rect());
+    widget->show();
+    widget->raise();
+  }
+  QWidget* named(const char* name) const { return window->findChild<QWidget*>(QLatin1String(name)); }
+  QWidget* taskCard(const std::string& serverId) const {
+    const auto task = app->taskRepository().findByServerId(serverId);
+    for (QWidget* card : page->cards())
+      if (task && card->property("recordId").toLongLong() == task->id) return card;
+    return nullptr;
+  }
+  QMenu* openMenuOf(const std::string& serverId) {
+    QWidget* card = taskCard(serverId);
+    if (!card) return nullptr;
+    auto* dots = card->findChild<QWidget*>(QStringLiteral("taskMenuButton"));
+    if (!dots) return nullptr;
+    QTest::mouseClick(dots, Qt::LeftButton);
+    return page->taskMenu();
+  }
+
+  QPointer<NotePage> page;
+  QPointer<QWidget> editor;
+};
+
+class NotePageAgent : public NotePageWorld {
+ protected:
+  QString role() const override { return QStringLiteral("agent-all-rights"); }
+};
+
+QStringList entries(const QMenu* menu) {
+  QStringList out;
+  if (menu)
+    for (const QAction* action : menu->actions()) out << action->text();
+  return out;
+}
+
+}  // namespace
+
+TEST_F(NotePageWorld, NineHundredIsWideAndOneLessIsNarrow) {
+  ASSERT_NO_FATAL_FAILURE(openPage(900));
+  EXPECT_TRUE(page->isWide());
+  EXPECT_TRUE(named(NotePage::newNoteName)->isVisible());
+  EXPECT_TRUE(named(NotePage::newTaskName)->isVisible());
+  EXPECT_FALSE(named(NotePage::fabName)->isVisible());
+  EXPECT_TRUE(named(NotePage::viewSwitchName)->isVisible());
+
+  window->resize(899, 800);
+  router->resize(window->size());
+  page->setGeometry(router->rect());
+  QTest::qWait(20);
+  EXPECT_FALSE(page->isWide());
+  EXPECT_TRUE(named(NotePage::fabName)->isVisible());
+  EXPECT_FALSE(named(NotePage::newNoteName)->isVisible());
+  EXPECT_FALSE(named(NotePage::viewSwitchName)->isVisible());
+  EXPECT_TRUE(named("noteKindTabs")->isVisible());
+}
+
+TEST_F(NotePageWorld, AManagerGetsTheWholeTaskMenu) {
+  ASSERT_NO_FATAL_FAILURE(openPage(1200));
+  page->bloc().add(app::NotePageTypeEvent{1, 0});
+  EXPECT_EQ(entries(openMenuOf(kUndoneTask)),
+            (QStringList{QStringLiteral("ویرایش"), QStringLiteral("حذف"), QStringLiteral("تایید اتمام")}));
+}
+
+TEST_F(NotePageAgent, BelowManagerLevelNoNewTaskAndOnlyTheCompletion) {
+  ASSERT_NO_FATAL_FAILURE(openPage(1200));
+  EXPECT_FALSE(named(NotePage::newTaskName)->isVisible());
+  page->bloc().add(app::NotePageTypeEvent{1, 0});
+  EXPECT_EQ(entries(openMenuOf(kUndoneTask)), (QStringList{QStringLiteral("تایید اتمام")}));
+
+  window->resize(800, 800);
+  router->resize(window->size());
+  page->setGeometry(router->rect());
+  QTest::qWait(20);
+  EXPECT_FALSE(named(NotePage::fabName)->isVisible()) << "no floating button on the tasks tab";
+  page->bloc().add(app::NotePageTypeEvent{0, 0});
+  EXPECT_TRUE(named(NotePage::fabName)->isVisible());
+}
+
+// ---- Pictures ----
+
+class NoteShots : public NotePageWorld, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(NotePageWorld::SetUp());
+    app::loadFonts();
+    FColors::nightMode = GetParam();
+    FColors::setColors();
+    assets = app::UtilityLookups::assetsRoot();
+    app::UtilityLookups::setAssetsRoot(QDir::cleanPath(QString::fromStdString(testsupport::standInAssetsDir())));
+    ASSERT_TRUE(QDir().mkpath(dir()));
+    // A note for today with a file code, and a task with five assignees.
+    const auto now = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(repotest::await(app->noteRepository().saveNote(now, "بازدید فایل #1024 با مشتری ساعت ۵", "#f9afa8",
+                                                              std::nullopt, "قرار بازدید")));
+    ASSERT_TRUE(repotest::await(app->noteRepository().saveNote(now + 60000, "", "#e2f6d3", std::nullopt, "تماس مهم")));
+    ASSERT_TRUE(repotest::await(app->taskRepository().saveTask(
+        {repotest::kViceManager, repotest::kAgentAll, repotest::kAgentNone, "5e0000000000000000000003",
+         "5e0000000000000000000006"},
+        "پیگیری قرارداد فایل #2048", "#d3bfdb", std::nullopt, "پنج مشاور")));
+  }
+  void TearDown() override {
+    app::UtilityLookups::setAssetsRoot(assets);
+    FColors::nightMode = false;
+    FColors::setColors();
+    NotePageWorld::TearDown();
+  }
+  static QString dir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+  void save(const QString& name) {
+    QTest::qWait(80);
+    // Pictures that are still loading show as spinners: wait for them (a picture never loaded
+    // shows as it is).
+    repotest::waitFor([&] {
+      for (auto* image : window->findChildren<app::FNetworkImage*>())
+        if (image->isVisible() && image->status() == app::FNetworkImage::Status::loading) return false;
+      return true;
+    }, 3000);
+    const QString path =
+        dir() + QStringLiteral("/note_%1_%2.png").arg(name, GetParam() ? QStringLiteral("night") : QStringLiteral("day"));
+    QPixmap picture = window->grab();
+    // The task menu is a window of its own: drawn over the page where it stands.
+    if (page && page->taskMenu() && page->taskMenu()->isVisible()) {
+      QPainter painter(&picture);
+      painter.drawPixmap(window->mapFromGlobal(page->taskMenu()->pos()), page->taskMenu()->grab());
+    }
+    EXPECT_TRUE(picture.save(path)) << path.toStdString();
+  }
+  void closeModals() {
+    for (auto* route : window->findChildren<app::ModalRoute*>()) route->close();
+    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  QString assets;
+};
+
+TEST_P(NoteShots, TheNotesPageWideAndNarrowOnEveryTab) {
+  ASSERT_NO_FATAL_FAILURE(openPage(1300, 800));
+  for (int kind : {0, 1})
+    for (int list : {0, 1}) {
+      page->bloc().add(app::NotePageTypeEvent{kind, list});
+      save(QStringLiteral("wide_grid_%1%2").arg(kind).arg(list));
+      page->bloc().add(app::NoteViewTypeEvent{});
+      save(QStringLiteral("wide_list_%1%2").arg(kind).arg(list));
+      page->bloc().add(app::NoteViewTypeEvent{});
+    }
+  page->bloc().add(app::NotePageTypeEvent{1, 0});
+  ASSERT_TRUE(openMenuOf(kUndoneTask));
+  save(QStringLiteral("task_menu"));
+  page->taskMenu()->close();
+
+  page->askRemoval(page->bloc().state().tasks.front().id, false);
+  save(QStringLiteral("delete_sheet"));
+  closeModals();
+  page->askDone(page->bloc().state().tasks.front().id);
+  save(QStringLiteral("done_dialog"));
+  closeModals();
+
+  const auto tasks = page->bloc().state().tasks;
+  app::TaskAssignDialog(QStringLiteral("اختصاص داده شده به"), tasks.front().assignedTo.toVector()).show(page);
+  save(QStringLiteral("assignees_dialog"));
+  closeModals();
+  const auto done = app->taskRepository().findByServerId(kFinishedTask);
+  ASSERT_TRUE(done);
+  std::vector<localdb::User> by;
+  if (auto user = done->completedBy.target()) by.push_back(*user);
+  app::TaskAssignDialog(QStringLiteral("انجام شده توسط"), by, QString::fromStdString(done->description.value_or("")))
+      .show(page);
+  save(QStringLiteral("done_by_dialog"));
+  closeModals();
+
+  window->resize(800, 800);
+  router->resize(window->size());
+  page->setGeometry(router->rect());
+  page->bloc().add(app::NotePageTypeEvent{0, 0});
+  save(QStringLiteral("narrow_notes"));
+  page->bloc().add(app::NotePageTypeEvent{1, 0});
+  save(QStringLiteral("narrow_tasks"));
+}
+
+TEST_P(NoteShots, TheEditors) {
+  window->resize(1000, 800);
+  router->resize(window->size());
+  showEditor(new app::NoteCreatePage(*app, app::NoteCreateOpenModel{}.toJsonText()));
+  save(QStringLiteral("editor_new"));
+  delete editor.data();
+
+  const auto note = app->noteRepository().searchNotes(true).front();
+  app::NoteCreateOpenModel model;
+  model.noteId = note.id;
+  model.color = QString::fromStdString(note.color.value_or(""));
+  model.date = note.alarmDate;
+  model.title = QString::fromStdString(note.title.value_or(""));
+  model.body = QString::fromStdString(note.body.value_or(""));
+  auto* edited = new app::NoteCreatePage(*app, model.toJsonText());
+  showEditor(edited);
+  edited->bloc().add(app::NoteCreateTopicSelectEvent{3, QStringLiteral("پیگیری")});
+  save(QStringLiteral("editor_edited"));
+  delete editor.data();
+
+  const auto task = app->taskRepository().searchTasks(false).front();
+  auto* taskPage = new app::TaskCreatePage(*app, app::TaskCreateOpenModel{task.id}.toJsonText());
+  showEditor(taskPage);
+  ASSERT_TRUE(repotest::waitFor([&] { return taskPage->bloc().state().status == app::TaskCreateStatus::normal; }));
+  save(QStringLiteral("task_editor"));
+}
+
+INSTANTIATE_TEST_SUITE_P(DayAndNight, NoteShots, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "night" : "day"; });
