@@ -76,8 +76,11 @@ bool editMode(e2e::E2eApp& app, HashtagItem* item) {
 
 std::vector<QJsonObject> sent(e2e::E2eApp& app, qint64 since, const QString& method) {
   std::vector<QJsonObject> out;
-  for (const QJsonValue& entry : app.world().requests(since, QStringLiteral("hashtag")))
-    if (entry.toObject().value("method").toString() == method) out.push_back(entry.toObject());
+  for (const QJsonValue& entry : app.world().requests(since)) {
+    const QJsonObject e = entry.toObject();
+    if (e.value("method").toString() == method && e.value("path").toString().contains(QStringLiteral("/hashtag")))
+      out.push_back(e);
+  }
   return out;
 }
 
@@ -122,7 +125,7 @@ TEST(HashtagE2e, TheDrawerOpensTheHashtagsWhichAreCreatedRenamedDeletedAndOpenTh
   app.shot(QStringLiteral("hashtag_demo"));
 
   // Create.
-  const qint64 since = QDateTime::currentMSecsSinceEpoch();
+  const qint64 since = 0;  // the world is fresh: every hashtag request is this test's
   ASSERT_TRUE(app.click(QString::fromLatin1(app::HashtagView::kAddName)));
   ASSERT_TRUE(submitDialog(app, QStringLiteral("برچسب آزمایشی")));
   ASSERT_TRUE(app.waitFor([&] { return itemTitled(page, QStringLiteral("برچسب آزمایشی")) != nullptr; }, 10000));
@@ -158,11 +161,24 @@ TEST(HashtagE2e, TheDrawerOpensTheHashtagsWhichAreCreatedRenamedDeletedAndOpenTh
   app::FileListView* list = nullptr;
   ASSERT_TRUE(app.waitFor([&] {
     list = shown<app::FileListView>(app);
-    return list && list->bloc().state().status != app::FileListStatus::open && !list->body()->shownItems().empty();
+    return list && list->bloc().state().status != app::FileListStatus::open && !list->bloc().state().tabs.empty();
   }, 15000));
   EXPECT_EQ(QString::fromStdString(list->bloc().state().basePageTitle), QStringLiteral("فایل های برچسب فوری"));
+  // One property kind at a time: the counts of the kinds add up to the hashtag's files.
   const QString urgentId = QString::fromStdString(urgent->hashtag().serverId.value_or(""));
-  EXPECT_EQ(int(list->body()->files().size()), carried[urgentId]);
+  std::int64_t total = 0;
+  std::int64_t kind = -1;
+  for (const auto& tab : list->bloc().state().tabs) {
+    total += tab.count;
+    if (kind < 0 && tab.count > 0) kind = tab.code;
+  }
+  EXPECT_EQ(total, carried[urgentId]);
+  ASSERT_GE(kind, 0);
+  if (list->bloc().state().propertyType != kind) {
+    ASSERT_TRUE(app.click(QStringLiteral("fileListTab_%1").arg(kind)));
+    ASSERT_TRUE(app.waitFor([&] { return list->bloc().state().propertyType == kind; }, 15000));
+  }
+  ASSERT_TRUE(app.waitFor([&] { return !list->body()->shownItems().empty(); }, 15000));
   app.shot(QStringLiteral("hashtag_files"));
 
   // A file's change history from its context menu.
@@ -175,7 +191,7 @@ TEST(HashtagE2e, TheDrawerOpensTheHashtagsWhichAreCreatedRenamedDeletedAndOpenTh
     if (menu->entries()[i].value == QStringLiteral("file_log")) history = i;
   ASSERT_GE(history, 0);
   EXPECT_EQ(menu->entries()[history].title, QStringLiteral("تاریخچه فایل"));
-  const qint64 asked = QDateTime::currentMSecsSinceEpoch();
+  const qint64 asked = 0;
   QTest::mouseClick(menu, Qt::LeftButton, {}, menu->entryRect(history).center().toPoint());
   app::FileLogPage* log = nullptr;
   ASSERT_TRUE(app.waitFor([&] {
@@ -185,7 +201,9 @@ TEST(HashtagE2e, TheDrawerOpensTheHashtagsWhichAreCreatedRenamedDeletedAndOpenTh
   const auto entries = log->view()->entries();
   ASSERT_EQ(entries.size(), 3);
   EXPECT_TRUE(entries[0]->plainText().startsWith(QStringLiteral("فایل ثبت شد\n"))) << entries[0]->plainText().toStdString();
-  const auto logs = app.world().requests(asked, QStringLiteral("property/logs"));
+  QJsonArray logs;
+  for (const QJsonValue& entry : app.world().requests(asked))
+    if (entry.toObject().value("path").toString().contains(QStringLiteral("property/logs"))) logs.append(entry);
   ASSERT_EQ(logs.size(), 1);
   EXPECT_EQ(logs.at(0).toObject().value("path").toString(),
             QStringLiteral("/v1/property/logs/") + QString::fromStdString(card->model().file()->serverId.value_or("")));

@@ -283,6 +283,7 @@ void HashtagList::render(const HashtagState& state) {
   }
   column->addStretch(1);
   scroll_->setWidget(column_);  // the former items go with their column
+  column_->setAutoFillBackground(false);  // setWidget turned it on: the page shows through
   scroll_->verticalScrollBar()->setValue(at);
 }
 

@@ -224,6 +224,7 @@ QWidget* FileLogView::buildEntries(const FileLogState& state) {
   }
   column->addStretch(1);
   scroll->setWidget(list);
+  list->setAutoFillBackground(false);  // setWidget turned it on: the page shows through
   return scroll;
 }
 
