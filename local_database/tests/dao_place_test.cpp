@@ -91,6 +91,41 @@ TEST_F(PlaceDaoTest, RemovingAHashtagDropsItsEntryItsIdAndItsRecord) {
   EXPECT_EQ(reread(both).hashtagNames, "A" + S);
 }
 
+// A live removal or a synchronisation may have deleted the record before the files are reset:
+// the id and the entry at its place still leave every file.
+TEST_F(PlaceDaoTest, RemovingAHashtagWhoseRecordIsGoneStillTakesItOffTheFiles) {
+  struct Case {
+    std::vector<std::string> ids;
+    std::string names;
+    std::vector<std::string> idsAfter;
+    std::string namesAfter;
+  };
+  const std::vector<Case> cases = {
+      {{"h1", "h2", "h3"}, "A" + S + "B" + S + "C" + S, {"h1", "h3"}, "A" + S + "C" + S},
+      {{"h2"}, "B" + S, {}, ""},
+      {{"h2", "h1"}, "B" + S + "A" + S, {"h1"}, "A" + S},
+      // Another hashtag titled like the gone one keeps its entry: the place decides.
+      {{"h1", "h2"}, "B" + S + "B" + S, {"h1"}, "B" + S},
+      // Names out of step with the ids: the id goes, the text stays.
+      {{"h1", "h2"}, "A" + S, {"h1"}, "A" + S},
+      {{"h1"}, "A" + S, {"h1"}, "A" + S},  // does not carry it
+  };
+  hashtags().saveHashtag(Json{{"_id", "h2"}, {"title", "B"}});
+  std::vector<File> files;
+  for (const Case& c : cases) files.push_back(hashtagFile(c.ids, c.names));
+  ASSERT_TRUE(hashtags().removeByServerId("h2"));
+
+  hashtags().resetHashtag("h2", "", true);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const File after = reread(files[i]);
+    EXPECT_EQ(after.hashtags.value_or(std::vector<std::string>{}), cases[i].idsAfter) << i;
+    EXPECT_EQ(after.hashtagNames.value_or(""), cases[i].namesAfter) << i;
+  }
+  // A rename of a hashtag that is not stored changes nothing.
+  hashtags().resetHashtag("h1", "Z", false);
+  EXPECT_EQ(reread(files[0]).hashtagNames, "A" + S + "C" + S);
+}
+
 TEST_F(PlaceDaoTest, HashtagRecordsThatFailChangeNothing) {
   hashtags().saveHashtag(Json{{"_id", "h1"}, {"title", "A"}});
   File file = hashtagFile({"h1"}, "A" + S);

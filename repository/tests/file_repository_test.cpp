@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 #include "api/connection.h"
 #include "api/folvan_api.h"
@@ -15,6 +16,7 @@
 #include "local_database/api/file_db_api.h"
 #include "local_database/api/hashtag_db_api.h"
 #include "local_database/dao/file_dao.h"
+#include "local_database/dao/hashtag_dao.h"
 #include "local_database/folvan_database.h"
 #include "platform/deployment.h"
 #include "repository/file_repository.h"
@@ -386,6 +388,30 @@ TEST_F(FileRepositoryTest, ResettingAHashtagTakesItOffEveryFile) {
   repo().resetHashtags("h1");
   EXPECT_EQ(stored(kF1).hashtags, (std::vector<std::string>{"h2"}));
   EXPECT_EQ(stored(kF2).hashtags.value_or(std::vector<std::string>{}), std::vector<std::string>{});
+}
+
+TEST_F(FileRepositoryTest, ResettingAHashtagWhoseRecordIsGoneTakesItOffEveryFile) {
+  localdb::HashtagDbApi hashtags(db());
+  hashtags.saveHashtag({{"_id", "h1"}, {"title", "نوساز"}});
+  hashtags.saveHashtag({{"_id", "h2"}, {"title", "فوری"}});
+  auto box = db().obxStore().box<File>();
+  const std::string S = "#,#,#,#";
+  for (auto [serverId, tags, names] :
+       {std::tuple{kF1, std::vector<std::string>{"h1", "h2"}, "نوساز" + S + "فوری" + S},
+        std::tuple{kF2, std::vector<std::string>{"h1"}, "نوساز" + S}}) {
+    File file = stored(serverId);
+    file.hashtags = tags;
+    file.hashtagNames = names;
+    box.put(file);
+  }
+  // The record goes first, as a live removal handled before the page's own reset leaves it.
+  ASSERT_TRUE(db().getDao<localdb::HashtagDao>().removeByServerId("h1"));
+  repo().resetHashtags("h1");
+  EXPECT_EQ(stored(kF1).hashtags, (std::vector<std::string>{"h2"}));
+  EXPECT_EQ(stored(kF1).hashtagNames, "فوری" + S);
+  EXPECT_EQ(stored(kF2).hashtags.value_or(std::vector<std::string>{}), std::vector<std::string>{});
+  EXPECT_EQ(stored(kF2).hashtagNames.value_or(""), "");
+  EXPECT_TRUE(hashtags.findByServerId("h2").has_value());
 }
 
 TEST_F(FileRepositoryTest, ServerOnlyCalls) {

@@ -11,8 +11,10 @@
 #include "app/file/details/file_details_page.h"
 #include "app/file/filter/filter_page.h"
 #include "app/file/list/view/file_list_view.h"
+#include "app/file/log/view/file_log_view.h"
 #include "app/file/matchFilter/view/match_filter_page.h"
 #include "app/folvan/folvan_page.h"
+#include "app/hashtag/view/hashtag_view.h"
 #include "app/login/login.h"
 #include "app/main/main_view.h"
 #include "app/note/note_create_page.h"
@@ -84,6 +86,19 @@ QWidget* matchFilter(const RouteMatch& match) {
   return new MatchFilterPage(*repository, query ? *query : QString());
 }
 
+QWidget* fileLog(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const QString* query = std::get_if<QString>(&match.argument);
+  return new FileLogPage(*repository, query ? *query : QString());
+}
+
+QWidget* hashtag(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  return new HashtagPage(*repository);
+}
+
 QWidget* folvan(const RouteMatch& match) {
   repository::ApplicationRepository* repository = rootRepository();
   if (!repository) return placeholder(match);
@@ -131,9 +146,9 @@ const std::vector<Row>& rows() {
       {"/main/profile", "/profile", "profile", "", RouteArg::none, placeholder},
       {"/main/image_cropper", nullptr, "image_cropper", "image_path", RouteArg::textOrEmpty, placeholder},
       {"/main/file_list", "/file_list", "file_list", "query", RouteArg::textOrEmpty, fileList},
-      {"/main/file_list/file_log", nullptr, "file_log", "query", RouteArg::textOrEmpty, placeholder},
+      {"/main/file_list/file_log", nullptr, "file_log", "query", RouteArg::textOrEmpty, fileLog},
       {"/main/map", "/map", "map", "query", RouteArg::text, placeholder},
-      {"/main/hashtag", "/hashtag", "hashtag", "", RouteArg::none, placeholder},
+      {"/main/hashtag", "/hashtag", "hashtag", "", RouteArg::none, hashtag},
       {"/main/district", "/district", "district", "", RouteArg::none, placeholder},
       {"/main/sms_provider", "/sms_provider", "sms_provider", "", RouteArg::none, placeholder},
       {"/main/shelves", "/shelves", "shelves", "query", RouteArg::text, shelves},

@@ -576,6 +576,7 @@ function seedDemo(world) {
   const hashtags = world.store.list('hashtag', owner);
   const contacts = world.store.list('contact', owner);
   const base = Date.UTC(2024, 0, 1);
+  let logged = 0;
   for (let i = 0; i < count; i += 1) {
     const trade = r.chance(0.7) ? r.int(1, 4) : r.int(5, 8);
     const type = r.pick([50, 51, 52, 53, 54, 55, 56, 57, 58, 60, 62, 65]);
@@ -618,7 +619,31 @@ function seedDemo(world) {
     }
     world.store.insert('property', owner, f);
     if (r.chance(0.1)) markNotSeen(world, f._id, [owner]);
+    // A change history for the first few files of the demo's first hashtag, so that every file
+    // the history page is opened on from that hashtag's list has one.
+    if (hashtags.length && f.hashtag.some((h) => h._id === hashtags[0]._id) && logged < DEMO_LOGGED) {
+      seedDemoLog(world, f, owner, people, logged);
+      logged += 1;
+    }
   }
+}
+
+const DEMO_LOGGED = 10;
+
+// Three entries in the server's wording (HTML with bold text and line breaks), oldest first.
+function seedDemoLog(world, f, owner, people, n) {
+  const who = people.length > 1 ? people[1] : owner;
+  const entries = [
+    [1, '<b>فایل ثبت شد</b><br>کد فایل: ' + f.code.auto],
+    [2, '<b>قیمت</b> تغییر کرد<br>از ' + (f.price.price_1 + 100000000).toLocaleString('en-US') + ' به ' +
+        f.price.price_1.toLocaleString('en-US') + ' تومان'],
+    [2, '<b>آدرس</b> ویرایش شد<br>' + f.info.address + '<br><i>توسط کارشناس</i>'],
+  ];
+  state(world).logs.set(f._id, entries.map(([type, desc], k) => ({
+    _id: fixtures.fixedId(18, n * entries.length + k + 1),
+    file_ref: f._id, user_ref: k === 0 ? owner : who, type, platform: 64, desc,
+    created_at: f.created_at + (k + 1) * 3600000,
+  })));
 }
 
 function seed(world, fixtureName) {

@@ -74,7 +74,13 @@ std::optional<Hashtag> HashtagDao::findMatch(const std::string& title) const {
 void HashtagDao::resetHashtag(const std::string& serverId, const std::string& title, bool removed) {
   runInTransaction([&] {
     auto hashtag = findByServerId(serverId);
-    if (!hashtag) return;
+    if (!hashtag) {
+      // The record may already be gone (a live removal or a synchronisation deleted it) while
+      // files still name it: a removal takes it off them all the same.
+      if (removed && !serverId.empty())
+        reference_titles::dropFromFiles(*this, reference_titles::Reference::hashtag, serverId);
+      return;
+    }
     reference_titles::retitleFiles(*this, reference_titles::Reference::hashtag, serverId,
                                    hashtag->title.value_or(""),
                                    removed ? std::nullopt : std::optional<std::string>(title));

@@ -55,4 +55,37 @@ void retitleFiles(BaseDao& dao, Reference kind, const std::string& serverId,
   if (!files.empty()) dao.putMany(files);
 }
 
+void dropFromFiles(BaseDao& dao, Reference kind, const std::string& serverId) {
+  const bool district = kind == Reference::district;
+  auto ids = district ? &File::districts : &File::hashtags;
+  auto names = district ? &File::districtNames : &File::hashtagNames;
+  auto files = dao.getQuery<File>(district ? File_.districts.containsElement(serverId)
+                                           : File_.hashtags.containsElement(serverId))
+                   .build()
+                   .find();
+  const std::string_view separator(kSeparator);
+  for (auto& file : files) {
+    if (!(file.*ids)) continue;
+    std::vector<std::string>& list = *(file.*ids);
+    const auto at = std::find(list.begin(), list.end(), serverId);
+    if (at == list.end()) continue;
+    const std::size_t index = std::size_t(at - list.begin());
+    list.erase(at);
+    if (!(file.*names)) continue;
+    // The entries, each with its separator; text after the last separator stays as it is.
+    const std::string& text = *(file.*names);
+    std::vector<std::string_view> entries;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + separator.size())
+      entries.emplace_back(text.data() + start, end + separator.size() - start);
+    if (entries.size() != list.size() + 1) continue;
+    std::string out;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      if (i != index) out.append(entries[i]);
+    out.append(text, start, std::string::npos);
+    file.*names = std::move(out);
+  }
+  if (!files.empty()) dao.putMany(files);
+}
+
 }  // namespace localdb::reference_titles

@@ -31,4 +31,10 @@ enum class Reference { district, hashtag };
 void retitleFiles(BaseDao& dao, Reference kind, const std::string& serverId,
                   const std::string& oldTitle, const std::optional<std::string>& newTitle);
 
+// In every file that names the reference `serverId`, drops the id and the names entry standing
+// at the id's place, for when the reference's record (and so its title) is gone. A file whose
+// names text does not hold one entry per id loses the id only: no entry can be told for sure.
+// The files are stored; the caller holds the write transaction.
+void dropFromFiles(BaseDao& dao, Reference kind, const std::string& serverId);
+
 }  // namespace localdb::reference_titles

@@ -114,7 +114,9 @@ class FileRepository {
   std::optional<localdb::FileModel> saveDraft(const localdb::FileModel& model) const;
   // False when no stored file had the model's local id.
   bool removeDraft(const localdb::FileModel& model) const;
-  // Takes the hashtag off every stored file (after it was deleted); nothing given changes nothing.
+  // Takes the hashtag off every stored file and deletes its record, also when the record is
+  // already gone (its id and the title at its place leave the files); nothing given changes
+  // nothing.
   void resetHashtags(const std::optional<std::string>& hashtagId = std::nullopt) const;
 
   // --- server first, then the store ---

@@ -120,6 +120,10 @@ class Bloc : public BlocBase {
     noteChange();
   }
 
+  // The current state, changed in place without an emission: for what the view already shows
+  // (a count it reported itself), where a redraw would only cost.
+  State& stateInPlace() { return state_; }
+
   // Registers the handler of one event type: a coroutine (QCoro::Task<>) or a plain function.
   // The event is passed by value, so it outlives the handler's waits.
   template <class Event, class Handler>

@@ -37,7 +37,8 @@ class HashtagDao : public CollectionDao {
 
   // Rewrites (or, `removed`, drops) every entry of the stored hashtag's title in the files
   // that carry it; `removed` also drops its id from their lists and removes the hashtag.
-  // Nothing for an unknown server id. One transaction.
+  // A removal of a hashtag no longer stored still drops its id, and the names entry at the
+  // id's place, from the files that carry it; a rename of one changes nothing. One transaction.
   void resetHashtag(const std::string& serverId, const std::string& title, bool removed = false);
 
  private:
