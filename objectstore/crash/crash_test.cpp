@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <random>
@@ -87,7 +88,11 @@ TEST(StoreCrash, KilledWritersLeaveOnlyWholeTransactions) {
 
     Store store(path, testModel());
     std::map<int64_t, int> perWeight;
-    for (const Tag& t : store.box<Tag>().getAll()) ++perWeight[t.weight];  // reads verify each record
+    int64_t highestId = 0;
+    for (const Tag& t : store.box<Tag>().getAll()) {  // reads verify each record
+      ++perWeight[t.weight];
+      highestId = std::max(highestId, t.id);
+    }
     auto marker = store.box<Setting>().get(1);
     const int64_t committed = marker ? std::stoll(marker->value) : 0;
     // Every reported commit is there; at most one more committed before the kill.
@@ -107,7 +112,11 @@ TEST(StoreCrash, KilledWritersLeaveOnlyWholeTransactions) {
     const auto counts = Query<Tag>::countEach(queries);
     for (std::size_t i = 0; i < queries.size(); ++i)
       EXPECT_EQ(counts[i], queries[i].count()) << "round " << round;
-    EXPECT_TRUE(objectstore::summaryInfo<Tag>(store).built) << "round " << round;
+    // A summary refuses ids far beyond its number of records (it sizes its tables by them); a
+    // writer whose commits cost nothing (eatmydata) gets there within a few rounds, and then
+    // the counts above came from the records.
+    if (highestId < (int64_t{1} << 18))
+      EXPECT_TRUE(objectstore::summaryInfo<Tag>(store).built) << "round " << round << ", highest id " << highestId;
     previousMax = committed;
   }
   EXPECT_GT(previousMax, 0);
