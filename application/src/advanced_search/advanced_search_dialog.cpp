@@ -26,6 +26,8 @@ struct AdvancedSearchDialog::State {
   std::optional<localdb::UserModel> user;
   // The page the dialog was opened over: the pages it finds open on its router.
   QPointer<QWidget> opener;
+  // The field of the body shown now.
+  QPointer<FInputView2> field;
 };
 
 namespace {
@@ -102,6 +104,7 @@ QPointer<ModalRoute> AdvancedSearchDialog::show(QWidget* context) {
       button->setTapAction([state, type, rebuild] {
         if (state->searchType == type) return;
         // The typed text stays; only the hint and the keyboard change.
+        if (state->field) state->text = state->field->text();
         state->searchType = type;
         rebuild();
       });
@@ -120,6 +123,7 @@ QPointer<ModalRoute> AdvancedSearchDialog::show(QWidget* context) {
     field->setTextAlignment(Qt::AlignCenter);
     field->setKeyboard(byCode ? KeyboardType::number : KeyboardType::text);
     field->setText(state->text);
+    state->field = field;
     field->setChangeAction([state](const QString& text) { state->text = text; });
     field->setSubmitAction([state](const QString& text) {
       state->text = text;
@@ -133,7 +137,10 @@ QPointer<ModalRoute> AdvancedSearchDialog::show(QWidget* context) {
     find->setBoxSize(0, 75);
     find->setBackgroundColor(materialColor(MaterialSwatch::blue, 900));
     find->setTextColor(Qt::white);
-    find->setTapAction([state] { runSearch(state); });
+    find->setTapAction([state, field] {
+      state->text = field->text();
+      runSearch(state);
+    });
     column->addWidget(find);
 
     if (state->user && state->user->canUseAdvancedSearch()) {

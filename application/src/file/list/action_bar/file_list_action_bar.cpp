@@ -139,6 +139,7 @@ QWidget* FileListActionBar::makeLabelLayer() {
     circle->setObjectName(QStringLiteral("fileListLabel_%1").arg(label));
     circle->setDiameter(34);
     circle->setRingWidth(2);
+    circle->setRingColor(QColor(Qt::white));
     circle->setCheckSize(22);
     circle->setColorBuilder([](int n) { return std::optional<QColor>(UtilityLookups::getLabelColor(n)); });
     circle->setLabel(label);
@@ -168,7 +169,8 @@ QWidget* FileListActionBar::makeSearchLayer() {
   searchField_ = new FInputView2(QStringLiteral("جستجوی سریع بر اساس نام،موبایل،آدرس،توضیحات , ..."));
   searchField_->setObjectName(QLatin1String(searchFieldName));
   searchField_->setKeyboard(KeyboardType::text);
-  searchField_->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // Right-aligned on the screen, whatever the direction of the page.
+  searchField_->setTextAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
   searchField_->setCornerRadius(22);
   searchField_->setFontSize(16);
   searchField_->setFixedHeight(46);
