@@ -99,6 +99,8 @@ TEST(FileListToolsE2e, SearchCodeSearchAndTheBinderReopensWhereItWasScrolled) {
   for (const auto& file : found)
     EXPECT_NE(QString::fromStdString(file.getCustomerName()).indexOf(customer), -1) << file.getCustomerName();
   ASSERT_TRUE(app.waitFor([&] { return binder->body()->files().size() == found.size(); }));
+  // The list that gave way has faded out.
+  QTest::qWait(app::FileListBody::kSwitchMs + 100);
   app.shot(QStringLiteral("file_list_tools_search"));
   ASSERT_TRUE(app.click(QLatin1String(app::FileListActionBar::cancelSearchName)));
   ASSERT_TRUE(app.waitFor([&] { return !binder->bloc().state().isSearchMode; }, 15000));
