@@ -466,17 +466,21 @@ TEST_F(FileListViewTest, SearchResultsShowChipsAndButtons) {
   EXPECT_EQ(removable.size(), 2);
   EXPECT_TRUE(view->chips()->findChild<QWidget*>(QStringLiteral("fileListChip_3"))->findChild<app::ColorCircle*>());
 
-  // The removal and view events have no handler yet (they come with the binder page's
-  // controls): the marks and buttons are there and leave the page as it is.
+  // A chip's close mark removes its filter; "لغو فیلترها" removes them all; "مرتب سازی" opens
+  // the sort dialog.
   QTest::mouseClick(static_cast<QAbstractButton*>(removable[1]), Qt::LeftButton);
-  for (const char* name : {"fileListRemoveFilters", "fileListChangeView", "fileListSort"}) {
-    auto* button = view->searchButtons()->findChild<QAbstractButton*>(QLatin1String(name));
-    ASSERT_TRUE(button) << name;
-    QTest::mouseClick(button, Qt::LeftButton);
-  }
-  EXPECT_EQ(view->bloc().state().filters.size(), 3u);
+  EXPECT_TRUE(repotest::waitFor([&] { return view->bloc().state().filters.size() == 2u; }));
+  EXPECT_EQ(view->bloc().state().filters[1].key(), "info.room");
+  EXPECT_EQ(view->bloc().state().pageTitle, "تعداد 3 فایل پیدا شد");
+  QTest::mouseClick(view->searchButtons()->findChild<QAbstractButton*>(QStringLiteral("fileListSort")), Qt::LeftButton);
+  EXPECT_TRUE(repotest::waitFor([&] { return window->findChild<QWidget*>(QStringLiteral("fileSortBody")) != nullptr; }));
+  app::ModalRoute::popOf(window->findChild<QWidget*>(QStringLiteral("fileSortBody")));
+  EXPECT_TRUE(repotest::waitFor([&] { return window->findChild<QWidget*>(QStringLiteral("fileSortBody")) == nullptr; }));
+  QTest::mouseClick(view->searchButtons()->findChild<QAbstractButton*>(QStringLiteral("fileListRemoveFilters")),
+                    Qt::LeftButton);
+  EXPECT_TRUE(repotest::waitFor([&] { return view->bloc().state().filters.empty(); }));
 
-  // "تغییر فیلترها" hands the filters to the editor's slot and closes the results.
+  // "تغییر فیلترها" hands the filters the page holds now to the editor's slot and closes the results.
   std::optional<std::vector<FilterModel>> handed;
   app::pageResultCallback() = [&](const QVariant& result) { handed = result.value<std::vector<FilterModel>>(); };
   const int depth = pages->depth();
@@ -484,7 +488,7 @@ TEST_F(FileListViewTest, SearchResultsShowChipsAndButtons) {
                     Qt::LeftButton);
   app::pageResultCallback() = nullptr;
   ASSERT_TRUE(handed);
-  EXPECT_EQ(handed->size(), 3u);
+  EXPECT_TRUE(handed->empty());
   EXPECT_TRUE(repotest::waitFor([&] { return pages->depth() == depth - 1; }));
 }
 

@@ -320,6 +320,16 @@ TEST_F(MainBlocTest, APendingNewRequestOpensTheFileEditorOnceThenIsCleared) {
   EXPECT_TRUE(pushed().isEmpty());
 }
 
+TEST_F(MainBlocTest, APendingSearchOpensTheAdvancedSearchOverTheMainScreen) {
+  ASSERT_NO_FATAL_FAILURE(giveCity());
+  app::Statics::pendingShortcutCommand = QStringLiteral("start_search");
+  startAndSettle();
+  EXPECT_TRUE(repotest::waitFor(
+      [&] { return window->findChild<QWidget*>(QStringLiteral("advancedSearchBody")) != nullptr; }));
+  EXPECT_TRUE(pushed().isEmpty());
+  EXPECT_FALSE(app::Statics::pendingShortcutCommand);
+}
+
 TEST_F(MainBlocTest, RemovingAShelfDeletesItOnTheServerAndAFailureKeepsIt) {
   ASSERT_NO_FATAL_FAILURE(giveCity());
   startAndSettle();

@@ -22,13 +22,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/advanced_search/code_search.h"
 #include "app/app/app.h"
 #include "app/app/window_host.h"
 #include "app/app/window_manager_taskbar.h"
 #include "app/common/util/search_history.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
-#include "app/file/details/model/file_details_open_model.h"
 #include "app/file/list/model/file_list_open_model.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
@@ -378,26 +378,27 @@ void search(const QString& text, QWidget* context) {
                      QStringLiteral("search"), queryOf(searchResultsModel(text)));
 }
 
-void findByAutoCode(const QString& text, QWidget* context, repository::ApplicationRepository* repository) {
-  repository::ApplicationRepository* repo = repositoryFor(context, repository);
-  std::optional<localdb::File> file;
-  if (repo) {
-    const std::string code = localdb::Util::fixNumbers(text.trimmed().toStdString());
-    file = repo->fileRepository().findByCode(code);
-  }
-  if (!file) {
-    Utility::showSnack(QStringLiteral("فایلی با این کد پیدا نشد!"));
+// The same routine as the advanced search's, opened in a window of its own.
+void findByCode(CodeSearch::Kind kind, const QString& text, QWidget* context,
+                repository::ApplicationRepository* repository) {
+  const auto found = CodeSearch::find(kind, text, repositoryFor(context, repository));
+  if (const QString* notice = std::get_if<QString>(&found)) {
+    Utility::showSnack(*notice);
     return;
   }
-  Utility::pushPage2(context, QStringLiteral("جستجوی ") + text, QStringLiteral("file_details"),
-                     QStringLiteral("image"), QStringLiteral("file_details"),
-                     {{QStringLiteral("params"), FileDetailsOpenModel::forFile(file->id).toJsonText()}});
+  const auto& target = std::get<CodeSearch::Target>(found);
+  const bool details = target.route == QLatin1String("file_details");
+  Utility::pushPage2(context, QStringLiteral("جستجوی ") + text, target.route,
+                     details ? QStringLiteral("image") : QStringLiteral("icon"),
+                     details ? QStringLiteral("file_details") : QStringLiteral("search"), target.params);
+}
+
+void findByAutoCode(const QString& text, QWidget* context, repository::ApplicationRepository* repository) {
+  findByCode(CodeSearch::Kind::autoCode, text, context, repository);
 }
 
 void findByManualCode(const QString& text, QWidget* context) {
-  Utility::pushPage2(context, QStringLiteral("جستجوی ") + text, QStringLiteral("file_list"), QStringLiteral("icon"),
-                     QStringLiteral("search"),
-                     queryOf(FileListOpenModel::forManualCode(text.trimmed().toStdString()).toJsonText()));
+  findByCode(CodeSearch::Kind::manualCode, text, context, nullptr);
 }
 
 }  // namespace quick

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/advanced_search/advanced_search_dialog.h"
 #include "app/app/app.h"
 #include "app/app/router.h"
 #include "app/app/taskbar.h"
@@ -85,8 +86,8 @@ FolvanPage::FolvanPage(repository::ApplicationRepository& repository, std::optio
     fab_ = new FabMenu(
         {MenuItem{QStringLiteral("ملک"), QStringLiteral("note-plus"), [this] { newFile(0); }},
          MenuItem{QStringLiteral("متقاضی"), QStringLiteral("account-plus"), [this] { newFile(1); }},
-         // The advanced search dialog belongs to the file list; until it stands, nothing opens.
-         MenuItem{QStringLiteral("جستجو"), QStringLiteral("magnify"), [] {}},
+         MenuItem{QStringLiteral("جستجو"), QStringLiteral("magnify"),
+                  [this, &repository] { AdvancedSearchDialog(&repository).show(this); }},
          MenuItem{QStringLiteral("نقشه"), QStringLiteral("map"),
                   [this] { Utility::pushPage(this, QStringLiteral("map"), {{QStringLiteral("query"), QStringLiteral("{}")}}); }}},
         [this](const QString& text) { quickSearch(text); }, content_);

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/advanced_search/advanced_search_dialog.h"
 #include "app/app/router.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
@@ -299,8 +300,7 @@ QCoro::Task<> MainBloc::widgetRoute(QString command) {
   } else if (command == QLatin1String("start_new_request")) {
     co_await openNewFile(1);
   } else if (command == QLatin1String("start_search")) {
-    // The file list's advanced search dialog does not exist yet.
-    qCDebug(lcMain) << "advanced search is not available";
+    if (Router* router = usableContext()) AdvancedSearchDialog(&repository_).show(router);
   }
 }
 

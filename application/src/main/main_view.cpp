@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/advanced_search/advanced_search_dialog.h"
 #include "app/app/app.h"
 #include "app/app/taskbar.h"
 #include "app/app/window_manager_taskbar.h"
@@ -420,9 +421,8 @@ MainBody::MainBody(MainBloc& bloc, repository::ApplicationRepository& repository
     const localdb::UserModel user = repository.accountRepository().getCurrentUserModel();
     if (user.isManagerLevel())
       items.append({QStringLiteral("کمد"), QStringLiteral("wardrobe"), [this] { addShelves(); }});
-    items.append({QStringLiteral("جستجو"), QStringLiteral("magnify"), [] {
-                    // The advanced search dialog comes with the file list.
-                  }});
+    items.append({QStringLiteral("جستجو"), QStringLiteral("magnify"),
+                  [this] { AdvancedSearchDialog(&_repository).show(this); }});
     items.append({QStringLiteral("نقشه"), QStringLiteral("map"), [this] {
                     open(QStringLiteral("نقشه"), QStringLiteral("map"), QStringLiteral("map"),
                          {{QStringLiteral("query"), QStringLiteral("{}")}}, {});

@@ -66,8 +66,6 @@ std::vector<FileModel> FileListState::matchTabFiles(int tab) const {
 
 FileListBloc::FileListBloc(repository::ApplicationRepository& repository)
     : Bloc<FileListState>(FileListState{}), repository_(repository) {
-  // The handlers of the modes and of the binder's remembered offset join these with the binder
-  // page's controls; until then their events are taken and ignored.
   on<FileListInitialEvent>([this](FileListInitialEvent e) { return onInitial(std::move(e)); });
   on<FileListTabChangedEvent>([this](const FileListTabChangedEvent& e) { onTabChanged(e); });
   on<FileListTradeTypeChangedEvent>([this](const FileListTradeTypeChangedEvent& e) { onTradeChanged(e); });
@@ -81,6 +79,7 @@ FileListBloc::FileListBloc(repository::ApplicationRepository& repository)
   on<FileListScrollToTopEvent>([this](FileListScrollToTopEvent) {
     if (scroller_) scroller_(0);
   });
+  registerModeHandlers();
   registerActionHandlers();
   registerLiveHandlers();
 }

@@ -32,6 +32,8 @@
 #include "app/common/widget/f_network_image.h"
 #include "app/common/widget/f_scaffold.h"
 #include "app/common/widget/f_tab_view.h"
+#include "app/file/list/action_bar/file_list_action_bar.h"
+#include "app/file/list/dialog/file_sort_dialog.h"
 #include "app/file/list/view/file_list_body.h"
 #include "app/file/matchFilter/model/match_filter_open_model.h"
 #include "local_database/entities/file.h"
@@ -55,6 +57,7 @@ constexpr int kChipsHeight = 50;
 constexpr int kButtonsHeight = 50;
 constexpr int kEmptySide = 400;
 constexpr int kToTopMargin = 15;
+constexpr int kToolsSlideMs = 400;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -356,6 +359,7 @@ void FileListView::render(const FileListState& state) {
   } else {
     body_->setState(shared);
   }
+  if (tools_) tools_->setState(state);
   if (tabBar_) updateTabs(state);
   if (chips_) updateChips(state);
   if (channelBar_) updateChannelBar(state);
@@ -379,6 +383,8 @@ void FileListView::build(const FileListState& state) {
   auto* stack = static_cast<QVBoxLayout*>(content_->layout());
   switch (state.pageType) {
     case FileListPageType::folvan:
+      tools_ = new FileListActionBar(*bloc_, repository_, kToolsSlideMs, content_);
+      stack->addWidget(tools_);
       stack->addWidget(body_, 1);
       break;
     case FileListPageType::filtered:
@@ -681,11 +687,22 @@ QWidget* FileListView::makeSearchButtons() {
       [this] { bloc_->add(FileListRemoveFiltersEvent{}); });
   add("fileListChangeFilters", QStringLiteral("تغییر فیلترها"), QStringLiteral("filter"), MaterialSwatch::blue,
       [this] { changeFilters(); });
-  // The sort dialog comes with the binder page's controls.
-  add("fileListSort", QStringLiteral("مرتب سازی"), QStringLiteral("sort"), MaterialSwatch::deepPurple, [] {});
+  add("fileListSort", QStringLiteral("مرتب سازی"), QStringLiteral("sort"), MaterialSwatch::deepPurple,
+      [this] { selectSort(); });
   add("fileListChangeView", QStringLiteral("تغییر حالت نمایش"), QStringLiteral("format-list-bulleted"),
       MaterialSwatch::teal, [this] { bloc_->add(FileListChangeViewEvent{}); });
   return searchButtons_;
+}
+
+void FileListView::selectSort() {
+  const FileListState& state = bloc_->state();
+  QPointer<FileListBloc> bloc = bloc_.get();
+  FileSortDialog dialog(state.orderType, state.orderField, state.tradeType && *state.tradeType > 0 ? *state.tradeType : 0,
+                        state.propertyType && *state.propertyType > 0 ? *state.propertyType : 0,
+                        [bloc](const std::string& field, const std::string& type) {
+                          if (bloc) bloc->add(FileListSortChangedEvent{field, type});
+                        });
+  dialog.show(this);
 }
 
 void FileListView::changeFilters() {

@@ -12,6 +12,7 @@
 
 #include "app/app/bloc.h"
 #include "app/common/common_export.h"
+#include "app/common/util/db_file_util.h"
 #include "app/file/list/state/file_list_state.h"
 
 namespace repository {
@@ -50,6 +51,9 @@ class FOLVAN_APP_EXPORT FileListBloc : public Bloc<FileListState> {
   // How the shown list jumps to an offset in pixels; the list body sets it while it shows the
   // page's list (the scroll-to-top control and the restored binder offset use it).
   void setScroller(std::function<void(double offset)> jump) { scroller_ = std::move(jump); }
+  // How the items of the page in front measure; by default those of the current window
+  // (DbFileUtil::getFileItemInfo). A remembered offset is restored only while they have a height.
+  void setItemMeasure(std::function<FileItemInfo()> measure) { itemMeasure_ = std::move(measure); }
 
   // The binders on the user's shelves, each once by local id, in shelf order.
   std::vector<repository::FolvanModel> accessibleFolvans() const { return accessibleFolvans(repository_); }
@@ -69,6 +73,26 @@ class FOLVAN_APP_EXPORT FileListBloc : public Bloc<FileListState> {
   QCoro::Task<> onMatchTag(FileListMatchTagEvent event);
   void onMatchTabChanged(const FileListMatchTagTabEvent& event);
   void onScrolledChanged(const FileListScrolledChangedEvent& event);
+
+  // Modes, search, labels, filter removal and the change of view (file_list_modes.cpp): each
+  // shows a new first page read through queryOf, except the change of view.
+  void registerModeHandlers();
+  // Pin, bin and private mode: `mode` when on, `normal` when off, over the base filters.
+  void onModeChanged(FileListStatus mode, bool on, const char* titlePrefix,
+                     std::optional<std::int64_t> agentId = std::nullopt);
+  void onSearchModeChanged(const FileListSearchModeChangedEvent& event);
+  void onSearch();
+  void onLabelModeChanged(const FileListLabelModeChangedEvent& event);
+  void onLabelChanged(const FileListLabelChangedEvent& event);
+  // The list shown is narrowed by a chosen label or a searched keyword.
+  bool shownNarrowed() const;
+  void onFilterRemoved(const FileListRemoveFilterEvent& event);
+  void onFiltersRemoved();
+  // After a removal of filters: the page lists the rest anew and tells how many files match.
+  void showFilters(FileListState next);
+  void onChangeView();
+  // Back to where the binder was last scrolled (file_list_modes.cpp).
+  QCoro::Task<> onCheckScroll();
 
   // Actions and selection (file_list_actions.cpp): server first, then the store, then the list.
   void registerActionHandlers();
@@ -140,6 +164,7 @@ class FOLVAN_APP_EXPORT FileListBloc : public Bloc<FileListState> {
   repository::ApplicationRepository& repository_;
   std::string broadcastId_;
   std::function<void(double)> scroller_;
+  std::function<FileItemInfo()> itemMeasure_;
   bool loadingMore_ = false;
   int noticesHeard_ = 0;
 };

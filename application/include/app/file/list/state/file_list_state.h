@@ -13,6 +13,7 @@
 
 #include "app/common/common_export.h"
 #include "app/common/enums/shared_enums.h"
+#include "app/common/util/text_controller.h"
 #include "app/file/list/model/file_action_model.h"
 #include "app/file/list/model/file_list_open_model.h"
 #include "local_database/enums/match_tag_type.h"
@@ -70,6 +71,9 @@ struct FOLVAN_APP_EXPORT FileListState {
   std::optional<QString> actionIcon;  // an icon name of the Material Design Icons set
   std::vector<localdb::PropertyModel> tabs;
   std::optional<std::string> searchKeyword;  // the keyword last searched
+  // The text of the action bar's search field; a new, empty one whenever search or label mode
+  // is switched.
+  std::shared_ptr<TextController> searchController;
   // Changes with every new first page: the view then starts its list from the top.
   std::uint64_t scrollGeneration = 0;
   std::int64_t recycleBinCount = 0;

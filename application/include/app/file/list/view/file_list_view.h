@@ -36,6 +36,7 @@ class ApplicationRepository;
 namespace app {
 
 class FActionBar;
+class FileListActionBar;
 class FileListBody;
 class FScaffold;
 class FTabView;
@@ -56,6 +57,8 @@ class FOLVAN_APP_EXPORT FileListView : public QWidget {
   FileListBloc& bloc() const { return *bloc_; }
   FileListBody* body() const { return body_; }
   FActionBar* actionBar() const { return actionBar_; }
+  // The tools above a binder's files, or nullptr on other pages.
+  FileListActionBar* tools() const { return tools_; }
   // The trade selector beside the action icon of a filtered page, or nullptr.
   QWidget* tradeSelector() const { return tradeSelector_; }
   QWidget* tabBar() const { return tabBar_; }
@@ -88,6 +91,8 @@ class FOLVAN_APP_EXPORT FileListView : public QWidget {
   void openWebPanel();
   // The pencil of the channel bar: the channel settings; the page closes when they ask.
   void openChannelSettings();
+  // "مرتب سازی" of the search results: the sort dialog, whose choice sorts the list.
+  void selectSort();
   // "تغییر فیلترها" of the search results: hands the filters back to the filter editor.
   void changeFilters();
 
@@ -112,6 +117,7 @@ class FOLVAN_APP_EXPORT FileListView : public QWidget {
   FScaffold* scaffold_ = nullptr;
   QWidget* barHolder_ = nullptr;
   FActionBar* actionBar_ = nullptr;
+  FileListActionBar* tools_ = nullptr;
   QWidget* tradeSelector_ = nullptr;
   QWidget* content_ = nullptr;
   FileListBody* body_ = nullptr;
