@@ -29,6 +29,7 @@
 #include "app/common/widget/f_input_view.h"
 #include "app/common/widget/f_switch.h"
 #include "app/common/widget/simple_menu_widget.h"
+#include "app/file/filter/model/filter_open_model.h"
 #include "app/file/list/action_bar/file_list_action_bar.h"
 #include "app/file/list/action_bar/file_list_selection_bar.h"
 #include "app/file/list/dialog/file_sort_dialog.h"
@@ -384,6 +385,8 @@ TEST_F(FileListToolsTest, PinBinFilterAndSortTools) {
   EXPECT_EQ(query.at("can_change_trade"), false);
   EXPECT_EQ(query.at("return_results"), false);
   for (const Json& filter : query.at("filters")) EXPECT_EQ(filter.at("is_default"), true);
+  EXPECT_TRUE(app::FilterOpenModel::fromJsonText(FileListActionBar::filterQuery(view->bloc().state())))
+      << "the filter editor reads it";
   pages->pop();
   ASSERT_TRUE(repotest::waitFor([&] { return pages->depth() == depth; }));
 

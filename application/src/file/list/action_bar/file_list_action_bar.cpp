@@ -16,6 +16,7 @@
 #include "app/common/widget/color_circle.h"
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_input_view.h"
+#include "app/file/filter/model/filter_open_model.h"
 #include "app/file/list/action_bar/file_list_selection_bar.h"
 #include "app/file/list/dialog/file_sort_dialog.h"
 #include "app/file/list/state/file_list_bloc.h"
@@ -105,20 +106,16 @@ QStringList FileListActionBar::privateSelectorEntries(const std::vector<localdb:
 }
 
 QString FileListActionBar::filterQuery(const FileListState& state) {
-  nlohmann::ordered_json filters = nlohmann::ordered_json::array();
+  FilterOpenModel model;
   for (const localdb::FilterModel& filter : state.filters) {
-    nlohmann::ordered_json json = filter.toJson();
     // The binder's own conditions are fixed in the editor.
-    json["is_default"] = true;
-    filters.push_back(std::move(json));
+    model.filters.emplace_back(filter.key(), filter.value(), filter.title(), true, filter.enabled());
   }
-  nlohmann::ordered_json model = nlohmann::ordered_json::object();
-  if (state.tradeType && *state.tradeType > 0) model["trade_type"] = *state.tradeType;
-  if (state.propertyType && *state.propertyType > 0) model["property_type"] = *state.propertyType;
-  model["filters"] = std::move(filters);
-  model["can_change_trade"] = false;
-  model["return_results"] = false;
-  return QString::fromStdString(model.dump());
+  if (state.tradeType && *state.tradeType > 0) model.tradeType = state.tradeType;
+  if (state.propertyType && *state.propertyType > 0) model.propertyType = state.propertyType;
+  model.canChangeTrade = false;
+  model.returnResults = false;
+  return model.toJsonText();
 }
 
 // --- layers ---
