@@ -595,6 +595,13 @@ TEST_P(FileListShots, BinderAsCardsAndAsTable) {
   view = open(binderModel(2, 50));
   ASSERT_TRUE(view);
   save(QStringLiteral("binder_table"));
+
+  // The binder's recycle bin, with nothing in it.
+  view->bloc().add(app::FileListBinChangedEvent{true});
+  ASSERT_TRUE(repotest::waitFor([&] { return view->bloc().state().status == app::FileListStatus::binMode; }));
+  ASSERT_TRUE(repotest::waitFor([&] { return view->emptyPicture()->isVisible(); }));
+  EXPECT_TRUE(view->emptyPicture()->accessibleName().endsWith(QStringLiteral("/bin_empty.webp")));
+  save(QStringLiteral("empty_bin"));
 }
 
 TEST_P(FileListShots, FilteredSearchMatchAndEmpty) {
