@@ -65,18 +65,19 @@ function(folvan_unity_batches target sources root)
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
-# folvan_package(<name> [SHARED] [UNITY] [DEPS <targets>...] [PCH <headers>...]
+# folvan_package(<name> [SHARED] [UNITY] [TEST_UNITY] [DEPS <targets>...] [PCH <headers>...]
 #                [TEST_MAIN plain|core|gui] [TEST_DEPS <targets>...] [NEEDS_DEVSERVER]
 #                [TEST_SHARDS <n>])
 #
 # Sources are src/**/*.cpp, the public headers are in include/, the tests are
 # tests/**/*.cpp built into <name>_tests and registered with CTest in TEST_SHARDS shards
 # (2 unless said; see folvan_add_tests).
-# UNITY: the library's sources compile in batches of eight (their file-local names must not clash).
+# UNITY: the library's sources compile in batches of eight (their file-local names must not clash);
+# TEST_UNITY: its tests too.
 # NEEDS_DEVSERVER: the tests use worlds of the server double (testsupport's DevServerWorld);
 # they link it and require the CTest fixture that runs the world manager.
 function(folvan_package name)
-  cmake_parse_arguments(P "SHARED;NEEDS_DEVSERVER;UNITY" "TEST_MAIN;TEST_SHARDS" "DEPS;PCH;TEST_DEPS;TEST_LABELS" ${ARGN})
+  cmake_parse_arguments(P "SHARED;NEEDS_DEVSERVER;UNITY;TEST_UNITY" "TEST_MAIN;TEST_SHARDS" "DEPS;PCH;TEST_DEPS;TEST_LABELS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/include/*.h ${CMAKE_CURRENT_SOURCE_DIR}/src/*.qrc)
@@ -108,6 +109,8 @@ function(folvan_package name)
 
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
+  # End-to-end tests (tests/e2e/) are a program of their own, made by the package that has them.
+  list(FILTER tests EXCLUDE REGEX "/tests/e2e/")
   if(tests)
     if(NOT P_TEST_MAIN)
       set(P_TEST_MAIN plain)
@@ -123,6 +126,11 @@ function(folvan_package name)
     endif()
     if(P_PCH)
       target_precompile_headers(${name}_tests PRIVATE ${P_PCH})
+    endif()
+    if(FOLVAN_UNITY AND P_TEST_UNITY)
+      set(test_sources ${tests})
+      list(FILTER test_sources INCLUDE REGEX "\\.cpp$")
+      folvan_unity_batches(${name}_tests "${test_sources}" ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     endif()
     set(labels ${name})
     if(P_TEST_LABELS)

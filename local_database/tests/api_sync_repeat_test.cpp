@@ -100,7 +100,7 @@ int64_t bigEndian(const void* p) {
   return static_cast<int64_t>(v);
 }
 
-Json delta(int64_t timestamp, const std::function<void(Json&)>& edit) {
+Json repeatDelta(int64_t timestamp, const std::function<void(Json&)>& edit) {
   Json data = Json::object();
   for (const char* key : {"agent", "contact", "district", "hashtag", "folvan", "unseen", "shelf",
                           "note", "task", "properties", "activity"})
@@ -109,7 +109,7 @@ Json delta(int64_t timestamp, const std::function<void(Json&)>& edit) {
   return Json{{"data", data}, {"timestamp", timestamp}};
 }
 
-Json agentLink(const std::string& id, int64_t status) {
+Json repeatAgentLink(const std::string& id, int64_t status) {
   return Json{{"agent_ref", {{"_id", id}, {"mobile", "0912" + id}, {"name_family", "عامل " + id}}},
               {"access", 3},
               {"type", 1},
@@ -265,25 +265,25 @@ TEST_F(SyncRepeatTest, DeltasThatOnceChangedTheStoreAgainAreRepeatable) {
   };
   const Case cases[] = {
       {"an agent with an empty id is refused",
-       delta(10, [](Json& d) { d["agent"] = Json::array({agentLink("", 1)}); }),
+       repeatDelta(10, [](Json& d) { d["agent"] = Json::array({repeatAgentLink("", 1)}); }),
        [&] { EXPECT_EQ(count<localdb::User>(), 3u); }},
       {"an account with an empty id is refused",
-       delta(11, [](Json& d) { d["account"] = Json{{"_id", ""}, {"mobile", "0912"}}; }),
+       repeatDelta(11, [](Json& d) { d["account"] = Json{{"_id", ""}, {"mobile", "0912"}}; }),
        [&] { EXPECT_EQ(count<localdb::User>(), 3u); }},
       {"a match tag without the other file",
-       delta(12, [&](Json& d) { d["properties"] = Json::array({noRef}); }),
+       repeatDelta(12, [&](Json& d) { d["properties"] = Json::array({noRef}); }),
        [&] { EXPECT_EQ(count<localdb::MatchTag>(), 1u); }},
       {"a new hashtag without a title",
-       delta(13, [](Json& d) { d["hashtag"] = Json::array({Json{{"_id", "h-untitled"}}}); }),
+       repeatDelta(13, [](Json& d) { d["hashtag"] = Json::array({Json{{"_id", "h-untitled"}}}); }),
        [&] { EXPECT_TRUE(db().getDao<localdb::HashtagDao>().findByServerId(std::string("h-untitled"))); }},
       {"a binder created and deleted in one delta",
-       delta(14, [](Json& d) { d["folvan"] = Json::array({binder("b-gone", 2), die("b-gone")}); }),
+       repeatDelta(14, [](Json& d) { d["folvan"] = Json::array({binder("b-gone", 2), die("b-gone")}); }),
        [&] {
          EXPECT_EQ(count<localdb::Folvan>(), 0u);
          EXPECT_EQ(count<localdb::FolvanFilter>(), 0u) << "no filter names a missing binder";
        }},
       {"a deletion and a new record under one id in one list",
-       delta(15,
+       repeatDelta(15,
              [](Json& d) {
                d["contact"] = Json::array({die("k-guard"), Json{{"_id", "k-guard"}, {"name_family", "تازه"}}});
                d["district"] = Json::array({die("d-north"), Json{{"_id", "d-north"}, {"title", "شمال تازه"}}});
@@ -297,7 +297,7 @@ TEST_F(SyncRepeatTest, DeltasThatOnceChangedTheStoreAgainAreRepeatable) {
          EXPECT_TRUE(dao().findByServerId("f-min"));
        }},
       {"a file removed that is not stored, named by another file's tag, and then stored",
-       delta(17, [&](Json& d) { d["properties"] = Json::array({tagsGone, die("f-gone"), gone}); }),
+       repeatDelta(17, [&](Json& d) { d["properties"] = Json::array({tagsGone, die("f-gone"), gone}); }),
        [&] {
          EXPECT_EQ(dao().getQuery<localdb::MatchTag>(localdb::MatchTag_.requestFileId.equals("f-gone") |
                                                      localdb::MatchTag_.propertyFileId.equals("f-gone"))
@@ -307,14 +307,14 @@ TEST_F(SyncRepeatTest, DeltasThatOnceChangedTheStoreAgainAreRepeatable) {
              << "the removal took the tag naming it";
        }},
       {"a note on a file",
-       delta(18,
+       repeatDelta(18,
              [&](Json& d) {
                d["properties"] = Json::array({record("full")});
                d["activity"] = Json::array({noteOn("f-full")});
              }),
        [&] { EXPECT_TRUE(holdsMovedNote("f-full")); }},
       {"the note moved to a file removed and stored again",
-       delta(19,
+       repeatDelta(19,
              [&](Json& d) {
                d["properties"] = Json::array({die("f-min"), record("minimal")});
                d["activity"] = Json::array({noteOn("f-min")});
@@ -324,7 +324,7 @@ TEST_F(SyncRepeatTest, DeltasThatOnceChangedTheStoreAgainAreRepeatable) {
          EXPECT_FALSE(holdsMovedNote("f-full")) << "the note left the file it was on";
        }},
       {"a file without its optional texts",
-       delta(16, [](Json& d) { d["properties"] = Json::array({record("minimal")}); }),
+       repeatDelta(16, [](Json& d) { d["properties"] = Json::array({record("minimal")}); }),
        [&] {
          const auto f = dao().findByServerId("f-min");
          ASSERT_TRUE(f);
@@ -344,11 +344,11 @@ TEST_F(SyncRepeatTest, DeltasThatOnceChangedTheStoreAgainAreRepeatable) {
 // it, however often the delta is applied: it used to come first the first time (the shelf's
 // other binder was new to it too) and last the second.
 TEST_F(SyncRepeatTest, ABinderCreatedAgainKeepsItsPlaceOnItsShelf) {
-  InitialDbApi(db()).sync(delta(20, [](Json& d) {
+  InitialDbApi(db()).sync(repeatDelta(20, [](Json& d) {
     d["folvan"] = Json::array({binder("b1", 1), binder("b2", 2), binder("b3", 3)});
     d["shelf"] = Json::array({Json{{"_id", "s1"}, {"folvan", {"b1", "b3"}}}});
   }));
-  const Json again = delta(21, [](Json& d) {
+  const Json again = repeatDelta(21, [](Json& d) {
     d["folvan"] = Json::array({die("b3"), binder("b3", 4)});
     d["shelf"] = Json::array({Json{{"_id", "s1"}, {"folvan", {"b3", "b2"}}}});
   });
@@ -364,11 +364,11 @@ TEST_F(SyncRepeatTest, ABinderCreatedAgainKeepsItsPlaceOnItsShelf) {
 // holds it as new, after the binders listed before it: it used to take the place it had the
 // first time the delta was applied, and so moved ahead of them the second time.
 TEST_F(SyncRepeatTest, AShelfEmptiedAndFilledAgainTakesItsListOrder) {
-  InitialDbApi(db()).sync(delta(20, [](Json& d) {
+  InitialDbApi(db()).sync(repeatDelta(20, [](Json& d) {
     d["folvan"] = Json::array({binder("b1", 1), binder("b2", 2)});
     d["shelf"] = Json::array({Json{{"_id", "s1"}, {"folvan", {"b1"}}}, Json{{"_id", "s2"}, {"folvan", {"b2"}}}});
   }));
-  const Json again = delta(21, [](Json& d) {
+  const Json again = repeatDelta(21, [](Json& d) {
     d["folvan"] = Json::array({die("b2"), binder("b2", 3)});
     d["shelf"] = Json::array({Json{{"_id", "s1"}, {"folvan", Json::array()}}, Json{{"_id", "s2"}, {"folvan", {"b2"}}},
                               Json{{"_id", "s1"}, {"folvan", {"b1", "b2"}}}});
@@ -395,7 +395,7 @@ TEST_F(SyncRepeatTest, GeneratedDeltasAreRepeatable) {
   auto chance = [&](int percent) { return static_cast<int>(rng() % 100) < percent; };
   using Maker = std::function<Json()>;
   const std::map<std::string, Maker> makers = {
-      {"agent", [&] { return agentLink(pick({"a1", "a2", "a9"}), chance(20) ? 5 : 1); }},
+      {"agent", [&] { return repeatAgentLink(pick({"a1", "a2", "a9"}), chance(20) ? 5 : 1); }},
       {"contact",
        [&] {
          const std::string id = pick({"k-guard", "k-1", "k-2"});
@@ -470,7 +470,7 @@ TEST_F(SyncRepeatTest, GeneratedDeltasAreRepeatable) {
        }},
   };
   for (int round = 0; round < 12; ++round) {
-    const Json d = delta(100 + round, [&](Json& data) {
+    const Json d = repeatDelta(100 + round, [&](Json& data) {
       if (chance(30)) data["account"] = Json{{"_id", "m1"}, {"mobile", "0912"}, {"name_family", pick({"مدیر", "مدیر تازه"})}};
       for (const auto& [kind, make] : makers) {
         const int n = static_cast<int>(rng() % 4);

@@ -77,12 +77,17 @@ TEST(StoreCrash, KilledWritersLeaveOnlyWholeTransactions) {
       writer(path, fds[1], seed + static_cast<unsigned>(round));
     }
     close(fds[1]);
+    // The kill comes at a random time after the writer's first commit: on a loaded machine (or
+    // under the sanitizers) opening the store alone can take longer than the random delay.
+    int64_t first = 0;
+    ASSERT_EQ(read(fds[0], &first, sizeof first), static_cast<ssize_t>(sizeof first))
+        << "the writer ended before its first commit";
     std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 400));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself, status " << status;
-    int64_t reported = previousMax, k = 0;
+    int64_t reported = first, k = 0;
     while (read(fds[0], &k, sizeof k) == sizeof k) reported = k;
     close(fds[0]);
 

@@ -31,12 +31,12 @@ void keepBookSummary(Store& store) {
       {B.edition.id(), B.year.id()});
 }
 
-struct Case {
+struct SummaryCase {
   const char* name;
   Condition<Book> condition;
 };
 
-std::vector<Case> cases() {
+std::vector<SummaryCase> cases() {
   return {
       {"everything", Condition<Book>()},
       {"one group", B.edition.equals(2) & B.year.equals(2001)},

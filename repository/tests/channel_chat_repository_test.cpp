@@ -15,7 +15,7 @@ namespace {
 using localdb::AdStatus;
 
 // The manager's own files in the small fixture.
-const std::string kF1 = "5e0000000000000000001001";
+const std::string kChatFileId = "5e0000000000000000001001";
 const std::string kF5 = "5e0000000000000000001005";
 const std::string kTalkWithAgent = "5e0000000000000000008001";
 const std::string kManagerMessage = "5e0000000000000000008101";
@@ -129,37 +129,37 @@ TEST_F(ChannelRepositoryTest, LinkNamesAreAskedAsOneSegmentAndASlashIsRefusedHer
 }
 
 TEST_F(ChannelRepositoryTest, PublishingFollowsTheServerAndRemovingTheChannelUnpublishesEveryStoredFile) {
-  ASSERT_NO_FATAL_FAILURE(storeFile(kF1, false));
+  ASSERT_NO_FATAL_FAILURE(storeFile(kChatFileId, false));
   ASSERT_NO_FATAL_FAILURE(storeFile(kF5, true));  // published before this run
   const std::string id = makeChannel();
   ASSERT_FALSE(id.empty());
   const auto channels = app->channelRepository();
 
   clearRequests();
-  ASSERT_TRUE(await(channels.sendToChannel(id, kF1, "desc", "", std::nullopt, {"m1", "m2"})));
+  ASSERT_TRUE(await(channels.sendToChannel(id, kChatFileId, "desc", "", std::nullopt, {"m1", "m2"})));
   EXPECT_EQ(
       only("PUT", QStringLiteral("channel/property_add")).at("body"),
-      (Json{{"channel_id", id}, {"property_id", kF1}, {"public_media", {"m1", "m2"}}, {"public_description", "desc"}}));
-  EXPECT_EQ(ad(kF1), AdStatus::published);
+      (Json{{"channel_id", id}, {"property_id", kChatFileId}, {"public_media", {"m1", "m2"}}, {"public_description", "desc"}}));
+  EXPECT_EQ(ad(kChatFileId), AdStatus::published);
 
-  ASSERT_TRUE(await(channels.removeFromChannel(id, kF1)));
-  EXPECT_EQ(ad(kF1), AdStatus::unpublished);
+  ASSERT_TRUE(await(channels.removeFromChannel(id, kChatFileId)));
+  EXPECT_EQ(ad(kChatFileId), AdStatus::unpublished);
 
   clearRequests();
   const api::Location map{.lat = 35.7, .lng = 51.4};
-  ASSERT_TRUE(await(channels.sendToChannel(id, kF1, "", "", map, {})));
+  ASSERT_TRUE(await(channels.sendToChannel(id, kChatFileId, "", "", map, {})));
   EXPECT_EQ(only("PUT", QStringLiteral("channel/property_add")).at("body"),
-            (Json{{"channel_id", id}, {"property_id", kF1}, {"public_map", {{"lat", 35.7}, {"lng", 51.4}}}}));
+            (Json{{"channel_id", id}, {"property_id", kChatFileId}, {"public_map", {{"lat", 35.7}, {"lng", 51.4}}}}));
 
   clearRequests();
-  ASSERT_TRUE(await(channels.sendToChannel(id, kF1, "", "", std::nullopt, {})));
+  ASSERT_TRUE(await(channels.sendToChannel(id, kChatFileId, "", "", std::nullopt, {})));
   EXPECT_EQ(only("PUT", QStringLiteral("channel/property_add")).at("body"),
-            (Json{{"channel_id", id}, {"property_id", kF1}}));
+            (Json{{"channel_id", id}, {"property_id", kChatFileId}}));
 
   // Refused: the mark stays as it was.
   fault({{"path", "channel/property_remove"}, {"status", 500}, {"times", 1}});
-  EXPECT_FALSE(await(channels.removeFromChannel(id, kF1)));
-  EXPECT_EQ(ad(kF1), AdStatus::published);
+  EXPECT_FALSE(await(channels.removeFromChannel(id, kChatFileId)));
+  EXPECT_EQ(ad(kChatFileId), AdStatus::published);
   fault({{"path", "channel/remove/" + id}, {"status", 500}, {"times", 1}});
   EXPECT_FALSE(await(channels.remove(id)));
   EXPECT_TRUE(app->channelModel());
@@ -169,21 +169,21 @@ TEST_F(ChannelRepositoryTest, PublishingFollowsTheServerAndRemovingTheChannelUnp
   ASSERT_TRUE(await(channels.remove(id)));
   EXPECT_EQ(only("DELETE", QString::fromStdString("channel/remove/" + id)).at("method"), "DELETE");
   EXPECT_FALSE(app->channelModel());
-  EXPECT_EQ(ad(kF1), AdStatus::unpublished);
+  EXPECT_EQ(ad(kChatFileId), AdStatus::unpublished);
   EXPECT_EQ(ad(kF5), AdStatus::unpublished) << "also a file published before this run";
 }
 
 TEST_F(ChannelRepositoryTest, PrivateLinksOfAFile) {
   const auto channels = app->channelRepository();
-  const auto link = await(channels.privateLink(kF1));
+  const auto link = await(channels.privateLink(kChatFileId));
   ASSERT_TRUE(link);
   EXPECT_NE(link->find("/p/"), std::string::npos);
-  EXPECT_EQ(only("PUT", QString::fromStdString("property/private/generate_link/" + kF1)).at("method"), "PUT");
-  EXPECT_TRUE(await(channels.removePrivateLink(kF1)));
-  EXPECT_EQ(only("DELETE", QString::fromStdString("property/private/remove_link/" + kF1)).at("method"), "DELETE");
+  EXPECT_EQ(only("PUT", QString::fromStdString("property/private/generate_link/" + kChatFileId)).at("method"), "PUT");
+  EXPECT_TRUE(await(channels.removePrivateLink(kChatFileId)));
+  EXPECT_EQ(only("DELETE", QString::fromStdString("property/private/remove_link/" + kChatFileId)).at("method"), "DELETE");
 
-  answerOnce("PUT", "property/private/generate_link/" + kF1, Json::object());
-  EXPECT_FALSE(await(channels.privateLink(kF1))) << "an answer without a link";
+  answerOnce("PUT", "property/private/generate_link/" + kChatFileId, Json::object());
+  EXPECT_FALSE(await(channels.privateLink(kChatFileId))) << "an answer without a link";
   const std::string unknown = "5e00000000000000000010ff";
   EXPECT_FALSE(await(channels.privateLink(unknown)));
   EXPECT_FALSE(await(channels.removePrivateLink(unknown)));

@@ -9,7 +9,7 @@
 namespace app {
 
 namespace {
-constexpr int kIconSize = 18;
+constexpr int kAnimatedIconSize = 18;
 }
 
 FAnimatedIcon::FAnimatedIcon(const QString& icon, const QColor& color, bool shown, QWidget* parent)
@@ -60,7 +60,7 @@ void FAnimatedIcon::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(box, kSide / 2.0, kSide / 2.0);
   if (!_shown) return;
   const QPointF c = box.center();
-  FIcons::paint(p, QRectF(c.x() - kIconSize / 2.0, c.y() - kIconSize / 2.0, kIconSize, kIconSize), _icon,
+  FIcons::paint(p, QRectF(c.x() - kAnimatedIconSize / 2.0, c.y() - kAnimatedIconSize / 2.0, kAnimatedIconSize, kAnimatedIconSize), _icon,
                 Qt::white);
   if (isDown()) {
     p.setBrush(kit::highlightOver(_color, true));

@@ -20,7 +20,7 @@ namespace app {
 namespace {
 
 constexpr int kFirstRowGap = 12;
-constexpr int kRowGap = 4;
+constexpr int kCardRowGap = 4;
 constexpr int kArrow = 8;
 
 bool isPriceInput(const localdb::FormInput& in) {
@@ -142,9 +142,9 @@ void FormCardView::build() {
     title->setObjectName(QStringLiteral("formCardTitle"));
     title->setFont(appFont(16, QFont::Bold));
     title->setStyleSheet(QStringLiteral("color: %1;").arg(FColors::cardTitle.name()));
-    column->setSpacing(kRowGap);
+    column->setSpacing(kCardRowGap);
     column->addWidget(title);
-    column->addSpacing(kFirstRowGap - kRowGap);
+    column->addSpacing(kFirstRowGap - kCardRowGap);
     std::vector<std::shared_ptr<localdb::FormToggle>> toggles;
     for (std::size_t i = 0; i < _card.toggles.size(); ++i) toggles.push_back(_card.toggles.at(i));
     addGrid(column, toggles, chipsPerRow(_card), true);
@@ -186,7 +186,7 @@ void FormCardView::addGrid(QVBoxLayout* column, const std::vector<std::shared_pt
 QWidget* FormCardView::bubble(localdb::FormToggle& toggle, int place, int rowSize) {
   auto* box = new AttachmentBubble((place + 0.5) / rowSize, _content);
   auto* column = new QVBoxLayout(box);
-  column->setSpacing(kRowGap);
+  column->setSpacing(kCardRowGap);
   if (!toggle.attachedToggles.empty()) {
     std::vector<std::shared_ptr<localdb::FormToggle>> inner;
     for (std::size_t i = 0; i < toggle.attachedToggles.size(); ++i) inner.push_back(toggle.attachedToggles.at(i));

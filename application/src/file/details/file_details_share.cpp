@@ -29,7 +29,7 @@ namespace app {
 
 namespace {
 
-const QString kDraft = QStringLiteral("این فایل پیش نویس است!");
+const QString kShareDraftNotice = QStringLiteral("این فایل پیش نویس است!");
 
 const localdb::FileModel* shownFile(const FileDetailsState& state) {
   if (state.currentIndex < 0 || state.currentIndex >= int(state.files.size())) return nullptr;
@@ -189,7 +189,7 @@ void FileDetailsShare::showShareDialog(QWidget* context, const FileDetailsState&
   const localdb::FileModel* file = shownFile(state);
   if (!file) return;
   if (file->file()->draft) {
-    Utility::showSnack(kDraft);
+    Utility::showSnack(kShareDraftNotice);
     return;
   }
   const localdb::FileModel copy = *file;
@@ -220,7 +220,7 @@ void FileDetailsShare::showAdvertisementDialog(QWidget* context, const FileDetai
   const localdb::FileModel* file = shownFile(state);
   if (!file) return;
   if (file->file()->draft) {
-    Utility::showSnack(kDraft);
+    Utility::showSnack(kShareDraftNotice);
     return;
   }
   if (!state.user || !state.user->canShareFile(*file->file())) {

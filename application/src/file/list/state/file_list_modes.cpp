@@ -21,7 +21,7 @@ namespace app {
 
 namespace {
 
-constexpr std::int64_t kPageSize = 100;
+constexpr std::int64_t kModesPageSize = 100;
 
 std::string trimmed(const QString& text) { return text.trimmed().toStdString(); }
 
@@ -73,7 +73,7 @@ void FileListBloc::onSearchModeChanged(const FileListSearchModeChangedEvent& eve
   const bool narrowed = shownNarrowed();
   PageResult result{std::move(next.files), false};
   if (!event.on || narrowed) result = fetch(next, queryOf(next), 1);
-  result.hasMore = std::int64_t(result.files.size()) == kPageSize;
+  result.hasMore = std::int64_t(result.files.size()) == kModesPageSize;
   startOver(next, std::move(result));
   emitState(std::move(next));
 }
@@ -99,7 +99,7 @@ void FileListBloc::onLabelModeChanged(const FileListLabelModeChangedEvent& event
   const bool narrowed = shownNarrowed();
   PageResult result{std::move(next.files), false};
   if (!event.on || narrowed) result = fetch(next, queryOf(next), 1);
-  result.hasMore = std::int64_t(result.files.size()) == kPageSize;
+  result.hasMore = std::int64_t(result.files.size()) == kModesPageSize;
   startOver(next, std::move(result));
   emitState(std::move(next));
 }
@@ -172,11 +172,11 @@ QCoro::Task<> FileListBloc::onCheckScroll() {
   if (info.height <= 0 || info.rowCount <= 0) co_return;
   const double offset = remembered->position;
   const double items = std::ceil(offset) / std::ceil(info.height) * info.rowCount;
-  if (items > kPageSize) {
+  if (items > kModesPageSize) {
     // Only the plain binder list is paged on to the offset; a mode entered meanwhile keeps its list.
     const FileListState& now = state();
     if (now.status != FileListStatus::normal || now.isSearchMode || now.isLabelMode || now.page != 1) co_return;
-    const std::int64_t pages = std::int64_t(std::ceil(items / kPageSize));
+    const std::int64_t pages = std::int64_t(std::ceil(items / kModesPageSize));
     PageQuery query = queryOf(now);
     query.keyword.reset();
     std::vector<localdb::FileModel> files;

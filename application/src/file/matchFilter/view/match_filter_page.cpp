@@ -27,7 +27,7 @@ namespace app {
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
 QColor mix(const QColor& a, const QColor& b, double t) {
   return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
@@ -111,7 +111,7 @@ ToggleFilter::ToggleFilter(MatchFilterBloc& bloc, MatchFilterToggleGroup group, 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  auto* title = new QLabel(qs(group_.title));
+  auto* title = new QLabel(fromStd(group_.title));
   title->setObjectName(QStringLiteral("matchFilterGroupTitle"));
   title->setAlignment(Qt::AlignCenter);
   title->setWordWrap(true);
@@ -142,7 +142,7 @@ ToggleFilter::ToggleFilter(MatchFilterBloc& bloc, MatchFilterToggleGroup group, 
       lines->addLayout(line);
     }
     const localdb::FormToggle& toggle = group_.toggles[std::size_t(i)];
-    auto* chip = new MatchFilterToggleChip(qs(toggle.title.value_or(std::string())),
+    auto* chip = new MatchFilterToggleChip(fromStd(toggle.title.value_or(std::string())),
                                            MatchFilterBloc::isChecked(state, toggle));
     chip->setObjectName(QStringLiteral("matchFilterToggle"));
     connect(chip, &QAbstractButton::clicked, this, [this, i] { tap(i); });
