@@ -1,3 +1,10 @@
+# Every test process runs on one processor of its own (CTest hands them out): a process whose
+# threads ran on several processors had each unmapping of memory (the allocator's large blocks,
+# the sanitizer's shadow) interrupt all of them to flush their address translations, which cost
+# about a quarter of the suite's CPU time on an eight-processor machine. The server double's
+# manager is left free: it serves every test.
+set(FOLVAN_TEST_PINNED PROCESSOR_AFFINITY ON)
+
 # folvan_add_tests(<target> SHARDS <n> [LABELS <labels>...] [ENVIRONMENT <vars>...] [FIXTURES <fixture>])
 #
 # Registers a GoogleTest program with CTest as <n> shards (<target>/1 .. <target>/<n>), each a
@@ -15,7 +22,8 @@ function(folvan_add_tests target)
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}" LABELS "${T_LABELS}" TIMEOUT 600 ${fixture_props})
+      PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}" LABELS "${T_LABELS}" TIMEOUT 600 ${fixture_props}
+                 ${FOLVAN_TEST_PINNED})
     return()
   endif()
   math(EXPR last "${T_SHARDS} - 1")
@@ -24,7 +32,7 @@ function(folvan_add_tests target)
     add_test(NAME ${target}/${number} COMMAND ${target} --gtest_brief=1)
     set_tests_properties(${target}/${number} PROPERTIES
       ENVIRONMENT "${T_ENVIRONMENT};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${index}"
-      LABELS "${T_LABELS}" TIMEOUT 1800 ${fixture_props})
+      LABELS "${T_LABELS}" TIMEOUT 1800 ${fixture_props} ${FOLVAN_TEST_PINNED})
   endforeach()
 endfunction()
 
