@@ -287,6 +287,7 @@ QPointer<ModalRoute> ExcelDialog::open(QWidget* context) {
   info.title = title();
   info.icon = QStringLiteral("file-excel");
   std::shared_ptr<ExcelDialog> self = shared_from_this();
+  _cancelled = false;
   info.builder = [self](QWidget* parent, const std::function<void()>& rebuild) -> QWidget* {
     if (!self->cancelled()) self->_rebuild = rebuild;
     return self->build(parent);
@@ -484,6 +485,7 @@ QPointer<ModalRoute> VcfDialog::open(QWidget* context) {
   info.title = title();
   info.icon = QStringLiteral("account-arrow-right");
   std::shared_ptr<VcfDialog> self = shared_from_this();
+  _cancelled = false;
   info.builder = [self](QWidget* parent, const std::function<void()>& rebuild) -> QWidget* {
     if (!self->cancelled()) self->_rebuild = rebuild;
     return self->build(parent);
