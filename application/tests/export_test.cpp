@@ -15,6 +15,7 @@
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/file_util.h"
+#include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/settings/dialog/export_dialogs.h"
@@ -23,6 +24,7 @@
 #include "local_database/entities/contact.h"
 #include "local_database/entities/file.h"
 #include "main_shelves_test_bed.h"
+#include "testsupport/paths.h"
 #include "repository/contact_repository.h"
 #include "repository/file_repository.h"
 #include "repository/form_repository.h"
@@ -164,6 +166,10 @@ TEST(ExportNames, NamesSheetNamesAndProgress) {
       {2, 3, QStringLiteral("66 %")}, {0, 0, QStringLiteral("0 %")}, {5, 0, QStringLiteral("0 %")},
       {4, 3, QStringLiteral("100 %")}, {1, 100, QStringLiteral("1 %")}};
   for (const auto& [handled, expected, text] : progress) EXPECT_EQ(app::exportutil::progressText(handled, expected), text);
+  EXPECT_EQ(app::exportutil::prettyProgressText(2, 3), QStringLiteral("66.67 %"));
+  EXPECT_EQ(app::exportutil::prettyProgressText(1, 2), QStringLiteral("50 %"));
+  EXPECT_EQ(app::exportutil::prettyProgressText(1, 8), QStringLiteral("12.5 %"));
+  EXPECT_EQ(app::exportutil::prettyProgressText(0, 0), QStringLiteral("0 %"));
 
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -431,6 +437,11 @@ struct StepShown : D {
 
 TEST_F(ExportTest, DialogShots) {
   ASSERT_TRUE(QDir().mkpath(shotsDir()));
+  // The animation as the asset download leaves it.
+  const QString lottie = app::Utility::assetsRootFolder() + QStringLiteral("/lottie");
+  ASSERT_TRUE(QDir().mkpath(lottie));
+  QFile::copy(QString::fromStdString(testsupport::standInAssetsDir()) + QStringLiteral("/lottie/anim_excel.json"),
+              lottie + QStringLiteral("/anim_excel.json"));
   const auto shoot = [&](auto dialog, const QString& name) {
     for (int mode = 0; mode < 2; ++mode) {
       app::FColors::nightMode = mode == 1;
@@ -450,7 +461,7 @@ TEST_F(ExportTest, DialogShots) {
         if (step == 1) {
           auto* bar = route->findChild<app::ExportProgressBar*>(QStringLiteral("exportProgress"));
           ASSERT_NE(bar, nullptr);
-          EXPECT_EQ(bar->text(), QStringLiteral("66 %"));
+          EXPECT_EQ(bar->text(), name.contains(QStringLiteral("vcf")) ? QStringLiteral("66.67 %") : QStringLiteral("66 %"));
         }
         const QString mode = app::FColors::nightMode ? QStringLiteral("night") : QStringLiteral("day");
         EXPECT_TRUE(card->grab().save(QStringLiteral("%1/%2_%3_%4.png").arg(shotsDir(), name, label, mode)));

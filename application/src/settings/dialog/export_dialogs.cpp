@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <QTextOption>
 #include <QVBoxLayout>
 #include <qcoro/qcorotimer.h>
 
@@ -57,7 +58,7 @@ const QString kPreparing = QStringLiteral("در حال آماده سازی اط�
 
 // The common body: the animation, a gap of 40, then what the step shows.
 QWidget* frameBody(QWidget* parent, const ExportJob& job, QColor barFill, const QList<QWidget*>& readyButtons,
-                   QWidget* doneButton) {
+                   QWidget* doneButton, bool pretty = false) {
   auto* body = new QWidget(parent);
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
@@ -78,7 +79,9 @@ QWidget* frameBody(QWidget* parent, const ExportJob& job, QColor barFill, const 
     label->setStyleSheet(QStringLiteral("color:%1;").arg(FColors::cardTitle.name()));
     column->addWidget(label);
     column->addSpacing(20);
-    auto* bar = new ExportProgressBar(barFill, exportutil::progressText(job.handled(), job.expected()),
+    auto* bar = new ExportProgressBar(barFill,
+                                      pretty ? exportutil::prettyProgressText(job.handled(), job.expected())
+                                             : exportutil::progressText(job.handled(), job.expected()),
                                       exportutil::fraction(job.handled(), job.expected()));
     bar->setObjectName(QStringLiteral("exportProgress"));
     column->addWidget(bar);
@@ -160,6 +163,12 @@ QString progressText(std::int64_t handled, std::int64_t expected) {
   return QString::number(int(std::floor(fraction(handled, expected) * 100))) + QStringLiteral(" %");
 }
 
+QString prettyProgressText(std::int64_t handled, std::int64_t expected) {
+  QString number = QString::number(fraction(handled, expected) * 100, 'f', 2);
+  while (number.contains(QLatin1Char('.')) && (number.endsWith(QLatin1Char('0')) || number.endsWith(QLatin1Char('.')))) number.chop(1);
+  return number + QStringLiteral(" %");
+}
+
 }  // namespace exportutil
 
 std::optional<QString> writeWorkbook(const std::vector<ExportSheet>& sheets, const QString& folder, const QString& name) {
@@ -231,7 +240,10 @@ void ExportProgressBar::paintEvent(QPaintEvent*) {
   p.setFont(font);
   const qreal textWidth = QFontMetricsF(font).horizontalAdvance(_text);
   p.setPen(length >= all.width() / 2 + textWidth / 2 ? QColor(Qt::white) : FColors::secondaryTextColor);
-  p.drawText(all, Qt::AlignCenter, _text);
+  // The number first, as the percentage is read.
+  QTextOption option(Qt::AlignCenter);
+  option.setTextDirection(Qt::LeftToRight);
+  p.drawText(all, _text, option);
 }
 
 // ---- ExportJob ----
@@ -513,7 +525,7 @@ QWidget* VcfDialog::build(QWidget* parent) {
   ok->setTapAction([weak] {
     if (auto self = weak.lock()) FileUtil::openLocalFile(self->path());
   });
-  return frameBody(parent, *this, FColors::colorPrimaryDark, {start}, ok);
+  return frameBody(parent, *this, FColors::colorPrimaryDark, {start}, ok, true);
 }
 
 QString VcfDialog::prefix(const localdb::Contact& contact) {

@@ -37,6 +37,8 @@ FOLVAN_APP_EXPORT QString sheetName(const QString& title, const QStringList& tak
 // floor(handled / expected × 100) and " %"; 0 when nothing is expected.
 FOLVAN_APP_EXPORT double fraction(std::int64_t handled, std::int64_t expected);
 FOLVAN_APP_EXPORT QString progressText(std::int64_t handled, std::int64_t expected);
+// The vCard dialog's form: the percentage with at most two decimals, no trailing zeros ("66.67 %").
+FOLVAN_APP_EXPORT QString prettyProgressText(std::int64_t handled, std::int64_t expected);
 }  // namespace exportutil
 
 // A sheet of plain text cells; row 0 is the header.
