@@ -6,9 +6,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QXmlStreamReader>
-
-#include <zip.h>
 
 #include <map>
 
@@ -23,6 +20,7 @@
 #include "local_database/dao/file_dao.h"
 #include "local_database/entities/contact.h"
 #include "local_database/entities/file.h"
+#include "e2e/workbook_reader.h"
 #include "main_shelves_test_bed.h"
 #include "testsupport/paths.h"
 #include "repository/contact_repository.h"
@@ -63,85 +61,6 @@ const char* const kExportForm = R"([
 ])";
 
 QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
-
-// A workbook as a reader sees it: each sheet's name, right-to-left flag and cells with their types.
-struct ReadCell {
-  QString text;
-  QString type;  // the cell's t attribute: "s" for a shared string, "inlineStr", "" for a number
-};
-struct ReadSheet {
-  QString name;
-  bool rightToLeft = false;
-  std::map<std::pair<int, int>, ReadCell> cells;  // (row, column) from 0
-  int rows() const {
-    int last = -1;
-    for (const auto& [at, cell] : cells) last = std::max(last, at.first);
-    return last + 1;
-  }
-  QStringList row(int r) const {
-    QStringList out;
-    for (const auto& [at, cell] : cells) {
-      if (at.first != r) continue;
-      while (out.size() < at.second) out << QString();
-      out << cell.text;
-    }
-    return out;
-  }
-};
-
-QByteArray zipEntry(zip_t* archive, const char* name) {
-  zip_file_t* file = zip_fopen(archive, name, 0);
-  if (!file) return {};
-  QByteArray out;
-  char buffer[8192];
-  for (zip_int64_t n; (n = zip_fread(file, buffer, sizeof buffer)) > 0;) out.append(buffer, int(n));
-  zip_fclose(file);
-  return out;
-}
-
-std::pair<int, int> cellRef(const QString& ref) {
-  int column = 0, i = 0;
-  for (; i < ref.size() && ref[i].isLetter(); ++i) column = column * 26 + (ref[i].unicode() - 'A' + 1);
-  return {ref.mid(i).toInt() - 1, column - 1};
-}
-
-std::vector<ReadSheet> readWorkbook(const QString& path) {
-  std::vector<ReadSheet> sheets;
-  int error = 0;
-  zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-  if (!archive) return sheets;
-  QStringList shared;
-  QXmlStreamReader strings(zipEntry(archive, "xl/sharedStrings.xml"));
-  while (!strings.atEnd()) {
-    if (strings.readNext() == QXmlStreamReader::StartElement && strings.name() == QLatin1String("si")) shared << QString();
-    if (strings.isStartElement() && strings.name() == QLatin1String("t")) shared.last() += strings.readElementText();
-  }
-  QXmlStreamReader book(zipEntry(archive, "xl/workbook.xml"));
-  while (!book.atEnd())
-    if (book.readNext() == QXmlStreamReader::StartElement && book.name() == QLatin1String("sheet"))
-      sheets.push_back({book.attributes().value(QLatin1String("name")).toString()});
-  for (std::size_t i = 0; i < sheets.size(); ++i) {
-    QXmlStreamReader sheet(zipEntry(archive, QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1).toUtf8().constData()));
-    std::pair<int, int> at;
-    QString type;
-    while (!sheet.atEnd()) {
-      if (sheet.readNext() != QXmlStreamReader::StartElement) continue;
-      if (sheet.name() == QLatin1String("sheetView"))
-        sheets[i].rightToLeft = sheet.attributes().value(QLatin1String("rightToLeft")) == QLatin1String("1");
-      if (sheet.name() == QLatin1String("c")) {
-        at = cellRef(sheet.attributes().value(QLatin1String("r")).toString());
-        type = sheet.attributes().value(QLatin1String("t")).toString();
-      }
-      if (sheet.name() == QLatin1String("v")) {
-        const QString v = sheet.readElementText();
-        sheets[i].cells[at] = {type == QLatin1String("s") ? shared.value(v.toInt()) : v, type};
-      }
-      if (sheet.name() == QLatin1String("f")) sheets[i].cells[at] = {sheet.readElementText(), QStringLiteral("formula")};
-    }
-  }
-  zip_close(archive);
-  return sheets;
-}
 
 TEST(ExportNames, NamesSheetNamesAndProgress) {
   const QDateTime at(QDate(2024, 4, 24), QTime(9, 5));
@@ -292,7 +211,7 @@ TEST_F(ExportTest, FilesWorkbookHoldsASheetPerPropertyWithTheManagersFiles) {
   ASSERT_EQ(dialog->step(), ExportJob::done);
   ASSERT_FALSE(dialog->error());
   EXPECT_EQ(dialog->path(), documents() + QStringLiteral("/files/files_1403-02-05_9_5.xlsx"));
-  const auto sheets = readWorkbook(dialog->path());
+  const auto sheets = wbtest::readWorkbook(dialog->path());
   ASSERT_EQ(sheets.size(), 2u);
   EXPECT_EQ(sheets[0].name, QStringLiteral("آپارتمان"));
   EXPECT_EQ(sheets[1].name, QStringLiteral("دفتر کار "));
@@ -345,7 +264,7 @@ TEST_F(ExportTest, PhoneBookWorkbookHasSixRoleSheets) {
   QCoro::waitFor(ExcelDialog::exportContacts(dialog));
   ASSERT_EQ(dialog->step(), ExportJob::done);
   EXPECT_EQ(dialog->path(), documents() + QStringLiteral("/files/contacts_1403-02-05_9_5.xlsx"));
-  const auto sheets = readWorkbook(dialog->path());
+  const auto sheets = wbtest::readWorkbook(dialog->path());
   QStringList names;
   for (const auto& sheet : sheets) names << sheet.name;
   EXPECT_EQ(names, (QStringList{"فروشندگان", "موجرین", "مستاجران", "خریداران", "نگهبانان", "متفرقه"}));
@@ -510,7 +429,7 @@ TEST_F(ExportAgentTest, WithoutTheSensitiveRightTheOwnerColumnsStayEmpty) {
   auto dialog = excel();
   QCoro::waitFor(ExcelDialog::exportFiles(dialog));
   ASSERT_FALSE(dialog->error());
-  const auto sheets = readWorkbook(dialog->path());
+  const auto sheets = wbtest::readWorkbook(dialog->path());
   ASSERT_FALSE(sheets.empty());
   ASSERT_GE(sheets[0].rows(), 2) << "the agent's own file";
   const QStringList header = sheets[0].row(0);
