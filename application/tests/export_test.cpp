@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -284,6 +285,30 @@ TEST_F(ExportTest, PhoneBookWorkbookHasSixRoleSheets) {
   for (int r = 1; r < sheets[5].rows(); ++r)
     if (sheets[5].row(r).value(0) == QStringLiteral("علی احمدی")) ali = sheets[5].row(r);
   EXPECT_EQ(ali, (QStringList{"علی احمدی", "09121110001", "02188000001", "", "", "مهندس", "تهران، ونک"}));
+}
+
+TEST_F(ExportTest, AnEmptyPhoneBookGivesHeaderSheetsAndAnEmptyVcard) {
+  std::vector<std::int64_t> ids;
+  for (const auto& contact : app->contactRepository().getMyContacts()) ids.push_back(contact.id);
+  ASSERT_FALSE(ids.empty());
+  db().getDao<localdb::ContactDao>().removeMany<localdb::Contact>(ids);
+  ASSERT_EQ(app->contactRepository().getMyContactsCount(), 0);
+
+  auto dialog = excel();
+  QCoro::waitFor(ExcelDialog::exportContacts(dialog));
+  ASSERT_FALSE(dialog->error());
+  EXPECT_EQ(app::exportutil::progressText(dialog->handled(), dialog->expected()), QStringLiteral("0 %"));
+  const auto sheets = wbtest::readWorkbook(dialog->path());
+  ASSERT_EQ(sheets.size(), 6u);
+  for (const auto& sheet : sheets) EXPECT_EQ(sheet.rows(), 1) << sheet.name.toStdString();
+
+  auto card = vcf();
+  QCoro::waitFor(VcfDialog::exportContacts(card));
+  ASSERT_EQ(card->step(), ExportJob::done);
+  ASSERT_FALSE(card->error());
+  EXPECT_EQ(card->pagesRead(), 1);
+  EXPECT_TRUE(QFile::exists(card->path()));
+  EXPECT_EQ(QFileInfo(card->path()).size(), 0);
 }
 
 TEST_F(ExportTest, AFolderThatCannotBeWrittenGivesTheErrorAndNoFile) {
