@@ -7,7 +7,7 @@
 //   standin <assets folder> <packaged images folder>
 //
 // writes <assets>/image/<folder>/<name>[_night].webp, <assets>/lottie/<name>.json and the
-// packaged <images>/general/img_logo.png and img_line.png. Run again after changing a picture;
+// packaged <images>/general/img_logo.png, img_logo_type.png and img_line.png. Run again after changing a picture;
 // the output is committed.
 
 #include <QColor>
@@ -30,7 +30,7 @@ namespace {
 
 enum class Kind {
   binder, binderAdd, binderBroken, contact, cabinet, door, door2, doorPreview, door2Preview, board, sign, back,
-  wallBorder, wallBrick, logo, line, wallpaper, label, detailLabel, filePreview, placeholder, template_,
+  wallBorder, wallBrick, logo, logoType, line, wallpaper, label, detailLabel, filePreview, placeholder, template_,
 };
 
 struct Picture {
@@ -120,6 +120,7 @@ std::vector<Picture> pictures() {
   add(QStringLiteral("general/img_wall_border"), Kind::wallBorder, {64, 24}, QColor(0x795548), 0, true);
   add(QStringLiteral("general/img_wall_brick"), Kind::wallBrick, {128, 64}, QColor(0xBF8A6F), 0, true);
   add(QStringLiteral("general/img_logo"), Kind::logo, {180, 180}, QColor(0x0D47A1), 0, false);
+  add(QStringLiteral("general/img_logo_type"), Kind::logoType, {440, 96}, QColor(0x0D47A1), 0, false);
   add(QStringLiteral("general/img_line"), Kind::line, {48, 48}, QColor(0x90A4AE), 0, true);
   for (int n = 1; n <= 20; ++n)
     add(QStringLiteral("wallpaper/img_wall_") + two(n), Kind::wallpaper, {200, 200},
@@ -478,6 +479,21 @@ void drawPicture(QPainter& p, const Picture& pic, bool night) {
       p.drawRect(QRectF(65, 74, 22, 8));
       break;
     }
+    case Kind::logoType: {
+      // The logo's mark at the left, then the name as two rounded bars of its colour.
+      p.setPen(Qt::NoPen);
+      p.setBrush(c);
+      p.drawRoundedRect(QRectF(4, 4, 88, 88), 20, 20);
+      p.setBrush(Qt::white);
+      p.drawRoundedRect(QRectF(28, 20, 30, 56), 5, 5);
+      p.setBrush(QColor(0x64B5F6));
+      p.drawRoundedRect(QRectF(60, 20, 12, 56), 4, 4);
+      p.setBrush(c);
+      p.drawRoundedRect(QRectF(112, 18, 310, 34), 17, 17);
+      p.setBrush(QColor(0x64B5F6));
+      p.drawRoundedRect(QRectF(112, 62, 200, 16), 8, 8);
+      break;
+    }
     case Kind::line: {
       p.setPen(QPen(night ? QColor(255, 255, 255, 14) : QColor(c.red(), c.green(), c.blue(), 40), 1.2));
       p.drawLine(QPointF(0, s.height()), QPointF(s.width(), 0));
@@ -833,7 +849,7 @@ int main(int argc, char** argv) {
       ok &= writePicture(pic, true, base + QStringLiteral("_night.webp"), "WEBP");
       ++written;
     }
-    if (pic.kind == Kind::logo || pic.kind == Kind::line) {
+    if (pic.kind == Kind::logo || pic.kind == Kind::logoType || pic.kind == Kind::line) {
       ok &= writePicture(pic, false, packaged + QStringLiteral("/") + pic.name + QStringLiteral(".png"), "PNG");
       ++written;
     }

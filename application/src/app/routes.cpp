@@ -13,6 +13,7 @@
 #include "app/file/list/view/file_list_view.h"
 #include "app/file/log/view/file_log_view.h"
 #include "app/file/matchFilter/view/match_filter_page.h"
+#include "app/file/print/print_page.h"
 #include "app/folvan/folvan_page.h"
 #include "app/hashtag/view/hashtag_view.h"
 #include "app/login/login.h"
@@ -93,6 +94,13 @@ QWidget* fileLog(const RouteMatch& match) {
   return new FileLogPage(*repository, query ? *query : QString());
 }
 
+QWidget* print(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const QString* fileId = std::get_if<QString>(&match.argument);
+  return new PrintPage(*repository, fileId ? *fileId : QString());
+}
+
 QWidget* hashtag(const RouteMatch& match) {
   repository::ApplicationRepository* repository = rootRepository();
   if (!repository) return placeholder(match);
@@ -169,7 +177,7 @@ const std::vector<Row>& rows() {
       {"/main/settings/design", nullptr, "settings_design", "", RouteArg::none, placeholder},
       {"/main/file/file_note", nullptr, "file_note", "query", RouteArg::text, placeholder},
       {"/main/file/instagram", nullptr, "instagram", "query", RouteArg::text, placeholder},
-      {"/main/file/print", nullptr, "print", "fileId", RouteArg::text, placeholder},
+      {"/main/file/print", nullptr, "print", "fileId", RouteArg::text, print},
       {"/main/device_list", nullptr, "device_list", "query", RouteArg::text, placeholder},
       {"/main/file_list/friend", nullptr, "friend", "query", RouteArg::text, placeholder},
       {"/main/file_list/match_filter", nullptr, "match_filter", "query", RouteArg::textOrEmpty, matchFilter},

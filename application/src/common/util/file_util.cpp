@@ -173,4 +173,9 @@ bool FileUtil::openAudio(const QString& pathOrAddress) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(pathOrAddress));
 }
 
+bool FileUtil::openLocalFile(const QString& path) {
+  if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
 }  // namespace app

@@ -1,0 +1,500 @@
+// The print page over a signed-in world of the server double and a real store: the inputs table's
+// rows, the inputs and item texts the sheet prints, the state holder's switches, the PDF itself
+// read back with poppler's tools, printing to a printer, and the page's shots day and night.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/common/dialog/base_dialog.h"
+#include "app/common/overlay/modal_route.h"
+#include "app/common/values/f_colors.h"
+#include "app/common/values/f_fonts.h"
+#include "app/common/widget/f_switch.h"
+#include "app/file/print/print_bloc.h"
+#include "app/file/print/print_page.h"
+#include "app/file/print/print_sheet.h"
+#include "local_database/api/file_db_api.h"
+#include "local_database/entities/file.h"
+#include "local_database/util/date_utils.h"
+#include "main_shelves_test_bed.h"
+#include "repository/file_repository.h"
+#include "repository/form_repository.h"
+
+#include <gtest/gtest.h>
+
+using app::PrintBloc;
+using app::PrintState;
+using app::PrintStatus;
+using localdb::FileModel;
+
+namespace {
+
+const std::string kSale = "5e0000000000000000001001";    // the manager's sale of a flat, no agent
+const std::string kAgentSale = "5e0000000000000000001002";  // assigned to agent-no-rights
+const std::string kRequest = "5e0000000000000000001005";  // a purchase request
+
+// A sale and a rent request of flats: the first card's inputs (some the sheet never shows) and a
+// card of options.
+const char* const kPrintForm = R"([
+  {"trade_type": 1, "property_type": 50, "title": "", "single_select": 0, "toggles": [],
+   "inputs": [
+     {"id": 1, "key": "name_family", "parent_key": "customer", "title": "نام مالک", "request_title": "نام متقاضی", "input_type": 1, "max_length": 15, "filter": 0},
+     {"id": 2, "key": "price_1", "parent_key": "price", "title": "قیمت کل", "request_title": "قیمت کل", "input_type": 2, "max_length": 15, "currency": 1, "filter": 0},
+     {"id": 3, "key": "area", "parent_key": "meter", "title": "متراژ", "request_title": "متراژ", "input_type": 2, "max_length": 15, "filter": 0},
+     {"id": 4, "key": "district", "parent_key": "district", "title": "محله", "request_title": "محله", "input_type": 1, "max_length": 15, "filter": 0},
+     {"id": 5, "key": "price_2", "parent_key": "price", "title": "قیمت متری", "request_title": "قیمت متری", "input_type": 2, "max_length": 15, "currency": 1, "filter": 0},
+     {"id": 6, "key": "room", "parent_key": "info", "title": "اتاق", "request_title": "اتاق", "input_type": 2, "max_length": 15, "filter": 0},
+     {"id": 7, "key": "manual", "parent_key": "code", "title": "کد", "request_title": "کد", "input_type": 1, "max_length": 15, "filter": 0},
+     {"id": 8, "key": "address", "parent_key": "info", "title": "آدرس", "request_title": "آدرس", "input_type": 1, "max_length": 15, "filter": 0},
+     {"id": 9, "key": "home", "parent_key": "meter", "title": "زیربنا", "request_title": "زیربنا", "input_type": 2, "max_length": 15, "filter": 0},
+     {"id": 10, "key": "city", "parent_key": "info", "title": "شهر", "request_title": "شهر", "input_type": 1, "max_length": 15, "filter": 0}]},
+  {"trade_type": 1, "property_type": 50, "title": "امکانات", "single_select": 0, "inputs": [],
+   "toggles": [{"key": 701, "parent_key": "condition", "title": "آسانسور", "request_title": "آسانسور"},
+               {"key": 702, "parent_key": "condition", "title": "پارکینگ", "request_title": "پارکینگ"}]},
+  {"trade_type": 1, "property_type": 50, "title": "خالی", "single_select": 0, "inputs": [],
+   "toggles": [{"key": 900, "parent_key": "condition", "title": "هرگز", "request_title": "هرگز"}]},
+  {"trade_type": 5, "property_type": 50, "title": "", "single_select": 0, "toggles": [],
+   "inputs": [{"id": 11, "key": "area", "parent_key": "meter", "title": "متراژ", "request_title": "متراژ درخواستی", "input_type": 2, "max_length": 15, "filter": 0}]}
+])";
+
+QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+
+// A tool of poppler-utils on the file; its standard output.
+QString tool(const QString& program, const QStringList& args) {
+  QProcess process;
+  process.start(program, args);
+  if (!process.waitForFinished(60000) || process.exitCode() != 0) return QStringLiteral("<failed %1>").arg(program);
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Poppler writes Arabic presentation forms and direction marks: the plain letters, marks removed.
+QString plain(QString text) {
+  text = text.normalized(QString::NormalizationForm_KC);
+  text.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]")));
+  return text;
+}
+
+QString writeTemp(const QTemporaryDir& dir, const QByteArray& bytes, const QString& name = QStringLiteral("sheet.pdf")) {
+  const QString path = dir.filePath(name);
+  QFile out(path);
+  EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(bytes);
+  return path;
+}
+
+int pages(const QString& info) {
+  for (const QString& line : info.split(QLatin1Char('\n')))
+    if (line.startsWith(QStringLiteral("Pages:"))) return line.mid(6).trimmed().toInt();
+  return -1;
+}
+QString pageSize(const QString& info) {
+  for (const QString& line : info.split(QLatin1Char('\n')))
+    if (line.startsWith(QStringLiteral("Page size:"))) return line.mid(10).trimmed();
+  return {};
+}
+
+std::vector<std::string> titles(const std::vector<localdb::FormInput>& inputs) {
+  std::vector<std::string> out;
+  for (const auto& input : inputs) out.push_back(input.title.value_or(""));
+  return out;
+}
+
+TEST(PrintRules, InputRowsNeverEndOnOneInputWhenTheRowBeforeCanGiveOne) {
+  const std::vector<std::pair<int, std::vector<std::vector<int>>>> cases = {
+      {0, {}},
+      {2, {}},
+      {3, {{2}}},
+      {4, {{2, 3}}},
+      {5, {{2, 3, 4}}},
+      {6, {{2, 3, 4, 5}}},
+      {7, {{2, 3, 4}, {5, 6}}},
+      {8, {{2, 3, 4, 5}, {6, 7}}},
+      {9, {{2, 3, 4, 5}, {6, 7, 8}}},
+      {10, {{2, 3, 4, 5}, {6, 7, 8, 9}}},
+      {11, {{2, 3, 4, 5}, {6, 7, 8}, {9, 10}}},
+  };
+  for (const auto& [count, rows] : cases) {
+    EXPECT_EQ(app::printInputRows(count), rows) << count;
+    EXPECT_EQ(app::printRowCount(count), int(rows.size())) << count;
+  }
+}
+
+class PrintTest : public mainshelves::SignedInScreen {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SignedInScreen::SetUp());
+    app::loadFonts();
+    app::FColors::setColors();
+    app::ModalRoute::animate = false;
+    ASSERT_TRUE(repotest::await(app->initialRepository().runFirstDownload()).succeeded());
+    ASSERT_TRUE(repository::FormRepository(app->folvanDatabase()).initDb(kPrintForm));
+    ASSERT_TRUE(dir.isValid());
+  }
+  void TearDown() override {
+    while (app::ModalRoute::top()) app::ModalRoute::top()->pop();
+    views.clear();
+    std::vector<QPointer<PrintBloc>> gone;
+    for (auto& bloc : blocs) gone.emplace_back(bloc.get());
+    blocs.clear();
+    for (auto& g : gone) EXPECT_TRUE(repotest::waitFor([&] { return g.isNull(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app::ModalRoute::animate = true;
+    app::FColors::nightMode = false;
+    app::FColors::setColors();
+    SignedInScreen::TearDown();
+  }
+  localdb::FolvanDatabase& db() const { return app->folvanDatabase(); }
+
+  PrintBloc& open(const std::string& serverId) {
+    blocs.push_back(app::makeBloc<PrintBloc>(*app));
+    PrintBloc& bloc = *blocs.back();
+    bloc.add(app::PrintInitialEvent{QString::fromStdString(serverId)});
+    EXPECT_TRUE(repotest::waitFor([&] { return bloc.state().status != PrintStatus::open; }));
+    return bloc;
+  }
+  void show(PrintBloc& bloc, app::PrintShowEvent event) {
+    bloc.add(event);
+    EXPECT_TRUE(repotest::waitFor([&] { return bloc.runningHandlers() == 0; }));
+  }
+  // A state of the stored file, to change without touching the store.
+  PrintState stateOf(const std::string& serverId) {
+    PrintState state = open(serverId).state();
+    EXPECT_EQ(state.status, PrintStatus::normal);
+    if (state.file) state.file = FileModel(std::make_shared<localdb::File>(*state.file->file()));
+    return state;
+  }
+  QString pdfText(const PrintState& state, const QString& name = QStringLiteral("sheet.pdf")) {
+    const QString path = writeTemp(dir, app::generatePrintInfo(app::printPageSize(), state), name);
+    return plain(tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}));
+  }
+  QString pdfInfo(const PrintState& state) {
+    return tool(QStringLiteral("pdfinfo"), {writeTemp(dir, app::generatePrintInfo(app::printPageSize(), state))});
+  }
+  template <class W>
+  W* keep(W* view, int width, int height) {
+    view->setParent(window.get());
+    view->setGeometry(0, 0, width, height);
+    view->show();
+    views.emplace_back(view);
+    return view;
+  }
+  void save(QWidget* view, const QString& name) {
+    ASSERT_TRUE(QDir().mkpath(shotsDir()));
+    QApplication::processEvents();
+    const QString mode = app::FColors::nightMode ? QStringLiteral("night") : QStringLiteral("day");
+    EXPECT_TRUE(view->grab().save(QStringLiteral("%1/%2_%3.png").arg(shotsDir(), name, mode))) << name.toStdString();
+  }
+
+  QTemporaryDir dir;
+  std::vector<app::BlocPtr<PrintBloc>> blocs;
+  std::vector<std::unique_ptr<QWidget>> views;
+};
+
+class PrintAgentTest : public PrintTest {
+ protected:
+  QString role() const override { return QStringLiteral("agent-no-rights"); }
+};
+
+TEST_F(PrintTest, FirstCardKeepsTheTableInputsAndThePriceSwitchRecountsThem) {
+  PrintBloc& bloc = open(kSale);
+  ASSERT_EQ(bloc.state().status, PrintStatus::normal);
+  const std::vector<std::string> all = {"قیمت کل", "متراژ", "قیمت متری", "اتاق", "زیربنا"};
+  EXPECT_EQ(titles(bloc.state().inputs), all);
+  EXPECT_EQ(bloc.state().inputCount, 5);
+  EXPECT_EQ(bloc.state().rowCount, 1);
+  EXPECT_FALSE(bloc.state().logo.isEmpty());
+  ASSERT_EQ(bloc.state().cards.size(), 0u) << "the small world's sale sets no option";
+
+  show(bloc, {true, true, false, true, true});
+  EXPECT_EQ(titles(bloc.state().inputs), (std::vector<std::string>{"متراژ", "اتاق", "زیربنا"}));
+  EXPECT_EQ(bloc.state().inputCount, 3);
+  EXPECT_EQ(bloc.state().rowCount, 1);
+  EXPECT_FALSE(bloc.state().price);
+
+  // The other switches leave the inputs alone; price on again restores the form's order.
+  show(bloc, {false, false, false, false, false});
+  EXPECT_EQ(bloc.state().inputCount, 3);
+  EXPECT_FALSE(bloc.state().description);
+  EXPECT_FALSE(bloc.state().businessInfo);
+  show(bloc, {true, true, true, true, true});
+  EXPECT_EQ(titles(bloc.state().inputs), all);
+  EXPECT_EQ(bloc.state().rowCount, 1);
+}
+
+TEST_F(PrintTest, UnknownFileOrAFileWithoutFormIsNotFound) {
+  EXPECT_EQ(open("5e00000000000000000fffff").state().status, PrintStatus::notFound);
+  EXPECT_EQ(open("").state().status, PrintStatus::notFound);
+  // The form holds no card for offices (51).
+  EXPECT_EQ(open("5e0000000000000000001003").state().status, PrintStatus::notFound);
+}
+
+TEST_F(PrintTest, AnArchivedSalePrintsWithTheSaleForm) {
+  ASSERT_TRUE(localdb::FileDbApi(db()).archiveFiles(1717200001000, {kSale}, 9));
+  ASSERT_EQ(app->fileRepository().findByServerId(kSale)->file()->tradeType, 9);
+  const PrintState state = open(kSale).state();
+  ASSERT_EQ(state.status, PrintStatus::normal);
+  EXPECT_EQ(state.inputCount, 5);
+  EXPECT_TRUE(pdfText(state).contains(QStringLiteral("فروش"))) << pdfText(state).toStdString();
+}
+
+TEST_F(PrintTest, ItemTextsOfACard) {
+  const PrintState base = stateOf(kSale);
+  ASSERT_TRUE(base.file);
+  localdb::FormInput money;
+  money.key = "room";
+  money.parentKey = "info";
+  money.title = "وام";
+  money.currency = true;
+  localdb::FormInput text = money;
+  text.key = "desc";
+  text.title = "شرح";
+  localdb::FormInput priced = money;
+  priced.key = "price_1";
+  priced.parentKey = "price";
+  priced.title = "قیمت";
+  localdb::FormInput tenant = money;
+  tenant.key = "room";
+  tenant.parentKey = "tenant";
+  tenant.title = "مستاجر";
+  const auto toggle = [](std::int64_t key, const char* parent, const char* title) {
+    localdb::FormToggle t;
+    t.key = key;
+    t.parentKey = parent;
+    t.title = title;
+    t.requestTitle = std::string(title) + " درخواستی";
+    return t;
+  };
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> set;
+    std::optional<std::int64_t> room;
+    std::string description;
+    std::int64_t trade;
+    std::vector<std::string> items;
+  };
+  const std::vector<Case> cases = {
+      {"nothing set", {}, std::nullopt, "", 1, {"برچسب", "منطقه"}},
+      {"set toggle", {"condition.701"}, std::nullopt, "", 1, {"آسانسور", "برچسب", "منطقه"}},
+      {"unset toggle lets its attached toggle print", {"condition.703"}, std::nullopt, "", 1, {"انباری", "برچسب", "منطقه"}},
+      {"currency value with commas", {}, 1500000, "", 1, {"وام 1,500,000", "برچسب", "منطقه"}},
+      {"zero is skipped", {}, 0, "", 1, {"برچسب", "منطقه"}},
+      {"a text is skipped", {}, std::nullopt, "abc", 1, {"برچسب", "منطقه"}},
+      {"request titles", {"condition.701"}, std::nullopt, "", 5, {"آسانسور درخواستی", "برچسب درخواستی", "منطقه درخواستی"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileModel file(std::make_shared<localdb::File>(*base.file->file()));
+    localdb::File& f = *file.file();
+    f.toggles = c.set;
+    f.toggleCache.clear();
+    f.room = c.room;
+    f.description = c.description;
+    f.price1 = 2000000;
+    f.tradeType = c.trade;
+    localdb::FormCard card;
+    localdb::FormToggle first = toggle(701, "condition", "آسانسور");
+    first.attachedToggles.add(toggle(703, "condition", "انباری"));
+    first.attachedInputs.add(money);
+    first.attachedInputs.add(text);
+    first.attachedInputs.add(priced);
+    first.attachedInputs.add(tenant);
+    card.toggles.add(first);
+    card.toggles.add(toggle(1, "hashtag", "برچسب"));
+    card.toggles.add(toggle(2, "district", "منطقه"));
+    EXPECT_EQ(app::printItemTexts(card, file), c.items);
+  }
+}
+
+TEST_F(PrintTest, TheSheetIsOneA5PageWithItsFontsCodeAndDate) {
+  PrintState state = stateOf(kSale);
+  localdb::File& f = *state.file->file();
+  f.date = QDateTime(QDate(2024, 4, 24), QTime(12, 0)).toMSecsSinceEpoch();
+  f.manualCode = "M-77";
+  ASSERT_EQ(localdb::DateUtils::getDate(f.date), "1403/02/05");
+  const QString info = pdfInfo(state);
+  EXPECT_EQ(pages(info), 1) << info.toStdString();
+  EXPECT_TRUE(pageSize(info).contains(QStringLiteral("(A5)"))) << info.toStdString();
+  const QString fonts = tool(QStringLiteral("pdffonts"), {dir.filePath(QStringLiteral("sheet.pdf"))});
+  EXPECT_TRUE(fonts.contains(QStringLiteral("Vazirmatn"))) << fonts.toStdString();
+  for (const QString& line : fonts.split(QLatin1Char('\n')))
+    if (line.contains(QStringLiteral("Vazirmatn"))) EXPECT_TRUE(line.contains(QStringLiteral(" yes "))) << line.toStdString();
+  const QString text = pdfText(state);
+  for (const char* expected : {"1001", "1403/02/05", "M-77", "1,000,000,000"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+}
+
+TEST_F(PrintTest, ALongDescriptionAndManyCardsStillGiveOnePageWithTheLogoAtItsFoot) {
+  PrintState state = stateOf(kSale);
+  state.file->file()->description = QStringLiteral("توضیح بلند ").repeated(182).left(2000).toStdString();
+  for (int n = 0; n < 10; ++n) {
+    localdb::FormCard card;
+    card.title = "کارت " + std::to_string(n);
+    for (int i = 0; i < 12; ++i) card.values.push_back("گزینه " + std::to_string(n * 100 + i));
+    state.cards.push_back(card);
+  }
+  EXPECT_EQ(pages(pdfInfo(state)), 1);
+  const QString text = pdfText(state);
+  EXPECT_TRUE(text.contains(QStringLiteral("..."))) << "the cut description ends with an ellipsis\n" << text.toStdString();
+
+  // The logo's colour stands in the box at the foot.
+  const QSizeF points = app::printPageSize().size(QPageSize::Point);
+  QImage page(QSize(int(points.width() * 2), int(points.height() * 2)), QImage::Format_ARGB32);
+  page.fill(Qt::white);
+  {
+    QPainter p(&page);
+    p.scale(2, 2);
+    app::paintPrintSheet(p, points, state);
+  }
+  int logoPixels = 0;
+  for (int y = int((points.height() - 26) * 2); y < int((points.height() - 15) * 2); ++y)
+    for (int x = int((points.width() / 2 - 25) * 2); x < int((points.width() / 2 + 25) * 2); ++x)
+      if (QColor(page.pixel(x, y)).blue() > 120 && QColor(page.pixel(x, y)).red() < 80) ++logoPixels;
+  EXPECT_GT(logoPixels, 20);
+}
+
+TEST_F(PrintTest, RequestLabelsTheOwnerCellAndAFileWithoutAgentShowsItsUser) {
+  PrintState state = stateOf(kSale);
+  const auto owner = state.file->file()->user.target();
+  ASSERT_TRUE(owner && owner->info.target() && owner->info.target()->mobile1);
+  QString text = pdfText(state);
+  EXPECT_TRUE(text.contains(QStringLiteral("مالک"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("09351110001"))) << "the customer's mobile";
+  EXPECT_TRUE(text.contains(QString::fromStdString(*owner->info.target()->mobile1))) << "the user's mobile as the agent's";
+  state.file->file()->tradeType = 6;
+  text = pdfText(state, QStringLiteral("request.pdf"));
+  // (poppler loses a few initial and medial glyphs of the font: "متقاضی" reads back without its "ت")
+  EXPECT_TRUE(text.contains(QStringLiteral("قاضی"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("تهران، خیابان نمونه 1"))) << "no street address on a request";
+}
+
+TEST_F(PrintAgentTest, WithoutTheSensitiveRightNoOwnerBlockAndNoStreet) {
+  PrintState state = stateOf(kAgentSale);
+  ASSERT_TRUE(state.user);
+  ASSERT_FALSE(state.user->canSeeSensitiveInfo());
+  const QString text = pdfText(state);
+  EXPECT_FALSE(text.contains(QStringLiteral("همراه 1"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("نمونه 2"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("1002")));
+}
+
+TEST_F(PrintTest, SwitchesDropTheirBlocksFromThePdf) {
+  PrintBloc& bloc = open(kSale);
+  struct Case {
+    app::PrintShowEvent event;
+    const char* absent;
+  };
+  const std::vector<Case> cases = {
+      {{false, true, true, true, true}, "آپارتمان فروشی"},
+      {{true, false, true, true, true}, "09351110001"},
+      {{true, true, false, true, true}, "1,000,000,000"},
+      {{true, true, true, false, true}, "نمونه 1"},
+      {{true, true, true, true, false}, "کارشناس"},
+  };
+  const QString all = pdfText(bloc.state(), QStringLiteral("all.pdf"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.absent);
+    EXPECT_TRUE(all.contains(QString::fromUtf8(c.absent))) << all.toStdString();
+    show(bloc, c.event);
+    EXPECT_FALSE(pdfText(bloc.state()).contains(QString::fromUtf8(c.absent)));
+  }
+}
+
+TEST_F(PrintTest, APrinterOfA4PaperGetsOnePageLaidOutForA4) {
+  const PrintState state = stateOf(kSale);
+  const QString path = dir.filePath(QStringLiteral("a4.pdf"));
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(path);
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  ASSERT_TRUE(app::printSheet(printer, state));
+  const QString info = tool(QStringLiteral("pdfinfo"), {path});
+  EXPECT_EQ(pages(info), 1) << info.toStdString();
+  EXPECT_TRUE(pageSize(info).contains(QStringLiteral("(A4)"))) << info.toStdString();
+  EXPECT_EQ(printer.docName(), QStringLiteral("Document"));
+  // Laid out for A4: the header stretches across the wider paper.
+  const QString text = tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+  EXPECT_TRUE(text.contains(QStringLiteral("1001")));
+}
+
+TEST_F(PrintTest, PageShowsThePreviewSavesACopyAndHidesPrintWithoutPrinter) {
+  auto* page = keep(new app::PrintPage(*app, QString::fromStdString(kSale)), 900, 800);
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == PrintStatus::normal; }));
+  app::PrintView* view = page->view();
+  EXPECT_TRUE(view->preview()->isVisible());
+  EXPECT_LE(view->preview()->pageRect().width(), 700);
+  EXPECT_EQ(view->printButton()->isVisibleTo(view), app::PrintView::canPrint());
+
+  // The settings dialog: price off, saved; the copy follows the switches.
+  view->openSettings();
+  ASSERT_TRUE(repotest::waitFor([] { return app::ModalRoute::top() != nullptr; }));
+  QWidget* card = app::ModalRoute::top()->findChild<QWidget*>(QLatin1String(app::BaseDialog::cardName));
+  ASSERT_NE(card, nullptr);
+  for (int mode = 0; mode < 2; ++mode) {
+    app::FColors::nightMode = mode == 1;
+    app::FColors::setColors();
+    card->update();
+    save(card, QStringLiteral("print_settings"));
+  }
+  app::FColors::nightMode = false;
+  app::FColors::setColors();
+  app::SettingSwitch* price = nullptr;
+  ASSERT_TRUE(repotest::waitFor([&] {
+    price = app::ModalRoute::top()->findChild<app::SettingSwitch*>(QStringLiteral("printSwitch2"));
+    return price != nullptr;
+  }));
+  QTest::mouseClick(price, Qt::LeftButton, {}, price->switchRect().center());
+  QWidget* saveButton = nullptr;
+  ASSERT_TRUE(repotest::waitFor([&] {
+    saveButton = app::ModalRoute::top()->findChild<QWidget*>(QLatin1String(app::PrintDialog::saveName));
+    return saveButton != nullptr;
+  }));
+  QTest::mouseClick(saveButton, Qt::LeftButton);
+  ASSERT_TRUE(repotest::waitFor([&] { return !page->bloc().state().price; }));
+  const QString path = dir.filePath(QStringLiteral("copy.pdf"));
+  ASSERT_TRUE(view->saveCopy(path));
+  EXPECT_EQ(pages(tool(QStringLiteral("pdfinfo"), {path})), 1);
+  EXPECT_FALSE(tool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).contains(QStringLiteral("1,000,000,000")));
+}
+
+TEST_F(PrintTest, AnUnknownFileShowsTheToastAndThePageCloses) {
+  std::vector<app::Route> routes = {
+      {QStringLiteral("home"), QStringLiteral("/home"), {}, app::RouteArg::none, [](const app::RouteMatch&) { return new QWidget; }},
+      {QStringLiteral("print"), QStringLiteral("/print"), QStringLiteral("fileId"), app::RouteArg::text,
+       [this](const app::RouteMatch& match) { return new app::PrintPage(*app, std::get<QString>(match.argument)); }}};
+  auto* own = new app::Router(std::move(routes), QStringLiteral("/home"), QStringLiteral("print-test"), window.get());
+  own->resize(window->size());
+  own->show();
+  ASSERT_TRUE(own->pushNamed(QStringLiteral("print"), {{QStringLiteral("fileId"), QStringLiteral("nope")}}));
+  EXPECT_TRUE(repotest::waitFor([&] { return own->depth() == 1; }));
+  EXPECT_TRUE(repotest::waitFor([&] { return shownToasts().join(QLatin1Char('\n')).contains(QStringLiteral("فایل مورد نظر یافت نشد")); }))
+      << shownToasts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(PrintTest, Shots) {
+  const PrintState state = stateOf(kSale);
+  for (int mode = 0; mode < 2; ++mode) {
+    app::FColors::nightMode = mode == 1;
+    app::FColors::setColors();
+    auto* page = keep(new app::PrintPage(*app, QString::fromStdString(kSale)), 900, 900);
+    ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == PrintStatus::normal; }));
+    save(page, QStringLiteral("print_page"));
+  }
+  // The PDF page as a reader renders it.
+  const QString pdf = writeTemp(dir, app::generatePrintInfo(app::printPageSize(), state));
+  ASSERT_TRUE(QDir().mkpath(shotsDir()));
+  const QString prefix = shotsDir() + QStringLiteral("/print_pdf_page");
+  tool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("144"),
+                                    QStringLiteral("-singlefile"), pdf, prefix});
+  EXPECT_TRUE(QFile::exists(prefix + QStringLiteral(".png")));
+}
+
+}  // namespace
