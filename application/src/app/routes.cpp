@@ -14,6 +14,7 @@
 #include "app/file/log/view/file_log_view.h"
 #include "app/file/matchFilter/view/match_filter_page.h"
 #include "app/folvan/folvan_page.h"
+#include "app/folvan/folvan_select.h"
 #include "app/hashtag/view/hashtag_view.h"
 #include "app/login/login.h"
 #include "app/main/main_view.h"
@@ -106,6 +107,13 @@ QWidget* folvan(const RouteMatch& match) {
   return new FolvanPage(*repository, id ? *id : std::nullopt);
 }
 
+QWidget* folvanSelect(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const QString* shelvesId = std::get_if<QString>(&match.argument);
+  return new FolvanSelect(*repository, shelvesId ? *shelvesId : QStringLiteral("null"));
+}
+
 QWidget* notes(const RouteMatch& match) {
   repository::ApplicationRepository* repository = rootRepository();
   if (!repository) return placeholder(match);
@@ -165,7 +173,7 @@ const std::vector<Row>& rows() {
       {"/main/report", "/report", "report", "query", RouteArg::textOrEmpty, placeholder},
       {"/main/settings/lock", nullptr, "lock", "", RouteArg::none, placeholder},
       {"/main/contact_list", "/contact_list", "contact_list", "", RouteArg::none, placeholder},
-      {"/main/folvan_select", "/folvan_select", "folvan_select", "shelves_id", RouteArg::text, placeholder},
+      {"/main/folvan_select", "/folvan_select", "folvan_select", "shelves_id", RouteArg::text, folvanSelect},
       {"/main/settings/design", nullptr, "settings_design", "", RouteArg::none, placeholder},
       {"/main/file/file_note", nullptr, "file_note", "query", RouteArg::text, placeholder},
       {"/main/file/instagram", nullptr, "instagram", "query", RouteArg::text, placeholder},
