@@ -13,6 +13,7 @@
 #include "app/file/list/view/file_list_view.h"
 #include "app/file/log/view/file_log_view.h"
 #include "app/file/matchFilter/view/match_filter_page.h"
+#include "app/folvan/folvan_create.h"
 #include "app/folvan/folvan_page.h"
 #include "app/folvan/folvan_select.h"
 #include "app/hashtag/view/hashtag_view.h"
@@ -107,6 +108,13 @@ QWidget* folvan(const RouteMatch& match) {
   return new FolvanPage(*repository, id ? *id : std::nullopt);
 }
 
+QWidget* folvanCreate(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const QString* shelvesId = std::get_if<QString>(&match.argument);
+  return new FolvanCreate(*repository, shelvesId ? *shelvesId : QStringLiteral("null"));
+}
+
 QWidget* folvanSelect(const RouteMatch& match) {
   repository::ApplicationRepository* repository = rootRepository();
   if (!repository) return placeholder(match);
@@ -164,7 +172,7 @@ const std::vector<Row>& rows() {
       {"/main/settings/customize_form", nullptr, "customize_form", "", RouteArg::none, placeholder},
       {"/main/file_list/file_details", "/file_details", "file_details", "params", RouteArg::text, fileDetails},
       {"/main/my_agency", "/my_agency", "my_agency", "", RouteArg::none, placeholder},
-      {"/main/folvan_create", nullptr, "folvan_create", "shelves_id", RouteArg::text, placeholder},
+      {"/main/folvan_create", nullptr, "folvan_create", "shelves_id", RouteArg::text, folvanCreate},
       {"/main/my_agency/agent", nullptr, "agent", "query", RouteArg::optionalText, placeholder},
       {"/main/filter", "/filter", "filter", "query", RouteArg::optionalText, filter},
       {"/main/notes", "/notes", "notes", "", RouteArg::none, notes},

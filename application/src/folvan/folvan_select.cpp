@@ -137,12 +137,16 @@ bool FolvanSelect::eventFilter(QObject* watched, QEvent* event) {
 void FolvanSelect::leave() {
   if (left_) return;
   left_ = true;
-  Router* router = Router::of(this);
+  leavePage(this);
+}
+
+void FolvanSelect::leavePage(QWidget* page) {
+  Router* router = Router::of(page);
   // Over another page of its router (the binder list's add tile in a window): back to it, so
   // the window and its list stay. As its window's first page: the window goes.
-  const bool over = router && router->canPop() && router->currentPage() == this;
+  const bool over = router && router->canPop() && router->currentPage() == page;
   if (!over && Statics::multiWindowsMode) {
-    if (WindowEntry* window = WindowScope::of(this); window && window->id != QLatin1String("desktop")) {
+    if (WindowEntry* window = WindowScope::of(page); window && window->id != QLatin1String("desktop")) {
       WindowManagerTaskbar::instance().closeWindow(window->id);
       return;
     }

@@ -17,67 +17,23 @@
 #include "app/folvan/folvan_select_item.h"
 #include "app/main/main_view.h"
 #include "app/main/shelf_wall.h"
-#include "e2e_harness.h"
+#include "folvan_road.h"
 
 #include <gtest/gtest.h>
 
-namespace {
-
-template <class T>
-T* shown(e2e::E2eApp& app, const QString& name) {
-  for (T* w : app.window().findChildren<T*>(name))
-    if (w->isVisible()) return w;
-  return nullptr;
-}
-
-}  // namespace
-
 TEST(FolvanSelectE2e, ABinderTickedOnTheRequestsTabStandsOnTheShelfAfterSaving) {
   e2e::E2eApp app;
-  ASSERT_TRUE(app.start());
-  ASSERT_TRUE(app.signInThroughPage(app.logins().at(0).toObject()));
-  ASSERT_TRUE(app.openMainScreen());
-  app::Router* desktop = app::WindowManagerTaskbar::instance().desktop()->router();
-  // A manager without a place of business may be sent to his profile first.
-  app.waitFor([&] { return desktop->location().startsWith(QStringLiteral("/profile")); }, 1500);
-  while (desktop->depth() > 1 && !desktop->location().startsWith(QStringLiteral("/main"))) desktop->pop();
-
-  // The shelf "فروش".
-  QWidget* sale = nullptr;
-  ASSERT_TRUE(app.waitFor(
-      [&] {
-        for (QWidget* w : app.window().findChildren<QWidget*>(QLatin1String(app::ShelfWall::shelfName)))
-          if (w->isVisible() && w->accessibleName() == QStringLiteral("فروش")) sale = w;
-        return sale != nullptr;
-      },
-      15000));
-  QTest::mouseClick(sale, Qt::LeftButton, {}, sale->rect().center());
-  app::FolvanPage* list = nullptr;
-  ASSERT_TRUE(app.waitFor(
-      [&] {
-        list = shown<app::FolvanPage>(app, QStringLiteral("page_folvan"));
-        return list && list->bloc().state().status == app::FolvanStatus::normal;
-      },
-      15000));
+  app::FolvanPage* list = e2e::openShelf(app, QStringLiteral("فروش"));
+  ASSERT_TRUE(list);
   const std::string shelf = list->bloc().state().shelvesServerId;
   ASSERT_FALSE(shelf.empty());
   const int before = list->bloc().state().storedCount();
-
-  // The add tile's menu, its first entry.
-  app::FolvanItem* add = nullptr;
-  for (app::FolvanItem* tile : list->tiles())
-    if (tile->model().folvan.color == app::FolvanBloc::kAddColor) add = tile;
-  ASSERT_TRUE(add);
-  QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
-  ASSERT_TRUE(app.waitFor([&] { return app::FolvanOverlay::current() != nullptr; }));
-  app::FolvanOverlay* overlay = app::FolvanOverlay::current();
-  ASSERT_TRUE(app.waitFor([&] { return overlay->rect().contains(overlay->rowRect(0).center().toPoint()); }));
-  QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->rowRect(0).center().toPoint());
+  ASSERT_TRUE(e2e::chooseFromAddTile(app, list, 0));
 
   app::FolvanSelect* select = nullptr;
   ASSERT_TRUE(app.waitFor(
       [&] {
-        select = shown<app::FolvanSelect>(app, QStringLiteral("page_folvan_select"));
+        select = e2e::shownPage<app::FolvanSelect>(app, QStringLiteral("page_folvan_select"));
         return select && select->bloc().state().status == app::FolvanSelectStatus::normal;
       },
       10000));
@@ -97,7 +53,7 @@ TEST(FolvanSelectE2e, ABinderTickedOnTheRequestsTabStandsOnTheShelfAfterSaving) 
   const qint64 since = 0;
   QTest::mouseClick(select->submitButton(), Qt::LeftButton, {}, select->submitButton()->rect().center());
   // The page goes back to the binder list, which shows the new binder before the virtual tiles.
-  ASSERT_TRUE(app.waitFor([&] { return shown<app::FolvanSelect>(app, QStringLiteral("page_folvan_select")) == nullptr; },
+  ASSERT_TRUE(app.waitFor([&] { return e2e::shownPage<app::FolvanSelect>(app, QStringLiteral("page_folvan_select")) == nullptr; },
                           10000));
   ASSERT_TRUE(app.waitFor(
       [&] {

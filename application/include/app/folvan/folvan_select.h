@@ -44,6 +44,9 @@ class FOLVAN_APP_EXPORT FolvanSelect : public QWidget {
   FButton* submitButton() const { return submit_; }
   QList<folvan_select::FolvanItem*> tiles() const { return tiles_; }
 
+  // Takes a page that is done away: a pop where it stands over another page of its router, else
+  // (its window's first page) its in-application window closes; on the desktop window a pop.
+  static void leavePage(QWidget* page);
   // Side margin of the save button in a wall `width` wide.
   static int submitMargin(int width) { return width > 700 ? (width - 700) / 2 : 0; }
 
