@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -14,9 +15,14 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/widget/f_action_bar.h"
+#include "app/common/widget/f_button.h"
+#include "app/common/widget/f_input_view.h"
 #include "app/common/widget/f_scaffold.h"
 #include "app/folvan/folvan_color_list.h"
 #include "app/folvan/folvan_create.h"
+#include "app/folvan/folvan_filter_dialog.h"
+#include "calendar/date_util.h"
+#include "common_typing.h"
 #include "main_shelves_test_bed.h"
 #include "repository/form_repository.h"
 #include "testsupport/paths.h"
@@ -182,6 +188,72 @@ TEST_F(FolvanCreateScreen, TheAccessDialogListsTheAgencysAgentsUnderSelectAll) {
   ASSERT_TRUE(top);
   EXPECT_TRUE(top->findChild<QWidget*>(QLatin1String(app::CheckListDialog::selectAllName)));
   EXPECT_FALSE(top->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^checkListRow_"))).isEmpty());
+}
+
+TEST_F(FolvanCreateScreen, TheFilterDialogsMakeTheirFilters) {
+  ASSERT_NO_FATAL_FAILURE(open(QSize(1000, 700)));
+  fill();
+  const auto fields = [&] {
+    auto* lower = window->findChild<app::FInputView2*>(QLatin1String(app::FolvanFilterDialog::lowerName));
+    auto* upper = window->findChild<app::FInputView2*>(QLatin1String(app::FolvanFilterDialog::upperName));
+    return std::make_pair(lower, upper);
+  };
+  const auto submit = [&] {
+    auto* button = window->findChild<app::FButton*>(QLatin1String(app::FolvanFilterDialog::submitName));
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+
+  // A date range covers its first day from 00:00:00 to its last at 23:59:59.
+  page->chooseFilter(QStringLiteral("card#-5"));
+  auto [from, to] = fields();
+  ASSERT_TRUE(from && to);
+  // As the date picker writes them.
+  for (auto [field, day] : {std::make_pair(from, QStringLiteral("1403/01/10")), std::make_pair(to, QStringLiteral("1403/01/12"))}) {
+    field->lineEdit()->setText(day);
+    emit field->lineEdit()->textEdited(day);
+  }
+  ASSERT_NO_FATAL_FAILURE(submit());
+  ASSERT_EQ(page->bloc().state().filters.size(), 5u);
+  const FilterModel date = page->bloc().state().filters.back();
+  EXPECT_EQ(date.key(), "date");
+  const std::int64_t first = calendar::DateUtil::getTimestamp(QStringLiteral("1403/01/10"));
+  const std::int64_t last = calendar::DateUtil::getTimestamp(QStringLiteral("1403/01/12")) + 86399000;
+  EXPECT_EQ(date.value(), FilterValueModel(std::to_string(first), std::to_string(last)));
+  EXPECT_EQ(date.title(), "تاریخ 1403/01/10 تا 1403/01/12");
+
+  // A form input: its group and key, and the title the filter titles give it.
+  const std::vector<localdb::FormCard> cards = repository::FormRepository(app->folvanDatabase()).findCards(1, 50);
+  std::optional<localdb::FormInput> price;
+  for (const auto& card : cards)
+    for (const localdb::FormInput& input : card.inputs)
+      if (input.key == "price_1") price = input;
+  if (!price) {
+    const auto byId = repository::FormRepository(app->folvanDatabase()).findInputBy(7);
+    if (byId && byId->key == "price_1") price = byId;
+  }
+  ASSERT_TRUE(price);
+  page->chooseFilter(QStringLiteral("input#%1").arg(price->id));
+  std::tie(from, to) = fields();
+  ASSERT_TRUE(from && to);
+  app::testing::typeText(from->lineEdit(), QStringLiteral("1000000"));
+  app::testing::typeText(to->lineEdit(), QStringLiteral("2000000"));
+  ASSERT_NO_FATAL_FAILURE(submit());
+  ASSERT_EQ(page->bloc().state().filters.size(), 6u);
+  FilterModel expected("price.price_1", FilterValueModel("1000000", "2000000"));
+  expected.setTitle(5, app->folvanDatabase());
+  EXPECT_EQ(page->bloc().state().filters.back(), expected);
+  EXPECT_EQ(page->bloc().state().filters.back().title(), expected.title());
+
+  // A card closed on "ثبت" without a choice adds nothing.
+  std::optional<std::int64_t> cardId;
+  for (const app::MenuModel& m : FolvanCreate::filterMenu(*app, 5, 50))
+    if (m.title == QStringLiteral("وضعیت")) cardId = m.value->mid(5).toLongLong();
+  ASSERT_TRUE(cardId);
+  page->chooseFilter(QStringLiteral("card#%1").arg(*cardId));
+  ASSERT_NO_FATAL_FAILURE(submit());
+  EXPECT_EQ(page->bloc().state().filters.size(), 6u);
 }
 
 class FolvanCreateShots : public FolvanCreateScreen, public ::testing::WithParamInterface<bool> {
