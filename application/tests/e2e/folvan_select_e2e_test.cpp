@@ -69,4 +69,21 @@ TEST(FolvanSelectE2e, ABinderTickedOnTheRequestsTabStandsOnTheShelfAfterSaving) 
   for (const QJsonValue& entry : app.world().requests(since, path))
     puts += entry.toObject().value(QStringLiteral("method")).toString() == QLatin1String("PUT");
   EXPECT_EQ(puts, 1);
+
+  // Opened as a window of its own, a save closes the window; the binder list's window stays.
+  const QString listWindow = app::WindowScope::of(list)->id;
+  const qint64 shelfLocal = list->bloc().state().shelvesId;
+  app::WindowEntry* own = app::WindowManagerTaskbar::instance().openWindow(
+      QStringLiteral("folvan_select"), QStringLiteral("انتخاب فولوان های کمد"),
+      QStringLiteral("/folvan_select?shelves_id=%1").arg(shelfLocal), QStringLiteral("icon"), QStringLiteral("wardrobe"));
+  ASSERT_TRUE(own);
+  const QString ownId = own->id;
+  app::FolvanSelect* alone = nullptr;
+  ASSERT_TRUE(app.waitFor([&] {
+    alone = e2e::shownPage<app::FolvanSelect>(app, QStringLiteral("page_folvan_select"));
+    return alone && alone->bloc().state().status == app::FolvanSelectStatus::normal;
+  }));
+  QTest::mouseClick(alone->submitButton(), Qt::LeftButton, {}, alone->submitButton()->rect().center());
+  ASSERT_TRUE(app.waitFor([&] { return app::WindowManagerTaskbar::instance().window(ownId) == nullptr; }, 10000));
+  EXPECT_NE(app::WindowManagerTaskbar::instance().window(listWindow), nullptr);
 }
