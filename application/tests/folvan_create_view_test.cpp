@@ -70,10 +70,10 @@ class FolvanCreateScreen : public mainshelves::SignedInScreen {
     SignedInScreen::TearDown();
   }
   // The page pushed over the home page of the test router.
-  void open(QSize size) {
+  void open(QSize size, const QString& shelvesId = QStringLiteral("1")) {
     window->resize(size);
     router->resize(size);
-    page = new FolvanCreate(*app, QStringLiteral("1"), router);
+    page = new FolvanCreate(*app, shelvesId, router);
     page->setGeometry(router->rect());
     page->show();
     ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == FolvanCreateStatus::colorSelect; }));
@@ -254,6 +254,31 @@ TEST_F(FolvanCreateScreen, TheFilterDialogsMakeTheirFilters) {
   page->chooseFilter(QStringLiteral("card#%1").arg(*cardId));
   ASSERT_NO_FATAL_FAILURE(submit());
   EXPECT_EQ(page->bloc().state().filters.size(), 6u);
+}
+
+class FolvanCreateAloneScreen : public FolvanCreateScreen {
+ protected:
+  QString role() const override { return QStringLiteral("other-manager"); }
+};
+
+TEST_F(FolvanCreateAloneScreen, AnAgencyWithoutAgentsOffersOnlySelectAllAndSendsNoAccess) {
+  // The stored shelves are another agency's: the binder goes on no shelf.
+  ASSERT_NO_FATAL_FAILURE(open(QSize(1000, 700), QStringLiteral("null")));
+  fill();
+  page->submit();
+  app::ModalRoute* top = app::ModalRoute::top();
+  ASSERT_TRUE(top);
+  EXPECT_TRUE(top->findChild<QWidget*>(QLatin1String(app::CheckListDialog::selectAllName)));
+  EXPECT_TRUE(top->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^checkListRow_"))).isEmpty());
+  auto* submit = top->findChild<QAbstractButton*>(QLatin1String(app::CheckListDialog::submitName));
+  ASSERT_TRUE(submit);
+  submit->click();
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == FolvanCreateStatus::close; }));
+  std::vector<repotest::Json> posts;
+  for (const repotest::Json& entry : requests(QStringLiteral("/v1/folvan")))
+    if (entry.at("method") == "POST") posts.push_back(entry.at("body"));
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].at("access"), repotest::Json::array());
 }
 
 class FolvanCreateShots : public FolvanCreateScreen, public ::testing::WithParamInterface<bool> {
