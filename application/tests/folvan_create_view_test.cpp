@@ -56,6 +56,7 @@ class FolvanCreateScreen : public mainshelves::SignedInScreen {
     assets = app::UtilityLookups::assetsRoot();
     app::UtilityLookups::setAssetsRoot(QDir::cleanPath(QString::fromStdString(testsupport::standInAssetsDir())));
     app::ModalRoute::animate = false;
+    FolvanCreate::animate = false;
   }
   void TearDown() override {
     while (app::ModalRoute* top = app::ModalRoute::top()) top->pop();
@@ -67,6 +68,7 @@ class FolvanCreateScreen : public mainshelves::SignedInScreen {
     }
     app::UtilityLookups::setAssetsRoot(assets);
     app::ModalRoute::animate = true;
+    FolvanCreate::animate = true;
     SignedInScreen::TearDown();
   }
   // The page pushed over the home page of the test router.

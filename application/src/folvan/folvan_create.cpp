@@ -1,6 +1,8 @@
 #include "app/folvan/folvan_create.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -31,6 +33,7 @@
 
 namespace app {
 
+bool FolvanCreate::animate = true;
 const QColor FolvanCreate::kRed = QColor(0xF4, 0x43, 0x36);
 const QColor FolvanCreate::kGreen = QColor(0x17, 0xA8, 0x1A);
 
@@ -261,6 +264,20 @@ QList<FolvanCreate::Row> FolvanCreate::rowsFor(int n, bool propertyAdded) {
   return rows;
 }
 
+void FolvanCreate::fadeIn(QWidget* widget) {
+  if (!animate) return;
+  auto* effect = new QGraphicsOpacityEffect(widget);
+  effect->setOpacity(0);
+  widget->setGraphicsEffect(effect);
+  auto* fade = new QPropertyAnimation(effect, "opacity", widget);
+  fade->setDuration(kSwitchMs);
+  fade->setStartValue(0.0);
+  fade->setEndValue(1.0);
+  // The effect goes once the fade is over: it would only slow the drawing down.
+  connect(fade, &QPropertyAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
+  fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void FolvanCreate::back() {
   const FolvanCreateState& state = bloc_->state();
   if (state.status == FolvanCreateStatus::colorSelect && state.color > 0) {
@@ -285,6 +302,7 @@ void FolvanCreate::render(const FolvanCreateState& state) {
       colors_->setObjectName(QStringLiteral("folvanCreateColors"));
       colors_->setGeometry(content_->rect());
       colors_->show();
+      fadeIn(colors_);
     }
     form_->hide();
     return;
@@ -293,7 +311,10 @@ void FolvanCreate::render(const FolvanCreateState& state) {
     colors_->deleteLater();
     colors_ = nullptr;
   }
-  form_->show();
+  if (form_->isHidden()) {
+    form_->show();
+    fadeIn(form_);
+  }
   renderForm(state);
   place();
 }

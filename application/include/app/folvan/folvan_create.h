@@ -33,6 +33,9 @@ class FOLVAN_APP_EXPORT FolvanCreate : public QWidget {
 
  public:
   enum class Row { filter, selectFilter, submit };
+  static constexpr int kSwitchMs = 200;
+  // Off for tests and pictures: the colour list and the form replace each other at once.
+  static bool animate;
   static const QColor kRed;
   static const QColor kGreen;
 
@@ -70,6 +73,7 @@ class FOLVAN_APP_EXPORT FolvanCreate : public QWidget {
   void renderForm(const FolvanCreateState& state);
   void place();
   void back();
+  void fadeIn(QWidget* widget);
   void pickRecord(const QString& title, QList<MenuModel> items, std::function<void(int)> chosen);
 
   BlocPtr<FolvanCreateBloc> bloc_;
