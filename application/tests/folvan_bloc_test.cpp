@@ -1,6 +1,7 @@
 // A shelf's binder list state over a signed-in world of the server double: the load with its
 // virtual tiles, the live reloads, and each change a tile asks for, with what a refusal leaves.
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include "app/common/util/statics.h"
@@ -283,6 +284,25 @@ TEST_F(FolvanBlocTest, DeleteAndTakingOffTheShelfRemoveTheEntryAndARefusedDelete
   bloc.add(app::FolvanRemoveEvent{apartment});
   QTest::qWait(100);
   EXPECT_TRUE(requests(QStringLiteral("/v1/folvan/") + QString::fromStdString(repotest::kApartmentSale)).empty());
+}
+
+TEST_F(FolvanBlocTest, ADeleteTheLiveNoticeReportedFirstIsNoError) {
+  FolvanBloc& bloc = openSale();
+  const std::int64_t villa = localId(bloc, repotest::kVillaSale);
+  // The answer is held back while the live notice of the same deletion arrives.
+  fault({{"path", "folvan/" + repotest::kVillaSale}, {"method", "DELETE"}, {"status", 200}, {"times", 1},
+         {"delay", 3000}, {"body", {{"statusCode", 200}, {"data", {{"_id", repotest::kVillaSale}}}}}});
+  bloc.add(app::FolvanRemoveEvent{villa});
+  world.post(QStringLiteral("notify"), repotest::toQt({{"event", "folvan_notify"},
+                                                       {"type", "delete"},
+                                                       {"data", {{"_id", repotest::kVillaSale}}}}));
+  // The notice's reload takes it off the list first; then the held answer ends the deletion,
+  // which emits once more when it succeeds and shows the error when it does not.
+  ASSERT_TRUE(repotest::waitFor([&] { return bloc.state().indexOf(villa) < 0; }));
+  QSignalSpy spy(&bloc, &app::BlocBase::stateChanged);
+  ASSERT_TRUE(repotest::waitFor([&] { return spy.count() > 0 || shownToasts().contains(kError); }, 8000));
+  EXPECT_FALSE(shownToasts().contains(kError));
+  EXPECT_LT(bloc.state().indexOf(villa), 0);
 }
 
 TEST_F(FolvanBlocTest, AMoveNeedsTwoStoredBindersAndKeepsReordering) {

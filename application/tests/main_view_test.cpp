@@ -25,6 +25,7 @@
 #include "app/common/widget/lottie_view.h"
 #include "app/file/create/file_open_model.h"
 #include "app/file/list/model/file_list_open_model.h"
+#include "app/folvan/folvan_select_item.h"
 #include "app/main/main_view.h"
 #include "app/main/shelf_wall.h"
 #include "local_database/config.h"

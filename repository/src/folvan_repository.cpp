@@ -87,7 +87,10 @@ QCoro::Task<bool> sendFolvanRemove(api::FolvanApi& api, FolvanDatabase& database
     auto request = api.folvanApi().removeFolvan(tokens.access, tokens.refresh, serverId);
     const std::optional<Json> answer = co_await std::move(request);
     if (!answer) co_return false;
-    co_return FolvanDbApi(database).removeFolvan(serverId);
+    // The server's live notice of the removal may have taken the binder out of the store
+    // first: accepted is removed either way.
+    FolvanDbApi(database).removeFolvan(serverId);
+    co_return true;
   } catch (const std::exception& error) {
     support::refuseAnswer(reporter, "removeFolvan", error);
   }
@@ -103,7 +106,9 @@ QCoro::Task<bool> sendRemoveFromShelves(api::FolvanApi& api, FolvanDatabase& dat
         api.folvanApi().removeFolvanFromShelves(tokens.access, tokens.refresh, folvanServerId, shelvesServerId);
     const std::optional<Json> answer = co_await std::move(request);
     if (!answer) co_return false;
-    co_return FolvanDbApi(database).removeFolvanFromShelves(folvanServerId, shelvesServerId);
+    // As for a removal: the live notice may have taken it off the shelf here already.
+    FolvanDbApi(database).removeFolvanFromShelves(folvanServerId, shelvesServerId);
+    co_return true;
   } catch (const std::exception& error) {
     support::refuseAnswer(reporter, "removeFolvanFromShelves", error);
   }

@@ -282,3 +282,28 @@ TEST_F(FolvanRepositoryAgentTest, AMemberListsOnlyTheBindersSharedWithIt) {
   for (const auto& model : folvans().getAllFolvans(storedShelf("s1"))) listed.push_back(model.folvan.serverId.value_or(""));
   EXPECT_EQ(listed, (std::vector<std::string>{kApartmentSale})) << "no form is stored: no slots";
 }
+
+TEST_F(FolvanRepositoryTest, ARemovalTheLiveNoticeReportedFirstStillSucceeds) {
+  ASSERT_NO_FATAL_FAILURE(download());
+  // The server's answers are held back while the live notices of the same removals arrive:
+  // the store no longer holds what the answer then removes.
+  const auto heldAnswer = [&](const std::string& path, const Json& data) {
+    fault({{"path", path}, {"method", "DELETE"}, {"status", 200}, {"times", 1}, {"delay", 3000},
+           {"body", {{"statusCode", 200}, {"data", data}}}});
+  };
+  const auto notify = [&](const char* event, const std::string& type, const Json& data) {
+    world.post(QStringLiteral("notify"), toQt({{"event", event}, {"type", type}, {"data", data}}));
+  };
+
+  heldAnswer("folvan/shelf/" + kSaleShelf + "/" + kApartmentSale, true);
+  auto offShelf = folvans().removeFolvanFromShelves(kApartmentSale, kSaleShelf);
+  notify("shelf_notify", "folvan_remove", {{"folvan_id", kApartmentSale}, {"shelf_id", kSaleShelf}});
+  ASSERT_TRUE(waitFor([&] { return shelfOrder(kSaleShelf) == std::vector<std::string>{kVillaSale}; }));
+  EXPECT_TRUE(await(std::move(offShelf)));
+
+  heldAnswer("folvan/" + kVillaSale, {{"_id", kVillaSale}});
+  auto removal = folvans().removeFolvan(kVillaSale);
+  notify("folvan_notify", "delete", {{"_id", kVillaSale}});
+  ASSERT_TRUE(waitFor([&] { return !folvans().findByServerId(kVillaSale); }));
+  EXPECT_TRUE(await(std::move(removal)));
+}

@@ -14,7 +14,9 @@
 #include "app/file/log/view/file_log_view.h"
 #include "app/file/matchFilter/view/match_filter_page.h"
 #include "app/file/print/print_page.h"
+#include "app/folvan/folvan_create.h"
 #include "app/folvan/folvan_page.h"
+#include "app/folvan/folvan_select.h"
 #include "app/hashtag/view/hashtag_view.h"
 #include "app/login/login.h"
 #include "app/main/main_view.h"
@@ -114,6 +116,20 @@ QWidget* folvan(const RouteMatch& match) {
   return new FolvanPage(*repository, id ? *id : std::nullopt);
 }
 
+QWidget* folvanCreate(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const QString* shelvesId = std::get_if<QString>(&match.argument);
+  return new FolvanCreate(*repository, shelvesId ? *shelvesId : QStringLiteral("null"));
+}
+
+QWidget* folvanSelect(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const QString* shelvesId = std::get_if<QString>(&match.argument);
+  return new FolvanSelect(*repository, shelvesId ? *shelvesId : QStringLiteral("null"));
+}
+
 QWidget* notes(const RouteMatch& match) {
   repository::ApplicationRepository* repository = rootRepository();
   if (!repository) return placeholder(match);
@@ -164,7 +180,7 @@ const std::vector<Row>& rows() {
       {"/main/settings/customize_form", nullptr, "customize_form", "", RouteArg::none, placeholder},
       {"/main/file_list/file_details", "/file_details", "file_details", "params", RouteArg::text, fileDetails},
       {"/main/my_agency", "/my_agency", "my_agency", "", RouteArg::none, placeholder},
-      {"/main/folvan_create", nullptr, "folvan_create", "shelves_id", RouteArg::text, placeholder},
+      {"/main/folvan_create", nullptr, "folvan_create", "shelves_id", RouteArg::text, folvanCreate},
       {"/main/my_agency/agent", nullptr, "agent", "query", RouteArg::optionalText, placeholder},
       {"/main/filter", "/filter", "filter", "query", RouteArg::optionalText, filter},
       {"/main/notes", "/notes", "notes", "", RouteArg::none, notes},
@@ -173,7 +189,7 @@ const std::vector<Row>& rows() {
       {"/main/report", "/report", "report", "query", RouteArg::textOrEmpty, placeholder},
       {"/main/settings/lock", nullptr, "lock", "", RouteArg::none, placeholder},
       {"/main/contact_list", "/contact_list", "contact_list", "", RouteArg::none, placeholder},
-      {"/main/folvan_select", "/folvan_select", "folvan_select", "shelves_id", RouteArg::text, placeholder},
+      {"/main/folvan_select", "/folvan_select", "folvan_select", "shelves_id", RouteArg::text, folvanSelect},
       {"/main/settings/design", nullptr, "settings_design", "", RouteArg::none, placeholder},
       {"/main/file/file_note", nullptr, "file_note", "query", RouteArg::text, placeholder},
       {"/main/file/instagram", nullptr, "instagram", "query", RouteArg::text, placeholder},

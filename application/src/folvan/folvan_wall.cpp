@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QPixmapCache>
 
 #include <cmath>
 
@@ -63,6 +64,19 @@ QPixmap assetPicture(const QString& path) {
   auto it = cache.find(path);
   if (it == cache.end()) it = cache.insert(path, QPixmap(path));
   return *it;
+}
+
+QPixmap assetPicture(const QString& path, const QSize& size) {
+  if (size.isEmpty()) return {};
+  const QString key = path + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x') +
+                      QString::number(size.height());
+  QPixmap cached;
+  if (QPixmapCache::find(key, &cached)) return cached;
+  QImage image(path);
+  if (image.isNull()) return {};
+  cached = QPixmap::fromImage(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  QPixmapCache::insert(key, cached);
+  return cached;
 }
 
 FolvanWall::FolvanWall(QWidget* parent) : QWidget(parent) {}

@@ -26,6 +26,8 @@
 #include "app/common/widget/lottie_view.h"
 #include "app/folvan/folvan_bloc.h"
 #include "app/folvan/folvan_item.h"
+#include "app/folvan/folvan_select_item.h"
+#include "app/folvan/folvan_wall.h"
 #include "common/widget/kit_paint.h"
 #include "platform/deployment.h"
 #include "repository/application_repository.h"
@@ -41,18 +43,7 @@ using repository::ShelvesModel;
 namespace {
 
 // A picture of the assets, scaled to the size and kept; a null pixmap when the file is missing.
-QPixmap picture(const QString& path, const QSize& size) {
-  if (size.isEmpty()) return {};
-  const QString key = path + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x') +
-                      QString::number(size.height());
-  QPixmap cached;
-  if (QPixmapCache::find(key, &cached)) return cached;
-  QImage image(path);
-  if (image.isNull()) return {};
-  cached = QPixmap::fromImage(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-  QPixmapCache::insert(key, cached);
-  return cached;
-}
+QPixmap picture(const QString& path, const QSize& size) { return assetPicture(path, size); }
 
 QImage rawImage(const QString& path) {
   QImage image;
@@ -116,55 +107,6 @@ QRectF PictorialShelfLayout::binderCell(int index) const {
 QRectF PictorialShelfLayout::boardCell(int index) const {
   const int col = index % 4, row = index / 4;
   return QRectF(grid.left() + col * cellWidth, grid.top() + row * cellHeight, cellWidth, cellHeight);
-}
-
-void paintPassiveFolvan(QPainter& p, const QRectF& box, repository::FolvanModel& model) {
-  const localdb::Folvan& folvan = model.folvan;
-  const std::optional<std::string> filter = model.getFilterTitle(true);
-  const QSize size = box.size().toSize();
-  if (model.folvan.broken) {
-    p.drawPixmap(box.topLeft(), picture(Utility::getImage(QStringLiteral("folvan/img_folvan_broken")), size));
-    return;
-  }
-  QString image;
-  switch (folvan.color) {
-    case -3000: image = Utility::getImage(QStringLiteral("folvan/img_folvan_add")); break;
-    case -2000: image = Utility::getImage(QStringLiteral("folvan/img_contact_t")); break;
-    case 0: image = Utility::getImage(QStringLiteral("folvan/img_folvan_broken")); break;
-    default: image = Utility::getFolvanDrawable(static_cast<int>(folvan.color));
-  }
-  p.drawPixmap(box.topLeft(), picture(image, size));
-
-  const qreal w = box.width(), h = box.height();
-  QFont font = appFont(std::max(1, static_cast<int>(std::lround(w * 0.11))));
-  p.setFont(font);
-  // The broken picture has no night variant: its label stays light, and so does not take the
-  // light night text.
-  p.setPen(folvan.color == 0 && FColors::nightMode ? FColors::light11 : FColors::secondaryTextColor);
-  const QRectF column = box.adjusted(w * 0.15, h * 0.2, -w * 0.15, -h * 0.41);
-  const qreal line = QFontMetricsF(font).height();
-  if (model.hasName()) {
-    const QString name = QString::fromStdString(*folvan.name);
-    // At most three lines, centred in the space left.
-    QTextOption option(Qt::AlignCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    const QRectF area(column.left(), column.top(), column.width(), std::min(column.height(), 3 * line));
-    const QRectF placed(area.left(), column.center().y() - area.height() / 2, area.width(), area.height());
-    p.save();
-    p.setClipRect(placed);
-    p.drawText(placed, name, option);
-    p.restore();
-    return;
-  }
-  const bool isDefault = model.isDefaultFolvan();
-  qreal y = column.top();
-  elidedLine(p, QRectF(column.left(), y, column.width(), line), QString::fromStdString(model.getTradeTitle()));
-  y += line;
-  if (isDefault) y += h * 0.025;
-  elidedLine(p, QRectF(column.left(), y, column.width(), line), QString::fromStdString(model.getPropertyTitle()));
-  y += line;
-  if (!isDefault && filter)
-    elidedLine(p, QRectF(column.left(), y, column.width(), line), QString::fromStdString(*filter));
 }
 
 // The wallpaper grid, the wall border and the floor strip behind the row; the slots are its

@@ -35,6 +35,8 @@ struct FOLVAN_APP_EXPORT FolvanGrid {
 // A picture of the downloaded assets, read once and kept; a null pixmap when the file is
 // missing or unreadable.
 FOLVAN_APP_EXPORT QPixmap assetPicture(const QString& path);
+// The same picture scaled to a size (aspect ignored), kept in the pixmap cache.
+FOLVAN_APP_EXPORT QPixmap assetPicture(const QString& path, const QSize& size);
 
 // The scrolling content of a wall: the wall picture repeated over it and a board picture in
 // every cell, under whatever stands on them (child widgets or a subclass's own painting).

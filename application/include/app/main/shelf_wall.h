@@ -55,8 +55,6 @@ struct FOLVAN_APP_EXPORT PictorialShelfLayout {
   QRectF boardCell(int index) const;
 };
 
-// Paints the display-only binder tile of a shelf: the binder's picture and its titles.
-FOLVAN_APP_EXPORT void paintPassiveFolvan(QPainter& painter, const QRectF& box, repository::FolvanModel& model);
 
 // The body of the main screen: the shelves side by side in one horizontally scrolling row in
 // front of the tiled wallpaper, the wall border and the floor strip (the last three only in
