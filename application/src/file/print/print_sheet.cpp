@@ -29,10 +29,10 @@ constexpr qreal kRow = 25;
 constexpr qreal kLine = 17;
 const QString kEllipsis = QStringLiteral("…");
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString qs(const std::optional<std::string>& text) { return QString::fromStdString(text.value_or(std::string())); }
+QString sheetText(const std::string& text) { return QString::fromStdString(text); }
+QString sheetText(const std::optional<std::string>& text) { return QString::fromStdString(text.value_or(std::string())); }
 
-bool isRequest(std::int64_t trade) { return (trade >= 5 && trade <= 8) || (trade >= 13 && trade <= 16); }
+bool sheetIsRequest(std::int64_t trade) { return (trade >= 5 && trade <= 8) || (trade >= 13 && trade <= 16); }
 
 QFont sheetFont(qreal size) {
   QFont font = appFont(int(size));
@@ -138,7 +138,7 @@ void drawPairs(QPainter& p, const QRectF& r, const QList<QPair<QString, QString>
 QString inputValue(const localdb::FileModel& file, const localdb::FormInput& input) {
   const std::string value = file.get(&input);
   if (value.empty()) return {};
-  return qs(input.currency ? localdb::Util::putComma(std::nullopt, value) : value);
+  return sheetText(input.currency ? localdb::Util::putComma(std::nullopt, value) : value);
 }
 
 }  // namespace
@@ -153,7 +153,7 @@ void paintPrintSheet(QPainter& p, const QSizeF& page, const PrintState& s, const
   const localdb::FileModel& file = *s.file;
   const localdb::File& f = *file.file();
   const std::int64_t trade = file.tradeType();
-  const bool request = isRequest(f.tradeType);
+  const bool request = sheetIsRequest(f.tradeType);
   const bool sensitive = s.user && s.user->canSeeSensitiveInfo();
   const QRectF content(kMargin, kMargin, page.width() - 2 * kMargin, page.height() - 2 * kMargin);
   const qreal W = content.width();
@@ -180,8 +180,8 @@ void paintPrintSheet(QPainter& p, const QSizeF& page, const PrintState& s, const
     const int titled = lineCount <= 1 ? 0 : count / 10;
     for (int l = 0; l < lineCount; ++l) {
       ItemLine line;
-      if (l == titled) line.title = qs(card.title);
-      for (int i = 5 * l; i < std::min(count, 5 * l + 5); ++i) line.items << qs(card.values[std::size_t(i)]);
+      if (l == titled) line.title = sheetText(card.title);
+      for (int i = 5 * l; i < std::min(count, 5 * l + 5); ++i) line.items << sheetText(card.values[std::size_t(i)]);
       line.titleTop = l == 0;
       line.bottom = k + 1 == s.cards.size();
       lines.push_back(line);
@@ -192,7 +192,7 @@ void paintPrintSheet(QPainter& p, const QSizeF& page, const PrintState& s, const
   // hold everything, it is cut first, then the last item lines go.
   ItemLine description{QStringLiteral("توضیحات"), {}, kRow, true, true, true};
   if (s.description) {
-    const QString value = qs(file.getDescription());
+    const QString value = sheetText(file.getDescription());
     const qreal areaWidth = W * 6 / 8 - 4;
     QStringList wrappedLines = wrapped(value, 7, areaWidth);
     const qreal perLine = lineHeight(7);
@@ -226,9 +226,9 @@ void paintPrintSheet(QPainter& p, const QSizeF& page, const PrintState& s, const
     p.setPen(QPen(c.lineColor, 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(box);
-    const QStringList cells = {QStringLiteral("شناسه فایل: ") + qs(f.manualCode),
-                               QStringLiteral("کد فایل: ") + qs(file.getAutoFileCode()),
-                               QStringLiteral("تاریخ ثبت: ") + qs(localdb::DateUtils::getDate(f.date))};
+    const QStringList cells = {QStringLiteral("شناسه فایل: ") + sheetText(f.manualCode),
+                               QStringLiteral("کد فایل: ") + sheetText(file.getAutoFileCode()),
+                               QStringLiteral("تاریخ ثبت: ") + sheetText(localdb::DateUtils::getDate(f.date))};
     for (int i = 0; i < 3; ++i)
       text(p, QRectF(box.right() - (i + 1) * W / 3, box.top() + 1, W / 3, box.height() - 2), cells[i], 8, c.textColor);
     y += headerHeight + 5;
@@ -242,10 +242,10 @@ void paintPrintSheet(QPainter& p, const QSizeF& page, const PrintState& s, const
     std::vector<std::vector<Cell>> rows;
     const auto cellOf = [&](int n) {
       const localdb::FormInput& input = s.inputs[std::size_t(n)];
-      return Cell{qs(input.getTitle(trade)), inputValue(file, input)};
+      return Cell{sheetText(input.getTitle(trade)), inputValue(file, input)};
     };
-    std::vector<Cell> first = {{QStringLiteral("نوع معامله"), qs(localdb::Util::getTradeName(trade))},
-                               {QStringLiteral("نوع ملک"), qs(localdb::Util::getPropertyName(f.propertyType))},
+    std::vector<Cell> first = {{QStringLiteral("نوع معامله"), sheetText(localdb::Util::getTradeName(trade))},
+                               {QStringLiteral("نوع ملک"), sheetText(localdb::Util::getPropertyName(f.propertyType))},
                                cellOf(0)};
     if (s.inputs.size() >= 2) first.push_back(cellOf(1));
     rows.push_back(first);
@@ -277,7 +277,7 @@ void paintPrintSheet(QPainter& p, const QSizeF& page, const PrintState& s, const
     y += description.height;
   }
   if (s.address) {
-    ItemLine address{QStringLiteral("آدرس"), {qs(file.getAddressDetailed(sensitive))}, kLine, true, true};
+    ItemLine address{QStringLiteral("آدرس"), {sheetText(file.getAddressDetailed(sensitive))}, kLine, true, true};
     drawItemLine(p, QRectF(content.left(), y, W, kLine), address, c);
     y += kLine;
   }
@@ -287,10 +287,10 @@ void paintPrintSheet(QPainter& p, const QSizeF& page, const PrintState& s, const
     const auto customer = f.customer.target();
     y += 2.5;
     drawPairs(p, QRectF(content.left(), y, W, boxHeight),
-              {{request ? QStringLiteral("متقاضی") : QStringLiteral("مالک"), qs(f.customerName)},
-               {QStringLiteral("همراه 1"), customer ? qs(customer->mobile) : QString()},
-               {QStringLiteral("همراه 2"), customer ? qs(customer->mobile2) : QString()},
-               {QStringLiteral("تلفن ثابت"), customer ? qs(customer->phone) : QString()}},
+              {{request ? QStringLiteral("متقاضی") : QStringLiteral("مالک"), sheetText(f.customerName)},
+               {QStringLiteral("همراه 1"), customer ? sheetText(customer->mobile) : QString()},
+               {QStringLiteral("همراه 2"), customer ? sheetText(customer->mobile2) : QString()},
+               {QStringLiteral("تلفن ثابت"), customer ? sheetText(customer->phone) : QString()}},
               c);
     y += boxHeight + 2.5;
   }
@@ -301,16 +301,16 @@ void paintPrintSheet(QPainter& p, const QSizeF& page, const PrintState& s, const
     const auto ownerInfo = owner ? owner->info.target() : nullptr;
     y += 2.5;
     drawPairs(p, QRectF(content.left(), y, W, boxHeight),
-              {{QStringLiteral("تلفن کارشناس"), agentInfo ? qs(agentInfo->mobile1) : QString()},
-               {QStringLiteral("کارشناس"), agent ? qs(agent->fullName) : QString()},
-               {QStringLiteral("نام بنگاه"), owner ? qs(owner->businessName) : QString()}},
+              {{QStringLiteral("تلفن کارشناس"), agentInfo ? sheetText(agentInfo->mobile1) : QString()},
+               {QStringLiteral("کارشناس"), agent ? sheetText(agent->fullName) : QString()},
+               {QStringLiteral("نام بنگاه"), owner ? sheetText(owner->businessName) : QString()}},
               c);
     y += boxHeight + 2.5 + 2.5;
     const QRectF box(content.left(), y, W, userAddressHeight);
     p.setPen(QPen(c.lineColor, 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(box);
-    text(p, box.adjusted(2, 2, -2, -2), ownerInfo ? qs(ownerInfo->address) : QString(), 7, c.textColor);
+    text(p, box.adjusted(2, 2, -2, -2), ownerInfo ? sheetText(ownerInfo->address) : QString(), 7, c.textColor);
     y += userAddressHeight + 2.5;
   }
 
