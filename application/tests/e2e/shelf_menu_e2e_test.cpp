@@ -4,6 +4,7 @@
 // wallpaper, and the tab is back.
 
 #include <QContextMenuEvent>
+#include <QJsonArray>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -105,9 +106,15 @@ TEST(ShelfMenuE2e, TheManagerMovesRentFirstAndPicksAWallpaperAndBothOutliveARest
   ASSERT_NE(other, walls.end());
   auto* item = app.find(app::WallpaperBottomSheet::itemName(other->id));
   ASSERT_TRUE(item);
+  const auto reloads = app.world().requests(0, QStringLiteral("announcement/latest")).size();
   press(item, QPoint(100, item->height() - 20));
   ASSERT_TRUE(app.waitFor([&] { return page->bloc().state().wallpaper == other->id; }));
   EXPECT_EQ(app::Statics::currentSettings->wallpaper, other->id);
+  // The stored settings reload the main screen; the reload keeps the new wallpaper.
+  ASSERT_TRUE(app.waitFor(
+      [&] { return app.world().requests(0, QStringLiteral("announcement/latest")).size() > reloads; }));
+  QTest::qWait(500);
+  EXPECT_EQ(page->bloc().state().wallpaper, other->id);
   QTest::qWait(600);
   app.shot("shelf_menu_e2e_wallpaper");
   ASSERT_TRUE(app.find(app::WallpaperBottomSheet::sheetName));
