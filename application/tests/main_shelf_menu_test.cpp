@@ -268,15 +268,16 @@ TEST_F(MainShelfMenuTest, ARightClickOpensTheMenuAndATapBesideItOrAnotherShelfsM
   ASSERT_TRUE(other);
   EXPECT_FALSE(menuOf(first)->isOpen());
   // A tap beside the card closes it and opens nothing.
-  const QPoint centre(second->width() / 2, second->height() / 2);
-  EXPECT_EQ(second->childAt(centre), other);
+  // Above the card the open layer takes the tap.
+  const QPoint above(second->width() / 2, 20);
+  EXPECT_EQ(second->childAt(above), other);
   QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(other->width() / 2, 10));
   EXPECT_FALSE(other->isOpen());
   ASSERT_TRUE(repotest::waitFor([&] { return !other->card()->isVisible(); }, 3000));
   EXPECT_TRUE(opened().isEmpty());
   // Closed, the layer lets a tap through to the shelf, which opens its binders.
-  EXPECT_EQ(second->childAt(centre), nullptr);
-  QTest::mouseClick(second, Qt::LeftButton, {}, centre);
+  EXPECT_EQ(second->childAt(above), nullptr);
+  QTest::mouseClick(second, Qt::LeftButton, {}, above);
   ASSERT_EQ(opened().size(), 1);
   EXPECT_TRUE(opened()[0].contains(QStringLiteral("/folvan?shelves_id=")));
 }
@@ -513,7 +514,18 @@ TEST_F(MainShelfMenuTest, TheOldFileTabShowsWithTheSwitchOnAndOpensTheOldFiles) 
   ASSERT_EQ(opened().size(), 1);
   const auto [path, query] = app::splitLocation(opened()[0]);
   EXPECT_TRUE(path.endsWith(QStringLiteral("/file_list")));
-  EXPECT_EQ(query.value(QStringLiteral("query")), app::FileListOpenModel::forOldFiles(state.user).toJsonText());
+  // The old-file query of this user; its date bound is the moment it was built, a month back.
+  Json sent = Json::parse(query.value(QStringLiteral("query")).toStdString());
+  Json expected = Json::parse(app::FileListOpenModel::forOldFiles(state.user).toJsonText().toStdString());
+  ASSERT_EQ(sent["filters"].size(), 3u);
+  EXPECT_EQ(sent["filters"][2]["key"], "date");
+  const auto bound = [](const Json& j) { return std::stoll(j["filters"][2]["value"]["value_2"].get<std::string>()); };
+  EXPECT_NEAR(static_cast<double>(bound(sent)), static_cast<double>(bound(expected)), 60000.0);
+  sent["filters"].erase(2);
+  expected["filters"].erase(2);
+  EXPECT_EQ(sent, expected);
+  EXPECT_EQ(sent["filters"][1]["value"]["value_1"], "0");  // the manager's own files
+  EXPECT_EQ(sent["page_title"], "فایل های قدیمی");
 }
 
 TEST_F(MainShelfMenuTest, Shots) {

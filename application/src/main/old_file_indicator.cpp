@@ -47,9 +47,11 @@ class Tab : public QWidget {
     p.fillPath(shape.simplified(), materialColor(MaterialSwatch::deepPurple, 500));
     p.setPen(Qt::white);
     p.setFont(appFont(15));
-    // Left to right: the bell (35), 10 of space, the count; the row ends 12 from the round edge.
+    // Read from the right: the bell, 10 of space, the count; once the tab has slid back to 50
+    // pixels only the bell still peeks out.
+    const qreal end = OldFileIndicator::kBellRight - 35 - 10;
     const qreal textWidth = QFontMetricsF(p.font()).horizontalAdvance(_text);
-    p.drawText(QRectF(box.right() - 12 - textWidth, 0, textWidth + 1, box.height()), Qt::AlignCenter, _text);
+    p.drawText(QRectF(end - textWidth, 0, textWidth + 1, box.height()), Qt::AlignCenter, _text);
   }
 
  private:
@@ -104,9 +106,7 @@ void OldFileIndicator::setCount(std::int64_t count) {
   const QString text = countText(count);
   static_cast<Tab*>(_countLabel)->setText(text);
   setAccessibleName(text);
-  // The bell stands before the count, both in the right-hand part of the tab.
-  const int textWidth = QFontMetrics(appFont(15)).horizontalAdvance(text);
-  _bell->setGeometry(kWidth - 12 - textWidth - 10 - 35, (kHeight - 35) / 2, 35, 35);
+  _bell->setGeometry(kBellRight - 35, (kHeight - 35) / 2, 35, 35);
 }
 
 int OldFileIndicator::tabLeft() const { return _tab->x(); }

@@ -44,6 +44,8 @@ class FOLVAN_APP_EXPORT OldFileIndicator : public QWidget {
   static constexpr int kFirstStepMs = 3000;
   static constexpr int kSecondStepMs = 1500;
   static constexpr int kSlideMs = 300;
+  // Where the bell ends, 5 in from the tab's round edge.
+  static constexpr int kBellRight = kWidth - 5;
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
