@@ -19,20 +19,20 @@
 
 #include <cmath>
 
+#include "app/common/dialog/bottom_sheets.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/f_icons.h"
 #include "app/common/widget/f_network_image.h"
-#include "app/common/dialog/bottom_sheets.h"
 #include "app/common/widget/lottie_view.h"
 #include "app/folvan/folvan_bloc.h"
+#include "app/folvan/folvan_item.h"
 #include "app/main/shelf_menu.h"
 #include "app/main/shelves_order_dialog.h"
 #include "app/main/wallpaper_bottom_sheet.h"
 #include "app/shelves/shelves_open_model.h"
-#include "app/folvan/folvan_item.h"
 #include "common/widget/kit_paint.h"
 #include "platform/deployment.h"
 #include "repository/application_repository.h"
