@@ -94,9 +94,11 @@ ShelfMenu::ShelfMenu(const QList<MenuModel>& rows, std::function<void()> dismiss
   _animation->setEasingCurve(QEasingCurve::OutCubic);
   connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     _card->move(_card->x(), v.toInt());
+    update();
   });
   connect(_animation, &QVariantAnimation::finished, this, [this] {
     if (!_open) _card->hide();
+    update();
   });
 }
 
@@ -130,6 +132,14 @@ void ShelfMenu::slide() {
 void ShelfMenu::resizeEvent(QResizeEvent*) {
   if (_animation->state() == QAbstractAnimation::Running) return;
   _card->setGeometry(cardPlace(_open));
+}
+
+// The card's shadow, under the card, so that it stands off the shelf in both modes.
+void ShelfMenu::paintEvent(QPaintEvent*) {
+  if (!_card->isVisible()) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  kit::paintShadow(p, QRectF(_card->geometry()).translated(0, -8), 15, 8);
 }
 
 void ShelfMenu::mousePressEvent(QMouseEvent* event) { event->accept(); }

@@ -47,6 +47,7 @@ class FOLVAN_APP_EXPORT ShelfMenu : public QWidget {
   static QString rowName(int id);
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
