@@ -476,8 +476,9 @@ void MainBloc::onRefreshShelves(const MainRefreshShelvesEvent& event) {
 
 void MainBloc::onWallpaperChange(const MainWallpaperEvent& event) {
   attempt("wallpaper", [&] {
-    repository::SettingsRepository(repository_).changeWallpaper(event.id);
+    // The active flag first: storing the settings starts a reload, which reads it.
     repository::WallpapersRepository(repository_.folvanDatabase()).setActive(event.id);
+    repository::SettingsRepository(repository_).changeWallpaper(event.id);
   });
   MainState next = state();
   next.status = MainStatus::normal;

@@ -35,6 +35,7 @@
 #include "app/common/widget/f_scaffold.h"
 #include "app/common/widget/fab_menu.h"
 #include "app/common/widget/lottie_view.h"
+#include "app/main/old_file_indicator.h"
 #include "app/main/shelf_wall.h"
 #include "app/common/widget/text_label.h"
 #include "app/file/create/file_open_model.h"
@@ -449,6 +450,19 @@ void MainBody::render(const MainState& state) {
   _state = state;
   _wall->render(state);
   _bar->render(state);
+  // The old-file tab: one for as long as it stays on screen, so that its slide runs once.
+  const bool oldFilesOn = Statics::currentSettings ? Statics::currentSettings->oldFiles : localdb::Settings{}.oldFiles;
+  if (OldFileIndicator::shown(state.oldFileCount, oldFilesOn)) {
+    if (!_oldFiles) {
+      _oldFiles = new OldFileIndicator(state.oldFileCount, state.user, _content);
+      _oldFiles->show();
+      layoutContent();
+    }
+    _oldFiles->setCount(state.oldFileCount);
+    _oldFiles->setUser(state.user);
+  } else if (_oldFiles) {
+    delete _oldFiles.data();
+  }
   // In multi-window mode the taskbar shows once the signed-in user is known.
   if (Statics::multiWindowsMode && !_taskbarShown && state.user) {
     _taskbarShown = true;
@@ -458,6 +472,8 @@ void MainBody::render(const MainState& state) {
     });
   }
 }
+
+OldFileIndicator* MainBody::oldFiles() const { return _oldFiles.data(); }
 
 void MainBody::resizeEvent(QResizeEvent*) {
   _frame->setGeometry(rect());
@@ -474,6 +490,10 @@ void MainBody::layoutContent() {
   _wall->setGeometry(0, 0, _content->width(), _content->height());
   _bar->setGeometry(0, 0, _content->width(), MainActionBar::kHeight);
   _bar->raise();
+  if (_oldFiles) {
+    _oldFiles->move(0, OldFileIndicator::kTop);
+    _oldFiles->raise();
+  }
   if (_fab) _fab->raise();
 }
 

@@ -1,5 +1,6 @@
 #include "app/main/shelf_wall.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -13,10 +14,12 @@
 #include <QPixmapCache>
 #include <QScrollBar>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QUrl>
 
 #include <cmath>
 
+#include "app/common/dialog/bottom_sheets.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
@@ -28,6 +31,10 @@
 #include "app/folvan/folvan_item.h"
 #include "app/folvan/folvan_select_item.h"
 #include "app/folvan/folvan_wall.h"
+#include "app/main/shelf_menu.h"
+#include "app/main/shelves_order_dialog.h"
+#include "app/main/wallpaper_bottom_sheet.h"
+#include "app/shelves/shelves_open_model.h"
 #include "common/widget/kit_paint.h"
 #include "platform/deployment.h"
 #include "repository/application_repository.h"
@@ -125,7 +132,7 @@ class ShelfWallContent : public QWidget {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const ShelfWallGeometry& g = _wall->_geometry;
     const MainState& state = _wall->_state;
-    const QString path = Utility::getImage(Utility::getWallpaperDrawable(state.wallpaper, state.wallpapersList));
+    const QString path = Utility::getWallpaperDrawable(state.wallpaper, state.wallpapersList);
     const int side = static_cast<int>(std::ceil(g.tileSide + 0.5));
     QPixmap tile = picture(path, QSize(side, side));
     if (!tile.isNull() && Utility::getWallpaperType(state.wallpaper, state.wallpapersList) >= 2) {
@@ -251,14 +258,36 @@ class ShelfSlot : public QWidget {
     setObjectName(QLatin1String(announcement ? ShelfWall::announcementName : ShelfWall::shelfName));
     setAccessibleName(announcement ? QString() : QString::fromStdString(_model.shelf.title.value_or("")));
     setCursor(Qt::PointingHandCursor);
-    if (announcement)
+    if (announcement) {
       buildAnnouncement();
-    else if (flatDesign())
-      buildFlatGrid();
+      return;
+    }
+    if (flatDesign()) buildFlatGrid();
+    QPointer<ShelfWall> owner = _wall;
+    const ShelvesModel entry = _model;
+    QPointer<ShelfSlot> self = this;
+    _menu = new ShelfMenu(
+        shelfMenuItems(_wall->_state.user), [self] { if (self) self->dismissMenu(); },
+        [owner, entry](int id) {
+          // Run after the row's own click: the action may rebuild the wall, and this slot with it.
+          QTimer::singleShot(0, owner, [owner, entry, id] {
+            if (owner) owner->shelfMenuAction(entry, id);
+          });
+        },
+        this);
+    _menu->setGeometry(menuBox());
+    _longPress = new QTimer(this);
+    _longPress->setSingleShot(true);
+    _longPress->setInterval(500);
+    connect(_longPress, &QTimer::timeout, this, [this] {
+      _longPressed = true;
+      openContextMenu();
+    });
   }
 
   const ShelvesModel& model() const { return _model; }
   bool menuOpen() const { return _menuOpen; }
+  ShelfMenu* menu() const { return _menu; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -274,7 +303,23 @@ class ShelfSlot : public QWidget {
       paintPictorial(p, box);
   }
 
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton || !_longPress) return;
+    _longPressed = false;
+    _pressAt = event->position().toPoint();
+    _longPress->start();
+  }
+
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (_longPress && _longPress->isActive() &&
+        (event->position().toPoint() - _pressAt).manhattanLength() > QApplication::startDragDistance())
+      _longPress->stop();
+  }
+
   void mouseReleaseEvent(QMouseEvent* event) override {
+    if (_longPress) _longPress->stop();
+    // A long press opened the menu: its release opens nothing.
+    if (std::exchange(_longPressed, false)) return;
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
     if (isAnnouncement(_model))
       _wall->announcementClick(_model);
@@ -284,6 +329,7 @@ class ShelfSlot : public QWidget {
 
   void resizeEvent(QResizeEvent*) override {
     if (_grid) _grid->setGeometry(flatGridBox().toRect());
+    if (_menu) _menu->setGeometry(menuBox());
   }
 
   void contextMenuEvent(QContextMenuEvent*) override {
@@ -300,11 +346,22 @@ class ShelfSlot : public QWidget {
       if (first) first();
     }
     _menuOpen = true;
+    if (_menu) _menu->setOpen(true);
     QPointer<ShelfSlot> self = this;
     dismiss.push_back([self] {
-      if (self) self->_menuOpen = false;
+      if (self) self->dismissMenu();
     });
   }
+
+ public:
+  void dismissMenu() {
+    _menuOpen = false;
+    if (_menu) _menu->setOpen(false);
+  }
+
+ private:
+  // The menu layer covers the shelf, which stands 5 pixels in from the slot's sides.
+  QRect menuBox() const { return QRectF(rect()).adjusted(5, 0, -5, 0).toRect(); }
 
   void paintTitle(QPainter& p, const QRectF& band, qreal top, qreal w) {
     p.setPen(Qt::white);
@@ -395,6 +452,10 @@ class ShelfSlot : public QWidget {
   bool _tall;
   bool _menuOpen = false;
   QWidget* _grid = nullptr;
+  ShelfMenu* _menu = nullptr;
+  QTimer* _longPress = nullptr;
+  bool _longPressed = false;
+  QPoint _pressAt;
 };
 
 ShelfWall::ShelfWall(MainBloc& bloc, repository::ApplicationRepository& repository, QWidget* parent)
@@ -487,6 +548,81 @@ void ShelfWall::openShelf(const ShelvesModel& model) {
                        QStringLiteral("image"), QString::number(model.shelf.type.value_or(0)), query, then);
   else
     Utility::pushPage(this, QStringLiteral("folvan"), query, then);
+}
+
+void ShelfWall::shelfMenuAction(const ShelvesModel& model, int id) {
+  const qint64 shelfId = model.shelf.id;
+  QPointer<MainBloc> bloc = &_bloc;
+  switch (id) {
+    case 0: {
+      const QueryParams query{{QStringLiteral("shelves_id"), QString::number(shelfId)}};
+      auto then = [bloc, shelfId](const QVariant&) {
+        if (bloc) bloc->add(MainRefreshShelvesEvent{shelfId});
+      };
+      if (Statics::multiWindowsMode)
+        Utility::pushPage2(this, QStringLiteral("انتخاب فولوان کمد"), QStringLiteral("folvan_select"),
+                           QStringLiteral("icon"), QStringLiteral("wardrobe"), query, then);
+      else
+        Utility::pushPage(this, QStringLiteral("folvan_select"), query, then);
+      break;
+    }
+    case 1: {
+      ShelvesOpenModel open;
+      open.shelvesId = shelfId;
+      open.firstShelves = false;
+      pageResultCallback() = [bloc](const QVariant& result) {
+        if (bloc && result.canConvert<ShelvesModel>()) bloc->add(MainShelvesEditEvent{result.value<ShelvesModel>()});
+        pageResultCallback() = nullptr;
+      };
+      const QueryParams query{{QStringLiteral("query"), open.toJson()}};
+      if (Statics::multiWindowsMode)
+        Utility::pushPage2(this, QStringLiteral("ویرایش کمد"), QStringLiteral("shelves"), QStringLiteral("icon"),
+                           QStringLiteral("wardrobe"), query);
+      else
+        Utility::pushPage(this, QStringLiteral("shelves"), query);
+      break;
+    }
+    case 2: _bloc.add(MainAccessEvent{shelfId}); break;
+    case 3: {
+      ConfirmBottomSheet sheet;
+      sheet.title = QStringLiteral("آیا مطمئن هستید؟");
+      sheet.message = QStringLiteral("در صورت تایید فایل ها و فولوان های داخل این کمد از بین نمی رود!");
+      sheet.confirmText = QStringLiteral("آره، مطمئنم");
+      sheet.cancelText = QStringLiteral("منصـــرف شدم");
+      sheet.showThird = false;
+      sheet.dismissible = true;
+      sheet.animation = Utility::assetsRoot() + QStringLiteral("/lottie/anim_delete_shelf.json");
+      const MainShelfKey key = MainShelfKey::of(model);
+      sheet.onConfirm = [bloc, key] {
+        if (bloc) bloc->add(MainShelvesRemovedEvent{key});
+      };
+      sheet.show(this);
+      break;
+    }
+    case 4: {
+      WallpaperBottomSheet sheet(
+          [bloc](std::int64_t wallpaper) {
+            if (bloc) bloc->add(MainWallpaperEvent{wallpaper});
+          },
+          [bloc](std::int64_t color) {
+            if (bloc) bloc->add(MainWallpaperColorEvent{color});
+          });
+      sheet.show(this, _state.wallpapers, _state.wallpapersList);
+      break;
+    }
+    case 5: {
+      std::vector<ShelvesModel> shelves;
+      if (_state.shelvesList)
+        for (const ShelvesModel& entry : *_state.shelvesList)
+          if (!isAnnouncement(entry)) shelves.push_back(entry);
+      ShelvesOrderDialog dialog(std::move(shelves), [bloc] {
+        if (bloc) bloc->add(MainRefreshEvent{});
+      });
+      dialog.show(this, _repository);
+      break;
+    }
+    default: break;
+  }
 }
 
 void ShelfWall::announcementClick(const ShelvesModel& model) {

@@ -38,6 +38,7 @@ class FNetworkImage;
 class FScaffold;
 class LottieView;
 class ModalRoute;
+class OldFileIndicator;
 class ShelfWall;
 
 // One row of the main drawer's menu.
@@ -138,6 +139,8 @@ class FOLVAN_APP_EXPORT MainBody : public QWidget {
   MainActionBar* actionBar() const { return _bar; }
   ShelfWall* wall() const { return _wall; }
   FabMenu* quickMenu() const { return _fab; }
+  // The old-file tab while it is shown.
+  OldFileIndicator* oldFiles() const;
 
   static constexpr int kThemeWaitMs = 200;
   static constexpr int kThemeAnimationMs = 400;
@@ -175,6 +178,7 @@ class FOLVAN_APP_EXPORT MainBody : public QWidget {
   MainActionBar* _bar;
   MainDrawer* _drawer;
   FabMenu* _fab = nullptr;
+  QPointer<OldFileIndicator> _oldFiles;
   QWidget* _overlay;
   QVariantAnimation* _animation;
   QPixmap _screenshot;

@@ -83,6 +83,8 @@ class FOLVAN_APP_EXPORT ShelfWall : public QScrollArea {
   void relayout();
   void openShelf(const repository::ShelvesModel& model);
   void announcementClick(const repository::ShelvesModel& model);
+  // Carries out the shelf menu's row `id` for that shelf; the menu is closed already.
+  void shelfMenuAction(const repository::ShelvesModel& model, int id);
 
   MainBloc& _bloc;
   repository::ApplicationRepository& _repository;

@@ -116,7 +116,8 @@ ModalRoute* ModalRoute::push(QWidget* context, QWidget* content, const Options& 
   ModalFocusKeeper::install();
   if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
   // What stands behind, taken before the route covers it.
-  const QImage behind = window->isVisible() ? window->grab().toImage() : QImage();
+  // Without a blur nothing is pictured: the page behind shows live through the barrier.
+  const QImage behind = window->isVisible() && options.blurSigma > 0 ? window->grab().toImage() : QImage();
   auto* route = new ModalRoute(window, content, options);
   route->blurred_ = blurImage(behind, options.blurSigma * window->devicePixelRatioF());
   route->blurred_.setDevicePixelRatio(window->devicePixelRatioF());

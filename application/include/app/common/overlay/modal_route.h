@@ -42,6 +42,7 @@ class FOLVAN_APP_EXPORT ModalRoute : public QWidget {
     int durationMs = 200;
     // A sheet's largest width; a dialog takes its content's own width.
     int maxWidth = 0;
+    // 0: no blurred picture; what lies behind shows live, changes included.
     qreal blurSigma = 20;
   };
 
