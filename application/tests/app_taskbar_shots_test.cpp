@@ -11,12 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "taskbar_test_bed.h"
+#include "widget_shots.h"
 
 namespace {
 
 using namespace taskbartest;
 
-QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+using testshots::shotsDir;
 
 class TaskbarShots : public ::testing::TestWithParam<bool> {
  protected:

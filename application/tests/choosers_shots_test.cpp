@@ -31,12 +31,13 @@
 #include "repository_test_bed.h"
 
 #include <gtest/gtest.h>
+#include "widget_shots.h"
 
 namespace {
 
 using app::FColors;
 
-QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+using testshots::shotsDir;
 
 QWidget* samplePage(const QString&) {
   auto* content = new QWidget;

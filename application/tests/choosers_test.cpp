@@ -65,7 +65,7 @@ Hashtag hashtag(std::int64_t id, const char* serverId, const QString& title) {
   return h;
 }
 
-std::vector<District> districts() {
+std::vector<District> sampleDistricts() {
   return {district(1, "d1", QStringLiteral("منطقه 2")), district(2, "d2", QStringLiteral("Saadat Abad")),
           district(3, "d3", std::nullopt), district(4, "d4", QStringLiteral("ونک"))};
 }
@@ -119,14 +119,14 @@ TEST(TagChooserStateTest, SearchComparesTitlesWithoutCaseAndWithTheDigitsMadeAsc
       {"zzz", {}},
   };
   for (const Case& c : cases) {
-    DistrictDialog dialog(districts(), true, {}, {});
+    DistrictDialog dialog(sampleDistricts(), true, {}, {});
     dialog.state().search(QString::fromUtf8(c.typed));
     EXPECT_EQ(titles(dialog.state().shown), c.shown) << c.typed;
   }
 }
 
 TEST(TagChooserStateTest, TypingANewHashtagNameLeavesTheListButANewDistrictNameFiltersIt) {
-  DistrictDialog districtsDialog(districts(), true, {}, {});
+  DistrictDialog districtsDialog(sampleDistricts(), true, {}, {});
   districtsDialog.state().createMode = true;
   districtsDialog.state().search(QStringLiteral("ونک"));
   EXPECT_EQ(titles(districtsDialog.state().shown), QStringList{QStringLiteral("ونک")});
@@ -146,10 +146,10 @@ TEST(TagChooserStateTest, APreselectedRecordGivenAsAnotherObjectIsRemovedByItsSe
   // of the server id "d1" under another local id.
   const District vanakCopy = district(4, "d4", QStringLiteral("ونک (قدیمی)"));
   const District stranger = district(50, "d1", QStringLiteral("منطقه 2"));
-  DistrictDialog dialog(districts(), true, {}, {}, {stranger, vanakCopy});
+  DistrictDialog dialog(sampleDistricts(), true, {}, {}, {stranger, vanakCopy});
   auto& state = dialog.state();
-  const District vanak = districts()[3];
-  const District second = districts()[0];
+  const District vanak = sampleDistricts()[3];
+  const District second = sampleDistricts()[0];
   EXPECT_TRUE(state.isTicked(vanak)) << "ticks compare local ids";
   EXPECT_FALSE(state.isTicked(second));
   state.setTicked(vanak, false);
@@ -171,7 +171,7 @@ class ChooserViewTest : public ::testing::Test {
 };
 
 TEST_F(ChooserViewTest, WithoutCreationTheTopRowIsTheSearchFieldAlone) {
-  QPointer<ModalRoute> route = DistrictDialog(districts(), true, {}, {}, {}, false).show(bed->window());
+  QPointer<ModalRoute> route = DistrictDialog(sampleDistricts(), true, {}, {}, {}, false).show(bed->window());
   frametest::settle();
   EXPECT_TRUE(part(route, TagDialogNames::search));
   EXPECT_FALSE(part(route, TagDialogNames::create));
@@ -182,7 +182,7 @@ TEST_F(ChooserViewTest, WithoutCreationTheTopRowIsTheSearchFieldAlone) {
 TEST_F(ChooserViewTest, SingleChoiceHasNoSubmitAndAClickReturnsThatDistrictAlone) {
   std::vector<std::vector<District>> picked;
   QPointer<ModalRoute> route =
-      DistrictDialog(districts(), false, {}, [&](const std::vector<District>& list) { picked.push_back(list); })
+      DistrictDialog(sampleDistricts(), false, {}, [&](const std::vector<District>& list) { picked.push_back(list); })
           .show(bed->window());
   frametest::settle();
   EXPECT_FALSE(part(route, TagDialogNames::submit)->isVisible());
@@ -197,7 +197,7 @@ TEST_F(ChooserViewTest, RowsTickAndUntickAndSubmitHandsTheSelection) {
   std::vector<District> picked;
   int calls = 0;
   // "منطقه 2" preselected as another object of the same district.
-  DistrictDialog dialog(districts(), true, {}, [&](const std::vector<District>& list) {
+  DistrictDialog dialog(sampleDistricts(), true, {}, [&](const std::vector<District>& list) {
     picked = list;
     ++calls;
   }, {district(1, "d1", QStringLiteral("منطقه دو"))});
@@ -280,7 +280,7 @@ TEST_F(ChooserCreationTest, ANewDistrictIsStoredAndHandedBackWithoutASelection) 
   std::vector<District> created;
   int selections = 0;
   QPointer<ModalRoute> route =
-      DistrictDialog(districts(), true, [&](const District& d) { created.push_back(d); },
+      DistrictDialog(sampleDistricts(), true, [&](const District& d) { created.push_back(d); },
                      [&](const std::vector<District>&) { ++selections; })
           .show(root.get());
   frametest::settle();

@@ -1,5 +1,5 @@
 // Renders the page frame, the dialogs and the sheets in day and night mode, right to left,
-// into <build>/application/widget-shots/<name>_<mode>.png, the pictures the look is reviewed
+// into <build>/application/widget-frameShots/<name>_<mode>.png, the pictures the look is reviewed
 // from.
 
 #include <QDir>
@@ -20,15 +20,16 @@
 #include "frame_test_bed.h"
 
 #include <gtest/gtest.h>
+#include "widget_shots.h"
 
 namespace {
 
 using app::FColors;
 
-QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+using testshots::shotsDir;
 
 // A page of the file list kind behind the dialogs: the frame, its bar and a few lines.
-QWidget* samplePage(const QString& name) {
+QWidget* frameSamplePage(const QString& name) {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(24, 24, 24, 24);
@@ -59,15 +60,15 @@ app::CheckListItems agents() {
   return items;
 }
 
-struct Shot {
+struct FrameShot {
   const char* name;
   bool multiWindow;
   // Opens what is pictured over the bed's window.
   std::function<void(frametest::FrameBed&)> open;
 };
 
-const QList<Shot>& shots() {
-  static const QList<Shot> list = {
+const QList<FrameShot>& frameShots() {
+  static const QList<FrameShot> list = {
       {"scaffold_single", false,
        [](frametest::FrameBed& bed) { bed.router->pushNamed(QStringLiteral("second")); }},
       {"scaffold_multi", true, [](frametest::FrameBed&) {}},
@@ -177,10 +178,10 @@ class FrameShots : public ::testing::TestWithParam<bool> {};
 TEST_P(FrameShots, FramesDialogsAndSheetsRenderRightToLeft) {
   const bool night = GetParam();
   QDir().mkpath(shotsDir());
-  for (const Shot& shot : shots()) {
+  for (const FrameShot& shot : frameShots()) {
     app::Statics::multiWindowsMode = shot.multiWindow;
     {
-      frametest::FrameBed bed(samplePage, {900, 640}, night);
+      frametest::FrameBed bed(frameSamplePage, {900, 640}, night);
       app::Statics::multiWindowsMode = shot.multiWindow;
       bed.router->rebuildPages();
       shot.open(bed);

@@ -44,12 +44,12 @@ T* named(const QWidget* root, const char* name) {
   return root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
 }
 
-void click(QWidget* widget, QPoint at = {}) {
+void frameClick(QWidget* widget, QPoint at = {}) {
   ASSERT_NE(widget, nullptr);
   QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.isNull() ? widget->rect().center() : at);
 }
 
-// A click on the barrier, beside the dialog or sheet.
+// A frameClick on the barrier, beside the dialog or sheet.
 void clickBarrier(ModalRoute* route) { QTest::mouseClick(route, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3)); }
 
 void post(FrameBed& bed, const nlohmann::ordered_json& value) {
@@ -213,8 +213,8 @@ TEST(FActionBar, SingleWindowModeHasNoWindowButtonsAndAnInactivePageIconWithoutA
   active.resize(600, 50);
   active.show();
   EXPECT_TRUE(active.pageIconButton()->isEnabled());
-  click(active.pageIconButton());
-  click(trailing);
+  frameClick(active.pageIconButton());
+  frameClick(trailing);
   EXPECT_EQ(runs, 2);
 
   options.showPageIcon = false;
@@ -234,7 +234,7 @@ TEST(FActionBar, TheBackButtonShowsOnlyWhenTheRouterCanGoBackAndPopsIt) {
   QWidget* second = bed.router->currentPage();
   ASSERT_NE(second, first);
   EXPECT_TRUE(barOf(second)->backButton()->isVisible());
-  click(barOf(second)->backButton());
+  frameClick(barOf(second)->backButton());
   settle();
   EXPECT_EQ(bed.router->depth(), 1);
 }
@@ -244,7 +244,7 @@ TEST(FActionBar, AGivenBackActionReplacesThePop) {
   FrameBed bed(barPages([&] { ++backs; }));
   bed.router->pushNamed(QStringLiteral("second"));
   settle();
-  click(barOf(bed.router->currentPage())->backButton());
+  frameClick(barOf(bed.router->currentPage())->backButton());
   EXPECT_EQ(backs, 1);
   EXPECT_EQ(bed.router->depth(), 2);
 }
@@ -389,8 +389,8 @@ TEST(BaseDialog, TheBarrierClosesItUnlessSaidOtherwiseAndTheRouteCoversTheWholeW
   clickBarrier(route);
   settle();
   ASSERT_TRUE(route);
-  // A click on the card keeps it too.
-  click(route->content());
+  // A frameClick on the card keeps it too.
+  frameClick(route->content());
   settle();
   EXPECT_TRUE(route);
 }
@@ -403,7 +403,7 @@ TEST(BaseDialog, TheCloseButtonRunsOnCloseInsteadAndEscapeIsTheBackAction) {
   info.builder = plainBody;
   info.onClose = [&] { ++closes; };
   QPointer<ModalRoute> route = app::BaseDialog(info).show(bed.window());
-  click(named(route, app::BaseDialog::closeName));
+  frameClick(named(route, app::BaseDialog::closeName));
   settle();
   EXPECT_EQ(closes, 1);
   ASSERT_TRUE(route);
@@ -414,7 +414,7 @@ TEST(BaseDialog, TheCloseButtonRunsOnCloseInsteadAndEscapeIsTheBackAction) {
 
   info.onClose = {};
   route = app::BaseDialog(info).show(bed.window());
-  click(named(route, app::BaseDialog::closeName));
+  frameClick(named(route, app::BaseDialog::closeName));
   settle();
   EXPECT_FALSE(route);
 
@@ -586,7 +586,7 @@ TEST(ConfirmBottomSheet, AButtonClosesTheSheetBeforeItsActionRuns) {
     sheet.onCancel = record("cancel");
     sheet.onThird = record("third");
     route = sheet.show(bed.window());
-    click(named(route, c.button));
+    frameClick(named(route, c.button));
     EXPECT_EQ(ran, QStringList{c.ran});
     EXPECT_FALSE(openWhenRun) << c.button;
     settle();
@@ -665,7 +665,7 @@ TEST(BaseBottomSheet, TheBackButtonClosesOrRunsOnCloseAndCopyWithKeepsTheHeader)
   QPointer<ModalRoute> route = app::BaseBottomSheet(info).show(bed.window());
   EXPECT_EQ(route->content()->width(), 700);
   EXPECT_NE(named(route, app::BaseBottomSheet::titleName), nullptr);
-  click(named(route, app::BaseBottomSheet::backName));
+  frameClick(named(route, app::BaseBottomSheet::backName));
   settle();
   EXPECT_FALSE(route);
 
@@ -674,7 +674,7 @@ TEST(BaseBottomSheet, TheBackButtonClosesOrRunsOnCloseAndCopyWithKeepsTheHeader)
   info.title.clear();
   route = app::BaseBottomSheet(info).show(bed.window());
   EXPECT_EQ(named(route, app::BaseBottomSheet::titleName), nullptr);
-  click(named(route, app::BaseBottomSheet::backName));
+  frameClick(named(route, app::BaseBottomSheet::backName));
   settle();
   EXPECT_EQ(closes, 1);
   EXPECT_TRUE(route);
@@ -700,7 +700,7 @@ TEST(MenuBottomSheet, ARowClosesTheSheetAndReportsFiftyMillisecondsLater) {
     EXPECT_EQ(rows[0]->height(), app::MenuBottomSheet::rowHeight);
     QElapsedTimer clock;
     clock.start();
-    click(rows[row]);
+    frameClick(rows[row]);
     EXPECT_TRUE(!route || route->isClosing());
     EXPECT_TRUE(reported.isEmpty() || clock.elapsed() >= app::MenuBottomSheet::reportDelayMs);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !reported.isEmpty(); }, 1000));
@@ -778,7 +778,7 @@ TEST(MenuDialog, AFilteredRowReportsItsIdOrItsPositionInTheWholeList) {
     for (auto* row : shown)
       if (row->isVisibleTo(route)) visible << row;
     ASSERT_EQ(visible.size(), 4);
-    click(visible[pick + 1]);  // "واحد 11" (id 77), then "واحد 12" (position 11)
+    frameClick(visible[pick + 1]);  // "واحد 11" (id 77), then "واحد 12" (position 11)
     EXPECT_TRUE(closedFirst);
     settle();
   }
@@ -804,7 +804,7 @@ TEST(MessageDialog, TheButtonClosesItThenCallsOnPressed) {
   };
   route = dialog.show(bed.window());
   EXPECT_NE(named(route, "messageDialogImage"), nullptr);
-  click(named(route, "messageDialogButton"));
+  frameClick(named(route, "messageDialogButton"));
   EXPECT_EQ(presses, 1);
   EXPECT_TRUE(closedFirst);
 }
@@ -824,13 +824,13 @@ TEST(InputDialog, TheInitialTextIsSelectedOnFocusAndTheTextGoesOutAsTyped) {
   settle();
   EXPECT_EQ(field->lineEdit()->selectedText(), QStringLiteral("فروش"));
   app::testing::typeText(field->lineEdit(), QStringLiteral("اجاره "));
-  click(named(route, app::InputDialog::submitName));
+  frameClick(named(route, app::InputDialog::submitName));
   settle();
   EXPECT_FALSE(route);
 
   route = app::InputDialog(QStringLiteral("نام"), [&](const QString& text) { submitted << text; }, QStringLiteral("نام"))
               .show(bed.window());
-  click(named(route, app::InputDialog::submitName));
+  frameClick(named(route, app::InputDialog::submitName));
   EXPECT_EQ(submitted, (QStringList{QStringLiteral("اجاره "), QString()}));
 }
 
@@ -860,10 +860,10 @@ TEST(CheckListDialog, SearchesFromEightRowsOnAndSubmitsAfterClosing) {
                                 [&] { ++submits; });
     QPointer<ModalRoute> route = dialog.show(bed.window());
     EXPECT_EQ(named(route, app::BaseDialog::searchName) != nullptr, search) << count;
-    click(named(route, "checkListRow_1"));
+    frameClick(named(route, "checkListRow_1"));
     EXPECT_TRUE(dialog.items()[1]->isChecked);
     EXPECT_FALSE(dialog.items()[1]->initialChecked);
-    click(named(route, app::CheckListDialog::submitName));
+    frameClick(named(route, app::CheckListDialog::submitName));
     EXPECT_EQ(submits, 1);
     settle();
     EXPECT_FALSE(route);
@@ -881,7 +881,7 @@ TEST(CheckListDialog, SelectAllUnderAFilterTicksOnlyTheMatchingRows) {
   EXPECT_EQ(dialog.shownItems().size(), 2);
   auto* all = named(route, app::CheckListDialog::selectAllName);
   ASSERT_NE(all, nullptr);
-  click(all);
+  frameClick(all);
   settle();
   EXPECT_EQ(ticks(dialog.items()), (QList<bool>{true, false, false, true, false, false, false, false}));
   EXPECT_TRUE(dialog.allShownChecked());

@@ -28,6 +28,7 @@
 #include "common_typing.h"
 
 #include <gtest/gtest.h>
+#include "widget_shots.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ struct Shot {
   std::function<int(Page&)> build;
 };
 
-QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+using testshots::shotsDir;
 
 const QList<Shot>& shots() {
   static const QList<Shot> list = {

@@ -29,6 +29,7 @@
 #include "repository/form_repository.h"
 
 #include <gtest/gtest.h>
+#include "widget_shots.h"
 
 using app::ExcelDialog;
 using app::ExportJob;
@@ -61,7 +62,7 @@ const char* const kExportForm = R"([
    "inputs": [{"id": 9, "key": "area", "parent_key": "meter", "title": "متراژ", "request_title": "متراژ", "input_type": 2, "max_length": 15, "filter": 0}]}
 ])";
 
-QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+using testshots::shotsDir;
 
 TEST(ExportNames, NamesSheetNamesAndProgress) {
   const QDateTime at(QDate(2024, 4, 24), QTime(9, 5));

@@ -37,6 +37,7 @@
 #include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include "widget_shots.h"
 
 using app::FileDetailsCard;
 using app::FileDetailsForm;
@@ -72,7 +73,7 @@ const char* const kDetailsForm = R"([
    "inputs": [{"id": 7, "key": "area", "parent_key": "meter", "title": "متراژ", "request_title": "متراژ", "input_type": 2, "max_length": 15, "filter": 0}]}
 ])";
 
-QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+using testshots::shotsDir;
 
 QStringList names(const QList<QWidget*>& rows) {
   QStringList out;

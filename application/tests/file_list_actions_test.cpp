@@ -38,7 +38,7 @@ using repotest::toQt;
 namespace {
 
 // The small fixture's sales apartments of the agency: the manager's and agent-no-rights' own.
-const std::string kF1 = "5e0000000000000000001001";
+const std::string kActionsF1 = "5e0000000000000000001001";
 const std::string kF2 = "5e0000000000000000001002";
 // Its binder of sales apartments, granted to agent-all-rights, and one granted to nobody.
 const std::string kBinder = "5e0000000000000000003001";
@@ -196,8 +196,8 @@ TEST_F(FileListActionsTest, SingleActionsGoToTheServerThenPatchTheBinderPage) {
     std::int64_t binCount;
   };
   const std::vector<Case> cases{
-      {action("bin", kF1, true), QStringLiteral("فایل با موفقیت به سطل آشغال انتقال یافت."), 1},
-      {action("bin", kF1, false), QStringLiteral("فایل با موفقیت بازیابی شد."), 0},
+      {action("bin", kActionsF1, true), QStringLiteral("فایل با موفقیت به سطل آشغال انتقال یافت."), 1},
+      {action("bin", kActionsF1, false), QStringLiteral("فایل با موفقیت بازیابی شد."), 0},
       {action("archive", kF2, std::int64_t(10), 1'700'000'000'000), QStringLiteral("فایل با موفقیت بایگانی شد."), 0},
       {action("archive", kF2, std::int64_t(2), 1'700'000'000'000),
        QStringLiteral("فایل با موفقیت به فولوان اصلی منتقل شد."), 0},
@@ -361,7 +361,7 @@ TEST_F(FileListActionsTest, TakingAFileOffTheChannelRemovesItSilentlyOnlyFromThe
   const auto channels = app->channelRepository();
   ASSERT_TRUE(repotest::await(channels.saveChannel("", std::nullopt, "", "my_agency", "املاک من")));
   const std::string channel = app->channelModel()->serverId;
-  ASSERT_TRUE(repotest::await(channels.sendToChannel(channel, kF1, "", "", std::nullopt, {})));
+  ASSERT_TRUE(repotest::await(channels.sendToChannel(channel, kActionsF1, "", "", std::nullopt, {})));
   ASSERT_TRUE(repotest::await(channels.sendToChannel(channel, kF2, "", "", std::nullopt, {})));
 
   FileListOpenModel model;
@@ -371,10 +371,10 @@ TEST_F(FileListActionsTest, TakingAFileOffTheChannelRemovesItSilentlyOnlyFromThe
   FileListBloc& channelPage = open(model);
   ASSERT_EQ(channelPage.state().pageType, FileListPageType::channel);
   FileListBloc& binderPage = openBinder();
-  ASSERT_EQ(shownTimes(channelPage, kF1), 1);
+  ASSERT_EQ(shownTimes(channelPage, kActionsF1), 1);
   auto said = toasts(channelPage);
-  run(channelPage, app::FileListActionEvent{action("status.ad", kF1, false)});
-  EXPECT_EQ(shownTimes(channelPage, kF1), 0);
+  run(channelPage, app::FileListActionEvent{action("status.ad", kActionsF1, false)});
+  EXPECT_EQ(shownTimes(channelPage, kActionsF1), 0);
   EXPECT_TRUE(said->empty());
   EXPECT_EQ(requests(QStringLiteral("channel/property_remove")).size(), 1u);
 
@@ -418,7 +418,7 @@ TEST_F(FileListLiveTest, FileNotificationsPatchTheShownList) {
 
   // Created and matching: on top; copied or sent but not shown: not added; created but not
   // matching: not added.
-  Json created = serverRecord(kF1);
+  Json created = serverRecord(kActionsF1);
   created["_id"] = "5e00000000000000000010a1";
   created["code"] = {{"auto", 5001}, {"manual", nullptr}};
   Json copied = created;
@@ -526,7 +526,7 @@ TEST_F(FileListLiveAccessTest, AFileCreatedElsewhereJoinsAnAgentsListOnlyThrough
   ASSERT_EQ(page.state().propertyType, 50);
   ASSERT_EQ(page.state().tradeType, -1) << "every trade: the page's own query admits a rent apartment";
 
-  Json sale = serverRecord(kF1);
+  Json sale = serverRecord(kActionsF1);
   sale["_id"] = "5e00000000000000000010b1";
   sale["code"] = {{"auto", 6001}, {"manual", nullptr}};
   Json rent = sale;

@@ -36,7 +36,7 @@ using repotest::Json;
 
 namespace {
 
-constexpr std::int64_t kDate = 1'700'000'000'000;
+constexpr std::int64_t kBlocDate = 1'700'000'000'000;
 
 struct Stored {
   std::int64_t trade = 1;
@@ -48,7 +48,7 @@ struct Stored {
   std::int64_t room = 2;
 };
 
-std::vector<std::string> ids(const std::vector<localdb::FileModel>& files) {
+std::vector<std::string> blocIds(const std::vector<localdb::FileModel>& files) {
   std::vector<std::string> out;
   for (const auto& f : files) out.push_back(f.file()->serverId.value_or(""));
   return out;
@@ -56,7 +56,7 @@ std::vector<std::string> ids(const std::vector<localdb::FileModel>& files) {
 
 // The same, sorted: for lists whose order is that of edits made within one millisecond.
 std::vector<std::string> idSet(const std::vector<localdb::FileModel>& files) {
-  auto out = ids(files);
+  auto out = blocIds(files);
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -100,12 +100,12 @@ class FileListBlocTest : public repotest::SignedInRepository {
                 {"info", {{"room", s.room}}},
                 {"meter", {{"area", s.area}, {"home", s.area / 2}}},
                 {"price", {{"price_1", s.price1}, {"price_2", s.price2}}},
-                {"dates", {{"register", kDate + code}, {"create", kDate + code}}},
+                {"dates", {{"register", kBlocDate + code}, {"create", kBlocDate + code}}},
                 {"status", {{"pin", false}, {"delete", false}, {"is_private", false}, {"ad", 0}}},
                 {"district", districts},
                 {"hashtag", Json::array()},
                 {"media_links", Json::array()},
-                {"created_at", kDate + code}};
+                {"created_at", kBlocDate + code}};
     localdb::FileDbApi(db()).saveFile(record);
   }
   void storeFiles(const std::string& prefix, int n, const Stored& s) const {
@@ -238,7 +238,7 @@ TEST_F(FileListBlocTest, PagesOnByHundredsAndAppendsOnePageForTwoRequestsAtOnce)
   EXPECT_EQ(emitted.count(), 1);
   EXPECT_EQ(many.state().page, 2);
   ASSERT_EQ(many.state().files.size(), 200u);
-  const auto listed = ids(many.state().files);
+  const auto listed = blocIds(many.state().files);
   EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), 200u) << "no file twice";
   run(many, app::FileListLoadMoreEvent{});
   EXPECT_EQ(many.state().files.size(), 250u);
@@ -276,7 +276,7 @@ TEST_F(FileListBlocTest, TradeAndOrderChangesReadAFirstPageAndABinderKeepsItsOrd
   EXPECT_EQ(emitted.count(), 0);
 
   run(page, app::FileListSortChangedEvent{"price.price_2", "desc"});
-  EXPECT_EQ(ids(page.state().files), (std::vector<std::string>{"sale-a", "sale-b"}));
+  EXPECT_EQ(blocIds(page.state().files), (std::vector<std::string>{"sale-a", "sale-b"}));
   EXPECT_EQ(page.state().orderField, std::optional<std::string>("price.price_2"));
   const auto saved = localdb::FolvanDbApi(db()).findByServerId("b-sale");
   ASSERT_TRUE(saved);
@@ -290,7 +290,7 @@ TEST_F(FileListBlocTest, TradeAndOrderChangesReadAFirstPageAndABinderKeepsItsOrd
 
   run(page, app::FileListTradeTypeChangedEvent{2});
   EXPECT_EQ(page.state().tradeType, 2);
-  EXPECT_EQ(ids(page.state().files), (std::vector<std::string>{"rent"}));
+  EXPECT_EQ(blocIds(page.state().files), (std::vector<std::string>{"rent"}));
   ASSERT_EQ(page.state().tabs.size(), 3u);
   EXPECT_TRUE(page.state().tabs[0].selected) << "the tab of the kind shown";
   EXPECT_EQ(page.state().page, 1);
@@ -352,7 +352,7 @@ TEST_F(FileListBlocTest, TheManagerGetsThePlainQuery) {
   storeFile("a", {.property = 50});
   storeFile("v", {.property = 51});
   FileListBloc& page = open(filtered());
-  EXPECT_EQ(ids(page.state().files), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(blocIds(page.state().files), (std::vector<std::string>{"a"}));
   EXPECT_EQ(page.state().tabs[0].count, 1);
   EXPECT_EQ(page.state().tabs[1].count, 1);
 }
@@ -449,7 +449,7 @@ TEST_F(FileListAgentTest, TheAccessListingAndItsCountsEqualABruteForceRecount) {
         SCOPED_TRACE(std::to_string(tab.code) + " " + key + " " + order);
         run(page, app::FileListSortChangedEvent{key, order});
         for (int guard = 0; page.state().loadMore && guard < 10; ++guard) run(page, app::FileListLoadMoreEvent{});
-        EXPECT_EQ(ids(page.state().files), expected(tab.code, std::string(key), std::string(order) == "desc"));
+        EXPECT_EQ(blocIds(page.state().files), expected(tab.code, std::string(key), std::string(order) == "desc"));
       }
     }
   }
@@ -503,7 +503,7 @@ TEST_F(FileListMatchTest, ListsTheCounterpartsOfTheTradeAndDistrictsOnEveryPage)
   EXPECT_EQ(s.filters.back().key(), "district_array") << "kept as built, not in its match form";
   EXPECT_TRUE(s.loadMore);
   run(page, app::FileListLoadMoreEvent{});
-  const auto listed = ids(page.state().files);
+  const auto listed = blocIds(page.state().files);
   EXPECT_EQ(listed.size(), 140u);
   EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [](const auto& id) { return id.rfind("nowhere-", 0) == 0; }), 70);
   for (const char* absent : {"in-d2", "dear", "other-kind", "an-offer"})

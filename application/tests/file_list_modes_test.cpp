@@ -37,7 +37,7 @@ using repotest::Json;
 
 namespace {
 
-constexpr std::int64_t kDate = 1'700'000'000'000;
+constexpr std::int64_t kModesDate = 1'700'000'000'000;
 
 // One stored sale apartment of the agency.
 struct Spec {
@@ -51,7 +51,7 @@ struct Spec {
   std::int64_t property = 50;
 };
 
-std::vector<std::string> ids(const std::vector<localdb::FileModel>& files) {
+std::vector<std::string> modesIds(const std::vector<localdb::FileModel>& files) {
   std::vector<std::string> out;
   for (const auto& f : files) out.push_back(f.file()->serverId.value_or(""));
   std::sort(out.begin(), out.end());
@@ -89,12 +89,12 @@ class FileListModesTest : public repotest::SignedInRepository {
                 {"info", {{"room", 2}, {"address", "خیابان اصلی"}}},
                 {"meter", {{"area", s.area}, {"home", s.area / 2}}},
                 {"price", {{"price_1", 100}, {"price_2", 1000}}},
-                {"dates", {{"register", kDate + code}, {"create", kDate + code}}},
+                {"dates", {{"register", kModesDate + code}, {"create", kModesDate + code}}},
                 {"status", {{"pin", s.pin}, {"delete", s.bin}, {"is_private", s.isPrivate}, {"ad", 0}}},
                 {"district", Json::array()},
                 {"hashtag", Json::array()},
                 {"media_links", Json::array()},
-                {"created_at", kDate + code}};
+                {"created_at", kModesDate + code}};
     if (!s.customer.empty())
       record["customer_ref"] = Json{{"_id", "c-" + id}, {"name_family", s.customer}, {"mobile_1", "0912000" + std::to_string(code)}};
     localdb::FileDbApi(db()).saveFile(record);
@@ -158,7 +158,7 @@ TEST_F(FileListModesTest, PinBinAndPrivateModesEachStartFromTheBaseFilters) {
   storeFiles("theirs", 1, {.isPrivate = true, .agent = *agents[1].serverId});
   storeFiles("boss", 1, {.isPrivate = true});
   FileListBloc& bloc = open(binderModel());
-  const std::vector<std::string> base = ids(bloc.state().files);
+  const std::vector<std::string> base = modesIds(bloc.state().files);
   ASSERT_EQ(base.size(), 9u);
   EXPECT_EQ(bloc.state().recycleBinCount, 3);
 
@@ -189,7 +189,7 @@ TEST_F(FileListModesTest, PinBinAndPrivateModesEachStartFromTheBaseFilters) {
     steps[i].send();
     const FileListState& s = bloc.state();
     EXPECT_EQ(s.status, steps[i].status);
-    EXPECT_EQ(ids(s.files), steps[i].files);
+    EXPECT_EQ(modesIds(s.files), steps[i].files);
     EXPECT_EQ(s.pageTitle, steps[i].title);
     EXPECT_EQ(s.page, 1);
     EXPECT_TRUE(s.refreshList);
@@ -227,7 +227,7 @@ TEST_F(FileListModesTest, SearchFindsTheSameInPersianDigitsAndClosingItReloads) 
   storeFiles("a", 4);
   storeFile("named", {.customer = "مریم احمدی"});
   FileListBloc& bloc = open(binderModel());
-  const std::vector<std::string> all = ids(bloc.state().files);
+  const std::vector<std::string> all = modesIds(bloc.state().files);
 
   run(bloc, app::FileListSearchModeChangedEvent{true});
   const FileListState& on = bloc.state();
@@ -235,7 +235,7 @@ TEST_F(FileListModesTest, SearchFindsTheSameInPersianDigitsAndClosingItReloads) 
   EXPECT_FALSE(on.isLabelMode);
   ASSERT_TRUE(on.searchController);
   EXPECT_TRUE(on.searchController->text.isEmpty());
-  EXPECT_EQ(ids(on.files), all);
+  EXPECT_EQ(modesIds(on.files), all);
   EXPECT_EQ(on.page, 1);
 
   const QString code = QString::number(autoCodeOf("a1002"));
@@ -252,7 +252,7 @@ TEST_F(FileListModesTest, SearchFindsTheSameInPersianDigitsAndClosingItReloads) 
     SCOPED_TRACE(c.typed.toStdString());
     bloc.state().searchController->text = c.typed;
     run(bloc, app::FileListSearchEvent{});
-    EXPECT_EQ(ids(bloc.state().files), c.found);
+    EXPECT_EQ(modesIds(bloc.state().files), c.found);
     EXPECT_EQ(bloc.state().searchKeyword, c.keyword);
     EXPECT_TRUE(bloc.state().refreshList);
   }
@@ -262,7 +262,7 @@ TEST_F(FileListModesTest, SearchFindsTheSameInPersianDigitsAndClosingItReloads) 
   EXPECT_FALSE(bloc.state().isSearchMode);
   EXPECT_FALSE(bloc.state().searchKeyword.has_value());
   EXPECT_NE(bloc.state().searchController, field);
-  EXPECT_EQ(ids(bloc.state().files), all);
+  EXPECT_EQ(modesIds(bloc.state().files), all);
 }
 
 TEST_F(FileListModesTest, LabelModeNarrowsByTheChosenLabelAndSwapsTheIcon) {
@@ -281,7 +281,7 @@ TEST_F(FileListModesTest, LabelModeNarrowsByTheChosenLabelAndSwapsTheIcon) {
   EXPECT_FALSE(bloc.state().label.has_value());
 
   run(bloc, app::FileListLabelChangedEvent{4});
-  EXPECT_EQ(ids(bloc.state().files), (std::vector<std::string>{"green1000", "green1001", "green1002"}));
+  EXPECT_EQ(modesIds(bloc.state().files), (std::vector<std::string>{"green1000", "green1001", "green1002"}));
   EXPECT_EQ(bloc.state().label, 4);
 
   run(bloc, app::FileListLabelModeChangedEvent{false});

@@ -54,7 +54,7 @@ using repotest::Json;
 
 namespace {
 
-constexpr std::int64_t kDate = 1'700'000'000'000;
+constexpr std::int64_t kViewDate = 1'700'000'000'000;
 // The world's own sale file and a request of it, so that the server takes their tags.
 constexpr const char* kMatch = "5e0000000000000000001001";
 constexpr const char* kRequest = "5e0000000000000000001005";
@@ -154,12 +154,12 @@ class FileListViewTest : public mainshelves::SignedInScreen {
                 {"info", {{"room", 2}, {"address", "خیابان ملاصدرا"}}},
                 {"meter", {{"area", 120}, {"home", 100}}},
                 {"price", {{"price_1", 50000000}, {"price_2", 6000000000}}},
-                {"dates", {{"register", kDate + code}, {"create", kDate + code}}},
+                {"dates", {{"register", kViewDate + code}, {"create", kViewDate + code}}},
                 {"status", {{"pin", false}, {"delete", false}, {"is_private", false}, {"ad", 0}}},
                 {"district", Json::array({Json{{"_id", "d1"}, {"title", "ونک"}}})},
                 {"hashtag", Json::array()},
                 {"media_links", Json::array()},
-                {"created_at", kDate + code}};
+                {"created_at", kViewDate + code}};
     localdb::FileDbApi(db()).saveFile(record);
   }
   void storeFiles(const std::string& prefix, int n, const Stored& s = {}) {

@@ -24,6 +24,7 @@
 #include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include "widget_shots.h"
 
 using app::FileLogBloc;
 using app::FileLogOpenModel;
@@ -123,7 +124,7 @@ TEST_F(FileLogBlocTest, NoAnswerOrNoServerIdGivesAnEmptyHistory) {
 
 // ---- the page ----
 
-QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+using testshots::shotsDir;
 
 class FileLogPageTest : public FileLogBlocTest {
  protected:

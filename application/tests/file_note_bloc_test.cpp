@@ -36,11 +36,11 @@ using repotest::toQt;
 
 namespace {
 
-const std::string kF1 = "5e0000000000000000001001";  // the manager's sale, with two notes
-const std::string kF2 = "5e0000000000000000001002";
+const std::string kNoteF1 = "5e0000000000000000001001";  // the manager's sale, with two notes
+const std::string kNoteF2 = "5e0000000000000000001002";
 const std::string kF3 = "5e0000000000000000001003";
-const std::string kF5 = "5e0000000000000000001005";  // a purchase request of the same kind as kF1
-const std::string kN1 = "5e000000000000000000a201";  // the manager's note on kF1
+const std::string kF5 = "5e0000000000000000001005";  // a purchase request of the same kind as kNoteF1
+const std::string kN1 = "5e000000000000000000a201";  // the manager's note on kNoteF1
 const std::string kN2 = "5e000000000000000000a202";  // agent-all-rights' answer to it
 
 class FileNoteBlocTest : public mainshelves::SignedInScreen {
@@ -77,7 +77,7 @@ class FileNoteBlocTest : public mainshelves::SignedInScreen {
     bloc.add(app::FileNoteInitialEvent{query});
     return bloc;
   }
-  FileNoteBloc& open(const std::string& fileServerId = kF1) {
+  FileNoteBloc& open(const std::string& fileServerId = kNoteF1) {
     FileNoteBloc& bloc = start(app::FileNoteOpenModel{localId(fileServerId)}.toJsonText());
     EXPECT_TRUE(repotest::waitFor([&] { return bloc.state().status == FileNoteStatus::normal; }));
     return bloc;
@@ -135,7 +135,7 @@ TEST_F(FileNoteBlocTest, LoadsTheNotesNewestFirstWithTheirAuthorsAndReplies) {
   ASSERT_TRUE(state.chatUser);
   EXPECT_EQ(state.chatUser->id, repotest::kManager);
   ASSERT_TRUE(state.file);
-  EXPECT_EQ(state.file->file()->serverId, kF1);
+  EXPECT_EQ(state.file->file()->serverId, kNoteF1);
   EXPECT_TRUE(state.inputController && state.scrollController);
   EXPECT_EQ(state.wallpaperColor, repository::SettingsRepository(*app).getSettings().chatColor);
   EXPECT_EQ(bloc.broadcastId().rfind("file_note_page_", 0), 0u);
@@ -156,7 +156,7 @@ TEST_F(FileNoteBlocTest, AFileNotInTheStoreLeavesThePageOpenAndDeaf) {
     EXPECT_TRUE(bloc.broadcastId().empty());
   }
   const int heard = log->count("FileNoteUpdateUiEvent");
-  notify("create", noteRecord("5e000000000000000000a2f1", kF1, "از دستگاه دیگر"));
+  notify("create", noteRecord("5e000000000000000000a2f1", kNoteF1, "از دستگاه دیگر"));
   ASSERT_TRUE(repotest::waitFor([&] { return stored("5e000000000000000000a2f1"); }));
   EXPECT_EQ(log->count("FileNoteUpdateUiEvent"), heard);
 }
@@ -182,7 +182,7 @@ TEST_F(FileNoteBlocTest, AReplyNamesItsTargetAndOurEchoedSendShowsOnce) {
 
   const auto posts = bodies(QStringLiteral("propertyNote"), "POST");
   ASSERT_EQ(posts.size(), 1u);
-  EXPECT_EQ(posts[0], (Json{{"property_type", 50}, {"property_id", kF1}, {"type", 1}, {"message", "پاسخ مدیر"},
+  EXPECT_EQ(posts[0], (Json{{"property_type", 50}, {"property_id", kNoteF1}, {"type", 1}, {"message", "پاسخ مدیر"},
                             {"media_links", Json::array()}, {"replied_to", kN1}}));
   const FileNoteState& state = bloc.state();
   EXPECT_FALSE(state.repliedMessage);
@@ -191,7 +191,7 @@ TEST_F(FileNoteBlocTest, AReplyNamesItsTargetAndOurEchoedSendShowsOnce) {
   EXPECT_EQ(state.notes[0].repliedId(), kN1);
   EXPECT_EQ(state.notes[0].author.id, state.chatUser->id);
   // Stored and linked to its file.
-  const auto file = localdb::FileDbApi(db()).findByServerId(kF1);
+  const auto file = localdb::FileDbApi(db()).findByServerId(kNoteF1);
   ASSERT_TRUE(file && stored(id));
   EXPECT_EQ(std::count_if(file->notes.begin(), file->notes.end(), [&](const auto& n) { return n.serverId == id; }), 1);
 }
@@ -351,22 +351,22 @@ TEST_F(FileNoteBlocTest, FollowsOtherDevicesUntilClosed) {
 
   // A deletion of three notes at once.
   run(bloc, app::FileNotePrepareReplyEvent{bloc.state().notes[0]});
-  notify("delete", Json::array({{{"_id", kN1}, {"file_ref", kF1}}, {{"_id", kN2}, {"file_ref", kF1}},
-                                {{"_id", mine}, {"file_ref", kF1}}}));
+  notify("delete", Json::array({{{"_id", kN1}, {"file_ref", kNoteF1}}, {{"_id", kN2}, {"file_ref", kNoteF1}},
+                                {{"_id", mine}, {"file_ref", kNoteF1}}}));
   EXPECT_TRUE(repotest::waitFor([&] { return bloc.state().notes.empty(); }));
   EXPECT_FALSE(bloc.state().repliedMessage);
 
   // An edit of a stored note that is not listed comes in on top.
   const std::string other = "5e000000000000000000a2f2";
-  localdb::FileNoteDbApi(db()).save(noteRecord(other, kF1, "قبلی"));
-  notify("edit", noteRecord(other, kF1, "ویرایش از دستگاه دیگر"));
+  localdb::FileNoteDbApi(db()).save(noteRecord(other, kNoteF1, "قبلی"));
+  notify("edit", noteRecord(other, kNoteF1, "ویرایش از دستگاه دیگر"));
   EXPECT_TRUE(repotest::waitFor([&] { return !bloc.state().notes.empty(); }));
   EXPECT_EQ(ids(bloc.state()), std::vector<std::string>{other});
   EXPECT_EQ(bloc.state().notes[0].text, "ویرایش از دستگاه دیگر");
 
   // Another file's note changes nothing.
   const int heard = log->count("FileNoteUpdateUiEvent");
-  notify("create", noteRecord("5e000000000000000000a2f3", kF2, "فایل دیگر"));
+  notify("create", noteRecord("5e000000000000000000a2f3", kNoteF2, "فایل دیگر"));
   EXPECT_TRUE(repotest::waitFor([&] { return log->count("FileNoteUpdateUiEvent") > heard; }));
   EXPECT_TRUE(repotest::waitFor([&] { return bloc.runningHandlers() == 0; }));
   EXPECT_EQ(ids(bloc.state()), std::vector<std::string>{other});
@@ -374,7 +374,7 @@ TEST_F(FileNoteBlocTest, FollowsOtherDevicesUntilClosed) {
   // Closed: the tag is gone and later notices are not heard.
   bloc.close();
   const int before = log->count("FileNoteUpdateUiEvent");
-  notify("create", noteRecord("5e000000000000000000a2f4", kF1, "بعد از بستن"));
+  notify("create", noteRecord("5e000000000000000000a2f4", kNoteF1, "بعد از بستن"));
   ASSERT_TRUE(repotest::waitFor([&] { return stored("5e000000000000000000a2f4"); }));
   // Whatever the bus still had in hand is delivered on the next turns of the loop.
   QCoreApplication::processEvents();
@@ -383,7 +383,7 @@ TEST_F(FileNoteBlocTest, FollowsOtherDevicesUntilClosed) {
 }
 
 TEST_F(FileNoteBlocTest, AnArchivedSaleGetsPurchaseRequestsOfItsKindAsCandidates) {
-  auto sale = localdb::FileDbApi(db()).findByServerId(kF1);
+  auto sale = localdb::FileDbApi(db()).findByServerId(kNoteF1);
   auto otherKind = localdb::FileDbApi(db()).findByServerId(kF3);
   ASSERT_TRUE(sale && otherKind);
   sale->tradeType = 9;

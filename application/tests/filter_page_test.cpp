@@ -76,7 +76,7 @@ void type(QWidget* field, const QString& text) {
   QCoreApplication::processEvents();
 }
 
-std::string values(const FilterModel& f) {
+std::string pageValues(const FilterModel& f) {
   return f.key() + "=" + f.value().value1().value_or("∅") + ".." + f.value().value2().value_or("∅");
 }
 
@@ -114,7 +114,7 @@ TEST_F(FilterPageTest, FromTheTaskbarTheChoosersComeFirstThenTheCards) {
 
   // A stepper step is a lower bound of its input.
   page->view()->toggleCards()[0]->findChild<app::FormStepperView*>()->plusButton()->click();
-  EXPECT_EQ(values(page->bloc().state().filters.back()), "info.num_parking=1..∅");
+  EXPECT_EQ(pageValues(page->bloc().state().filters.back()), "info.num_parking=1..∅");
 
   click(view->findChild<QWidget*>(QStringLiteral("filterRemove")));
   EXPECT_EQ(chooserText(view->tradeButton()), QStringLiteral("نوع معامله رو انتخاب کنید"));
@@ -192,7 +192,7 @@ TEST_F(FilterPageTest, TypingKeepsThePageAReversedRangeStopsTheSaveUntilTypedAga
   EXPECT_EQ(price->field(true)->text(), QStringLiteral("1,250,000"));
   EXPECT_EQ(price->wordsLabel(true)->text(), QStringLiteral("یک میلیون و دویست و پنجاه هزار تومان"));
   EXPECT_TRUE(price->wordsLabel(true)->isVisible());
-  EXPECT_EQ(values(page->bloc().state().filters.back()), "price.price_1=1250000..∅");
+  EXPECT_EQ(pageValues(page->bloc().state().filters.back()), "price.price_1=1250000..∅");
 
   type(price->field(false), QStringLiteral("200"));
   EXPECT_TRUE(price->rangeInvalid());
@@ -284,12 +284,12 @@ TEST_F(FilterPageTest, ListsDaysLabelsAndDistrictsWriteTheirConditions) {
   ASSERT_TRUE(five);
   rows->itemClicked(five);
   QCoreApplication::processEvents();
-  EXPECT_EQ(values(state.filters.back()), "info.floor_one=5..");
+  EXPECT_EQ(pageValues(state.filters.back()), "info.floor_one=5..");
   EXPECT_EQ(floor->field(true)->text(), QStringLiteral("طبقه 5"));
   EXPECT_EQ(floor->field(false)->text(), QString());
   EXPECT_FALSE(floor->clearButton(false)->isVisible());
   click(floor->clearButton(true));
-  EXPECT_EQ(values(state.filters.back()), "info.floor_one=..");
+  EXPECT_EQ(pageValues(state.filters.back()), "info.floor_one=..");
 
   // One day from its first to its last second, local time.
   FilterInputCard* date = card(page, "date.register");
@@ -298,14 +298,14 @@ TEST_F(FilterPageTest, ListsDaysLabelsAndDistrictsWriteTheirConditions) {
   const std::int64_t midnight = QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch();
   date->applyDate(true, midnight);
   date->applyDate(false, midnight);
-  EXPECT_EQ(values(state.filters.back()), "date.register=" + std::to_string(midnight) + ".." +
+  EXPECT_EQ(pageValues(state.filters.back()), "date.register=" + std::to_string(midnight) + ".." +
                                               std::to_string(QDateTime(day, QTime(23, 59, 59)).toMSecsSinceEpoch()));
   EXPECT_EQ(date->field(true)->text(), QStringLiteral("1403/01/01"));
 
   // The chosen label tapped again lets it go.
   auto* three = page->view()->findChild<app::ColorCircle*>(QStringLiteral("filterLabel_3"));
   click(three);
-  EXPECT_EQ(values(state.filters.back()), "label=3..∅");
+  EXPECT_EQ(pageValues(state.filters.back()), "label=3..∅");
   EXPECT_TRUE(page->view()->findChild<app::ColorCircle*>(QStringLiteral("filterLabel_3"))->isSelected());
   click(page->view()->findChild<app::ColorCircle*>(QStringLiteral("filterLabel_3")));
   EXPECT_FALSE(state.label);
@@ -340,7 +340,7 @@ TEST_F(FilterPageTest, SavingForTheMapHandsTheListBackAndCloses) {
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].toJson().dump(), R"({"key":"trade","value":{"value_1":"1"},"enabled":true})");
   EXPECT_EQ(list[1].toJson().dump(), R"({"key":"property","value":{"value_1":"50"},"enabled":true})");
-  EXPECT_EQ(values(list[2]), "facilities=2..∅");
+  EXPECT_EQ(pageValues(list[2]), "facilities=2..∅");
   EXPECT_TRUE(repotest::waitFor([&] { return pages->currentPage() != alive.data(); }));
   EXPECT_FALSE(app::ModalRoute::top()) << "the searching dialog has gone";
 }
@@ -368,7 +368,7 @@ TEST_F(FilterPageTest, SavingOpensTheFileListOfTheCountAndTakesItsConditionsBack
   app::pageResultCallback()(QVariant::fromValue(std::vector<FilterModel>{FilterModel("facilities", FilterValueModel("1"))}));
   EXPECT_FALSE(app::pageResultCallback()) << "the slot is emptied";
   ASSERT_EQ(page->bloc().state().filters.size(), 1u);
-  EXPECT_EQ(values(page->bloc().state().filters[0]), "facilities=1..∅");
+  EXPECT_EQ(pageValues(page->bloc().state().filters[0]), "facilities=1..∅");
 }
 
 TEST_F(FilterPageTest, APageGoneWhileCountingOpensNothing) {

@@ -14,10 +14,11 @@
 #include "filter_test_bed.h"
 
 #include <gtest/gtest.h>
+#include "widget_shots.h"
 
 namespace {
 
-QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+using testshots::shotsDir;
 
 class FilterShots : public filtertest::FilterWorld, public ::testing::WithParamInterface<bool> {
  protected:

@@ -28,6 +28,7 @@
 #include "testsupport/paths.h"
 
 #include <gtest/gtest.h>
+#include "widget_shots.h"
 
 using app::FColors;
 using app::FolvanCreate;
@@ -38,9 +39,9 @@ using Row = app::FolvanCreate::Row;
 
 namespace {
 
-QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+using testshots::shotsDir;
 
-FilterModel district(const std::string& id, const std::string& title) {
+FilterModel viewDistrict(const std::string& id, const std::string& title) {
   return FilterModel("district_ref", FilterValueModel(id), title, false, true);
 }
 
@@ -86,8 +87,8 @@ class FolvanCreateScreen : public mainshelves::SignedInScreen {
     bloc.add(app::FolvanCreateColorChooseEvent{7});
     bloc.add(app::FolvanCreateTradeEvent{5, QStringLiteral("متقاضی خرید")});
     bloc.add(app::FolvanCreatePropertyEvent{50, QStringLiteral("آپارتمان")});
-    bloc.add(app::FolvanCreateFilterEvent{district("D1", "شهرک غرب")});
-    bloc.add(app::FolvanCreateFilterEvent{district("D2", "ونک")});
+    bloc.add(app::FolvanCreateFilterEvent{viewDistrict("D1", "شهرک غرب")});
+    bloc.add(app::FolvanCreateFilterEvent{viewDistrict("D2", "ونک")});
     QCoreApplication::processEvents();
   }
   QList<QWidget*> named(const QString& name) const {

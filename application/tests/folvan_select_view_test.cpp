@@ -29,6 +29,7 @@
 #include "testsupport/paths.h"
 
 #include <gtest/gtest.h>
+#include "widget_shots.h"
 
 using app::FColors;
 using app::FolvanSelect;
@@ -38,7 +39,7 @@ using repotest::Json;
 
 namespace {
 
-QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+using testshots::shotsDir;
 
 class FolvanSelectScreen : public mainshelves::SignedInScreen {
  protected:

@@ -24,13 +24,14 @@
 
 #include <gtest/gtest.h>
 #include "testsupport/paths.h"
+#include "widget_shots.h"
 
 using app::FColors;
 using app::FolvanStatus;
 
 namespace {
 
-QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+using testshots::shotsDir;
 
 QString standInAssets() {
   return QString::fromStdString(testsupport::standInAssetsDir());

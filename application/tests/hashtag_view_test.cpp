@@ -34,6 +34,7 @@
 #include "testsupport/paths.h"
 
 #include <gtest/gtest.h>
+#include "widget_shots.h"
 
 using app::HashtagItem;
 using app::HashtagPage;
@@ -44,10 +45,10 @@ using repotest::toJson;
 
 namespace {
 
-const std::string kUrgent = "5e000000000000000000a501";  // "فوری": on three files, one recycled
-const std::string kNew = "5e000000000000000000a502";     // "نوساز": on none
+const std::string kViewUrgent = "5e000000000000000000a501";  // "فوری": on three files, one recycled
+const std::string kViewNew = "5e000000000000000000a502";     // "نوساز": on none
 
-QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+using testshots::shotsDir;
 
 class HashtagViewTest : public mainshelves::SignedInScreen {
  protected:
@@ -71,13 +72,13 @@ class HashtagViewTest : public mainshelves::SignedInScreen {
       }
     }
     ASSERT_GT(records.size(), 0u) << reply.body.toStdString();
-    localdb::HashtagDbApi(db()).saveHashtag(Json{{"_id", kUrgent}, {"title", "فوری"}});
-    localdb::HashtagDbApi(db()).saveHashtag(Json{{"_id", kNew}, {"title", "نوساز"}});
+    localdb::HashtagDbApi(db()).saveHashtag(Json{{"_id", kViewUrgent}, {"title", "فوری"}});
+    localdb::HashtagDbApi(db()).saveHashtag(Json{{"_id", kViewNew}, {"title", "نوساز"}});
     int tagged = 0;
     auto box = db().obxStore().box<localdb::File>();
     for (localdb::File file : box.getAll()) {
       if (tagged == 3 || file.draft) continue;
-      file.hashtags = std::vector<std::string>{kUrgent};
+      file.hashtags = std::vector<std::string>{kViewUrgent};
       file.hashtagNames = "فوری#,#,#,#";
       file.recycleBin = tagged == 0;
       box.put(file);
@@ -219,7 +220,7 @@ TEST_F(HashtagViewTest, CancellingTheDeleteLeavesTheItemAsItWasAndConfirmingSend
   ASSERT_TRUE(topRoute());
   press(topRoute()->findChild<QWidget*>(QString::fromLatin1(app::ConfirmBottomSheet::confirmName)));
   ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().hashtags.size() == 1; }));
-  const auto deletes = requests(QString::fromStdString("hashtag/" + kUrgent));
+  const auto deletes = requests(QString::fromStdString("hashtag/" + kViewUrgent));
   ASSERT_EQ(deletes.size(), 1u);
   EXPECT_EQ(deletes[0].at("method"), "DELETE");
   EXPECT_EQ(page->view()->list()->items().size(), 1);
@@ -258,7 +259,7 @@ TEST_F(HashtagViewTest, TheRenameDialogClosedUnsubmittedIsNotOpenedAgainBySearch
   field->setText(QStringLiteral("نوساز لوکس"));
   press(dialog->findChild<QWidget*>(QString::fromLatin1(app::InputDialog::submitName)));
   ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().showHashtags[1].title == "نوساز لوکس"; }));
-  const auto puts = requests(QString::fromStdString("hashtag/" + kNew));
+  const auto puts = requests(QString::fromStdString("hashtag/" + kViewNew));
   ASSERT_EQ(puts.size(), 1u);
   EXPECT_EQ(puts[0].at("method"), "PUT");
   EXPECT_EQ(item(page, 1)->accessibleName(), QStringLiteral("نوساز لوکس"));

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 #include "testsupport/paths.h"
+#include "widget_shots.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ class InitialScreen : public ::testing::Test {
   app::BlocPtr<ShownBloc> bloc;
 };
 
-QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+using testshots::shotsDir;
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include "platform/deployment.h"
 #include "repository_test_bed.h"
 #include "testsupport/paths.h"
+#include "widget_shots.h"
 
 using app::FColors;
 using app::Login;
@@ -31,7 +32,7 @@ using namespace repotest;
 
 namespace {
 
-QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+using testshots::shotsDir;
 
 // The stand-in pictures the server double packs into its assets archive.
 QString standInAssets() {

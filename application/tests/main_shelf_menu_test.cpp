@@ -46,13 +46,14 @@
 #include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include "widget_shots.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 using repository::ShelvesModel;
 
-QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+using testshots::shotsDir;
 
 QStringList titles(const QList<app::MenuModel>& rows) {
   QStringList out;

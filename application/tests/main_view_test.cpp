@@ -47,12 +47,13 @@
 #include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include "widget_shots.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+using testshots::shotsDir;
 
 QString standInAssets() {
   return QString::fromStdString(testsupport::standInAssetsDir());

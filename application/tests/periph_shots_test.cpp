@@ -22,12 +22,13 @@
 
 #include <gtest/gtest.h>
 #include "testsupport/paths.h"
+#include "widget_shots.h"
 
 namespace {
 
 using app::FColors;
 
-QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+using testshots::shotsDir;
 
 // The stand-in asset pictures the server double hands out.
 QString standInAssets() { return QString::fromStdString(testsupport::standInAssetsDir()); }

@@ -17,14 +17,15 @@
 #include "frame_test_bed.h"
 
 #include <gtest/gtest.h>
+#include "widget_shots.h"
 
 namespace {
 
 using calendar::Jalali;
 
-QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+using testshots::shotsDir;
 
-std::int64_t midnight(const Jalali& day) { return day.toDateTime().toMSecsSinceEpoch(); }
+std::int64_t shotMidnight(const Jalali& day) { return day.toDateTime().toMSecsSinceEpoch(); }
 
 struct Shot {
   const char* name;
@@ -37,13 +38,13 @@ const QList<Shot>& shots() {
   static const QList<Shot> list = {
       {"date_picker_day", {1000, 760},
        [](frametest::FrameBed& bed) {
-         auto dialog = std::make_shared<app::FDatePicker>([](std::int64_t) {}, midnight(Jalali(1404, 1, 15)));
+         auto dialog = std::make_shared<app::FDatePicker>([](std::int64_t) {}, shotMidnight(Jalali(1404, 1, 15)));
          dialog->show(bed.window());
          return std::static_pointer_cast<void>(dialog);
        }},
       {"date_picker_year", {1000, 760},
        [](frametest::FrameBed& bed) {
-         auto dialog = std::make_shared<app::FDatePicker>([](std::int64_t) {}, midnight(Jalali(1399, 5, 1)),
+         auto dialog = std::make_shared<app::FDatePicker>([](std::int64_t) {}, shotMidnight(Jalali(1399, 5, 1)),
                                                           app::PDatePickerMode::year,
                                                           QStringLiteral("انتخاب سال"));
          dialog->show(bed.window());

@@ -38,8 +38,8 @@ QPoint dialPoint(QWidget* dial, double fraction) {
   return QPointF(c.x() + r * std::cos(theta), c.y() - r * std::sin(theta)).toPoint();
 }
 
-struct Bed {
-  explicit Bed(QTime initial, bool use24 = true) {
+struct TimeBed {
+  explicit TimeBed(QTime initial, bool use24 = true) {
     app::loadFonts();
     app::FColors::nightMode = false;
     app::FColors::setColors();
@@ -93,7 +93,7 @@ class TimePicker : public ::testing::Test {
 }  // namespace
 
 TEST_F(TimePicker, OpensOnTheHourDialAndAnHourTapSnapsNothingAndTurnsToMinutes) {
-  Bed bed(QTime(9, 5));
+  TimeBed bed(QTime(9, 5));
   EXPECT_EQ(bed.picker->entryMode(), PTimePickerEntryMode::dial);
   EXPECT_EQ(bed.picker->dialMode(), PTimePickerMode::hour);
   // Between the labels 02 and 04 is 03: hours do not snap to labels.
@@ -110,14 +110,14 @@ TEST_F(TimePicker, MinuteTapsSnapToFivesAndDragsDoNot) {
     int expected;
   };
   for (const Case& c : {Case{22, 20}, Case{23, 25}, Case{7, 5}, Case{8, 10}, Case{58, 0}}) {
-    Bed bed(QTime(14, 30));
+    TimeBed bed(QTime(14, 30));
     bed.press(PTimePickerDialog::minuteBoxName);
     ASSERT_EQ(bed.picker->dialMode(), PTimePickerMode::minute);
     bed.tapDial(c.at / 60.0);
     EXPECT_EQ(bed.picker->selectedTime(), QTime(14, c.expected)) << c.at;
     EXPECT_EQ(bed.picker->dialMode(), PTimePickerMode::minute);
   }
-  Bed bed(QTime(14, 30));
+  TimeBed bed(QTime(14, 30));
   bed.press(PTimePickerDialog::minuteBoxName);
   bed.dragDial(30 / 60.0, 23 / 60.0);
   EXPECT_EQ(bed.picker->selectedTime(), QTime(14, 23));
@@ -126,7 +126,7 @@ TEST_F(TimePicker, MinuteTapsSnapToFivesAndDragsDoNot) {
 }
 
 TEST_F(TimePicker, AnHourDragFollowsThePointerReportsEachChangeAndEndsOnMinutes) {
-  Bed bed(QTime(8, 40));
+  TimeBed bed(QTime(8, 40));
   // Halfway between the labels 10 and 12 is 11.
   bed.dragDial(8 / 24.0, 11 / 24.0);
   EXPECT_EQ(bed.picker->selectedTime(), QTime(11, 40));
@@ -137,7 +137,7 @@ TEST_F(TimePicker, AnHourDragFollowsThePointerReportsEachChangeAndEndsOnMinutes)
 }
 
 TEST_F(TimePicker, HeaderBoxesSwitchTheDialAndShowTheTime) {
-  Bed bed(QTime(7, 3));
+  TimeBed bed(QTime(7, 3));
   auto* hour = bed.named<QAbstractButton>(PTimePickerDialog::hourBoxName);
   auto* minute = bed.named<QAbstractButton>(PTimePickerDialog::minuteBoxName);
   ASSERT_TRUE(hour && minute);
@@ -153,7 +153,7 @@ TEST_F(TimePicker, HeaderBoxesSwitchTheDialAndShowTheTime) {
 }
 
 TEST_F(TimePicker, TheEntryButtonSwapsIconTooltipAndSize) {
-  Bed bed(QTime(10, 10));
+  TimeBed bed(QTime(10, 10));
   auto* entry = bed.named<QAbstractButton>(PTimePickerDialog::entryModeName);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->toolTip(), QStringLiteral("تغییر به حالت ورود دستی"));
@@ -169,7 +169,7 @@ TEST_F(TimePicker, TheEntryButtonSwapsIconTooltipAndSize) {
 
 TEST_F(TimePicker, TwoDigitsOfAValidHourMoveOnToTheMinutes) {
   for (const char* text : {"08", "8", "24"}) {
-    Bed bed(QTime(10, 10));
+    TimeBed bed(QTime(10, 10));
     bed.press(PTimePickerDialog::entryModeName);
     auto* hour = bed.named<QLineEdit>(PTimePickerDialog::hourFieldName);
     auto* minute = bed.named<QLineEdit>(PTimePickerDialog::minuteFieldName);
@@ -205,7 +205,7 @@ TEST_F(TimePicker, EnteredValuesAreReadOnlyWhenValidAsciiNumbers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE((c.field + QStringLiteral(" ") + c.text).toStdString());
-    Bed bed(c.start, c.use24);
+    TimeBed bed(c.start, c.use24);
     bed.press(PTimePickerDialog::entryModeName);
     auto* field = bed.named<QLineEdit>(c.field);
     ASSERT_NE(field, nullptr);
@@ -222,7 +222,7 @@ TEST_F(TimePicker, EnteredValuesAreReadOnlyWhenValidAsciiNumbers) {
 }
 
 TEST_F(TimePicker, SwitchingBackToTheDialReadsAFieldNotYetSubmitted) {
-  Bed bed(QTime(10, 10));
+  TimeBed bed(QTime(10, 10));
   bed.press(PTimePickerDialog::entryModeName);
   auto* minute = bed.named<QLineEdit>(PTimePickerDialog::minuteFieldName);
   // Typed without focus or Return: only the switch back reads it.
@@ -235,7 +235,7 @@ TEST_F(TimePicker, SwitchingBackToTheDialReadsAFieldNotYetSubmitted) {
 }
 
 TEST_F(TimePicker, TheTwelveHourDialKeepsTheHalfDayAndItsSwitchAddsTwelveHours) {
-  Bed bed(QTime(21, 0), false);
+  TimeBed bed(QTime(21, 0), false);
   // The labels run 12, 1 .. 11; the 3 o'clock position after noon is 15.
   bed.tapDial(3.0 / 12);
   EXPECT_EQ(bed.picker->selectedTime(), QTime(15, 0));
@@ -244,7 +244,7 @@ TEST_F(TimePicker, TheTwelveHourDialKeepsTheHalfDayAndItsSwitchAddsTwelveHours) 
   bed.press(PTimePickerDialog::amName);
   EXPECT_EQ(bed.picker->selectedTime(), QTime(3, 0));
   EXPECT_EQ(bed.named<QAbstractButton>(PTimePickerDialog::hourBoxName)->text(), QStringLiteral("3"));
-  Bed plain(QTime(21, 0));
+  TimeBed plain(QTime(21, 0));
   EXPECT_EQ(plain.named(PTimePickerDialog::amName), nullptr) << "no switch on the 24-hour dial";
 }
 

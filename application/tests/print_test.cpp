@@ -29,6 +29,7 @@
 #include "repository/form_repository.h"
 
 #include <gtest/gtest.h>
+#include "widget_shots.h"
 
 using app::PrintBloc;
 using app::PrintState;
@@ -65,7 +66,7 @@ const char* const kPrintForm = R"([
    "inputs": [{"id": 11, "key": "area", "parent_key": "meter", "title": "متراژ", "request_title": "متراژ درخواستی", "input_type": 2, "max_length": 15, "filter": 0}]}
 ])";
 
-QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+using testshots::shotsDir;
 
 // A tool of poppler-utils on the file; its standard output.
 QString tool(const QString& program, const QStringList& args) {

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 #include "testsupport/paths.h"
+#include "widget_shots.h"
 
 using app::ShelvesCarousel;
 using app::ShelvesPage;
@@ -39,7 +40,7 @@ void type(QLineEdit* edit, const QString& text) {
   QApplication::sendEvent(edit, &event);
 }
 
-QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+using testshots::shotsDir;
 
 // The server double's stand-in pictures, under the names the page reads.
 QString standInAssets() {

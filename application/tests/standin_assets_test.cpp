@@ -25,7 +25,7 @@ namespace {
 
 using app::UtilityLookups;
 
-QString assetsDir() {
+QString standInDir() {
   return QString::fromStdString(testsupport::standInAssetsDir());
 }
 
@@ -89,7 +89,7 @@ TEST(StandinAssets, EveryPictureTheCodeCanAskForIsThereAndReads) {
   EXPECT_TRUE(walls.contains(QStringLiteral("img_wall_19")));
 
   const QString saved = UtilityLookups::assetsRoot();
-  UtilityLookups::setAssetsRoot(assetsDir());
+  UtilityLookups::setAssetsRoot(standInDir());
   QSet<QString> asked;
   for (bool night : {false, true}) {
     app::FColors::nightMode = night;
@@ -103,7 +103,7 @@ TEST(StandinAssets, EveryPictureTheCodeCanAskForIsThereAndReads) {
   EXPECT_GT(asked.size(), 200);
 
   // Every stand-in picture decodes.
-  QDirIterator it(assetsDir() + QStringLiteral("/image"), {QStringLiteral("*.webp")}, QDir::Files,
+  QDirIterator it(standInDir() + QStringLiteral("/image"), {QStringLiteral("*.webp")}, QDir::Files,
                   QDirIterator::Subdirectories);
   int pictures = 0;
   while (it.hasNext()) {
@@ -142,7 +142,7 @@ Coverage coverageOf(const QImage& picture) {
 
 TEST(StandinAssets, EveryShelfTypeAndSignColourHasADrawnPicture) {
   const QString saved = UtilityLookups::assetsRoot();
-  UtilityLookups::setAssetsRoot(assetsDir());
+  UtilityLookups::setAssetsRoot(standInDir());
   struct Asked {
     QString what;
     QString file;
@@ -180,7 +180,7 @@ TEST(StandinAssets, EveryShelfTypeAndSignColourHasADrawnPicture) {
 TEST(StandinAssets, EveryAnimationIsThereAndMoves) {
   const QSize size(120, 120);
   for (const QString& name : animationNames()) {
-    const QString file = assetsDir() + QStringLiteral("/lottie/") + name + QStringLiteral(".json");
+    const QString file = standInDir() + QStringLiteral("/lottie/") + name + QStringLiteral(".json");
     ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
     app::LottieView view(file, app::LottieView::Mode::firstFrame);
     ASSERT_TRUE(view.isLoaded()) << name.toStdString();
