@@ -61,6 +61,9 @@ QString ContactCreateDialog::keepNumber(const QString& typed) {
       if (c.isDigit() && (c < QLatin1Char('0') || c > QLatin1Char('9'))) ok = false;
     if (ok) kept += run;
   }
+  // A sign typed last starts the next run ("0912-" on the way to "0912-333"): it stays.
+  if (!ascii.isEmpty() && (ascii.back() == QLatin1Char('-') || ascii.back() == QLatin1Char('+')) && !kept.endsWith(ascii.back()))
+    kept += ascii.back();
   return kept;
 }
 

@@ -140,8 +140,9 @@ QCoro::Task<> ContactListBloc::onRemove(ContactListRemoveEvent event) {
     const std::vector<localdb::FilterModel> filters = {
         localdb::FilterModel(guard ? "guard_id" : "customer_id",
                              localdb::FilterValueModel(std::to_string(event.contact.id))),
-        // Present at all, files in the recycle bin count too.
-        localdb::FilterModel("ignore_delete", localdb::FilterValueModel(std::string()))};
+        // Files in the recycle bin count too. Given a value: the file query passes over a
+        // condition without one, and the bin would then be left out.
+        localdb::FilterModel("ignore_delete", localdb::FilterValueModel("true"))};
     const std::int64_t trade = guard ? -1 : event.type;
     if (repository_.fileRepository().getFileCount(filters, std::nullopt, std::nullopt, trade) > 0) {
       Utility::showSnack(inUseMessage(), true);
