@@ -48,13 +48,14 @@ QLabel* line(int size, QWidget* parent) {
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   label->setFixedHeight(lineHeight(size));
+  // At the reading start whatever the text's own direction (a mobile reads left to right).
+  label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
   return label;
 }
 
 void setColor(QLabel* label, const QColor& color) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
+  // A style sheet: the page's own style would otherwise win over the palette.
+  label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
 }
 
 // One line, cut with an ellipsis when it does not fit.
@@ -231,7 +232,8 @@ ContactColumnList::ContactColumnList(std::int64_t type, ContactItem::Actions act
   setObjectName(QStringLiteral("contactColumn_%1").arg(type));
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Six bars side by side would crowd the columns: the wheel and the keys scroll.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setAutoFillBackground(false);
   setAutoFillBackground(false);
   verticalScrollBar()->setSingleStep(rowHeight() / 2);
