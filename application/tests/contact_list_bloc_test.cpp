@@ -18,6 +18,7 @@
 #include "app/common/widget/f_input_view.h"
 #include "app/contact/contact_create_dialog.h"
 #include "app/contact/contact_list_bloc.h"
+#include "app/contact/contact_list_view.h"
 #include "app/file/list/model/file_list_open_model.h"
 #include "local_database/api/contact_db_api.h"
 #include "local_database/dao/user_dao.h"
@@ -149,6 +150,28 @@ TEST_F(ContactListBlocTest, ASearchNarrowsEveryColumnAndRestartsThePaging) {
   EXPECT_EQ(bloc.state().owners.size(), 50u);
   EXPECT_TRUE(bloc.loadMore()[0]);
   EXPECT_EQ(bloc.state().landlords.size(), 1u);
+}
+
+TEST_F(ContactListBlocTest, TheScreensColumnsAreLazyAndScrollingNearTheEndReadsTheNextPage) {
+  for (int i = 0; i < 300; ++i) store(numbered("فروشنده ", i), {1});
+  auto page = std::make_unique<app::ContactListPage>(*app, window.get());
+  page->setGeometry(window->rect());
+  page->show();
+  app::ContactColumnList* sellers = page->view()->list(0);
+  ASSERT_TRUE(repotest::waitFor([&] { return !sellers->shownItems().empty(); }));
+  EXPECT_EQ(sellers->contacts().size(), 50u);
+  for (int round = 0; round < 3; ++round) {
+    const std::size_t before = sellers->contacts().size();
+    sellers->scrollToIndex(int(before) - 1);
+    ASSERT_TRUE(repotest::waitFor([&] { return sellers->contacts().size() == before + 50; })) << round;
+  }
+  // Only the cards in view exist, however long the column grew.
+  EXPECT_LT(page->findChildren<app::ContactItem*>().size(), 60);
+  EXPECT_LT(sellers->shownItems().size(), 20u);
+  EXPECT_EQ(sellers->shownItems().back()->model().fullName, page->bloc().state().owners[sellers->shownItems().back()->index()].fullName);
+  QPointer<ContactListBloc> bloc = &page->bloc();
+  page.reset();
+  EXPECT_TRUE(repotest::waitFor([&] { return bloc.isNull(); }));
 }
 
 // ---- removal ----
