@@ -345,6 +345,9 @@ ContactListDesktopView::ContactListDesktopView(repository::ApplicationRepository
     const Column& c = columns()[std::size_t(i)];
     const std::int64_t type = c.type;
     auto* column = new QWidget;
+    // Equal widths whatever each column holds.
+    column->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->setMinimumWidth(0);
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(2, 10, 2, 10);
     stack->setSpacing(0);
