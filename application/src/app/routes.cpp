@@ -7,6 +7,7 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/font_size.h"
+#include "app/contact/contact_list_view.h"
 #include "app/file/create/file_page.h"
 #include "app/file/details/file_details_page.h"
 #include "app/file/filter/filter_page.h"
@@ -150,6 +151,12 @@ QWidget* taskCreate(const RouteMatch& match) {
   return new TaskCreatePage(*repository, query ? *query : QString());
 }
 
+QWidget* contactList(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  return new ContactListPage(*repository);
+}
+
 struct Row {
   const char* single;
   const char* window;  // nullptr: as in the single-window router
@@ -188,7 +195,7 @@ const std::vector<Row>& rows() {
       {"/main/notes/task_create", nullptr, "task_create", "query", RouteArg::textOrEmpty, taskCreate},
       {"/main/report", "/report", "report", "query", RouteArg::textOrEmpty, placeholder},
       {"/main/settings/lock", nullptr, "lock", "", RouteArg::none, placeholder},
-      {"/main/contact_list", "/contact_list", "contact_list", "", RouteArg::none, placeholder},
+      {"/main/contact_list", "/contact_list", "contact_list", "", RouteArg::none, contactList},
       {"/main/folvan_select", "/folvan_select", "folvan_select", "shelves_id", RouteArg::text, folvanSelect},
       {"/main/settings/design", nullptr, "settings_design", "", RouteArg::none, placeholder},
       {"/main/file/file_note", nullptr, "file_note", "query", RouteArg::text, placeholder},

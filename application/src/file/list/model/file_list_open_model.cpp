@@ -7,6 +7,7 @@
 
 #include "app/common/util/utility_lookups.h"
 #include "calendar/date_util.h"
+#include "local_database/entities/contact.h"
 #include "local_database/entities/district.h"
 #include "local_database/entities/hashtag.h"
 #include "local_database/entities/user.h"
@@ -156,6 +157,14 @@ FileListOpenModel FileListOpenModel::fromHashtag(const localdb::Hashtag& hashtag
   FileListOpenModel out = standard("فایل های برچسب " + hashtag.title.value_or(std::string()));
   out.filters = {filter("hashtag_id", std::to_string(hashtag.id)), filter("trade_ref", "1", "16"),
                  filter("ignore_delete", "true")};
+  return out;
+}
+
+FileListOpenModel FileListOpenModel::fromContact(const localdb::Contact& contact, std::int64_t type) {
+  FileListOpenModel out = standard("فایل های " + contact.fullName.value_or(std::string()));
+  out.filters = {filter(type == 17 ? "guard_id" : "customer_id", std::to_string(contact.id)),
+                 filter("trade_ref", "1", "16"), filter("ignore_delete", "true")};
+  out.emptyAnimation.clear();
   return out;
 }
 

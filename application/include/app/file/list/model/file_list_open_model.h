@@ -15,6 +15,7 @@
 
 namespace localdb {
 struct District;
+struct Contact;
 struct Hashtag;
 struct User;
 class UserModel;
@@ -64,6 +65,9 @@ struct FOLVAN_APP_EXPORT FileListOpenModel {
   static FileListOpenModel fromFolvan(const repository::FolvanModel& folvan);
   static FileListOpenModel fromDistrict(const localdb::District& district);
   static FileListOpenModel fromHashtag(const localdb::Hashtag& hashtag);
+  // Every file naming the contact in the role of `type` (guard for 17, else customer), of any
+  // trade and in the recycle bin too; no empty-list picture.
+  static FileListOpenModel fromContact(const localdb::Contact& contact, std::int64_t type);
   static FileListOpenModel forOldFiles(const std::optional<localdb::UserModel>& user);
   static FileListOpenModel forManualCode(const std::string& code);
   static FileListOpenModel forPin();
