@@ -32,8 +32,8 @@ using repotest::toJson;
 
 namespace {
 
-const std::string kF1 = "5e0000000000000000001001";  // the manager's, not yet seen by agent-all-rights
-const std::string kF3 = "5e0000000000000000001003";  // agent-all-rights' private file
+const std::string kDetailsF1 = "5e0000000000000000001001";  // the manager's, not yet seen by agent-all-rights
+const std::string kDetailsF3 = "5e0000000000000000001003";  // agent-all-rights' private file
 
 TEST(FileDetailsOpenModel, WritesRequiredKeysFirstAndReadsItsOwnText) {
   FileDetailsOpenModel model;
@@ -135,8 +135,8 @@ class FileDetailsSeenTest : public FileDetailsBlocTest {
 }  // namespace
 
 TEST_F(FileDetailsBlocTest, OneFileAloneAndAListOfOne) {
-  FileDetailsBloc& one = open(FileDetailsOpenModel::forFile(localId(kF1)));
-  EXPECT_EQ(ids(one.state()), std::vector<std::string>{kF1});
+  FileDetailsBloc& one = open(FileDetailsOpenModel::forFile(localId(kDetailsF1)));
+  EXPECT_EQ(ids(one.state()), std::vector<std::string>{kDetailsF1});
   EXPECT_EQ(one.state().currentIndex, 0);
   ASSERT_TRUE(one.state().user.has_value());
 
@@ -154,7 +154,7 @@ TEST_F(FileDetailsBlocTest, OneFileAloneAndAListOfOne) {
 
 TEST_F(FileDetailsAgentTest, AnAgentOpeningAnotherAgentsPrivateFileGetsAnEmptyList) {
   // The file as the manager's download holds it; this agent's own download never had it.
-  Json record{{"_id", kF3},
+  Json record{{"_id", kDetailsF3},
               {"type", 51},
               {"trade_ref", 1},
               {"user_ref", repotest::kManager},
@@ -263,29 +263,29 @@ TEST_F(FileDetailsBlocTest, AMatchTabKeepsTheFilesOfItsTag) {
 TEST_F(FileDetailsBlocTest, CardActionsGoToTheServerFirst) {
   world.post(QStringLiteral("sockets/*/mute"));
   FileDetailsOpenModel model;
-  model.currentId = localId(kF1);
+  model.currentId = localId(kDetailsF1);
   model.propertyType = 50;
   model.tradeType = 1;
   model.pageType = FileListPageType::folvan;
   FileDetailsBloc& page = open(model);
   ASSERT_GE(page.state().files.size(), 2u);
   const int at = page.state().currentIndex;
-  ASSERT_EQ(ids(page.state())[at], kF1);
+  ASSERT_EQ(ids(page.state())[at], kDetailsF1);
 
   // A label: re-read and re-emitted; refused: the same state emitted again.
   QSignalSpy emitted(&page, &app::BlocBase::stateChanged);
-  run(page, app::FileDetailsActionEvent{FileActionModel{"label", kF1, std::int64_t(3), std::nullopt}, at});
+  run(page, app::FileDetailsActionEvent{FileActionModel{"label", kDetailsF1, std::int64_t(3), std::nullopt}, at});
   EXPECT_EQ(emitted.count(), 1);
   EXPECT_EQ(page.state().files[at].file()->label, 3);
   world.post(QStringLiteral("faults"), repotest::toQt({{"path", "property/label"}, {"status", 500}, {"times", 1}}));
-  run(page, app::FileDetailsActionEvent{FileActionModel{"label", kF1, std::int64_t(5), std::nullopt}, at});
+  run(page, app::FileDetailsActionEvent{FileActionModel{"label", kDetailsF1, std::int64_t(5), std::nullopt}, at});
   EXPECT_EQ(emitted.count(), 2);
   EXPECT_EQ(page.state().files[at].file()->label, 3);
   EXPECT_EQ(page.state().status, FileDetailsStatus::normal);
 
   // Hashtags: sent even with nothing added or removed.
-  run(page, app::FileDetailsHashtagEvent{kF1, at, {}, {}});
-  EXPECT_EQ(requests(QString::fromStdString("property/property_hashtag/" + kF1)).size(), 1u);
+  run(page, app::FileDetailsHashtagEvent{kDetailsF1, at, {}, {}});
+  EXPECT_EQ(requests(QString::fromStdString("property/property_hashtag/" + kDetailsF1)).size(), 1u);
 
   // Deleting for ever always sends true; the file leaves this page a moment after the answer.
   const std::string other = ids(page.state())[at == 0 ? 1 : 0];
@@ -297,30 +297,30 @@ TEST_F(FileDetailsBlocTest, CardActionsGoToTheServerFirst) {
   EXPECT_EQ(page.state().removeId, other);
 
   // A restore from the bin also leaves the list.
-  FileDetailsBloc& again = open(FileDetailsOpenModel::forFile(localId(kF1)));
-  run(again, app::FileDetailsActionEvent{FileActionModel{"bin", kF1, false, std::nullopt}, 0});
+  FileDetailsBloc& again = open(FileDetailsOpenModel::forFile(localId(kDetailsF1)));
+  run(again, app::FileDetailsActionEvent{FileActionModel{"bin", kDetailsF1, false, std::nullopt}, 0});
   EXPECT_EQ(again.state().status, FileDetailsStatus::removed);
-  EXPECT_EQ(again.state().removeId, kF1);
+  EXPECT_EQ(again.state().removeId, kDetailsF1);
   EXPECT_EQ(errors.size(), 1u) << "the refused label alone";
 }
 
 TEST_F(FileDetailsSeenTest, ASeenReportTakesTheUserOffTheFilesNotSeenList) {
   // Not yet seen by this agent, as the download's not-seen list would have it.
-  auto unseen = localdb::FileDbApi(db()).findByServerId(kF1);
+  auto unseen = localdb::FileDbApi(db()).findByServerId(kDetailsF1);
   ASSERT_TRUE(unseen.has_value());
   unseen->notSeen = std::vector<std::string>{repotest::kAgentAll, repotest::kAgentNone};
   db().obxStore().box<localdb::File>().put(*unseen);
   // Opened from a binder's list: the agent's shelves, which a search by code would ask for, play
   // no part.
   FileDetailsOpenModel model;
-  model.currentId = localId(kF1);
+  model.currentId = localId(kDetailsF1);
   model.propertyType = 50;
   model.tradeType = 1;
   model.pageType = FileListPageType::folvan;
   FileDetailsBloc& page = open(model);
   ASSERT_FALSE(page.state().files.empty());
   const int at = page.state().currentIndex;
-  ASSERT_EQ(ids(page.state())[at], kF1);
+  ASSERT_EQ(ids(page.state())[at], kDetailsF1);
   const auto notSeen = [&] { return page.state().files[at].file()->notSeen.value_or(std::vector<std::string>{}); };
   const auto before = notSeen();
   ASSERT_EQ(std::count(before.begin(), before.end(), repotest::kAgentAll), 1);

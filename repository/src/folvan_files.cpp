@@ -11,6 +11,7 @@
 #include "local_database/dao/file_dao.h"
 #include "local_database/entities/file.h"
 #include "local_database/entities/folvan_filter.h"
+#include "local_database/folvan_database.h"
 #include "repository/file_repository.h"
 #include "repository/folvan_model.h"
 #include "repository_support.h"

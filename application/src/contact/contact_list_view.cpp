@@ -37,7 +37,7 @@ constexpr int kHeaderHeight = 65;
 constexpr int kSearchWidth = 550;
 constexpr int kSearchHeight = 55;
 
-QString text(const std::optional<std::string>& value) { return QString::fromStdString(value.value_or(std::string())); }
+QString contactText(const std::optional<std::string>& value) { return QString::fromStdString(value.value_or(std::string())); }
 
 int lineHeight(int pixelSize) { return QFontMetrics(appFont(pixelSize)).height(); }
 
@@ -143,7 +143,7 @@ ContactItem::ContactItem(localdb::Contact contact, int index, std::int64_t type,
   QSizePolicy keep = copy_->sizePolicy();
   keep.setRetainSizeWhenHidden(true);
   copy_->setSizePolicy(keep);
-  copy_->setTapAction([this] { Utility::copyToClipboard(text(model_.mobile), this); });
+  copy_->setTapAction([this] { Utility::copyToClipboard(contactText(model_.mobile), this); });
   row->addWidget(copy_, 0, Qt::AlignVCenter);
   copy_->hide();
   press_ = new QTimer(this);
@@ -165,14 +165,14 @@ void ContactItem::setInput(localdb::Contact contact, int index) {
 }
 
 void ContactItem::refresh() {
-  setAccessibleName(text(model_.fullName));
+  setAccessibleName(contactText(model_.fullName));
   setColor(name_, FColors::primaryTextColor);
   setColor(mobile_, FColors::cardTitle);
-  setElided(name_, text(model_.fullName));
-  setElided(mobile_, text(model_.mobile));
+  setElided(name_, contactText(model_.fullName));
+  setElided(mobile_, contactText(model_.mobile));
   if (address_) {
     setColor(address_, FColors::secondaryTextColor);
-    setElided(address_, text(model_.address));
+    setElided(address_, contactText(model_.address));
   }
   update();
 }

@@ -22,7 +22,7 @@ constexpr int kPadding = 15;
 constexpr int kIcon = 40;
 constexpr int kGap = 5;
 constexpr int kWidthReserve = 65;
-constexpr qreal kRadius = 10;
+constexpr qreal kToastRadius = 10;
 
 QEasingCurve bezier(qreal x1, qreal y1, qreal x2, qreal y2) {
   QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -68,7 +68,7 @@ class ToastCard : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    shape.addRoundedRect(QRectF(rect()), kToastRadius, kToastRadius);
     p.setClipPath(shape);
     p.fillPath(shape, Toast::cardColor(_status));
     // Icon first in reading order (at the right), then the message on one line.
