@@ -287,6 +287,31 @@ ExcelDialog::ExcelDialog(repository::ApplicationRepository& repository)
   documents = FileUtil::documentsDir();
 }
 
+QPointer<ModalRoute> ExportJob::openDialog(QWidget* context, const std::shared_ptr<ExportJob>& self,
+                                           const QString& title, const QString& icon,
+                                           std::function<QWidget*(QWidget*)> build) {
+  DialogInfo info;
+  info.width = 550;
+  info.title = title;
+  info.icon = icon;
+  self->_cancelled = false;
+  info.builder = [self, build = std::move(build)](QWidget* parent, const std::function<void()>& rebuild) -> QWidget* {
+    if (!self->cancelled()) self->_rebuild = rebuild;
+    return build(parent);
+  };
+  QPointer<ModalRoute> route = BaseDialog(info).show(context);
+  if (route) {
+    std::weak_ptr<ExportJob> weak = self;
+    QObject::connect(route, &QObject::destroyed, [weak] {
+      if (auto job = weak.lock()) job->cancel();
+    });
+    QObject::connect(route, &ModalRoute::closed, route, [weak] {
+      if (auto job = weak.lock()) job->cancel();
+    });
+  }
+  return route;
+}
+
 bool ExcelDialog::showsContactsButton() const { return _user.isManagerLevel() || _user.canSeePhoneBook(); }
 
 QPointer<ModalRoute> ExcelDialog::show(QWidget* context, repository::ApplicationRepository& repository) {
@@ -294,27 +319,8 @@ QPointer<ModalRoute> ExcelDialog::show(QWidget* context, repository::Application
 }
 
 QPointer<ModalRoute> ExcelDialog::open(QWidget* context) {
-  DialogInfo info;
-  info.width = 550;
-  info.title = title();
-  info.icon = QStringLiteral("file-excel");
-  std::shared_ptr<ExcelDialog> self = shared_from_this();
-  _cancelled = false;
-  info.builder = [self](QWidget* parent, const std::function<void()>& rebuild) -> QWidget* {
-    if (!self->cancelled()) self->_rebuild = rebuild;
-    return self->build(parent);
-  };
-  QPointer<ModalRoute> route = BaseDialog(info).show(context);
-  if (route) {
-    std::weak_ptr<ExcelDialog> weak = self;
-    QObject::connect(route, &QObject::destroyed, [weak] {
-      if (auto dialog = weak.lock()) dialog->cancel();
-    });
-    QObject::connect(route, &ModalRoute::closed, route, [weak] {
-      if (auto dialog = weak.lock()) dialog->cancel();
-    });
-  }
-  return route;
+  return openDialog(context, shared_from_this(), title(), QStringLiteral("file-excel"),
+                    [this](QWidget* parent) { return build(parent); });
 }
 
 QWidget* ExcelDialog::build(QWidget* parent) {
@@ -492,27 +498,8 @@ QPointer<ModalRoute> VcfDialog::show(QWidget* context, repository::ApplicationRe
 }
 
 QPointer<ModalRoute> VcfDialog::open(QWidget* context) {
-  DialogInfo info;
-  info.width = 550;
-  info.title = title();
-  info.icon = QStringLiteral("account-arrow-right");
-  std::shared_ptr<VcfDialog> self = shared_from_this();
-  _cancelled = false;
-  info.builder = [self](QWidget* parent, const std::function<void()>& rebuild) -> QWidget* {
-    if (!self->cancelled()) self->_rebuild = rebuild;
-    return self->build(parent);
-  };
-  QPointer<ModalRoute> route = BaseDialog(info).show(context);
-  if (route) {
-    std::weak_ptr<VcfDialog> weak = self;
-    QObject::connect(route, &QObject::destroyed, [weak] {
-      if (auto dialog = weak.lock()) dialog->cancel();
-    });
-    QObject::connect(route, &ModalRoute::closed, route, [weak] {
-      if (auto dialog = weak.lock()) dialog->cancel();
-    });
-  }
-  return route;
+  return openDialog(context, shared_from_this(), title(), QStringLiteral("account-arrow-right"),
+                    [this](QWidget* parent) { return build(parent); });
 }
 
 QWidget* VcfDialog::build(QWidget* parent) {

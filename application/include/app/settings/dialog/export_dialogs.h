@@ -97,6 +97,11 @@ class FOLVAN_APP_EXPORT ExportJob {
   // Counts one item and, at the first and every 25th, lets the dialog repaint.
   QCoro::Task<> count();
   void changed() const;
+  // Shows the dialog over the context; the route's builder keeps the job alive, and the dialog
+  // closed or destroyed cancels it.
+  static QPointer<ModalRoute> openDialog(QWidget* context, const std::shared_ptr<ExportJob>& self,
+                                         const QString& title, const QString& icon,
+                                         std::function<QWidget*(QWidget*)> build);
 
   int _step = ready;
   std::int64_t _handled = 0;
