@@ -131,11 +131,10 @@ TEST_P(BubbleShots, Voice) {
   column->addStretch(1);
   page.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return downloading->downloadProgress() > 120; }, 15000));
+  ASSERT_EQ(downloading->stage(), app::AudioMessageDesktop::Stage::downloading);
   playing->playPause();
   ASSERT_TRUE(QTest::qWaitFor([&] { return playing->playing() && playing->position().value_or(0) > 1200; }, 10000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return downloading->downloadProgress() > 120; }, 10000));
-  ASSERT_EQ(downloading->stage(), app::AudioMessageDesktop::Stage::downloading);
-  QTest::qWait(300);
   save(page, QStringLiteral("chat_voice_bubbles"));
 }
 

@@ -73,7 +73,7 @@ struct Shown {
     window.setLayoutDirection(Qt::RightToLeft);
     window.resize(520, 420);
     bubble = new Bubble(std::move(in), &window);
-    bubble->setGeometry(0, 0, 520, bubble->sizeHint().height());
+    bubble->setGeometry(0, 0, 520, bubble->heightForWidth(520));
     window.show();
     (void)QTest::qWaitForWindowExposed(&window);
   }

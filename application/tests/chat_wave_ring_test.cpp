@@ -1,6 +1,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include "animation_clock.h"
 #include "app/common/values/f_colors.h"
@@ -52,6 +53,13 @@ TEST(WaveEqualizer, RingsAndAnimationOnlyWhilePlaying) {
   EXPECT_EQ(idle.iconName(), QStringLiteral("play"));
   EXPECT_FALSE(idle.animationRunning());
 
+  // Keeps the hand-moved clock's timer running while the rings are stopped, as real time runs on.
+  QVariantAnimation elsewhere;
+  elsewhere.setStartValue(0.0);
+  elsewhere.setEndValue(1.0);
+  elsewhere.setDuration(1000);
+  elsewhere.setLoopCount(-1);
+  elsewhere.start();
   WaveEqualizer wave(true, Qt::red);
   EXPECT_EQ(wave.iconName(), QStringLiteral("pause"));
   EXPECT_TRUE(wave.animationRunning());

@@ -76,7 +76,8 @@ AutoLinkText::AutoLinkText(QList<TextSpan> spans, const QFont& font, const QColo
   for (const TextSpan& span : spans_) {
     if (span.isLink) {
       link.setAnchorHref(span.target);
-      cursor.insertText(span.text, link);
+      // Addresses and numbers read left to right inside right-to-left text.
+      cursor.insertText(QChar(0x202A) + span.text + QChar(0x202C), link);
     } else {
       cursor.insertText(span.text, plain);
     }

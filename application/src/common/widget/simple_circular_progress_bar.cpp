@@ -71,7 +71,8 @@ void SimpleCircularProgressBar::paintEvent(QPaintEvent*) {
   const qreal side = std::min(width(), height());
   const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
   const QPointF centre = box.center();
-  const qreal radius = side / 2;
+  // Inside the box with the back stroke's width: nothing of the ring is cut off at its edges.
+  const qreal radius = (side - options_.backStrokeWidth) / 2;
   // Angle 0 at the top, growing clockwise.
   p.translate(centre);
   p.rotate(-90);
@@ -92,7 +93,7 @@ void SimpleCircularProgressBar::paintEvent(QPaintEvent*) {
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);
     // Qt's angles run counter-clockwise in sixteenths of a degree.
-    p.drawArc(box, qRound(-qRadiansToDegrees(startAngle_) * 16), qRound(-qRadiansToDegrees(sweepAngle()) * 16));
+    p.drawArc(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), qRound(-qRadiansToDegrees(startAngle_) * 16), qRound(-qRadiansToDegrees(sweepAngle()) * 16));
     return;
   }
   if (length >= stroke) return;

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <QtMath>
 
 #include "app/common/util/utility_lookups.h"
@@ -40,7 +41,7 @@ WaveEqualizer::WaveEqualizer(bool isPlaying, const QColor& color, QWidget* paren
   animation_.setDuration(periodMs);
   animation_.setLoopCount(-1);
   connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    progress_ = v.toReal();
+    progress_ = std::fmod(offset_ + v.toReal(), 1.0);
     update();
   });
   if (isPlaying_) animation_.start();
@@ -52,9 +53,8 @@ void WaveEqualizer::setInputs(bool isPlaying, const QColor& color) {
     isPlaying_ = isPlaying;
     if (isPlaying_) {
       // Loops on from the value it was stopped at.
-      const qreal from = progress_;
+      offset_ = progress_;
       animation_.start();
-      animation_.setCurrentTime(int(from * periodMs));
     } else {
       animation_.stop();
     }

@@ -54,6 +54,7 @@ class FOLVAN_APP_EXPORT WaveEqualizer : public QWidget {
   bool isPlaying_;
   QColor color_;
   qreal progress_ = 0;
+  qreal offset_ = 0;  // where the loop stood when it was last started
   qreal ringBase_ = 0;
   QVariantAnimation animation_;
 };

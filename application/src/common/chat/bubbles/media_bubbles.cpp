@@ -338,7 +338,8 @@ void AudioMessageDesktop::refresh() {
       SimpleCircularProgressBar::Options o;
       o.maxValue = qreal(downloadTotal_);
       ring_ = new SimpleCircularProgressBar(o, buttonBox_);
-      ring_->setGeometry(10, 10, 45, 45);
+      // Centred on the 45-pixel button, its thick back stroke reaching past the button's edge.
+      ring_->setGeometry(2, 2, 61, 61);
       ring_->show();
       ringTotal_ = downloadTotal_;
     }
@@ -404,8 +405,9 @@ std::array<qreal, 4> MediaTile::corners() const {
 int MediaTile::heightForWidth(int width) const {
   if (kind_ == Kind::video) return 200;
   if (picture_ && picture_->status() == FNetworkImage::Status::completed && !picture_->image().isNull()) {
+    // The picture's own aspect ratio at the width it is given.
     const QSize s = picture_->image().size();
-    return std::max(1, qRound(qreal(std::min(width, s.width())) * s.height() / s.width()));
+    return std::max(1, qRound(qreal(width) * s.height() / s.width()));
   }
   return qRound(width * 0.66);
 }
@@ -414,7 +416,7 @@ QSize MediaTile::sizeHint() const {
   if (kind_ == Kind::video) return {450, 200};
   if (picture_ && picture_->status() == FNetworkImage::Status::completed && !picture_->image().isNull()) {
     const QSize s = picture_->image().size() / std::max<qreal>(1, picture_->image().devicePixelRatio());
-    const int w = std::min(MessageBubble::maxCardWidth - 8, std::max(s.width(), 120));
+    const int w = std::clamp(s.width(), 250, MessageBubble::maxCardWidth - 8);
     return {w, heightForWidth(w)};
   }
   return {260, 170};
@@ -434,10 +436,15 @@ void MediaTile::paintEvent(QPaintEvent*) {
     FIcons::paint(p, QRectF(width() / 2.0 - 30, height() / 2.0 - 30, 60, 60), QStringLiteral("play"), Qt::white);
     return;
   }
-  if (picture_ && picture_->status() == FNetworkImage::Status::completed) {
+  if (picture_ && picture_->status() == FNetworkImage::Status::completed && !picture_->image().isNull()) {
+    // Scaled to fit inside the tile, clipped to its corners.
+    const QImage& image = picture_->image();
+    QSizeF fitted = QSizeF(image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
     p.save();
     p.setClipPath(path);
-    paintFitted(p, rect(), picture_->image(), ImageFit::contain, FilterQuality::low, ImageShape::rectangle, 0, {});
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(target, image);
     p.restore();
   }
   p.setPen(QPen(border_, 1));

@@ -150,18 +150,51 @@ QString MessageBubble::deleteMessage() {
 }
 
 MessageBubble::MessageBubble(BubbleInputs inputs, QWidget* parent) : QWidget(parent), inputs_(std::move(inputs)) {
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 5, 0, 5);
-  row->setSpacing(0);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
   card_ = new BubbleCard(this);
-  card_->setMinimumWidth(minCardWidth);
-  card_->setMaximumWidth(maxCardWidth);
-  card_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+  card_->installEventFilter(this);
   column_ = new QVBoxLayout(card_);
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(0);
-  row->addWidget(card_);
   initColors();
+}
+
+int MessageBubble::cardWidthFor(int width) const {
+  return std::clamp(card_->sizeHint().width(), minCardWidth, std::max(minCardWidth, std::min(maxCardWidth, width)));
+}
+
+int MessageBubble::heightForWidth(int width) const {
+  const int cw = cardWidthFor(width);
+  const int h = card_->hasHeightForWidth() ? card_->heightForWidth(cw) : card_->sizeHint().height();
+  return h + 2 * rowMargin;
+}
+
+QSize MessageBubble::sizeHint() const {
+  const int w = cardWidthFor(maxCardWidth);
+  return {w, heightForWidth(w)};
+}
+
+void MessageBubble::placeCard() {
+  const int cw = cardWidthFor(width());
+  const int h = heightForWidth(width()) - 2 * rowMargin;
+  // The user's own messages stand on the right, whatever the interface's direction.
+  card_->setGeometry(isMine_ ? width() - cw : 0, rowMargin, cw, h);
+}
+
+void MessageBubble::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeCard();
+}
+
+bool MessageBubble::eventFilter(QObject* watched, QEvent* event) {
+  // The card's content changed its size: ask for a new height, and place the card again.
+  if (watched == card_ && event->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    placeCard();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 MessageBubble::~MessageBubble() {
@@ -172,8 +205,7 @@ void MessageBubble::initColors() {
   isMine_ = inputs_.message.author.id == inputs_.user.id;
   colors_ = BubbleColors::of(inputs_.colorIndex, isMine_, FColors::nightMode);
   static_cast<BubbleCard*>(card_)->setLook(colors_.backColor, squareBottomRight());
-  // The user's own messages stand on the right, whatever the interface's direction.
-  layout()->setAlignment(card_, (isMine_ ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute);
+  placeCard();
 }
 
 void MessageBubble::setInputs(BubbleInputs inputs) {

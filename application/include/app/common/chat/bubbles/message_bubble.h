@@ -59,6 +59,8 @@ class FOLVAN_APP_EXPORT MessageBubble : public QWidget {
   static constexpr int maxCardWidth = 450;
   // A horizontal drag at least this long counts as a swipe.
   static constexpr int swipeDistance = 24;
+  // Above and below the card.
+  static constexpr int rowMargin = 5;
 
   static QString deleteTitle();    // "آیا مطمئن هستید؟"
   static QString deleteMessage();  // "بعد از حذف یادداشت ،قادر به برگرداندن آن نخواهید بود!"
@@ -90,6 +92,10 @@ class FOLVAN_APP_EXPORT MessageBubble : public QWidget {
 
   QWidget* card() const { return card_; }
 
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+
  signals:
   void replyRequested(const app::ChatMessage& message);
   void editRequested(const app::ChatMessage& message);
@@ -116,6 +122,8 @@ class FOLVAN_APP_EXPORT MessageBubble : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   BubbleInputs inputs_;
   bool isMine_ = false;
@@ -123,6 +131,9 @@ class FOLVAN_APP_EXPORT MessageBubble : public QWidget {
 
  private:
   void initColors();
+  // The card's width in a row that wide: its own wish within 50 and 450.
+  int cardWidthFor(int width) const;
+  void placeCard();
   void sendReply();
   void sendEdit();
   void sendRemove();
