@@ -90,6 +90,7 @@ void AudioPlayerManagerDesktop::setupPlayer(const QString& messageId, platform::
 
 void AudioPlayerManagerDesktop::forget(platform::MpvPlayer* player) {
   if (!player) return;
+  forgotten_.removeIf([](const QPointer<platform::MpvPlayer>& p) { return p.isNull(); });
   if (!isPlaying(player)) {
     player->deleteLater();
     return;

@@ -228,10 +228,6 @@ void MessageBubble::rebuild() {
   buildContent(column_);
 }
 
-void MessageBubble::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-}
-
 bool MessageBubble::preparesActions() const { return !inputs_.bloc.isNull() || inputs_.prepareBySignals; }
 
 QString MessageBubble::caption() const { return QString::fromStdString(inputs_.message.metadataText("message")); }
