@@ -296,6 +296,18 @@ TEST_F(VoiceTest, AFailedDownloadBringsTheCloudBackAndATapRetries) {
   EXPECT_EQ(r.bubble->stage(), AudioMessageDesktop::Stage::downloading);
   ASSERT_TRUE(QTest::qWaitFor([&] { return r.bubble->stage() == AudioMessageDesktop::Stage::idle; }, 10000));
 
+  // A transfer broken halfway is no voice file: the cloud comes back, and a tap finishes it.
+  const QString other = remoteUrl(QStringLiteral("voice.m4a?copy=2"));
+  world.post("faults", QJsonObject{{"path", "files/voice.m4a"}, {"method", "GET"}, {"cutAfter", 3000}, {"times", 1}});
+  Shown<AudioMessageDesktop> cut(inputs(message(ChatMessageKind::audio, "C", other.toStdString(), false)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cut.bubble->stage() == AudioMessageDesktop::Stage::remote; }, 10000));
+  EXPECT_FALSE(QFileInfo::exists(AudioMessageDesktop::cachePathOf(other)));
+  cut.bubble->downloadSourceIfNeeded();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cut.bubble->stage() == AudioMessageDesktop::Stage::idle; }, 10000));
+  QFile whole(AudioMessageDesktop::cachePathOf(other));
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  EXPECT_EQ(whole.readAll(), voice);
+
   // A local note outside the voice folders stays idle when tapped; so does an address that is
   // not a web address.
   Shown<AudioMessageDesktop> outside(inputs(message(ChatMessageKind::audio, "O", "/etc/hostname", true)));
