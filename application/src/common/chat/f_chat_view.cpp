@@ -260,6 +260,15 @@ bool ChatListView::scrollToKey(const std::string& key) {
   scroll_->setEndValue(target);
   disconnect(scroll_, &QVariantAnimation::finished, this, nullptr);
   connect(scroll_, &QVariantAnimation::finished, this, [this, key] {
+    // Rows made on the way may have moved the target: settle on its centre.
+    for (int pass = 0; pass < 4; ++pass) {
+      auto at = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.key == key; });
+      if (at == rows_.end()) return;
+      const int centred =
+          std::clamp(at->y + at->height / 2 - viewport()->height() / 2, 0, verticalScrollBar()->maximum());
+      if (centred == verticalScrollBar()->value()) break;
+      verticalScrollBar()->setValue(centred);
+    }
     highlighted_ = key;
     highlight_->show();
     relayout();
