@@ -145,6 +145,56 @@ QWidget* chatTimeRow(const ChatMessage& message, const QColor& color, bool mine,
   return row;
 }
 
+// --- labels ---
+
+ChatRunLabel::ChatRunLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+  setTextFormat(Qt::PlainText);
+  setWordWrap(true);
+}
+
+QSize ChatRunLabel::sizeHint() const {
+  const QFontMetrics fm(font());
+  int widest = 0;
+  for (const QString& line : text().split(QLatin1Char('\n'))) widest = std::max(widest, fm.horizontalAdvance(line));
+  const QMargins m = contentsMargins();
+  const int w = widest + 4 + m.left() + m.right();
+  return {w, heightForWidth(w)};
+}
+
+QSize ChatRunLabel::minimumSizeHint() const {
+  const QMargins m = contentsMargins();
+  return {30, QFontMetrics(font()).height() + m.top() + m.bottom()};
+}
+
+ChatElidedLabel::ChatElidedLabel(const QString& text, QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  setFullText(text);
+}
+
+void ChatElidedLabel::setFullText(const QString& text) {
+  full_ = text;
+  full_.replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  setText(full_);
+  updateGeometry();
+  update();
+}
+
+QSize ChatElidedLabel::sizeHint() const {
+  const QFontMetrics fm(font());
+  return {std::min(fm.horizontalAdvance(full_) + 4, 400), fm.height() + 2};
+}
+
+QSize ChatElidedLabel::minimumSizeHint() const { return {20, QFontMetrics(font()).height() + 2}; }
+
+void ChatElidedLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setFont(font());
+  p.setPen(palette().color(QPalette::WindowText));
+  const QString shown = QFontMetrics(font()).elidedText(full_, Qt::ElideRight, width());
+  p.drawText(rect(), Qt::AlignVCenter | (alignment() & Qt::AlignHorizontal_Mask), shown);
+}
+
 // --- the plain bubble ---
 
 ChatPlainBubble::ChatPlainBubble(const ChatMessage& message, const ChatBubbleContext& context, QWidget* parent)
@@ -180,9 +230,8 @@ ChatPlainBubble::ChatPlainBubble(const ChatMessage& message, const ChatBubbleCon
   column->addLayout(head);
   const QString caption = QString::fromStdString(message.metadataText("message"));
   if (!caption.isEmpty()) {
-    auto* text = new QLabel(caption, card);
+    auto* text = new ChatRunLabel(caption, card);
     text->setObjectName(QStringLiteral("chatCaption"));
-    text->setWordWrap(true);
     text->setFont(appFont(16));
     text->setPalette(pal);
     column->addWidget(text);

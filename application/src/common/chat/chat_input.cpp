@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "app/common/chat/chat_bubble_factory.h"
 #include "app/common/util/file_util.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
@@ -223,14 +224,14 @@ ChatInput::ChatInput(Inputs inputs, QWidget* parent) : QWidget(parent) {
     strip_->setStyleSheet(QStringLiteral("#chatEditStrip { background: %1; border-top-left-radius: 15px; "
                                          "border-top-right-radius: 15px; }")
                               .arg(back.name(QColor::HexArgb)));
+    // Right to left whatever the direction around: the texts at the right, the picture left of them.
+    strip_->setLayoutDirection(Qt::RightToLeft);
     auto* row = new QHBoxLayout(strip_);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    row->setDirection(QBoxLayout::RightToLeft);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto* title = new QHBoxLayout;
-    title->setDirection(QBoxLayout::RightToLeft);
     title->setSpacing(6);
     stripIcon_ = new QLabel(strip_);
     title->addWidget(stripIcon_);
@@ -248,11 +249,10 @@ ChatInput::ChatInput(Inputs inputs, QWidget* parent) : QWidget(parent) {
     });
     title->addWidget(close);
     texts->addLayout(title);
-    stripText_ = new QLabel(strip_);
+    stripText_ = new ChatElidedLabel(QString(), strip_);
     stripText_->setObjectName(QStringLiteral("chatEditStripText"));
     stripText_->setFont(appFont(14));
-    stripText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    stripText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    stripText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     texts->addWidget(stripText_);
     row->addLayout(texts, 1);
     stripThumb_ = new QWidget(strip_);
@@ -270,10 +270,11 @@ ChatInput::ChatInput(Inputs inputs, QWidget* parent) : QWidget(parent) {
   row_->setAttribute(Qt::WA_StyledBackground);
   row_->setStyleSheet(QStringLiteral("#chatInputRow { background: %1; }").arg(FColors::tertiaryBackground.name()));
   row_->installEventFilter(this);
+  // The microphone at the right end, the palette at the left, whatever the direction around.
+  row_->setLayoutDirection(Qt::RightToLeft);
   auto* line = new QHBoxLayout(row_);
-  line->setContentsMargins(6, 6, 6, 6);
+  line->setContentsMargins(6, 4, 6, 4);
   line->setSpacing(2);
-  line->setDirection(QBoxLayout::RightToLeft);
   QColor idle = FColors::secondaryTextColor;
   idle.setAlpha(150);
   recordControl_ = new ChatRecordControl(*this, row_);
@@ -300,9 +301,17 @@ ChatInput::ChatInput(Inputs inputs, QWidget* parent) : QWidget(parent) {
   field_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   field_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }")
                             .arg(FColors::secondaryTextColor.name()));
+  {
+    // Right-aligned, right to left, also while empty.
+    QTextOption option = field_->document()->defaultTextOption();
+    option.setTextDirection(Qt::RightToLeft);
+    option.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+    field_->document()->setDefaultTextOption(option);
+  }
   field_->installEventFilter(this);
   connect(field_, &QPlainTextEdit::textChanged, this, &ChatInput::onTextChanged);
-  line->addWidget(field_, 1);
+  line->addWidget(field_, 1, Qt::AlignVCenter);
+  field_->setFixedHeight(QFontMetrics(field_->font()).lineSpacing() + 18);
   paletteButton_ = iconButton(QStringLiteral("chatPaletteButton"), QStringLiteral("palette"), idle, row_);
   connect(paletteButton_, &QToolButton::clicked, this, [this] {
     if (inputs_.onPaletteTap) inputs_.onPaletteTap();
@@ -322,9 +331,9 @@ ChatInput::ChatInput(Inputs inputs, QWidget* parent) : QWidget(parent) {
   overlayLocked_ = new QWidget(row_);
   overlayLocked_->setObjectName(QStringLiteral("recording-overlay-locked"));
   {
+    overlayLocked_->setLayoutDirection(Qt::LeftToRight);
     auto* l = new QHBoxLayout(overlayLocked_);
     l->setContentsMargins(0, 0, 0, 0);
-    l->setDirection(QBoxLayout::LeftToRight);
     l->addWidget(new ChatRecordingIndicator(*this, true, overlayLocked_));
     l->addStretch(1);
     auto* cancel = new QToolButton(overlayLocked_);
@@ -476,14 +485,13 @@ void ChatInput::refreshStrip() {
     case ChatMessageKind::audio: text = QStringLiteral("یادداشت صوتی"); break;
     case ChatMessageKind::custom: break;
   }
-  text.replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'), QLatin1Char(' '));
   QColor textColor = FColors::primaryTextColor;
   textColor.setAlphaF(0.5);
   pal = stripText_->palette();
   pal.setColor(QPalette::WindowText, textColor);
   stripText_->setPalette(pal);
   stripText_->setProperty("fullText", text);
-  stripText_->setText(QFontMetrics(stripText_->font()).elidedText(text, Qt::ElideRight, std::max(100, width() - 140)));
+  stripText_->setFullText(text);
   // The thumbnail by kind: the picture, or a glyph on black.
   for (QWidget* old : stripThumb_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete old;
   stripThumb_->setVisible(m.kind != ChatMessageKind::text && m.kind != ChatMessageKind::custom);

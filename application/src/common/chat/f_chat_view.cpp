@@ -85,6 +85,9 @@ ChatListView::ChatListView(QWidget* parent) : QAbstractScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setAutoFillBackground(false);
+  // Labels of the bubbles take their colour from the window text role, as everywhere else
+  // (a scroll area's viewport would make it the text role).
+  viewport()->setBackgroundRole(QPalette::Window);
   setAutoFillBackground(false);
   verticalScrollBar()->setSingleStep(40);
   scroll_ = new QVariantAnimation(this);

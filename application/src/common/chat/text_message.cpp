@@ -90,20 +90,6 @@ class QuoteBox : public QWidget {
   QColor line_;
 };
 
-// A plain run of text that wraps inside the bubble but asks only for its widest line.
-class RunLabel : public QLabel {
- public:
-  using QLabel::QLabel;
-  QSize sizeHint() const override {
-    const QFontMetrics fm(font());
-    int widest = 0;
-    for (const QString& line : text().split(QLatin1Char('\n'))) widest = std::max(widest, fm.horizontalAdvance(line));
-    const int w = widest + 2;
-    return {w, heightForWidth(w)};
-  }
-  QSize minimumSizeHint() const override { return {30, QFontMetrics(font()).height()}; }
-};
-
 }  // namespace
 
 std::vector<TextMessage::Run> TextMessage::splitTags(const std::string& text) {
@@ -152,11 +138,9 @@ QWidget* TextMessage::buildCard(bool showName) {
       continue;
     }
     if (run.text.trimmed().isEmpty() && !run.text.isEmpty() && column->count() > 0) continue;
-    auto* text = new RunLabel(run.text, card);
+    auto* text = new ChatRunLabel(run.text, card);
     text->setObjectName(QStringLiteral("chatText"));
     text->setFont(appFont(18));
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
     text->setContentsMargins(4, 4, 4, 4);
     QPalette pal = text->palette();
     pal.setColor(QPalette::WindowText, colors.text);
@@ -198,16 +182,15 @@ QWidget* TextMessage::buildQuote(const ChatMessage& replied, const ChatBubbleCol
     case ChatMessageKind::audio: line = QStringLiteral("یادداشت صوتی"); break;
     case ChatMessageKind::custom: break;
   }
-  line.replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'), QLatin1Char(' '));
-  auto* shown = label(line, appFont(size), lineColor, box);
+  auto* shown = new ChatElidedLabel(line, box);
   shown->setObjectName(QStringLiteral("chatQuoteText"));
-  shown->setMinimumWidth(40);
-  shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  // One line, cut with an ellipsis once the box is laid out.
-  shown->setProperty("fullText", line);
+  shown->setFont(appFont(size));
+  QPalette pal = shown->palette();
+  pal.setColor(QPalette::WindowText, lineColor);
+  shown->setPalette(pal);
   texts->addWidget(shown);
-  // The texts stand right of the thumbnail whatever the direction.
-  row->setDirection(QBoxLayout::RightToLeft);
+  // The texts at the right, the thumbnail left of them, whatever the direction around.
+  box->setLayoutDirection(Qt::RightToLeft);
   row->addLayout(texts, 1);
   switch (replied.kind) {
     case ChatMessageKind::image: {
@@ -230,9 +213,6 @@ QWidget* TextMessage::buildQuote(const ChatMessage& replied, const ChatBubbleCol
       break;
     default: break;
   }
-  const QFontMetrics fm(shown->font());
-  shown->setText(fm.elidedText(line, Qt::ElideRight, 380));
-  box->setMinimumWidth(std::min(220, fm.horizontalAdvance(line) + 40));
   return box;
 }
 

@@ -4,6 +4,7 @@
 // voice, picture and video messages a plain bubble with the caption and the time until their
 // own bubbles are wired in here.
 
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
@@ -100,6 +101,33 @@ class FOLVAN_APP_EXPORT ChatPlainBubble : public ChatBubbleRow {
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+};
+
+// A run of text that wraps inside its bubble but asks only for its widest line, so that short
+// messages make narrow bubbles.
+class FOLVAN_APP_EXPORT ChatRunLabel : public QLabel {
+  Q_OBJECT
+ public:
+  ChatRunLabel(const QString& text, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+};
+
+// One line cut with an ellipsis at whatever width it gets; `fullText` is the whole line.
+class FOLVAN_APP_EXPORT ChatElidedLabel : public QLabel {
+  Q_OBJECT
+ public:
+  ChatElidedLabel(const QString& text, QWidget* parent = nullptr);
+  void setFullText(const QString& text);
+  const QString& fullText() const { return full_; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString full_;
 };
 
 // The colours a bubble derives from the conversation colour and the mode.

@@ -27,6 +27,7 @@ class AudioRecorder;
 namespace app {
 
 class ChatRecordControl;
+class ChatElidedLabel;
 
 // The recording's 100 ms tick. Tests stop it and step it by hand.
 class FOLVAN_APP_EXPORT ChatRecordClock : public QObject {
@@ -138,7 +139,7 @@ class FOLVAN_APP_EXPORT ChatInput : public QWidget {
   QWidget* stripThumb_ = nullptr;
   QLabel* stripTitle_ = nullptr;
   QLabel* stripIcon_ = nullptr;
-  QLabel* stripText_ = nullptr;
+  ChatElidedLabel* stripText_ = nullptr;
   QWidget* row_ = nullptr;
   QPlainTextEdit* field_ = nullptr;
   QToolButton* paletteButton_ = nullptr;
