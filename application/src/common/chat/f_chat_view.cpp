@@ -365,6 +365,7 @@ void FChatView::setParams(FChatViewParams params) {
   empty_->setText(params_.emptyText);
   empty_->setVisible(params_.messages.empty());
   empty_->setGeometry(list_->rect().adjusted(20, 0, -20, 0));
+  empty_->raise();
 
   if (params_.scrollController) {
     QPointer<FChatView> self = this;
@@ -396,6 +397,12 @@ void FChatView::setParams(FChatViewParams params) {
   } else if (input_) {
     input_->hide();
   }
+}
+
+void FChatView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layout()->activate();
+  empty_->setGeometry(list_->rect().adjusted(20, 0, -20, 0));
 }
 
 QWidget* FChatView::buildRow(const ChatListEntry& entry, QWidget* parent) {

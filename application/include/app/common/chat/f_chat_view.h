@@ -153,6 +153,9 @@ class FOLVAN_APP_EXPORT FChatView : public QWidget {
   // Scrolls to the message and highlights it; nothing when it is not listed.
   void scrollToMessage(const std::string& id);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   ChatBubbleContext bubbleContext();
   QWidget* buildRow(const ChatListEntry& entry, QWidget* parent);
