@@ -54,50 +54,56 @@ class QtAudioRecorder final : public AudioRecorder {
       error_ = QStringLiteral("the folder of the recording cannot be made");
       co_return false;
     }
+    // The media objects are made only now: without a device they would only warn.
+    session_ = std::make_unique<QMediaCaptureSession>();
+    recorder_ = std::make_unique<QMediaRecorder>();
     input_ = std::make_unique<QAudioInput>(device);
-    session_.setAudioInput(input_.get());
-    session_.setRecorder(&recorder_);
-    recorder_.setMediaFormat(format);
-    recorder_.setEncodingMode(QMediaRecorder::ConstantBitRateEncoding);
-    recorder_.setAudioBitRate(config.bitRate);
-    recorder_.setAudioSampleRate(config.sampleRate);
-    recorder_.setAudioChannelCount(config.channels);
-    recorder_.setOutputLocation(QUrl::fromLocalFile(path));
+    session_->setAudioInput(input_.get());
+    session_->setRecorder(recorder_.get());
+    recorder_->setMediaFormat(format);
+    recorder_->setEncodingMode(QMediaRecorder::ConstantBitRateEncoding);
+    recorder_->setAudioBitRate(config.bitRate);
+    recorder_->setAudioSampleRate(config.sampleRate);
+    recorder_->setAudioChannelCount(config.channels);
+    recorder_->setOutputLocation(QUrl::fromLocalFile(path));
     path_ = path;
-    recorder_.record();
-    if (recorder_.recorderState() != QMediaRecorder::RecordingState && recorder_.error() == QMediaRecorder::NoError)
-      co_await qCoro(&recorder_, &QMediaRecorder::recorderStateChanged, kStateWait);
-    if (recorder_.recorderState() != QMediaRecorder::RecordingState || recorder_.error() != QMediaRecorder::NoError) {
-      error_ = recorder_.errorString().isEmpty() ? QStringLiteral("the recording did not start")
-                                                 : recorder_.errorString();
+    recorder_->record();
+    if (recorder_->recorderState() != QMediaRecorder::RecordingState && recorder_->error() == QMediaRecorder::NoError)
+      co_await qCoro(recorder_.get(), &QMediaRecorder::recorderStateChanged, kStateWait);
+    if (recorder_->recorderState() != QMediaRecorder::RecordingState || recorder_->error() != QMediaRecorder::NoError) {
+      error_ = recorder_->errorString().isEmpty() ? QStringLiteral("the recording did not start")
+                                                  : recorder_->errorString();
       qCDebug(lcRecorder) << "start failed:" << error_;
-      recorder_.stop();
+      recorder_->stop();
       co_return false;
     }
     co_return true;
   }
 
-  QCoro::Task<bool> isRecording() override { co_return recorder_.recorderState() == QMediaRecorder::RecordingState; }
+  QCoro::Task<bool> isRecording() override {
+    co_return recorder_ && recorder_->recorderState() == QMediaRecorder::RecordingState;
+  }
 
   QCoro::Task<std::optional<QString>> stop() override {
-    if (recorder_.recorderState() == QMediaRecorder::StoppedState) co_return std::nullopt;
-    recorder_.stop();
-    if (recorder_.recorderState() != QMediaRecorder::StoppedState)
-      co_await qCoro(&recorder_, &QMediaRecorder::recorderStateChanged, kStateWait);
-    if (recorder_.recorderState() != QMediaRecorder::StoppedState) {
+    if (!recorder_ || recorder_->recorderState() == QMediaRecorder::StoppedState) co_return std::nullopt;
+    recorder_->stop();
+    if (recorder_->recorderState() != QMediaRecorder::StoppedState)
+      co_await qCoro(recorder_.get(), &QMediaRecorder::recorderStateChanged, kStateWait);
+    if (recorder_->recorderState() != QMediaRecorder::StoppedState) {
       error_ = QStringLiteral("the recording did not end in time");
       co_return std::nullopt;
     }
-    const QString written = recorder_.actualLocation().toLocalFile();
+    const QString written = recorder_->actualLocation().toLocalFile();
     co_return written.isEmpty() ? path_ : written;
   }
 
   QString errorString() const override { return error_; }
 
  private:
-  QMediaCaptureSession session_;
-  QMediaRecorder recorder_;
+  // Declared so that the session goes before the recorder and the input it refers to.
   std::unique_ptr<QAudioInput> input_;
+  std::unique_ptr<QMediaRecorder> recorder_;
+  std::unique_ptr<QMediaCaptureSession> session_;
   QString path_;
   QString error_;
 };
