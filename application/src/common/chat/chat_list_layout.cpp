@@ -6,9 +6,18 @@ namespace app {
 
 namespace {
 
-bool sameLocalDate(std::int64_t a, std::int64_t b) {
-  return QDateTime::fromMSecsSinceEpoch(a).date() == QDateTime::fromMSecsSinceEpoch(b).date();
-}
+// The local day a time falls in, as [start, end) in epoch milliseconds. Kept for the next
+// message: reading the local time zone costs a file check each time, and most neighbours share
+// a day.
+struct LocalDay {
+  std::int64_t start = 0;
+  std::int64_t end = -1;
+  bool contains(std::int64_t t) const { return t >= start && t < end; }
+  static LocalDay of(std::int64_t t) {
+    const QDate date = QDateTime::fromMSecsSinceEpoch(t).date();
+    return {date.startOfDay().toMSecsSinceEpoch(), date.addDays(1).startOfDay().toMSecsSinceEpoch()};
+  }
+};
 
 }  // namespace
 
@@ -17,9 +26,12 @@ std::vector<ChatListEntry> chatListEntries(const std::vector<ChatMessage>& messa
   std::vector<ChatListEntry> out;
   out.reserve(messages.size() + 8);
   const ChatMessage* previous = nullptr;  // the one drawn just above
+  LocalDay day;                           // the local day of `previous`
   for (int i = static_cast<int>(messages.size()) - 1; i >= 0; --i) {
     const ChatMessage& m = messages[static_cast<std::size_t>(i)];
-    const bool newDay = !previous || !sameLocalDate(previous->created, m.created) ||
+    const bool otherDate = !day.contains(m.created);
+    if (otherDate) day = LocalDay::of(m.created);
+    const bool newDay = !previous || otherDate ||
                         std::abs(m.created - previous->created) >= ChatListRules::dateSeparatorThresholdMs;
     if (newDay) out.push_back({ChatListEntry::Kind::dateSeparator, i, m.created, false});
     const bool startsGroup = newDay || previous->author.id != m.author.id ||
