@@ -97,6 +97,14 @@ TEST(ChatListLayout, PillsBetweenLocalDatesAndNamesOnTheFirstTextOfAnothersGroup
   // The entries name the messages from the oldest (the last) up to the newest.
   const auto entries = app::chatListEntries(two, kMe, true);
   ASSERT_EQ(entries.size(), 3u);
+  // With pictures: beside the last message of each of another author's groups, never our own.
+  const std::vector<ChatMessage> mixed = {
+      text("4", kMe, at(2024, 6, 1, 9, 10), "d"), text("3", kAli, at(2024, 6, 1, 9, 5), "c"),
+      text("2", kAli, at(2024, 6, 1, 9, 1), "b"), text("1", kAli, at(2024, 6, 1, 9, 0), "a")};
+  std::string avatars;
+  for (const ChatListEntry& e : app::chatListEntries(mixed, kMe, true, true))
+    if (e.kind == ChatListEntry::Kind::message) avatars += e.showAvatar ? 'A' : '-';
+  EXPECT_EQ(avatars, "-AA-");
   EXPECT_EQ(entries[0].messageIndex, 1);
   EXPECT_EQ(entries[1].messageIndex, 1);
   EXPECT_EQ(entries[2].messageIndex, 0);

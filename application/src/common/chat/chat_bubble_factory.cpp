@@ -14,6 +14,7 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/f_icons.h"
+#include "app/common/widget/f_network_image.h"
 #include "calendar/date_util.h"
 #include "local_database/util/util.h"
 
@@ -52,8 +53,54 @@ void ChatBubbleRow::setCard(QWidget* card) {
   card->setMinimumWidth(50);
 }
 
+namespace {
+
+constexpr int kAvatarSize = 32;
+
+// The author's picture, or the first letter of the name on the author's colour.
+class AuthorAvatar : public QWidget {
+ public:
+  AuthorAvatar(const ChatAuthor& author, QWidget* parent) : QWidget(parent), author_(author) {
+    setObjectName(QStringLiteral("chatAvatar"));
+    setFixedSize(kAvatarSize, kAvatarSize);
+    if (author.imageUrl && !author.imageUrl->empty()) {
+      auto* image = FNetworkImage::avatar(QString::fromStdString(*author.imageUrl), kAvatarSize, kAvatarSize, {}, this);
+      image->setGeometry(rect());
+    }
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (author_.imageUrl && !author_.imageUrl->empty()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Utility::getColorFromUsername(QString::fromStdString(author_.id)));
+    p.drawEllipse(QRectF(rect()));
+    p.setPen(Qt::white);
+    p.setFont(appFont(15, QFont::Bold));
+    p.drawText(rect(), Qt::AlignCenter, QString::fromStdString(author_.firstName).left(1));
+  }
+
+ private:
+  ChatAuthor author_;
+};
+
+}  // namespace
+
+void ChatBubbleRow::setAvatar(bool visible) {
+  if (isMine() || !card_ || avatar_) return;
+  auto* row = static_cast<QBoxLayout*>(layout());
+  // At the absolute left, before the card.
+  row->setDirection(isRightToLeft() ? QBoxLayout::RightToLeft : QBoxLayout::LeftToRight);
+  row->setSpacing(6);
+  avatar_ = visible ? static_cast<QWidget*>(new AuthorAvatar(message_.author, this)) : new QWidget(this);
+  avatar_->setFixedSize(kAvatarSize, kAvatarSize);
+  row->insertWidget(0, avatar_, 0, Qt::AlignBottom);
+}
+
 int ChatBubbleRow::cardMaxWidth(int rowWidth) const {
-  const double ratio = std::max(0.0, (rowWidth - 16) * widthRatio);
+  const double ratio = std::max(0.0, (rowWidth - 16 - (avatar_ ? kAvatarSize + 6 : 0)) * widthRatio);
   return std::max(50, static_cast<int>(std::min({static_cast<double>(kindWidth_), context_.messageMaxWidth, ratio})));
 }
 

@@ -22,7 +22,7 @@ struct LocalDay {
 }  // namespace
 
 std::vector<ChatListEntry> chatListEntries(const std::vector<ChatMessage>& messages, const ChatAuthor& user,
-                                           bool showUserNames) {
+                                           bool showUserNames, bool showUserAvatars) {
   std::vector<ChatListEntry> out;
   out.reserve(messages.size() + 8);
   const ChatMessage* previous = nullptr;  // the one drawn just above
@@ -37,9 +37,18 @@ std::vector<ChatListEntry> chatListEntries(const std::vector<ChatMessage>& messa
     const bool startsGroup = newDay || previous->author.id != m.author.id ||
                              std::abs(m.created - previous->created) > ChatListRules::groupThresholdMs;
     const bool showName = showUserNames && startsGroup && m.kind == ChatMessageKind::text && m.author.id != user.id;
-    out.push_back({ChatListEntry::Kind::message, i, m.created, showName});
+    // The message above ends its group when this one starts a new one.
+    if (startsGroup && previous && !out.empty()) {
+      for (auto it = out.rbegin(); it != out.rend(); ++it)
+        if (it->kind == ChatListEntry::Kind::message) {
+          it->showAvatar = showUserAvatars && previous->author.id != user.id;
+          break;
+        }
+    }
+    out.push_back({ChatListEntry::Kind::message, i, m.created, showName, false});
     previous = &m;
   }
+  if (previous && !out.empty()) out.back().showAvatar = showUserAvatars && previous->author.id != user.id;
   return out;
 }
 

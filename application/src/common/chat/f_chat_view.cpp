@@ -27,7 +27,7 @@ constexpr int kSeparatorHeight = 44;
 constexpr int kBuildMargin = 300;  // rows this far outside the view are made too
 
 // A fingerprint of what a bubble shows, so that a changed message gets a new bubble.
-std::string messageKey(const ChatMessage& m, int index, bool showName) {
+std::string messageKey(const ChatMessage& m, int index, bool showName, bool showAvatar) {
   std::size_t h = std::hash<std::string>{}(m.text);
   const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
   mix(std::hash<std::string>{}(m.address));
@@ -38,7 +38,7 @@ std::string messageKey(const ChatMessage& m, int index, bool showName) {
   mix(static_cast<std::size_t>(m.kind));
   mix(std::hash<std::string>{}(m.author.id));
   const std::string id = m.id.empty() ? "#" + std::to_string(index) : m.id;
-  return "m:" + id + (showName ? ":n:" : ":-:") + std::to_string(h);
+  return "m:" + id + (showName ? ":n" : ":-") + (showAvatar ? "a:" : "-:") + std::to_string(h);
 }
 
 }  // namespace
@@ -347,14 +347,14 @@ void FChatView::setParams(FChatViewParams params) {
     builtNight_ = FColors::nightMode;
   }
 
-  entries_ = chatListEntries(params_.messages, params_.user, params_.showUserNames);
+  entries_ = chatListEntries(params_.messages, params_.user, params_.showUserNames, params_.showUserAvatars);
   std::vector<std::string> keys;
   keys.reserve(entries_.size());
   for (const ChatListEntry& e : entries_) {
     const ChatMessage& m = params_.messages[static_cast<std::size_t>(e.messageIndex)];
     keys.push_back(e.kind == ChatListEntry::Kind::dateSeparator
                        ? "d:" + calendar::DateUtil::getDate(e.time, false).toStdString() + ":" + m.id
-                       : messageKey(m, e.messageIndex, e.showName));
+                       : messageKey(m, e.messageIndex, e.showName, e.showAvatar));
   }
   list_->setEntries(entries_, std::move(keys),
                     [this](const ChatListEntry& entry, QWidget* parent) { return buildRow(entry, parent); });
@@ -416,7 +416,9 @@ QWidget* FChatView::buildRow(const ChatListEntry& entry, QWidget* parent) {
       return custom;
     }
   }
-  return createChatBubble(m, entry.showName, bubbleContext(), parent);
+  ChatBubbleRow* row = createChatBubble(m, entry.showName, bubbleContext(), parent);
+  if (params_.showUserAvatars) row->setAvatar(entry.showAvatar);
+  return row;
 }
 
 void FChatView::scrollToMessage(const std::string& id) {
@@ -427,7 +429,7 @@ void FChatView::scrollToMessage(const std::string& id) {
     if (e.kind != ChatListEntry::Kind::message) continue;
     const ChatMessage& m = msgs[static_cast<std::size_t>(e.messageIndex)];
     if (m.id != id) continue;
-    list_->scrollToKey(messageKey(m, e.messageIndex, e.showName));
+    list_->scrollToKey(messageKey(m, e.messageIndex, e.showName, e.showAvatar));
     return;
   }
 }

@@ -55,6 +55,10 @@ class FOLVAN_APP_EXPORT ChatBubbleRow : public QWidget {
   QWidget* card() const { return card_; }
   // The widest the card may be in a row `rowWidth` wide.
   int cardMaxWidth(int rowWidth) const;
+  // Another author's message keeps room for the author's picture beside it, which `visible`
+  // shows (the last message of a group).
+  void setAvatar(bool visible);
+  QWidget* avatar() const { return avatar_; }
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -69,6 +73,7 @@ class FOLVAN_APP_EXPORT ChatBubbleRow : public QWidget {
   ChatBubbleContext context_;
   int kindWidth_ = 500;
   QWidget* card_ = nullptr;
+  QWidget* avatar_ = nullptr;
 };
 
 // The rounded card of a bubble: every corner 21 round except the bottom one on the author's
