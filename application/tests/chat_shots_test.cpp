@@ -66,7 +66,7 @@ class ChatShots : public mainshelves::SignedInScreen, public ::testing::WithPara
   void save(QWidget& w, const QString& name) {
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QTest::qWait(150);
+    QTest::qWait(300);  // the strip has grown
     const QString file = dir() + QLatin1Char('/') + name + (GetParam() ? QStringLiteral("_night.png") : QStringLiteral("_day.png"));
     ASSERT_TRUE(w.grab().toImage().save(file)) << file.toStdString();
   }

@@ -298,7 +298,7 @@ TEST_F(ChatViewTest, TheStripShowsTheEditedPictureOrTheRepliedAuthorAndClosingIt
   show(p);
   auto* strip = view->findChild<QWidget*>(QStringLiteral("chatEditStrip"));
   ASSERT_TRUE(strip->isVisible());
-  EXPECT_EQ(strip->height(), 80);
+  EXPECT_TRUE(repotest::waitFor([&] { return strip->height() == 80; }));
   EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("chatEditStripTitle"))->text(), QStringLiteral("ویرایش یادداشت"));
   EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("chatEditStripText"))->property("fullText").toString(),
             QStringLiteral("کاشی آشپزخانه"));
@@ -326,7 +326,7 @@ TEST_F(ChatViewTest, TheStripShowsTheEditedPictureOrTheRepliedAuthorAndClosingIt
 
   p.repliedMessage.reset();
   view->setParams(p);
-  EXPECT_FALSE(strip->isVisible());
+  EXPECT_TRUE(repotest::waitFor([&] { return !strip->isVisible(); }));
 }
 
 TEST_F(ChatViewTest, TheAttachDialogOffersPicturesAndVideosAndHandsOnEachChosenFileInOrder) {

@@ -216,7 +216,17 @@ ChatInput::ChatInput(Inputs inputs, QWidget* parent) : QWidget(parent) {
   // The strip of the message being answered or edited.
   strip_ = new QWidget(this);
   strip_->setObjectName(QStringLiteral("chatEditStrip"));
-  strip_->setFixedHeight(kStripHeight);
+  strip_->setFixedHeight(0);
+  strip_->hide();
+  // The strip grows to its height and shrinks away.
+  stripHeight_ = new QVariantAnimation(this);
+  stripHeight_->setDuration(kStripMs);
+  connect(stripHeight_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    strip_->setFixedHeight(v.toInt());
+  });
+  connect(stripHeight_, &QVariantAnimation::finished, this, [this] {
+    if (stripHeight_->endValue().toInt() == 0) strip_->hide();
+  });
   strip_->setAttribute(Qt::WA_StyledBackground);
   {
     QColor back = FColors::tertiaryBackground;
@@ -463,7 +473,15 @@ void ChatInput::refreshControls() {
 
 void ChatInput::refreshStrip() {
   const std::optional<ChatMessage>& shown = inputs_.repliedMessage ? inputs_.repliedMessage : inputs_.selectedMessage;
-  strip_->setVisible(shown.has_value());
+  const int target = shown ? kStripHeight : 0;
+  if (stripHeight_->endValue().toInt() != target || (stripHeight_->state() != QAbstractAnimation::Running &&
+                                                      strip_->height() != target)) {
+    stripHeight_->stop();
+    stripHeight_->setStartValue(strip_->isVisible() ? strip_->height() : 0);
+    stripHeight_->setEndValue(target);
+    if (shown) strip_->show();
+    stripHeight_->start();
+  }
   if (!shown) return;
   const ChatMessage& m = *shown;
   QColor title = FColors::cardTitle;

@@ -342,6 +342,15 @@ void FChatView::setParams(FChatViewParams params) {
   if (builtColorIndex_ != params_.colorIndex || builtInteractive_ != params_.interactive ||
       builtNight_ != FColors::nightMode) {
     list_->dropRows();
+    // A thin bar over the host's wallpaper.
+    QColor handle = FColors::secondaryTextColor;
+    handle.setAlpha(110);
+    list_->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 30px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(handle.name(QColor::HexArgb)));
     builtColorIndex_ = params_.colorIndex;
     builtInteractive_ = params_.interactive;
     builtNight_ = FColors::nightMode;

@@ -71,6 +71,7 @@ class FOLVAN_APP_EXPORT ChatInput : public QWidget {
   };
 
   static constexpr int kMinRecordMs = 2000;
+  static constexpr int kStripMs = 200;
   static constexpr double kCancelDistance = 80;
   static constexpr double kLockDistance = 120;
 
@@ -152,6 +153,7 @@ class FOLVAN_APP_EXPORT ChatInput : public QWidget {
   ChatRecordClock* clock_ = nullptr;
   QVariantAnimation* lockHover_ = nullptr;
   QVariantAnimation* cancelFloat_ = nullptr;
+  QVariantAnimation* stripHeight_ = nullptr;
   std::shared_ptr<platform::AudioRecorder> recorder_;
   qint64 elapsedMs_ = 0;
   bool isRecording_ = false;
