@@ -253,6 +253,7 @@ TEST_F(ChatViewTest, EnterSendsTheTextAsTypedShiftEnterBreaksTheLineAndTheSendBu
   EXPECT_TRUE(attach->isVisible());
   EXPECT_TRUE(palette->isVisible());
   EXPECT_FALSE(palette->isEnabled());  // the host gave no palette action
+  const int oneLine = field->height();
 
   type(field, QStringLiteral("سلام"));
   EXPECT_TRUE(send->isVisible());
@@ -274,6 +275,12 @@ TEST_F(ChatViewTest, EnterSendsTheTextAsTypedShiftEnterBreaksTheLineAndTheSendBu
   QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
   QTest::keyClicks(field, QStringLiteral("c"));
   EXPECT_EQ(controller->text, QStringLiteral("a\r\nb\r\n \r\nc"));
+  EXPECT_GT(field->height(), oneLine * 2);  // four lines shown
+  for (int i = 0; i < 4; ++i) QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+  const int five = field->height();
+  QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_EQ(field->height(), five);  // five lines at most; the field scrolls beyond
+  for (int i = 0; i < 5; ++i) QTest::keyClick(field, Qt::Key_Backspace);
   // The keypad's Enter goes to the field.
   QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
   EXPECT_EQ(sent.size(), 1);
@@ -281,6 +288,7 @@ TEST_F(ChatViewTest, EnterSendsTheTextAsTypedShiftEnterBreaksTheLineAndTheSendBu
   EXPECT_EQ(sent.size(), 2);
   EXPECT_TRUE(sent.back().startsWith(QStringLiteral("a\r\nb\r\n \r\nc")));
   EXPECT_TRUE(field->toPlainText().isEmpty());
+  EXPECT_EQ(field->height(), oneLine);
 
   // Enter in an empty field sends an empty text.
   QTest::keyClick(field, Qt::Key_Return);

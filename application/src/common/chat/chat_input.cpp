@@ -321,7 +321,6 @@ ChatInput::ChatInput(Inputs inputs, QWidget* parent) : QWidget(parent) {
   field_->installEventFilter(this);
   connect(field_, &QPlainTextEdit::textChanged, this, &ChatInput::onTextChanged);
   line->addWidget(field_, 1, Qt::AlignVCenter);
-  field_->setFixedHeight(QFontMetrics(field_->font()).lineSpacing() + 18);
   paletteButton_ = iconButton(QStringLiteral("chatPaletteButton"), QStringLiteral("palette"), idle, row_);
   connect(paletteButton_, &QToolButton::clicked, this, [this] {
     if (inputs_.onPaletteTap) inputs_.onPaletteTap();
@@ -428,10 +427,6 @@ void ChatInput::onTextChanged() {
   }
   controller_->text = stored;
   refreshControls();
-  // One to five lines.
-  const int lineHeight = QFontMetrics(field_->font()).lineSpacing();
-  const int lines = std::clamp(static_cast<int>(field_->document()->blockCount()), 1, 5);
-  field_->setFixedHeight(lines * lineHeight + 18);
 }
 
 void ChatInput::submit() {
@@ -460,6 +455,10 @@ bool ChatInput::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ChatInput::refreshControls() {
+  // One to five lines.
+  const int lineHeight = QFontMetrics(field_->font()).lineSpacing();
+  const int lines = std::clamp(static_cast<int>(field_->document()->blockCount()), 1, 5);
+  field_->setFixedHeight(lines * lineHeight + 18);
   const bool hasText = !field_->toPlainText().isEmpty();
   const bool recording = isRecording_;
   sendButton_->setVisible(hasText && !recording);
