@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QEasingCurve>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -144,6 +145,16 @@ class ChatLockBadge : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // Coming in: fades in 160 ms, rises from 55 % of its height below in 180 ms, grows from 75 %
+    // in 200 ms (one 200 ms clock).
+    const double ms = input_.badgeIn_ ? input_.badgeIn_->currentValue().toDouble() : 200;
+    const double fade = std::min(1.0, ms / 160), rise = std::min(1.0, ms / 180), grow = std::min(1.0, ms / 200);
+    p.setOpacity(fade);
+    p.translate(0, (1 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(rise)) * 0.55 * height());
+    const double scale = 0.75 + 0.25 * QEasingCurve(QEasingCurve::OutBack).valueForProgress(grow);
+    p.translate(width() / 2.0, height() / 2.0);
+    p.scale(scale, scale);
+    p.translate(-width() / 2.0, -height() / 2.0);
     QPainterPath path;
     path.addRoundedRect(QRectF(2, 2, width() - 4, height() - 4), 18, 18);
     p.fillPath(path, FColors::cardTitle);
@@ -360,6 +371,20 @@ ChatInput::ChatInput(Inputs inputs, QWidget* parent) : QWidget(parent) {
   }
   overlayActive_->hide();
   overlayLocked_->hide();
+  for (QWidget* overlay : {overlayActive_, overlayLocked_}) overlay->setGraphicsEffect(new QGraphicsOpacityEffect(overlay));
+  overlayIn_ = new QVariantAnimation(this);
+  overlayIn_->setStartValue(0.0);
+  overlayIn_->setEndValue(1.0);
+  overlayIn_->setDuration(220);
+  overlayIn_->setEasingCurve(QEasingCurve::OutCubic);
+  connect(overlayIn_, &QVariantAnimation::valueChanged, this, [this] { refreshRecording(); });
+  badgeIn_ = new QVariantAnimation(this);
+  badgeIn_->setStartValue(0.0);
+  badgeIn_->setEndValue(200.0);
+  badgeIn_->setDuration(200);
+  connect(badgeIn_, &QVariantAnimation::valueChanged, this, [this] {
+    if (lockBadge_) lockBadge_->update();
+  });
 
   setInputs(std::move(inputs));
 }
@@ -544,16 +569,27 @@ void ChatInput::refreshRecording() {
   const QRect f = field_->geometry();
   const int left = std::min(f.left(), 6);
   const QRect over(left, 0, std::max(0, row_->width() - 66 - left), row_->height());
-  overlayActive_->setGeometry(over);
-  overlayLocked_->setGeometry(over);
-  overlayActive_->setVisible(active);
-  overlayLocked_->setVisible(locked);
+  // The overlay switched to slides in from 20 % of its width to the right while fading in.
+  QWidget* shown = active ? overlayActive_ : locked ? overlayLocked_ : nullptr;
+  if (shown != overlayShown_) {
+    overlayShown_ = shown;
+    overlayIn_->stop();
+    if (shown) overlayIn_->start();
+  }
+  const double t = overlayIn_->state() == QAbstractAnimation::Running ? overlayIn_->currentValue().toDouble() : 1.0;
+  for (QWidget* overlay : {overlayActive_, overlayLocked_}) {
+    const bool on = overlay == shown;
+    overlay->setGeometry(on ? over.translated(static_cast<int>((1 - t) * 0.2 * over.width()), 0) : over);
+    static_cast<QGraphicsOpacityEffect*>(overlay->graphicsEffect())->setOpacity(on ? t : 1.0);
+    overlay->setVisible(on);
+  }
   if (active) overlayActive_->update();
   if (locked) overlayLocked_->update();
   // The lock badge stands over whatever is above the bar.
   QWidget* host = parentWidget() ? parentWidget() : this;
   if (active) {
     if (!lockBadge_) lockBadge_ = new ChatLockBadge(*this, host);
+    if (lockBadge_->isHidden()) badgeIn_->start();
     const QPoint micTop = recordControl_->mapTo(host, QPoint(0, 0));
     const double bob = (eased(lockHover_->currentValue().toDouble()) - 0.5) * 12;
     const double rise = std::min(slideUp_, 120.0);

@@ -154,6 +154,9 @@ class FOLVAN_APP_EXPORT ChatInput : public QWidget {
   QVariantAnimation* lockHover_ = nullptr;
   QVariantAnimation* cancelFloat_ = nullptr;
   QVariantAnimation* stripHeight_ = nullptr;
+  QVariantAnimation* overlayIn_ = nullptr;  // the overlay just switched to fades and slides in
+  QVariantAnimation* badgeIn_ = nullptr;    // the lock badge fades, rises and grows in
+  QWidget* overlayShown_ = nullptr;
   std::shared_ptr<platform::AudioRecorder> recorder_;
   qint64 elapsedMs_ = 0;
   bool isRecording_ = false;
