@@ -391,6 +391,14 @@ ChatInput::ChatInput(Inputs inputs, QWidget* parent) : QWidget(parent) {
 
 ChatInput::~ChatInput() {
   *alive_ = false;
+  // The children go after this body: nothing of theirs may reach this object any more.
+  field_->removeEventFilter(this);
+  row_->removeEventFilter(this);
+  field_->disconnect(this);
+  for (QVariantAnimation* a : {lockHover_, cancelFloat_, stripHeight_, overlayIn_, badgeIn_}) {
+    a->disconnect(this);
+    a->stop();
+  }
   // A recording still running is ended and its file removed; the recorder lives on in the task.
   if (recorder_) {
     [](std::shared_ptr<platform::AudioRecorder> recorder, QString path) -> QCoro::Task<> {

@@ -147,7 +147,7 @@ class FOLVAN_APP_EXPORT ChatInput : public QWidget {
   QToolButton* attachButton_ = nullptr;
   QToolButton* sendButton_ = nullptr;
   ChatRecordControl* recordControl_ = nullptr;
-  QWidget* lockBadge_ = nullptr;
+  QPointer<QWidget> lockBadge_;  // stands over the parent, which may go first
   QWidget* overlayActive_ = nullptr;
   QWidget* overlayLocked_ = nullptr;
   ChatRecordClock* clock_ = nullptr;
