@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include "app/common/chat/bubbles/media_bubbles.h"
+#include "app/common/chat/bubbles/message_bubble.h"
 #include "app/common/chat/text_message.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
@@ -20,15 +22,13 @@
 
 namespace app {
 
-// Voice, picture and video messages get their own bubbles here once they exist; until then
-// the plain bubble shows their caption and time.
 ChatBubbleRow* createChatBubble(const ChatMessage& message, bool showName, const ChatBubbleContext& context,
                                 QWidget* parent) {
   switch (message.kind) {
     case ChatMessageKind::text: return new TextMessage(message, showName, context, parent);
     case ChatMessageKind::audio:
     case ChatMessageKind::image:
-    case ChatMessageKind::video:
+    case ChatMessageKind::video: return new ChatMediaBubble(message, context, parent);
     case ChatMessageKind::custom: return new ChatPlainBubble(message, context, parent);
   }
   return new ChatPlainBubble(message, context, parent);
@@ -108,12 +108,33 @@ int ChatBubbleRow::heightForWidth(int width) const {
   if (!card_) return 10;
   const int cardWidth = std::min(cardMaxWidth(width), std::max(card_->sizeHint().width(), 50));
   const int h = card_->hasHeightForWidth() ? card_->heightForWidth(cardWidth) : card_->sizeHint().height();
-  return h + 10;
+  const QMargins m = layout() ? layout()->contentsMargins() : QMargins(0, 5, 0, 5);
+  return h + m.top() + m.bottom();
 }
 
 void ChatBubbleRow::resizeEvent(QResizeEvent* event) {
   if (card_) card_->setMaximumWidth(cardMaxWidth(width()));
   QWidget::resizeEvent(event);
+}
+
+// --- the media bubbles ---
+
+ChatMediaBubble::ChatMediaBubble(const ChatMessage& message, const ChatBubbleContext& context, QWidget* parent)
+    : ChatBubbleRow(message, context, MessageBubble::maxCardWidth, parent) {
+  setObjectName(QStringLiteral("chatMediaBubble"));
+  BubbleInputs inputs;
+  inputs.message = message;
+  inputs.user = context.user;
+  inputs.colorIndex = context.colorIndex;
+  inputs.interactive = context.interactive;
+  inputs.bloc = context.fileNoteBloc;
+  inputs.onMessageMenu = context.onMessageMenu;
+  inputs.scrollToMessage = context.scrollToMessage;
+  inputs.onMessageUpdated = context.onMessageUpdated;
+  bubble_ = createMessageBubble(std::move(inputs), this);
+  setCard(bubble_);
+  // The media bubble keeps its own space above and below its card.
+  layout()->setContentsMargins(8, 0, 8, 0);
 }
 
 // --- the card ---

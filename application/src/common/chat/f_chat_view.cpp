@@ -425,7 +425,13 @@ QWidget* FChatView::buildRow(const ChatListEntry& entry, QWidget* parent) {
       return custom;
     }
   }
-  ChatBubbleRow* row = createChatBubble(m, entry.showName, bubbleContext(), parent);
+  ChatBubbleContext context = bubbleContext();
+  if (params_.onMessageUpdated) {
+    const int index = entry.messageIndex;
+    const auto onUpdated = params_.onMessageUpdated;
+    context.onMessageUpdated = [onUpdated, index](const ChatMessage& updated) { onUpdated(index, updated); };
+  }
+  ChatBubbleRow* row = createChatBubble(m, entry.showName, context, parent);
   if (params_.showUserAvatars) row->setAvatar(entry.showAvatar);
   return row;
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-// Every bubble of the chat view comes from createChatBubble: the text bubble for texts; for
-// voice, picture and video messages a plain bubble with the caption and the time until their
-// own bubbles are wired in here.
+// Every bubble of the chat view comes from createChatBubble: the text bubble for texts, the
+// media bubbles for voice, picture and video messages.
 
 #include <QLabel>
 #include <QPointer>
@@ -36,6 +35,8 @@ struct FOLVAN_APP_EXPORT ChatBubbleContext {
   std::function<void(QWidget* context, const ChatMessage& message)> onMessageMenu;
   // Scrolls the list to a message and highlights it; nothing when it is not listed.
   std::function<void(const std::string& messageId)> scrollToMessage;
+  // A bubble changed its message (a voice note's address became the downloaded file).
+  std::function<void(const ChatMessage& message)> onMessageUpdated;
 
   bool isMine(const ChatMessage& message) const { return message.author.id == user.id; }
 };
@@ -93,7 +94,7 @@ class FOLVAN_APP_EXPORT ChatBubbleCard : public QWidget {
 };
 
 // The row of `message` with its bubble. Texts get the text bubble; voice, pictures and videos
-// the plain bubble for now.
+// their media bubble; anything else the plain bubble.
 FOLVAN_APP_EXPORT ChatBubbleRow* createChatBubble(const ChatMessage& message, bool showName,
                                                   const ChatBubbleContext& context, QWidget* parent = nullptr);
 
@@ -106,6 +107,20 @@ class FOLVAN_APP_EXPORT ChatPlainBubble : public ChatBubbleRow {
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+};
+
+class MessageBubble;
+
+// A voice, picture or video message: the media bubble as the row's card, which places its own
+// card on the author's side and takes reply, edit and delete from the context.
+class FOLVAN_APP_EXPORT ChatMediaBubble : public ChatBubbleRow {
+  Q_OBJECT
+ public:
+  ChatMediaBubble(const ChatMessage& message, const ChatBubbleContext& context, QWidget* parent = nullptr);
+  MessageBubble* bubble() const { return bubble_; }
+
+ private:
+  MessageBubble* bubble_ = nullptr;
 };
 
 // A run of text that wraps inside its bubble but asks only for its widest line, so that short

@@ -423,7 +423,8 @@ void MessageBubble::handleHorizontalDrag(qreal velocity) {
 }
 
 void MessageBubble::scrollToOriginalMessage(const std::string& messageId) {
-  if (inputs_.chatKey) inputs_.chatKey->scrollTo(messageId);
+  if (inputs_.scrollToMessage) inputs_.scrollToMessage(messageId);
+  else if (inputs_.chatKey) inputs_.chatKey->scrollTo(messageId);
 }
 
 void MessageBubble::sendReply() {

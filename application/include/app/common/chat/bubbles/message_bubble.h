@@ -33,6 +33,8 @@ struct FOLVAN_APP_EXPORT BubbleInputs {
   std::function<void(QWidget* context, const ChatMessage& message)> onMessageMenu;
   // The list's scroll requests; a tap on a quote asks it for the quoted message.
   ChatScrollController* chatKey = nullptr;
+  // The chat view's own scroll to a message; used before `chatKey` when given.
+  std::function<void(const std::string& messageId)> scrollToMessage;
   // Voice only: an updated copy of the message (its address made the downloaded file).
   std::function<void(const ChatMessage& message)> onMessageUpdated;
 };
