@@ -93,6 +93,7 @@ class ChatShots : public mainshelves::SignedInScreen, public ::testing::WithPara
     oldestFirst.push_back(chattest::media(ChatMessageKind::audio, "5", me, at(2, 9, 2), "", ""));
     oldestFirst.push_back(
         chattest::media(ChatMessageKind::image, "6", ali, at(2, 9, 5), "", "عکس آشپزخانه بعد از بازسازی"));
+    oldestFirst.push_back(chattest::media(ChatMessageKind::video, "8", ali, at(2, 9, 5, 30), "", "فیلم بازدید"));
     ChatMessage lastWord = text("7", me, at(2, 9, 6), "عالیه 👍");
     lastWord.repliedMessage = std::make_shared<const ChatMessage>(oldestFirst[5]);
     oldestFirst.push_back(lastWord);
@@ -114,6 +115,9 @@ TEST_P(ChatShots, FileNotes) {
   // The file card and the pills are there.
   EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("chatFileCard")), nullptr);
   EXPECT_EQ(view->findChildren<app::ChatDateSeparator*>().size(), 2);
+  // Voice, picture and video in their own bubbles.
+  EXPECT_EQ(view->findChildren<app::ChatMediaBubble*>().size(), 3);
+  EXPECT_TRUE(view->findChildren<app::ChatPlainBubble*>().isEmpty());
 }
 
 TEST_P(ChatShots, Recording) {

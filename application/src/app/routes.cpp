@@ -17,6 +17,7 @@
 #include "app/hashtag/view/hashtag_view.h"
 #include "app/login/login.h"
 #include "app/main/main_view.h"
+#include "app/file/note/file_note_page.h"
 #include "app/note/note_create_page.h"
 #include "app/note/note_page.h"
 #include "app/shelves/shelves_page.h"
@@ -126,6 +127,13 @@ QWidget* taskCreate(const RouteMatch& match) {
   return new TaskCreatePage(*repository, query ? *query : QString());
 }
 
+QWidget* fileNote(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const QString* query = std::get_if<QString>(&match.argument);
+  return new FileNotePage(*repository, query ? *query : QString());
+}
+
 struct Row {
   const char* single;
   const char* window;  // nullptr: as in the single-window router
@@ -167,7 +175,7 @@ const std::vector<Row>& rows() {
       {"/main/contact_list", "/contact_list", "contact_list", "", RouteArg::none, placeholder},
       {"/main/folvan_select", "/folvan_select", "folvan_select", "shelves_id", RouteArg::text, placeholder},
       {"/main/settings/design", nullptr, "settings_design", "", RouteArg::none, placeholder},
-      {"/main/file/file_note", nullptr, "file_note", "query", RouteArg::text, placeholder},
+      {"/main/file/file_note", nullptr, "file_note", "query", RouteArg::text, fileNote},
       {"/main/file/instagram", nullptr, "instagram", "query", RouteArg::text, placeholder},
       {"/main/file/print", nullptr, "print", "fileId", RouteArg::text, placeholder},
       {"/main/device_list", nullptr, "device_list", "query", RouteArg::text, placeholder},

@@ -41,10 +41,10 @@ constexpr int kCardPadding = 12;
 
 bool isOffer(std::int64_t tradeType) { return tradeType <= 4; }
 
-std::string text(const std::optional<std::string>& value) { return value.value_or(std::string()); }
+std::string optionalText(const std::optional<std::string>& value) { return value.value_or(std::string()); }
 
 bool hasServerId(const FileState& state) {
-  return state.fileModel && !text(state.fileModel->file()->serverId).empty();
+  return state.fileModel && !optionalText(state.fileModel->file()->serverId).empty();
 }
 
 QLabel* titleLabel(const QString& title, QWidget* parent) {
@@ -163,9 +163,9 @@ void FileTagSection::applyState(const FileState& state, int, int) {
 QStringList FileTagSection::chipTitles() const {
   QStringList titles;
   if (kind() == FileSectionKind::districts)
-    for (const auto& d : _districts) titles << QString::fromStdString(text(d.title));
+    for (const auto& d : _districts) titles << QString::fromStdString(optionalText(d.title));
   else
-    for (const auto& h : _hashtags) titles << QString::fromStdString(text(h.title));
+    for (const auto& h : _hashtags) titles << QString::fromStdString(optionalText(h.title));
   return titles;
 }
 
@@ -345,7 +345,7 @@ void FileValueSection::applyState(const FileState& state, int, int) {
     default: {
       _title->setText(QStringLiteral("اختصاص به"));
       const auto agent = file ? file->agent.target() : nullptr;
-      _value->setText(agent ? QString::fromStdString(text(agent->fullName)) : QStringLiteral("مدیر"));
+      _value->setText(agent ? QString::fromStdString(optionalText(agent->fullName)) : QStringLiteral("مدیر"));
       // Users who may not assign see nothing here; the entry keeps its place.
       setVisible(canAssign(state));
       break;
@@ -393,7 +393,7 @@ void FileValueSection::assignTo() {
   menu.title = QStringLiteral("اختصاص به");
   menu.icon = QStringLiteral("account-arrow-left");
   menu.items << MenuModel(QStringLiteral("مدیر"));
-  for (const localdb::User& agent : agents) menu.items << MenuModel(QString::fromStdString(text(agent.fullName)));
+  for (const localdb::User& agent : agents) menu.items << MenuModel(QString::fromStdString(optionalText(agent.fullName)));
   FileBloc* bloc = &_bloc;
   menu.onSelected = [bloc, agents](int index) {
     if (index == 0) bloc->add(FileAssignedEvent{std::nullopt});
@@ -464,7 +464,7 @@ std::vector<FileOptionsSection::Row> FileOptionsSection::rowsFor(const FileState
   if (!state.user) return rows;
   const localdb::UserModel& user = *state.user;
   const auto info = user.manager().info.target();
-  if (info && !text(info->telegram).empty()) rows.push_back(telegram);
+  if (info && !optionalText(info->telegram).empty()) rows.push_back(telegram);
   if (user.hasAgent()) rows.push_back(isPrivate);
   const bool notStored = !isEditPage(state.pageType) || !hasServerId(state);
   if (notStored) rows.push_back(archive);
