@@ -1,4 +1,6 @@
 #include <QClipboard>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QGuiApplication>
 #include <qcoro/qcorotask.h>
 
@@ -7,10 +9,50 @@
 
 #include <gtest/gtest.h>
 
-TEST(Utility, OnlyWebAddressesAreHandedToTheSystem) {
-  for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@b.c", "ftp://x.org/f",
-                              "/tmp/local", "", "http://"}) {
-    EXPECT_FALSE(app::Utility::openLink(QString::fromUtf8(address))) << address;
+// Catches what would go to the system, so that the test opens nothing.
+class OpenedUrls : public QObject {
+  Q_OBJECT
+ public:
+  OpenedUrls() {
+    for (const char* scheme : {"http", "https", "tel", "mailto", "file", "javascript", "ftp"})
+      QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+  }
+  ~OpenedUrls() override {
+    for (const char* scheme : {"http", "https", "tel", "mailto", "file", "javascript", "ftp"})
+      QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+  }
+  QStringList urls;
+ public slots:
+  void open(const QUrl& url) { urls << url.toString(); }
+};
+
+TEST(Utility, OnlyWebAddressesNumbersAndPlainMailAreHandedToTheSystem) {
+  OpenedUrls opened;
+  const struct {
+    const char* address;
+    bool accepted;
+  } cases[] = {
+      {"https://example.org/a?b=1", true},
+      {"http://example.org", true},
+      {"tel:09123456789", true},
+      {"tel:+989123456789", true},
+      {"mailto:a@b.org", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"ftp://x.org/f", false},
+      {"/tmp/local", false},
+      {"", false},
+      {"http://", false},
+      {"tel:0912;x", false},
+      {"tel:۰۹۱۲۳۴۵۶۷۸۹", false},
+      {"mailto:a@b.org?attach=/etc/passwd", false},
+      {"mailto:a@b.org,c@d.org", false},
+      {"mailto:a", false},
+  };
+  for (const auto& c : cases) {
+    opened.urls.clear();
+    EXPECT_EQ(app::Utility::openLink(QString::fromUtf8(c.address)), c.accepted) << c.address;
+    EXPECT_EQ(opened.urls.size(), c.accepted ? 1 : 0) << c.address;
   }
 }
 
@@ -35,3 +77,5 @@ TEST(Utility, ShareWithoutCopyLeavesTheClipboardAlone) {
   EXPECT_TRUE(then);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "copied");
 }
+
+#include "app_utility_test.moc"

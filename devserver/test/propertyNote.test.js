@@ -56,3 +56,23 @@ test('file notes: the file must be one the writer sees; bad members are refused'
   const seeded = w.store.list('activity', IDS.manager).filter((n) => n._id.startsWith('5e000000000000000000a2'));
   assert.deepEqual(seeded.map((n) => n.file_ref), [FILE, FILE, '5e0000000000000000001002']);
 });
+
+test('the demo\'s first file carries notes of every kind, its links served by the world', async (t) => {
+  const w = await startWorld(t, { fixture: 'demo', demoFiles: 20 });
+  const owner = w.fixture.logins[0].user_id;
+  const manager = await login(w, { user_id: owner });
+  const [file, other] = w.store.list('property', owner);
+  const r = await api(w, 'GET', 'v1/initial/property_activity?page=1', undefined, manager.access_token);
+  assert.equal(r.status, 200);
+  const notes = r.body.data.filter((n) => n.file_ref === file._id && n._id.startsWith('5d72'))
+    .filter((n) => parseInt(n._id.slice(-4), 16) > 9000);
+  assert.deepEqual(notes.map((n) => n.type), [1, 1, 2, 3, 4]);
+  assert.equal(notes[0].message, `این فایل هم مشابهشه: #${other.code.auto}#`);
+  assert.equal(notes[1].replied_to, notes[0]._id);
+  for (const n of notes.slice(2)) {
+    assert.equal(n.media_links.length, 1);
+    assert.ok(n.media_links[0].startsWith(`${w.base}files/`), n.media_links[0]);
+    const served = await api(w, 'GET', n.media_links[0].slice(w.base.length));
+    assert.equal(served.status, 200, n.media_links[0]);
+  }
+});

@@ -16,7 +16,7 @@ namespace platform {
 
 namespace {
 
-enum Reply : uint64_t { timePos = 1, durationReply, pauseReply };
+enum Reply : uint64_t { timePos = 1, durationReply, pauseReply, eofReply };
 
 void wakeup(void* context) {
   QMetaObject::invokeMethod(static_cast<MpvPlayer*>(context), "drainEvents", Qt::QueuedConnection);
@@ -76,6 +76,8 @@ void MpvPlayer::init() {
   mpv_observe_property(_mpv, timePos, "time-pos", MPV_FORMAT_DOUBLE);
   mpv_observe_property(_mpv, durationReply, "duration", MPV_FORMAT_DOUBLE);
   mpv_observe_property(_mpv, pauseReply, "pause", MPV_FORMAT_FLAG);
+  // Files are kept open at their end, which mpv reports only through this property.
+  mpv_observe_property(_mpv, eofReply, "eof-reached", MPV_FORMAT_FLAG);
   mpv_set_wakeup_callback(_mpv, wakeup, this);
 }
 
@@ -109,6 +111,7 @@ bool MpvPlayer::open(const QString& source, double startSeconds) {
   }
   _source = source;
   _loaded = false;
+  _atEnd = false;
   // A local path is handed over as a file: address, so that no text of it reads as a protocol.
   const QByteArray target = QUrl(source).scheme().size() > 1 ? source.toUtf8() : QUrl::fromLocalFile(source).toString().toUtf8();
   const QByteArray start = "start=" + QByteArray::number(startSeconds, 'f', 3);
@@ -158,7 +161,8 @@ void MpvPlayer::drainEvents() {
         const auto* end = static_cast<mpv_event_end_file*>(event->data);
         if (end->reason == MPV_END_FILE_REASON_ERROR) {
           emit failed(QString::fromUtf8(mpv_error_string(end->error)));
-        } else if (end->reason == MPV_END_FILE_REASON_EOF) {
+        } else if (end->reason == MPV_END_FILE_REASON_EOF && !_atEnd) {
+          _atEnd = true;
           emit endOfFile();
         }
         break;
@@ -174,6 +178,10 @@ void MpvPlayer::drainEvents() {
         } else if (event->reply_userdata == pauseReply && prop->format == MPV_FORMAT_FLAG) {
           _paused = *static_cast<int*>(prop->data) != 0;
           emit pausedChanged(_paused);
+        } else if (event->reply_userdata == eofReply && prop->format == MPV_FORMAT_FLAG) {
+          const bool reached = *static_cast<int*>(prop->data) != 0;
+          if (reached && !_atEnd) emit endOfFile();
+          _atEnd = reached;
         }
         break;
       }

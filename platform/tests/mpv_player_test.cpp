@@ -81,6 +81,23 @@ TEST_F(MpvPlayerTest, PlaysAFileFromWhereItIsAsked) {
   EXPECT_FALSE(player.paused());
 }
 
+TEST_F(MpvPlayerTest, TheEndIsReportedOnceAndTheFileStaysOpenPaused) {
+  MpvPlayer player(true, nullptr);
+  player.setAllowedFolders({allowed.path()});
+  QSignalSpy ended(&player, &MpvPlayer::endOfFile);
+  ASSERT_TRUE(player.open(clip));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return player.duration() > 1; }, 10000));
+  // Near the end, so that the test does not wait for the whole clip.
+  player.seek(player.duration() - 0.5);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return player.paused(); }, 5000));
+  EXPECT_EQ(ended.size(), 1);
+  // Played again from the start, it ends again.
+  player.seek(player.duration() - 0.5);
+  player.play();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended.size() == 2; }, 10000));
+}
+
 TEST_F(MpvPlayerTest, StreamsAWebAddress) {
   MpvPlayer player(true, nullptr);
   QSignalSpy loaded(&player, &MpvPlayer::fileLoaded);

@@ -21,6 +21,7 @@
 #include "app/hashtag/view/hashtag_view.h"
 #include "app/login/login.h"
 #include "app/main/main_view.h"
+#include "app/file/note/file_note_page.h"
 #include "app/note/note_create_page.h"
 #include "app/note/note_page.h"
 #include "app/shelves/shelves_page.h"
@@ -157,6 +158,13 @@ QWidget* contactList(const RouteMatch& match) {
   return new ContactListPage(*repository);
 }
 
+QWidget* fileNote(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const QString* query = std::get_if<QString>(&match.argument);
+  return new FileNotePage(*repository, query ? *query : QString());
+}
+
 struct Row {
   const char* single;
   const char* window;  // nullptr: as in the single-window router
@@ -198,7 +206,7 @@ const std::vector<Row>& rows() {
       {"/main/contact_list", "/contact_list", "contact_list", "", RouteArg::none, contactList},
       {"/main/folvan_select", "/folvan_select", "folvan_select", "shelves_id", RouteArg::text, folvanSelect},
       {"/main/settings/design", nullptr, "settings_design", "", RouteArg::none, placeholder},
-      {"/main/file/file_note", nullptr, "file_note", "query", RouteArg::text, placeholder},
+      {"/main/file/file_note", nullptr, "file_note", "query", RouteArg::text, fileNote},
       {"/main/file/instagram", nullptr, "instagram", "query", RouteArg::text, placeholder},
       {"/main/file/print", nullptr, "print", "fileId", RouteArg::text, print},
       {"/main/device_list", nullptr, "device_list", "query", RouteArg::text, placeholder},

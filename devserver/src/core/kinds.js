@@ -66,6 +66,7 @@ const kinds = {
       const file = world.store.get('property', refId(r.file_ref));
       return !file || me.canSeeFile(file);
     },
+    view: (me, r, world) => withFileLinks(world, r),
   },
 };
 

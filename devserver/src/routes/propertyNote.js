@@ -120,6 +120,30 @@ function seed(world, fixtureName) {
       });
     }
   }
+  seedDemoConversation(world, owner, writers, files);
+}
+
+// The demo's first file carries a conversation of every kind: a text naming another file by its
+// code, an answer to it, a voice note, a picture and a video.
+function seedDemoConversation(world, owner, writers, files) {
+  const [file, other] = files;
+  if (!file || !other) return;
+  const at = (file.created_at || Date.UTC(2024, 0, 1)) + 40 * 3600000;
+  const colleague = writers.find((w) => w !== owner) || owner;
+  const note = (k, userRef, type, message, links, repliedTo) => {
+    const created = at + k * 90000;
+    world.store.insert('activity', owner, {
+      _id: fixtures.fixedId(114, 9000 + k), file_ref: file._id, owner_ref: owner, user_ref: userRef,
+      property_type: file.type ?? null, type, message, media_links: links, replied_to: repliedTo,
+      created_at: created, create: created,
+    });
+  };
+  const code = other.code && other.code.auto;
+  note(1, owner, 1, `این فایل هم مشابهشه: #${code}#`, [], null);
+  note(2, colleague, 1, 'باشه، با مشتری هماهنگ می کنم.', [], fixtures.fixedId(114, 9001));
+  note(3, colleague, 2, null, ['{files}demo_voice_note.m4a'], null);
+  note(4, owner, 3, 'نمای ساختمان', ['{files}images/property_1.png'], null);
+  note(5, owner, 4, 'فیلم بازدید', ['{files}clip.mp4'], null);
 }
 
 module.exports = { register, seed, seedOrder: 70 };

@@ -54,6 +54,7 @@ class MpvPlayer : public QObject {
   void positionChanged(double seconds);
   void durationChanged(double seconds);
   void pausedChanged(bool paused);
+  // The end of the medium was reached (the player stays open there, paused).
   void endOfFile();
   void failed(const QString& reason);
   // Before the player goes: a video surface must let go of it.
@@ -72,6 +73,7 @@ class MpvPlayer : public QObject {
   double _duration = 0;
   bool _paused = false;
   bool _loaded = false;
+  bool _atEnd = false;
 };
 
 }  // namespace platform

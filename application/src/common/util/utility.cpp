@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QHostInfo>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 #include <qcoro/qcorosignal.h>
@@ -105,10 +106,18 @@ void Utility::goPage(QWidget* context, const QueryParams& queryParams) {
 }
 
 bool Utility::openLink(const QString& address) {
-  const QUrl url(address.trimmed(), QUrl::StrictMode);
+  const QString text = address.trimmed();
+  // Addresses come from records, the server and other users' messages: only web pages, a
+  // telephone number of digits and a plain e-mail address are handed to the system, never a
+  // local file, another program's scheme or a mail with headers of its own.
+  static const QRegularExpression tel(QStringLiteral(R"(^tel:\+?[0-9]{3,}$)"));
+  static const QRegularExpression mail(QStringLiteral(R"(^mailto:[^@\s:/?#&,]+@[^@\s:/?#&,]+\.[^@\s:/?#&,]+$)"));
+  if (tel.match(text).hasMatch() || mail.match(text).hasMatch()) {
+    QDesktopServices::openUrl(QUrl(text, QUrl::StrictMode));
+    return true;
+  }
+  const QUrl url(text, QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
-  // Addresses come from records and the server: only web pages are handed to the system,
-  // never a local file or another program's scheme.
   if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()) {
     qCDebug(lcUtility) << "link refused";
     return false;

@@ -49,7 +49,8 @@ class FOLVAN_APP_EXPORT Utility : public UtilityLookups {
   // Replaces the current page with the main screen.
   static void goPage(QWidget* context, const QueryParams& queryParams = {});
 
-  // Opens an http or https address with the system; anything else is refused.
+  // Opens an http or https address, "tel:" with digits (a leading "+" allowed) or "mailto:"
+  // with one plain address, with the system; anything else is refused.
   static bool openLink(const QString& address);
   static const QString& copiedMessage();
   // Copies the text; then calls `then` and, with a context, shows the success toast.

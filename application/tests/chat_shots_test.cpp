@@ -1,0 +1,163 @@
+// Renders the chat view day and night into <build>/application/widget-shots/: a file's notes
+// (date pills, author groups, a file card, a quote, the reply strip), recording active and
+// locked, and an empty channel conversation.
+
+#include <QDir>
+#include <QTest>
+
+#include "app/common/chat/chat_input.h"
+#include "app/common/chat/f_chat_view.h"
+#include "app/common/values/f_colors.h"
+#include "app/common/values/f_fonts.h"
+#include "chat_test_support.h"
+#include "local_database/api/file_db_api.h"
+#include "main_shelves_test_bed.h"
+#include "media_test_env.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using app::ChatMessage;
+using app::ChatMessageKind;
+using app::FColors;
+using chattest::author;
+using chattest::text;
+
+std::int64_t at(int day, int hour, int minute, int second = 0) {
+  return QDateTime(QDate(2024, 6, day), QTime(hour, minute, second)).toMSecsSinceEpoch();
+}
+
+class ChatShots : public mainshelves::SignedInScreen, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SignedInScreen::SetUp());
+    app::loadFonts();
+    FColors::nightMode = GetParam();
+    FColors::setColors();
+    const auto reply = world.call("GET", QStringLiteral("v1/initial/property?page=1"), {},
+                                  QByteArray::fromStdString(
+                                      app->folvanDatabase().currentUser()->accessToken.value_or("")));
+    ASSERT_EQ(reply.status, 200);
+    const repotest::Json files = repotest::toJson(reply.json());
+    for (const repotest::Json& record : files.at("data")) localdb::FileDbApi(app->folvanDatabase()).saveFile(record);
+    platform::MicrophonePermission::install(&permission);
+    QDir().mkpath(dir());
+  }
+  void TearDown() override {
+    platform::MicrophonePermission::install(nullptr);
+    FColors::nightMode = false;
+    FColors::setColors();
+    SignedInScreen::TearDown();
+  }
+  static QString dir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+
+  // The page under the view: the chat background, right to left.
+  std::unique_ptr<QWidget> page(QSize size) {
+    auto p = std::make_unique<QWidget>();
+    p->setLayoutDirection(Qt::RightToLeft);
+    p->setAutoFillBackground(true);
+    QPalette pal = p->palette();
+    pal.setColor(QPalette::Window, FColors::chatBg);
+    p->setPalette(pal);
+    p->resize(size);
+    return p;
+  }
+  void save(QWidget& w, const QString& name) {
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::qWait(300);  // the strip has grown
+    const QString file = dir() + QLatin1Char('/') + name + (GetParam() ? QStringLiteral("_night.png") : QStringLiteral("_day.png"));
+    ASSERT_TRUE(w.grab().toImage().save(file)) << file.toStdString();
+  }
+
+  app::FChatViewParams notes() {
+    const app::ChatAuthor me = author(repotest::kManager, "مدیر", "آژانس");
+    const app::ChatAuthor ali = author(repotest::kAgentAll, "علی", "کریمی");
+    app::FChatViewParams p;
+    p.user = me;
+    p.showUserNames = true;
+    p.showUserAvatars = true;
+    p.interactive = true;
+    p.colorIndex = 2;
+    p.repository = app.get();
+    p.inputController = std::make_shared<app::TextController>();
+    std::vector<ChatMessage> oldestFirst;
+    oldestFirst.push_back(text("1", ali, at(1, 23, 30), "سلام، مشتری فردا ساعت ۱۰ برای بازدید میاد."));
+    oldestFirst.push_back(text("2", ali, at(1, 23, 31), "کلید پیش نگهبانه."));
+    oldestFirst.push_back(text("3", me, at(2, 0, 10), "ممنون. این فایل هم مشابهشه: #1001#"));
+    ChatMessage answer = text("4", ali, at(2, 9, 0), "باشه، هماهنگ می کنم.");
+    answer.repliedMessage = std::make_shared<const ChatMessage>(oldestFirst[2]);
+    answer.metadata = ChatMessage::Json{{"seen", 1234}};
+    oldestFirst.push_back(answer);
+    oldestFirst.push_back(chattest::media(ChatMessageKind::audio, "5", me, at(2, 9, 2), "", ""));
+    oldestFirst.push_back(
+        chattest::media(ChatMessageKind::image, "6", ali, at(2, 9, 5), "", "عکس آشپزخانه بعد از بازسازی"));
+    oldestFirst.push_back(chattest::media(ChatMessageKind::video, "8", ali, at(2, 9, 5, 30), "", "فیلم بازدید"));
+    ChatMessage lastWord = text("7", me, at(2, 9, 6), "عالیه 👍");
+    lastWord.repliedMessage = std::make_shared<const ChatMessage>(oldestFirst[5]);
+    oldestFirst.push_back(lastWord);
+    p.messages.assign(oldestFirst.rbegin(), oldestFirst.rend());
+    p.repliedMessage = oldestFirst[1];
+    p.onPaletteTap = [] {};
+    return p;
+  }
+
+  chattest::RecorderScope recorder;
+  chattest::StandInPermission permission;
+};
+
+TEST_P(ChatShots, FileNotes) {
+  auto p = page({720, 1350});
+  auto* view = new app::FChatView(notes(), p.get());
+  view->setGeometry(p->rect());
+  save(*p, QStringLiteral("chat_file_notes"));
+  // The file card and the pills are there.
+  EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("chatFileCard")), nullptr);
+  EXPECT_EQ(view->findChildren<app::ChatDateSeparator*>().size(), 2);
+  // Voice, picture and video in their own bubbles.
+  EXPECT_EQ(view->findChildren<app::ChatMediaBubble*>().size(), 3);
+  EXPECT_TRUE(view->findChildren<app::ChatPlainBubble*>().isEmpty());
+}
+
+TEST_P(ChatShots, Recording) {
+  auto p = page({720, 420});
+  app::FChatViewParams params = notes();
+  params.repliedMessage.reset();
+  params.messages.resize(2);
+  auto* view = new app::FChatView(params, p.get());
+  view->setGeometry(p->rect());
+  p->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+  app::ChatInput* input = view->input();
+  input->recordClock()->setManual(true);
+  QWidget* mic = input->recordControl();
+  chattest::mouse(mic, QEvent::MouseButtonPress, {27, 27});
+  ASSERT_TRUE(repotest::waitFor([&] { return input->isRecording() && !input->recorderBusy(); }));
+  for (int i = 0; i < 57; ++i) input->recordClock()->step();
+  chattest::mouse(mic, QEvent::MouseMove, {27 - 40, 27 - 30});
+  save(*p, QStringLiteral("chat_recording_active"));
+  chattest::mouse(mic, QEvent::MouseMove, {27 - 95, 27 - 30});
+  save(*p, QStringLiteral("chat_recording_armed"));
+  chattest::mouse(mic, QEvent::MouseMove, {27, 27 - 130});
+  ASSERT_TRUE(input->isLocked());
+  chattest::mouse(mic, QEvent::MouseButtonRelease, {27, 27 - 130});
+  for (int i = 0; i < 700; ++i) input->recordClock()->step();
+  save(*p, QStringLiteral("chat_recording_locked"));
+  input->stopRecording(false);
+  ASSERT_TRUE(repotest::waitFor([&] { return !input->recorderBusy(); }));
+}
+
+TEST_P(ChatShots, EmptyChannel) {
+  auto p = page({600, 400});
+  app::FChatViewParams params;
+  params.emptyText = QStringLiteral("هیچ پیامی در کانال ارسال نشده است!");
+  auto* view = new app::FChatView(params, p.get());
+  view->setGeometry(p->rect());
+  save(*p, QStringLiteral("chat_empty_channel"));
+}
+
+INSTANTIATE_TEST_SUITE_P(DayAndNight, ChatShots, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Night" : "Day"; });
+
+}  // namespace
