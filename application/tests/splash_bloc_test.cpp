@@ -23,6 +23,7 @@
 #include "platform/deployment.h"
 #include "repository/account_repository.h"
 #include "repository/form_repository.h"
+#include "repository/settings_repository.h"
 #include "repository/wallpapers_repository.h"
 #include "repository_test_bed.h"
 #include "splash_zip.h"
@@ -144,6 +145,35 @@ TEST_F(SplashBlocTest, AFreshInstallationDownloadsEverythingFillsTheFormAndGoesT
   EXPECT_TRUE(gets("/files/archives/structure.zip").empty());
   EXPECT_FALSE(seen([](const SplashState& s) { return s.rollVisible; }));
   EXPECT_TRUE(states_.back().logoVisible);
+}
+
+// A server whose form is of another version has the form rebuilt at every start; what the user
+// chose (lock, flat binders, card look, chat colour) must outlive it.
+TEST_F(SplashBlocTest, RebuildingTheFormKeepsTheUsersSettings) {
+  ASSERT_EQ(run().status, SplashStatus::navigateToLogin);
+  const repository::SettingsRepository settings(*app);
+  ASSERT_TRUE(settings.setPassword("1234"));
+  ASSERT_TRUE(settings.setLock(true));
+  ASSERT_TRUE(settings.setFlatDesign(true));
+  ASSERT_TRUE(settings.setChatColor(5));
+  ASSERT_TRUE(settings.setFolvanSize(2));
+  localdb::FileItemTemplate look = *settings.getSettings().fileItemTemplate.target();
+  look.isRow = true;
+  look.shade500 = "#8e24aa";
+  ASSERT_TRUE(settings.setFileItemTemplate(look));
+
+  ASSERT_TRUE(repository::FormRepository(app->folvanDatabase()).needToInitDb()) << "the form is rebuilt";
+  ASSERT_EQ(run().status, SplashStatus::navigateToLogin);
+
+  const localdb::Settings kept = settings.getSettings();
+  EXPECT_TRUE(kept.locked);
+  EXPECT_TRUE(kept.verifyLockPassword("1234"));
+  EXPECT_TRUE(kept.largeFileItems);
+  EXPECT_EQ(kept.folvanListType, localdb::FolvanListType::xLarge);
+  EXPECT_EQ(kept.chatColor, 5);
+  ASSERT_TRUE(kept.fileItemTemplate.hasTarget());
+  EXPECT_TRUE(kept.fileItemTemplate.target()->isRow);
+  EXPECT_EQ(kept.fileItemTemplate.target()->shade500, "#8e24aa");
 }
 
 TEST_F(SplashBlocTest, StoredVersionsAreSentAndOnlyWhatIsNewerComes) {

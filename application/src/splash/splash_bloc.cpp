@@ -358,9 +358,10 @@ QCoro::Task<> SplashBloc::start() {
     QByteArray text;
     if (structure.open(QIODevice::ReadOnly)) text = structure.readAll();
     if (!form.initDb(text.toStdString())) qCWarning(lcSplash) << "the form structure did not read";
-    (void)form.initSettings();
     firstRun = true;
   }
+  // The form is rebuilt whenever the server's form is of another version; the user's settings
+  // are not the form's, so a record already there is kept and only a missing one is created.
   localdb::Settings settings = repository::SettingsRepository(repository_).getSettings();
   if (!settings.fileItemTemplate.hasTarget()) {
     (void)form.initSettings();
