@@ -426,8 +426,11 @@ DesignView::DesignView(DesignBloc& bloc, QWidget* parent) : QWidget(parent), blo
     QPalette pal = r->palette();
     pal.setColor(QPalette::WindowText, FColors::primaryTextColor);
     r->setPalette(pal);
+    r->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    radios->addStretch(1);
     radios->addWidget(r);
   }
+  radios->addStretch(1);
   auto* group = new QButtonGroup(this);
   group->addButton(parts->vertical);
   group->addButton(parts->horizontal);

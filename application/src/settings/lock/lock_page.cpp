@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -26,6 +27,27 @@
 namespace app {
 
 namespace kit = settings_kit;
+
+namespace {
+
+// A switch row whose whole width is the control.
+class SwitchRow : public SettingSwitch {
+ public:
+  SwitchRow(const QString& label, std::function<void()> onTap)
+      : SettingSwitch(label, false, {}), onTap_(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
+
+}  // namespace
 
 // ---- LockBloc ----
 
@@ -132,7 +154,7 @@ QPointer<ModalRoute> ChangePasswordDialog::show(QWidget* context) {
     hint->setObjectName(QLatin1String(hintName));
     hint->setAlignment(Qt::AlignCenter);
     auto* boxesState = new NumberInputState(4, std::nullopt, body);
-    auto* row = new NumberInputRow(4, 4, boxesState);
+    auto* row = new NumberInputRow(4, 0, boxesState);
     row->setObjectName(QLatin1String(rowName));
     row->setObscure(true);
     row->setDigitsOnly(true);
@@ -145,6 +167,10 @@ QPointer<ModalRoute> ChangePasswordDialog::show(QWidget* context) {
     column->addWidget(row, 0, Qt::AlignHCenter);
     column->addWidget(error);
     QPointer<QWidget> guard = body;
+    // The first box takes the focus once the dialog is shown.
+    QTimer::singleShot(200, body, [boxesState] {
+      if (QWidget* first = boxesState->getFocus(0)) first->setFocus();
+    });
     const auto showError = [data, error, guard](const QString& text) {
       error->setText(text);
       error->show();
@@ -199,7 +225,7 @@ LockView::LockView(LockBloc& bloc, repository::ApplicationRepository& repository
   auto* firstLayout = new QVBoxLayout(first);
   firstLayout->setContentsMargins(10, 0, 10, 0);
   firstLayout->setSpacing(0);
-  auto* lockRow = new SettingSwitch(QStringLiteral("قفل برنامه"), false, [this](bool) { tapLock(); });
+  auto* lockRow = new SwitchRow(QStringLiteral("قفل برنامه"), [this] { tapLock(); });
   lockRow->setObjectName(QLatin1String(lockRowName));
   lockRow->setFixedHeight(50);
   lockRow_ = lockRow;
@@ -221,7 +247,7 @@ LockView::LockView(LockBloc& bloc, repository::ApplicationRepository& repository
   auto* secondLayout = new QVBoxLayout(secondCard_);
   secondLayout->setContentsMargins(10, 0, 10, 0);
   auto* fingerprintRow =
-      new SettingSwitch(QStringLiteral("باز کردن با اثر انگشت"), false, [this](bool) { tapFingerprint(); });
+      new SwitchRow(QStringLiteral("باز کردن با اثر انگشت"), [this] { tapFingerprint(); });
   fingerprintRow->setObjectName(QLatin1String(fingerprintRowName));
   fingerprintRow->setFixedHeight(50);
   fingerprintRow_ = fingerprintRow;
@@ -247,11 +273,14 @@ void LockView::render(const fLockState& state) {
     const localdb::Settings settings = repository::SettingsRepository(repository_).getSettings();
     const auto user = repository_.accountRepository().getCurrentUser();
     const QString image = user ? QString::fromStdString(user->image.value_or("")) : QString();
-    QPointer<LockBloc> bloc = &bloc_;
     column_->hide();
-    LockDialog(settings, image, [bloc] {
-      if (bloc) bloc->add(LockPasswordEnteredEvent{});
-    }).show(this);
+    // Shown once the page stands in its window: the state may come before that.
+    QTimer::singleShot(0, this, [this, settings, image] {
+      QPointer<LockBloc> bloc = &bloc_;
+      LockDialog(settings, image, [bloc] {
+        if (bloc) bloc->add(LockPasswordEnteredEvent{});
+      }).show(this);
+    });
     return;
   }
   lockShown_ = false;
