@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include "app/common/dialog/base_dialog.h"
@@ -65,7 +66,7 @@ class SettingsShots : public mainshelves::SignedInScreen {
   }
   void save(QWidget* widget, const QString& name) {
     settle();
-    EXPECT_TRUE(widget->grab().save(QStringLiteral("%1/settings_%2_%3.png").arg(shotsDir(), name, mode()))) << name;
+    EXPECT_TRUE(widget->grab().save(QStringLiteral("%1/settings_%2_%3.png").arg(shotsDir(), name, mode()))) << name.toStdString();
   }
   // Shows the page at 1000 × 800 and saves it.
   template <class Page>
@@ -81,7 +82,7 @@ class SettingsShots : public mainshelves::SignedInScreen {
   void card(const QString& name) {
     settle();
     app::ModalRoute* route = app::ModalRoute::top();
-    ASSERT_TRUE(route) << name;
+    ASSERT_TRUE(route) << name.toStdString();
     QWidget* card = route->findChild<QWidget*>(QLatin1String(app::BaseDialog::cardName));
     save(card ? card : route, name);
   }
@@ -96,7 +97,8 @@ TEST_F(SettingsShots, PagesAndDialogsDayAndNight) {
     // The hub's cards stand in a centred column 700 wide.
     auto* section = hub->findChild<QWidget*>(QStringLiteral("settingsSection0"));
     ASSERT_TRUE(section);
-    EXPECT_EQ(section->width(), 700);
+    EXPECT_LE(section->width(), 700);
+    EXPECT_GE(section->width(), 680) << "less only the scroll bar";
     hub->view()->onMenuSelected(4);
     card(QStringLiteral("restart_menu"));
     app::ModalRoute::top()->pop();
