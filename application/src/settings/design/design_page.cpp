@@ -1,6 +1,7 @@
 #include "app/settings/design/design_page.h"
 
 #include <QButtonGroup>
+#include <QDateTime>
 #include <QLocale>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -223,7 +224,7 @@ class SampleCard : public QWidget {
     p.fillRect(QRectF(0, y, w, 30), FColors::primaryBackground);
     p.setPen(FColors::cardTitle);
     p.setFont(appFont(int(t.valueTextSize)));
-    p.drawText(QRectF(8, y, w - 16, 30), Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("مشتری"));
+    p.drawText(QRectF(8, y, w - 16, 30), Qt::AlignVCenter | Qt::AlignRight | Qt::AlignAbsolute, QStringLiteral("مشتری"));
     y += 30;
     // The info row: three evenly spaced pairs.
     const std::tuple<const char*, const char*, bool> infos[] = {
@@ -239,7 +240,7 @@ class SampleCard : public QWidget {
       const auto draw = [&](const QString& text, const QFont& font, const QColor& color, qreal width) {
         p.setFont(font);
         p.setPen(color);
-        p.drawText(QRectF(right - width, y, width, 30), Qt::AlignVCenter | Qt::AlignRight, text);
+        p.drawText(QRectF(right - width, y, width, 30), Qt::AlignVCenter | Qt::AlignRight | Qt::AlignAbsolute, text);
         right -= width + 4;
       };
       if (valueFirst) {
@@ -258,10 +259,10 @@ class SampleCard : public QWidget {
     const auto price = [&](const QString& title, qint64 amount) {
       p.setPen(titles);
       p.setFont(appFont(int(t.titleTextSize)));
-      p.drawText(QRectF(w * 0.75, y, w * 0.25 - 6, 30), Qt::AlignVCenter | Qt::AlignRight, title);
+      p.drawText(QRectF(w * 0.75, y, w * 0.25 - 6, 30), Qt::AlignVCenter | Qt::AlignRight | Qt::AlignAbsolute, title);
       p.setPen(values);
       p.setFont(appFont(int(t.valueTextSize), QFont::Bold));
-      p.drawText(QRectF(6, y, w * 0.75 - 6, 30), Qt::AlignVCenter | Qt::AlignLeft, QLocale(QLocale::English).toString(amount));
+      p.drawText(QRectF(6, y, w * 0.75 - 6, 30), Qt::AlignVCenter | Qt::AlignLeft | Qt::AlignAbsolute, QLocale(QLocale::English).toString(amount));
       y += 30;
     };
     divider();
@@ -271,13 +272,13 @@ class SampleCard : public QWidget {
     divider();
     p.setPen(values);
     p.setFont(appFont(int(t.titleTextSize)));
-    p.drawText(QRectF(8, y, w - 16, 30), Qt::AlignVCenter | Qt::AlignRight,
+    p.drawText(QRectF(8, y, w - 16, 30), Qt::AlignVCenter | Qt::AlignRight | Qt::AlignAbsolute,
                QStringLiteral("خیابان نمونه - کوچه آزمایشی - پلاک تصادفی"));
     y += 30;
     divider();
     p.setPen(titles);
     p.setFont(appFont(14));
-    p.drawText(QRectF(8, y, w - 16, 28), Qt::AlignVCenter | Qt::AlignLeft, calendar::DateUtil::getDate());
+    p.drawText(QRectF(8, y, w - 16, 28), Qt::AlignVCenter | Qt::AlignLeft | Qt::AlignAbsolute, calendar::DateUtil::getDate(QDateTime::currentMSecsSinceEpoch()));
     y += 28;
     divider();
   }
