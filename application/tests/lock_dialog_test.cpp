@@ -113,6 +113,20 @@ TEST_F(LockDialogTest, TheRightCodeClosesItAndRunsTheActionOnce) {
   EXPECT_EQ(submitted, 1);
 }
 
+// A code set with ASCII digits opens for the same code typed with Persian digits; a verifier
+// stored from Persian digits as typed still opens too.
+TEST_F(LockDialogTest, PersianDigitsOpenAnAsciiCodeAndAnOldVerifierStillOpens) {
+  for (const auto& [stored, typed] : {std::pair{"2580", "۲۵۸۰"}, std::pair{"۲۵۸۰", "۲۵۸۰"}}) {
+    settings.setLockPassword(std::string(stored));
+    submitted = 0;
+    open();
+    ASSERT_TRUE(waitUntil([&] { return focused(1); }));
+    type(QString::fromUtf8(typed));
+    ASSERT_TRUE(waitUntil([&] { return !isOpen(); })) << stored;
+    EXPECT_EQ(submitted, 1);
+  }
+}
+
 TEST_F(LockDialogTest, AWrongCodeEmptiesTheBoxesShowsThemRedThenGivesTheFirstBoxTheFocus) {
   open();
   ASSERT_TRUE(waitUntil([&] { return focused(1); }));
@@ -166,7 +180,7 @@ TEST_F(LockDialogTest, EscapeAndAClickBesideItLeaveItOpen) {
   EXPECT_FALSE(route->findChild<QWidget*>(QString::fromLatin1(app::BaseDialog::closeName)));
 }
 
-TEST_F(LockDialogTest, ABiometricSuccessClosesItWithoutTheAction) {
+TEST_F(LockDialogTest, ABiometricSuccessClosesItAndRunsTheAction) {
   TestBiometric device;
   platform::BiometricAuth::install(&device);
   open(true);
@@ -176,7 +190,7 @@ TEST_F(LockDialogTest, ABiometricSuccessClosesItWithoutTheAction) {
   EXPECT_EQ(device.last.reason, QStringLiteral("احراز هویت توسط اثر انگشت"));
   EXPECT_TRUE(device.last.biometricOnly);
   EXPECT_FALSE(device.last.sticky);
-  EXPECT_EQ(submitted, 0);
+  EXPECT_EQ(submitted, 1);
 }
 
 TEST_F(LockDialogTest, AFailedOrBrokenBiometricCheckLeavesTheBoxesWorking) {

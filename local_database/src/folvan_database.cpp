@@ -77,11 +77,14 @@ FolvanDatabase::~FolvanDatabase() {
   // The DAOs go before the store they reach through this object.
   daos_.clear();
   if (objectBox_) objectBox_->close();
+  // The kept settings record belongs to this store: a store opened later reads its own.
+  SettingsDao::cache().reset();
 }
 
 void FolvanDatabase::init(bool checkForRemove) {
   // Everything this object held belongs to the previous opening.
   daos_.clear();
+  SettingsDao::cache().reset();
   userDao_ = nullptr;
   currentUser_.reset();
   currentUserSet_ = false;

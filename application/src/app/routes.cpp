@@ -24,6 +24,10 @@
 #include "app/file/note/file_note_page.h"
 #include "app/note/note_create_page.h"
 #include "app/note/note_page.h"
+#include "app/settings/customizeForm/customize_form.h"
+#include "app/settings/design/design_page.h"
+#include "app/settings/lock/lock_page.h"
+#include "app/settings/main/settings_page.h"
 #include "app/shelves/shelves_page.h"
 #include "app/splash/splash_view.h"
 
@@ -54,6 +58,13 @@ QWidget* shelves(const RouteMatch& match) {
   if (!repository) return placeholder(match);
   const QString* query = std::get_if<QString>(&match.argument);
   return new ShelvesPage(*repository, query ? *query : QStringLiteral("null"));
+}
+
+template <class Page>
+QWidget* settingsPage(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  return new Page(*repository);
 }
 
 QWidget* file(const RouteMatch& match) {
@@ -191,8 +202,8 @@ const std::vector<Row>& rows() {
       {"/main/district", "/district", "district", "", RouteArg::none, placeholder},
       {"/main/sms_provider", "/sms_provider", "sms_provider", "", RouteArg::none, placeholder},
       {"/main/shelves", "/shelves", "shelves", "query", RouteArg::text, shelves},
-      {"/main/settings", "/settings", "settings", "", RouteArg::none, placeholder},
-      {"/main/settings/customize_form", nullptr, "customize_form", "", RouteArg::none, placeholder},
+      {"/main/settings", "/settings", "settings", "", RouteArg::none, settingsPage<SettingsPage>},
+      {"/main/settings/customize_form", nullptr, "customize_form", "", RouteArg::none, settingsPage<CustomizeForm>},
       {"/main/file_list/file_details", "/file_details", "file_details", "params", RouteArg::text, fileDetails},
       {"/main/my_agency", "/my_agency", "my_agency", "", RouteArg::none, placeholder},
       {"/main/folvan_create", nullptr, "folvan_create", "shelves_id", RouteArg::text, folvanCreate},
@@ -202,10 +213,10 @@ const std::vector<Row>& rows() {
       {"/main/notes/note_create", nullptr, "note_create", "query", RouteArg::textOrEmpty, noteCreate},
       {"/main/notes/task_create", nullptr, "task_create", "query", RouteArg::textOrEmpty, taskCreate},
       {"/main/report", "/report", "report", "query", RouteArg::textOrEmpty, placeholder},
-      {"/main/settings/lock", nullptr, "lock", "", RouteArg::none, placeholder},
+      {"/main/settings/lock", nullptr, "lock", "", RouteArg::none, settingsPage<LockPage>},
       {"/main/contact_list", "/contact_list", "contact_list", "", RouteArg::none, contactList},
       {"/main/folvan_select", "/folvan_select", "folvan_select", "shelves_id", RouteArg::text, folvanSelect},
-      {"/main/settings/design", nullptr, "settings_design", "", RouteArg::none, placeholder},
+      {"/main/settings/design", nullptr, "settings_design", "", RouteArg::none, settingsPage<DesignPage>},
       {"/main/file/file_note", nullptr, "file_note", "query", RouteArg::text, fileNote},
       {"/main/file/instagram", nullptr, "instagram", "query", RouteArg::text, placeholder},
       {"/main/file/print", nullptr, "print", "fileId", RouteArg::text, print},

@@ -223,7 +223,8 @@ std::vector<FormCard> FormDao::findCards(int64_t tradeType, int64_t propertyType
       if (!holdsEqual(invisible, toggle)) visible.push_back(toggle);
     }
     const bool untitled = !card.title || card.title->empty();
-    if (visible.empty() && !untitled && !card.stepper.hasTarget()) continue;
+    // A titled card goes only when hiding left it nothing to fill: its inputs keep it.
+    if (visible.empty() && !untitled && !card.stepper.hasTarget() && card.inputs.empty()) continue;
 
     FormCard& copy = result.emplace_back();
     copy.id = card.id;

@@ -32,6 +32,7 @@
 #include "app/common/widget/f_network_image.h"
 #include "common/dialog/frame_parts.h"
 #include "local_database/entities/settings.h"
+#include "local_database/util/util.h"
 #include "platform/biometric_auth.h"
 
 Q_LOGGING_CATEGORY(lcLock, "folvan.lock")
@@ -281,9 +282,11 @@ class LockBody : public QWidget {
     localdb::Settings record;
     record.lockPassword = config_->verifier;
     const std::string typed = code.toStdString();
+    // Codes are set with ASCII digits; one set before as typed still opens.
+    const std::string ascii = localdb::Util::fixNumbers(typed);
     QPointer<LockBody> self(this);
-    QThreadPool::globalInstance()->start([self, record, typed] {
-      const bool right = record.verifyLockPassword(typed);
+    QThreadPool::globalInstance()->start([self, record, typed, ascii] {
+      const bool right = record.verifyLockPassword(ascii) || (ascii != typed && record.verifyLockPassword(typed));
       // `self` is only read on the interface thread, where the posted call runs.
       QMetaObject::invokeMethod(
           QCoreApplication::instance(), [self, right] { if (self) self->checked(right); }, Qt::QueuedConnection);
@@ -336,13 +339,14 @@ class LockBody : public QWidget {
     });
   }
 
-  // Closes the lock; only a typed code runs the caller's action.
-  void unlock(bool byCode) {
+  // Closes the lock and runs the caller's action.
+  void unlock(bool) {
     ModalRoute* route = ModalRoute::of(this);
     if (!route || route->isClosing() || unlocked_) return;
     unlocked_ = true;
     route->pop();
-    if (byCode && config_->onSubmitted) config_->onSubmitted();
+    // Any opening, by code or biometric check, lets the opener go on.
+    if (config_->onSubmitted) config_->onSubmitted();
   }
 
   std::shared_ptr<const LockConfig> config_;

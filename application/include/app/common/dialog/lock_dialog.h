@@ -49,7 +49,7 @@ class FOLVAN_APP_EXPORT LockAttempts {
 // nothing. A typed code is checked against the settings record's stored verifier on a worker
 // thread (the check is slow on purpose); the right one closes the lock and then runs
 // `onSubmitted`, a wrong one empties the boxes, shows them red and shaking for 220 ms and
-// gives the first box the focus 100 ms later. A biometric success closes it without running
+// gives the first box the focus 100 ms later. A biometric success also closes it and runs
 // `onSubmitted`.
 class FOLVAN_APP_EXPORT LockDialog {
  public:

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/app/window_manager_taskbar.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/material_colors.h"
@@ -121,6 +122,14 @@ FileListBody::FileListBody(repository::ApplicationRepository& repository, FileLi
     before_ = QPixmap();
   });
   if (bloc_) bloc_->setScroller([this](double offset) { jumpTo(offset); });
+  // A changed look (cards or rows, sizes, colours) shows at once in an open list.
+  connect(&GlobalRefreshNotifier::instance(), &GlobalRefreshNotifier::refresh, this, [this] {
+    isRow_ = DbFileUtil::rowTemplate();
+    layOut();
+    placeItems();
+    for (const auto& [index, item] : shown_) item->update();
+    viewport()->update();
+  });
 }
 
 FileListBody::~FileListBody() {

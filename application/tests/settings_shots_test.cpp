@@ -1,0 +1,171 @@
+// The settings pages and their dialogs drawn day and night into
+// <build>/application/widget-shots/settings_<what>_<day|night>.png, to be looked at.
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/common/dialog/base_dialog.h"
+#include "app/common/overlay/modal_route.h"
+#include "app/common/values/f_colors.h"
+#include "app/common/values/f_fonts.h"
+#include "app/common/widget/number_input_row.h"
+#include "app/settings/customizeForm/customize_form.h"
+#include "app/settings/design/design_page.h"
+#include "app/settings/lock/lock_page.h"
+#include "app/settings/main/settings_page.h"
+#include "main_shelves_test_bed.h"
+#include "repository/form_repository.h"
+#include "repository/settings_repository.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const kShotForm = R"([
+  {"trade_type": 1, "property_type": -1, "title": "نوع ملک", "single_select": 1, "inputs": [],
+   "toggles": [{"key": 50, "parent_key": "property", "title": "آپارتمان", "request_title": "آپارتمان"},
+               {"key": 51, "parent_key": "property", "title": "ویلا", "request_title": "ویلا"},
+               {"key": 52, "parent_key": "property", "title": "زمین", "request_title": "زمین"},
+               {"key": 53, "parent_key": "property", "title": "مغازه", "request_title": "مغازه"}]},
+  {"trade_type": 1, "property_type": 50, "title": "امکانات", "single_select": 0, "inputs": [],
+   "toggles": [{"key": 1, "parent_key": "feature", "title": "آسانسور", "request_title": "آسانسور"},
+               {"key": 2, "parent_key": "feature", "title": "پارکینگ", "request_title": "پارکینگ"},
+               {"key": 3, "parent_key": "feature", "title": "استخر", "request_title": "استخر"},
+               {"key": 4, "parent_key": "feature", "title": "سونا و جکوزی", "request_title": "سونا"},
+               {"key": 5, "parent_key": "feature", "title": "انباری", "request_title": "انباری"}]}
+])";
+
+QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+
+class SettingsShots : public mainshelves::SignedInScreen {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SignedInScreen::SetUp());
+    app::loadFonts();
+    app::ModalRoute::animate = false;
+    ASSERT_TRUE(repository::FormRepository(app->folvanDatabase()).initDb(kShotForm));
+    ASSERT_TRUE(QDir().mkpath(shotsDir()));
+  }
+  void TearDown() override {
+    while (app::ModalRoute::top()) app::ModalRoute::top()->pop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app::ModalRoute::animate = true;
+    app::FColors::nightMode = false;
+    app::FColors::setColors();
+    SignedInScreen::TearDown();
+  }
+  static QString mode() { return app::FColors::nightMode ? QStringLiteral("night") : QStringLiteral("day"); }
+  static void settle() {
+    for (int i = 0; i < 5; ++i) {
+      QApplication::processEvents();
+      QTest::qWait(20);
+    }
+  }
+  void save(QWidget* widget, const QString& name) {
+    settle();
+    EXPECT_TRUE(widget->grab().save(QStringLiteral("%1/settings_%2_%3.png").arg(shotsDir(), name, mode()))) << name.toStdString();
+  }
+  // Shows the page at 1000 × 800 and saves it.
+  template <class Page>
+  Page* page(const QString& name, const std::function<void(Page&)>& before = {}) {
+    auto* p = new Page(*app, window.get());
+    p->resize(1000, 800);
+    p->show();
+    settle();
+    if (before) before(*p);
+    save(p, name);
+    return p;
+  }
+  void card(const QString& name) {
+    settle();
+    app::ModalRoute* route = app::ModalRoute::top();
+    ASSERT_TRUE(route) << name.toStdString();
+    QWidget* card = route->findChild<QWidget*>(QLatin1String(app::BaseDialog::cardName));
+    save(card ? card : route, name);
+  }
+};
+
+TEST_F(SettingsShots, PagesAndDialogsDayAndNight) {
+  for (int night = 0; night < 2; ++night) {
+    app::FColors::nightMode = night == 1;
+    app::FColors::setColors();
+
+    auto* hub = page<app::SettingsPage>(QStringLiteral("hub"));
+    // The hub's cards stand in a centred column 700 wide.
+    auto* section = hub->findChild<QWidget*>(QStringLiteral("settingsSection0"));
+    ASSERT_TRUE(section);
+    EXPECT_LE(section->width(), 700);
+    EXPECT_GE(section->width(), 680) << "less only the scroll bar";
+    hub->view()->onMenuSelected(4);
+    card(QStringLiteral("restart_menu"));
+    app::ModalRoute::top()->pop();
+    app::AboutUsDialog::show(hub);
+    card(QStringLiteral("about"));
+    app::ModalRoute::top()->pop();
+    hub->view()->resetData();
+    card(QStringLiteral("refresh_sheet"));
+    app::ModalRoute::top()->pop();
+    hub->view()->resetAllData();
+    card(QStringLiteral("reset_sheet"));
+    app::ModalRoute::top()->pop();
+    delete hub;
+
+    delete page<app::DesignPage>(QStringLiteral("design_cards"));
+    delete page<app::DesignPage>(QStringLiteral("design_rows"), [](app::DesignPage& p) {
+      p.bloc().add(app::DesignPreviewEvent{{}, true});
+    });
+    repository::SettingsRepository(*app).setFileItemTemplate(localdb::FileItemTemplate{});
+    repository::SettingsRepository(*app).setFileColor(true);
+
+    delete page<app::CustomizeForm>(QStringLiteral("customize_form"), [](app::CustomizeForm& p) {
+      for (auto* chip : p.findChildren<QWidget*>()) {
+        if (chip->objectName() == QStringLiteral("formToggle_property_51") ||
+            chip->objectName() == QStringLiteral("formToggle_feature_4"))
+          QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
+      }
+      QTest::qWait(250);
+    });
+
+    delete page<app::LockPage>(QStringLiteral("lock_off"));
+    repository::SettingsRepository(*app).setPassword("1234");
+    auto* lockOn = page<app::LockPage>(QStringLiteral("lock_on_asks"));
+    lockOn->bloc().add(app::LockPasswordEnteredEvent{});
+    while (app::ModalRoute::top()) app::ModalRoute::top()->pop();
+    save(lockOn, QStringLiteral("lock_on"));
+    // The password dialog's two steps and an error.
+    QString received;
+    app::ChangePasswordDialog(QStringLiteral("فعال کردن قفل برنامه"), QStringLiteral("رمز عبور جدید"),
+                              QStringLiteral("لطفا یک رمز عبور 4 رقمی برای قفل برنامه وارد کنید."),
+                              [&](const QString& code) { received = code; })
+        .show(lockOn);
+    card(QStringLiteral("password_step1"));
+    auto* row = app::ModalRoute::top()->findChild<app::NumberInputRow*>(app::ChangePasswordDialog::rowName);
+    ASSERT_TRUE(row);
+    const auto type = [&](const QString& code) {
+      for (int i = 0; i < code.size(); ++i) QTest::keyClicks(row->state()->getController(i), code.mid(i, 1));
+    };
+    type(QStringLiteral("1234"));
+    card(QStringLiteral("password_step2"));
+    type(QStringLiteral("1235"));
+    auto* error = app::ModalRoute::top()->findChild<QLabel*>(app::ChangePasswordDialog::errorName);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), app::ChangePasswordDialog::mismatchError());
+    card(QStringLiteral("password_error"));
+    EXPECT_TRUE(received.isEmpty()) << "a different repeat keeps the dialog open";
+    // The error goes after its time; the repeat step stays.
+    EXPECT_TRUE(repotest::waitFor([&] { return !error->isVisible(); }));
+    auto* heading = app::ModalRoute::top()->findChild<QLabel*>(app::ChangePasswordDialog::headingName);
+    EXPECT_EQ(heading->text(), app::ChangePasswordDialog::repeatHeading());
+    type(QStringLiteral("1234"));
+    EXPECT_TRUE(repotest::waitFor([&] { return received == QStringLiteral("1234"); }));
+    while (app::ModalRoute::top()) app::ModalRoute::top()->pop();
+    delete lockOn;
+    repository::SettingsRepository(*app).setLock(false);
+  }
+}
+
+}  // namespace
