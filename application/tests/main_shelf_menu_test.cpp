@@ -698,11 +698,14 @@ class FlatShelvesTest : public MainShelfMenuTest {
 
 TEST_F(FlatShelvesTest, TheShelvesShowDrawnBindersAndAColourChangeIsSentStoredAndRedrawn) {
   ASSERT_TRUE(open());
-  QWidget* slot = fullest();
+  // The wall rebuilds its slots on a reload: the shelf is found again by its title.
+  const QString shelfTitle = fullest()->accessibleName();
+  const auto current = [&] { return shelf(shelfTitle); };
+  QWidget* slot = current();
   ASSERT_TRUE(slot);
-  ASSERT_TRUE(repotest::waitFor([&] { return tiles(slot).size() >= 3; }));
+  ASSERT_TRUE(repotest::waitFor([&] { return tiles(current()).size() >= 3; }));
   // The stored binders first, right to left, then the phone book and the add tile.
-  const QList<app::FolvanItemFlat*> shown = tiles(slot);
+  const QList<app::FolvanItemFlat*> shown = tiles(current());
   EXPECT_EQ(shown.last()->model().folvan.color, app::FolvanBloc::kAddColor);
   EXPECT_GT(shown[0]->x(), shown[1]->x());
   EXPECT_EQ(shown[0]->cursor().shape(), Qt::PointingHandCursor);
@@ -736,14 +739,14 @@ TEST_F(FlatShelvesTest, TheShelvesShowDrawnBindersAndAColourChangeIsSentStoredAn
   EXPECT_EQ(sent[0]["method"], "PUT");
   EXPECT_EQ(sent[0]["body"]["color"], 5);
   ASSERT_TRUE(repotest::waitFor([&] {
-    for (auto* t : tiles(slot))
+    for (auto* t : tiles(current()))
       if (t->model().folvan.id == id) return t->model().folvan.color == 5;
     return false;
   }));
   EXPECT_EQ(app->folvanDatabase().getDao<localdb::FolvanDao>().findByServerId(serverId)->color, 5);
 
   // A picker closed by a tap beside the card sends no colour.
-  tile = tiles(slot)[0];
+  tile = tiles(current())[0];
   rightPress(tile);
   ASSERT_TRUE(chooseRow(tile, 1));
   picker = app::FolvanOverlay::current();
@@ -755,28 +758,31 @@ TEST_F(FlatShelvesTest, TheShelvesShowDrawnBindersAndAColourChangeIsSentStoredAn
 
 TEST_F(FlatShelvesTest, ReorderDragsABinderOntoAnotherPlaceAndConfirmEndsTheMode) {
   ASSERT_TRUE(open());
-  QWidget* slot = fullest();
-  ASSERT_TRUE(repotest::waitFor([&] { return tiles(slot).size() >= 4; }));
-  const std::int64_t firstId = tiles(slot)[0]->model().folvan.id;
-  const std::int64_t secondId = tiles(slot)[1]->model().folvan.id;
-  rightPress(tiles(slot)[0]);
-  ASSERT_TRUE(chooseRow(tiles(slot)[0], 5));
-  QScrollArea* grid = gridOf(slot);
+  // The wall rebuilds its slots on a reload: the shelf is found again by its title.
+  const QString shelfTitle = fullest()->accessibleName();
+  const auto current = [&] { return shelf(shelfTitle); };
+  QWidget* slot = current();
+  ASSERT_TRUE(repotest::waitFor([&] { return tiles(current()).size() >= 4; }));
+  const std::int64_t firstId = tiles(current())[0]->model().folvan.id;
+  const std::int64_t secondId = tiles(current())[1]->model().folvan.id;
+  rightPress(tiles(current())[0]);
+  ASSERT_TRUE(chooseRow(tiles(current())[0], 5));
+  QScrollArea* grid = gridOf(current());
   QWidget* content = grid->widget();
   ASSERT_TRUE(repotest::waitFor([&] { return content->cursor().shape() == Qt::OpenHandCursor; }));
-  auto* confirm = slot->findChild<QWidget*>(QStringLiteral("mainFlatShelfConfirm"));
+  auto* confirm = current()->findChild<QWidget*>(QStringLiteral("mainFlatShelfConfirm"));
   ASSERT_TRUE(confirm && confirm->isVisible());
   EXPECT_EQ(confirm->height(), 45);
 
   // The phone book does not move.
-  const QPoint phone = tileOf(slot, app::FolvanBloc::kPhoneBookColor)->geometry().center();
+  const QPoint phone = tileOf(current(), app::FolvanBloc::kPhoneBookColor)->geometry().center();
   QTest::mousePress(content, Qt::LeftButton, {}, phone);
   QTest::qWait(300);
-  QTest::mouseRelease(content, Qt::LeftButton, {}, tiles(slot)[0]->geometry().center());
+  QTest::mouseRelease(content, Qt::LeftButton, {}, tiles(current())[0]->geometry().center());
   EXPECT_EQ(log->count("FolvanChangeOrderEvent"), 0);
 
-  const QPoint from = tiles(slot)[0]->geometry().center();
-  const QPoint to = tiles(slot)[1]->geometry().center();
+  const QPoint from = tiles(current())[0]->geometry().center();
+  const QPoint to = tiles(current())[1]->geometry().center();
   QTest::mousePress(content, Qt::LeftButton, {}, from);
   EXPECT_EQ(content->cursor().shape(), Qt::ClosedHandCursor);
   QTest::qWait(300);
@@ -785,16 +791,16 @@ TEST_F(FlatShelvesTest, ReorderDragsABinderOntoAnotherPlaceAndConfirmEndsTheMode
   QApplication::sendEvent(content, &move);
   QTest::mouseRelease(content, Qt::LeftButton, {}, to);
   EXPECT_EQ(log->count("FolvanChangeOrderEvent"), 1);
-  ASSERT_TRUE(repotest::waitFor([&] { return tiles(slot)[0]->model().folvan.id == secondId; }));
-  EXPECT_EQ(tiles(slot)[1]->model().folvan.id, firstId);
+  ASSERT_TRUE(repotest::waitFor([&] { return tiles(current())[0]->model().folvan.id == secondId; }));
+  EXPECT_EQ(tiles(current())[1]->model().folvan.id, firstId);
 
   QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
   ASSERT_TRUE(repotest::waitFor([&] { return !confirm->isVisible(); }));
-  EXPECT_EQ(tiles(slot)[0]->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(tiles(current())[0]->cursor().shape(), Qt::PointingHandCursor);
   // The stored order followed: the shelf opened afresh shows it.
   const std::int64_t shelvesId = [&] {
     for (const auto& s : app->shelvesRepository().getShelves())
-      if (QString::fromStdString(s.shelf.title.value_or("")) == slot->accessibleName()) return s.shelf.id;
+      if (QString::fromStdString(s.shelf.title.value_or("")) == shelfTitle) return s.shelf.id;
     return std::int64_t{0};
   }();
   const auto stored = app->folvanRepository().getShelvesFolvans(shelvesId);
@@ -804,11 +810,18 @@ TEST_F(FlatShelvesTest, ReorderDragsABinderOntoAnotherPlaceAndConfirmEndsTheMode
 
 TEST_F(FlatShelvesTest, TheAddTileOpensTheOverlayOverTheShelfAndItsSubmitSendsHiddenTicksToo) {
   ASSERT_TRUE(open());
-  QWidget* slot = fullest();
-  ASSERT_TRUE(repotest::waitFor([&] { return tileOf(slot, app::FolvanBloc::kAddColor) != nullptr; }));
-  const int before = int(tiles(slot).size());
+  // The wall rebuilds its slots on a reload: the shelf is found again by its title.
+  const QString shelfTitle = fullest()->accessibleName();
+  const auto current = [&] { return shelf(shelfTitle); };
+  QWidget* slot = current();
+  ASSERT_TRUE(repotest::waitFor([&] { return tileOf(current(), app::FolvanBloc::kAddColor) != nullptr; }));
+  const int before = int(tiles(current()).size());
+  QString shelfServer;
+  for (const auto& s : app->shelvesRepository().getShelves())
+    if (QString::fromStdString(s.shelf.title.value_or("")) == shelfTitle)
+      shelfServer = QString::fromStdString(s.shelf.serverId.value_or("")) + QStringLiteral("/folvan");
   auto openOverlay = [&]() -> app::AddFolvanOverlay* {
-    app::FolvanItemFlat* add = tileOf(slot, app::FolvanBloc::kAddColor);
+    app::FolvanItemFlat* add = tileOf(current(), app::FolvanBloc::kAddColor);
     QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
     if (!repotest::waitFor([] { return app::FolvanOverlay::current() != nullptr; })) return nullptr;
     if (!chooseRow(add, 1)) return nullptr;
@@ -821,7 +834,7 @@ TEST_F(FlatShelvesTest, TheAddTileOpensTheOverlayOverTheShelfAndItsSubmitSendsHi
   app::AddFolvanOverlay* overlay = openOverlay();
   ASSERT_TRUE(overlay);
   EXPECT_TRUE(opened().isEmpty());
-  QWidget* body = slot->findChild<QWidget*>(QStringLiteral("mainFlatShelfBody"));
+  QWidget* body = current()->findChild<QWidget*>(QStringLiteral("mainFlatShelfBody"));
   const QRect bodyBox(body->mapTo(body->window(), QPoint(0, 0)), body->size());
   EXPECT_EQ(overlay->cardRect(), QRect(bodyBox.topLeft(), QSize(bodyBox.width(), bodyBox.height() - 100)));
   clearRequests();
@@ -857,7 +870,7 @@ TEST_F(FlatShelvesTest, TheAddTileOpensTheOverlayOverTheShelfAndItsSubmitSendsHi
   const auto sent = requests(QStringLiteral("/v1/folvan/shelf/") + shelfServer);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["method"], "PUT");
-  ASSERT_TRUE(repotest::waitFor([&] { return int(tiles(slot).size()) == before + 1; }));
+  ASSERT_TRUE(repotest::waitFor([&] { return int(tiles(current()).size()) == before + 1; }));
 }
 
 TEST_F(FlatShelvesTest, Shots) {

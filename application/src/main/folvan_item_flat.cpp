@@ -404,6 +404,7 @@ void AddFolvanOverlay::submit() {
 }
 
 void AddFolvanOverlay::paintEvent(QPaintEvent*) {
+  if (!card_) return;
   QPainter p(this);
   kit::paintLiftedGround(p, rect(), 1, behind_, QRectF(), QPixmap());
   const QRectF card(card_->geometry());
@@ -438,6 +439,8 @@ void AddFolvanOverlay::closeOverlay() {
   if (onClose_) onClose_();
 }
 
-void AddFolvanOverlay::resizeEvent(QResizeEvent*) { card_->setGeometry(cardRect()); }
+void AddFolvanOverlay::resizeEvent(QResizeEvent*) {
+  if (card_) card_->setGeometry(cardRect());
+}
 
 }  // namespace app

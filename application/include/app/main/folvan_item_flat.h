@@ -115,10 +115,10 @@ class FOLVAN_APP_EXPORT AddFolvanOverlay : public QWidget {
   std::vector<std::size_t> shown_;
   QImage behind_;
   double slide_ = 0;  // 0 in place, 1 a tenth of the card's height below it
-  QWidget* card_;
-  FSearchBar* search_;
-  QWidget* list_;
-  QWidget* rows_;
+  QWidget* card_ = nullptr;
+  FSearchBar* search_ = nullptr;
+  QWidget* list_ = nullptr;
+  QWidget* rows_ = nullptr;
   QVariantAnimation* slideIn_ = nullptr;
 };
 
