@@ -47,41 +47,40 @@ QFont fitted(double size, const QString& value, double width) {
 }  // namespace
 
 void buildFolvan(QPainter& p, const QRectF& box, const QColor& color, bool isAdd, bool isPhoneBook, double x) {
-  // The drawing is laid out in units of `x` and scaled so that it spans the box's width.
-  const double u = x > 0 ? box.width() / x : 1;
+  // Sizes are in units of `x`, kept inside the box: the label panel above, the ring below.
   const double w = box.width();
+  const double ring = std::min(0.12 * x, 0.3 * w);
+  const double lift = std::min(0.1 * x, 0.1 * box.height());
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   p.setBrush(color);
   p.drawRoundedRect(box, 0.06 * w, 0.06 * w);
   // The label panel, spread to the top.
-  const QRectF panel(box.left() + 3, box.top() + 3, w - 6, 0.65 * x * u - 6);
+  const double panelHeight = std::min(0.65 * x, box.height() - ring - lift - 6);
+  const QRectF panel(box.left() + 3, box.top() + 3, w - 6, panelHeight - 6);
   p.setBrush(FColors::primaryBackground);
   p.drawRoundedRect(panel, 0.05 * w, 0.05 * w);
-  const double icon = 0.4 * x * u;
+  const double icon = std::min({0.4 * x, panel.width(), panel.height()});
   const QRectF iconBox(panel.center().x() - icon / 2, panel.center().y() - icon / 2, icon, icon);
   if (isAdd) {
     FIcons::paint(p, iconBox, QStringLiteral("plus"), QColor(0x4C, 0xAF, 0x50));
   } else if (isPhoneBook) {
-    FIcons::paint(p, iconBox, QStringLiteral("contact-phone"), QColor(0x21, 0x96, 0xF3));
+    FIcons::paint(p, iconBox, QStringLiteral("phone"), QColor(0x21, 0x96, 0xF3));
   } else {
     // Five thin rules, each with 8 of space around it, centred in the panel.
     QColor rule = FColors::tertiaryTextColor;
     rule.setAlpha(50);
     const double step = 1 + 16;
     const double top = panel.center().y() - 5 * step / 2;
-    for (int i = 0; i < 5; ++i) {
-      const double y = top + i * step + 8;
-      p.fillRect(QRectF(panel.left() + 8, y, panel.width() - 16, 1), rule);
-    }
+    for (int i = 0; i < 5; ++i) p.fillRect(QRectF(panel.left() + 8, top + i * step + 8, panel.width() - 16, 1), rule);
   }
-  // The ring hole, spread to the bottom and lifted by 0.1 x.
-  const QPointF ring(box.center().x(), box.bottom() - 0.1 * x * u - 0.06 * x * u);
+  // The ring hole, spread to the bottom and lifted.
+  const QPointF centre(box.center().x(), box.bottom() - lift - ring / 2);
   p.setBrush(QColor(0xE0, 0xE0, 0xE0));
-  p.drawEllipse(ring, 0.06 * x * u, 0.06 * x * u);
+  p.drawEllipse(centre, ring / 2, ring / 2);
   p.setBrush(QColor(0x21, 0x21, 0x21));
-  p.drawEllipse(ring, 0.055 * x * u, 0.055 * x * u);
+  p.drawEllipse(centre, ring * 0.11 / 0.12 / 2, ring * 0.11 / 0.12 / 2);
   p.restore();
 }
 

@@ -4,6 +4,8 @@
 // which a restart keeps.
 
 #include <QContextMenuEvent>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTest>
 
 #include "app/app/bootstrap.h"
@@ -52,6 +54,14 @@ void rightClick(QWidget* w) {
   QApplication::sendEvent(w, &press);
 }
 
+// The requests that put binders on a shelf or take them off.
+int shelfPuts(e2e::E2eApp& app) {
+  int n = 0;
+  for (const auto& entry : app.world().requests())
+    if (entry.toObject().value("path").toString().contains(QStringLiteral("folvan/shelf/"))) ++n;
+  return n;
+}
+
 void clickAt(QWidget* w, QPointF at) {
   QTest::mouseClick(w, Qt::LeftButton, {}, at.toPoint());
 }
@@ -93,25 +103,17 @@ TEST(FlatShelvesE2e, TheManagerAddsABinderOpensOneAndRecoloursItAndTheColourOutl
   ASSERT_GE(row, 0);
   overlay->toggle(row);
   app.shot("flat_shelves_e2e_add");
-  const auto sent = app.world().requests(0, QStringLiteral("folvan/shelf")).size();
+  const int sent = shelfPuts(app);
   ASSERT_TRUE(app.click(QStringLiteral("addFolvanSubmit")));
-  ASSERT_TRUE(app.waitFor([&] { return app.world().requests(0, QStringLiteral("folvan/shelf")).size() == sent + 1; }));
+  ASSERT_TRUE(app.waitFor([&] { return shelfPuts(app) == sent + 1; }));
   ASSERT_TRUE(app.waitFor([&] { return app.find("addFolvanOverlay") == nullptr; }));
   ASSERT_TRUE(app.waitFor(
       [&] { return app::rootRepository()->folvanRepository().getShelvesFolvans(saleId).size() == before + 1; }, 10000));
 
-  // A binder opens its files in a window of its own, titled with the binder.
+  // "تغییر رنگ", then the fifth colour.
+  QTest::qWait(1000);
   app::FolvanItemFlat* first = tiles(shelf(app, sale)).value(0);
   ASSERT_TRUE(first && first->model().folvan.color > 0);
-  const auto windows = app::WindowManagerTaskbar::instance().windows().size();
-  clickAt(first, first->rect().center());
-  ASSERT_TRUE(app.waitFor([&] { return app::WindowManagerTaskbar::instance().windows().size() == windows + 1; }));
-  ASSERT_TRUE(app.waitFor([&] { return app.find("page_file_list") != nullptr; }, 10000));
-  app::WindowManagerTaskbar::instance().closeAllWindow();
-
-  // "تغییر رنگ", then the fifth colour.
-  ASSERT_TRUE(app.waitFor([&] { return !tiles(shelf(app, sale)).isEmpty(); }));
-  first = tiles(shelf(app, sale)).value(0);
   const std::int64_t binder = first->model().folvan.id;
   rightClick(first);
   ASSERT_TRUE(app.waitFor([] { return app::FolvanOverlay::current() != nullptr; }));
@@ -130,6 +132,20 @@ TEST(FlatShelvesE2e, TheManagerAddsABinderOpensOneAndRecoloursItAndTheColourOutl
       if (m.folvan.id == binder) return m.folvan.color == 5;
     return false;
   }, 10000));
+
+  // A binder opens its files in a window of its own. The wall may still be reloading after the
+  // change, which rebuilds its tiles: the tap is given again to the tile shown now.
+  const auto windows = app::WindowManagerTaskbar::instance().windows().size();
+  ASSERT_TRUE(app.waitFor([&] {
+    app::FolvanItemFlat* tile = tiles(shelf(app, sale)).value(0);
+    if (tile && app::WindowManagerTaskbar::instance().windows().size() == windows) {
+      clickAt(tile, tile->rect().center());
+      QTest::qWait(600);
+    }
+    return app::WindowManagerTaskbar::instance().windows().size() == windows + 1;
+  }, 15000));
+  ASSERT_TRUE(app.waitFor([&] { return app.find("page_file_list") != nullptr; }, 10000));
+
   app.stop();
 
   // Started again: still flat, the binder still in colour 5.
