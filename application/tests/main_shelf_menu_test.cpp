@@ -20,6 +20,9 @@
 #include "app/common/widget/color_circle.h"
 #include "app/common/widget/f_scaffold.h"
 #include "app/file/list/model/file_list_open_model.h"
+#include "app/folvan/folvan_bloc.h"
+#include "app/folvan/folvan_overlay.h"
+#include "app/main/folvan_item_flat.h"
 #include "app/main/main_view.h"
 #include "app/main/old_file_indicator.h"
 #include "app/main/shelf_menu.h"
@@ -39,6 +42,7 @@
 #include "local_database/folvan_database.h"
 #include "local_database/models/user_model.h"
 #include "main_shelves_test_bed.h"
+#include "repository/folvan_repository.h"
 #include "repository/settings_repository.h"
 #include "repository/shelves_repository.h"
 #include "repository/wallpapers_repository.h"
@@ -598,3 +602,315 @@ TEST_F(AgentShelfMenuTest, AnAgentGetsTheWallpaperAndReorderRowsOnly) {
 }
 
 }  // namespace
+
+// What a binder picker's ticks change: a table of the two flags, and the two forms a binder to
+// put on takes.
+TEST_F(MainShelfMenuTest, ShelfChangesOnlyFlippedTicksAndANeverStoredDefaultGoesByItsTypes) {
+  struct Case {
+    const char* what;
+    bool onShelf, checked;
+    std::optional<std::string> serverId;
+    int added, removed;
+  };
+  const std::vector<Case> cases{
+      {"on and kept", true, true, "s1", 0, 0},
+      {"off and left", false, false, "s2", 0, 0},
+      {"unticked", true, false, "s3", 0, 1},
+      {"ticked, stored", false, true, "s4", 1, 0},
+      {"ticked, never stored", false, true, std::nullopt, 1, 0},
+  };
+  for (const Case& c : cases) {
+    localdb::Folvan f;
+    f.onShelf = c.onShelf;
+    f.checked = c.checked;
+    f.serverId = c.serverId;
+    f.tradeType = 2;
+    f.propertyType = 5;
+    f.color = 7;
+    const app::ShelfChanges changes = app::ShelfChanges::of({repository::FolvanModel(f, app->folvanDatabase())});
+    EXPECT_EQ(int(changes.added.size()), c.added) << c.what;
+    EXPECT_EQ(int(changes.removed.size()), c.removed) << c.what;
+    if (c.removed) {
+      EXPECT_EQ(changes.removed[0], *c.serverId) << c.what;
+    }
+    if (c.added) {
+      const Json sent = changes.added[0].toJson();
+      if (c.serverId)
+        EXPECT_EQ(sent, (Json{{"folvan_id", *c.serverId}})) << c.what;
+      else
+        EXPECT_EQ(sent, (Json{{"folvan", {{"trade_ref", 2}, {"property_ref", 5}, {"color", 7}}}})) << c.what;
+    }
+  }
+}
+
+class FlatShelvesTest : public MainShelfMenuTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(MainShelfMenuTest::SetUp());
+    localdb::Settings flat = app::Statics::currentSettings.value_or(localdb::Settings{});
+    flat.largeFileItems = true;
+    app::Statics::currentSettings = flat;
+    app::FolvanOverlay::animate = false;
+    app::AddFolvanOverlay::animate = false;
+  }
+  void TearDown() override {
+    app::FolvanOverlay::closeCurrent();
+    app::FolvanOverlay::animate = true;
+    app::AddFolvanOverlay::animate = true;
+    MainShelfMenuTest::TearDown();
+  }
+
+  // The shelf with the most stored binders, and its tiles.
+  QWidget* fullest() const {
+    QWidget* best = nullptr;
+    for (QWidget* slot : shelves())
+      if (!best || tiles(slot).size() > tiles(best).size()) best = slot;
+    return best;
+  }
+  static QList<app::FolvanItemFlat*> tiles(QWidget* slot) {
+    QList<app::FolvanItemFlat*> out;
+    if (slot)
+      for (auto* t : slot->findChildren<app::FolvanItemFlat*>())
+        if (t->isVisible()) out << t;
+    std::sort(out.begin(), out.end(), [](auto* a, auto* b) {
+      return a->y() != b->y() ? a->y() < b->y() : a->x() > b->x();
+    });
+    return out;
+  }
+  static app::FolvanItemFlat* tileOf(QWidget* slot, std::int64_t color) {
+    for (auto* t : tiles(slot))
+      if (t->model().folvan.color == color) return t;
+    return nullptr;
+  }
+  static void rightPress(QWidget* w) { QTest::mousePress(w, Qt::RightButton, {}, w->rect().center()); }
+  // Chooses the menu row of `id` on the overlay shown for `tile`.
+  static bool chooseRow(app::FolvanItemFlat* tile, int id) {
+    app::FolvanOverlay* overlay = app::FolvanOverlay::current();
+    if (!overlay) return false;
+    for (int i = 0; i < tile->menu().size(); ++i)
+      if (tile->menu()[i].id == id) {
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->rowRect(i).center().toPoint());
+        return true;
+      }
+    return false;
+  }
+  static QScrollArea* gridOf(QWidget* slot) { return slot->findChild<QScrollArea*>(QStringLiteral("mainFlatShelfGrid")); }
+};
+
+TEST_F(FlatShelvesTest, TheShelvesShowDrawnBindersAndAColourChangeIsSentStoredAndRedrawn) {
+  ASSERT_TRUE(open());
+  // The wall rebuilds its slots on a reload: the shelf is found again by its title.
+  const QString shelfTitle = fullest()->accessibleName();
+  const auto current = [&] { return shelf(shelfTitle); };
+  QWidget* slot = current();
+  ASSERT_TRUE(slot);
+  ASSERT_TRUE(repotest::waitFor([&] { return tiles(current()).size() >= 3; }));
+  // The stored binders first, right to left, then the phone book and the add tile.
+  const QList<app::FolvanItemFlat*> shown = tiles(current());
+  EXPECT_EQ(shown.last()->model().folvan.color, app::FolvanBloc::kAddColor);
+  EXPECT_GT(shown[0]->x(), shown[1]->x());
+  EXPECT_EQ(shown[0]->cursor().shape(), Qt::PointingHandCursor);
+
+  app::FolvanItemFlat* tile = shown[0];
+  const std::int64_t id = tile->model().folvan.id;
+  const std::string serverId = tile->model().folvan.serverId.value_or("");
+  rightPress(tile);
+  ASSERT_TRUE(app::FolvanOverlay::current());
+  // The shelf's own menu stays shut.
+  EXPECT_FALSE(menuOf(slot)->isOpen());
+  ASSERT_TRUE(chooseRow(tile, 1));
+  app::FolvanOverlay* picker = app::FolvanOverlay::current();
+  ASSERT_TRUE(picker && picker->isColorPicker());
+  EXPECT_EQ(log->count("FolvanColorChooseEvent"), 1);
+  EXPECT_EQ(picker->colorCodes(), app::FolvanItemFlat::colorCodes());
+  ASSERT_EQ(picker->colorCodes().size(), 20u);
+  EXPECT_EQ(picker->cardRect().height(), 200);
+  // Three to a row, square, right to left.
+  const QRectF c0 = picker->colorCell(0), c1 = picker->colorCell(1), c3 = picker->colorCell(3);
+  EXPECT_DOUBLE_EQ(c0.width(), c0.height());
+  EXPECT_GT(c0.left(), c1.left());
+  EXPECT_DOUBLE_EQ(c3.left(), c0.left());
+  EXPECT_GT(c3.top(), c0.top());
+  clearRequests();
+  QTest::mouseClick(picker, Qt::LeftButton, {}, picker->colorCell(4).center().toPoint());
+  EXPECT_FALSE(app::FolvanOverlay::current());
+  EXPECT_EQ(log->count("FolvanColorEvent"), 1);
+  ASSERT_TRUE(repotest::waitFor([&] { return !requests(QStringLiteral("/v1/folvan/") + QString::fromStdString(serverId)).empty(); }));
+  const auto sent = requests(QStringLiteral("/v1/folvan/") + QString::fromStdString(serverId));
+  EXPECT_EQ(sent[0]["method"], "PUT");
+  EXPECT_EQ(sent[0]["body"]["color"], 5);
+  ASSERT_TRUE(repotest::waitFor([&] {
+    for (auto* t : tiles(current()))
+      if (t->model().folvan.id == id) return t->model().folvan.color == 5;
+    return false;
+  }));
+  EXPECT_EQ(app->folvanDatabase().getDao<localdb::FolvanDao>().findByServerId(serverId)->color, 5);
+
+  // A picker closed by a tap beside the card sends no colour.
+  tile = tiles(current())[0];
+  rightPress(tile);
+  ASSERT_TRUE(chooseRow(tile, 1));
+  picker = app::FolvanOverlay::current();
+  ASSERT_TRUE(picker);
+  QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(3, picker->height() - 3));
+  ASSERT_TRUE(repotest::waitFor([] { return !app::FolvanOverlay::current(); }));
+  EXPECT_EQ(log->count("FolvanColorEvent"), 1);
+}
+
+TEST_F(FlatShelvesTest, ReorderDragsABinderOntoAnotherPlaceAndConfirmEndsTheMode) {
+  ASSERT_TRUE(open());
+  // The wall rebuilds its slots on a reload: the shelf is found again by its title.
+  const QString shelfTitle = fullest()->accessibleName();
+  const auto current = [&] { return shelf(shelfTitle); };
+  QWidget* slot = current();
+  ASSERT_TRUE(repotest::waitFor([&] { return tiles(current()).size() >= 4; }));
+  const std::int64_t firstId = tiles(current())[0]->model().folvan.id;
+  const std::int64_t secondId = tiles(current())[1]->model().folvan.id;
+  rightPress(tiles(current())[0]);
+  ASSERT_TRUE(chooseRow(tiles(current())[0], 5));
+  QScrollArea* grid = gridOf(current());
+  QWidget* content = grid->widget();
+  ASSERT_TRUE(repotest::waitFor([&] { return content->cursor().shape() == Qt::OpenHandCursor; }));
+  auto* confirm = current()->findChild<QWidget*>(QStringLiteral("mainFlatShelfConfirm"));
+  ASSERT_TRUE(confirm && confirm->isVisible());
+  EXPECT_EQ(confirm->height(), 45);
+
+  // The phone book does not move.
+  const QPoint phone = tileOf(current(), app::FolvanBloc::kPhoneBookColor)->geometry().center();
+  QTest::mousePress(content, Qt::LeftButton, {}, phone);
+  QTest::qWait(300);
+  QTest::mouseRelease(content, Qt::LeftButton, {}, tiles(current())[0]->geometry().center());
+  EXPECT_EQ(log->count("FolvanChangeOrderEvent"), 0);
+
+  const QPoint from = tiles(current())[0]->geometry().center();
+  const QPoint to = tiles(current())[1]->geometry().center();
+  QTest::mousePress(content, Qt::LeftButton, {}, from);
+  EXPECT_EQ(content->cursor().shape(), Qt::ClosedHandCursor);
+  QTest::qWait(300);
+  QMouseEvent move(QEvent::MouseMove, QPointF(to), content->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(content, &move);
+  QTest::mouseRelease(content, Qt::LeftButton, {}, to);
+  EXPECT_EQ(log->count("FolvanChangeOrderEvent"), 1);
+  ASSERT_TRUE(repotest::waitFor([&] { return tiles(current())[0]->model().folvan.id == secondId; }));
+  EXPECT_EQ(tiles(current())[1]->model().folvan.id, firstId);
+
+  QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
+  ASSERT_TRUE(repotest::waitFor([&] { return !confirm->isVisible(); }));
+  EXPECT_EQ(tiles(current())[0]->cursor().shape(), Qt::PointingHandCursor);
+  // The stored order followed: the shelf opened afresh shows it.
+  const std::int64_t shelvesId = [&] {
+    for (const auto& s : app->shelvesRepository().getShelves())
+      if (QString::fromStdString(s.shelf.title.value_or("")) == shelfTitle) return s.shelf.id;
+    return std::int64_t{0};
+  }();
+  const auto stored = app->folvanRepository().getShelvesFolvans(shelvesId);
+  ASSERT_GE(stored.size(), 2u);
+  EXPECT_EQ(stored[0].folvan.id, secondId);
+}
+
+TEST_F(FlatShelvesTest, TheAddTileOpensTheOverlayOverTheShelfAndItsSubmitSendsHiddenTicksToo) {
+  ASSERT_TRUE(open());
+  // The wall rebuilds its slots on a reload: the shelf is found again by its title.
+  const QString shelfTitle = fullest()->accessibleName();
+  const auto current = [&] { return shelf(shelfTitle); };
+  QWidget* slot = current();
+  ASSERT_TRUE(repotest::waitFor([&] { return tileOf(current(), app::FolvanBloc::kAddColor) != nullptr; }));
+  const int before = int(tiles(current()).size());
+  QString shelfServer;
+  for (const auto& s : app->shelvesRepository().getShelves())
+    if (QString::fromStdString(s.shelf.title.value_or("")) == shelfTitle)
+      shelfServer = QString::fromStdString(s.shelf.serverId.value_or("")) + QStringLiteral("/folvan");
+  auto openOverlay = [&]() -> app::AddFolvanOverlay* {
+    app::FolvanItemFlat* add = tileOf(current(), app::FolvanBloc::kAddColor);
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    if (!repotest::waitFor([] { return app::FolvanOverlay::current() != nullptr; })) return nullptr;
+    if (!chooseRow(add, 1)) return nullptr;
+    app::AddFolvanOverlay* overlay = nullptr;
+    repotest::waitFor([&] { return (overlay = shown<app::AddFolvanOverlay>(QStringLiteral("addFolvanOverlay"))) != nullptr; });
+    return overlay;
+  };
+
+  // A tap beside the card: closed, nothing sent, not the selection page.
+  app::AddFolvanOverlay* overlay = openOverlay();
+  ASSERT_TRUE(overlay);
+  EXPECT_TRUE(opened().isEmpty());
+  QWidget* body = current()->findChild<QWidget*>(QStringLiteral("mainFlatShelfBody"));
+  const QRect bodyBox(body->mapTo(body->window(), QPoint(0, 0)), body->size());
+  EXPECT_EQ(overlay->cardRect(), QRect(bodyBox.topLeft(), QSize(bodyBox.width(), bodyBox.height() - 100)));
+  clearRequests();
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(3, 3));
+  ASSERT_TRUE(repotest::waitFor([&] { return !shown<app::AddFolvanOverlay>(QStringLiteral("addFolvanOverlay")); }));
+  EXPECT_TRUE(requests(QStringLiteral("/v1/folvan/shelf/") + shelfServer).empty());
+
+  // A binder not on the shelf ticked, then hidden by a search: still sent.
+  overlay = openOverlay();
+  ASSERT_TRUE(overlay && !overlay->loading());
+  int row = -1;
+  for (int i = 0; i < int(overlay->shown().size()); ++i)
+    if (!overlay->all()[overlay->shown()[std::size_t(i)]].folvan.onShelf) {
+      row = i;
+      break;
+    }
+  ASSERT_GE(row, 0);
+  const std::size_t ticked = overlay->shown()[std::size_t(row)];
+  overlay->toggle(row);
+  overlay->toggle(row);
+  overlay->toggle(row);
+  EXPECT_TRUE(overlay->all()[ticked].folvan.checked);
+  const QString title = QString::fromStdString(overlay->all()[ticked].getChronologicalTitle());
+  overlay->setSearch(QStringLiteral("چیزی که نیست"));
+  EXPECT_TRUE(overlay->shown().empty());
+  overlay->setSearch(title.left(3));
+  for (std::size_t i : overlay->shown())
+    EXPECT_TRUE(QString::fromStdString(overlay->all()[i].getChronologicalTitle()).contains(title.left(3)));
+  overlay->setSearch(QStringLiteral("چیزی که نیست"));
+  auto* submit = overlay->findChild<QWidget*>(QStringLiteral("addFolvanSubmit"));
+  QTest::mouseClick(submit, Qt::LeftButton, {}, submit->rect().center());
+  ASSERT_TRUE(repotest::waitFor([&] { return !shown<app::AddFolvanOverlay>(QStringLiteral("addFolvanOverlay")); }));
+  const auto sent = requests(QStringLiteral("/v1/folvan/shelf/") + shelfServer);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["method"], "PUT");
+  ASSERT_TRUE(repotest::waitFor([&] { return int(tiles(current()).size()) == before + 1; }));
+}
+
+TEST_F(FlatShelvesTest, Shots) {
+  QDir().mkpath(shotsDir());
+  for (const bool night : {false, true}) {
+    app::FColors::nightMode = night;
+    app::FColors::setColors();
+    const QString mode = QLatin1String(night ? "night" : "day");
+    const auto save = [&](const char* what) {
+      EXPECT_TRUE(window->grab().toImage().save(shotsDir() + QStringLiteral("/flat_shelves_%1_%2.png").arg(what, mode)));
+    };
+    ASSERT_TRUE(open());
+    QWidget* slot = fullest();
+    ASSERT_TRUE(repotest::waitFor([&] { return tiles(slot).size() >= 3; }));
+    QTest::qWait(100);
+    save("main");
+    app::FolvanItemFlat* tile = tiles(slot)[0];
+    rightPress(tile);
+    ASSERT_TRUE(app::FolvanOverlay::current());
+    save("menu");
+    ASSERT_TRUE(chooseRow(tile, 1));
+    ASSERT_TRUE(app::FolvanOverlay::current());
+    save("colours");
+    app::FolvanOverlay::closeCurrent();
+    app::FolvanItemFlat* add = tileOf(slot, app::FolvanBloc::kAddColor);
+    rightPress(add);
+    ASSERT_TRUE(chooseRow(add, 1));
+    ASSERT_TRUE(repotest::waitFor([&] { return shown<app::AddFolvanOverlay>(QStringLiteral("addFolvanOverlay")) != nullptr; }));
+    QTest::qWait(100);
+    save("add");
+    auto* overlay = shown<app::AddFolvanOverlay>(QStringLiteral("addFolvanOverlay"));
+    QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::qWait(100);
+    tile = tiles(slot)[0];
+    rightPress(tile);
+    ASSERT_TRUE(chooseRow(tile, 5));
+    ASSERT_TRUE(repotest::waitFor([&] { return slot->findChild<QWidget*>(QStringLiteral("mainFlatShelfConfirm"))->isVisible(); }));
+    save("reorder");
+    while (router->depth() > 1) router->pop();
+    QTest::qWait(50);
+  }
+}

@@ -8,10 +8,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QVariantAnimation>
 
 #include <algorithm>
 
+#include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/f_icons.h"
@@ -70,7 +72,32 @@ FolvanOverlay* FolvanOverlay::show(QWidget* tile, const QPixmap& tileCopy,
   const QPointF offset = tile->mapTo(window, QPoint(0, 0));
   auto* overlay = new FolvanOverlay(window, offset, tile->size(), tileCopy, std::move(entries), std::move(onClicked));
   current_ = overlay;
+  overlay->start(window);
   return overlay;
+}
+
+FolvanOverlay* FolvanOverlay::showColorPicker(QWidget* tile, const QPixmap& tileCopy, std::vector<int> codes,
+                                              std::function<void(int)> onColor) {
+  if (!tile || !tile->window()) return nullptr;
+  closeCurrent();
+  QWidget* window = tile->window();
+  const QPointF offset = tile->mapTo(window, QPoint(0, 0));
+  auto* overlay = new FolvanOverlay(window, offset, tile->size(), tileCopy, nullptr, nullptr);
+  overlay->picker_ = true;
+  overlay->codes_ = std::move(codes);
+  overlay->onColor_ = std::move(onColor);
+  // Placed as 200 high whatever the number of colours: the grid scrolls inside the card.
+  overlay->menuHeight_ = kPickerHeight;
+  current_ = overlay;
+  overlay->start(window);
+  return overlay;
+}
+
+QImage FolvanOverlay::blurredWindow(QWidget* window) {
+  const qreal ratio = window->devicePixelRatioF();
+  QImage out = blurred(window->grab().toImage(), kBlurSigma * ratio);
+  out.setDevicePixelRatio(ratio);
+  return out;
 }
 
 FolvanOverlay* FolvanOverlay::current() { return current_.data(); }
@@ -93,10 +120,10 @@ FolvanOverlay::FolvanOverlay(QWidget* window, QPointF offset, QSizeF size, const
   setLayoutDirection(Qt::RightToLeft);
   setFocusPolicy(Qt::StrongFocus);
   menuHeight_ = kRowHeight * double(entries_ ? entries_->size() : 0);
-  const qreal ratio = window->devicePixelRatioF();
-  QImage shot = window->grab().toImage();
-  behind_ = blurred(shot, kBlurSigma * ratio);
-  behind_.setDevicePixelRatio(ratio);
+}
+
+void FolvanOverlay::start(QWidget* window) {
+  behind_ = blurredWindow(window);
   setGeometry(window->rect());
   window->installEventFilter(this);
   if (animate) {
@@ -140,6 +167,37 @@ QRectF FolvanOverlay::rowRect(int row) const {
   return QRectF(card.left(), card.top() + row * kRowHeight, kCardWidth, kRowHeight);
 }
 
+double FolvanOverlay::pickerContentHeight() const {
+  const double side = (kCardWidth - 20 - 2 * 10) / 3.0;
+  const int rows = (int(codes_.size()) + 2) / 3;
+  return rows > 0 ? 20 + rows * side + (rows - 1) * 10 : 0;
+}
+
+QRectF FolvanOverlay::colorCell(int index) const {
+  const QRectF card = cardRect();
+  const double side = (kCardWidth - 20 - 2 * 10) / 3.0;
+  const int col = index % 3, row = index / 3;
+  // Right to left: the first colour at the card's right end.
+  const double left = card.right() - 10 - (col + 1) * side - col * 10;
+  return QRectF(left, card.top() + 10 + row * (side + 10) - pickerScroll_, side, side);
+}
+
+int FolvanOverlay::colorAt(QPointF point) const {
+  if (!picker_ || !cardRect().contains(point)) return -1;
+  for (int i = 0; i < int(codes_.size()); ++i)
+    if (colorCell(i).contains(point)) return i;
+  return -1;
+}
+
+void FolvanOverlay::wheelEvent(QWheelEvent* event) {
+  if (picker_ && cardRect().contains(event->position())) {
+    const double most = std::max(0.0, pickerContentHeight() - kPickerHeight);
+    pickerScroll_ = clampTo(pickerScroll_ - event->angleDelta().y() / 4.0, 0, most);
+    update();
+  }
+  event->accept();
+}
+
 int FolvanOverlay::rowAt(QPointF point) const {
   if (!entries_) return -1;
   for (int i = 0; i < entries_->size(); ++i)
@@ -157,6 +215,16 @@ void FolvanOverlay::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(FColors::cardBg);
   p.drawRoundedRect(card, 10, 10);
+  if (picker_) {
+    QPainterPath clip;
+    clip.addRoundedRect(card, 10, 10);
+    p.setClipPath(clip);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < int(codes_.size()); ++i) {
+      p.setBrush(Utility::getFolvanColor(codes_[std::size_t(i)]));
+      p.drawRoundedRect(colorCell(i), 4, 4);
+    }
+  }
   if (entries_) {
     p.setFont(appFont(16));
     for (int i = 0; i < entries_->size(); ++i) {
@@ -178,6 +246,14 @@ void FolvanOverlay::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
 void FolvanOverlay::mouseReleaseEvent(QMouseEvent* event) {
   if (closing_ || event->button() != Qt::LeftButton) return;
+  const int color = colorAt(event->position());
+  if (color >= 0) {
+    const int code = codes_[std::size_t(color)];
+    auto chosen = onColor_;
+    closeNow();
+    if (chosen) chosen(code);
+    return;
+  }
   const int row = rowAt(event->position());
   if (row >= 0) {
     const int id = entries_->at(row).id.value_or(0);

@@ -28,9 +28,11 @@
 #include "app/common/widget/f_network_image.h"
 #include "app/common/widget/lottie_view.h"
 #include "app/folvan/folvan_bloc.h"
+#include "app/common/widget/f_button.h"
 #include "app/folvan/folvan_item.h"
 #include "app/folvan/folvan_select_item.h"
 #include "app/folvan/folvan_wall.h"
+#include "app/main/folvan_item_flat.h"
 #include "app/main/shelf_menu.h"
 #include "app/main/shelves_order_dialog.h"
 #include "app/main/wallpaper_bottom_sheet.h"
@@ -170,18 +172,23 @@ class ShelfWallContent : public QWidget {
 };
 
 // The binders of a flat shelf: a scrolling grid, three to a row, kept by a binder-list state
-// holder of the shelf's own that lives as long as the slot.
+// holder of the shelf's own that lives as long as the slot. In reorder mode a binder held for
+// 200 ms follows the pointer and drops onto another binder's place; "تایید" ends the mode.
 class FlatShelfGrid : public QScrollArea {
  public:
+  static constexpr int kDragDelayMs = 200;
+
   FlatShelfGrid(const ShelvesModel& model, const MainState& main, repository::ApplicationRepository& repository,
-                bool tall, QWidget* parent)
-      : QScrollArea(parent), _tall(tall) {
+                bool tall, QWidget* row, QWidget* parent)
+      : QScrollArea(parent), _tall(tall), _row(row) {
     setObjectName(QStringLiteral("mainFlatShelfGrid"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setLayoutDirection(Qt::RightToLeft);
     _content = new QWidget;
+    _content->setObjectName(QStringLiteral("mainFlatShelfContent"));
+    _content->installEventFilter(this);
     setWidget(_content);
     // The shelf body shows through: the scroll area would fill its page.
     for (QWidget* w : {static_cast<QWidget*>(this), viewport(), _content}) {
@@ -191,6 +198,15 @@ class FlatShelfGrid : public QScrollArea {
       palette.setColor(QPalette::Base, Qt::transparent);
       w->setPalette(palette);
     }
+    _confirm = new FButton(QStringLiteral("تایید"), this);
+    _confirm->setObjectName(QStringLiteral("mainFlatShelfConfirm"));
+    _confirm->setBoxSize(0, 45);
+    _confirm->setTapAction([this] { _bloc->add(FolvanViewCancelEvent{}); });
+    _confirm->hide();
+    _dragTimer = new QTimer(this);
+    _dragTimer->setSingleShot(true);
+    _dragTimer->setInterval(kDragDelayMs);
+    QObject::connect(_dragTimer, &QTimer::timeout, this, [this] { startDrag(); });
     FolvanState initial;
     initial.status = FolvanStatus::normal;
     initial.shelvesId = model.shelf.id;
@@ -214,37 +230,118 @@ class FlatShelfGrid : public QScrollArea {
     rebuild();
   }
 
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!_bloc || watched != _content || _bloc->state().status != FolvanStatus::reorder) return QScrollArea::eventFilter(watched, event);
+    auto* mouse = dynamic_cast<QMouseEvent*>(event);
+    if (!mouse) return QScrollArea::eventFilter(watched, event);
+    switch (event->type()) {
+      case QEvent::MouseButtonPress: {
+        if (mouse->button() != Qt::LeftButton) break;
+        _content->setCursor(Qt::ClosedHandCursor);
+        const int index = indexAt(mouse->position());
+        // The virtual tiles stay where they are.
+        if (index < 0 || index >= _bloc->state().storedCount()) return true;
+        _dragIndex = index;
+        _dragGrab = mouse->position() - QRectF(_items[index]->geometry()).center();
+        _dragTimer->start();
+        return true;
+      }
+      case QEvent::MouseMove:
+        if (_dragging && _dragIndex >= 0 && _dragIndex < _items.size()) {
+          QRect g = _items[_dragIndex]->geometry();
+          g.moveCenter((mouse->position() - _dragGrab).toPoint());
+          _items[_dragIndex]->setGeometry(g);
+          return true;
+        }
+        break;
+      case QEvent::MouseButtonRelease: {
+        _content->setCursor(Qt::OpenHandCursor);
+        _dragTimer->stop();
+        const int from = std::exchange(_dragIndex, -1);
+        if (std::exchange(_dragging, false)) {
+          const int to = indexAt(mouse->position());
+          if (from >= 0 && to >= 0 && from != to) _bloc->add(FolvanChangeOrderEvent{from, to});
+          // Whatever the holder decided, every tile goes back to its cell.
+          rebuild();
+        }
+        return true;
+      }
+      default:
+        break;
+    }
+    return QScrollArea::eventFilter(watched, event);
+  }
+
  private:
-  void rebuild() {
-    for (QWidget* item : _items) delete item;
-    _items.clear();
-    const FolvanState& state = _bloc->state();
+  void cellSize(qreal& cw, qreal& cellH) const {
     const qreal W = viewport()->width(), V = height();
     const qreal rh = (V - 30) / 4;
-    qreal cw = (W - 12) / 3;
+    cw = (W - 12) / 3;
     const qreal k = _tall ? 2.2 : 2.4;
-    qreal cellH = k * cw;
+    cellH = k * cw;
     if (rh < k * cw) {
       cw = rh / (_tall ? 2.1 : 2.4);
       cellH = rh;
     }
+  }
+
+  QRectF cell(int i) const {
+    qreal cw = 0, cellH = 0;
+    cellSize(cw, cellH);
+    const int col = i % 3, row = i / 3;
+    // Right to left: the first binder stands at the right edge.
+    return QRectF(viewport()->width() - (col + 1) * cw - col * 6, row * (cellH + 10), cw, cellH);
+  }
+
+  int indexAt(QPointF at) const {
+    for (int i = 0; i < int(_bloc->state().folvans.size()); ++i)
+      if (cell(i).contains(at)) return i;
+    return -1;
+  }
+
+  void startDrag() {
+    if (_dragIndex < 0 || _dragIndex >= _items.size()) return;
+    _dragging = true;
+    QWidget* tile = _items[_dragIndex];
+    const QRect g = tile->geometry();
+    const QSize lifted(qRound(g.width() * 1.1), qRound(g.height() * 1.1));
+    tile->setGeometry(QRect(g.center() - QPoint(lifted.width() / 2, lifted.height() / 2), lifted));
+    tile->raise();
+  }
+
+  void rebuild() {
+    if (_dragging) return;
+    for (QWidget* item : _items) delete item;
+    _items.clear();
+    const FolvanState& state = _bloc->state();
+    const bool reorder = state.status == FolvanStatus::reorder;
+    _content->setCursor(reorder ? Qt::OpenHandCursor : Qt::ArrowCursor);
+    _confirm->setVisible(reorder);
+    _confirm->setGeometry(0, height() - 60 - 45, viewport()->width(), 45);
+    _confirm->raise();
+    qreal cw = 0, cellH = 0;
+    cellSize(cw, cellH);
     if (cw <= 0 || cellH <= 0) return;
     const int n = static_cast<int>(state.folvans.size());
     const int rows = (n + 2) / 3;
-    _content->resize(static_cast<int>(W), static_cast<int>(rows * (cellH + 10) + 60));
+    _content->resize(viewport()->width(), static_cast<int>(rows * (cellH + 10) + 60));
     for (int i = 0; i < n; ++i) {
-      const int col = i % 3, row = i / 3;
-      // Right to left: the first binder stands at the right edge.
-      const QRectF cell(W - (col + 1) * cw - col * 6, row * (cellH + 10), cw, cellH);
-      auto* item = new FolvanItem(_bloc.get(), state.folvans[static_cast<std::size_t>(i)], state, false, _content);
-      item->setGeometry(cell.toRect());
+      auto* item = new FolvanItemFlat(_bloc.get(), state.folvans[static_cast<std::size_t>(i)], state, reorder, _row,
+                                      _content);
+      item->setGeometry(cell(i).toRect());
       item->show();
       _items << item;
     }
   }
 
   bool _tall;
+  QPointer<QWidget> _row;
   QWidget* _content;
+  FButton* _confirm;
+  QTimer* _dragTimer;
+  int _dragIndex = -1;
+  bool _dragging = false;
+  QPointF _dragGrab;
   BlocPtr<FolvanBloc> _bloc;
   QList<QWidget*> _items;
 };
@@ -328,6 +425,7 @@ class ShelfSlot : public QWidget {
   }
 
   void resizeEvent(QResizeEvent*) override {
+    if (_body) _body->setGeometry(flatBody().toRect());
     if (_grid) _grid->setGeometry(flatGridBox().toRect());
     if (_menu) _menu->setGeometry(menuBox());
   }
@@ -418,15 +516,25 @@ class ShelfSlot : public QWidget {
   }
 
   // The body's inner box, where the binder grid stands.
+  QRectF flatBody() const {
+    const QRectF box = QRectF(rect()).adjusted(5, 0, -5, 0);
+    const qreal w = box.width(), h = box.height();
+    return QRectF(box.left(), box.top() + h / 13, w, h * 12 / 13);
+  }
+
   QRectF flatGridBox() const {
     const QRectF box = QRectF(rect()).adjusted(5, 0, -5, 0);
     const qreal w = box.width(), h = box.height();
-    const QRectF body(box.left(), box.top() + h / 13, w, h * 12 / 13);
-    return body.adjusted(0.05 * w, 0.01 * h, -0.05 * w, -0.04 * h);
+    return flatBody().adjusted(0.05 * w, 0.01 * h, -0.05 * w, -0.04 * h);
   }
 
   void buildFlatGrid() {
-    _grid = new FlatShelfGrid(_model, _wall->_state, _wall->_repository, _tall, this);
+    // The shelf body, over which the add-to-shelf overlay stands; it takes no gestures.
+    _body = new QWidget(this);
+    _body->setObjectName(QStringLiteral("mainFlatShelfBody"));
+    _body->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _body->setGeometry(flatBody().toRect());
+    _grid = new FlatShelfGrid(_model, _wall->_state, _wall->_repository, _tall, _body, this);
     _grid->setGeometry(flatGridBox().toRect());
   }
 
@@ -452,6 +560,7 @@ class ShelfSlot : public QWidget {
   bool _tall;
   bool _menuOpen = false;
   QWidget* _grid = nullptr;
+  QWidget* _body = nullptr;
   ShelfMenu* _menu = nullptr;
   QTimer* _longPress = nullptr;
   bool _longPressed = false;

@@ -40,10 +40,10 @@ class FOLVAN_APP_EXPORT FolvanItem : public QWidget {
   double fontSize() const;
   static bool flatDesign();
 
-  // What the gestures do.
-  void openFiles();
+  // What the gestures do; the main screen's flat tile opens and changes colour its own way.
+  virtual void openFiles();
   void showContextMenu();
-  void onContextClicked(int id);
+  virtual void onContextClicked(int id);
   // The tile without its lift, as the overlay draws it.
   QPixmap copy();
 
@@ -53,7 +53,7 @@ class FOLVAN_APP_EXPORT FolvanItem : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
- private:
+ protected:
   void prepare();
   void paintBinder(QPainter& p, const QRectF& box) const;
   void paintTexts(QPainter& p) const;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/common/common_export.h"
 #include "app/common/widget/menu_model.h"
@@ -37,6 +38,12 @@ class FOLVAN_APP_EXPORT FolvanOverlay : public QWidget {
   static FolvanOverlay* show(QWidget* tile, const QPixmap& tileCopy,
                              std::shared_ptr<const QList<MenuModel>> entries,
                              std::function<void(int id)> onClicked);
+  // Shows the colour picker: a card of `codes`, three to a row, scrolling inside the card.
+  static FolvanOverlay* showColorPicker(QWidget* tile, const QPixmap& tileCopy, std::vector<int> codes,
+                                        std::function<void(int code)> onColor);
+  static constexpr int kPickerHeight = 200;
+  // A picture of `window` blurred as the overlay's ground (device pixels, ratio set).
+  static QImage blurredWindow(QWidget* window);
   // The overlay shown now, or nullptr.
   static FolvanOverlay* current();
   // Closes the overlay shown now at once; false when none is shown.
@@ -47,6 +54,10 @@ class FOLVAN_APP_EXPORT FolvanOverlay : public QWidget {
   QRectF cardRect() const;
   QRectF tileRect() const { return QRectF(offset_, size_); }
   QRectF rowRect(int row) const;
+  bool isColorPicker() const { return picker_; }
+  // The cell of the picker's `index`th colour, in the overlay's coordinates (scrolled).
+  QRectF colorCell(int index) const;
+  const std::vector<int>& colorCodes() const { return codes_; }
   // Fades out, then closes (a click beside the card).
   void dismiss();
   // Closes at once.
@@ -58,11 +69,15 @@ class FOLVAN_APP_EXPORT FolvanOverlay : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   FolvanOverlay(QWidget* window, QPointF offset, QSizeF size, const QPixmap& tileCopy,
                 std::shared_ptr<const QList<MenuModel>> entries, std::function<void(int)> onClicked);
   int rowAt(QPointF point) const;
+  int colorAt(QPointF point) const;
+  double pickerContentHeight() const;
+  void start(QWidget* window);
 
   QImage behind_;
   QPixmap tile_;
@@ -76,6 +91,10 @@ class FOLVAN_APP_EXPORT FolvanOverlay : public QWidget {
   double opacity_ = 1;
   double scale_ = 1;
   bool closing_ = false;
+  bool picker_ = false;
+  std::vector<int> codes_;
+  std::function<void(int)> onColor_;
+  double pickerScroll_ = 0;
   static QPointer<FolvanOverlay> current_;
 };
 
