@@ -174,7 +174,8 @@ TEST(SettingsE2e, TheDrawerOpensTheHubItsRowsOpenTheirPagesTheLookReachesAListAn
       ASSERT_TRUE(box);
       ASSERT_TRUE(app.waitFor([&] { return !box->lineEdit()->isReadOnly(); }, 10000));
       box->lineEdit()->setFocus();
-      QTest::keyClicks(box->lineEdit(), code.mid(i, 1));
+      // keyClicks knows only ASCII keys; a Persian digit comes as the text of a key event.
+      QTest::sendKeyEvent(QTest::Click, box->lineEdit(), Qt::Key_unknown, code.mid(i, 1), Qt::NoModifier);
     }
   };
   typeLock(QStringLiteral("1235"));

@@ -14,9 +14,10 @@ void SettingsDbApi::reset() { settingsDao().reset(); }
 void SettingsDbApi::saveSettings(Settings& settings) {
   settingsDao().save(settings);
   // The kept record is a copy: left alone it would answer the values from before this save,
-  // and the next change read from it would undo this one.
+  // and the next change read from it would undo this one. With none kept yet, the saved one
+  // is kept, so values the store cannot hold (an unknown binder size) read back as saved.
   auto& kept = SettingsDao::cache();
-  if (kept && kept->id == settings.id) kept = settings;
+  if (!kept || kept->id == settings.id) kept = settings;
 }
 
 void SettingsDbApi::saveTemplate(FileItemTemplate& itemTemplate) {
