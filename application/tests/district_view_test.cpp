@@ -17,6 +17,7 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/widget/f_animated_icon.h"
 #include "app/common/widget/f_scaffold.h"
+#include "app/common/widget/simple_menu_widget.h"
 #include "app/district/district_view.h"
 #include "app/file/list/model/file_list_open_model.h"
 #include "local_database/api/district_db_api.h"
@@ -124,7 +125,7 @@ class DistrictViewTest : public mainshelves::SignedInScreen {
   QStringList menuRows() const {
     QStringList out;
     if (app::ModalRoute* route = topRoute())
-      for (QLabel* label : route->findChildren<QLabel*>()) out << label->text();
+      for (app::SimpleMenuWidget* row : route->findChildren<app::SimpleMenuWidget*>()) out << row->model().title;
     return out;
   }
 

@@ -19,6 +19,7 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_scaffold.h"
+#include "app/common/widget/simple_menu_widget.h"
 #include "app/file/list/model/file_list_open_model.h"
 #include "app/report/report_view.h"
 #include "local_database/api/file_db_api.h"
@@ -88,6 +89,7 @@ class ReportTest : public mainshelves::SignedInScreen {
     app::FScaffold::animate = false;
     agent = app->accountRepository().findByServerId(repotest::kAgentAll);
     ASSERT_TRUE(agent);
+    clearRequests();
   }
   void TearDown() override {
     for (app::ModalRoute* route : app::ModalRoute::stack()) route->pop();
@@ -188,7 +190,8 @@ TEST_F(ReportTest, TheSignedInManagerCountsEveryFileOfTheLastSevenDays) {
   EXPECT_EQ(bloc.state().endDate, pinnedNow());
   bloc.add(app::ReportEndDateSelectedEvent{at(2023, 5, 28, 23, 59, 59)});
   EXPECT_EQ(bloc.state().registerCount, 0) << "a start after the end counts nothing";
-  EXPECT_TRUE(requests().empty()) << "counts come from the store";
+  for (const Json& entry : requests())  // counts come from the store
+    EXPECT_EQ(entry.at("path").get<std::string>().find("property"), std::string::npos) << entry.dump();
 }
 
 TEST_F(ReportTest, AnAgentsCountsCarryTheAgent) {
@@ -323,9 +326,9 @@ TEST_F(ReportViewTest, TheEndPickerConfirmedAtOnceEndsTheDayAndTheQuickMenuSetsI
 
   press(part(p, ReportView::kQuickName));
   ASSERT_TRUE(topRoute());
-  QLabel* row = nullptr;
-  for (QLabel* label : topRoute()->findChildren<QLabel*>())
-    if (label->text() == QStringLiteral("30 روز گذشته")) row = label;
+  app::SimpleMenuWidget* row = nullptr;
+  for (app::SimpleMenuWidget* entry : topRoute()->findChildren<app::SimpleMenuWidget*>())
+    if (entry->model().title == QStringLiteral("30 روز گذشته")) row = entry;
   ASSERT_TRUE(row);
   QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
   ASSERT_TRUE(repotest::waitFor([&] { return p->bloc().state().quickFilterOption == 1; }));

@@ -299,7 +299,7 @@ void ReportView::openQuickMenu() {
   menu.onSelected = [bloc = QPointer<ReportBloc>(&bloc_)](int option) {
     if (bloc) bloc->add(ReportQuickFilterSelectedEvent{option});
   };
-  dialog_ = menu.show(this);
+  dialog_ = menu.show(this).data();
 }
 
 void ReportView::openDatePicker(bool end) {
@@ -313,7 +313,7 @@ void ReportView::openDatePicker(bool end) {
         else bloc->add(ReportStartDateSelectedEvent{pickedInstant(picked, false)});
       },
       current >= 1 ? std::optional<std::int64_t>(current) : std::nullopt);
-  dialog_ = picker.show(this);
+  dialog_ = picker.show(this).data();
 }
 
 void ReportView::showFiles(bool archived) {

@@ -23,6 +23,7 @@ class ApplicationRepository;
 namespace app {
 
 class CircleIcon;
+class CountPill;
 class FAnimatedIcon;
 class FSearchBar;
 class ModalRoute;
@@ -87,7 +88,7 @@ class FOLVAN_APP_EXPORT DistrictItem : public QWidget {
   bool open_ = false;
 
   QLabel* title_ = nullptr;
-  QLabel* badge_ = nullptr;
+  CountPill* badge_ = nullptr;
   QWidget* badgeGap_ = nullptr;
   QWidget* gaps_[4] = {};
   FAnimatedIcon* edit_ = nullptr;
