@@ -291,6 +291,11 @@ TEST_F(ReportViewTest, ShowsThePeriodTheTotalsAndTheTable) {
 TEST_F(ReportViewTest, WithoutPropertyTypesTheTableHasItsTitleAndHeaderOnly) {
   ReportPage* p = page();
   ASSERT_TRUE(p);
+  // In a page 1000 wide the column is 700 wide, centred.
+  p->view()->resize(1000, 600);
+  EXPECT_TRUE(repotest::waitFor([&] { return p->view()->column()->width() == 700; }))
+      << p->view()->column()->width();
+  EXPECT_EQ(p->view()->column()->x(), 150);
   EXPECT_TRUE(p->findChildren<QWidget*>(QString::fromLatin1(ReportView::kRowName)).isEmpty());
   EXPECT_TRUE(texts(p).contains(QStringLiteral("فایل های متقاضی")));
 }

@@ -153,6 +153,16 @@ class TableRow : public QWidget {
   bool last_;
 };
 
+// The scrolled content: keeps its column centred and at most 700 wide at every width it gets.
+class CentredHolder : public QWidget {
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    const int margin = ReportView::sideMargin(width());
+    if (layout()) layout()->setContentsMargins(margin, 0, margin, 0);
+  }
+};
+
 }  // namespace
 
 ReportView::ReportView(ReportBloc& bloc, QWidget* parent) : QWidget(parent), bloc_(bloc) {
@@ -162,11 +172,10 @@ ReportView::ReportView(ReportBloc& bloc, QWidget* parent) : QWidget(parent), blo
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->viewport()->setAutoFillBackground(false);
-  auto* holder = new QWidget;
+  auto* holder = new CentredHolder;
   auto* centre = new QHBoxLayout(holder);
   centre->setContentsMargins(0, 0, 0, 0);
   column_ = new QWidget;
-  column_->setMaximumWidth(kContentWidth);
   centre->addWidget(column_);
   auto* column = new QVBoxLayout(column_);
   column->setContentsMargins(10, 10, 10, 10);
