@@ -49,7 +49,7 @@ void setTextColor(QLabel* label, const QColor& color) {
   label->setPalette(palette);
 }
 
-QString titleOf(const localdb::District& district) {
+QString shownTitle(const localdb::District& district) {
   return QString::fromStdString(district.title.value_or(std::string()));
 }
 
@@ -65,7 +65,7 @@ DistrictItem::DistrictItem(repository::ApplicationRepository& repository, locald
       index_(index),
       actions_(std::move(actions)) {
   setObjectName(QString::fromLatin1(kName));
-  const QString title = titleOf(district_);
+  const QString title = shownTitle(district_);
   setAccessibleName(title);
   setFixedHeight(kHeight);
   setCursor(Qt::PointingHandCursor);
@@ -295,7 +295,7 @@ void DistrictList::chooseTarget(const localdb::District& source) {
   MenuDialog menu;
   menu.title = DistrictView::mergeTitle();
   menu.icon = QStringLiteral("map");
-  for (const localdb::District& target : targets) menu.items.push_back(MenuModel(titleOf(target)));
+  for (const localdb::District& target : targets) menu.items.push_back(MenuModel(shownTitle(target)));
   const std::string sourceId = source.serverId.value_or(std::string());
   menu.onSelected = [bloc = QPointer<DistrictBloc>(&bloc_), targets, sourceId](int position) {
     if (!bloc || position < 0 || position >= targets.size()) return;
@@ -392,7 +392,7 @@ void DistrictView::openDialog(std::optional<localdb::District> renamed) {
       },
       dialogTitle());
   input.titleLeading = QStringLiteral("map-marker-plus");
-  input.initialValue = renamed ? titleOf(*renamed) : QString();
+  input.initialValue = renamed ? shownTitle(*renamed) : QString();
   ModalRoute* route = input.show(this);
   dialog_ = route;
   if (route && renamed) {
