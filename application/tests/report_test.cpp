@@ -352,6 +352,12 @@ TEST_F(ReportViewTest, Shots) {
     const QString suffix = mode ? QStringLiteral("_night") : QStringLiteral("_day");
     ReportPage* hostPage = page();
     ASSERT_TRUE(hostPage);
+    // Laid out: the column centred and the table's rows in place.
+    ASSERT_TRUE(repotest::waitFor([&] {
+      const auto rows = hostPage->findChildren<QWidget*>(QString::fromLatin1(ReportView::kRowName));
+      return hostPage->view()->column()->width() == 700 && rows.size() == 2 && rows[1]->isVisible() &&
+             rows[1]->height() == 40;
+    }));
     const auto save = [&](const char* name) {
       EXPECT_TRUE(window->grab().toImage().save(shotsDir() + QStringLiteral("/report_") + name + suffix + ".png"));
     };

@@ -80,6 +80,13 @@ class Text : public QLabel {
   QColor (*color_)();
 };
 
+// Thin lines that show on the card in both modes.
+QColor lineColor() {
+  QColor color = FColors::secondaryTextColor;
+  color.setAlphaF(0.35);
+  return color;
+}
+
 QColor primaryText() { return FColors::primaryTextColor; }
 QColor secondaryText() { return FColors::secondaryTextColor; }
 QColor cardTitle() { return FColors::cardTitle; }
@@ -117,7 +124,7 @@ class QuickButton : public Tappable {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(FColors::splitterLine, 1));
+    p.setPen(QPen(lineColor(), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
   }
@@ -142,7 +149,7 @@ class TableRow : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setPen(QPen(FColors::splitterLine, 1));
+    p.setPen(QPen(lineColor(), 1));
     const int third = width() / 3;
     p.drawLine(third, 6, third, height() - 6);
     p.drawLine(2 * third, 6, 2 * third, height() - 6);
