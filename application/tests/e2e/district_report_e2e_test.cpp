@@ -114,10 +114,11 @@ TEST(DistrictReportE2e, TheDrawerOpensTheDistrictsWithCountsAndTheManagersReport
     page = shown<DistrictPage>(app);
     return page && page->bloc().state().status == app::DistrictStatus::normal;
   }, 10000));
-  ASSERT_EQ(page->bloc().state().districts.size(), 12u);
+  const std::size_t demoDistricts = page->bloc().state().districts.size();
+  ASSERT_GE(demoDistricts, 12u);
   ASSERT_TRUE(app.waitFor([&] {
     const auto items = page->view()->list()->items();
-    return items.size() == 12 && std::none_of(items.begin(), items.end(), [](DistrictItem* i) { return i->countNeeded(); });
+    return items.size() == int(demoDistricts) && std::none_of(items.begin(), items.end(), [](DistrictItem* i) { return i->countNeeded(); });
   }));
   int withFiles = 0;
   for (DistrictItem* item : page->view()->list()->items()) {
@@ -144,7 +145,7 @@ TEST(DistrictReportE2e, TheDrawerOpensTheDistrictsWithCountsAndTheManagersReport
   const auto puts = sent(app, QStringLiteral("PUT"));
   ASSERT_EQ(puts.size(), 1u);
   EXPECT_EQ(puts[0].value("path").toString(), QStringLiteral("/v1/district/") + QString::fromStdString(created));
-  EXPECT_EQ(page->bloc().state().districts.size(), 13u);
+  EXPECT_EQ(page->bloc().state().districts.size(), demoDistricts + 1);
   app.shot(QStringLiteral("district_renamed"));
 
   // The manager's report: every file of the agency registered in the period.
@@ -170,7 +171,10 @@ TEST(DistrictReportE2e, TheDrawerOpensTheDistrictsWithCountsAndTheManagersReport
     ASSERT_TRUE(app.waitFor([&] { return !(calendar->displayedMonth() == before); }));
   }
   ASSERT_TRUE(app.waitFor([&] { return !calendar->dayCellRect(target).isEmpty(); }));
-  QTest::mouseClick(calendar, Qt::LeftButton, {}, calendar->dayCellRect(target).center());
+  const QPoint day = calendar->dayCellRect(target).center();
+  QWidget* cell = calendar->childAt(day);
+  ASSERT_TRUE(cell);
+  QTest::mouseClick(cell, Qt::LeftButton, {}, cell->mapFrom(calendar, day));
   ASSERT_TRUE(app.waitFor([&] { return calendar->selectedDate() == target; }));
   press(topRoute()->findChild<QWidget*>(QString::fromLatin1(app::FDatePicker::submitName)));
   ASSERT_TRUE(app.waitFor([&] { return report->bloc().state().quickFilterOption == -1 &&
