@@ -224,6 +224,31 @@ TEST_F(PlaceDaoTest, ReplacingADistrict) {
   EXPECT_TRUE(districts().findByServerId(std::string("d2")));
 }
 
+// A file naming both districts names the kept one once, at the merged one's place.
+TEST_F(PlaceDaoTest, MergingIntoADistrictTheFileAlreadyNames) {
+  districts().saveDistrict(Json{{"_id", "d1"}, {"title", "Old"}});
+  districts().saveDistrict(Json{{"_id", "d2"}, {"title", "New"}});
+  struct Case {
+    std::vector<std::string> ids;
+    std::string names;
+    std::vector<std::string> mergedIds;
+    std::string mergedNames;
+  };
+  const std::vector<Case> cases = {
+      {{"d1", "d3", "d2"}, "Old" + S + "Other" + S + "New" + S, {"d2", "d3"}, "New" + S + "Other" + S},
+      {{"d2", "d3", "d1"}, "New" + S + "Other" + S + "Old" + S, {"d3", "d2"}, "Other" + S + "New" + S},
+      // Names out of step with the ids: the entries follow by title.
+      {{"d1", "d2"}, "Old" + S, {"d2"}, "New" + S},
+  };
+  std::vector<File> files;
+  for (const Case& c : cases) files.push_back(districtFile(c.ids, c.names));
+  districts().replaceDistrict("d1", "d2");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(reread(files[i]).districts, cases[i].mergedIds) << i;
+    EXPECT_EQ(reread(files[i]).districtNames, cases[i].mergedNames) << i;
+  }
+}
+
 TEST(PlaceDaoNoAccount, ListsNeedAnAccount) {
   daotest::Store store;
   EXPECT_THROW(store.db().getDao<HashtagDao>().myHashtags(), std::runtime_error);

@@ -2,6 +2,7 @@
 
 #include "api/district_api.h"
 #include "api/folvan_api.h"
+#include "local_database/api/file_db_api.h"
 #include "record_requests.h"
 #include "repository/initial_repository.h"
 
@@ -19,6 +20,8 @@ QCoro::Task<bool> sendDistrictRemoval(api::FolvanApi& api, FolvanDatabase& datab
   auto request = api.districtApi().removeDistrict(tokens.access, tokens.refresh, serverId);
   // Gone is the outcome asked for, also when the server's notification removed it first.
   return support::removeAccepted(api.connection(), "removeDistrict", std::move(request), [&database, serverId] {
+    // As the live "remove" does: no file, draft or binned one, keeps the id of a deleted district.
+    localdb::FileDbApi(database).resetDistrict(serverId);
     DistrictDbApi records(database);
     records.removeDistrict(serverId);
     return !records.findByServerId(serverId);
@@ -27,6 +30,7 @@ QCoro::Task<bool> sendDistrictRemoval(api::FolvanApi& api, FolvanDatabase& datab
 
 QCoro::Task<bool> sendMerge(api::FolvanApi& api, FolvanDatabase& database, std::shared_ptr<SyncGate> gate,
                             std::string first, std::string second) {
+  if (first == second) co_return false;
   const auto tokens = support::tokensOf(database);
   auto awaited = support::awaitAnswer(api.connection(), "mergeDistricts",
                                       api.districtApi().mergeDistrict(tokens.access, tokens.refresh, first, second));
@@ -39,7 +43,7 @@ QCoro::Task<bool> sendMerge(api::FolvanApi& api, FolvanDatabase& database, std::
     return true;
   });
   // The server has merged: a store that could not follow catches up from the server's delta.
-  if (!merged) {
+  if (!merged && gate) {
     try {
       co_await InitialRepository(api, database, std::move(gate)).sync();
     } catch (const std::exception& error) {

@@ -13,6 +13,7 @@
 #include "local_database/api/district_db_api.h"
 #include "local_database/api/note_db_api.h"
 #include "local_database/api/task_db_api.h"
+#include "local_database/entities/file.h"
 #include "local_database/folvan_database.h"
 #include "repository/contact_repository.h"
 #include "repository/district_repository.h"
@@ -126,8 +127,25 @@ TEST_F(RecordRepositoryTest, DistrictsAreSavedRemovedAndMergedThroughTheServer) 
   EXPECT_FALSE(await(districts.mergeDistricts(*c->serverId, *b->serverId)));
   EXPECT_FALSE(asked("GET", QStringLiteral("initial/sync")));
 
+  // A district merged into itself is refused here, before the server.
+  clearRequests();
+  EXPECT_FALSE(await(districts.mergeDistricts(*c->serverId, *c->serverId)));
+  EXPECT_TRUE(requests(QStringLiteral("merge_district")).empty());
+  EXPECT_TRUE(districts.findByServerId(*c->serverId));
+
+  // Removed: no file keeps its id or its name, a file in the recycle bin included.
+  localdb::File binned;
+  binned.serverId = "5e0000000000000000000f01";
+  binned.recycleBin = true;
+  binned.districts = std::vector<std::string>{*b->serverId, *c->serverId};
+  binned.districtNames = "ب2#,#,#,#پ#,#,#,#";
+  db().obxStore().box<localdb::File>().put(binned);
   EXPECT_TRUE(await(districts.removeDistrict(*c->serverId)));
   EXPECT_FALSE(districts.findByServerId(*c->serverId));
+  const auto after = db().obxStore().box<localdb::File>().get(binned.id);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->districts, (std::vector<std::string>{*b->serverId}));
+  EXPECT_EQ(after->districtNames, "ب2#,#,#,#");
 }
 
 TEST_F(RecordRepositoryTest, AHashtagRemovalReachesTheStoreOnlyThroughItsNotification) {

@@ -8,6 +8,7 @@
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/font_size.h"
 #include "app/contact/contact_list_view.h"
+#include "app/district/district_view.h"
 #include "app/file/create/file_page.h"
 #include "app/file/details/file_details_page.h"
 #include "app/file/filter/filter_page.h"
@@ -28,6 +29,7 @@
 #include "app/settings/design/design_page.h"
 #include "app/settings/lock/lock_page.h"
 #include "app/settings/main/settings_page.h"
+#include "app/report/report_view.h"
 #include "app/shelves/shelves_page.h"
 #include "app/splash/splash_view.h"
 
@@ -176,6 +178,19 @@ QWidget* fileNote(const RouteMatch& match) {
   return new FileNotePage(*repository, query ? *query : QString());
 }
 
+QWidget* district(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  return new DistrictPage(*repository);
+}
+
+QWidget* report(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const QString* query = std::get_if<QString>(&match.argument);
+  return new ReportPage(*repository, query ? *query : QString());
+}
+
 struct Row {
   const char* single;
   const char* window;  // nullptr: as in the single-window router
@@ -199,7 +214,7 @@ const std::vector<Row>& rows() {
       {"/main/file_list/file_log", nullptr, "file_log", "query", RouteArg::textOrEmpty, fileLog},
       {"/main/map", "/map", "map", "query", RouteArg::text, placeholder},
       {"/main/hashtag", "/hashtag", "hashtag", "", RouteArg::none, hashtag},
-      {"/main/district", "/district", "district", "", RouteArg::none, placeholder},
+      {"/main/district", "/district", "district", "", RouteArg::none, district},
       {"/main/sms_provider", "/sms_provider", "sms_provider", "", RouteArg::none, placeholder},
       {"/main/shelves", "/shelves", "shelves", "query", RouteArg::text, shelves},
       {"/main/settings", "/settings", "settings", "", RouteArg::none, settingsPage<SettingsPage>},
@@ -212,7 +227,7 @@ const std::vector<Row>& rows() {
       {"/main/notes", "/notes", "notes", "", RouteArg::none, notes},
       {"/main/notes/note_create", nullptr, "note_create", "query", RouteArg::textOrEmpty, noteCreate},
       {"/main/notes/task_create", nullptr, "task_create", "query", RouteArg::textOrEmpty, taskCreate},
-      {"/main/report", "/report", "report", "query", RouteArg::textOrEmpty, placeholder},
+      {"/main/report", "/report", "report", "query", RouteArg::textOrEmpty, report},
       {"/main/settings/lock", nullptr, "lock", "", RouteArg::none, settingsPage<LockPage>},
       {"/main/contact_list", "/contact_list", "contact_list", "", RouteArg::none, contactList},
       {"/main/folvan_select", "/folvan_select", "folvan_select", "shelves_id", RouteArg::text, folvanSelect},

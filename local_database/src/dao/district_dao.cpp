@@ -77,27 +77,16 @@ void DistrictDao::resetDistrict(const std::string& serverId, const std::string& 
 }
 
 void DistrictDao::replaceDistrict(const std::string& oldServerId, const std::string& newServerId) {
+  if (oldServerId == newServerId) return;  // a district merged into itself would lose its files' record
   runInTransaction([&] {
     auto gone = findByServerId(oldServerId);
     auto kept = findByServerId(newServerId);
-    // Merging a district into itself would remove the one record its files still name.
     if (!gone || !kept || gone->id == kept->id) return;
     const std::string oldTitle = gone->title.value_or("");
     const std::string newTitle = kept->title.value_or("");
     auto files = getQuery<File>(File_.districts.containsElement(oldServerId)).build().find();
-    for (auto& file : files) {
-      if (file.districtNames) {
-        file.districtNames = reference_titles::replaceEntries(*file.districtNames, oldTitle, newTitle);
-      }
-      if (file.districts) {
-        for (auto& id : *file.districts) {
-          if (id == oldServerId) {
-            id = newServerId;
-            break;
-          }
-        }
-      }
-    }
+    for (auto& file : files) reference_titles::mergeInto(file.districts, file.districtNames, oldServerId, oldTitle,
+                                                           newServerId, newTitle);
     if (!files.empty()) putMany(files);
     remove<District>(gone->id);
   });

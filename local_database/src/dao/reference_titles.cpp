@@ -39,6 +39,49 @@ bool removeFirst(std::vector<std::string>& ids, const std::string& id) {
   return true;
 }
 
+namespace {
+
+// The entries of a names text, each with its separator, and the text after the last one.
+std::vector<std::string> splitEntries(const std::string& text, std::string& rest) {
+  const std::string_view separator(kSeparator);
+  std::vector<std::string> entries;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + separator.size())
+    entries.emplace_back(text, start, end + separator.size() - start);
+  rest = text.substr(std::min(start, text.size()));
+  return entries;
+}
+
+}  // namespace
+
+void mergeInto(std::optional<std::vector<std::string>>& ids, std::optional<std::string>& names,
+               const std::string& from, const std::string& fromTitle, const std::string& to,
+               const std::string& toTitle) {
+  if (!ids) return;
+  std::vector<std::string>& list = *ids;
+  const auto at = std::find(list.begin(), list.end(), from);
+  if (at == list.end()) return;
+  const std::size_t place = std::size_t(at - list.begin());
+  std::string rest;
+  std::vector<std::string> entries = names ? splitEntries(*names, rest) : std::vector<std::string>();
+  const bool positional = names && entries.size() == list.size();
+  list[place] = to;
+  if (positional) entries[place] = toTitle + kSeparator;
+  for (std::size_t i = list.size(); i-- > 0;) {
+    if (i == place || list[i] != to) continue;
+    list.erase(list.begin() + std::ptrdiff_t(i));
+    if (positional) entries.erase(entries.begin() + std::ptrdiff_t(i));
+  }
+  if (!names) return;
+  if (!positional) {
+    *names = replaceEntries(*names, fromTitle, toTitle);
+    return;
+  }
+  std::string out;
+  for (const std::string& entry : entries) out += entry;
+  *names = out + rest;
+}
+
 void retitleFiles(BaseDao& dao, Reference kind, const std::string& serverId,
                   const std::string& oldTitle, const std::optional<std::string>& newTitle) {
   const bool district = kind == Reference::district;

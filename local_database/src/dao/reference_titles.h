@@ -22,6 +22,14 @@ std::string replaceEntries(const std::string& names, const std::string& oldTitle
 // Removes the first occurrence of `id` from the list; false when there is none.
 bool removeFirst(std::vector<std::string>& ids, const std::string& id);
 
+// One file's side of merging reference `from` into `to`: the first `from` becomes `to` at its
+// place, with its names entry; any other mention of `to` then goes with its entry, so the file
+// names `to` once. When the names text does not hold one entry per id, the entries are rewritten
+// by title instead (every `fromTitle` entry becomes `toTitle`).
+void mergeInto(std::optional<std::vector<std::string>>& ids, std::optional<std::string>& names,
+               const std::string& from, const std::string& fromTitle, const std::string& to,
+               const std::string& toTitle);
+
 // The references a file names by server id, with their titles copied into it.
 enum class Reference { district, hashtag };
 

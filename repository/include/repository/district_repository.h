@@ -29,19 +29,20 @@ class SyncGate;
 // was; nothing is thrown.
 class DistrictRepository {
  public:
-  // `gate`: the root repository's, so that a catching-up synchronisation waits for one that
-  // runs; without one the repository has its own.
-  DistrictRepository(api::FolvanApi& api, localdb::FolvanDatabase& database, std::shared_ptr<SyncGate> gate = {})
+  // `gate`: the root repository's (ApplicationRepository::districtRepository hands it over), so
+  // that a catching-up synchronisation runs one at a time with every other one.
+  DistrictRepository(api::FolvanApi& api, localdb::FolvanDatabase& database, std::shared_ptr<SyncGate> gate)
       : api_(api), database_(database), districtDbApi_(database), gate_(std::move(gate)) {}
 
   // Without `id` a new district; with one, that district renamed.
   [[nodiscard]] QCoro::Task<std::optional<localdb::District>> saveDistrict(
       std::string title, std::optional<std::string> id = std::nullopt) const;
-  // True when the server accepted and the district is no longer stored.
+  // True when the server accepted and the district is no longer stored; the files, drafts and
+  // the recycle bin included, no longer name it.
   [[nodiscard]] QCoro::Task<bool> removeDistrict(std::string serverId) const;
   // The files of district `first` go into `second`. True once the server accepted it; when the
-  // store cannot follow (a district not stored here) a synchronisation brings it up to date
-  // before the answer.
+  // store cannot follow (a district not stored here) a synchronisation through the gate brings
+  // it up to date before the answer. Equal ids are refused (false) without a request.
   [[nodiscard]] QCoro::Task<bool> mergeDistricts(std::string first, std::string second) const;
 
   std::vector<localdb::District> getDistricts() const;

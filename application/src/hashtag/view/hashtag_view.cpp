@@ -20,6 +20,7 @@
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/f_icons.h"
 #include "app/common/values/material_colors.h"
+#include "app/common/widget/count_pill.h"
 #include "app/common/widget/f_animated_icon.h"
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_scaffold.h"
@@ -34,7 +35,6 @@ namespace app {
 namespace {
 
 constexpr int kIconSize = 22;
-constexpr int kBadgeHeight = 25;
 constexpr int kGap = 10;
 // The edit controls' gaps when shown whole: before the pencil, before and after the delete icon.
 constexpr int kEditGaps[3] = {10, 20, 20};
@@ -42,52 +42,6 @@ constexpr int kSearchTop = 10;
 constexpr int kListTop = 80;
 constexpr int kAddRadius = 28;
 constexpr int kAddBottom = 15;
-
-// An icon of the bundled set, drawn at its size in a colour read when it is painted.
-class IconView : public QWidget {
- public:
-  IconView(QString icon, int size, std::function<QColor()> color, QWidget* parent = nullptr)
-      : QWidget(parent), icon_(std::move(icon)), color_(std::move(color)) {
-    setFixedSize(size, size);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    FIcons::paint(p, QRectF(rect()), icon_, color_());
-  }
-
- private:
-  QString icon_;
-  std::function<QColor()> color_;
-};
-
-// The count: white figures on a blue pill.
-class Badge : public QLabel {
- public:
-  using QLabel::QLabel;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(materialColor(MaterialSwatch::blue, 900));
-    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    p.setPen(Qt::white);
-    p.setFont(font());
-    p.drawText(rect(), Qt::AlignCenter, text());
-  }
-};
-
-QFont badgeFont() {
-  // The application's font stands in for the count's own figures font.
-  QFont font = appFont(14, QFont::Medium);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-  return font;
-}
 
 void setTextColor(QLabel* label, const QColor& color) {
   QPalette palette = label->palette();
@@ -114,7 +68,7 @@ HashtagItem::HashtagItem(repository::ApplicationRepository& repository, localdb:
   row->setContentsMargins(0, 0, 5, 0);
   row->setSpacing(0);
   row->addSpacing(5);
-  row->addWidget(new IconView(QStringLiteral("pound"), kIconSize, [] { return FColors::secondaryIconColor; }));
+  row->addWidget(new RowIcon(QStringLiteral("pound"), kIconSize, [] { return FColors::secondaryIconColor; }));
   row->addSpacing(5);
   title_ = new QLabel(title);
   title_->setObjectName(QString::fromLatin1(kTitleName));
@@ -123,11 +77,8 @@ HashtagItem::HashtagItem(repository::ApplicationRepository& repository, localdb:
   title_->setTextFormat(Qt::PlainText);
   row->addWidget(title_, 1);
 
-  badge_ = new Badge;
+  badge_ = new CountPill;
   badge_->setObjectName(QString::fromLatin1(kBadgeName));
-  badge_->setFont(badgeFont());
-  badge_->setFixedHeight(kBadgeHeight);
-  badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
   row->addWidget(badge_);
   badgeGap_ = new QWidget;
   badgeGap_->setFixedWidth(kGap);
@@ -203,9 +154,7 @@ void HashtagItem::countIfNeeded() {
 }
 
 void HashtagItem::refresh() {
-  badge_->setText(QString::number(count_));
-  badge_->setMinimumWidth(kBadgeHeight);
-  badge_->setFixedWidth(std::max(kBadgeHeight, badge_->fontMetrics().horizontalAdvance(badge_->text()) + 16));
+  badge_->setCount(count_);
   badge_->setVisible(count_ >= 1 && !counting_);
   badgeGap_->setVisible(count_ > 0 || counting_);
   setTextColor(title_, FColors::primaryTextColor);

@@ -23,6 +23,7 @@ class ApplicationRepository;
 namespace app {
 
 class CircleIcon;
+class CountPill;
 class FAnimatedIcon;
 class FSearchBar;
 class HashtagList;
@@ -85,7 +86,7 @@ class FOLVAN_APP_EXPORT HashtagItem : public QWidget {
   bool editMode_ = false;
 
   QLabel* title_ = nullptr;
-  QLabel* badge_ = nullptr;
+  CountPill* badge_ = nullptr;
   QWidget* badgeGap_ = nullptr;
   QWidget* gaps_[3] = {};
   FAnimatedIcon* edit_ = nullptr;
