@@ -43,6 +43,7 @@ class MyAgencyScreen : public AgencyFixture {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(AgencyFixture::SetUp());
     app::ModalRoute::animate = false;
+    app::AgentPageStrip::animate = false;
   }
   void TearDown() override {
     popAll();
@@ -50,6 +51,7 @@ class MyAgencyScreen : public AgencyFixture {
     delete editor.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     app::ModalRoute::animate = true;
+    app::AgentPageStrip::animate = true;
     AgencyFixture::TearDown();
   }
   MyAgencyPage& showAgency() {

@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -159,6 +158,57 @@ void AgentKindSelector::mouseReleaseEvent(QMouseEvent* event) {
     if (segmentRect(code).contains(event->position()) && onChosen_) onChosen_(localdb::agentTypeFromCode(code));
 }
 
+// ---- AgentPageStrip ----
+
+bool AgentPageStrip::animate = true;
+
+AgentPageStrip::AgentPageStrip(QWidget* parent) : QWidget(parent) {
+  slide_ = new QVariantAnimation(this);
+  slide_->setDuration(400);
+  slide_->setEasingCurve(QEasingCurve::Linear);
+  connect(slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    offset_ = value.toReal();
+    place();
+  });
+}
+
+void AgentPageStrip::addPage(QWidget* page) {
+  page->setParent(this);
+  pages_.append(page);
+  place();
+}
+
+void AgentPageStrip::setCurrentIndex(int index) {
+  index = std::clamp(index, 0, std::max(0, count() - 1));
+  if (index == current_) return;
+  current_ = index;
+  slide_->stop();
+  if (!animate || !isVisible()) {
+    offset_ = index;
+    place();
+    return;
+  }
+  slide_->setStartValue(offset_);
+  slide_->setEndValue(qreal(index));
+  slide_->start();
+}
+
+void AgentPageStrip::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  place();
+}
+
+void AgentPageStrip::place() {
+  const int w = width();
+  for (int i = 0; i < pages_.size(); ++i) {
+    QWidget* page = pages_[i];
+    const qreal x = (offset_ - i) * w;
+    page->setGeometry(qRound(x), 0, w, height());
+    // Only pages at least partly in view are shown (and reachable by the keyboard).
+    page->setVisible(x > -w && x < w);
+  }
+}
+
 // ---- AgentView ----
 
 AgentView::AgentView(AgentBloc& bloc, QWidget* parent) : QWidget(parent), bloc_(bloc) {
@@ -231,11 +281,11 @@ void AgentView::build(const AgentState& state) {
   heading_->setAlignment(Qt::AlignCenter);
   column->addWidget(heading_);
 
-  pages_ = new QStackedWidget(card_);
-  pages_->addWidget(buildKindPage());
+  pages_ = new AgentPageStrip(card_);
+  pages_->addPage(buildKindPage());
   if (!state.isEditing) {
-    pages_->addWidget(buildAccessPage(1));
-    pages_->addWidget(buildAccessPage(2));
+    pages_->addPage(buildAccessPage(1));
+    pages_->addPage(buildAccessPage(2));
   }
   column->addWidget(pages_, 1);
 

@@ -8,7 +8,6 @@
 #include "app/myAgency/agent/agent_bloc.h"
 
 class QLabel;
-class QStackedWidget;
 class QVBoxLayout;
 class QVariantAnimation;
 
@@ -56,6 +55,35 @@ class FOLVAN_APP_EXPORT AgentKindSelector : public QWidget {
   QVariantAnimation* slide_ = nullptr;
   qreal left_ = 0;
   bool placed_ = false;
+};
+
+// The editor's pages side by side, only one in view; a move slides them over 400 ms on a linear
+// curve, the next page coming in from the left (the pages read right to left).
+class FOLVAN_APP_EXPORT AgentPageStrip : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit AgentPageStrip(QWidget* parent = nullptr);
+
+  void addPage(QWidget* page);
+  int count() const { return int(pages_.size()); }
+  // The page moved to (shown at once when not animating).
+  int currentIndex() const { return current_; }
+  void setCurrentIndex(int index);
+
+  // Off for tests and pictures: a move shows the page at once.
+  static bool animate;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void place();
+
+  QList<QWidget*> pages_;
+  int current_ = 0;
+  qreal offset_ = 0;
+  QVariantAnimation* slide_ = nullptr;
 };
 
 // The agent editor's screen over AgentBloc: the member header, the page heading, the kind and
@@ -110,7 +138,7 @@ class FOLVAN_APP_EXPORT AgentView : public QWidget {
   QLabel* mobile_ = nullptr;
   FBackButton* headerBack_ = nullptr;
   QLabel* heading_ = nullptr;
-  QStackedWidget* pages_ = nullptr;
+  AgentPageStrip* pages_ = nullptr;
   AgentKindSelector* kinds_ = nullptr;
   QList<SettingSwitch*> rights_;
   FSearchBar* searches_[2] = {nullptr, nullptr};
