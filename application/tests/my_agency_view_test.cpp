@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QTest>
 
+#include "app/app/app.h"
+#include "app/app/router.h"
+#include "app/app/routes.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/utility_lookups.h"
 #include "app/common/values/f_colors.h"
@@ -191,6 +194,71 @@ TEST_F(MyAgencyScreen, EditingShowsOnePageAndSaves) {
   EXPECT_EQ(page.view()->heading(), QStringLiteral("نوع کاربر"));
   EXPECT_TRUE(page.view()->accessRows(1).isEmpty());
   EXPECT_FALSE(page.view()->back());
+}
+
+// The editor reached through its route: the back action (the Escape key's) steps back through the
+// adding pages and then leaves; a save leaves too.
+class AgentRoute : public MyAgencyScreen {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(MyAgencyScreen::SetUp());
+    std::vector<app::Route> routes = app::routeTable(false);
+    for (app::Route& route : routes) {
+      route.build = [this, name = route.name](const app::RouteMatch& match) -> QWidget* {
+        if (name != QLatin1String("agent")) return new QWidget;
+        const auto* query = std::get_if<std::optional<QString>>(&match.argument);
+        return new AgentPage(*app, query && *query ? **query : QString());
+      };
+    }
+    routes.push_back(app::Route{QStringLiteral("home"), QStringLiteral("/home"), {}, app::RouteArg::none,
+                                [](const app::RouteMatch&) { return new QWidget; }});
+    delete router;
+    router = new app::Router(std::move(routes), QStringLiteral("/home"), QStringLiteral("test"), window.get());
+    router->resize(window->size());
+    router->show();
+    app::Statics::routerKey = router;
+  }
+  void TearDown() override {
+    delete router.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    MyAgencyScreen::TearDown();
+  }
+  AgentPage* push(const app::AgentOpenModel& model) {
+    router->pushNamed(QStringLiteral("agent"), {{QStringLiteral("query"), model.toJsonText()}});
+    return qobject_cast<AgentPage*>(router->currentPage());
+  }
+};
+
+TEST_F(AgentRoute, BackStepsThroughTheAddingPagesThenLeaves) {
+  AgentPage* page = push(app::AgentOpenModel::instance(found(repotest::kOtherManager, "x", "09120000008")));
+  ASSERT_TRUE(page);
+  ASSERT_EQ(page->bloc().state().status, app::AgentStatus::normal);
+  const int depth = router->depth();
+  page->view()->press();
+  page->view()->press();
+  ASSERT_EQ(page->view()->shownPage(), 2);
+  EXPECT_TRUE(app::handleBackAction());
+  EXPECT_EQ(page->view()->shownPage(), 1);
+  EXPECT_TRUE(app::handleBackAction());
+  EXPECT_EQ(page->view()->shownPage(), 0);
+  EXPECT_EQ(router->depth(), depth);
+  EXPECT_TRUE(app::handleBackAction());
+  EXPECT_EQ(router->depth(), depth - 1);
+  EXPECT_TRUE(sent("POST", "agency").empty());
+}
+
+TEST_F(AgentRoute, ASavedMemberLeavesThePageAndAGoneOneSaysSo) {
+  QPointer<AgentPage> page = push(app::AgentOpenModel::instance(*member(repotest::kAgentNone), true));
+  ASSERT_TRUE(page);
+  const int depth = router->depth();
+  page->view()->press();
+  ASSERT_TRUE(repotest::waitFor([&] { return router->depth() == depth - 1; }));
+
+  page = push(app::AgentOpenModel::instance(*member(repotest::kAgentAll), true));
+  ASSERT_TRUE(localdb::AccountDbApi(db()).removeAgent(repotest::kAgentAll));
+  page->view()->press();
+  ASSERT_TRUE(repotest::waitFor([&] { return router->depth() == depth - 1; }));
+  EXPECT_TRUE(shownToasts().join(QLatin1Char(' ')).contains(app::AgentBloc::missingMessage()));
 }
 
 // ---- pictures ----

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/app/app.h"
 #include "app/app/router.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/dialog/common_dialogs.h"
@@ -531,6 +532,8 @@ MyAgencyPage::MyAgencyPage(repository::ApplicationRepository& repository, QWidge
   FScaffold::Options options;
   options.backgroundColor = FColors::secondaryBackground;
   layout->addWidget(new FScaffold(new ScaffoldBody(body, view_), options));
+  // In a window the back action leaves the page alone: the window's own controls close it.
+  setBackGuard(this, [] { return Statics::multiWindowsMode; });
   bloc_->add(MyAgencyInitialEvent{});
   if (bloc_->state().status == MyAgencyStatus::denied) {
     // Once the page stands in its window, which is where the refusal shows and what closes.
