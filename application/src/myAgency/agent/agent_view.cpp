@@ -51,7 +51,7 @@ class Card : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(FColors::primaryBackground);
+    p.setBrush(FColors::cardBg);
     p.drawRoundedRect(QRectF(rect()), 8, 8);
   }
 };
