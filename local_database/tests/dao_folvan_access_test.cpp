@@ -50,6 +50,11 @@ TEST_F(FolvanAccess, ChangeAccessAndSetAgentAccessKeepOneEntryPerAgent) {
   EXPECT_EQ(accessOf(folvans(), "f"), (Access{"a1", "a3"}));
   EXPECT_EQ(accessOf(folvans(), "g"), (Access{"a3"}));
 
+  // A grant from an earlier membership does not outlive a new list.
+  folvans().setAgentAccess("a3", {"g"});
+  EXPECT_EQ(accessOf(folvans(), "f"), (Access{"a1"}));
+  EXPECT_EQ(accessOf(folvans(), "g"), (Access{"a3"}));
+
   Folvan unsaved;  // not stored: nothing to change, nothing stored
   folvans().changeAccess({"a9"}, {}, unsaved);
   EXPECT_EQ(count<Folvan>(), 2u);

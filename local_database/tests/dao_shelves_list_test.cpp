@@ -88,6 +88,11 @@ TEST_F(ShelvesMine, AgentAccessIsASet) {
   EXPECT_EQ(shelves().findByServerId("s")->access, (Access{"b"}));
   EXPECT_EQ(shelves().findByServerId("t")->access, (Access{"a1", "b"}));
 
+  shelves().setAgentAccess("b", {"t"});  // the old grant on "s" does not outlive the new list
+  EXPECT_EQ(shelves().findByServerId("s")->access, (Access{}));
+  EXPECT_EQ(shelves().findByServerId("t")->access, (Access{"a1", "b"}));
+  shelves().setAgentAccess("b", {"s", "t"});
+
   shelves().changeAccess({"c", "c"}, {"b"}, s);
   EXPECT_EQ(shelves().findByServerId("s")->access, (Access{"c"}));
 

@@ -92,9 +92,12 @@ QCoro::Task<bool> AgentRepository::removeAgent(std::string agentServerId) const 
   const auto tokens = support::tokensOf(database_);
   auto request = api_.agentApi().removeAgent(tokens.access, tokens.refresh, agentServerId);
   FolvanDatabase& database = database_;
+  // Gone is the outcome asked for, also when the server's notification removed him first.
   return support::removeAccepted(api_.connection(), "removeAgent", std::move(request),
                                  [&database, agentServerId = std::move(agentServerId)] {
-                                   return localdb::AccountDbApi(database).removeAgent(agentServerId);
+                                   localdb::AccountDbApi agents(database);
+                                   agents.removeAgent(agentServerId);
+                                   return !agents.findUserByServerId(agentServerId);
                                  });
 }
 

@@ -6,6 +6,7 @@
 
 #include "folvan_test_fixture.h"
 #include "local_database/api/account_db_api.h"
+#include "local_database/api/agent_db_api.h"
 #include "local_database/api/shelves_db_api.h"
 #include "repository/agent_repository.h"
 #include "repository/friend_repository.h"
@@ -128,6 +129,11 @@ TEST_F(AgentRepositoryTest, ANewAgentIsStoredWithTheBindersAndShelvesOpenedToIt)
   EXPECT_FALSE(await(agents.saveAgent(64, kOtherManager, false, std::nullopt, 0, Ids{kRent})));
   EXPECT_TRUE(requests().empty()) << "a new agent needs both lists";
 
+  // A grant left here from an earlier membership does not outlive the lists of the new one.
+  localdb::AgentDbApi(db()).changeFolvanAccess({kApartmentSale}, kOtherManager, {});
+  localdb::AgentDbApi(db()).changeShelvesAccess({kSaleShelf}, kOtherManager, {});
+  ASSERT_TRUE(opensBinder(kApartmentSale, kOtherManager));
+
   const auto added = await(agents.saveAgent(64, kOtherManager, false, Ids{kRentShelf}, 0, Ids{kRent}));
   ASSERT_TRUE(added);
   EXPECT_EQ(
@@ -140,6 +146,7 @@ TEST_F(AgentRepositoryTest, ANewAgentIsStoredWithTheBindersAndShelvesOpenedToIt)
   EXPECT_TRUE(opensBinder(kRent, kOtherManager));
   EXPECT_TRUE(opensShelf(kRentShelf, kOtherManager));
   EXPECT_FALSE(opensBinder(kApartmentSale, kOtherManager));
+  EXPECT_FALSE(opensShelf(kSaleShelf, kOtherManager));
 
   // Refused (an agent already): the stored agent stays as it was.
   EXPECT_FALSE(await(agents.saveAgent(2, kOtherManager, false, Ids{}, 1, Ids{})));
@@ -207,10 +214,11 @@ TEST_F(AgentRepositoryTest, StatusAndRemovalReachTheStoreOnceAccepted) {
   EXPECT_EQ(sent("DELETE", QStringLiteral("agency")).back().at("body"), (Json{{"agent_id", kAgentNone}}));
   EXPECT_FALSE(agent(kAgentNone));
 
-  // Not stored here: the server is asked all the same, and the answer is false.
+  // Already gone here (a live notice came first): the server is asked all the same, and once it
+  // accepted the agent is gone as asked.
   ASSERT_TRUE(localdb::AccountDbApi(db()).removeAgent(kViceManager));
   clearRequests();
-  EXPECT_FALSE(await(agents.removeAgent(kViceManager)));
+  EXPECT_TRUE(await(agents.removeAgent(kViceManager)));
   EXPECT_EQ(only("DELETE", QStringLiteral("agency")).at("body"), (Json{{"agent_id", kViceManager}}));
 }
 

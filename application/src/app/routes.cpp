@@ -23,6 +23,8 @@
 #include "app/login/login.h"
 #include "app/main/main_view.h"
 #include "app/file/note/file_note_page.h"
+#include "app/myAgency/agent/agent_view.h"
+#include "app/myAgency/list/my_agency_view.h"
 #include "app/note/note_create_page.h"
 #include "app/note/note_page.h"
 #include "app/settings/customizeForm/customize_form.h"
@@ -81,6 +83,20 @@ QWidget* fileDetails(const RouteMatch& match) {
   if (!repository) return placeholder(match);
   const QString* params = std::get_if<QString>(&match.argument);
   return new FileDetailsPage(*repository, params ? *params : QString());
+}
+
+QWidget* myAgency(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  return new MyAgencyPage(*repository);
+}
+
+QWidget* agent(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  // The query is optional here: a missing one gives the empty text.
+  const auto* query = std::get_if<std::optional<QString>>(&match.argument);
+  return new AgentPage(*repository, query && *query ? **query : QString());
 }
 
 QWidget* fileList(const RouteMatch& match) {
@@ -220,9 +236,9 @@ const std::vector<Row>& rows() {
       {"/main/settings", "/settings", "settings", "", RouteArg::none, settingsPage<SettingsPage>},
       {"/main/settings/customize_form", nullptr, "customize_form", "", RouteArg::none, settingsPage<CustomizeForm>},
       {"/main/file_list/file_details", "/file_details", "file_details", "params", RouteArg::text, fileDetails},
-      {"/main/my_agency", "/my_agency", "my_agency", "", RouteArg::none, placeholder},
+      {"/main/my_agency", "/my_agency", "my_agency", "", RouteArg::none, myAgency},
       {"/main/folvan_create", nullptr, "folvan_create", "shelves_id", RouteArg::text, folvanCreate},
-      {"/main/my_agency/agent", nullptr, "agent", "query", RouteArg::optionalText, placeholder},
+      {"/main/my_agency/agent", nullptr, "agent", "query", RouteArg::optionalText, agent},
       {"/main/filter", "/filter", "filter", "query", RouteArg::optionalText, filter},
       {"/main/notes", "/notes", "notes", "", RouteArg::none, notes},
       {"/main/notes/note_create", nullptr, "note_create", "query", RouteArg::textOrEmpty, noteCreate},

@@ -92,7 +92,8 @@ function seedCore(world, fixtureName) {
   world.fixture = { name: fixtureName, logins: data.logins || [] };
 }
 
-// The demo agency: a manager, a vice-manager, a secretary and five agents.
+// The demo agency: a manager, a vice-manager, a secretary and five agents, and two accounts of
+// no agency that the manager may add.
 function demoCore() {
   const names = [
     ['09121000000', 'بهرام کیانی', 'املاک کیانی'],
@@ -104,7 +105,11 @@ function demoCore() {
     ['09121000006', 'مهدی موسوی'],
     ['09121000007', 'زهرا جعفری'],
   ];
-  const accounts = names.map(([mobile, name, business], i) => ({
+  const free = [
+    ['09121000008', 'امیر صادقی'],
+    ['09121000009', 'لیلا نوری'],
+  ];
+  const accounts = names.concat(free).map(([mobile, name, business], i) => ({
     _id: fixedId(1, i + 1), mobile, name_family: name, business_name: business ?? null,
   }));
   // The manager's profile is complete (a name and a city, Tehran), so that signing in takes him
@@ -114,7 +119,7 @@ function demoCore() {
   const fileRights = 2 + 4 + 8 + 16 + 32 + 64 + 2048;
   const types = [2, 1, 0, 0, 0, 0, 0];
   const access = [fileRights, 2 + 16 + 32 + 64, fileRights, 2 + 64, 64 + 2, 2 + 4 + 64, 64];
-  const agents = accounts.slice(1).map((a, i) => ({
+  const agents = accounts.slice(1, names.length).map((a, i) => ({
     _id: fixedId(2, i + 1), user_ref: manager, agent_ref: a._id, type: types[i], access: access[i],
   }));
   const logins = [{ mobile: accounts[0].mobile, role: 'manager', user_id: manager }].concat(

@@ -347,6 +347,17 @@ void FolvanDao::changeAgentAccess(const std::vector<std::string>& granted, const
 void FolvanDao::setAgentAccess(const std::string& agentServerId, const std::vector<std::string>& folvanServerIds) {
   runInTransaction([&] {
     WorkingSet binders(*this);
+    // A grant left from an earlier membership would outlive the list: every binder of the
+    // account loses the agent first.
+    auto account = userDao().user();
+    const auto held = getQuery<Folvan>(Folvan_.user.equals(account ? account->id : 0) &
+                                       Folvan_.access.containsElement(agentServerId))
+                          .build()
+                          .find();
+    for (const Folvan& stored : held) {
+      if (!stored.serverId) continue;
+      if (Folvan* folvan = binders.find(*stored.serverId)) access_list::withdraw(folvan->access, agentServerId);
+    }
     for (const auto& serverId : folvanServerIds) {
       if (Folvan* folvan = binders.find(serverId)) access_list::grant(folvan->access, agentServerId);
     }

@@ -262,6 +262,18 @@ void ShelvesDao::changeAgentAccess(const std::vector<std::string>& granted, cons
 void ShelvesDao::setAgentAccess(const std::string& agentServerId, const std::vector<std::string>& shelvesServerIds) {
   runInTransaction([&] {
     WorkingSet shelves(*this);
+    // A grant left from an earlier membership would outlive the list: every shelf of the
+    // account loses the agent first.
+    auto account = userDao().user();
+    const auto held =
+        getQuery<Shelves>(Shelves_.user.equals(account ? account->id : 0) &
+                          Shelves_.access.containsElement(agentServerId))
+            .build()
+            .find();
+    for (const Shelves& stored : held) {
+      if (!stored.serverId) continue;
+      if (Shelves* shelf = shelves.find(*stored.serverId)) access_list::withdraw(shelf->access, agentServerId);
+    }
     for (const auto& serverId : shelvesServerIds) {
       if (Shelves* shelf = shelves.find(serverId)) access_list::grant(shelf->access, agentServerId);
     }

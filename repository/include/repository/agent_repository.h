@@ -45,7 +45,8 @@ class AgentRepository {
   [[nodiscard]] QCoro::Task<bool> changeFolvanAccess(Ids add, std::string agentServerId, Ids remove) const;
   // 1 active, 2 suspended. False also when the agent is not stored here.
   [[nodiscard]] QCoro::Task<bool> changeAgentStatus(std::string agentServerId, std::int64_t type) const;
-  // False also when the agent was not stored here (the server is asked all the same).
+  // True once the server accepted and the agent is no longer stored here, also when a live
+  // notice removed him before the answer came.
   [[nodiscard]] QCoro::Task<bool> removeAgent(std::string agentServerId) const;
 
  private:

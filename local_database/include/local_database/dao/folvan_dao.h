@@ -75,6 +75,8 @@ class FolvanDao : public CollectionDao {
   // Grants the agent the first binders, then withdraws the second ones; unknown ids skipped.
   void changeAgentAccess(const std::vector<std::string>& granted, const std::string& agentServerId,
                          const std::vector<std::string>& withdrawn);
+  // Afterwards the agent stands in exactly the listed binders of the account (unknown ids
+  // skipped): withdrawn from every other one.
   void setAgentAccess(const std::string& agentServerId, const std::vector<std::string>& folvanServerIds);
   // The account's binders shared with `leaving` are shared with `takingOver` instead.
   // Throws std::runtime_error when nobody is signed in.

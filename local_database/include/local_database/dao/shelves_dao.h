@@ -66,6 +66,8 @@ class ShelvesDao : public CollectionDao {
                     const Shelves& shelves);
   void changeAgentAccess(const std::vector<std::string>& granted, const std::string& agentServerId,
                          const std::vector<std::string>& withdrawn);
+  // Afterwards the agent stands in exactly the listed shelves of the account (unknown ids
+  // skipped): withdrawn from every other one.
   void setAgentAccess(const std::string& agentServerId, const std::vector<std::string>& shelvesServerIds);
   void shiftAgentAccess(const User& leaving, const User& takingOver);
 
