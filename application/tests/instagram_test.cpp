@@ -33,6 +33,8 @@
 #include "platform/services.h"
 #include "repository/account_repository.h"
 #include "repository/file_repository.h"
+#include "testsupport/paths.h"
+#include "app/common/util/utility_lookups.h"
 
 #include <gtest/gtest.h>
 #include "widget_shots.h"
@@ -103,8 +105,8 @@ class InstagramTest : public mainshelves::SignedInScreen {
     pages.push_back(std::move(page));
     return pages.back().get();
   }
-  InstagramPage* openSale(int width = 1200) {
-    InstagramPage* page = open(InstagramOpenModel{localId(kInstaSale)}.toJson(), width);
+  InstagramPage* openSale(int width = 1200, int height = 900) {
+    InstagramPage* page = open(InstagramOpenModel{localId(kInstaSale)}.toJson(), width, height);
     EXPECT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == InstagramStatus::selectTemplate; }));
     return page;
   }
@@ -489,7 +491,6 @@ TEST_F(InstagramTest, ANotMaximizedWindowSavesNothingAndOffersToMaximize) {
   EXPECT_TRUE(dialogText("messageDialogMessage").contains(QStringLiteral("لذا جهت بهبود کیفیت تصویر نهایی")));
   EXPECT_TRUE(written(documents()).isEmpty());
   EXPECT_TRUE(written(downloads()).isEmpty());
-  shot(window.get(), QStringLiteral("instagram_not_maximized"));
   QTest::mouseClick(app::ModalRoute::top()->findChild<app::FButton*>(QStringLiteral("messageDialogButton")), Qt::LeftButton);
   EXPECT_TRUE(repotest::waitFor([&] { return standIn->isMaximized(); }));
   EXPECT_TRUE(written(documents()).isEmpty());
@@ -513,7 +514,6 @@ TEST_F(InstagramTest, AMaximizedWindowWritesThePictureToDocumentsAndACopyToDownl
   EXPECT_EQ(editor->saved().front().second, QDir(downloads()).filePath(name));
   EXPECT_EQ(dialogText("messageDialogButton"), QStringLiteral("باز کردن"));
   EXPECT_TRUE(dialogText("messageDialogMessage").contains(ImageTemplate::savedText()));
-  shot(window.get(), QStringLiteral("instagram_saved"));
   app::ModalRoute::top()->pop();
 
   // The colours read back from the picture: the ground and the two info rows.
@@ -580,22 +580,38 @@ TEST_F(InstagramTest, BackFromTheChooserInAWindowNamesTheFileOnTheTaskbar) {
 // ---- shots ----
 
 TEST_F(InstagramTest, Shots) {
+  const QString assets = app::UtilityLookups::assetsRoot();
+  app::UtilityLookups::setAssetsRoot(QDir::cleanPath(QString::fromStdString(testsupport::standInAssetsDir())));
   for (const bool night : {false, true}) {
     app::FColors::nightMode = night;
     app::FColors::setColors();
-    InstagramPage* page = openSale(760);
+    // Tall enough for the upright templates and their controls without scrolling.
+    window->resize(760, 1200);
+    InstagramPage* page = openSale(760, 1200);
     shot(page, QStringLiteral("instagram_chooser"));
     for (int number = 1; number <= 4; ++number) {
       ImageTemplate* editor = choose(page, number);
       ASSERT_NE(editor, nullptr);
       everythingOn(editor);
-      editor->resize(editor->sizeHint());
-      shot(editor, QStringLiteral("instagram_template_%1").arg(number));
+      app::ColorCircle* chosen = editor->colorCircle(app::kTemplateBlue);
+      ASSERT_TRUE(repotest::waitFor([&] { return chosen->checkOpacity() == 1; }));
+      shot(page, QStringLiteral("instagram_template_%1").arg(number));
+      if (number == 1) {
+        standIn->showNormal();
+        QCoro::waitFor(editor->save());
+        shot(window.get(), QStringLiteral("instagram_not_maximized"));
+        app::ModalRoute::top()->pop();
+        ASSERT_NO_FATAL_FAILURE(maximize());
+        QCoro::waitFor(editor->save());
+        shot(window.get(), QStringLiteral("instagram_saved"));
+        app::ModalRoute::top()->pop();
+      }
       page->view()->back();
       QApplication::processEvents();
     }
     pages.clear();
   }
+  app::UtilityLookups::setAssetsRoot(assets);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -253,16 +254,17 @@ class TemplateTextBox : public QWidget {
  private:
   // Centred lines; the box grows to two lines and no further.
   void fit() {
-    QTextOption option = _edit->document()->defaultTextOption();
+    QTextDocument* document = _edit->document();
+    QTextOption option = document->defaultTextOption();
     if (option.alignment() != Qt::AlignCenter) {
       option.setAlignment(Qt::AlignCenter);
-      _edit->document()->setDefaultTextOption(option);
+      document->setDefaultTextOption(option);
     }
-    _edit->document()->setTextWidth(340);
+    if (document->documentMargin() != 0) document->setDocumentMargin(0);
+    document->setTextWidth(340);
     const qreal line = QFontMetricsF(_edit->font()).lineSpacing();
-    const qreal margin = 2 * _edit->document()->documentMargin();
-    const qreal lines = std::clamp(std::round((_edit->document()->size().height() - margin) / line), 1.0, 2.0);
-    const int height = int(std::ceil(lines * line + margin)) + 20;
+    const int lines = std::clamp(int(std::ceil(document->size().height() / line - 0.05)), 1, 2);
+    const int height = int(std::ceil(lines * line)) + 20;
     if (height != this->height()) setFixedHeight(height);
   }
 
@@ -427,6 +429,8 @@ void ImageTemplate::buildControls(QWidget* host) {
     circle->setDiameter(45);
     circle->setRingWidth(2);
     circle->setColor(templateSwatches()[std::size_t(i)].shade100);
+    // Ring and tick in the swatch's strong shade, so that the tick shows on its light fill.
+    circle->setRingColor(templateSwatches()[std::size_t(i)].shade500);
     circle->setCheckSize(22);
     circle->setTapAction([this, i] { setPaletteColor(i); });
     _circles[std::size_t(i)] = circle;

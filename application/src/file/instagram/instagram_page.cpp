@@ -123,8 +123,9 @@ InstagramView::InstagramView(InstagramBloc& bloc, QWidget* parent) : QWidget(par
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _scroll->viewport()->setAutoFillBackground(false);
   _area = new InstagramHolder(_scroll);
-  _area->setAutoFillBackground(false);
   _scroll->setWidget(_area);
+  // The scroll area fills what it holds; the page's own ground shows through instead.
+  _area->setAutoFillBackground(false);
   ScaffoldBody::Options body;
   body.title = QStringLiteral("انتخاب قالب");
   body.pageIcon = QStringLiteral("instagram");
