@@ -321,6 +321,7 @@ TEST_F(InstagramTest, TheChooserOffersFourTemplatesAndBackStartsAFreshEditor) {
 
   view->back();
   QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(page->bloc().state().status, InstagramStatus::selectTemplate);
   EXPECT_TRUE(first.isNull()) << "the editor goes with everything it held";
   ASSERT_NE(view->chooser(), nullptr);

@@ -190,17 +190,26 @@ void InstagramView::render(const InstagramState& state) {
                                           : QStringLiteral("قالب ") + QString::number(state.templateNumber));
   auto* column = static_cast<QVBoxLayout*>(_area->layout());
   const int w = std::max(100, std::min({maxWidth, width(), _scroll->viewport()->width()}));
+  // The old body may be the one whose tap led here: it goes once its event is over.
+  const auto drop = [](QWidget* body) {
+    if (!body) return;
+    body->hide();
+    body->setParent(nullptr);
+    body->deleteLater();
+  };
   if (state.status == InstagramStatus::selectTemplate) {
-    delete _editor;
+    drop(_editor);
+    _editor = nullptr;
     if (!_chooser) {
       _chooser = new TemplateChooser([this](int n) { _bloc.add(InstagramTemplateEvent{n}); }, _area);
       column->insertWidget(0, _chooser);
       reveal(_chooser);
     }
   } else {
-    delete _chooser;
+    drop(_chooser);
+    _chooser = nullptr;
     if (!_editor || _editor->templateNumber() != state.templateNumber) {
-      delete _editor;
+      drop(_editor);
       _editor = new ImageTemplate(state, w, _area);
       column->insertWidget(0, _editor, 0, Qt::AlignHCenter);
       reveal(_editor);
