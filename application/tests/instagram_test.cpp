@@ -405,6 +405,18 @@ TEST_F(InstagramTest, OptionRowsShowTheirParts) {
   EXPECT_TRUE(box->isVisible());
   EXPECT_EQ(box->width(), 350);
   EXPECT_EQ(box->geometry().center().y(), QRect(0, 0, 700, 700).center().y());
+
+  // Tapping a cell selects its whole text, ready to be retyped.
+  QLineEdit* city = editor->controller(1);
+  QApplication::setActiveWindow(window.get());
+  QTest::mouseClick(city, Qt::LeftButton);
+  EXPECT_TRUE(repotest::waitFor([&] { return city->hasFocus() && city->selectedText() == city->text(); }));
+  QTest::keyClicks(city, QStringLiteral("12"));
+  EXPECT_EQ(city->text(), QStringLiteral("12"));
+  QTest::mouseClick(editor->customText()->viewport(), Qt::LeftButton);
+  EXPECT_TRUE(repotest::waitFor([&] {
+    return editor->customText()->textCursor().selectedText() == editor->customText()->toPlainText();
+  }));
 }
 
 TEST_F(InstagramTest, TheExtraFieldOfTheUprightTemplatesSetsBothRows) {

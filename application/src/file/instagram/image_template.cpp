@@ -215,6 +215,18 @@ class TemplatePortrait : public QWidget {
   std::function<void()> _onTap;
 };
 
+// The custom text's field: like the cells, focus selects the whole text.
+class TemplateTextEdit : public QTextEdit {
+ public:
+  using QTextEdit::QTextEdit;
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override {
+    QTextEdit::focusInEvent(event);
+    QTimer::singleShot(0, this, [this] { selectAll(); });
+  }
+};
+
 // The custom text: a white box with round ends, blue text of two lines at most.
 class TemplateTextBox : public QWidget {
  public:
@@ -222,7 +234,7 @@ class TemplateTextBox : public QWidget {
     setObjectName(QStringLiteral("instagramCustomBox"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 10, 5, 10);
-    _edit = new QTextEdit(this);
+    _edit = new TemplateTextEdit(this);
     _edit->setObjectName(QStringLiteral("instagramSlot24"));
     _edit->setFrameShape(QFrame::NoFrame);
     _edit->setAcceptRichText(false);
