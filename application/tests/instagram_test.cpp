@@ -344,6 +344,15 @@ TEST_F(InstagramTest, TitlesFollowTheChoice) {
   EXPECT_EQ(shownTitle(), QStringLiteral("قالب 2"));
 }
 
+TEST_F(InstagramTest, ABodyEntersWithItsTransitionAndEndsItWhole) {
+  app::InstagramView::animate = true;
+  InstagramPage* page = openSale();
+  ImageTemplate* editor = choose(page, 1);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_NE(editor->graphicsEffect(), nullptr) << "fading in";
+  EXPECT_TRUE(repotest::waitFor([&] { return editor->graphicsEffect() == nullptr; }));
+}
+
 TEST_F(InstagramTest, OptionRowsShowTheirParts) {
   InstagramPage* page = openSale();
   ImageTemplate* editor = choose(page, 1);

@@ -1,11 +1,11 @@
 #include "app/file/instagram/instagram_page.h"
 
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -63,6 +63,35 @@ class TemplateCard : public QWidget {
   int _number;
   std::function<void(int)> _onChoose;
   QImage _image;
+};
+
+// The body's entrance: it fades in while growing from 90 % to its full size about its middle.
+class InstagramFadeScale : public QGraphicsEffect {
+ public:
+  explicit InstagramFadeScale(QObject* parent) : QGraphicsEffect(parent) {}
+  void setProgress(qreal progress) {
+    _progress = progress;
+    update();
+  }
+
+ protected:
+  void draw(QPainter* painter) override {
+    QPoint offset;
+    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
+    const QSizeF size = pixmap.deviceIndependentSize();
+    const QPointF middle = QPointF(offset) + QPointF(size.width() / 2, size.height() / 2);
+    const qreal scale = 0.9 + 0.1 * _progress;
+    painter->save();
+    painter->setOpacity(_progress);
+    painter->translate(middle);
+    painter->scale(scale, scale);
+    painter->translate(-middle);
+    painter->drawPixmap(offset, pixmap);
+    painter->restore();
+  }
+
+ private:
+  qreal _progress = 0;
 };
 
 // The scroll area's content: the chooser or the editor centred in the width.
@@ -158,18 +187,22 @@ void InstagramView::placeBody() {
 
 void InstagramView::reveal(QWidget* body) {
   if (!animate) return;
-  auto* effect = new QGraphicsOpacityEffect(body);
-  effect->setOpacity(0);
+  auto* effect = new InstagramFadeScale(body);
   body->setGraphicsEffect(effect);
-  auto* fade = new QPropertyAnimation(effect, "opacity", body);
-  fade->setDuration(transitionMs);
-  fade->setStartValue(0.0);
-  fade->setEndValue(1.0);
+  auto* entrance = new QVariantAnimation(body);
+  entrance->setDuration(transitionMs);
+  entrance->setStartValue(0.0);
+  entrance->setEndValue(1.0);
+  entrance->setEasingCurve(QEasingCurve::OutCubic);
+  QPointer<InstagramFadeScale> shown = effect;
+  connect(entrance, &QVariantAnimation::valueChanged, body, [shown](const QVariant& value) {
+    if (shown) shown->setProgress(value.toReal());
+  });
   QPointer<QWidget> target = body;
-  connect(fade, &QPropertyAnimation::finished, body, [target] {
+  connect(entrance, &QVariantAnimation::finished, body, [target] {
     if (target) target->setGraphicsEffect(nullptr);
   });
-  fade->start(QAbstractAnimation::DeleteWhenStopped);
+  entrance->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void InstagramView::render(const InstagramState& state) {

@@ -189,7 +189,7 @@ class FOLVAN_APP_EXPORT InstagramView : public QWidget {
   int inset() const;
   void back();
 
-  // Off for tests and pictures: the body changes without the fade.
+  // Off for tests and pictures: the body changes without the fade and scale.
   static bool animate;
   static constexpr int transitionMs = 200;
   static constexpr int maxWidth = 700;
