@@ -1,10 +1,7 @@
 #include "app/file/instagram/instagram_bloc.h"
 
-#include <QDateTime>
-
 #include <charconv>
 
-#include "calendar/date_util.h"
 #include "local_database/entities/city.h"
 #include "local_database/entities/file.h"
 #include "local_database/entities/personal_info.h"
