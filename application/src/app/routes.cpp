@@ -12,6 +12,7 @@
 #include "app/file/create/file_page.h"
 #include "app/file/details/file_details_page.h"
 #include "app/file/filter/filter_page.h"
+#include "app/file/instagram/instagram_page.h"
 #include "app/file/list/view/file_list_view.h"
 #include "app/file/log/view/file_log_view.h"
 #include "app/file/matchFilter/view/match_filter_page.h"
@@ -134,6 +135,13 @@ QWidget* print(const RouteMatch& match) {
   return new PrintPage(*repository, fileId ? *fileId : QString());
 }
 
+QWidget* instagram(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const QString* query = std::get_if<QString>(&match.argument);
+  return new InstagramPage(*repository, query ? *query : QString());
+}
+
 QWidget* hashtag(const RouteMatch& match) {
   repository::ApplicationRepository* repository = rootRepository();
   if (!repository) return placeholder(match);
@@ -249,7 +257,7 @@ const std::vector<Row>& rows() {
       {"/main/folvan_select", "/folvan_select", "folvan_select", "shelves_id", RouteArg::text, folvanSelect},
       {"/main/settings/design", nullptr, "settings_design", "", RouteArg::none, settingsPage<DesignPage>},
       {"/main/file/file_note", nullptr, "file_note", "query", RouteArg::text, fileNote},
-      {"/main/file/instagram", nullptr, "instagram", "query", RouteArg::text, placeholder},
+      {"/main/file/instagram", nullptr, "instagram", "query", RouteArg::text, instagram},
       {"/main/file/print", nullptr, "print", "fileId", RouteArg::text, print},
       {"/main/device_list", nullptr, "device_list", "query", RouteArg::text, placeholder},
       {"/main/file_list/friend", nullptr, "friend", "query", RouteArg::text, placeholder},
