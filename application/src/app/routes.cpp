@@ -24,6 +24,7 @@
 #include "app/note/note_create_page.h"
 #include "app/note/note_page.h"
 #include "app/shelves/shelves_page.h"
+#include "app/smsProvider/sms_provider_view.h"
 #include "app/splash/splash_view.h"
 
 namespace app {
@@ -157,6 +158,12 @@ QWidget* contactList(const RouteMatch& match) {
   return new ContactListPage(*repository);
 }
 
+QWidget* smsProvider(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  return new SmsProviderPage(*repository);
+}
+
 struct Row {
   const char* single;
   const char* window;  // nullptr: as in the single-window router
@@ -181,7 +188,7 @@ const std::vector<Row>& rows() {
       {"/main/map", "/map", "map", "query", RouteArg::text, placeholder},
       {"/main/hashtag", "/hashtag", "hashtag", "", RouteArg::none, hashtag},
       {"/main/district", "/district", "district", "", RouteArg::none, placeholder},
-      {"/main/sms_provider", "/sms_provider", "sms_provider", "", RouteArg::none, placeholder},
+      {"/main/sms_provider", "/sms_provider", "sms_provider", "", RouteArg::none, smsProvider},
       {"/main/shelves", "/shelves", "shelves", "query", RouteArg::text, shelves},
       {"/main/settings", "/settings", "settings", "", RouteArg::none, placeholder},
       {"/main/settings/customize_form", nullptr, "customize_form", "", RouteArg::none, placeholder},
