@@ -12,12 +12,14 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -104,15 +106,41 @@ class Card : public QWidget {
   }
 };
 
+// A scroll area over the page's or the card's own colour. A palette, not a style sheet: a style
+// sheet would change how every field inside is drawn.
+void clearGround(QScrollArea* scroll) {
+  QPalette palette = scroll->palette();
+  palette.setColor(QPalette::Window, Qt::transparent);
+  scroll->setPalette(palette);
+  scroll->viewport()->setAutoFillBackground(false);
+  if (QWidget* content = scroll->widget()) content->setAutoFillBackground(false);
+}
+
+// The placeholder strip scrolls sideways under the wheel, so it needs no bar of its own.
+class SidewaysWheel : public QObject {
+ public:
+  explicit SidewaysWheel(QScrollArea* area) : QObject(area), area_(area) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Wheel) return false;
+    const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
+    QScrollBar* bar = area_->horizontalScrollBar();
+    bar->setValue(bar->value() - (delta.y() != 0 ? delta.y() : delta.x()));
+    return true;
+  }
+
+ private:
+  QScrollArea* area_;
+};
+
 QScrollArea* scrollOf(QWidget* content) {
   auto* scroll = new QScrollArea;
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidget(content);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  scroll->viewport()->setAutoFillBackground(false);
-  content->setAutoFillBackground(false);
+  clearGround(scroll);
   return scroll;
 }
 
@@ -224,7 +252,19 @@ MobileListScreen::MobileListScreen(std::shared_ptr<SmsNumbers> numbers, std::fun
   search->setFixedHeight(55);
   search->setKeyboard(KeyboardType::phone);
   search->setChangeAction([this](const QString& typed) { filter(typed); });
-  column->addWidget(search);
+  auto* searchRow = new QHBoxLayout;
+  searchRow->setSpacing(8);
+  auto* magnifier = new CircleIcon(QStringLiteral("magnify"), 20);
+  magnifier->setColor(Qt::transparent);
+  magnifier->setIconColor(FColors::secondaryIconColor);
+  magnifier->setIconSize(26);
+  magnifier->setElevation(0);
+  magnifier->setFixedSize(40, 40);
+  magnifier->setFocusPolicy(Qt::NoFocus);
+  magnifier->setAttribute(Qt::WA_TransparentForMouseEvents);
+  searchRow->addWidget(magnifier);
+  searchRow->addWidget(search, 1);
+  column->addLayout(searchRow);
   model_ = new QStringListModel(filteredMobiles_, this);
   list_ = new QListView;
   list_->setObjectName(QLatin1String(kListName));
@@ -234,7 +274,10 @@ MobileListScreen::MobileListScreen(std::shared_ptr<SmsNumbers> numbers, std::fun
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->setSelectionMode(QAbstractItemView::NoSelection);
   list_->setUniformItemSizes(true);
-  list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+  QPalette ground = list_->palette();
+  ground.setColor(QPalette::Base, Qt::transparent);
+  list_->setPalette(ground);
+  list_->viewport()->setAutoFillBackground(false);
   list_->viewport()->installEventFilter(this);
   column->addWidget(list_, 1);
 
@@ -245,15 +288,17 @@ MobileListScreen::MobileListScreen(std::shared_ptr<SmsNumbers> numbers, std::fun
   body.backAction = [this] { ModalRoute::popOf(this); };
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new FScaffold(new ScaffoldBody(body, content)));
+  FScaffold::Options frame;
+  frame.backgroundColor = FColors::secondaryBackground;  // the rows' cards stand out on it
+  layout->addWidget(new FScaffold(new ScaffoldBody(body, content), frame));
 }
 
 QPointer<ModalRoute> MobileListScreen::open(QWidget* context, std::shared_ptr<SmsNumbers> numbers,
                                             std::function<void()> onRemoved) {
   auto* screen = new MobileListScreen(std::move(numbers), std::move(onRemoved));
-  QWidget* window = context ? context->window() : nullptr;
-  if (window) screen->setFixedSize(window->size());
+  // A page over the whole window: a sheet as wide and as tall as the window.
   ModalRoute::Options options;
+  options.placement = ModalRoute::Placement::bottom;
   options.blurSigma = 0;
   options.barrierDismissible = false;
   return ModalRoute::push(context, screen, options);
@@ -276,6 +321,16 @@ void MobileListScreen::deleteMobile(const QString& number) {
 
 QRect MobileListScreen::deleteRect(int row) const {
   return MobileRowDelegate::binRect(list_->visualRect(model_->index(row)));
+}
+
+QSize MobileListScreen::sizeHint() const {
+  const QWidget* route = parentWidget();
+  return route ? route->size() : QWidget::sizeHint();
+}
+
+void MobileListScreen::mousePressEvent(QMouseEvent* event) {
+  // Kept here: a press would otherwise reach the route and drag the page down like a sheet.
+  event->accept();
 }
 
 bool MobileListScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -619,10 +674,10 @@ QPointer<ModalRoute> SmsProviderView::editSmsTemplateDialog(const api::Template&
       scroll->setWidget(strip);
       scroll->setWidgetResizable(false);
       scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-      scroll->setFixedHeight(strip->sizeHint().height() + 12);
-      scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-      scroll->viewport()->setAutoFillBackground(false);
-      strip->setAutoFillBackground(false);
+      scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      scroll->viewport()->installEventFilter(new SidewaysWheel(scroll));
+      scroll->setFixedHeight(strip->sizeHint().height());
+      clearGround(scroll);
       column->addWidget(scroll);
     }
     column->addWidget(text);

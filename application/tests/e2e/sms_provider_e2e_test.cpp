@@ -14,6 +14,7 @@
 #include "app/app/bootstrap.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/widget/f_input_view.h"
+#include "app/common/widget/f_scaffold.h"
 #include "app/common/widget/f_tab_view.h"
 #include "app/common/widget/simple_menu_widget.h"
 #include "app/main/main_view.h"

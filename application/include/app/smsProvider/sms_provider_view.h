@@ -81,8 +81,11 @@ class FOLVAN_APP_EXPORT MobileListScreen : public QWidget {
   // Where a row's delete button stands, in the list's viewport.
   QRect deleteRect(int row) const;
 
+ QSize sizeHint() const override;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   std::shared_ptr<SmsNumbers> numbers_;
