@@ -36,6 +36,16 @@ test('SMS panel: providers, configurations without secrets, templates, sending',
   const sent = (await api(w, 'GET', '__test/sms-provider/sent')).body;
   assert.deepEqual(sent.map((s) => [s.provider, s.to.length]), [[1, 2]]);
 
+  // The panel is for manager level only: an agent is refused on every route.
+  const agent = (await login(w, 'agentAll')).access_token;
+  for (const [method, path, body] of [['GET', 'v1/sms-provider'], ['GET', 'v1/sms-provider/config'],
+    ['POST', 'v1/sms-provider/config', { provider: 1, token: 't', sender: '3000' }],
+    ['POST', 'v1/sms-provider/send', { provider: 1, to: ['09121111111'], message: 'x' }],
+    ['POST', 'v1/sms-provider/config/template', { subject: 's', content: 'c', type: 10 }]]) {
+    assert.equal((await api(w, method, path, body, agent)).status, 403, `${method} ${path}`);
+  }
+  assert.equal((await api(w, 'GET', '__test/sms-provider/sent')).body.length, 1, 'the refused send was not relayed');
+
   // Another account has its own panel.
   const other = (await login(w, 'otherManager')).access_token;
   assert.deepEqual((await api(w, 'GET', 'v1/sms-provider/config', undefined, other)).body.data.config, []);

@@ -34,6 +34,7 @@
 #include "app/settings/main/settings_page.h"
 #include "app/report/report_view.h"
 #include "app/shelves/shelves_page.h"
+#include "app/smsProvider/sms_provider_view.h"
 #include "app/splash/splash_view.h"
 
 namespace app {
@@ -215,6 +216,12 @@ QWidget* report(const RouteMatch& match) {
   return new ReportPage(*repository, query ? *query : QString());
 }
 
+QWidget* smsProvider(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  return new SmsProviderPage(*repository);
+}
+
 struct Row {
   const char* single;
   const char* window;  // nullptr: as in the single-window router
@@ -239,7 +246,7 @@ const std::vector<Row>& rows() {
       {"/main/map", "/map", "map", "query", RouteArg::text, placeholder},
       {"/main/hashtag", "/hashtag", "hashtag", "", RouteArg::none, hashtag},
       {"/main/district", "/district", "district", "", RouteArg::none, district},
-      {"/main/sms_provider", "/sms_provider", "sms_provider", "", RouteArg::none, placeholder},
+      {"/main/sms_provider", "/sms_provider", "sms_provider", "", RouteArg::none, smsProvider},
       {"/main/shelves", "/shelves", "shelves", "query", RouteArg::text, shelves},
       {"/main/settings", "/settings", "settings", "", RouteArg::none, settingsPage<SettingsPage>},
       {"/main/settings/customize_form", nullptr, "customize_form", "", RouteArg::none, settingsPage<CustomizeForm>},

@@ -1,11 +1,12 @@
 'use strict';
 // The SMS panel of an account: the providers the server supports, the saved provider
 // configurations, message templates, and messages relayed through a configured provider.
-// Provider passwords and tokens are kept but never answered.
+// Provider passwords and tokens are kept but never answered. The panel is the agency's: every
+// route asks for manager level, as agency/* does.
 
 const { obj, str, int, list } = require('../core/body');
 const { bad, notFound } = require('../core/envelope');
-const { requireUser } = require('../core/sessions');
+const { requireManager } = require('../core/sessions');
 
 const PROVIDERS = [
   { id: 1, type: 'tokenBased', name: 'پیامک سریع' },
@@ -54,7 +55,7 @@ function readTemplate(body) {
 }
 
 function register(router, world) {
-  const user = requireUser(world);
+  const user = requireManager(world);
 
   router.get('/sms-provider', user, (req, res) => res.ok(PROVIDERS.map((p) => ({ ...p }))));
 

@@ -183,7 +183,7 @@ void FActionBar::updateBack() {
   Router* router = Router::of(this);
   // The page can go back when it is not the first of its router's stack.
   const bool canPop = router && router->canPop() && router->currentPage() && router->currentPage()->isAncestorOf(this);
-  _back->setVisible(canPop);
+  _back->setVisible(canPop || _options.alwaysBack);
 }
 
 void FActionBar::place() {

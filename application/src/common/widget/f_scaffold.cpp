@@ -290,6 +290,7 @@ ScaffoldBody::ScaffoldBody(Options options, QWidget* body, QList<QWidget*> child
   bar.foregroundColor = options.foregroundColor;
   bar.pageAction = options.pageAction;
   bar.backAction = options.backAction;
+  bar.alwaysBack = options.alwaysBack;
   _bar = new FActionBar(std::move(bar), trailing, this);
   column->addWidget(_bar);
   if (body) column->addWidget(body, 1);

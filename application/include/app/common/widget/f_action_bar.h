@@ -32,6 +32,9 @@ class FOLVAN_APP_EXPORT FActionBar : public QWidget {
     std::function<void()> pageAction;
     // Runs instead of popping the router.
     std::function<void()> backAction;
+    // The back button shows whatever the router holds: a page standing over a dialog, outside
+    // every router, goes back through `backAction`.
+    bool alwaysBack = false;
   };
 
   // `trailing` (single-window mode only) stands after the page icon and runs the page action

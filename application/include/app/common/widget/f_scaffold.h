@@ -113,6 +113,7 @@ class FOLVAN_APP_EXPORT ScaffoldBody : public QWidget {
     QString backIcon;                       // default a left chevron
     std::function<void()> pageAction;
     std::function<void()> backAction;
+    bool alwaysBack = false;  // see FActionBar::Options
   };
 
   ScaffoldBody(Options options, QWidget* body = nullptr, QList<QWidget*> children = {}, QWidget* trailing = nullptr,
