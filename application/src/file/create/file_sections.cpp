@@ -648,12 +648,11 @@ void FileLocationSection::selectLocation() {
 void FileLocationSection::applyState(const FileState& state, int, int) {
   if (kind() != FileSectionKind::miniMap) return;
   if (state.mapController != _boundTo) {
+    if (_boundTo) disconnect(_boundTo.get(), nullptr, _controller, nullptr);
     _boundTo = state.mapController;
     if (_boundTo) {
-      QPointer<MiniMapController> controller = _controller;
-      _boundTo->onMove = [controller](const MapController::Camera& camera) {
-        if (controller) controller->move(LatLng{camera.lat, camera.lng}, camera.zoom);
-      };
+      // The page's controller moves the map shown here.
+      connect(_boundTo.get(), &MapController::moved, _controller, &MapController::move);
     }
   }
   const std::pair<LatLng, bool> shown{centerOf(state), hasLocation(state)};
