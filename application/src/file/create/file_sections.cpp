@@ -1,4 +1,5 @@
 #include "app/file/create/file_sections.h"
+#include "app/map/map_open_model.h"
 
 #include <QDateTime>
 #include <QFileDialog>
@@ -640,9 +641,8 @@ void FileLocationSection::selectLocation() {
       if (const auto point = pointOf(result)) alive->add(FileLocationSelectedEvent{point->latitude, point->longitude});
     pageResultCallback() = nullptr;
   };
-  const nlohmann::ordered_json query{{"selectable", true},
-                                     {"place", {{"latitude", center.latitude}, {"longitude", center.longitude}}}};
-  Utility::pushPage(this, QStringLiteral("map"), {{QStringLiteral("query"), QString::fromStdString(query.dump())}});
+  const MapOpenModel query{true, center};
+  Utility::pushPage(this, QStringLiteral("map"), {{QStringLiteral("query"), query.toJsonText()}});
 }
 
 void FileLocationSection::applyState(const FileState& state, int, int) {
