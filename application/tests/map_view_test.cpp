@@ -263,7 +263,15 @@ TEST_P(MapScreenShots, BrowsingResultsCityMenuCardAndSelection) {
   app::ModalRoute::top()->pop();
 
   page->view()->map()->setCamera(kOffice, 15);
-  const app::MapMarker pin = page->view()->map()->markers()[1];
+  // The file pin nearest the middle of the view.
+  app::TileMap* tiles = page->view()->map();
+  const QPointF middle(tiles->width() / 2.0, tiles->height() / 2.0 + 80);
+  app::MapMarker pin = tiles->markers().back();
+  for (const app::MapMarker& m : tiles->markers()) {
+    if (m.id < 0) continue;
+    if (QLineF(tiles->screenPoint(m.position), middle).length() < QLineF(tiles->screenPoint(pin.position), middle).length())
+      pin = m;
+  }
   QTest::mouseClick(page->view()->map(), Qt::LeftButton, {},
                     page->view()->map()->screenPoint(pin.position).toPoint());
   ASSERT_TRUE(page->view()->card());

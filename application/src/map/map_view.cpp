@@ -376,6 +376,7 @@ MapView::MapView(MapBloc& bloc, bool isPage, std::function<void()> onClose, QWid
   _cityLabel = new QLabel(city);
   _cityLabel->setObjectName(QStringLiteral("mapCityName"));
   _cityLabel->setFont(appFont(16));
+  _cityLabel->setStyleSheet(QStringLiteral("color: %1;").arg(FColors::primaryTextColor.name()));
   cityRow->addWidget(_cityLabel);
   auto* chevron = new TapIcon(QStringLiteral("chevron-down"), 20, [this] { _bloc.add(MapSelectCityEvent{}); }, city);
   chevron->setFixedWidth(24);
@@ -387,6 +388,8 @@ MapView::MapView(MapBloc& bloc, bool isPage, std::function<void()> onClose, QWid
   _searchField->setPlaceholderText(QStringLiteral("جستجو"));
   _searchField->setFrame(false);
   _searchField->setFont(appFont(18));
+  _searchField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                                  .arg(FColors::primaryTextColor.name()));
   connect(_searchField, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (_bloc.state().searchController) _bloc.state().searchController->text = text;
   });
@@ -497,8 +500,10 @@ void MapView::rebuildChips(const MapState& state) {
   for (int i = 0; i < labels.size(); ++i) {
     auto* chip = new FilterChip(labels[i], [this, i] { _bloc.add(MapFilterRemoveEvent{i}); }, row);
     chip->setObjectName(QStringLiteral("mapChip_%1").arg(i));
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     line->addWidget(chip);
   }
+  line->addStretch(1);
   row->adjustSize();
   _chips->setWidget(row);
   _chips->setVisible(!labels.isEmpty());

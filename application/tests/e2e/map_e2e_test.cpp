@@ -21,7 +21,7 @@ TEST(MapE2e, TheQuickMenuOpensTheMapWhereATapPinsDemoFilesAndAPinOpensItsFile) {
   e2e::E2eApp app;
   app.preferences([](localdb::Config& c) { c.setMultiWindowMode(false); });
   ASSERT_TRUE(app.start());
-  ASSERT_TRUE(app.signIn());
+  ASSERT_TRUE(app.signInThroughPage(app.logins().at(0).toObject()));
   ASSERT_TRUE(app.openMainScreen());
   ASSERT_FALSE(app::Statics::multiWindowsMode);
 
