@@ -13,6 +13,7 @@
 
 #include "app/map/map_marker_model.h"
 #include "app/map/map_open_model.h"
+#include "local_database/dao/user_dao.h"
 #include "local_database/entities/file.h"
 #include "map_test_bed.h"
 
@@ -114,6 +115,18 @@ TEST_F(MapBlocTest, OpeningWithoutAPlaceCentresOnTheUsersStoredPlaceAndSettlesAt
   EXPECT_TRUE(zero.state().selectable);
   MapBloc& given = open(QStringLiteral(R"({"selectable":false,"place":{"coordinates":[59.6062,36.297]}})"));
   EXPECT_EQ(*given.state().place, (LatLng{36.297, 59.6062}));
+}
+
+TEST_F(MapBlocTest, WithoutAStoredPlaceOrACityTheMapOpensAtTheFixedPoint) {
+  // The place of business taken away (a point of 0, 0 is none); the small world's manager has no city.
+  db().getDao<localdb::UserDao>().editUser(
+      mapbed::Json{{"_id", repotest::kManager}, {"mobile", "09120000001"}, {"map", {{"lat", 0.0}, {"lng", 0.0}}}});
+  db().setCurrentUser();
+  MapBloc& bloc = open();
+  ASSERT_TRUE(bloc.state().place);
+  EXPECT_EQ(*bloc.state().place, MapBloc::kFallbackCentre);
+  EXPECT_FALSE(bloc.state().cityName);
+  EXPECT_TRUE(geocoderQueries().isEmpty());
 }
 
 TEST_F(MapBlocTest, ATapPinsTheOffersInTheBoxAndFilterChoicesWidenOrNarrowThem) {
