@@ -1,6 +1,8 @@
 #include "app/map/map_view.h"
 
+#include <QEasingCurve>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -174,6 +176,38 @@ class Backdrop : public QWidget {
   std::function<void()> _onTap;
 };
 
+// Draws a widget scaled about its centre (the card's grow and settle when it shows).
+class ScaleEffect : public QGraphicsEffect {
+ public:
+  using QGraphicsEffect::QGraphicsEffect;
+  void setScale(qreal scale) {
+    _scale = scale;
+    update();
+  }
+  qreal scale() const { return _scale; }
+
+ protected:
+  QRectF boundingRectFor(const QRectF& rect) const override {
+    // Room for the overshoot above the widget's own size.
+    return rect.adjusted(-rect.width() * 0.03, -rect.height() * 0.03, rect.width() * 0.03, rect.height() * 0.03);
+  }
+  void draw(QPainter* painter) override {
+    QPoint offset;
+    const QPixmap shot = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    const QRectF box = sourceBoundingRect(Qt::LogicalCoordinates);
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->translate(box.center());
+    painter->scale(_scale, _scale);
+    painter->translate(-box.center());
+    painter->drawPixmap(offset, shot);
+    painter->restore();
+  }
+
+ private:
+  qreal _scale = 1;
+};
+
 std::vector<MapMarker> pinsOf(const std::optional<LatLng>& place, const std::vector<MapMarkerModel>& markers) {
   std::vector<MapMarker> pins;
   pins.reserve(markers.size() + 1);
@@ -233,7 +267,8 @@ MapMarkerCard::MapMarkerCard(const MapMarkerModel& model, const QRectF& pin, QWi
   _card = new RaisedCard(10, this);
   _card->setObjectName(QStringLiteral("mapMarkerCardPanel"));
   auto* column = new QVBoxLayout(_card);
-  column->setContentsMargins(14, 14, 14, 14);
+  // Kept under the 200 (rent) and 170 pixels the card stands above its pin.
+  column->setContentsMargins(10, 8, 10, 10);
   column->setSpacing(10);
   auto* title = new QLabel(model.title(), _card);
   title->setObjectName(QStringLiteral("mapCardTitle"));
@@ -246,14 +281,14 @@ MapMarkerCard::MapMarkerCard(const MapMarkerModel& model, const QRectF& pin, QWi
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    auto* pict = new TapIcon(icon, 18, {}, row);
-    pict->setFixedSize(22, 22);
+    auto* pict = new TapIcon(icon, 16, {}, row);
+    pict->setFixedSize(20, 20);
     pict->setCursor(Qt::ArrowCursor);
     line->addWidget(pict);
     auto* text = new QLabel(row);
     text->setObjectName(name + QStringLiteral("Text"));
     text->setTextFormat(Qt::RichText);
-    text->setFont(appFont(15));
+    text->setFont(appFont(13));
     text->setText(QStringLiteral("<span style='color:%1'>%2</span><span style='color:%3'>%4</span>")
                       .arg(FColors::secondaryTextColor.name(), label.toHtmlEscaped(),
                            FColors::primaryTextColor.name(), value.toHtmlEscaped()));
@@ -281,6 +316,22 @@ MapMarkerCard::MapMarkerCard(const MapMarkerModel& model, const QRectF& pin, QWi
   _card->setFixedWidth(kWidth);
   _card->adjustSize();
   _card->move(cardPosition(pin, rent).toPoint());
+
+  // Each showing grows the card from 0.8 to 1.05 of its size, then settles it by 0.95.
+  auto* scale = new ScaleEffect(_card);
+  scale->setScale(0.8);
+  _card->setGraphicsEffect(scale);
+  auto* grow = new QVariantAnimation(this);
+  grow->setDuration(180);
+  grow->setStartValue(0.0);
+  grow->setEndValue(1.0);
+  connect(grow, &QVariantAnimation::valueChanged, this, [scale](const QVariant& v) {
+    const qreal t = v.toReal();
+    const QEasingCurve ease(QEasingCurve::InOutQuad);
+    scale->setScale(t < 0.5 ? 0.8 + 0.25 * ease.valueForProgress(t * 2)
+                            : 1.05 * (1 - 0.05 * ease.valueForProgress(t * 2 - 1)));
+  });
+  grow->start(QAbstractAnimation::DeleteWhenStopped);
 
   _fade = new QVariantAnimation(this);
   _fade->setDuration(kFadeMs);
