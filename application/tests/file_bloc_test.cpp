@@ -536,14 +536,15 @@ TEST_F(FileBlocTest, DirectEditsWriteIntoTheFile) {
   EXPECT_TRUE(bloc.state().toArchive);
   EXPECT_FALSE(bloc.state().sendSMS);
 
-  std::optional<app::MapController::Camera> moved;
-  bloc.state().mapController->onMove = [&](const app::MapController::Camera& camera) { moved = camera; };
+  std::optional<double> moved;
+  QObject::connect(bloc.state().mapController.get(), &app::MapController::moved,
+                   [&](const app::LatLng&, double zoom) { moved = zoom; });
   bloc.add(app::FileLocationSelectedEvent{35.7, 51.4});
   ASSERT_TRUE(file->location.target());
   EXPECT_EQ(file->location.target()->id, 0);
   EXPECT_EQ(file->location.target()->lat, 35.7);
   ASSERT_TRUE(moved);
-  EXPECT_EQ(moved->zoom, 14);
+  EXPECT_EQ(*moved, 14);
 
   bloc.add(app::FileDateSelectedEvent{1700000000000});
   EXPECT_EQ(file->date, 1700000000000);

@@ -327,7 +327,8 @@ TEST_F(FileSectionsTest, TheMapOpensAtTheUsersPointAndAPointHandedBackIsTheFiles
   const QString query = QUrlQuery(QUrl(pages->location()).query()).queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded);
   const auto json = nlohmann::json::parse(query.toStdString());
   EXPECT_EQ(json["selectable"], true);
-  EXPECT_DOUBLE_EQ(json["place"]["latitude"].get<double>(), 35.8);
+  // The map's own form of a point: longitude first.
+  EXPECT_DOUBLE_EQ(json["place"]["coordinates"][1].get<double>(), 35.8);
 
   // Anything but a point changes nothing and empties the slot.
   log->events.clear();

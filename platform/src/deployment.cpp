@@ -86,6 +86,9 @@ Deployment Deployment::fromArguments(const QStringList& arguments) {
   const QCommandLineOption maxAnswerBytes(QStringLiteral("max-answer-bytes"),
                                           QStringLiteral("largest REST answer read"), QStringLiteral("bytes"));
   parser.addOptions({requestDeadline, maxAnswerBytes});
+  const QCommandLineOption tileServer(QStringLiteral("tile-server"), QStringLiteral("base of the map tiles"),
+                                      QStringLiteral("url"));
+  parser.addOption(tileServer);
   parser.addOptions({server, dataDir, exitAfter, geocoder, grab, siteHost, fileHost, termsUrl});
   parser.parse(arguments);
 
@@ -100,6 +103,8 @@ Deployment Deployment::fromArguments(const QStringList& arguments) {
   d.androidPackage = qEnvironmentVariable("FOLVAN_ANDROID_PACKAGE").trimmed();
   if (parser.isSet(server)) d.server = QUrl(parser.value(server));
   if (parser.isSet(geocoder)) d.geocoder = QUrl(parser.value(geocoder));
+  if (const QString env = qEnvironmentVariable("FOLVAN_TILE_SERVER"); !env.isEmpty()) d.tileServer = QUrl(env);
+  if (parser.isSet(tileServer)) d.tileServer = QUrl(parser.value(tileServer));
   if (parser.isSet(dataDir)) d.dataDir = parser.value(dataDir);
   if (const QString env = qEnvironmentVariable("FOLVAN_SITE_HOST"); !env.isEmpty()) d.siteHost = env;
   if (parser.isSet(siteHost)) d.siteHost = parser.value(siteHost);

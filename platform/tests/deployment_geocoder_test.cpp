@@ -24,3 +24,14 @@ TEST(DeploymentGeocoder, OptionOverEnvironmentOverDefault) {
   qunsetenv("FOLVAN_GEOCODER");
   qunsetenv("FOLVAN_GEOCODER_CONTACT");
 }
+
+// The map's tile server: none unless named, so no outside tile service is called by default.
+TEST(DeploymentTileServer, EmptyUnlessNamedOptionOverEnvironment) {
+  qunsetenv("FOLVAN_TILE_SERVER");
+  EXPECT_TRUE(Deployment::fromArguments({"folvan"}).tileServer.isEmpty());
+  qputenv("FOLVAN_TILE_SERVER", "http://127.0.0.1:7/tiles");
+  EXPECT_EQ(Deployment::fromArguments({"folvan"}).tileServer, QUrl("http://127.0.0.1:7/tiles"));
+  EXPECT_EQ(Deployment::fromArguments({"folvan", "--tile-server", "http://127.0.0.1:9/t"}).tileServer,
+            QUrl("http://127.0.0.1:9/t"));
+  qunsetenv("FOLVAN_TILE_SERVER");
+}

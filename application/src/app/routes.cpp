@@ -9,6 +9,7 @@
 #include "app/common/values/font_size.h"
 #include "app/contact/contact_list_view.h"
 #include "app/district/district_view.h"
+#include "app/map/map_view.h"
 #include "app/file/create/file_page.h"
 #include "app/file/details/file_details_page.h"
 #include "app/file/filter/filter_page.h"
@@ -190,6 +191,13 @@ QWidget* taskCreate(const RouteMatch& match) {
   return new TaskCreatePage(*repository, query ? *query : QString());
 }
 
+QWidget* mapPage(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const QString* query = std::get_if<QString>(&match.argument);
+  return new MapPage(*repository, query ? *query : QStringLiteral("{}"));
+}
+
 QWidget* contactList(const RouteMatch& match) {
   repository::ApplicationRepository* repository = rootRepository();
   if (!repository) return placeholder(match);
@@ -243,7 +251,7 @@ const std::vector<Row>& rows() {
       {"/main/image_cropper", nullptr, "image_cropper", "image_path", RouteArg::textOrEmpty, placeholder},
       {"/main/file_list", "/file_list", "file_list", "query", RouteArg::textOrEmpty, fileList},
       {"/main/file_list/file_log", nullptr, "file_log", "query", RouteArg::textOrEmpty, fileLog},
-      {"/main/map", "/map", "map", "query", RouteArg::text, placeholder},
+      {"/main/map", "/map", "map", "query", RouteArg::text, mapPage},
       {"/main/hashtag", "/hashtag", "hashtag", "", RouteArg::none, hashtag},
       {"/main/district", "/district", "district", "", RouteArg::none, district},
       {"/main/sms_provider", "/sms_provider", "sms_provider", "", RouteArg::none, smsProvider},

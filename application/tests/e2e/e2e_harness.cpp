@@ -41,7 +41,8 @@ E2eApp::E2eApp(const QString& fixture, int demoFiles) : world_(fixture, worldOpt
   qputenv("FOLVAN_SECURE_STORE", "file");
   platform::Deployment d = platform::Deployment::fromArguments(
       {QStringLiteral("folvan"), QStringLiteral("--server"), world_.baseUrl(), QStringLiteral("--data-dir"), dir_.path(),
-       QStringLiteral("--archive-password"), world_.archivePassword()});
+       QStringLiteral("--archive-password"), world_.archivePassword(), QStringLiteral("--tile-server"),
+       world_.baseUrl() + QStringLiteral("tiles")});
   platform::Deployment::setCurrent(d);
 }
 
@@ -205,7 +206,8 @@ std::unique_ptr<QProcess> E2eApp::runProgram(const QStringList& arguments) {
   process->setProcessEnvironment(env);
   process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process->start(QString::fromStdString(testsupport::buildDir()) + QStringLiteral("/host/folvan"),
-                 QStringList{QStringLiteral("--server"), world_.baseUrl(), QStringLiteral("--data-dir"), dir_.path()} +
+                 QStringList{QStringLiteral("--server"), world_.baseUrl(), QStringLiteral("--data-dir"), dir_.path(),
+                             QStringLiteral("--tile-server"), world_.baseUrl() + QStringLiteral("tiles")} +
                      arguments);
   return process;
 }

@@ -4,7 +4,8 @@
 // byte at a time, or an answer padded to a given size.
 //
 // A fault: {path, method?, status?, body?, delay?, cutAfter?, drip?, padTo?, chunked?, times?}.
-// `path` matches the request path whole ("/v1/friend") or without its version prefix ("friend");
+// `path` matches the request path whole ("/v1/friend") or without its version prefix ("friend"),
+// or, ending in "*", every path that begins with it ("tiles/vt/*");
 // `times` bounds how many requests it hits (unbounded when absent). `drip` (ms): the answer's
 // headers go out at once, then its body one byte every `drip` ms. `padTo` (bytes): the answer is
 // the JSON object `body` (an empty success envelope when absent) with a "pad" text that brings it
@@ -36,7 +37,11 @@ class Faults {
     for (const f of this.list) {
       if (f.method && f.method.toUpperCase() !== req.method) continue;
       const p = f.path.replace(/^\//, '');
-      if (f.path !== req.path && p !== bare && p !== req.path.replace(/^\//, '')) continue;
+      if (p.endsWith('*')) {
+        // A path ending in "*" reaches every path that begins with what stands before it.
+        const head = p.slice(0, -1);
+        if (!bare.startsWith(head) && !req.path.replace(/^\//, '').startsWith(head)) continue;
+      } else if (f.path !== req.path && p !== bare && p !== req.path.replace(/^\//, '')) continue;
       if (typeof f.times === 'number' && f.hits >= f.times) continue;
       f.hits += 1;
       return f;

@@ -119,7 +119,7 @@ class World {
     app.use(this.requests.middleware());
     app.use((req, res, next) => {
       // Served files and test reads change nothing; any other request may.
-      const reads = req.method === 'GET' && /^\/(files|stream|__test)\//.test(req.path);
+      const reads = req.method === 'GET' && /^\/(files|stream|tiles|__test)\//.test(req.path);
       if (!reads) res.on('finish', () => this.changed());
       next();
     });

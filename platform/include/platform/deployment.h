@@ -18,6 +18,10 @@ struct Deployment {
   QString siteHost;
   QUrl geocoder = defaultGeocoder();  // --geocoder / FOLVAN_GEOCODER: base of the place search
   QString geocoderContact;            // FOLVAN_GEOCODER_CONTACT: who runs this installation, sent to the geocoder
+  // --tile-server / FOLVAN_TILE_SERVER: base of the map's raster tiles (<base>/vt/lyrs=...).
+  // Empty by default: the map then asks for no tile, so no outside service is called unless a
+  // deployment names one.
+  QUrl tileServer;
   // FOLVAN_RELAY_URL only: the Telegram relay's base address, whose last segment is its access
   // token. A secret: never taken from the command line, never logged or shown; empty: no relay.
   QUrl relay;

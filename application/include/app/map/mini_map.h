@@ -1,61 +1,39 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
-
 #include <functional>
 
 #include "app/common/common_export.h"
+#include "app/map/map_controller.h"
+#include "app/map/map_types.h"
+#include "app/map/tile_map.h"
 
 namespace app {
 
-// A geographic point in degrees.
-struct LatLng {
-  double latitude = 0;
-  double longitude = 0;
-  bool operator==(const LatLng&) const = default;
-};
-
-enum class MapType { normal, satellite };
-
-// Lets the screen that embeds a mini map move it; a mini map without one given makes its own.
-class FOLVAN_APP_EXPORT MiniMapController : public QObject {
-  Q_OBJECT
- public:
-  using QObject::QObject;
-  void move(const LatLng& center, double zoom);
-  LatLng center() const { return _center; }
-  double zoom() const { return _zoom; }
-
- signals:
-  void moved(const LatLng& center, double zoom);
-
- private:
-  LatLng _center;
-  double _zoom = 14;
-};
-
-// A still map of a point at zoom 14, with an optional red pin at its centre; the user cannot
-// move it, a tap calls onTap. Until the tile map is built it draws a framed box naming the point.
-class FOLVAN_APP_EXPORT MiniMap : public QWidget {
+// A still map of a point at zoom 14 in the street layer, with an optional red pin on the point:
+// no gesture moves it, a tap anywhere calls `onTap`, and it has no attribution box. It moves
+// through its controller: the given one, or one of its own.
+class FOLVAN_APP_EXPORT MiniMap : public TileMap {
   Q_OBJECT
  public:
   MiniMap(const LatLng& latLng, std::function<void()> onTap = {}, MapType mapType = MapType::normal,
           bool showMarker = true, MiniMapController* controller = nullptr, QWidget* parent = nullptr);
 
-  LatLng latLng() const;
+  // The point last given.
+  LatLng latLng() const { return _latLng; }
   bool showMarker() const { return _showMarker; }
-  MiniMapController* controller() const { return _controller; }
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  // The embedding screen shows another point: a mini map with its own controller moves there
+  // when the point differs; one with a given controller is left to its owner. Either way the
+  // point is kept.
+  void setLatLng(const LatLng& latLng);
 
  private:
+  void placeMarker();
+
   LatLng _latLng;
   std::function<void()> _onTap;
   bool _showMarker;
-  QPointer<MiniMapController> _controller;
+  bool _ownsController;
 };
 
 }  // namespace app

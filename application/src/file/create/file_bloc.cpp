@@ -171,11 +171,6 @@ void offerNew(std::vector<T>& offered, const std::vector<T>& chosenNow) {
 
 }  // namespace
 
-void MapController::moveTo(double lat, double lng, double zoom) {
-  camera_ = Camera{lat, lng, zoom};
-  if (onMove) onMove(*camera_);
-}
-
 FileBloc::FileBloc(repository::ApplicationRepository& repository)
     : Bloc<FileState>(FileState{}),
       repository_(repository),
@@ -527,7 +522,7 @@ void FileBloc::onLocationSelected(const FileLocationSelectedEvent& event) {
     location->lng = event.lng;
     state().fileModel->file()->location.setTarget(std::move(location));
   }
-  if (state().mapController) state().mapController->moveTo(event.lat, event.lng, 14);
+  if (state().mapController) state().mapController->move(LatLng{event.lat, event.lng}, 14);
   emitWith(FileStatus::normal);
 }
 

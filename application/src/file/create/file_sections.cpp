@@ -1,4 +1,5 @@
 #include "app/file/create/file_sections.h"
+#include "app/map/map_open_model.h"
 
 #include <QDateTime>
 #include <QFileDialog>
@@ -640,20 +641,18 @@ void FileLocationSection::selectLocation() {
       if (const auto point = pointOf(result)) alive->add(FileLocationSelectedEvent{point->latitude, point->longitude});
     pageResultCallback() = nullptr;
   };
-  const nlohmann::ordered_json query{{"selectable", true},
-                                     {"place", {{"latitude", center.latitude}, {"longitude", center.longitude}}}};
-  Utility::pushPage(this, QStringLiteral("map"), {{QStringLiteral("query"), QString::fromStdString(query.dump())}});
+  const MapOpenModel query{true, center};
+  Utility::pushPage(this, QStringLiteral("map"), {{QStringLiteral("query"), query.toJsonText()}});
 }
 
 void FileLocationSection::applyState(const FileState& state, int, int) {
   if (kind() != FileSectionKind::miniMap) return;
   if (state.mapController != _boundTo) {
+    if (_boundTo) disconnect(_boundTo.get(), nullptr, _controller, nullptr);
     _boundTo = state.mapController;
     if (_boundTo) {
-      QPointer<MiniMapController> controller = _controller;
-      _boundTo->onMove = [controller](const MapController::Camera& camera) {
-        if (controller) controller->move(LatLng{camera.lat, camera.lng}, camera.zoom);
-      };
+      // The page's controller moves the map shown here.
+      connect(_boundTo.get(), &MapController::moved, _controller, &MapController::move);
     }
   }
   const std::pair<LatLng, bool> shown{centerOf(state), hasLocation(state)};

@@ -21,6 +21,7 @@
 #include "app/common/values/material_colors.h"
 #include "app/common/widget/f_network_image.h"
 #include "app/file/details/state/file_details_bloc.h"
+#include "app/map/map_open_model.h"
 #include "app/map/mini_map.h"
 #include "app/media/media_full_screen_page.h"
 #include "calendar/date_util.h"
@@ -651,10 +652,7 @@ void FileDetailsForm::reload() {
         const QString geo = QStringLiteral("geo:%1,%2").arg(lat).arg(lng);
         qDebug("map row tapped: %s", qPrintable(geo));
         Utility::pushPage(box, QStringLiteral("map"),
-                          {{QStringLiteral("query"),
-                            QStringLiteral("{\"selectable\":false,\"place\":{\"latitude\":%1,\"longitude\":%2}}")
-                                .arg(lat)
-                                .arg(lng)}});
+                          {{QStringLiteral("query"), MapOpenModel{false, LatLng{lat, lng}}.toJsonText()}});
       });
       mini->setFixedHeight(200);
       boxLayout->addWidget(mini);

@@ -12,6 +12,7 @@
 #include "app/common/util/text_controller.h"
 #include "app/common/widget/media_model.h"
 #include "app/file/create/file_open_model.h"
+#include "app/map/map_controller.h"
 #include "local_database/entities/contact.h"
 #include "local_database/entities/district.h"
 #include "local_database/entities/form_card.h"
@@ -28,25 +29,6 @@ enum class FileStatus {
   attrChanged,  // the chosen districts or hashtags changed
   inserted,     // a new file or a draft was saved: the screen shows its result
   close,        // an edited file was saved: the screen closes
-};
-
-// Where the page's location map is asked to look. The map view follows `onMove` and reads
-// `camera` when it is built.
-class FOLVAN_APP_EXPORT MapController {
- public:
-  struct Camera {
-    double lat = 0;
-    double lng = 0;
-    double zoom = 0;
-  };
-
-  void moveTo(double lat, double lng, double zoom);
-  const std::optional<Camera>& camera() const { return camera_; }
-
-  std::function<void(const Camera&)> onMove;
-
- private:
-  std::optional<Camera> camera_;
 };
 
 // The attachments of the file, shared by the state holder and the media view, which uploads
