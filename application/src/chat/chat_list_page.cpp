@@ -114,6 +114,12 @@ void ChatListItem::paintEvent(QPaintEvent*) {
   p.fillPath(path, FColors::cardBg);
 }
 
+void ChatListItem::mousePressEvent(QMouseEvent* event) {
+  // Taken, so that the release comes here too.
+  if (event->button() == Qt::LeftButton) event->accept();
+  else QWidget::mousePressEvent(event);
+}
+
 void ChatListItem::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit tapped();
 }

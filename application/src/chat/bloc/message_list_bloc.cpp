@@ -141,7 +141,8 @@ QCoro::Task<> MessageListBloc::onTextMessage(MessageListTextMessageEvent event) 
 QCoro::Task<> MessageListBloc::onMediaMessage(MessageListMediaMessageEvent event) {
   const std::int64_t type = MessageConversions::mediaTypeOf(event.address);
   const ChatMessageKind kind = type == 3 ? ChatMessageKind::image : ChatMessageKind::video;
-  co_await send(type, {std::move(event.address)}, std::move(event.caption), kind);
+  std::vector<std::string> media{std::move(event.address)};
+  co_await send(type, std::move(media), std::move(event.caption), kind);
 }
 
 QCoro::Task<> MessageListBloc::onAudioRecorded(MessageListAudioRecordedEvent event) {
@@ -149,7 +150,8 @@ QCoro::Task<> MessageListBloc::onAudioRecorded(MessageListAudioRecordedEvent eve
   const std::optional<std::string> address =
       co_await repository_.uploadRepository().upload(kVoiceUpload, std::move(recording));
   if (isClosed() || !address) co_return;
-  co_await send(2, {*address}, std::string(), ChatMessageKind::audio);
+  std::vector<std::string> media{*address};
+  co_await send(2, std::move(media), std::string(), ChatMessageKind::audio);
 }
 
 QCoro::Task<> MessageListBloc::onRemove(MessageListRemoveEvent event) {
