@@ -139,11 +139,12 @@ ChatListPage::ChatListPage(repository::ApplicationRepository& repository, QWidge
   scroll_->viewport()->setAutoFillBackground(false);
   list_ = new QWidget;
   list_->setObjectName(QStringLiteral("chatList"));
-  list_->setAutoFillBackground(false);
   rows_ = new QVBoxLayout(list_);
   rows_->setSpacing(4);
   rows_->addStretch(1);
   scroll_->setWidget(list_);
+  // After setWidget, which turns it on: the frame's colour shows through.
+  list_->setAutoFillBackground(false);
 
   ScaffoldBody::Options options;
   options.title = QStringLiteral("پیام ها");
