@@ -11,6 +11,7 @@
 #include "app/chat/message_list_page.h"
 #include "app/common/chat/chat_input.h"
 #include "app/common/chat/f_chat_view.h"
+#include "app/main/main_bloc.h"
 #include "app/main/main_view.h"
 #include "e2e_harness.h"
 
@@ -34,6 +35,8 @@ TEST(ConversationE2e, FromTheActionBarTheManagerWritesToHisChannelAndItsCountGoe
   ASSERT_TRUE(app.signIn());
   app::Main* main = app.openMainScreen();
   ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(app.waitFor([&] { return main->bloc().state().noteCount.has_value(); }, 15000));
+  // A manager without a place of business may have been sent to his profile first.
   app::Router* desktop = app::WindowManagerTaskbar::instance().desktop()->router();
   app.waitFor([&] { return desktop->location().startsWith(QStringLiteral("/profile")); }, 1500);
   while (desktop->depth() > 1 && !desktop->location().startsWith(QStringLiteral("/main"))) desktop->pop();
@@ -44,7 +47,12 @@ TEST(ConversationE2e, FromTheActionBarTheManagerWritesToHisChannelAndItsCountGoe
   ASSERT_TRUE(app.waitFor([&] {
     list = app.find<app::ChatListPage>(QStringLiteral("page_chat_list"));
     return list && itemOf(list, kChannel);
-  }, 15000));
+  }, 15000)) << [&] {
+    std::string out = desktop->location().toStdString();
+    for (const auto& w : app::WindowManagerTaskbar::instance().windows())
+      out += " | " + w->id.toStdString() + " " + (w->router() ? w->router()->location().toStdString() : "-");
+    return out;
+  }();
   app::ChatListItem* channel = itemOf(list, kChannel);
   ASSERT_NE(channel->badge(), nullptr) << "the channel has messages the manager has not seen";
   app.shot(QStringLiteral("conversation_list"));
