@@ -652,6 +652,13 @@ TEST_F(BubbleLookTest, TheHostMenuRunsOnALongPressOrARightClickOnTheMediumEvenWh
   app::AudioMessageDesktop voice(in);
   EXPECT_FALSE(voice.showCustomMenu(QPoint(10, 10)));
   EXPECT_EQ(asked, std::vector<std::string>{"v"});
+  // And a held press on it.
+  voice.resize(400, voice.sizeHint().height());
+  voice.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&voice));
+  QTest::mousePress(&voice, Qt::LeftButton, {}, QPoint(3, 3));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2; }, 3000));
+  QTest::mouseRelease(&voice, Qt::LeftButton, {}, QPoint(3, 3));
 }
 
 TEST_F(BubbleLookTest, AVideoIsABlackPanelFetchedOnlyByTheViewer) {

@@ -290,4 +290,26 @@ TEST(ChatBubbleMenus, WithoutTheHolderTheHostsMenuOrCopyAloneAndNothingWhenNotIn
   EXPECT_EQ(hostMenus, 1);
 }
 
+// A page with its own menu gets it from a held press too; a short press runs nothing.
+TEST(ChatBubbleMenus, AHeldPressOnATextRunsTheHostsMenu) {
+  QWidget host;
+  host.resize(600, 300);
+  app::ChatBubbleContext c;
+  c.user = chattest::author("me", "من");
+  c.interactive = true;
+  int hostMenus = 0;
+  c.onMessageMenu = [&](QWidget*, const ChatMessage&) { ++hostMenus; };
+  auto* text = new TextMessage(chattest::text("1", c.user, 1718000000000, "متن"), false, c, &host);
+  text->resize(300, 80);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(10, 10));
+  QTest::qWait(50);
+  EXPECT_EQ(hostMenus, 0);
+  QTest::mousePress(text, Qt::LeftButton, {}, QPoint(10, 10));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hostMenus == 1; }, 3000));
+  QTest::mouseRelease(text, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(hostMenus, 1);
+}
+
 }  // namespace

@@ -6,7 +6,7 @@ const { IDS, startWorld, api, login } = require('../testkit/helpers');
 const WITH_AGENT = '5e0000000000000000008001';
 const WITH_VICE = '5e0000000000000000008002';
 
-test('conversations: lists, unread counts, messages by their senders, seen times', async (t) => {
+test('conversations: lists, unread counts, messages by their admins, seen times', async (t) => {
   const w = await startWorld(t);
   const me = (await login(w, 'manager')).access_token;
   const agent = (await login(w, 'agentAll')).access_token;
@@ -38,6 +38,14 @@ test('conversations: lists, unread counts, messages by their senders, seen times
   assert.equal((await api(w, 'POST', `v1/conversation/seen/${WITH_AGENT}`, { timestamp: 'x' }, agent)).status, 400);
 
   assert.equal((await api(w, 'DELETE', `v1/conversation/message/delete/${sent._id}`, {}, agent)).status, 403);
+  // Only admins write, and they edit anybody's message; a plain member only reads.
+  assert.equal((await api(w, 'POST', `v1/conversation/message/${WITH_AGENT}`, { type: 1, message: 'من هم' }, agent)).status, 403);
+  assert.equal((await api(w, 'POST', `v1/conversation/message/${WITH_VICE}`, { type: 1, message: 'سلام' }, me)).status, 403);
+  const vice = (await login(w, 'vice')).access_token;
+  assert.equal((await api(w, 'POST', `v1/conversation/message/${WITH_VICE}`, { type: 1, message: 'سلام' }, vice)).status, 200);
+  const agents = messages.find((m) => m.user_ref !== IDS.manager);
+  const edited = await api(w, 'PUT', `v1/conversation/message/edit/${agents._id}`, { type: 1, message: 'ویرایش مدیر' }, me);
+  assert.deepEqual([edited.status, edited.body.data.user_ref], [200, agents.user_ref]);
   assert.equal((await api(w, 'DELETE', `v1/conversation/message/delete/${sent._id}`, {}, me)).status, 200);
   assert.equal((await api(w, 'GET', `v1/conversation/message/${WITH_AGENT}`, undefined, me)).body.data.length, 3);
 });

@@ -20,6 +20,8 @@ const std::string kF5 = "5e0000000000000000001005";
 const std::string kTalkWithAgent = "5e0000000000000000008001";
 const std::string kManagerMessage = "5e0000000000000000008101";
 const std::string kAgentMessage = "5e0000000000000000008102";
+// The manager only reads this one: the vice-manager administers it.
+const std::string kTalkWithVice = "5e0000000000000000008002";
 
 class ChannelRepositoryTest : public ServerRepositoryTest {
  protected:
@@ -223,7 +225,8 @@ TEST_F(ChatRepositoryTest, MessagesAreSentEditedSeenAndRemoved) {
   EXPECT_EQ(only("PUT", QString::fromStdString("conversation/message/edit/" + kManagerMessage)).at("body"),
             (Json{{"type", 1}, {"message", "hi"}, {"media_links", Json::array()}}));
   EXPECT_EQ(edited->serverId, kManagerMessage);
-  EXPECT_FALSE(await(chats.saveMessage(kTalkWithAgent, kAgentMessage, 1, {}, "hi"))) << "another's message";
+  EXPECT_TRUE(await(chats.saveMessage(kTalkWithAgent, kAgentMessage, 1, {}, "hi"))) << "an admin edits anybody's";
+  EXPECT_FALSE(await(chats.saveMessage(kTalkWithVice, std::nullopt, 1, {}, "hi"))) << "a plain member only reads";
 
   clearRequests();
   EXPECT_TRUE(await(chats.seen(kTalkWithAgent, 1700000003000)));

@@ -3,6 +3,8 @@
 #include <QPainter>
 
 #include "app/app/bootstrap.h"
+#include "app/chat/chat_list_page.h"
+#include "app/chat/message_list_page.h"
 #include "app/common/util/statics.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
@@ -230,6 +232,19 @@ QWidget* smsProvider(const RouteMatch& match) {
   return new SmsProviderPage(*repository);
 }
 
+QWidget* chatList(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  return new ChatListPage(*repository);
+}
+
+QWidget* messageList(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const QString* query = std::get_if<QString>(&match.argument);
+  return new MessageListPage(*repository, query ? *query : QString());
+}
+
 struct Row {
   const char* single;
   const char* window;  // nullptr: as in the single-window router
@@ -280,8 +295,8 @@ const std::vector<Row>& rows() {
       {"/main/channel", nullptr, "channel", "", RouteArg::none, placeholder},
       {"/main/channel/settings", nullptr, "channel_settings", "", RouteArg::none, placeholder},
       {"/colleagues", nullptr, "colleagues", "", RouteArg::none, placeholder},
-      {"/chat_list", nullptr, "chat_list", "", RouteArg::none, placeholder},
-      {"/chat_list/message_list", nullptr, "message_list", "query", RouteArg::text, placeholder},
+      {"/chat_list", nullptr, "chat_list", "", RouteArg::none, chatList},
+      {"/chat_list/message_list", nullptr, "message_list", "query", RouteArg::text, messageList},
   };
   return table;
 }

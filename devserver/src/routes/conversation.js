@@ -1,6 +1,6 @@
 'use strict';
-// Conversations between accounts and their messages. Only members see a conversation; only the
-// sender edits or removes a message. A member's seen time decides its unread count and the
+// Conversations between accounts and their messages. Only members see a conversation; only its
+// admins write, edit and remove its messages (anybody's), the others read. A member's seen time decides its unread count and the
 // messages' seen counts.
 
 const { obj, str, int, list } = require('../core/body');
@@ -74,6 +74,10 @@ function memberConversation(world, me, id) {
   return c;
 }
 
+function requireAdmin(c, me) {
+  if (!c.admins.includes(me.accountId)) throw forbidden();
+}
+
 function findMessage(world, id) {
   for (const [conversationId, messages] of state(world).messages) {
     const m = messages.find((x) => x._id === id);
@@ -105,6 +109,7 @@ function register(router, world) {
 
   router.post('/conversation/message/:id', user, (req, res) => {
     const c = memberConversation(world, req.me, req.params.id);
+    requireAdmin(c, req.me);
     const m = { _id: world.ids.next(), user_ref: req.me.accountId, ...readMessage(obj(req)), create: world.clock.now() };
     state(world).messages.set(c._id, messagesOf(world, c._id).concat([m]));
     res.ok(messageView(world, c, m));
@@ -113,7 +118,7 @@ function register(router, world) {
   router.put('/conversation/message/edit/:id', user, (req, res) => {
     const found = findMessage(world, req.params.id);
     if (!found || !found.c.members.includes(req.me.accountId)) throw notFound();
-    if (found.m.user_ref !== req.me.accountId) throw forbidden();
+    requireAdmin(found.c, req.me);
     Object.assign(found.m, readMessage(obj(req)));
     res.ok(messageView(world, found.c, found.m));
   });
@@ -121,7 +126,7 @@ function register(router, world) {
   router.delete('/conversation/message/delete/:id', user, (req, res) => {
     const found = findMessage(world, req.params.id);
     if (!found || !found.c.members.includes(req.me.accountId)) throw notFound();
-    if (found.m.user_ref !== req.me.accountId) throw forbidden();
+    requireAdmin(found.c, req.me);
     state(world).messages.set(found.c._id, found.messages.filter((x) => x !== found.m));
     res.ok({ _id: found.m._id });
   });

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include "host_menu_press.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
@@ -314,11 +315,17 @@ void TextMessage::confirmDelete() {
 }
 
 void TextMessage::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) pressAt_ = event->globalPosition();
+  if (event->button() == Qt::LeftButton) {
+    pressAt_ = event->globalPosition();
+    if (context().interactive && !context().fileNoteBloc && context().onMessageMenu) {
+      hostmenupress::start(this, [this] { context().onMessageMenu(this, message()); });
+    }
+  }
   event->accept();
 }
 
 void TextMessage::mouseReleaseEvent(QMouseEvent* event) {
+  hostmenupress::stop(this);
   if (event->button() != Qt::LeftButton || !pressAt_) return;
   const QPointF d = event->globalPosition() - *pressAt_;
   pressAt_.reset();

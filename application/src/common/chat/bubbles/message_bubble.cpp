@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "../host_menu_press.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/text_util.h"
@@ -455,12 +456,16 @@ void MessageBubble::mousePressEvent(QMouseEvent* event) {
   pressed_ = true;
   pressAt_ = event->globalPosition();
   pressTime_.start();
+  if (inputs_.interactive && !preparesActions() && inputs_.onMessageMenu) {
+    hostmenupress::start(this, [this] { inputs_.onMessageMenu(this, inputs_.message); });
+  }
   event->accept();
 }
 
 void MessageBubble::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
 
 void MessageBubble::mouseReleaseEvent(QMouseEvent* event) {
+  hostmenupress::stop(this);
   if (!pressed_ || event->button() != Qt::LeftButton) {
     QWidget::mouseReleaseEvent(event);
     return;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <vector>
+
+#include "api/models/chat.h"
+#include "app/app/bloc.h"
+#include "app/common/common_export.h"
+
+namespace repository {
+class ApplicationRepository;
+}
+
+namespace app {
+
+enum class ChatListStatus { normal };
+
+// The user's conversations as the server listed them last.
+struct ChatListState {
+  ChatListStatus status = ChatListStatus::normal;
+  std::vector<api::ChatModel> chats;
+
+  bool operator==(const ChatListState&) const = default;
+};
+
+// Reads the list (again).
+struct ChatListInitialEvent {};
+
+// The conversations page's state holder: the server's list, read when the page opens and again
+// when the user comes back from a conversation, so that a conversation just read shows no stale
+// count. Nothing is stored locally.
+class FOLVAN_APP_EXPORT ChatListBloc : public Bloc<ChatListState> {
+ public:
+  explicit ChatListBloc(repository::ApplicationRepository& repository);
+
+ private:
+  QCoro::Task<> onInitial();
+
+  repository::ApplicationRepository& repository_;
+};
+
+}  // namespace app

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "api/models/chat.h"
+#include "app/app/bloc.h"
+#include "app/common/chat/chat_message.h"
+#include "app/common/common_export.h"
+#include "app/common/util/text_controller.h"
+
+namespace repository {
+class ApplicationRepository;
+}
+
+namespace app {
+
+enum class MessageListStatus { normal };
+
+// One conversation's messages. Every emission is a new state that the view draws.
+struct MessageListState {
+  MessageListStatus status = MessageListStatus::normal;
+  std::optional<api::ChatModel> chat;
+  std::vector<ChatMessage> messages;  // newest first
+  std::optional<ChatAuthor> chatUser;  // the signed-in user
+  std::optional<ChatMessage> selectedMessage;  // being edited
+  std::shared_ptr<ChatScrollController> scrollController;
+  std::shared_ptr<TextController> inputController;  // the chat view's input text
+
+  // Only the conversation's admins write, edit and delete.
+  bool isAdmin() const;
+};
+
+// The route's query text: the conversation's JSON.
+struct MessageListInitialEvent {
+  QString query;
+};
+// The view changed a listed message (link preview data added to a text).
+struct MessageListMessageUpdateEvent {
+  int index = 0;
+  ChatMessage message;
+};
+struct MessageListTextMessageEvent {
+  std::string text;
+};
+// An image or video the media dialog has already uploaded.
+struct MessageListMediaMessageEvent {
+  std::string address;
+  std::string caption;
+};
+// Sent after the user confirmed.
+struct MessageListRemoveEvent {
+  ChatMessage message;
+};
+struct MessageListPrepareEditEvent {
+  ChatMessage message;
+};
+struct MessageListCancelEditEvent {};
+struct MessageListAudioRecordedEvent {
+  QString path;
+};
+
+// The state holder of one conversation: loads its messages from the server and then tells the
+// server they were seen; an admin sends text, voice, image and video messages, edits any of
+// them (a send while a message is selected edits that message, which the answer replaces in
+// place) and deletes them. A write the server refuses changes nothing and keeps the selection.
+//
+// Messages are found by their server id after every wait, never by a position remembered
+// across it: handlers interleave.
+class FOLVAN_APP_EXPORT MessageListBloc : public Bloc<MessageListState> {
+ public:
+  explicit MessageListBloc(repository::ApplicationRepository& repository);
+
+ private:
+  QCoro::Task<> onInitial(MessageListInitialEvent event);
+  void onMessageUpdate(const MessageListMessageUpdateEvent& event);
+  QCoro::Task<> onTextMessage(MessageListTextMessageEvent event);
+  QCoro::Task<> onMediaMessage(MessageListMediaMessageEvent event);
+  QCoro::Task<> onRemove(MessageListRemoveEvent event);
+  void onPrepareEdit(const MessageListPrepareEditEvent& event);
+  void onCancelEdit();
+  QCoro::Task<> onAudioRecorded(MessageListAudioRecordedEvent event);
+
+  // Sends a new message, or an edit of the selected one; lists the answer as `kind` and
+  // clears the selection. Nothing changes when no answer comes.
+  QCoro::Task<> send(std::int64_t type, std::vector<std::string> media, std::string message, ChatMessageKind kind);
+  std::string conversationId() const;
+
+  repository::ApplicationRepository& repository_;
+  // The server's link of a message whose shown address became a local copy, by message id.
+  std::unordered_map<std::string, std::string> remoteAddress_;
+};
+
+}  // namespace app

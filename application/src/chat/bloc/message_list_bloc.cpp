@@ -1,0 +1,185 @@
+#include "app/chat/bloc/message_list_bloc.h"
+
+#include <QDateTime>
+#include <QLoggingCategory>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <exception>
+
+#include "app/common/chat/message_conversions.h"
+#include "platform/json_input.h"
+#include "repository/account_repository.h"
+#include "repository/application_repository.h"
+#include "repository/chat_repository.h"
+#include "repository/upload_repository.h"
+
+namespace app {
+
+Q_LOGGING_CATEGORY(lcMessageList, "folvan.message_list")
+
+namespace {
+
+constexpr int kVoiceUpload = 3;
+
+std::optional<api::ChatModel> readChat(const QString& query) {
+  const nlohmann::ordered_json json = platform::parseJsonInput(query.toStdString());
+  if (json.is_discarded() || !json.is_object()) return std::nullopt;
+  try {
+    return api::ChatModel::fromJson(json);
+  } catch (const std::exception& e) {
+    qCDebug(lcMessageList) << "unreadable conversation:" << e.what();
+    return std::nullopt;
+  }
+}
+
+std::vector<ChatMessage>::iterator findById(std::vector<ChatMessage>& messages, const std::string& id) {
+  if (id.empty()) return messages.end();
+  return std::find_if(messages.begin(), messages.end(), [&](const ChatMessage& m) { return m.id == id; });
+}
+
+}  // namespace
+
+bool MessageListState::isAdmin() const {
+  if (!chat || !chat->admins) return false;
+  const std::string id = chatUser ? chatUser->id : std::string();
+  return std::find(chat->admins->begin(), chat->admins->end(), id) != chat->admins->end();
+}
+
+MessageListBloc::MessageListBloc(repository::ApplicationRepository& repository)
+    : Bloc<MessageListState>(MessageListState{}), repository_(repository) {
+  on<MessageListInitialEvent>([this](MessageListInitialEvent e) { return onInitial(std::move(e)); });
+  on<MessageListMessageUpdateEvent>([this](const MessageListMessageUpdateEvent& e) { onMessageUpdate(e); });
+  on<MessageListTextMessageEvent>([this](MessageListTextMessageEvent e) { return onTextMessage(std::move(e)); });
+  on<MessageListMediaMessageEvent>([this](MessageListMediaMessageEvent e) { return onMediaMessage(std::move(e)); });
+  on<MessageListRemoveEvent>([this](MessageListRemoveEvent e) { return onRemove(std::move(e)); });
+  on<MessageListPrepareEditEvent>([this](const MessageListPrepareEditEvent& e) { onPrepareEdit(e); });
+  on<MessageListCancelEditEvent>([this](const MessageListCancelEditEvent&) { onCancelEdit(); });
+  on<MessageListAudioRecordedEvent>([this](MessageListAudioRecordedEvent e) { return onAudioRecorded(std::move(e)); });
+}
+
+std::string MessageListBloc::conversationId() const {
+  return state().chat ? state().chat->serverId : std::string();
+}
+
+QCoro::Task<> MessageListBloc::onInitial(MessageListInitialEvent event) {
+  const std::optional<api::ChatModel> chat = readChat(event.query);
+  const localdb::UserModel user = repository_.accountRepository().getCurrentUserModel();
+  const ChatAuthor author = MessageConversions::conversationUser(user.user);
+  std::vector<api::MessageModel> answer;
+  if (chat) answer = co_await repository_.chatRepository().getMessageList(chat->serverId);
+  if (isClosed()) co_return;
+
+  MessageListState next = state();
+  next.status = MessageListStatus::normal;
+  next.chat = chat;
+  next.chatUser = author;
+  next.messages = MessageConversions::conversationMessages(answer, author);
+  next.scrollController = std::make_shared<ChatScrollController>();
+  next.inputController = std::make_shared<TextController>();
+  emitState(std::move(next));
+
+  // Also after a failed load: the user has opened the conversation.
+  if (!chat) co_return;
+  const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+  const bool seen = co_await repository_.chatRepository().seen(chat->serverId, now);
+  if (!seen) qCDebug(lcMessageList) << "seen not recorded";
+}
+
+void MessageListBloc::onMessageUpdate(const MessageListMessageUpdateEvent& event) {
+  MessageListState next = state();
+  auto& list = next.messages;
+  // The index names the message as the view saw it; the list may have moved since.
+  auto it = event.index >= 0 && event.index < int(list.size()) && list[event.index].id == event.message.id
+                ? list.begin() + event.index
+                : findById(list, event.message.id);
+  if (it == list.end()) return;
+  // A played voice message now points at its downloaded copy; an edit still sends the link.
+  if (!it->address.empty() && it->address != event.message.address && !remoteAddress_.contains(it->id))
+    remoteAddress_[it->id] = it->address;
+  *it = event.message;
+  emitState(std::move(next));
+}
+
+QCoro::Task<> MessageListBloc::send(std::int64_t type, std::vector<std::string> media, std::string message,
+                                    ChatMessageKind kind) {
+  const std::optional<ChatMessage> selected = state().selectedMessage;
+  std::optional<std::string> editedId;
+  if (selected && !selected->id.empty()) editedId = selected->id;
+  const std::optional<api::MessageModel> saved = co_await repository_.chatRepository().saveMessage(
+      conversationId(), editedId, type, std::move(media), std::move(message));
+  // Refused or failed: nothing changes and the selection stays.
+  if (isClosed() || !saved) co_return;
+
+  MessageListState next = state();
+  const ChatAuthor author = next.chatUser.value_or(ChatAuthor{});
+  ChatMessage shown = MessageConversions::fromSavedMessage(*saved, kind, author);
+  auto it = editedId ? findById(next.messages, *editedId) : next.messages.end();
+  // An edit stays where it stood; a new message, or an edit of one no longer listed, goes on top.
+  if (it != next.messages.end()) *it = std::move(shown);
+  else next.messages.insert(next.messages.begin(), std::move(shown));
+  // Another message chosen while this one was on its way stays chosen.
+  const std::string nowSelected = next.selectedMessage ? next.selectedMessage->id : std::string();
+  if (nowSelected == (editedId ? *editedId : std::string())) next.selectedMessage.reset();
+  emitState(std::move(next));
+}
+
+QCoro::Task<> MessageListBloc::onTextMessage(MessageListTextMessageEvent event) {
+  // An edit keeps the kind of the chosen message: the text becomes a medium's caption.
+  const std::optional<ChatMessage>& selected = state().selectedMessage;
+  const MessageConversions::EditMapping mapping =
+      selected ? MessageConversions::editMapping(*selected) : MessageConversions::EditMapping{};
+  const ChatMessageKind kind = selected ? selected->kind : ChatMessageKind::text;
+  std::vector<std::string> media = mapping.media;
+  if (selected && !media.empty()) {
+    if (const auto it = remoteAddress_.find(selected->id); it != remoteAddress_.end()) media = {it->second};
+  }
+  co_await send(mapping.type, std::move(media), std::move(event.text), kind);
+}
+
+QCoro::Task<> MessageListBloc::onMediaMessage(MessageListMediaMessageEvent event) {
+  const std::int64_t type = MessageConversions::mediaTypeOf(event.address);
+  const ChatMessageKind kind = type == 3 ? ChatMessageKind::image : ChatMessageKind::video;
+  std::vector<std::string> media{std::move(event.address)};
+  co_await send(type, std::move(media), std::move(event.caption), kind);
+}
+
+QCoro::Task<> MessageListBloc::onAudioRecorded(MessageListAudioRecordedEvent event) {
+  repository::UploadRepository::Source recording{event.path, std::nullopt};
+  const std::optional<std::string> address =
+      co_await repository_.uploadRepository().upload(kVoiceUpload, std::move(recording));
+  if (isClosed() || !address) co_return;
+  std::vector<std::string> media{*address};
+  co_await send(2, std::move(media), std::string(), ChatMessageKind::audio);
+}
+
+QCoro::Task<> MessageListBloc::onRemove(MessageListRemoveEvent event) {
+  const std::string id = event.message.id;
+  if (id.empty()) co_return;
+  const bool removed = co_await repository_.chatRepository().remove(id);
+  if (isClosed() || !removed) co_return;
+  MessageListState next = state();
+  std::erase_if(next.messages, [&](const ChatMessage& m) { return m.id == id; });
+  // Editing a message that is gone would only be refused.
+  if (next.selectedMessage && next.selectedMessage->id == id) next.selectedMessage.reset();
+  emitState(std::move(next));
+}
+
+void MessageListBloc::onPrepareEdit(const MessageListPrepareEditEvent& event) {
+  const std::optional<std::string> text = MessageConversions::editText(event.message);
+  if (!text) return;
+  MessageListState next = state();
+  if (!next.inputController) next.inputController = std::make_shared<TextController>();
+  next.inputController->text = QString::fromStdString(*text);
+  next.selectedMessage = event.message;
+  emitState(std::move(next));
+}
+
+void MessageListBloc::onCancelEdit() {
+  MessageListState next = state();
+  next.selectedMessage.reset();
+  emitState(std::move(next));
+}
+
+}  // namespace app
