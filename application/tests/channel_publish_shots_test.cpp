@@ -9,6 +9,7 @@
 #include "app/channel/dialog/public_district_dialog.h"
 #include "app/channel/dialog/publish_wizard.h"
 #include "app/common/util/utility_lookups.h"
+#include "app/common/widget/f_network_image.h"
 #include "channel_test_bed.h"
 #include "testsupport/paths.h"
 #include "widget_shots.h"
@@ -75,9 +76,9 @@ TEST_P(ChannelPublishShots, DistrictPickerListingAndAdding) {
 }
 
 TEST_P(ChannelPublishShots, WizardSteps) {
-  app::SendToChannelDialog wizard(*app,
-                                  file({"http://127.0.0.1:1/none.jpg", "http://x/tour.mp4", "http://x/plan.pdf",
-                                        "http://x/b.png"}),
+  const std::string picture = world.files().toString().toStdString() + "images/property_1.png";
+  app::SendToChannelDialog wizard(*app, file({picture, "http://x/tour.mp4", "http://x/plan.pdf",
+                                                          world.files().toString().toStdString() + "images/profile_1.png"}),
                                   [] {}, user());
   wizard.show(window.get());
   ASSERT_TRUE(waitFor([&] { return find(PublishWizard::mainButtonName) != nullptr; }));
@@ -91,8 +92,13 @@ TEST_P(ChannelPublishShots, WizardSteps) {
   wizard.state().rebuild();
   save(QStringLiteral("wizard_district"));
   click(PublishWizard::mainButtonName);
-  wizard.state().selectedMedia = {QStringLiteral("http://x/tour.mp4")};
+  wizard.state().selectedMedia = {QString::fromStdString(picture)};
   wizard.state().rebuild();
+  ASSERT_TRUE(waitFor([&] {
+    const auto images = ModalRoute::top()->findChildren<app::FNetworkImage*>();
+    return !images.isEmpty() &&
+           std::all_of(images.begin(), images.end(), [](auto* i) { return i->status() != app::FNetworkImage::Status::loading; });
+  }));
   save(QStringLiteral("wizard_media"));
   click(PublishWizard::mainButtonName);
   wizard.state().showOnMap = true;

@@ -212,6 +212,7 @@ QPointer<ModalRoute> PublicDistrictDialog::show(QWidget* context) const {
       rowColumn->setContentsMargins(0, 0, 0, 0);
       rowColumn->setSpacing(0);
       scroll->setWidget(rows);
+      rows->setAutoFillBackground(false);
       scroll->viewport()->setAutoFillBackground(false);
       state->rows = rows;
       fillDistrictRows(state);

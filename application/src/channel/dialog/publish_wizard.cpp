@@ -509,6 +509,7 @@ QWidget* mediaPage(const StatePtr& state) {
     for (int c = 0; c < 3; ++c) cells->setColumnStretch(c, 1);
     cells->setRowStretch(int(media.size() + 2) / 3, 1);
     scroll->setWidget(grid);
+    grid->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
   }
   return page;
@@ -583,6 +584,24 @@ QWidget* mapPage(const StatePtr& state) {
   return page;
 }
 
+// Keeps a child 5 in from the bottom right corner of its parent.
+class CornerKeeper : public QObject {
+ public:
+  CornerKeeper(QWidget* child, QObject* parent) : QObject(parent), _child(child) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && _child) {
+      const auto* box = static_cast<QWidget*>(watched);
+      _child->move(box->width() - _child->width() - 5, box->height() - _child->height() - 5);
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> _child;
+};
+
 QWidget* descriptionPage(const StatePtr& state) {
   auto* page = new QWidget;
   auto* column = new QVBoxLayout(page);
@@ -605,6 +624,7 @@ QWidget* descriptionPage(const StatePtr& state) {
   chipRow->addWidget(new frame::IconView(QStringLiteral("content-copy"), 15, [] { return FColors::primaryTextColor; }, chip));
   chipRow->addWidget(textLabel(QStringLiteral("کپی متن"), 14, FColors::primaryTextColor, chip));
   chip->adjustSize();
+  box->installEventFilter(new CornerKeeper(chip, box));
   column->addWidget(box);
   column->addSpacing(10);
   column->addWidget(note(QStringLiteral("توضیحاتی که می خواهید در آگهی نمایش داده شود را در اینحا بنویسید"), page));
