@@ -18,6 +18,7 @@
 #include "app/folvan/folvan_create.h"
 #include "app/folvan/folvan_page.h"
 #include "app/folvan/folvan_select.h"
+#include "app/channel/view/channel_page.h"
 #include "app/hashtag/view/hashtag_view.h"
 #include "app/login/login.h"
 #include "app/main/main_view.h"
@@ -102,6 +103,12 @@ QWidget* print(const RouteMatch& match) {
   if (!repository) return placeholder(match);
   const QString* fileId = std::get_if<QString>(&match.argument);
   return new PrintPage(*repository, fileId ? *fileId : QString());
+}
+
+QWidget* channel(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  return new ChannelPage(*repository);
 }
 
 QWidget* hashtag(const RouteMatch& match) {
@@ -204,7 +211,7 @@ const std::vector<Row>& rows() {
       {"/main/device_list", nullptr, "device_list", "query", RouteArg::text, placeholder},
       {"/main/file_list/friend", nullptr, "friend", "query", RouteArg::text, placeholder},
       {"/main/file_list/match_filter", nullptr, "match_filter", "query", RouteArg::textOrEmpty, matchFilter},
-      {"/main/channel", nullptr, "channel", "", RouteArg::none, placeholder},
+      {"/main/channel", nullptr, "channel", "", RouteArg::none, channel},
       {"/main/channel/settings", nullptr, "channel_settings", "", RouteArg::none, placeholder},
       {"/colleagues", nullptr, "colleagues", "", RouteArg::none, placeholder},
       {"/chat_list", nullptr, "chat_list", "", RouteArg::none, placeholder},
