@@ -106,13 +106,15 @@ void ChannelPage::render(const ChannelState& state) {
       pal.setColor(QPalette::WindowText, state.linkValidity ? FColors::accent : materialColor(MaterialSwatch::red, 500));
       validity_->setPalette(pal);
     }
-    if (auto* icon = validityRow_->findChild<frame::IconView*>()) icon->deleteLater();
+    // The icon is made anew for its colour (the kit's icon view has no meta-object to find it by).
+    delete validityIcon_.data();
     auto* icon = new frame::IconView(state.linkValidity ? QStringLiteral("check-circle") : QStringLiteral("close-circle"), 22,
                                      [valid = state.linkValidity] {
                                        return valid ? FColors::accent : materialColor(MaterialSwatch::red, 500);
                                      },
                                      validityRow_);
     static_cast<QHBoxLayout*>(validityRow_->layout())->insertWidget(0, icon);
+    validityIcon_ = icon;
   }
   const bool uploading = state.image && state.image->uploadState == 0;
   if (submit_) submit_->setEnabled(!uploading);

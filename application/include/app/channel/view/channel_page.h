@@ -67,6 +67,7 @@ class FOLVAN_APP_EXPORT ChannelPage : public QWidget {
   bool built_ = false;
   QPointer<QLabel> validity_;
   QPointer<QWidget> validityRow_;
+  QPointer<QWidget> validityIcon_;
   QPointer<FButton> submit_;
   QPointer<FButton> edit_;
   QPointer<UploadImageView> imageView_;
