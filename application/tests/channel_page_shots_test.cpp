@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "app/channel/view/channel_page.h"
+#include "app/channel/view/channel_settings_page.h"
 #include "app/common/util/utility_lookups.h"
 #include "app/common/widget/upload_image_view.h"
 #include "channel_test_bed.h"
@@ -68,6 +69,16 @@ TEST_P(ChannelPageShots, NewAndExistingChannels) {
   page->bloc().add(app::ChannelLinkEvent{QStringLiteral("my_estate")});
   ASSERT_TRUE(waitFor([&] { return page->bloc().runningHandlers() == 0; }));
   save(QStringLiteral("uploading"));
+}
+
+TEST_P(ChannelPageShots, Settings) {
+  ASSERT_NO_FATAL_FAILURE(makeChannel());
+  auto* settings = new app::ChannelSettingsPage(*app, window.get());
+  settings->setGeometry(window->rect());
+  settings->show();
+  ASSERT_TRUE(waitFor([&] { return settings->bloc().state().status == app::ChannelSettingsStatus::normal; }));
+  save(QStringLiteral("settings"));
+  delete settings;
 }
 
 INSTANTIATE_TEST_SUITE_P(DayNight, ChannelPageShots, ::testing::Bool(),

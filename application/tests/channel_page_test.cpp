@@ -2,6 +2,7 @@
 // channel, the link check as it is typed, creating, editing and deleting the channel.
 
 #include "app/channel/bloc/channel_bloc.h"
+#include "app/channel/view/channel_settings_page.h"
 #include "app/common/util/statics.h"
 #include "channel_test_bed.h"
 #include "local_database/folvan_database.h"
@@ -137,6 +138,68 @@ TEST_F(ChannelBlocTest, DeletingUnpublishesTheUsersFilesAndHandsTheOpenerTrue) {
   EXPECT_FALSE(app->channelModel());
   EXPECT_TRUE(waitFor([&] { return handed.isValid(); }));
   EXPECT_EQ(handed, QVariant(true));
+}
+
+}  // namespace
+
+namespace {
+
+class ChannelSettingsTest : public ChannelWorld {
+ protected:
+  void TearDown() override {
+    if (bloc) {
+      QPointer<app::ChannelSettingsBloc> gone = bloc.get();
+      bloc.reset();
+      EXPECT_TRUE(waitFor([&] { return gone.isNull(); }));
+    }
+    ChannelWorld::TearDown();
+  }
+  app::ChannelSettingsBloc& open() {
+    bloc = app::makeBloc<app::ChannelSettingsBloc>(*app);
+    bloc->add(app::ChannelSettingsInitialEvent{});
+    EXPECT_TRUE(waitFor([&] { return bloc->state().status == app::ChannelSettingsStatus::normal; }));
+    return *bloc;
+  }
+  template <class Event>
+  void run(Event event) {
+    bloc->add(std::move(event));
+    EXPECT_TRUE(waitFor([&] { return bloc->runningHandlers() == 0; }));
+  }
+  app::BlocPtr<app::ChannelSettingsBloc> bloc;
+};
+
+TEST_F(ChannelSettingsTest, TickingTheNearbyBoxSendsBitTwoWithTheChannelsAgentsAndCloses) {
+  ASSERT_NO_FATAL_FAILURE(makeChannel());
+  ASSERT_TRUE(repotest::await(
+      app->channelRepository().settings({repotest::kAgentAll}, app->channelModel()->serverId, 1)));
+  clearRequests();
+  open();
+  EXPECT_EQ(bloc->state().permission, 1);
+  ASSERT_EQ(bloc->state().selectedAgents.size(), 1u);
+  run(app::ChannelSettingsPermissionEvent{true, 2});
+  run(app::ChannelSettingsPermissionEvent{false, 2});
+  run(app::ChannelSettingsPermissionEvent{true, 2});
+  run(app::ChannelSettingsSubmitEvent{});
+  const auto put = sent("PUT", QString::fromStdString("channel/setting/" + app->channelModel()->serverId));
+  ASSERT_EQ(put.size(), 1u);
+  EXPECT_EQ(put[0].at("body"), (Json{{"permission", 3}, {"agents", {repotest::kAgentAll}}}));
+  EXPECT_EQ(bloc->state().status, app::ChannelSettingsStatus::close);
+  EXPECT_EQ(app->channelModel()->permission, 3);
+}
+
+TEST_F(ChannelSettingsTest, WithoutAChannelNothingIsSent) {
+  open();
+  EXPECT_EQ(bloc->state().permission, 0);
+  run(app::ChannelSettingsPermissionEvent{true, 2});
+  run(app::ChannelSettingsSubmitEvent{});
+  EXPECT_TRUE(waitFor([&] {
+    for (const QString& t : shownToasts())
+      if (t.endsWith(app::ChannelSettingsBloc::noChannelMessage())) return true;
+    return false;
+  }));
+  EXPECT_EQ(bloc->state().status, app::ChannelSettingsStatus::normal);
+  for (const Json& entry : requests())
+    EXPECT_EQ(entry.at("path").get<std::string>().find("channel/setting"), std::string::npos);
 }
 
 }  // namespace

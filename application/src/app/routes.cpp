@@ -19,6 +19,7 @@
 #include "app/folvan/folvan_page.h"
 #include "app/folvan/folvan_select.h"
 #include "app/channel/view/channel_page.h"
+#include "app/channel/view/channel_settings_page.h"
 #include "app/hashtag/view/hashtag_view.h"
 #include "app/login/login.h"
 #include "app/main/main_view.h"
@@ -109,6 +110,12 @@ QWidget* channel(const RouteMatch& match) {
   repository::ApplicationRepository* repository = rootRepository();
   if (!repository) return placeholder(match);
   return new ChannelPage(*repository);
+}
+
+QWidget* channelSettings(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  return new ChannelSettingsPage(*repository);
 }
 
 QWidget* hashtag(const RouteMatch& match) {
@@ -212,7 +219,7 @@ const std::vector<Row>& rows() {
       {"/main/file_list/friend", nullptr, "friend", "query", RouteArg::text, placeholder},
       {"/main/file_list/match_filter", nullptr, "match_filter", "query", RouteArg::textOrEmpty, matchFilter},
       {"/main/channel", nullptr, "channel", "", RouteArg::none, channel},
-      {"/main/channel/settings", nullptr, "channel_settings", "", RouteArg::none, placeholder},
+      {"/main/channel/settings", nullptr, "channel_settings", "", RouteArg::none, channelSettings},
       {"/colleagues", nullptr, "colleagues", "", RouteArg::none, placeholder},
       {"/chat_list", nullptr, "chat_list", "", RouteArg::none, placeholder},
       {"/chat_list/message_list", nullptr, "message_list", "query", RouteArg::text, placeholder},

@@ -1,5 +1,7 @@
 #include "app/channel/view/channel_page.h"
 
+#include "channel/view/centred_column.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -247,13 +249,8 @@ void ChannelPage::build(const ChannelState& state) {
   auto* scroll = new QScrollArea;
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
-  auto* centre = new QWidget;
-  auto* centreRow = new QHBoxLayout(centre);
-  centreRow->setContentsMargins(0, 0, 0, 0);
-  column->setMaximumWidth(700);
-  centreRow->addWidget(column, 1, Qt::AlignHCenter);
-  column->setMinimumWidth(0);
-  column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* centre = new CentredColumn(column);
+  centre->setMinimumHeight(column->sizeHint().height());
   scroll->setWidget(centre);
   centre->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
