@@ -23,8 +23,12 @@ test('profile, image, e-mail, form setting and national code of the signed-in ac
   assert.equal((await api(w, 'PUT', 'v1/account/setting', { setting: { key: 'form', value: form } }, tk)).status, 200);
   assert.equal((await api(w, 'PUT', 'v1/account/setting', { setting: { key: 'form', value: '{' } }, tk)).status, 400);
   assert.equal((await api(w, 'PUT', 'v1/jibit/set_national_code', { national_code: '12', mobile: '09120000001' }, tk)).status, 400);
-  assert.equal((await api(w, 'PUT', 'v1/jibit/set_national_code', { national_code: '0012345678', mobile: '09120000002' }, tk)).status, 400);
-  assert.equal((await api(w, 'PUT', 'v1/jibit/set_national_code', { national_code: '0012345678', mobile: '09120000001' }, tk)).status, 200);
+  // Any mobile: the token's account is judged; a code another account holds does not match.
+  const set = await api(w, 'PUT', 'v1/jibit/set_national_code', { national_code: '0012345678', mobile: '09129999999' }, tk);
+  assert.deepEqual([set.status, set.body.data], [200, { match: true }]);
+  const other = (await login(w, 'agentAll')).access_token;
+  const taken = await api(w, 'PUT', 'v1/jibit/set_national_code', { national_code: '0012345678', mobile: '09120000004' }, other);
+  assert.deepEqual([taken.status, taken.body.data], [200, { match: false }]);
   await new Promise((r) => setTimeout(r, 100));
   assert.deepEqual(events.map((e) => e.type), ['edit', 'account', 'account', 'setting', 'edit']);
   assert.deepEqual(events[3].data, { user_id: IDS.manager, setting: { form } });

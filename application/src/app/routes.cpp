@@ -23,6 +23,8 @@
 #include "app/folvan/folvan_create.h"
 #include "app/folvan/folvan_page.h"
 #include "app/folvan/folvan_select.h"
+#include "app/channel/view/channel_page.h"
+#include "app/channel/view/channel_settings_page.h"
 #include "app/hashtag/view/hashtag_view.h"
 #include "app/login/login.h"
 #include "app/main/main_view.h"
@@ -144,6 +146,18 @@ QWidget* instagram(const RouteMatch& match) {
   if (!repository) return placeholder(match);
   const QString* query = std::get_if<QString>(&match.argument);
   return new InstagramPage(*repository, query ? *query : QString());
+}
+
+QWidget* channel(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  return new ChannelPage(*repository);
+}
+
+QWidget* channelSettings(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  return new ChannelSettingsPage(*repository);
 }
 
 QWidget* hashtag(const RouteMatch& match) {
@@ -292,8 +306,8 @@ const std::vector<Row>& rows() {
       {"/main/device_list", nullptr, "device_list", "query", RouteArg::text, placeholder},
       {"/main/file_list/friend", nullptr, "friend", "query", RouteArg::text, placeholder},
       {"/main/file_list/match_filter", nullptr, "match_filter", "query", RouteArg::textOrEmpty, matchFilter},
-      {"/main/channel", nullptr, "channel", "", RouteArg::none, placeholder},
-      {"/main/channel/settings", nullptr, "channel_settings", "", RouteArg::none, placeholder},
+      {"/main/channel", nullptr, "channel", "", RouteArg::none, channel},
+      {"/main/channel/settings", nullptr, "channel_settings", "", RouteArg::none, channelSettings},
       {"/colleagues", nullptr, "colleagues", "", RouteArg::none, placeholder},
       {"/chat_list", nullptr, "chat_list", "", RouteArg::none, chatList},
       {"/chat_list/message_list", nullptr, "message_list", "query", RouteArg::text, messageList},

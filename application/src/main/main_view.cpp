@@ -1,5 +1,7 @@
 #include "app/main/main_view.h"
 
+#include "app/channel/dialog/identity_verification_dialog.h"
+
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -721,8 +723,11 @@ void MainBody::search(const QString& text) {
 
 void MainBody::openChannel() {
   const localdb::UserModel model = _repository.accountRepository().getCurrentUserModel(false);
-  // Until identity verification is offered here, an unverified user's channel item does nothing.
-  if (model.user.identityVerified.value_or(false)) goToChannel();
+  if (model.user.identityVerified.value_or(false)) return goToChannel();
+  const QPointer<MainBody> self = this;
+  IdentityVerificationDialog(_repository, [self] {
+    if (self) self->goToChannel();
+  }, model).show(this);
 }
 
 void MainBody::goToChannel() {

@@ -115,6 +115,8 @@ function demoCore() {
   // The manager's profile is complete (a name and a city, Tehran), so that signing in takes him
   // straight to his shelves; a test about a manager without a city seeds a world of its own.
   Object.assign(accounts[0], { city_ref: '5d0600000000000000000001', province_ref: '5d0500000000000000000001' });
+  // The vice-manager's identity is verified (a national code), and she has no channel yet.
+  Object.assign(accounts[1], { national_code: '0012345670' });
   const manager = accounts[0]._id;
   const fileRights = 2 + 4 + 8 + 16 + 32 + 64 + 2048;
   const types = [2, 1, 0, 0, 0, 0, 0];

@@ -17,6 +17,9 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/widget/network_image_cache.h"
 #include "app/file/details/advertisement_links.h"
+
+#include "app/app/app.h"
+#include "app/channel/dialog/link_dialogs.h"
 #include "app/file/details/file_details_form.h"
 #include "app/file/details/state/file_details_state.h"
 #include "local_database/entities/file.h"
@@ -114,16 +117,16 @@ std::function<QString()>& FileDetailsShare::downloadFolder() {
 }
 
 AdvertisementLinks::PublicLink& AdvertisementLinks::publicLink() {
-  static PublicLink open = [](QWidget*, std::int64_t id, const localdb::UserModel&, const QString& base) {
-    qCDebug(lcFileShare) << "public advertisement of file" << id << "on" << base << "(no dialog yet)";
+  static PublicLink open = [](QWidget* context, std::int64_t id, const localdb::UserModel& user, const QString& base) {
+    if (auto* root = App::repositoryOf(context)) PublicLinkDialog(*root, id, user, base).show(context);
   };
   return open;
 }
 
 AdvertisementLinks::PrivateLink& AdvertisementLinks::privateLink() {
-  static PrivateLink open = [](QWidget*, const localdb::FileModel& file, const localdb::UserModel&,
+  static PrivateLink open = [](QWidget* context, const localdb::FileModel& file, const localdb::UserModel& user,
                                const QString& base) {
-    qCDebug(lcFileShare) << "private link of file" << file.file()->id << "on" << base << "(no dialog yet)";
+    if (auto* root = App::repositoryOf(context)) PrivateLinkDialog(*root, file, user, base).show(context);
   };
   return open;
 }

@@ -2,6 +2,10 @@
 
 #include <QLoggingCategory>
 
+#include "app/app/app.h"
+#include "app/channel/dialog/identity_verification_dialog.h"
+#include "app/channel/dialog/publish_wizard.h"
+
 #include "local_database/entities/file.h"
 #include "local_database/models/file_model.h"
 #include "local_database/models/user_model.h"
@@ -12,45 +16,51 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcChannelEntry, "folvan.file_list.channel")
 
-SendToChannel loggingSend() {
-  return [](QWidget*, const localdb::FileModel& file, const localdb::UserModel&, std::function<void()>) {
-    qCDebug(lcChannelEntry) << "publishing wizard not available; file" << file.file()->id;
+repository::ApplicationRepository* rootOf(QWidget* context) {
+  repository::ApplicationRepository* root = App::repositoryOf(context);
+  if (!root) qCDebug(lcChannelEntry) << "no application repository for the channel dialogs";
+  return root;
+}
+
+SendToChannel openSend() {
+  return [](QWidget* context, const localdb::FileModel& file, const localdb::UserModel& user, std::function<void()> onDone) {
+    if (auto* root = rootOf(context)) SendToChannelDialog(*root, file, std::move(onDone), user).show(context);
   };
 }
 
-IdentityVerification loggingIdentity() {
-  return [](QWidget*, const localdb::UserModel&, std::function<void()>) {
-    qCDebug(lcChannelEntry) << "identity check not available";
+IdentityVerification openIdentity() {
+  return [](QWidget* context, const localdb::UserModel& user, std::function<void()> onDone) {
+    if (auto* root = rootOf(context)) IdentityVerificationDialog(*root, std::move(onDone), user).show(context);
   };
 }
 
-PublicInfo loggingPublicInfo() {
-  return [](QWidget*, const localdb::FileModel& file, const localdb::UserModel&) {
-    qCDebug(lcChannelEntry) << "public information wizard not available; file" << file.file()->id;
+PublicInfo openPublicInfo() {
+  return [](QWidget* context, const localdb::FileModel& file, const localdb::UserModel& user) {
+    if (auto* root = rootOf(context)) PublicInfoDialog(*root, file, user).show(context);
   };
 }
 
 }  // namespace
 
 SendToChannel& sendToChannelDialog() {
-  static SendToChannel slot = loggingSend();
+  static SendToChannel slot = openSend();
   return slot;
 }
 
 IdentityVerification& identityVerificationDialog() {
-  static IdentityVerification slot = loggingIdentity();
+  static IdentityVerification slot = openIdentity();
   return slot;
 }
 
 PublicInfo& publicInfoDialog() {
-  static PublicInfo slot = loggingPublicInfo();
+  static PublicInfo slot = openPublicInfo();
   return slot;
 }
 
 void resetDefaults() {
-  sendToChannelDialog() = loggingSend();
-  identityVerificationDialog() = loggingIdentity();
-  publicInfoDialog() = loggingPublicInfo();
+  sendToChannelDialog() = openSend();
+  identityVerificationDialog() = openIdentity();
+  publicInfoDialog() = openPublicInfo();
 }
 
 }  // namespace app::channel_entry

@@ -14,9 +14,8 @@ class UserModel;
 namespace app::channel_entry {
 
 // Where the file list reaches the channel's dialogs: the publishing wizard, the identity check
-// and the wizard of a file's public information. Each is a replaceable slot, so that the list
-// does not depend on the channel pages; until those pages fill the slots, the defaults only
-// write a debug line and open nothing (and never call `onDone`).
+// and the wizard of a file's public information. Each is a replaceable slot (tests put recording
+// stand-ins in); the defaults open the channel's dialogs over the root repository of the context.
 
 // Publishes `file` on the user's channel; `onDone` runs once it was published.
 using SendToChannel = std::function<void(QWidget* context, const localdb::FileModel& file,
@@ -31,7 +30,7 @@ FOLVAN_APP_EXPORT SendToChannel& sendToChannelDialog();
 FOLVAN_APP_EXPORT IdentityVerification& identityVerificationDialog();
 FOLVAN_APP_EXPORT PublicInfo& publicInfoDialog();
 
-// Puts the logging defaults back (tests that replaced a slot).
+// Puts the defaults back (tests that replaced a slot).
 FOLVAN_APP_EXPORT void resetDefaults();
 
 }  // namespace app::channel_entry

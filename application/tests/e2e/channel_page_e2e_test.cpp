@@ -1,0 +1,90 @@
+// The channel page on the demo agency: the vice-manager (identity verified, no channel) opens
+// "کانال من" from the drawer, gives a picture, a title and a link, submits, and the same drawer
+// item then opens the channel's file list.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QTest>
+
+#include "app/app/bootstrap.h"
+#include "app/channel/view/channel_page.h"
+#include "app/common/widget/f_scaffold.h"
+#include "app/common/widget/f_text_field.h"
+#include "app/file/list/view/file_list_view.h"
+#include "app/main/main_view.h"
+#include "e2e_harness.h"
+#include "repository/application_repository.h"
+#include "testsupport/paths.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void channelPageType(QWidget* field, const QString& text) {
+  QWidget* editor = static_cast<app::FTextField*>(field)->editor();
+  editor->setFocus();
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(editor, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(editor, &release);
+  }
+}
+
+bool openChannelItem(e2e::E2eApp& app, app::Main* main) {
+  if (!app.click("mainAvatar")) return false;
+  if (!app.waitFor([&] { return main->body()->frame()->isDrawerOpen() && app.find("mainDrawerItem_1"); })) return false;
+  return app.click("mainDrawerItem_1");
+}
+
+}  // namespace
+
+TEST(ChannelPageE2e, TheViceManagerMakesHerChannelAndTheDrawerThenOpensItsFiles) {
+  const QString picture =
+      QString::fromStdString(testsupport::sourceDir()) + QStringLiteral("/devserver/fixtures/media/images/property_1.png");
+  const auto picker = app::ChannelPage::imagePicker();
+  app::ChannelPage::imagePicker() = [picture](QWidget*) { return picture; };
+
+  e2e::E2eApp app;
+  ASSERT_TRUE(app.start());
+  ASSERT_TRUE(app.signInThroughPage(app.logins().at(1).toObject()));
+  app::Main* main = app.openMainScreen();
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(openChannelItem(app, main));
+  // Verified already: no identity dialog, the channel page to make one.
+  ASSERT_TRUE(app.waitFor([&] { return app.find<app::ChannelPage>("page_channel") != nullptr; }, 10000));
+  auto* page = app.find<app::ChannelPage>("page_channel");
+  ASSERT_TRUE(app.waitFor([&] { return page->bloc().state().status == app::ChannelStatus::normal; }, 10000));
+
+  ASSERT_TRUE(app.click(QLatin1String(app::ChannelPage::cameraName)));
+  ASSERT_TRUE(app.waitFor([&] {
+    const auto& image = page->bloc().state().image;
+    return image && image->uploadState == 1 && image->url;
+  }, 15000));
+  channelPageType(app.find(QLatin1String(app::ChannelPage::titleName)), QStringLiteral("املاک سارا"));
+  channelPageType(app.find(QLatin1String(app::ChannelPage::linkName)), QStringLiteral("sara_estate"));
+  ASSERT_TRUE(app.waitFor([&] { return page->bloc().state().linkValidity; }, 10000));
+  app.shot(QStringLiteral("channel_page_e2e"));
+  const qint64 since = QDateTime::currentMSecsSinceEpoch();
+  ASSERT_TRUE(app.click(QLatin1String(app::ChannelPage::submitName)));
+  ASSERT_TRUE(app.waitFor([&] { return app.find("page_channel") == nullptr; }, 10000));
+  const QJsonArray posts = app.world().requests(since, QStringLiteral("channel"));
+  ASSERT_EQ(posts.size(), 1);
+  const QJsonObject body = posts.at(0).toObject().value("body").toObject();
+  EXPECT_EQ(body.value("title").toString(), QStringLiteral("املاک سارا"));
+  EXPECT_EQ(body.value("link").toString(), QStringLiteral("sara_estate"));
+  EXPECT_FALSE(body.value("image").toString().isEmpty());
+
+  ASSERT_TRUE(openChannelItem(app, main));
+  EXPECT_TRUE(app.waitFor([&] {
+    for (auto* list : app.window().findChildren<app::FileListView*>(QStringLiteral("page_file_list")))
+      if (list->isVisible()) return true;
+    return false;
+  }, 10000));
+  app.stop();
+  app::ChannelPage::imagePicker() = picker;
+}
