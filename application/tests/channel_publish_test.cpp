@@ -283,9 +283,13 @@ TEST_F(WizardTest, PublishingSendsTheChosenDataInOrderAndMarksTheFilePublished) 
   EXPECT_FALSE(find(PublishWizard::selectPointName));
   click(PublishWizard::mapSwitchName);
   ASSERT_TRUE(wizard.state().showOnMap);
+  // The map selection is asked where the wizard's slot says (by default the map dialog).
+  std::optional<LatLng> asked;
+  const PublishWizard::MapSelect kept = PublishWizard::mapSelect();
+  PublishWizard::mapSelect() = [&](QWidget*, const LatLng& start) { asked = start; };
   click(PublishWizard::selectPointName);
-  ASSERT_FALSE(pushed().isEmpty());
-  EXPECT_TRUE(pushed().last().contains(QStringLiteral("map"))) << pushed().last().toStdString();
+  PublishWizard::mapSelect() = kept;
+  ASSERT_TRUE(asked);
   ASSERT_TRUE(app::pageResultCallback());
   app::pageResultCallback()(QVariant::fromValue(LatLng{35.75, 51.41}));
   EXPECT_FALSE(app::pageResultCallback());

@@ -1,4 +1,5 @@
 #include "app/channel/dialog/publish_wizard.h"
+#include "app/map/map_view.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -712,10 +713,11 @@ QString mainButtonText(const WizardState& s, bool busy) {
 
 PublishWizard::MapSelect& PublishWizard::mapSelect() {
   static MapSelect slot = [](QWidget* context, const LatLng& start) {
-    // A dialog is in no router: the page goes on the router of the current window.
-    QWidget* router = Router::of(context);
-    if (!router) router = Utility::navigationContext();
-    Utility::pushPage(router, QStringLiteral("map"), {{QStringLiteral("query"), mapOpenModelJson(start)}});
+    // The wizard is a dialog, in no router: the map opens as a dialog over it.
+    MapSelectDialog dialog;
+    dialog.model.selectable = true;
+    dialog.model.place = start;
+    dialog.show(context);
   };
   return slot;
 }

@@ -34,9 +34,8 @@ class FOLVAN_APP_EXPORT PublishWizard {
  public:
   enum class Kind { publish, edit };
 
-  // Where the map step asks for a point: the map pages fill this in. The default pushes the
-  // "map" route with a selectable open model centred on `start`; the chosen point comes back as
-  // an `app::LatLng` through `pageResultCallback`.
+  // Where the map step asks for a point. The default opens the map selection dialog centred on
+  // `start`; the chosen point comes back as an `app::LatLng` through `pageResultCallback`.
   using MapSelect = std::function<void(QWidget* context, const LatLng& start)>;
   static MapSelect& mapSelect();
   // The JSON of the map's open model: {"selectable": true, "place": {"coordinates": [lng, lat]}}.
