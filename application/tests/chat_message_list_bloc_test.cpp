@@ -60,9 +60,9 @@ class ConversationBlocTest : public mainshelves::SignedInScreen {
     EXPECT_TRUE(repotest::waitFor([&] { return bloc.runningHandlers() == 0 && bloc.state().inputController; }));
     return bloc;
   }
-  template <class Event>
-  void run(app::BlocBase& bloc, Event event) {
-    static_cast<MessageListBloc&>(bloc).add(std::move(event));
+  template <class B, class Event>
+  void run(B& bloc, Event event) {
+    bloc.add(std::move(event));
     EXPECT_TRUE(repotest::waitFor([&] { return bloc.runningHandlers() == 0; }));
   }
   static std::vector<std::string> ids(const MessageListState& state) {

@@ -178,11 +178,13 @@ void FolvanItemFlat::onContextClicked(int id) {
 
 void FolvanItemFlat::changeColor() {
   if (!bloc_ || !isVisible() || width() <= 0) return;
-  bloc_->add(FolvanColorChooseEvent{model_.folvan.id});
   QPointer<FolvanBloc> bloc = bloc_;
+  const std::int64_t id = model_.folvan.id;
   FolvanOverlay::showColorPicker(this, copy(), colorCodes(), [bloc](int code) {
     if (bloc) bloc->add(FolvanColorEvent{code});
   });
+  // The choice redraws the shelf, which deletes this tile: nothing of it is used after.
+  bloc->add(FolvanColorChooseEvent{id});
 }
 
 void FolvanItemFlat::showSelectOverlay() {
