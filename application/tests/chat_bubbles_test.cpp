@@ -325,7 +325,7 @@ class BubbleActionsTest : public repotest::SignedInRepository {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(SignedInRepository::SetUp());
     app::loadFonts();
-    bloc = std::make_unique<app::FileNoteBloc>(*app);
+    bloc = app::makeBloc<app::FileNoteBloc>(*app);
   }
   void TearDown() override {
     bloc.reset();
@@ -341,7 +341,7 @@ class BubbleActionsTest : public repotest::SignedInRepository {
   }
 
   app::testing::MediaFolders folders;
-  std::unique_ptr<app::FileNoteBloc> bloc;
+  app::BlocPtr<app::FileNoteBloc> bloc;
 };
 
 TEST_F(BubbleActionsTest, MenuEntriesByAuthorCaptionAndHost) {

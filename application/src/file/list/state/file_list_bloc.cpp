@@ -84,9 +84,9 @@ FileListBloc::FileListBloc(repository::ApplicationRepository& repository)
   registerLiveHandlers();
 }
 
-FileListBloc::~FileListBloc() {
-  if (!broadcastId_.empty()) repository_.bus().unregister(broadcastId_);
-}
+// The bus drops the registrations with this holder (their context). A handler still running
+// may end it after the interface and its repository are gone, so nothing here reaches them.
+FileListBloc::~FileListBloc() = default;
 
 void FileListBloc::close() {
   if (!broadcastId_.empty()) repository_.bus().unregister(broadcastId_);
