@@ -3,6 +3,9 @@
 // once, also after the double's live echo.
 
 #include <QPlainTextEdit>
+
+#include <algorithm>
+#include <optional>
 #include <QTest>
 
 #include "app/app/bootstrap.h"
@@ -21,6 +24,7 @@
 #include "app/common/widget/f_input_view.h"
 #include "app/main/main_view.h"
 #include "e2e_harness.h"
+#include "local_database/api/file_db_api.h"
 #include "local_database/api/file_note_db_api.h"
 #include "local_database/entities/file.h"
 #include "repository/application_repository.h"
@@ -54,8 +58,22 @@ TEST(FileNoteE2e, FromABindersFileItsNotesTakeATextAndAVisitEachOnce) {
   localdb::FileNoteDbApi notes(root->folvanDatabase());
 
   // A binder's list; the card of the file whose conversation the demo seeded.
-  const auto binders = root->folvanRepository().getUserFolvans();
+  auto binders = root->folvanRepository().getUserFolvans();
   ASSERT_FALSE(binders.empty());
+  // The binders of the conversation's file first, so the lists that cannot hold it (each waited
+  // for in vain) are not opened before it.
+  const localdb::FileDbApi files(root->folvanDatabase());
+  std::optional<localdb::File> talked;
+  for (std::int64_t id = 1; id <= 1000 && !talked; ++id) {
+    const auto file = files.getFileByLocalId(id);
+    if (file && file->serverId && notes.getFileNotes(*file->serverId).size() >= 5) talked = file;
+  }
+  ASSERT_TRUE(talked) << "the demo's conversation is stored";
+  const auto holds = [&](const repository::FolvanModel& b) {
+    return (b.folvan.tradeType == 0 || b.folvan.tradeType == talked->tradeType) &&
+           (b.folvan.propertyType == 0 || b.folvan.propertyType == talked->propertyType);
+  };
+  std::stable_partition(binders.begin(), binders.end(), holds);
   app::FileWidget* card = nullptr;
   for (const auto& binder : binders) {
     const app::FileListOpenModel list = app::FileListOpenModel::fromFolvan(binder);
