@@ -60,6 +60,8 @@ TEST(ChannelPageE2e, TheViceManagerMakesHerChannelAndTheDrawerThenOpensItsFiles)
   auto* page = app.find<app::ChannelPage>("page_channel");
   ASSERT_TRUE(app.waitFor([&] { return page->bloc().state().status == app::ChannelStatus::normal; }, 10000));
 
+  // The loaded page is built anew, and its widgets show a turn of the event loop later.
+  ASSERT_TRUE(app.waitFor([&] { return app.find(QLatin1String(app::ChannelPage::cameraName)) != nullptr; }));
   ASSERT_TRUE(app.click(QLatin1String(app::ChannelPage::cameraName)));
   ASSERT_TRUE(app.waitFor([&] {
     const auto& image = page->bloc().state().image;
