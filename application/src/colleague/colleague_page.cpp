@@ -172,7 +172,7 @@ class Margins : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override {
     const int side = width() > 700 ? (width() - 700) / 2 : 10;
-    if (layout()) layout()->setContentsMargins(side, 0, side, 0);
+    if (layout()) layout()->setContentsMargins(side, 5, side, 5);
     QWidget::resizeEvent(event);
   }
 };

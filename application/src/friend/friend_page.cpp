@@ -142,7 +142,10 @@ class FriendRow : public QWidget {
     texts->setSpacing(5);
     texts->addStretch(1);
     texts->addWidget(textLabel(QString::fromStdString(_user->fullName.value_or("")), 20, FColors::primaryTextColor));
-    texts->addWidget(textLabel(QString::fromStdString(_user->mobile.value_or("")), 14, FColors::primaryIconColor));
+    // Digits alone would align to the left; the number stays under the name.
+    QLabel* mobile = textLabel(QString::fromStdString(_user->mobile.value_or("")), 14, FColors::primaryIconColor);
+    mobile->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    texts->addWidget(mobile);
     texts->addStretch(1);
     row->addLayout(texts, 1);
     column->addWidget(_area, 1);
