@@ -78,3 +78,17 @@ test('colleagues nearby: other agencies by distance, their channel only when it 
     assert.equal((await api(w, 'GET', `v1/colleague?${q}`, undefined, me)).status, 400, q);
   }
 });
+
+test('the demo world: three pages of agencies around the manager, some with channels, and his friends', async (t) => {
+  const w = await startWorld(t, { fixture: 'demo', demoFiles: 0 });
+  const me = (await login(w, { user_id: '5d0100000000000000000001' })).access_token;
+  const page = async (n) => (await api(w, 'GET', `v1/colleague?lat=35.7575&lng=51.41&page=${n}`, undefined, me)).body.data;
+  const pages = [await page(1), await page(2), await page(3)];
+  assert.deepEqual(pages.map((p) => p.length), [20, 20, 10]);
+  assert.deepEqual(await page(4), []);
+  const all = pages.flat();
+  assert.ok(all.some((c) => c.channel) && all.some((c) => !c.channel));
+  assert.ok(all.every((c, i) => i === 0 || all[i - 1].distance <= c.distance));
+  const friends = (await api(w, 'GET', 'v1/friend', undefined, me)).body.data;
+  assert.equal(friends.length, 4);
+});

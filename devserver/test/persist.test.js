@@ -77,7 +77,9 @@ test('a demo world started again from its file is the world it was', async (t) =
   assert.equal(notes.status, 200);
   assert.ok(notes.body.data.some((n) => n._id === note._id && n.title === 'بماند'));
   const friends = (await api(second, 'GET', 'v1/friend', undefined, me.access_token)).body.data;
-  assert.deepEqual(friends.map((f) => f._id), [friend._id]);
+  // The demo's seeded friends, then the one added.
+  assert.deepEqual(friends.map((f) => f._id).slice(-1), [friend._id]);
+  assert.equal(friends.length, 5);
   const renewed = await api(second, 'POST', 'v1/auth/refresh', { access_token: me.access_token, refresh_token: me.refresh_token });
   assert.equal(renewed.status, 200);
   // The change log carries on: a synchronisation from before the note still sees it.

@@ -9,10 +9,13 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/font_size.h"
+#include "app/colleague/colleague_page.h"
 #include "app/contact/contact_list_view.h"
+#include "app/device/device_page.h"
 #include "app/district/district_view.h"
 #include "app/map/map_view.h"
 #include "app/file/create/file_page.h"
+#include "app/friend/friend_page.h"
 #include "app/file/details/file_details_page.h"
 #include "app/file/filter/filter_page.h"
 #include "app/file/instagram/instagram_page.h"
@@ -160,6 +163,26 @@ QWidget* channelSettings(const RouteMatch& match) {
   return new ChannelSettingsPage(*repository);
 }
 
+QWidget* deviceList(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const QString* query = std::get_if<QString>(&match.argument);
+  return new DevicePage(*repository, query ? *query : QStringLiteral("{}"));
+}
+
+QWidget* friendPicker(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  const QString* query = std::get_if<QString>(&match.argument);
+  return new FriendPage(*repository, query ? *query : QString());
+}
+
+QWidget* colleagues(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  return new ColleaguePage(*repository);
+}
+
 QWidget* hashtag(const RouteMatch& match) {
   repository::ApplicationRepository* repository = rootRepository();
   if (!repository) return placeholder(match);
@@ -303,12 +326,12 @@ const std::vector<Row>& rows() {
       {"/main/file/file_note", nullptr, "file_note", "query", RouteArg::text, fileNote},
       {"/main/file/instagram", nullptr, "instagram", "query", RouteArg::text, instagram},
       {"/main/file/print", nullptr, "print", "fileId", RouteArg::text, print},
-      {"/main/device_list", nullptr, "device_list", "query", RouteArg::text, placeholder},
-      {"/main/file_list/friend", nullptr, "friend", "query", RouteArg::text, placeholder},
+      {"/main/device_list", nullptr, "device_list", "query", RouteArg::textOrEmpty, deviceList},
+      {"/main/file_list/friend", nullptr, "friend", "query", RouteArg::textOrEmpty, friendPicker},
       {"/main/file_list/match_filter", nullptr, "match_filter", "query", RouteArg::textOrEmpty, matchFilter},
       {"/main/channel", nullptr, "channel", "", RouteArg::none, channel},
       {"/main/channel/settings", nullptr, "channel_settings", "", RouteArg::none, channelSettings},
-      {"/colleagues", nullptr, "colleagues", "", RouteArg::none, placeholder},
+      {"/colleagues", nullptr, "colleagues", "", RouteArg::none, colleagues},
       {"/chat_list", nullptr, "chat_list", "", RouteArg::none, chatList},
       {"/chat_list/message_list", nullptr, "message_list", "query", RouteArg::text, messageList},
   };

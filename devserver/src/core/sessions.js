@@ -77,6 +77,12 @@ class Sessions {
     return [...new Set(this.byAccess.values())];
   }
 
+  // Ends one session only (a device signed out), leaving the account's others.
+  end(s) {
+    this.byAccess.delete(s.accessToken);
+    this.byRefresh.delete(s.refreshToken);
+  }
+
   clear() {
     this.byAccess.clear();
     this.byRefresh.clear();

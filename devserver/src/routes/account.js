@@ -131,7 +131,8 @@ function register(router, world) {
     if (!d || d.account_ref !== target) throw notFound();
     world.store.remove('device', deviceId);
     for (const s of world.sessions.list()) {
-      if (s.accountId === target && s.device && s.device.deviceId === d.device_id) world.sessions.endFor(target, s.ownerId);
+      // Only the sessions of that device end: the account stays signed in elsewhere.
+      if (s.accountId === target && s.device && s.device.deviceId === d.device_id) world.sessions.end(s);
     }
     const kick = { platform: d.platform, user_id: agentId ? me.ownerId : target };
     if (agentId) kick.agent_id = agentId;

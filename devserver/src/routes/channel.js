@@ -176,16 +176,19 @@ function registerTest(router, world) {
   });
 }
 
+// Adds a seeded channel.
+function addChannel(world, c) {
+  state(world).channels.set(c._id, {
+    _id: c._id, user_ref: c.user_ref, title: c.title, description: c.description ?? '', image: c.image ?? '',
+    link: c.link, permission: c.permission ?? 0, agents: c.agents ?? [],
+  });
+}
+
 // Seeds: fixtures/<fixture>/channel.json ({"channels": [...]}).
 function seed(world, fixtureName) {
   const data = fixtures.load('channel', fixtureName);
   if (!data) return;
-  for (const c of data.channels || []) {
-    state(world).channels.set(c._id, {
-      _id: c._id, user_ref: c.user_ref, title: c.title, description: c.description ?? '', image: c.image ?? '',
-      link: c.link, permission: c.permission ?? 0, agents: c.agents ?? [],
-    });
-  }
+  for (const c of data.channels || []) addChannel(world, c);
 }
 
-module.exports = { register, registerTest, seed, seedOrder: 70, channelOf, view };
+module.exports = { register, registerTest, seed, seedOrder: 70, channelOf, view, addChannel };

@@ -7,7 +7,7 @@ const { bad } = require('../core/envelope');
 const { requireUser } = require('../core/sessions');
 const { refId } = require('../core/rights');
 const fixtures = require('../core/fixtures');
-const { channelOf } = require('./channel');
+const { channelOf, addChannel } = require('./channel');
 const { expand } = require('./conversation');
 
 const PAGE = 20;
@@ -59,8 +59,39 @@ function register(router, world) {
   });
 }
 
-// Seeds: fixtures/<fixture>/colleague.json ({"positions": {"<account id>": {"lat", "lng"}}}):
-// office positions of agencies that have none.
+const FIRST = ['املاک', 'مشاور املاک', 'خانه', 'آژانس'];
+const SECOND = ['آفتاب', 'پارس', 'البرز', 'مهر', 'نگین', 'آرمان', 'سپهر', 'کوثر', 'ستاره', 'بهار'];
+const PEOPLE = ['حسن', 'فاطمه', 'محمد', 'زینب', 'حمید', 'الهام', 'کاوه', 'شیرین', 'پیمان', 'مینا'];
+const FAMILIES = ['اکبری', 'رحیمی', 'قاسمی', 'یوسفی', 'صالحی', 'باقری', 'نادری', 'عباسی'];
+const STREETS = ['ونک', 'ولیعصر', 'میرداماد', 'ظفر', 'جردن', 'شریعتی', 'پاسداران', 'سعادت آباد'];
+
+// Agencies of one person each around a point, from a fixed seed: {count, around: {lat, lng},
+// spread (degrees), channelEvery (every n-th shows its channel to colleagues)}.
+function seedAgencies(world, spec) {
+  const random = fixtures.rng(spec.seed ?? 1181).next;
+  for (let i = 1; i <= spec.count; i++) {
+    const id = fixtures.fixedId(0x70, i);
+    if (world.store.get('account', id)) continue;
+    const pick = (list) => list[Math.floor(random() * list.length)];
+    const business = `${pick(FIRST)} ${pick(SECOND)} ${i}`;
+    world.store.insert('account', null, {
+      _id: id, mobile: '0935' + String(i).padStart(7, '0'), name_family: `${pick(PEOPLE)} ${pick(FAMILIES)}`,
+      business_name: business, profile_image: null, city_ref: null, province_ref: null, union_code: null,
+      map: { lat: spec.around.lat + (random() - 0.5) * spec.spread, lng: spec.around.lng + (random() - 0.5) * spec.spread },
+      info: { address: `تهران، خیابان ${pick(STREETS)}، پلاک ${1 + Math.floor(random() * 200)}` }, desc: null,
+      status: { type: 1, text: 'فعال' }, setting: null, national_code: '', email_verified: 0, sms_active: false, reset: [],
+    });
+    if (spec.channelEvery && i % spec.channelEvery === 0) {
+      addChannel(world, {
+        _id: fixtures.fixedId(0x71, i), user_ref: id, title: business, description: 'فایل های منتخب',
+        link: `agency_${i}`, permission: SHOW_TO_COLLEAGUES,
+      });
+    }
+  }
+}
+
+// Seeds: fixtures/<fixture>/colleague.json ({"positions": {"<account id>": {"lat", "lng"}},
+// "agencies": {...}}): office positions of agencies that have none, and generated agencies.
 function seed(world, fixtureName) {
   const data = fixtures.load('colleague', fixtureName);
   if (!data) return;
@@ -68,6 +99,7 @@ function seed(world, fixtureName) {
     const acc = world.store.get('account', id);
     if (acc && !acc.map) acc.map = { lat: map.lat, lng: map.lng };
   }
+  if (data.agencies) seedAgencies(world, data.agencies);
 }
 
 module.exports = { register, seed, seedOrder: 75 };

@@ -1,0 +1,117 @@
+// On the demo agency: the action bar's colleagues list the agencies around the manager and read
+// the next page on scrolling; the friends picker hands two ticked friends to its opener; a device
+// the manager signed in from elsewhere is signed out and leaves the list.
+
+#include <QJsonObject>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include "app/app/router.h"
+#include "app/app/window_manager_taskbar.h"
+#include "app/colleague/colleague_page.h"
+#include "app/common/dialog/bottom_sheets.h"
+#include "app/common/overlay/modal_route.h"
+#include "app/common/util/statics.h"
+#include "app/device/device_page.h"
+#include "app/friend/friend_page.h"
+#include "app/main/main_bloc.h"
+#include "app/main/main_view.h"
+#include "e2e_harness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Signs in and leaves the desktop on the main screen.
+app::Router* mainScreen(e2e::E2eApp& app) {
+  if (!app.start() || !app.signIn()) return nullptr;
+  app::Main* main = app.openMainScreen();
+  if (!main) return nullptr;
+  app.waitFor([&] { return main->bloc().state().noteCount.has_value(); }, 15000);
+  app::Router* desktop = app::WindowManagerTaskbar::instance().desktop()->router();
+  app.waitFor([&] { return desktop->location().startsWith(QStringLiteral("/profile")); }, 1500);
+  while (desktop->depth() > 1 && !desktop->location().startsWith(QStringLiteral("/main"))) desktop->pop();
+  return desktop;
+}
+
+}  // namespace
+
+TEST(ColleaguesFriendsDevicesE2e, TheActionBarsColleaguesListTheNearbyAgenciesAndScrollingReadsPageTwo) {
+  e2e::E2eApp app;
+  ASSERT_NE(mainScreen(app), nullptr);
+  ASSERT_TRUE(app.click(QStringLiteral("mainBarSlot_2")));
+  app::ColleaguePage* page = nullptr;
+  ASSERT_TRUE(app.waitFor([&] {
+    page = app.find<app::ColleaguePage>(QStringLiteral("page_colleagues"));
+    return page && page->bloc().state().colleagues.size() == 20;
+  }, 15000));
+  app.waitFor([&] { return page->list()->verticalScrollBar()->maximum() > 0; });
+  app.shot(QStringLiteral("colleagues_e2e"));
+  page->list()->verticalScrollBar()->setValue(page->list()->verticalScrollBar()->maximum());
+  ASSERT_TRUE(app.waitFor([&] { return page->bloc().state().colleagues.size() == 40; }, 15000));
+  EXPECT_EQ(page->bloc().state().page, 2);
+}
+
+TEST(ColleaguesFriendsDevicesE2e, TwoTickedFriendsReachTheSlotAsTheirIds) {
+  e2e::E2eApp app;
+  app::Router* desktop = mainScreen(app);
+  ASSERT_NE(desktop, nullptr);
+  QStringList handed;
+  bool called = false;
+  app::pageResultCallback() = [&](const QVariant& value) {
+    handed = value.toStringList();
+    called = true;
+  };
+  desktop->pushNamed(QStringLiteral("friend"));
+  app::FriendPage* page = nullptr;
+  ASSERT_TRUE(app.waitFor([&] {
+    page = app.find<app::FriendPage>(QStringLiteral("page_friend"));
+    return page && page->bloc().state().friends.size() == 4;
+  }, 15000));
+  ASSERT_TRUE(app.waitFor([&] { return app.countShown(QStringLiteral("friendRowArea")) == 4; }));
+  auto areas = page->findChildren<QWidget*>(QStringLiteral("friendRowArea"));
+  QTest::mouseClick(areas[0], Qt::LeftButton);
+  QTest::mouseClick(areas[3], Qt::LeftButton);
+  const QStringList expected{QString::fromStdString(*page->bloc().state().showFriends[0]->serverId),
+                             QString::fromStdString(*page->bloc().state().showFriends[3]->serverId)};
+  ASSERT_TRUE(app.click(QLatin1String(app::FriendPage::submitName)));
+  ASSERT_TRUE(app.waitFor([&] { return called; }));
+  app::pageResultCallback() = nullptr;
+  EXPECT_EQ(handed, expected);
+  EXPECT_TRUE(app.waitFor([&] { return !app.find<app::FriendPage>(QStringLiteral("page_friend")); }));
+}
+
+TEST(ColleaguesFriendsDevicesE2e, ADeviceOfTheManagerSignedOutLeavesTheList) {
+  e2e::E2eApp app;
+  app::Router* desktop = mainScreen(app);
+  ASSERT_NE(desktop, nullptr);
+  // The manager's phone, signed in elsewhere.
+  ASSERT_FALSE(app.world()
+                   .login(QStringLiteral("manager"), QJsonObject{{"app", "Folvan Android"}, {"model", "phone"},
+                                                                 {"platform", 128}, {"deviceId", "phone-1"}})
+                   .isEmpty());
+  desktop->pushNamed(QStringLiteral("device_list"), {{QStringLiteral("query"), QStringLiteral("{}")}});
+  app::DevicePage* page = nullptr;
+  ASSERT_TRUE(app.waitFor([&] {
+    page = app.find<app::DevicePage>(QStringLiteral("page_device_list"));
+    return page && page->bloc().state().devices.size() == 2;
+  }, 15000));
+  QWidget* phone = nullptr;
+  ASSERT_TRUE(app.waitFor([&] {
+    for (QWidget* card : page->findChildren<QWidget*>(QLatin1String(app::DevicePage::cardName)))
+      if (card->isVisible() && card->property("serverId").toString() ==
+                                   QString::fromStdString(*std::find_if(page->bloc().state().devices.begin(),
+                                                                        page->bloc().state().devices.end(),
+                                                                        [](const api::Device& d) {
+                                                                          return d.model == "phone";
+                                                                        })->serverId))
+        phone = card;
+    return phone != nullptr;
+  }));
+  QTest::mouseClick(phone, Qt::RightButton);
+  ASSERT_TRUE(app.waitFor([] { return app::ModalRoute::top() != nullptr; }));
+  ASSERT_TRUE(app.click(QLatin1String(app::ConfirmBottomSheet::confirmName)));
+  ASSERT_TRUE(app.waitFor([&] { return page->bloc().state().devices.size() == 1; }, 10000));
+  EXPECT_NE(page->bloc().state().devices[0].model, "phone");
+}
