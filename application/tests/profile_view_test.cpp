@@ -86,8 +86,8 @@ TEST_F(ProfileScreen, ManagerSeesAgencyFieldsCityAndMap) {
   EXPECT_NE(page->findChild<QWidget*>(ProfileView::cityName), nullptr);
   EXPECT_NE(page->findChild<QWidget*>(ProfileView::mapButtonName), nullptr);
   EXPECT_EQ(page->view()->input("name_family")->text(), QStringLiteral("مدیر نمونه"));
-  type("business_name", QStringLiteral("املاک نو"));
-  EXPECT_EQ(page->bloc().state().userModel->user.businessName, "املاک نو");
+  type("business_name", QStringLiteral("Nou Amlak"));
+  EXPECT_EQ(page->bloc().state().userModel->user.businessName, "Nou Amlak");
 }
 
 TEST_F(ProfileScreen, ListIsAtMost700Wide) {
