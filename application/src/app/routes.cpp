@@ -29,6 +29,8 @@
 #include "app/channel/view/channel_page.h"
 #include "app/channel/view/channel_settings_page.h"
 #include "app/hashtag/view/hashtag_view.h"
+#include "app/imageCropper/image_cropper.h"
+#include "app/profile/profile_page.h"
 #include "app/login/login.h"
 #include "app/main/main_view.h"
 #include "app/file/note/file_note_page.h"
@@ -107,6 +109,17 @@ QWidget* agent(const RouteMatch& match) {
   // The query is optional here: a missing one gives the empty text.
   const auto* query = std::get_if<std::optional<QString>>(&match.argument);
   return new AgentPage(*repository, query && *query ? **query : QString());
+}
+
+QWidget* profile(const RouteMatch& match) {
+  repository::ApplicationRepository* repository = rootRepository();
+  if (!repository) return placeholder(match);
+  return new Profile(*repository);
+}
+
+QWidget* imageCropper(const RouteMatch& match) {
+  const QString* path = std::get_if<QString>(&match.argument);
+  return new ImageCropper(path ? *path : QString());
 }
 
 QWidget* fileList(const RouteMatch& match) {
@@ -299,8 +312,8 @@ const std::vector<Row>& rows() {
       {"/login", nullptr, "login", "add_account", RouteArg::flagPresent, login},
       {"/main/file", "/file", "file", "query", RouteArg::text, file},
       {"/main/folvan", "/folvan", "folvan", "shelves_id", RouteArg::integerOrNothing, folvan},
-      {"/main/profile", "/profile", "profile", "", RouteArg::none, placeholder},
-      {"/main/image_cropper", nullptr, "image_cropper", "image_path", RouteArg::textOrEmpty, placeholder},
+      {"/main/profile", "/profile", "profile", "", RouteArg::none, profile},
+      {"/main/image_cropper", nullptr, "image_cropper", "image_path", RouteArg::textOrEmpty, imageCropper},
       {"/main/file_list", "/file_list", "file_list", "query", RouteArg::textOrEmpty, fileList},
       {"/main/file_list/file_log", nullptr, "file_log", "query", RouteArg::textOrEmpty, fileLog},
       {"/main/map", "/map", "map", "query", RouteArg::text, mapPage},

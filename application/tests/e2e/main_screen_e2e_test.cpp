@@ -14,6 +14,9 @@
 #include "app/initial/initial.h"
 #include "app/main/main_view.h"
 #include "app/main/shelf_wall.h"
+#include "app/common/overlay/modal_route.h"
+#include "app/common/widget/simple_menu_widget.h"
+#include "app/profile/profile_page.h"
 #include "e2e_harness.h"
 #include "local_database/dao/user_dao.h"
 #include "local_database/folvan_database.h"
@@ -107,9 +110,10 @@ TEST(MainScreenE2e, AfterTheFirstDownloadTheMainScreenShowsTheDemoShelves) {
   app.stop();
 }
 
-// A manager without a city (the small world's) is sent to his profile, still a placeholder page,
-// on every start; Escape leaves it for the main screen and his shelves.
-TEST(MainScreenE2e, AManagerWithoutACityLeavesTheProfilePlaceholderWithEscape) {
+// A manager without a city (the small world's) is sent to his profile after the first download;
+// he picks his city there and saves, the main screen shows his shelves, and the next start goes
+// straight to them.
+TEST(MainScreenE2e, AManagerWithoutACityPicksItOnHisProfileOnce) {
   e2e::E2eApp app(QStringLiteral("small"));
   QJsonObject manager;
   for (const QJsonValue& entry : app.logins())
@@ -118,12 +122,35 @@ TEST(MainScreenE2e, AManagerWithoutACityLeavesTheProfilePlaceholderWithEscape) {
   ASSERT_TRUE(app.signInThroughPage(manager));
   ASSERT_NE(app.openMainScreen(), nullptr);
   app::Router* desktop = app::WindowManagerTaskbar::instance().desktop()->router();
-  ASSERT_TRUE(app.waitFor([&] { return qobject_cast<app::PlaceholderPage*>(desktop->currentPage()) != nullptr; }));
+  app::Profile* profile = nullptr;
+  ASSERT_TRUE(app.waitFor([&] { return (profile = qobject_cast<app::Profile*>(desktop->currentPage())) != nullptr; }));
   EXPECT_EQ(desktop->path(), QStringLiteral("/profile"));
-  app.window().activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&app.window()));
-  QTest::keyClick(app.window().windowHandle(), Qt::Key_Escape);
-  EXPECT_EQ(desktop->path(), QStringLiteral("/main"));
+  ASSERT_TRUE(app.waitFor([&] { return !app::rootRepository()->accountRepository().getCities().empty(); }, 15000));
+
+  ASSERT_TRUE(app.click(QLatin1String(app::ProfileView::cityName)));
+  app::SimpleMenuWidget* tehran = nullptr;
+  ASSERT_TRUE(app.waitFor([&] {
+    app::ModalRoute* top = app::ModalRoute::top();
+    if (!top) return false;
+    for (auto* row : top->content()->findChildren<app::SimpleMenuWidget*>())
+      if (row->model().title == QStringLiteral("تهران") && row->isVisible()) tehran = row;
+    return tehran != nullptr;
+  }));
+  QTest::mouseClick(tehran, Qt::LeftButton, {}, tehran->rect().center());
+  ASSERT_TRUE(app.waitFor([&] { return app::ModalRoute::top() == nullptr; }));
+  ASSERT_TRUE(app.waitFor([&] { return profile->bloc().state().userModel->user.city.hasTarget(); }));
+  ASSERT_TRUE(app.click(QLatin1String(app::ProfileView::submitName)));
+  ASSERT_TRUE(app.waitFor([&] { return desktop->path() == QStringLiteral("/main"); }, 10000));
   EXPECT_TRUE(app.waitFor([&] { return !shelfTitles(app).isEmpty(); }, 10000));
-  EXPECT_NE(app.find("page_main"), nullptr);
+  const auto city = app::rootRepository()->accountRepository().getCurrentUser()->city.target();
+  ASSERT_TRUE(city);
+  EXPECT_EQ(city->title, "تهران");
+
+  app.stop();
+  ASSERT_TRUE(app.start());
+  ASSERT_TRUE(app.waitFor([&] { return app.find("page_main") != nullptr; }, 15000));
+  app::Router* again = app::WindowManagerTaskbar::instance().desktop()->router();
+  EXPECT_TRUE(app.waitFor([&] { return !shelfTitles(app).isEmpty(); }, 10000));
+  EXPECT_FALSE(app.waitFor([&] { return again->path() == QStringLiteral("/profile"); }, 1500));
+  EXPECT_EQ(again->path(), QStringLiteral("/main"));
 }

@@ -215,7 +215,7 @@ TEST(StartupE2e, EveryBackGestureLeavesAPagePushedOnTheDesktop) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&app.window()));
     QWindow* handle = app.window().windowHandle();
     for (const Gesture& gesture : gestures) {
-      ASSERT_TRUE(router->pushNamed("profile"));
+      ASSERT_TRUE(router->pushNamed("colleagues"));
       ASSERT_TRUE(qobject_cast<app::PlaceholderPage*>(router->currentPage())) << gesture.name;
       // The page holds nothing that takes keys.
       if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();

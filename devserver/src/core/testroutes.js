@@ -103,6 +103,19 @@ function register(router, world) {
     res.json(world.sms.filter((s) => !m || s.mobile === m));
   });
 
+  // {account_id}: that account's e-mail becomes verified (email_verified 2) and its "edit" account
+  // notification goes out, as when the link in the verification e-mail is opened.
+  router.post('/verify-email', (req, res) => {
+    const id = obj(req).account_id;
+    if (typeof id !== 'string' || !id) throw bad();
+    const acc = accounts.accountOf(world, id);
+    if (!acc) throw notFound();
+    acc.email_verified = 2;
+    world.store.save('account', null, acc);
+    require('../routes/account').notifyAccount(world, acc._id, 'edit', acc);
+    res.json({ ok: true });
+  });
+
   // Signs a seeded user in without a code: {user_id, agent_id?, device?} or {mobile} (the
   // number's own account). Answers the login route's envelope.
   router.post('/login', (req, res) => {

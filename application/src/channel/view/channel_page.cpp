@@ -12,6 +12,7 @@
 
 #include "app/app/router.h"
 #include "app/common/dialog/bottom_sheets.h"
+#include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/material_colors.h"
@@ -50,9 +51,14 @@ FInputView2* channelInput(const QString& hint, const char* name, const std::shar
 }  // namespace
 
 ChannelPage::Cropper& ChannelPage::cropper() {
-  static Cropper slot = [](QWidget*, const QString& path, std::function<void(QByteArray)> done) {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) done(file.readAll());
+  static Cropper slot = [](QWidget* context, const QString& path, std::function<void(QByteArray)> done) {
+    // The cropper answers through the page-result slot; what stood there comes back once it has.
+    auto replaced = std::make_shared<std::function<void(const QVariant&)>>(pageResultCallback());
+    pageResultCallback() = [replaced, done](const QVariant& value) {
+      pageResultCallback() = *replaced;
+      if (value.typeId() == QMetaType::QByteArray && !value.toByteArray().isEmpty()) done(value.toByteArray());
+    };
+    Utility::pushPage(context, QStringLiteral("image_cropper"), {{QStringLiteral("image_path"), path}});
   };
   return slot;
 }

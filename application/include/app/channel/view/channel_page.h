@@ -31,8 +31,8 @@ class FOLVAN_APP_EXPORT ChannelPage : public QWidget {
 
   ChannelBloc& bloc() const { return *bloc_; }
 
-  // Where the picked picture goes before it is uploaded: the image cropper fills this in. The
-  // default hands the picked file's bytes back unchanged.
+  // Where the picked picture goes before it is uploaded: by default the image cropper, whose
+  // JPEG bytes come back through `done`.
   using Cropper = std::function<void(QWidget* context, const QString& path, std::function<void(QByteArray)> done)>;
   static Cropper& cropper();
   // The picker of one image; a path, or empty when the user picked none. Tests put their own.

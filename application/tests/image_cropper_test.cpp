@@ -1,0 +1,247 @@
+// The image cropper: the native edit the editor's state asks for (clip, left-right flip, turn,
+// JPEG), the square crop frame, and the page handing back one result through the page-result slot.
+
+#include <QBuffer>
+#include <QDir>
+#include <QPainter>
+#include <QTest>
+
+#include <atomic>
+#include <stdexcept>
+
+#include "app/common/util/statics.h"
+#include "app/imageCropper/image_cropper.h"
+#include "frame_test_bed.h"
+#include "widget_shots.h"
+
+#include <gtest/gtest.h>
+
+namespace image_cropper_test {
+
+using app::ImageCropper;
+using app::ImageCropperBloc;
+using app::ImageEditOptions;
+using app::ImageEditor;
+
+// Four solid quadrants: red top-left, green top-right, blue bottom-left, yellow bottom-right.
+QImage quadrants(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  QPainter p(&image);
+  p.fillRect(0, 0, w / 2, h / 2, Qt::red);
+  p.fillRect(w / 2, 0, w - w / 2, h / 2, Qt::green);
+  p.fillRect(0, h / 2, w / 2, h - h / 2, Qt::blue);
+  p.fillRect(w / 2, h / 2, w - w / 2, h - h / 2, Qt::yellow);
+  return image;
+}
+
+QByteArray png(const QImage& image) {
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return out;
+}
+
+// The colours at the centres of the four quadrants, as names of the nearest pure colour.
+QString corners(const QByteArray& jpeg) {
+  const QImage image = QImage::fromData(jpeg, "JPEG");
+  if (image.isNull()) return QStringLiteral("none");
+  const auto name = [](QColor c) {
+    const int r = c.red() > 128, g = c.green() > 128, b = c.blue() > 128;
+    if (r && g && !b) return QStringLiteral("Y");
+    if (r && !g && !b) return QStringLiteral("R");
+    if (!r && g && !b) return QStringLiteral("G");
+    if (!r && !g && b) return QStringLiteral("B");
+    return QStringLiteral("?");
+  };
+  const int w = image.width(), h = image.height();
+  return name(image.pixelColor(w / 4, h / 4)) + name(image.pixelColor(3 * w / 4, h / 4)) +
+         name(image.pixelColor(w / 4, 3 * h / 4)) + name(image.pixelColor(3 * w / 4, 3 * h / 4));
+}
+
+TEST(ImageCropperEdit, EditorStateGivesTheEditAndTheResultLooksAsOnScreen) {
+  const QByteArray square = png(quadrants(200, 200));
+  struct Case {
+    const char* name;
+    std::function<void(ImageEditor&)> edit;
+    bool flip;
+    std::optional<int> rotation;
+    QString shown;  // quadrant colours of the result, reading order
+  };
+  const std::vector<Case> cases = {
+      {"untouched", [](ImageEditor&) {}, false, std::nullopt, "RGBY"},
+      {"mirrored once", [](ImageEditor& e) { e.flip(); }, true, std::nullopt, "GRYB"},
+      {"mirrored twice", [](ImageEditor& e) { e.flip(); e.flip(); }, false, std::nullopt, "RGBY"},
+      {"turned clockwise", [](ImageEditor& e) { e.rotate(90); }, false, 90, "BRYG"},
+      {"turned counter-clockwise", [](ImageEditor& e) { e.rotate(-90); }, false, -90, "GYRB"},
+      {"turned full circle", [](ImageEditor& e) { for (int i = 0; i < 4; ++i) e.rotate(90); }, false, std::nullopt, "RGBY"},
+      // Turned clockwise, then mirrored on screen: the turned picture's left and right swap.
+      {"turned then mirrored", [](ImageEditor& e) { e.rotate(90); e.flip(); }, true, -90, "RBGY"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageEditor editor(square);
+    ASSERT_TRUE(editor.hasPicture());
+    c.edit(editor);
+    const ImageEditOptions options = ImageEditOptions::fromEditor(editor);
+    EXPECT_FALSE(options.clip.has_value());
+    EXPECT_EQ(options.flipHorizontal, c.flip);
+    EXPECT_EQ(options.rotation, c.rotation);
+    EXPECT_EQ(options.quality, 95);
+    const std::optional<QByteArray> out = app::editImage(square, options);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_TRUE(out->startsWith("\xFF\xD8")) << "JPEG";
+    EXPECT_EQ(corners(*out), c.shown);
+  }
+}
+
+TEST(ImageCropperEdit, CropFrameStaysSquareInsideThePicture) {
+  const QByteArray wide = png(quadrants(400, 200));
+  ImageEditor editor(wide);
+  editor.resize(300, 300);
+  EXPECT_EQ(editor.cropRect(), QRect(100, 0, 200, 200));
+  ImageEditOptions options = ImageEditOptions::fromEditor(editor);
+  ASSERT_TRUE(options.clip.has_value());
+  const std::optional<QByteArray> out = app::editImage(wide, options);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(QImage::fromData(*out).size(), QSize(200, 200));
+
+  // Zoomed past the limit the frame holds an eighth of the short side; dragged past the edge it stops there.
+  editor.zoomBy(100);
+  EXPECT_EQ(editor.cropRect().width(), 25);
+  EXPECT_EQ(editor.cropRect().height(), 25);
+  editor.panBy(QPointF(10000, 10000));  // picture dragged right and down: the frame reaches the top left
+  EXPECT_EQ(editor.cropRect().topLeft(), QPoint(0, 0));
+  editor.zoomBy(0.001);
+  EXPECT_EQ(editor.cropRect().size(), QSize(200, 200));
+  editor.rotate(90);  // turning keeps the frame on the same part of the picture
+  EXPECT_EQ(editor.cropRect().size(), QSize(200, 200));
+  editor.reset();
+  EXPECT_EQ(editor.cropRect(), QRect(100, 0, 200, 200));
+
+  EXPECT_FALSE(app::editImage(QByteArray("not a picture"), {}).has_value());
+}
+
+// The cropper as the second page of a single-window router, opened on a file.
+class CropperPage : public ::testing::Test {
+ protected:
+  void open(const QString& path) {
+    bed = std::make_unique<frametest::FrameBed>([path](const QString& name) -> QWidget* {
+      if (name == QLatin1String("second")) return new ImageCropper(path);
+      return new QWidget;
+    });
+    ASSERT_TRUE(bed->router->pushNamed(QStringLiteral("second")));
+    frametest::settle();
+    page = qobject_cast<ImageCropper*>(bed->router->currentPage());
+    ASSERT_NE(page, nullptr);
+  }
+  void TearDown() override {
+    app::pageResultCallback() = nullptr;
+    ImageCropperBloc::editFunction() = app::editImage;
+    bed.reset();
+  }
+  QString writePicture(const QImage& image) {
+    const QString path = dir.path() + QStringLiteral("/picture.png");
+    image.save(path, "PNG");
+    return path;
+  }
+  static QStringList toasts() {
+    QStringList shown;
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == QLatin1String("toast")) shown << w->accessibleName();
+    return shown;
+  }
+
+  testsupport::TempDir dir;
+  std::unique_ptr<frametest::FrameBed> bed;
+  QPointer<ImageCropper> page;
+};
+
+TEST_F(CropperPage, TwoQuickCropsHandBackOneResultAndThePageCloses) {
+  open(writePicture(quadrants(120, 120)));
+  ASSERT_NE(page->view()->editor(), nullptr);
+  int calls = 0;
+  QByteArray received;
+  app::pageResultCallback() = [&](const QVariant& value) {
+    ++calls;
+    received = value.toByteArray();
+  };
+  page->view()->tapCrop();
+  page->view()->tapCrop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0 && bed->router->depth() == 1; }, 5000));
+  frametest::settle();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(corners(received), QStringLiteral("RGBY"));
+  // The cropper leaves the opener's routine where it was.
+  EXPECT_TRUE(static_cast<bool>(app::pageResultCallback()));
+}
+
+TEST_F(CropperPage, UnreadablePathShowsAnEmptyEditorAndBackLeaves) {
+  open(dir.path() + QStringLiteral("/missing.jpg"));
+  int calls = 0;
+  app::pageResultCallback() = [&](const QVariant&) { ++calls; };
+  EXPECT_EQ(page->view()->editor(), nullptr);
+  page->view()->tapCrop();
+  page->view()->tapRotateLeft();
+  frametest::settle();
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(bed->router->depth(), 2);
+  EXPECT_TRUE(bed->router->pop());
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(CropperPage, FailedEditTellsTheUserAndLetsHimTryAgain) {
+  open(writePicture(quadrants(120, 120)));
+  int calls = 0;
+  app::pageResultCallback() = [&](const QVariant&) { ++calls; };
+  const std::vector<ImageCropperBloc::Editor> failures = {
+      [](const QByteArray&, const ImageEditOptions&) { return std::optional<QByteArray>(); },
+      [](const QByteArray&, const ImageEditOptions&) -> std::optional<QByteArray> { throw std::runtime_error("x"); },
+  };
+  for (const auto& failure : failures) {
+    ImageCropperBloc::editFunction() = failure;
+    page->view()->tapCrop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->bloc().cropping(); }, 5000));
+    frametest::settle();
+    EXPECT_TRUE(toasts().contains(ImageCropperBloc::failedMessage()));
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(bed->router->depth(), 2);
+  }
+  ImageCropperBloc::editFunction() = app::editImage;
+  page->view()->tapCrop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 1 && bed->router->depth() == 1; }, 5000));
+}
+
+class CropperShots : public CropperPage, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CropperShots, Page) {
+  QImage picture = quadrants(480, 320);
+  {
+    QPainter p(&picture);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(240, 160), 70, 70);
+  }
+  const QString path = writePicture(picture);
+  bed = std::make_unique<frametest::FrameBed>(
+      [path](const QString& name) -> QWidget* {
+        if (name == QLatin1String("second")) return new ImageCropper(path);
+        return new QWidget;
+      },
+      QSize(500, 760), GetParam());
+  ASSERT_TRUE(bed->router->pushNamed(QStringLiteral("second")));
+  frametest::settle();
+  page = qobject_cast<ImageCropper*>(bed->router->currentPage());
+  ASSERT_NE(page, nullptr);
+  page->view()->tapRotateLeft();
+  QTest::qWait(100);
+  ASSERT_TRUE(QDir().mkpath(testshots::shotsDir()));
+  const QString file = testshots::shotsDir() +
+                       QStringLiteral("/image_cropper_%1.png").arg(GetParam() ? QStringLiteral("night") : QStringLiteral("day"));
+  EXPECT_TRUE(bed->window()->grab().save(file));
+  app::FColors::nightMode = false;
+  app::FColors::setColors();
+}
+
+INSTANTIATE_TEST_SUITE_P(DayNight, CropperShots, ::testing::Bool());
+
+}  // namespace image_cropper_test
