@@ -21,21 +21,25 @@ using repotest::waitFor;
 
 const QString kBase = QStringLiteral("https://folvan.example/");
 
-class LinkDialogsTest : public ChannelWorld {
+// Each case runs by day and by night, for the pictures of both.
+class LinkDialogsTest : public ChannelWorld, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(ChannelWorld::SetUp());
+    app::FColors::nightMode = GetParam();
+    app::FColors::setColors();
     ASSERT_NO_FATAL_FAILURE(makeChannel());
     ASSERT_TRUE(QDir().mkpath(testshots::shotsDir()));
   }
   std::int64_t localId() const { return app->fileRepository().findByServerId(kFile)->file()->id; }
   void shot(const QString& name) {
     settle();
-    window->grab().save(testshots::shotsDir() + QStringLiteral("/channel_%1_day.png").arg(name));
+    window->grab().save(testshots::shotsDir() + QStringLiteral("/channel_%1_%2.png")
+                                                    .arg(name, GetParam() ? QStringLiteral("night") : QStringLiteral("day")));
   }
 };
 
-TEST_F(LinkDialogsTest, ThePublicLinkShowsOnceThePublicationIsDoneAndGoesWithItsRemoval) {
+TEST_P(LinkDialogsTest, ThePublicLinkShowsOnceThePublicationIsDoneAndGoesWithItsRemoval) {
   PublicLinkDialog(*app, localId(), user(), kBase).show(window.get());
   ASSERT_TRUE(waitFor([&] { return find(PublicLinkDialog::editName) != nullptr; }));
   EXPECT_FALSE(find(PublicLinkDialog::linkName));
@@ -67,7 +71,7 @@ TEST_F(LinkDialogsTest, ThePublicLinkShowsOnceThePublicationIsDoneAndGoesWithIts
   EXPECT_TRUE(find(PublicLinkDialog::editName));
 }
 
-TEST_F(LinkDialogsTest, APrivateLinkComesWithAPublicDistrictAndTheEditorComesFirstWithoutOne) {
+TEST_P(LinkDialogsTest, APrivateLinkComesWithAPublicDistrictAndTheEditorComesFirstWithoutOne) {
   PrivateLinkDialog(*app, file(), user(), kBase).show(window.get());
   // No public district: the editor opens over the dialog.
   ASSERT_TRUE(waitFor([&] { return find(app::PublishWizard::mainButtonName) != nullptr; }));
@@ -90,5 +94,7 @@ TEST_F(LinkDialogsTest, APrivateLinkComesWithAPublicDistrictAndTheEditorComesFir
   ASSERT_TRUE(waitFor([&] { return ModalRoute::top() == nullptr; }));
   EXPECT_EQ(sent("DELETE", QString::fromStdString("property/private/remove_link/" + kFile)).size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(DayNight, LinkDialogsTest, ::testing::Bool());
 
 }  // namespace

@@ -54,7 +54,8 @@ class ProfileScreen : public mainshelves::SignedInScreen {
     SignedInScreen::TearDown();
   }
   Profile& open(int width = 600) {
-    page = new Profile(*app, window.get());
+    // Under the router, as a page is, so that what it opens is pushed there.
+    page = new Profile(*app, router);
     page->setGeometry(0, 0, width, 800);
     page->show();
     EXPECT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == ProfileStatus::normal; }));
@@ -126,11 +127,15 @@ TEST_F(ProfileScreen, EmailControlFollowsTheTypedAddressAndTheServer) {
 
 TEST_F(ProfileScreen, MapButtonOpensTheDefaultPointAndTakesTheChosenOne) {
   open();
+  // Without a place of activity or a city to look up, the default point opens.
+  page->bloc().state().userModel->user.location.setTarget(std::shared_ptr<localdb::Location>());
+  page->bloc().state().userModel->user.city.setTarget(std::shared_ptr<localdb::City>());
   QCoro::waitFor(page->view()->tapMapButton());
   app::MapOpenModel expected;
   expected.selectable = true;
   expected.place = app::LatLng{35.7219, 51.3347};
-  EXPECT_EQ(pushed().value(0), router->locationOf(QStringLiteral("map"), {{QStringLiteral("query"), expected.toJsonText()}}));
+  EXPECT_EQ(pushed().value(0).toStdString(),
+            router->locationOf(QStringLiteral("map"), {{QStringLiteral("query"), expected.toJsonText()}}).toStdString());
   EXPECT_EQ(expected.toJsonText(), QStringLiteral(R"({"selectable":true,"place":{"coordinates":[51.3347,35.7219]}})"));
   ASSERT_TRUE(static_cast<bool>(app::pageResultCallback()));
   const auto slot = app::pageResultCallback();

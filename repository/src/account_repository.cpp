@@ -62,15 +62,15 @@ Json profileBody(const User& user) {
 }
 
 // The picture in a profile answer becomes the signed-in user's.
-std::optional<std::string> storeProfileImage(FolvanDatabase& database, const Json& answer) {
-  const auto image = dataText(answer, "profile_image");
-  if (!image) return std::nullopt;
+// Keeps the picture the server answered as the signed-in user's; a removal answers none, and the
+// answer is then an empty text.
+std::optional<std::string> storeProfileImage(FolvanDatabase& database, std::optional<std::string> image) {
   AccountDbApi accounts(database);
   auto user = accounts.getCurrentUser(false);
   if (!user) return std::nullopt;
-  user->image = *image;
+  user->image = image;
   accounts.saveUser(*user);
-  return image;
+  return image.value_or(std::string());
 }
 
 // Each operation below is a free coroutine over the references it needs, so that it outlives the
@@ -143,7 +143,7 @@ QCoro::Task<std::optional<std::string>> sendProfileImage(api::FolvanApi& api, Fo
       support::refuseAnswer(reporter, edited ? "editProfileImage: no picture answered" : "deleteProfileImage");
       co_return std::nullopt;
     }
-    co_return storeProfileImage(database, *answer);
+    co_return storeProfileImage(database, edited ? dataText(*answer, "profile_image") : std::nullopt);
   } catch (const std::exception& error) {
     support::refuseAnswer(reporter, image ? "editProfileImage" : "deleteProfileImage", error);
   }

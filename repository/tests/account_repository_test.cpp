@@ -60,9 +60,13 @@ TEST_F(AccountRepositoryTest, TheProfileImageStoredIsTheOneTheServerAnswered) {
   // Failed, or answered without a picture: nothing changes.
   fault({{"path", "account/profile"}, {"status", 500}, {"times", 1}});
   EXPECT_FALSE(await(accounts().editProfileImage("c.jpg")));
-  answerOnce("DELETE", "account/profile", Json::object());
+  fault({{"path", "account/profile"}, {"method", "DELETE"}, {"status", 500}, {"times", 1}});
   EXPECT_FALSE(await(accounts().deleteProfileImage()));
   EXPECT_EQ(storedUser().image, "b.webp");
+
+  // The server's removal answers the picture as null: done, and the user has none.
+  EXPECT_EQ(await(accounts().deleteProfileImage()), std::optional<std::string>(""));
+  EXPECT_FALSE(storedUser().image);
 }
 
 TEST_F(AccountRepositoryTest, EditUserSendsTheProfileToVersionTwoAndStoresTheUser) {

@@ -377,14 +377,17 @@ ImageCropper::ImageCropper(const QString& imagePath, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   view_ = new ImageCropperView(*bloc_);
-  auto* tick = new MenuItem(QStringLiteral("check"), ImageCropperView::tickName, [view = view_] { view->tapCrop(); });
-  tick->setFixedSize(48, 48);
+  // The tick is the header's page action: a trailing view is not shown in multi-window mode.
   ScaffoldBody::Options body;
   body.title = QStringLiteral("انتخاب تصویر");
-  body.pageIcon = QStringLiteral("crop");
+  body.pageIcon = QStringLiteral("check");
+  body.pageAction = [view = view_] { view->tapCrop(); };
   FScaffold::Options options;
   options.backgroundColor = FColors::secondaryBackground;
-  layout->addWidget(new FScaffold(new ScaffoldBody(body, view_, {}, tick), options));
+  auto* scaffoldBody = new ScaffoldBody(body, view_, {});
+  if (auto* tick = scaffoldBody->findChild<QWidget*>(QStringLiteral("actionBarPageIcon")))
+    tick->setObjectName(QLatin1String(ImageCropperView::tickName));
+  layout->addWidget(new FScaffold(scaffoldBody, options));
   bloc_->add(ImageCropperInitialEvent{imagePath});
 }
 

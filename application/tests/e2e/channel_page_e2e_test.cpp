@@ -12,6 +12,7 @@
 
 #include "app/app/bootstrap.h"
 #include "app/channel/view/channel_page.h"
+#include "app/imageCropper/image_cropper.h"
 #include "app/common/widget/f_scaffold.h"
 #include "app/common/widget/f_text_field.h"
 #include "app/file/list/view/file_list_view.h"
@@ -63,6 +64,10 @@ TEST(ChannelPageE2e, TheViceManagerMakesHerChannelAndTheDrawerThenOpensItsFiles)
   // The loaded page is built anew, and its widgets show a turn of the event loop later.
   ASSERT_TRUE(app.waitFor([&] { return app.find(QLatin1String(app::ChannelPage::cameraName)) != nullptr; }));
   ASSERT_TRUE(app.click(QLatin1String(app::ChannelPage::cameraName)));
+  // The picked picture goes through the square cropper; its tick hands the crop back.
+  ASSERT_TRUE(app.waitFor([&] { return app.find(QLatin1String(app::ImageCropperView::tickName)) != nullptr; }, 10000));
+  QTest::qWait(400);  // the cropper's page has slid in
+  ASSERT_TRUE(app.click(QLatin1String(app::ImageCropperView::tickName)));
   ASSERT_TRUE(app.waitFor([&] {
     const auto& image = page->bloc().state().image;
     return image && image->uploadState == 1 && image->url;

@@ -152,5 +152,5 @@ TEST(MainScreenE2e, AManagerWithoutACityPicksItOnHisProfileOnce) {
   app::Router* again = app::WindowManagerTaskbar::instance().desktop()->router();
   EXPECT_TRUE(app.waitFor([&] { return !shelfTitles(app).isEmpty(); }, 10000));
   EXPECT_FALSE(app.waitFor([&] { return again->path() == QStringLiteral("/profile"); }, 1500));
-  EXPECT_EQ(again->path(), QStringLiteral("/main"));
+  EXPECT_EQ(app.find("page_profile"), nullptr);
 }

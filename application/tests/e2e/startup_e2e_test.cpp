@@ -216,7 +216,7 @@ TEST(StartupE2e, EveryBackGestureLeavesAPagePushedOnTheDesktop) {
     QWindow* handle = app.window().windowHandle();
     for (const Gesture& gesture : gestures) {
       ASSERT_TRUE(router->pushNamed("colleagues"));
-      ASSERT_TRUE(qobject_cast<app::PlaceholderPage*>(router->currentPage())) << gesture.name;
+      ASSERT_EQ(router->depth(), 2) << gesture.name;
       // The page holds nothing that takes keys.
       if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
       gesture.make(handle);

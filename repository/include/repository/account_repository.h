@@ -80,6 +80,7 @@ class AccountRepository {
   [[nodiscard]] QCoro::Task<bool> removeDevice(std::optional<std::string> agentId, std::string deviceId) const;
   // The picture the server stored, which also becomes the signed-in user's.
   [[nodiscard]] QCoro::Task<std::optional<std::string>> editProfileImage(std::string image) const;
+  // An empty text once the server removed the picture, which the signed-in user then loses too.
   [[nodiscard]] QCoro::Task<std::optional<std::string>> deleteProfileImage() const;
   // Sends the profile of `user` (not its e-mail nor WhatsApp) and stores `user` once answered.
   [[nodiscard]] QCoro::Task<bool> editUser(localdb::User user) const;

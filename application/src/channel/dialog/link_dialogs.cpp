@@ -43,7 +43,8 @@ QWidget* linkButton(const QString& text, const QString& icon, const QColor& colo
   button->setTextColor(Qt::white);
   button->setCornerRadius(30);
   button->setFontSize(textSize);
-  button->setBoxSize(0, 45);
+  button->setIcon(icon, iconSize);
+  button->setBoxSize(0, qMax(iconSize, QFontMetrics(appFont(textSize)).height()) + 16);
   button->setEnabled(enabled);
   button->setTapAction(std::move(action));
   auto* box = new QWidget;
@@ -51,22 +52,43 @@ QWidget* linkButton(const QString& text, const QString& icon, const QColor& colo
   row->setContentsMargins(4, 4, 4, 4);
   row->setSpacing(0);
   row->addWidget(button);
-  Q_UNUSED(icon)
-  Q_UNUSED(iconSize)
   return box;
 }
 
+// The link on a rounded secondary card, left to right on one line, cut with an ellipsis.
+class LinkBox : public QLabel {
+ public:
+  LinkBox(const QString& link, int size, QWidget* parent) : QLabel(link, parent) {
+    QFont font(QStringLiteral("Lato"));
+    font.setPixelSize(size);
+    font.setBold(true);
+    setFont(font);
+    setLayoutDirection(Qt::LeftToRight);
+    setContentsMargins(15, 10, 15, 10);
+    setMinimumWidth(0);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setFixedHeight(QFontMetrics(font).height() + 20);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(FColors::secondaryBackground);
+    const qreal radius = qMin<qreal>(28, height() / 2.0);
+    p.drawRoundedRect(QRectF(rect()), radius, radius);
+    const QRect inner = contentsRect();
+    p.setFont(font());
+    p.setPen(FColors::secondaryTextColor);
+    p.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, fontMetrics().elidedText(text(), Qt::ElideRight, inner.width()));
+  }
+};
+
 QLabel* linkBox(const QString& link, int size, const char* name, QWidget* parent) {
-  QLabel* label = textLabel(link, size, FColors::secondaryTextColor, parent, QFont::Bold);
+  auto* label = new LinkBox(link, size, parent);
   label->setObjectName(QLatin1String(name));
-  label->setLayoutDirection(Qt::LeftToRight);
-  label->setAlignment(Qt::AlignCenter);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  label->setAutoFillBackground(true);
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::Window, FColors::secondaryBackground);
-  label->setPalette(pal);
-  label->setContentsMargins(15, 10, 15, 10);
   return label;
 }
 

@@ -18,6 +18,7 @@ namespace {
 constexpr qreal kCardElevation = 1.0;  // a card's elevation when none is given
 constexpr int kBackIconSize = 25;
 constexpr int kHighlightRadius = 25;
+constexpr int kIconGap = 8;  // between a button's icon and its text
 }  // namespace
 
 // ---- FButton ----
@@ -44,6 +45,12 @@ void FButton::setMargin(const QMargins& margin) { _margin = margin; updateGeomet
 void FButton::setFontSize(int size) { _fontSize = size; updateGeometry(); update(); }
 void FButton::setElevation(std::optional<qreal> elevation) { _elevation = elevation; update(); }
 void FButton::setFocusable(bool focusable) { setFocusPolicy(focusable ? Qt::StrongFocus : Qt::NoFocus); }
+void FButton::setIcon(const QString& name, int size) {
+  _icon = name;
+  _iconSize = name.isEmpty() ? 0 : size;
+  updateGeometry();
+  update();
+}
 
 QColor FButton::cardColor() const {
   if (!isEnabled()) return FColors::secondaryBackground;
@@ -64,8 +71,9 @@ QRectF FButton::cardRect() const { return QRectF(rect().marginsRemoved(_margin))
 
 QSize FButton::sizeHint() const {
   const QFontMetrics fm(appFont(_fontSize));
-  return QSize(fm.horizontalAdvance(text()) + 32 + _margin.left() + _margin.right(),
-               qMax(40, fm.height() + 16) + _margin.top() + _margin.bottom());
+  const int icon = _iconSize > 0 ? _iconSize + kIconGap : 0;
+  return QSize(fm.horizontalAdvance(text()) + icon + 32 + _margin.left() + _margin.right(),
+               qMax(qMax(40, fm.height() + 16), _iconSize + 16) + _margin.top() + _margin.bottom());
 }
 
 void FButton::paintEvent(QPaintEvent*) {
@@ -87,7 +95,20 @@ void FButton::paintEvent(QPaintEvent*) {
   }
   p.setFont(appFont(_fontSize));
   p.setPen(shownTextColor());
-  p.drawText(card, Qt::AlignCenter | Qt::TextSingleLine, text());
+  if (_iconSize <= 0) {
+    p.drawText(card, Qt::AlignCenter | Qt::TextSingleLine, text());
+    return;
+  }
+  // Icon and text centred together; the icon leads in reading order.
+  const qreal textWidth = qMin<qreal>(p.fontMetrics().horizontalAdvance(text()), card.width() - _iconSize - kIconGap);
+  const qreal left = card.left() + (card.width() - textWidth - _iconSize - kIconGap) / 2;
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const qreal iconLeft = rtl ? left + textWidth + kIconGap : left;
+  const qreal textLeft = rtl ? left : left + _iconSize + kIconGap;
+  FIcons::paint(p, QRectF(iconLeft, card.center().y() - _iconSize / 2.0, _iconSize, _iconSize), _icon,
+                shownTextColor());
+  const QString shown = p.fontMetrics().elidedText(text(), Qt::ElideRight, int(textWidth));
+  p.drawText(QRectF(textLeft, card.top(), textWidth, card.height()), Qt::AlignCenter | Qt::TextSingleLine, shown);
 }
 
 // ---- FBackButton ----

@@ -24,14 +24,19 @@ std::unique_ptr<rlottie::Animation> readAnimation(const QString& path) {
   return animation;
 }
 
-QImage renderFrame(rlottie::Animation& animation, int frame, const QSize& size) {
-  if (size.isEmpty()) return {};
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+// Draws a frame into `image`, whose buffer is kept when it has the size already: a fresh buffer
+// per frame cost an allocation and its first-touch page faults 30 to 60 times a second.
+void renderFrame(rlottie::Animation& animation, int frame, const QSize& size, QImage& image) {
+  if (size.isEmpty()) {
+    image = QImage();
+    return;
+  }
+  if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied)
+    image = QImage(size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   rlottie::Surface surface(reinterpret_cast<uint32_t*>(image.bits()), static_cast<size_t>(image.width()),
                            static_cast<size_t>(image.height()), static_cast<size_t>(image.bytesPerLine()));
   animation.renderSync(static_cast<size_t>(frame), surface, true);
-  return image;
 }
 
 }  // namespace
@@ -128,7 +133,7 @@ void LottieView::paintEvent(QPaintEvent*) {
   const qreal ratio = devicePixelRatioF();
   const QSize pixels = (QSizeF(size()) * ratio).toSize();
   if (cachedFrame_ != frame_ || cache_.size() != pixels) {
-    cache_ = renderFrame(*animation_, frame_, pixels);
+    renderFrame(*animation_, frame_, pixels, cache_);
     cache_.setDevicePixelRatio(ratio);
     cachedFrame_ = frame_;
   }
@@ -139,7 +144,9 @@ void LottieView::paintEvent(QPaintEvent*) {
 QImage LottieView::renderFile(const QString& path, int frame, const QSize& size) {
   const auto animation = readAnimation(path);
   if (!animation) return {};
-  return renderFrame(*animation, std::clamp(frame, 0, static_cast<int>(animation->totalFrame()) - 1), size);
+  QImage image;
+  renderFrame(*animation, std::clamp(frame, 0, static_cast<int>(animation->totalFrame()) - 1), size, image);
+  return image;
 }
 
 }  // namespace app

@@ -28,6 +28,8 @@ class FOLVAN_APP_EXPORT FButton : public QAbstractButton {
   void setFontSize(int size);
   void setElevation(std::optional<qreal> elevation);
   void setFocusable(bool focusable);
+  // An icon in the text's colour ahead of the text (in reading order); an empty name removes it.
+  void setIcon(const QString& name, int size);
 
   // What a paint shows now: the card and text colours and the outline radius.
   QColor cardColor() const;
@@ -50,6 +52,8 @@ class FOLVAN_APP_EXPORT FButton : public QAbstractButton {
   std::optional<qreal> _elevation;
   QMargins _margin;
   int _fontSize = 18;
+  QString _icon;
+  int _iconSize = 0;
 };
 
 // The back or close button: "بازگشت" and a left chevron, or a close icon alone.
