@@ -171,7 +171,6 @@ void ProfileView::build(const ProfileState& state) {
   const bool manager = model.isManager();
   list_ = new QWidget;
   list_->setObjectName(QLatin1String(listName));
-  list_->setAutoFillBackground(false);
   auto* column = new QVBoxLayout(list_);
   column->setContentsMargins(20, 0, 20, 0);
   column->setSpacing(0);
@@ -259,6 +258,7 @@ void ProfileView::build(const ProfileState& state) {
   column->addSpacing(50);
   column->addStretch();
   scroll_->setWidget(list_);
+  list_->setAutoFillBackground(false);  // the scroll area turned it on: the page's colour shows through
   resizeEvent(nullptr);
 }
 

@@ -1,6 +1,7 @@
 #include "app/common/widget/f_button.h"
 
 #include <QPainter>
+#include <cmath>
 #include <QPainterPath>
 #include <QtMath>
 
@@ -100,14 +101,17 @@ void FButton::paintEvent(QPaintEvent*) {
     return;
   }
   // Icon and text centred together; the icon leads in reading order.
-  const qreal textWidth = qMin<qreal>(p.fontMetrics().horizontalAdvance(text()), card.width() - _iconSize - kIconGap);
+  const QFontMetricsF metrics(p.font());
+  const qreal room = card.width() - _iconSize - kIconGap;
+  const qreal full = std::ceil(metrics.horizontalAdvance(text())) + 1;
+  const QString shown = full <= room ? text() : metrics.elidedText(text(), Qt::ElideRight, room);
+  const qreal textWidth = qMin(full, room);
   const qreal left = card.left() + (card.width() - textWidth - _iconSize - kIconGap) / 2;
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   const qreal iconLeft = rtl ? left + textWidth + kIconGap : left;
   const qreal textLeft = rtl ? left : left + _iconSize + kIconGap;
   FIcons::paint(p, QRectF(iconLeft, card.center().y() - _iconSize / 2.0, _iconSize, _iconSize), _icon,
                 shownTextColor());
-  const QString shown = p.fontMetrics().elidedText(text(), Qt::ElideRight, int(textWidth));
   p.drawText(QRectF(textLeft, card.top(), textWidth, card.height()), Qt::AlignCenter | Qt::TextSingleLine, shown);
 }
 
