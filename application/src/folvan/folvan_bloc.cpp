@@ -95,9 +95,9 @@ FolvanBloc::FolvanBloc(FolvanState initial, repository::ApplicationRepository& r
   on<FolvanRefreshItem>([this](const FolvanRefreshItem& e) { onRefreshItem(e); });
 }
 
-FolvanBloc::~FolvanBloc() {
-  if (registered_) repository_.bus().unregister(registrant_);
-}
+// The bus drops the registrations bound to this holder (their context). A handler still running
+// may end it after the interface and its repository are gone, so nothing here reaches them.
+FolvanBloc::~FolvanBloc() = default;
 
 void FolvanBloc::emitStatus(FolvanStatus status) {
   FolvanState next = state();

@@ -117,7 +117,9 @@ ProfileBloc::ProfileBloc(repository::ApplicationRepository& repository)
   on<ProfileAccountRefreshedEvent>([this](const ProfileAccountRefreshedEvent&) { onAccountRefreshed(); });
 }
 
-ProfileBloc::~ProfileBloc() { repository_.bus().unregister(tag_); }
+// The bus drops the registrations bound to this holder (their context). A handler still running
+// may end it after the interface and its repository are gone, so nothing here reaches them.
+ProfileBloc::~ProfileBloc() = default;
 
 QCoro::Task<> ProfileBloc::onInitial() {
   ProfileState next = state();

@@ -41,9 +41,9 @@ MyAgencyBloc::MyAgencyBloc(repository::ApplicationRepository& repository)
   on<MyAgencyOrderEvent>([this](const MyAgencyOrderEvent& e) { onOrderChanged(e); });
 }
 
-MyAgencyBloc::~MyAgencyBloc() {
-  if (allowed_) repository_.bus().unregister(kBusTag);
-}
+// The bus drops the registrations bound to this holder (their context). A handler still running
+// may end it after the interface and its repository are gone, so nothing here reaches them.
+MyAgencyBloc::~MyAgencyBloc() = default;
 
 std::vector<User> MyAgencyBloc::reload(std::optional<std::int64_t> order) const {
   const MyAgencyState& s = state();

@@ -60,9 +60,9 @@ NoteBloc::NoteBloc(repository::ApplicationRepository& repository)
   on<TaskDoneEvent>([this](TaskDoneEvent e) { return onTaskDone(std::move(e)); });
 }
 
-NoteBloc::~NoteBloc() {
-  if (registered_) repository_.bus().unregister(registrant_);
-}
+// The bus drops the registrations bound to this holder (their context). A handler still running
+// may end it after the interface and its repository are gone, so nothing here reaches them.
+NoteBloc::~NoteBloc() = default;
 
 void NoteBloc::readCounts(NoteState& state) const {
   const auto notes = repository_.noteRepository();

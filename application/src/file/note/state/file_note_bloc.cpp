@@ -84,9 +84,9 @@ FileNoteBloc::FileNoteBloc(repository::ApplicationRepository& repository)
   on<FileNoteUpdateUiEvent>([this](const FileNoteUpdateUiEvent& e) { onUpdateUi(e); });
 }
 
-FileNoteBloc::~FileNoteBloc() {
-  if (registered_) repository_.bus().unregister(broadcastId_);
-}
+// The bus drops the registrations bound to this holder (their context). A handler still running
+// may end it after the interface and its repository are gone, so nothing here reaches them.
+FileNoteBloc::~FileNoteBloc() = default;
 
 void FileNoteBloc::close() {
   if (registered_) repository_.bus().unregister(broadcastId_);
