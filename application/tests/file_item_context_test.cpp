@@ -694,7 +694,7 @@ TEST_F(FileMenuWorld, ADraftAsksAtOnceAndGoesOnlyLocally) {
   ASSERT_TRUE(stored);
   const localdb::FileModel saved = *stored;
   ASSERT_TRUE(saved.file()->draft);
-  auto state = page([&](FileListState& s) { s.files.insert(s.files.begin(), saved); });
+  auto state = page([&](FileListState& s) { s.files.pushFront(saved); });
   FileItemNormal* item = card(saved, 0, state);
   QTest::mouseClick(item, Qt::RightButton, {}, QPoint(100, 60));
   EXPECT_FALSE(FileItemOverlay::shownIn(window.get())) << "no menu: the question comes at once";

@@ -44,7 +44,8 @@ const std::string kF2 = "5e0000000000000000001002";
 const std::string kBinder = "5e0000000000000000003001";
 const std::string kOtherBinder = "5e0000000000000000003002";
 
-std::vector<std::string> ids(const std::vector<localdb::FileModel>& files) {
+template <typename Files>
+std::vector<std::string> ids(const Files& files) {
   std::vector<std::string> out;
   for (const auto& f : files) out.push_back(f.file()->serverId.value_or(""));
   return out;

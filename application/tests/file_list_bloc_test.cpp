@@ -48,14 +48,16 @@ struct Stored {
   std::int64_t room = 2;
 };
 
-std::vector<std::string> blocIds(const std::vector<localdb::FileModel>& files) {
+template <typename Files>
+std::vector<std::string> blocIds(const Files& files) {
   std::vector<std::string> out;
   for (const auto& f : files) out.push_back(f.file()->serverId.value_or(""));
   return out;
 }
 
 // The same, sorted: for lists whose order is that of edits made within one millisecond.
-std::vector<std::string> idSet(const std::vector<localdb::FileModel>& files) {
+template <typename Files>
+std::vector<std::string> idSet(const Files& files) {
   auto out = blocIds(files);
   std::sort(out.begin(), out.end());
   return out;

@@ -51,7 +51,8 @@ struct Spec {
   std::int64_t property = 50;
 };
 
-std::vector<std::string> modesIds(const std::vector<localdb::FileModel>& files) {
+template <typename Files>
+std::vector<std::string> modesIds(const Files& files) {
   std::vector<std::string> out;
   for (const auto& f : files) out.push_back(f.file()->serverId.value_or(""));
   std::sort(out.begin(), out.end());
@@ -138,7 +139,7 @@ class FileListModesTest : public repotest::SignedInRepository {
       run(bloc, app::FileListLoadMoreEvent{});
       if (bloc.state().page == page) break;
     }
-    return bloc.state().files;
+    return bloc.state().files.toVector();
   }
 
   std::vector<app::BlocPtr<FileListBloc>> blocs;

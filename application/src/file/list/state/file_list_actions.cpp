@@ -53,7 +53,7 @@ void FileListBloc::registerActionHandlers() {
   on<FileListSelectionEvent>([this](const FileListSelectionEvent& e) { onSelectionChanged(e); });
 }
 
-bool FileListBloc::patchFile(std::vector<FileModel>& files, const std::string& serverId, bool remove) const {
+bool FileListBloc::patchFile(FileList& files, const std::string& serverId, bool remove) const {
   const int at = patch::indexOf(files, serverId);
   if (at < 0) return false;
   std::optional<FileModel> copy;
@@ -190,23 +190,22 @@ QCoro::Task<> FileListBloc::onActionList(FileListActionListEvent event) {
   if (patch == Patch::empty) {
     next.files.clear();
   } else {
-    // One look-up per shown file instead of one scan of the list per id.
+    // One look-up per shown file instead of one scan of the list per id; only the pages
+    // holding an acted-on file are copied.
     std::unordered_set<std::string> ids(event.fileServerIds.begin(), event.fileServerIds.end());
-    std::vector<FileModel> kept;
-    kept.reserve(next.files.size());
     const repository::FileRepository store = repository_.fileRepository();
-    for (FileModel& file : next.files) {
-      if (!ids.count(patch::serverIdOf(file))) {
-        kept.push_back(std::move(file));
-        continue;
-      }
-      if (patch == Patch::remove) continue;
-      if (auto copy = store.findByLocalId(file.file()->id)) kept.push_back(std::move(*copy));
+    std::unordered_set<std::string> gone;  // removed, or no longer stored
+    if (patch == Patch::remove) gone = ids;
+    for (std::size_t i = 0; patch != Patch::remove && i < next.files.size(); ++i) {
+      const std::string& id = patch::serverIdOf(next.files[i]);
+      if (!ids.count(id)) continue;
+      if (auto copy = store.findByLocalId(next.files[i].file()->id)) next.files.set(i, std::move(*copy));
+      else gone.insert(id);
     }
-    next.files = std::move(kept);
+    if (!gone.empty()) next.files.eraseIf([&](const FileModel& f) { return gone.count(patch::serverIdOf(f)) > 0; });
   }
   // A batch action ends the selection.
-  for (FileModel& file : next.files) file.setSelected(false);
+  patch::unselectAll(next.files);
   next.selectedCount = 0;
   next.multiSelectMode = false;
   next.refreshList = false;
@@ -220,7 +219,7 @@ QCoro::Task<> FileListBloc::onCopy(FileListCopyEvent event) {
   const std::optional<localdb::File> copy = co_await repository_.fileRepository().copyFile(id);
   if (!copy || isClosed()) co_return;
   FileListState next = nextState();
-  next.files.insert(next.files.begin(), repository::FileRepository::getFileModel(*copy));
+  next.files.pushFront(repository::FileRepository::getFileModel(*copy));
   next.status = FileListStatus::normal;
   next.refreshList = false;
   emitState(std::move(next));
@@ -243,7 +242,7 @@ void FileListBloc::onRemoveDraft(const FileListRemoveDraftEvent& event) {
   const auto it = std::find_if(shown.begin(), shown.end(), [&](const FileModel& f) { return f.file()->id == localId; });
   if (it == shown.end()) return;
   FileListState next = nextState();
-  next.files.erase(next.files.begin() + (it - shown.begin()));
+  next.files.erase(std::size_t(it - shown.begin()));
   const std::int64_t tab = event.draft.file()->propertyType - 50;
   if (tab >= 0 && tab < std::int64_t(next.tabs.size())) next.tabs[tab].count -= 1;
   next.selectedCount = patch::selectedCount(next.files);
@@ -287,12 +286,12 @@ QCoro::Task<> FileListBloc::onItemRefresh(FileListRefreshItemEvent event) {
     // belongs leaves and the order follows the edit.
     const std::int64_t pages = std::max<std::int64_t>(1, (std::int64_t(next.files.size()) + 99) / 100);
     const PageQuery query = queryOf(next);
-    std::vector<FileModel> list;
+    FileList list;
     bool more = false;
     for (std::int64_t p = 1; p <= pages; ++p) {
       PageResult page = fetch(next, query, p);
       more = page.hasMore;
-      list.insert(list.end(), std::make_move_iterator(page.files.begin()), std::make_move_iterator(page.files.end()));
+      list.append(std::move(page.files));
       if (!more) break;
     }
     next.files = std::move(list);
@@ -309,9 +308,9 @@ void FileListBloc::onMultiSelect(const FileListMultiSelectEvent& event) {
   const bool starting = !next.multiSelectMode;
   // Leaving the selection, whatever the way, clears every mark.
   if (!starting || event.index < 0) {
-    for (FileModel& file : next.files) file.setSelected(false);
+    patch::unselectAll(next.files);
   }
-  if (starting && event.index >= 0 && event.index < int(next.files.size())) next.files[event.index].setSelected(true);
+  if (starting && event.index >= 0 && event.index < int(next.files.size())) next.files.edit(event.index).setSelected(true);
   next.multiSelectMode = !next.multiSelectMode;
   next.selectedCount = patch::selectedCount(next.files);
   next.refreshList = false;
@@ -320,7 +319,8 @@ void FileListBloc::onMultiSelect(const FileListMultiSelectEvent& event) {
 
 void FileListBloc::onSelectionChanged(const FileListSelectionEvent& event) {
   FileListState next = nextState();
-  if (event.index >= 0 && event.index < int(next.files.size())) next.files[event.index].setSelected(event.selected);
+  if (event.index >= 0 && event.index < int(next.files.size()))
+    next.files.edit(event.index).setSelected(event.selected);
   next.selectedCount = patch::selectedCount(next.files);
   next.refreshList = false;
   emitState(std::move(next));

@@ -351,8 +351,8 @@ QCoro::Task<> FileListBloc::onLoadMore() {
   const FileListState& now = state();
   PageResult more = fetch(now, queryOf(now), now.page + 1);
   FileListState next = nextState();
-  next.files.insert(next.files.end(), std::make_move_iterator(more.files.begin()),
-                    std::make_move_iterator(more.files.end()));
+  // The new page is added as one shared piece: the files before it are not copied.
+  next.files.append(std::move(more.files));
   next.page += 1;
   next.loadMore = more.hasMore;
   next.refreshList = false;
@@ -380,9 +380,9 @@ QCoro::Task<> FileListBloc::onMatchTag(FileListMatchTagEvent event) {
       co_await repository_.fileRepository().tagFile(matchId, event.file.file()->propertyType, fileId, code);
   if (!tagged || isClosed()) co_return;
   FileListState next = nextState();
-  for (FileModel& file : next.files) {
-    if (file.file()->serverId.value_or(std::string()) != fileId) continue;
-    file.setMatchTag(code == -1 ? localdb::MatchTagType::unknown : event.tag);
+  for (std::size_t i = 0; i < next.files.size(); ++i) {
+    if (next.files[i].file()->serverId.value_or(std::string()) != fileId) continue;
+    next.files.edit(i).setMatchTag(code == -1 ? localdb::MatchTagType::unknown : event.tag);
   }
   next.status = FileListStatus::normal;
   next.refreshList = false;

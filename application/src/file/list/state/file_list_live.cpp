@@ -128,7 +128,7 @@ QCoro::Task<> FileListBloc::onActionListUI(FileListActionListUIEvent event) {
   if (removing) {
     // Gone from the store too, maybe (a file deleted for ever): it leaves all the same.
     const std::unordered_set<std::string> gone(ids.begin(), ids.end());
-    std::erase_if(next.files, [&](const FileModel& f) { return gone.count(patch::serverIdOf(f)) > 0; });
+    next.files.eraseIf([&](const FileModel& f) { return gone.count(patch::serverIdOf(f)) > 0; });
     next.recycleBinCount = next.pageType == FileListPageType::folvan
                                ? recycleBinCount(next.filters, next.propertyType, next.tradeType)
                                : 0;
@@ -172,7 +172,7 @@ QCoro::Task<> FileListBloc::onUpdateUI(FileListUpdateUIEvent event) {
   if (at >= 0) {
     patch::replaceAt(next.files, at, matching ? std::move(stored) : std::nullopt);
   } else if (matching && event.created) {
-    next.files.insert(next.files.begin(), std::move(*matching));
+    next.files.pushFront(std::move(*matching));
   } else {
     co_return;
   }

@@ -71,7 +71,7 @@ void FileListBloc::onSearchModeChanged(const FileListSearchModeChangedEvent& eve
   // list narrowed by a label or a keyword that no longer applies is read again too, so that
   // its further pages agree with it.
   const bool narrowed = shownNarrowed();
-  PageResult result{std::move(next.files), false};
+  PageResult result{next.files.toVector(), false};
   if (!event.on || narrowed) result = fetch(next, queryOf(next), 1);
   result.hasMore = std::int64_t(result.files.size()) == kModesPageSize;
   startOver(next, std::move(result));
@@ -97,7 +97,7 @@ void FileListBloc::onLabelModeChanged(const FileListLabelModeChangedEvent& event
   next.searchController = std::make_shared<TextController>();
   next.actionIcon = event.on ? QStringLiteral("dotsHorizontalCircleOutline") : QStringLiteral("dotsHorizontalCircle");
   const bool narrowed = shownNarrowed();
-  PageResult result{std::move(next.files), false};
+  PageResult result{next.files.toVector(), false};
   if (!event.on || narrowed) result = fetch(next, queryOf(next), 1);
   result.hasMore = std::int64_t(result.files.size()) == kModesPageSize;
   startOver(next, std::move(result));
@@ -179,13 +179,13 @@ QCoro::Task<> FileListBloc::onCheckScroll() {
     const std::int64_t pages = std::int64_t(std::ceil(items / kModesPageSize));
     PageQuery query = queryOf(now);
     query.keyword.reset();
-    std::vector<localdb::FileModel> files;
+    FileList files;
     std::int64_t read = 0;
     bool more = true;
     while (read < pages && more) {
       PageResult page = fetch(now, query, ++read);
       more = page.hasMore;
-      files.insert(files.end(), std::make_move_iterator(page.files.begin()), std::make_move_iterator(page.files.end()));
+      files.append(std::move(page.files));
     }
     FileListState next = nextState();
     next.files = std::move(files);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file/list/state/file_list.h"
 #include "local_database/entities/file.h"
 #include "local_database/models/file_model.h"
 
@@ -21,7 +22,8 @@ inline const std::string& serverIdOf(const localdb::FileModel& file) {
 
 // Position of the first shown file with that server id; -1 when none is shown (or the id is
 // empty: a draft has no server id and matches nothing).
-inline int indexOf(const std::vector<localdb::FileModel>& files, const std::string& serverId) {
+template <typename Files>
+int indexOf(const Files& files, const std::string& serverId) {
   if (serverId.empty()) return -1;
   const auto it = std::find_if(files.begin(), files.end(),
                                [&](const localdb::FileModel& f) { return serverIdOf(f) == serverId; });
@@ -39,7 +41,25 @@ inline void replaceAt(std::vector<localdb::FileModel>& files, int at, std::optio
   files[at] = std::move(*copy);
 }
 
-inline int selectedCount(const std::vector<localdb::FileModel>& files) {
+// The same on a shared list: only the page holding the file is copied.
+inline void replaceAt(FileList& files, int at, std::optional<localdb::FileModel> copy) {
+  const bool selected = files[std::size_t(at)].isSelected();
+  if (!copy) {
+    files.erase(std::size_t(at));
+    return;
+  }
+  copy->setSelected(selected);
+  files.set(std::size_t(at), std::move(*copy));
+}
+
+// Clears every selection mark; pages without a selected file stay shared.
+inline void unselectAll(FileList& files) {
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (files[i].isSelected()) files.edit(i).setSelected(false);
+}
+
+template <typename Files>
+int selectedCount(const Files& files) {
   return int(std::count_if(files.begin(), files.end(), [](const localdb::FileModel& f) { return f.isSelected(); }));
 }
 

@@ -87,7 +87,7 @@ class SwitchCover : public QWidget {
   const QPixmap* picture_;
 };
 
-std::string lastServerId(const std::vector<localdb::FileModel>& files) {
+std::string lastServerId(const FileList& files) {
   return files.empty() ? std::string() : files.back().file()->serverId.value_or(std::string());
 }
 
@@ -136,8 +136,8 @@ FileListBody::~FileListBody() {
   if (bloc_) bloc_->setScroller({});
 }
 
-const std::vector<localdb::FileModel>& FileListBody::files() const {
-  static const std::vector<localdb::FileModel> none;
+const FileList& FileListBody::files() const {
+  static const FileList none;
   if (own_) return *own_;
   return state_ ? state_->files : none;
 }
@@ -174,8 +174,10 @@ std::vector<FileListBody::Column> FileListBody::headerColumns(std::optional<std:
 void FileListBody::setState(std::shared_ptr<const FileListState> state,
                             std::optional<std::vector<localdb::FileModel>> files, std::optional<int> key) {
   if (!state) return;
-  const std::vector<localdb::FileModel>& before = this->files();
-  const std::vector<localdb::FileModel>& after = files ? *files : state->files;
+  const FileList& before = this->files();
+  std::optional<FileList> own;
+  if (files) own = FileList(std::move(*files));
+  const FileList& after = own ? *own : state->files;
   const bool sameList = before.size() == after.size() && !after.empty() && lastServerId(before) == lastServerId(after);
   const bool replay = state->refreshList && !sameList && state_;
   const bool keyChanged = key && *key != lastKey_;
@@ -185,7 +187,7 @@ void FileListBody::setState(std::shared_ptr<const FileListState> state,
   // The old list stays on screen a moment, giving way to the new one.
   if (switching && animate && isVisible()) before_ = viewport()->grab();
   state_ = std::move(state);
-  own_ = std::move(files);
+  own_ = std::move(own);
   if (key) lastKey_ = *key;
   if (replay) ++lastKey_;
   generation_ = state_->scrollGeneration;
@@ -264,7 +266,7 @@ FileWidget* FileListBody::takeItem() {
 }
 
 void FileListBody::placeItems() {
-  const std::vector<localdb::FileModel>& list = files();
+  const FileList& list = files();
   const int span = info_.rowCount;
   int first = 0;
   int last = -1;

@@ -108,7 +108,7 @@ class FOLVAN_APP_EXPORT FileListBloc : public Bloc<FileListState> {
   void onSelectionChanged(const FileListSelectionEvent& event);
   // Takes the shown file with that server id out (`remove`), or puts its stored copy, read by
   // its local id, in its place; a file not shown is left alone. True when it was shown.
-  bool patchFile(std::vector<localdb::FileModel>& files, const std::string& serverId, bool remove) const;
+  bool patchFile(FileList& files, const std::string& serverId, bool remove) const;
 
   // Live updates (file_list_live.cpp): the bus handlers only add events.
   void registerLiveHandlers();

@@ -14,6 +14,7 @@
 #include "app/common/common_export.h"
 #include "app/common/enums/shared_enums.h"
 #include "app/common/util/text_controller.h"
+#include "app/file/list/state/file_list.h"
 #include "app/file/list/model/file_action_model.h"
 #include "app/file/list/model/file_list_open_model.h"
 #include "local_database/enums/match_tag_type.h"
@@ -56,7 +57,7 @@ struct FOLVAN_APP_EXPORT FileListState {
   std::vector<localdb::FilterModel> filters;  // the page's own conditions, without mode conditions
   std::optional<std::string> orderField;
   std::optional<std::string> orderType;  // "desc" descending, anything else ascending
-  std::vector<localdb::FileModel> files;  // in display order
+  FileList files;  // in display order, shared with the states before
   std::int64_t page = 1;                  // pages of 100 loaded
   bool loadMore = true;                   // a further page may exist
   std::string lottieEmptyAnimation;

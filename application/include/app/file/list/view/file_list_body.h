@@ -57,7 +57,7 @@ class FOLVAN_APP_EXPORT FileListBody : public QAbstractScrollArea {
   void setState(std::shared_ptr<const FileListState> state, std::optional<std::vector<localdb::FileModel>> files = {},
                 std::optional<int> key = {});
 
-  const std::vector<localdb::FileModel>& files() const;
+  const FileList& files() const;
   bool isRow() const { return isRow_; }
   int lastKey() const { return lastKey_; }
   // How often the switch animation started.
@@ -104,7 +104,7 @@ class FOLVAN_APP_EXPORT FileListBody : public QAbstractScrollArea {
   repository::ApplicationRepository& repository_;
   QPointer<FileListBloc> bloc_;
   std::shared_ptr<const FileListState> state_;
-  std::optional<std::vector<localdb::FileModel>> own_;
+  std::optional<FileList> own_;
   std::map<int, FileWidget*> shown_;
   std::vector<FileWidget*> spare_;
   // What the shown items were last given, so that an unchanged item is left alone.
