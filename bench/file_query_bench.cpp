@@ -1200,10 +1200,7 @@ std::vector<localdb::FileModel> liveMessage(const BatchCase& c, const localdb::F
     std::erase_if(files, [&](const localdb::FileModel& f) { return gone.count(app::patch::serverIdOf(f)) > 0; });
     binned = binCount();
   } else {
-    for (auto& [id, copy] : copies) {
-      const int at = app::patch::indexOf(files, id);
-      if (at >= 0) app::patch::replaceAt(files, at, std::move(copy));
-    }
+    app::patch::replaceEach(files, copies);
   }
   benchmark::DoNotOptimize(app::patch::selectedCount(files));
   return files;

@@ -450,6 +450,10 @@ struct DeferredCheck {
   std::vector<int64_t> ids;  // all the entries of the key
 };
 
+// Index entries read (and checked) for each candidate they could leave out, beyond which
+// reading the candidates' records is cheaper.
+constexpr std::size_t kEntriesPerCandidate = 64;
+
 void indexCandidates(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNode& root,
                      uint64_t total, Candidates& candidates, LookupCache* cache,
                      std::vector<DeferredCheck>* deferred) {
@@ -517,6 +521,9 @@ void indexCandidates(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNod
     bool first = true;
     for (Source& source : sources) {
       if (!first && (candidates.ids.empty() || source.count * 2 > total)) break;
+      // A few candidates are cheaper to read than a long list of entries that would narrow
+      // them: the one file of a server id is not intersected with the 20,000 of its trade.
+      if (!first && source.count > kEntriesPerCandidate * candidates.ids.size()) break;
       first = false;
       if (source.key) {
         if (cache) {

@@ -133,10 +133,7 @@ QCoro::Task<> FileListBloc::onActionListUI(FileListActionListUIEvent event) {
                                ? recycleBinCount(next.filters, next.propertyType, next.tradeType)
                                : 0;
   } else {
-    for (auto& [id, copy] : copies) {
-      const int at = patch::indexOf(next.files, id);
-      if (at >= 0) patch::replaceAt(next.files, at, std::move(copy));
-    }
+    patch::replaceEach(next.files, copies);
   }
   // The user's selection outlives the change: only the files that left are no longer counted.
   next.selectedCount = patch::selectedCount(next.files);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,27 @@ inline void replaceAt(std::vector<localdb::FileModel>& files, int at, std::optio
   }
   copy->setSelected(selected);
   files[at] = std::move(*copy);
+}
+
+// For each server id of `copies`, what replaceAt does at its first shown file, in one pass over
+// the list (a message naming thousands of shown files must not scan the list once per file).
+inline void replaceEach(std::vector<localdb::FileModel>& files,
+                        std::map<std::string, std::optional<localdb::FileModel>>& copies) {
+  std::vector<localdb::FileModel> kept;
+  kept.reserve(files.size());
+  std::set<std::string> done;
+  for (localdb::FileModel& file : files) {
+    const std::string& id = serverIdOf(file);
+    const auto copy = id.empty() ? copies.end() : copies.find(id);
+    if (copy == copies.end() || !done.insert(id).second) {
+      kept.push_back(std::move(file));
+      continue;
+    }
+    if (!copy->second) continue;
+    copy->second->setSelected(file.isSelected());
+    kept.push_back(std::move(*copy->second));
+  }
+  files = std::move(kept);
 }
 
 inline int selectedCount(const std::vector<localdb::FileModel>& files) {
