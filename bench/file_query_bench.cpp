@@ -1189,10 +1189,9 @@ std::vector<localdb::FileModel> liveMessage(const BatchCase& c, const localdb::F
     localdb::FileDbApi store(*world->db);
     for (const std::string& id : ids) {
       if (!shown.count(id) || copies.count(id)) continue;
-      std::optional<localdb::FileModel> stored = world->files->findByServerId(id);
-      std::optional<File> matching;
-      if (stored) matching = store.getFileByServerIdWithFilter(id, {}, std::nullopt, std::nullopt, 1);
-      copies.emplace(id, matching ? std::move(stored) : std::nullopt);
+      std::optional<File> matching = store.getFileByServerIdWithFilter(id, {}, std::nullopt, std::nullopt, 1);
+      copies.emplace(id, matching ? std::optional(repository::FileRepository::getFileModel(std::move(*matching)))
+                                  : std::nullopt);
     }
   }
   if (c.removes) {

@@ -1097,6 +1097,15 @@ uint64_t queryCount(StoreImpl& store, const CompiledQuery& query) {
       if (auto key = equalityKey(*query.entity, c)) return checkedIndexCount(txn, *key->first, key->second);
     }
   }
+  // What the entity's summary answers reads no record (a list's recycle bin count after every
+  // batch action, say), as in queryCountMany.
+  if (query.links.empty() && query.entity->summary && query.source) {
+    const std::vector<const ConditionNode*> asked{query.source.get()};
+    std::vector<uint64_t> got(1, 0);
+    std::vector<bool> gotAnswer(1, false);
+    summaryCount(store, *query.entity, asked, got, gotAnswer);
+    if (gotAnswer[0]) return got[0];
+  }
   std::vector<Match> matches;
   uint64_t exact = 0;
   collect(store, txn, *query.entity, query.condition, query.links, 0, matches, &exact);
