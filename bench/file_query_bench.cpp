@@ -37,6 +37,7 @@
 #include <set>
 #include <string>
 #include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 #include <objectstore/objectstore.h>
@@ -47,6 +48,7 @@
 #include "api/folvan_api.h"
 #include "app/common/util/db_file_util.h"
 #include "app/common/util/match_filter_util.h"
+#include "local_database/api/file_db_api.h"
 #include "local_database/api/initial_db_api.h"
 #include "local_database/dao/file_dao.h"
 #include "local_database/entities/entities.h"
@@ -57,6 +59,7 @@
 #include "repository/folvan_model.h"
 #include "repository/shelves_repository.h"
 
+#include "../application/src/file/list/state/file_list_patch.h"
 #include "bench_size.h"
 
 namespace {
@@ -88,13 +91,17 @@ struct SqlPeer {
   sqlite3_stmt* matchFilterCount = nullptr;
   sqlite3_stmt* codeLookup = nullptr;
   sqlite3_stmt* manualCodeList = nullptr;
+  // A page (its offset bound) of the manager's and the agent's filtered page, as the details page
+  // reads them again.
+  sqlite3_stmt* detailsManager = nullptr;
+  sqlite3_stmt* detailsAgent = nullptr;
   std::vector<sqlite3_stmt*> sorted;  // per sort key: ascending, then descending
 
   ~SqlPeer() {
     for (sqlite3_stmt* st : badges) sqlite3_finalize(st);
     for (sqlite3_stmt* st : sorted) sqlite3_finalize(st);
     for (sqlite3_stmt* st : {managerTabs, managerPage, agentTabs, agentPage, agentPage20, binderPage20, matchPage,
-                             matchFilterPage, matchFilterCount, codeLookup, manualCodeList})
+                             matchFilterPage, matchFilterCount, codeLookup, manualCodeList, detailsManager, detailsAgent})
       sqlite3_finalize(st);
     sqlite3_finalize(binderPage);
     sqlite3_finalize(quickSearch);
@@ -499,6 +506,31 @@ PageAnswer storeSortedPages() {
   return answer;
 }
 
+// The details page opened on file 951 of a filtered page's first tab, ten pages deep: it reads
+// the window of pages 9 to 11 again through the repository call FileDetailsBloc makes, for the
+// manager plainly and for the agent across the binders on its shelves.
+constexpr int64_t kDetailsPages[] = {9, 10, 11};
+
+PageAnswer storeDetailsManager() {
+  actAs(world->account);
+  PageAnswer answer;
+  for (int64_t page : kDetailsPages) {
+    const auto ids = idsOf(world->files->getFiles(listFilters(), page, 50, std::nullopt));
+    answer.ids.insert(answer.ids.end(), ids.begin(), ids.end());
+  }
+  return answer;
+}
+
+PageAnswer storeDetailsAgent() {
+  actAs(world->agent);
+  PageAnswer answer;
+  for (int64_t page : kDetailsPages) {
+    const auto ids = idsOf(world->files->getFilesForFolvans(agentFolvans(50), listFilters(), page).files);
+    answer.ids.insert(answer.ids.end(), ids.begin(), ids.end());
+  }
+  return answer;
+}
+
 // ---------------- SQLite ----------------
 
 [[noreturn]] void sqlFail(sqlite3* db, const std::string& what) {
@@ -565,13 +597,13 @@ void fillSql(World& w) {
        "area REAL, home REAL, room INTEGER, price1 INTEGER, price2 INTEGER, districts TEXT, "
        "toggles TEXT, not_seen TEXT, hashtags TEXT, district_names TEXT, hashtag_names TEXT, "
        "address TEXT, description TEXT, customer_name TEXT, customer_mobile TEXT, manual_code TEXT, "
-       "total_price INTEGER, num_parking INTEGER)");
+       "total_price INTEGER, num_parking INTEGER, pin TEXT)");
   const auto files = w.db->obxStore().box<File>().getAll();
   std::map<int64_t, std::optional<int64_t>> parking;
   for (const auto& info : w.db->obxStore().box<localdb::FileInfo>().getAll()) parking[info.id] = info.numberOfParking;
   exec(p.db, "BEGIN");
   sqlite3_stmt* insert = prepare(
-      p.db, "INSERT INTO files VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+      p.db, "INSERT INTO files VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
   for (const File& f : files) {
     int c = 1;
     sqlite3_bind_int64(insert, c++, f.id);
@@ -606,6 +638,7 @@ void fillSql(World& w) {
     bindInt(insert, c++, f.totalPrice);
     const auto np = parking.find(f.info.targetId());
     bindInt(insert, c++, np == parking.end() ? std::nullopt : np->second);
+    bindText(insert, c++, joinList(f.pin));
     if (sqlite3_step(insert) != SQLITE_DONE) sqlFail(p.db, "insert");
     sqlite3_reset(insert);
   }
@@ -666,6 +699,10 @@ void fillSql(World& w) {
   const std::string distinctSelect = std::string("SELECT DISTINCT") + (kSelect + 6);
   p.agentPage = prepare(p.db, distinctSelect + " WHERE kind = 50 AND " + agentListed + userFilters + " AND " +
                                   binderOr(true, 50) + " ORDER BY edit_date DESC, id LIMIT 100");
+  p.detailsManager = prepare(p.db, std::string(kSelect) + " WHERE kind = 50 AND " + listed + userFilters +
+                                       " ORDER BY edit_date DESC, id LIMIT 100 OFFSET ?1");
+  p.detailsAgent = prepare(p.db, distinctSelect + " WHERE kind = 50 AND " + agentListed + userFilters + " AND " +
+                                     binderOr(true, 50) + " ORDER BY edit_date DESC, id LIMIT 100 OFFSET ?1");
   p.agentPage20 = prepare(p.db, distinctSelect + " WHERE kind = 50 AND " + agentListed + " AND " + binderOr(false, 50) +
                                     " ORDER BY edit_date DESC, id LIMIT 100 OFFSET 1900");
   p.binderPage20 = prepare(p.db, std::string(kSelect) + " WHERE kind = 50 AND " + listed +
@@ -875,6 +912,17 @@ PageAnswer sqlMatchFilter() {
 }
 PageAnswer sqlCodeLookup() { return {sqlIds(world->sql.codeLookup), {}}; }
 PageAnswer sqlManualCodeList() { return {sqlIds(world->sql.manualCodeList), {}}; }
+PageAnswer sqlDetailsPages(sqlite3_stmt* st) {
+  PageAnswer answer;
+  for (int64_t page : kDetailsPages) {
+    sqlite3_bind_int64(st, 1, (page - 1) * 100);
+    const auto ids = sqlIds(st);
+    answer.ids.insert(answer.ids.end(), ids.begin(), ids.end());
+  }
+  return answer;
+}
+PageAnswer sqlDetailsManager() { return sqlDetailsPages(world->sql.detailsManager); }
+PageAnswer sqlDetailsAgent() { return sqlDetailsPages(world->sql.detailsAgent); }
 PageAnswer sqlSortedPages() {
   PageAnswer answer;
   for (sqlite3_stmt* st : world->sql.sorted) {
@@ -900,6 +948,8 @@ const ListCase kListCases[] = {
     {"code_lookup", storeCodeLookup, sqlCodeLookup},
     {"manual_code_list", storeManualCodeList, sqlManualCodeList},
     {"binder_sorted_pages", storeSortedPages, sqlSortedPages},
+    {"details_rebuild_manager", storeDetailsManager, sqlDetailsManager},
+    {"details_rebuild_agent", storeDetailsAgent, sqlDetailsAgent},
 };
 
 bool sameListAnswers() {
@@ -994,6 +1044,301 @@ BENCHMARK(BM_List<storeManualCodeList>)->Name("BM_manual_code_list")->Unit(bench
 BENCHMARK(BM_List<sqlManualCodeList>)->Name("BM_Sql_manual_code_list")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_List<storeSortedPages>)->Name("BM_binder_sorted_pages")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_List<sqlSortedPages>)->Name("BM_Sql_binder_sorted_pages")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<storeDetailsManager>)->Name("BM_details_rebuild_manager")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<sqlDetailsManager>)->Name("BM_Sql_details_rebuild_manager")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<storeDetailsAgent>)->Name("BM_details_rebuild_agent")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<sqlDetailsAgent>)->Name("BM_Sql_details_rebuild_agent")->Unit(benchmark::kMillisecond);
+
+// ---------------- batch actions ----------------
+
+// 5,000 selected files of a sales binder page (trade 1, every kind) that shows them, and what
+// the store does once the server accepted a batch action on them: its write, the list patched as
+// FileListBloc::onActionList patches it, then one live "action" message naming the files handled
+// as FileListBloc::onActionListUI handles it (the notification client already stored it). SQLite
+// does the UPDATE or DELETE of the same rows in one transaction and reads them back.
+constexpr std::size_t kSelected = 5000;
+constexpr int64_t kArchivedSale = 9;
+
+struct BatchCase {
+  const char* name;
+  const char* listKey;  // the list's batch action
+  const char* liveKey;  // the key of the live message that reports it
+  bool removes;         // from the shown list
+  const char* sql;
+};
+const BatchCase kBatchCases[] = {
+    {"batch_bin", "bin", "status.delete", true, "UPDATE files SET recycle = 1 WHERE id IN (SELECT id FROM selected)"},
+    {"batch_pin", "pin", "status.pin", false,
+     "UPDATE files SET pin = pin || 'manager,' WHERE id IN (SELECT id FROM selected) AND instr(pin, ',manager,') = 0"},
+    {"batch_archive", "archive", "trade_ref", true,
+     "UPDATE files SET trade = 9, date = 1765000000000 WHERE id IN (SELECT id FROM selected)"},
+    {"batch_assign_to", "assignTo", "assign_to", false,
+     "UPDATE files SET agent_id = ?1 WHERE id IN (SELECT id FROM selected)"},
+    {"batch_delete", "delete", "die", true, "DELETE FROM files WHERE id IN (SELECT id FROM selected)"},
+};
+constexpr std::size_t kBatchCount = std::size(kBatchCases);
+
+struct Selection {
+  std::vector<int64_t> ids;  // ascending
+  std::vector<std::string> serverIds;
+  std::vector<File> originals;  // as stored before any case
+  std::vector<localdb::FileModel> shown;
+  std::vector<localdb::FileDbApi::Json> messages;  // per case: the live message's items
+  int64_t agent = 0;
+  std::string agentServerId;
+  std::vector<sqlite3_stmt*> writes;  // per case
+  sqlite3_stmt* readBack = nullptr;
+  ~Selection() {
+    for (sqlite3_stmt* st : writes) sqlite3_finalize(st);
+    sqlite3_finalize(readBack);
+  }
+};
+Selection* selection = nullptr;
+
+void selectFiles(Selection& s) {
+  auto& store = world->db->obxStore();
+  auto query = store.box<File>()
+                   .query(localdb::File_.tradeType.equals(1) & localdb::File_.recycleBin.equals(false) &
+                          localdb::File_.draft.equals(false))
+                   .build();
+  std::vector<File> files = query.find();
+  std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.id < b.id; });
+  files.resize(std::min(files.size(), kSelected));
+  for (const File& f : files) {
+    s.ids.push_back(f.id);
+    s.serverIds.push_back(f.serverId.value_or(""));
+    s.shown.push_back(repository::FileRepository::getFileModel(f));
+    s.shown.back().setSelected(true);
+  }
+  s.originals = std::move(files);
+  for (const localdb::User& u : store.box<localdb::User>().getAll())
+    if (u.serverId == std::optional<std::string>("agent3")) s.agent = u.id;
+  s.agentServerId = "agent3";
+  for (const BatchCase& c : kBatchCases) {
+    localdb::FileDbApi::Json items = localdb::FileDbApi::Json::array();
+    for (const std::string& id : s.serverIds) {
+      localdb::FileDbApi::Json item{{"file_id", id}};
+      const std::string key = c.liveKey;
+      if (key == "trade_ref") item["value"] = kArchivedSale, item["date"] = kNow;
+      else if (key == "assign_to") item["agent_id"] = s.agentServerId;
+      else item["value"] = true;
+      items.push_back(std::move(item));
+    }
+    s.messages.push_back(std::move(items));
+  }
+
+  sqlite3* db = world->sql.db;
+  exec(db, "CREATE TABLE selected (id INTEGER PRIMARY KEY)");
+  exec(db, "BEGIN");
+  for (int64_t id : s.ids) exec(db, "INSERT INTO selected VALUES (" + std::to_string(id) + ")");
+  exec(db, "CREATE TABLE selected_before AS SELECT * FROM files WHERE id IN (SELECT id FROM selected)");
+  exec(db, "COMMIT");
+  for (const BatchCase& c : kBatchCases) {
+    s.writes.push_back(prepare(db, c.sql));
+    if (std::string(c.listKey) == "assignTo") sqlite3_bind_int64(s.writes.back(), 1, s.agent);
+  }
+  s.readBack = prepare(db, std::string(kSelect) + " WHERE id IN (SELECT id FROM selected) ORDER BY id");
+}
+
+// The store's write once the server accepted, through the calls FileRepository makes.
+void storeWrite(const BatchCase& c) {
+  localdb::FileDbApi files(*world->db);
+  const std::string key = c.listKey;
+  const auto& ids = selection->serverIds;
+  if (key == "bin") files.binFiles(ids, true);
+  else if (key == "pin") files.pinFiles(ids, true);
+  else if (key == "archive") files.archiveFiles(kNow, ids, kArchivedSale);
+  else if (key == "assignTo") files.assignToFiles(ids, selection->agentServerId);
+  else files.deleteFiles(ids, localdb::FileDbApi::Json(true));
+}
+
+// The binder page's recycle bin count (FileListBloc::recycleBinCount).
+int64_t binCount() {
+  static const Filters bin{filter("status.delete", "true")};
+  return world->files->getFileCount(bin, std::nullopt, std::nullopt, 1);
+}
+
+// What FileListBloc::onActionList makes of the shown list once the store was written.
+std::vector<localdb::FileModel> patchShown(const BatchCase& c, std::vector<localdb::FileModel> files,
+                                           int64_t& binned) {
+  if (c.removes) binned = binCount();
+  const std::unordered_set<std::string> ids(selection->serverIds.begin(), selection->serverIds.end());
+  std::vector<localdb::FileModel> kept;
+  kept.reserve(files.size());
+  for (localdb::FileModel& file : files) {
+    if (!ids.count(app::patch::serverIdOf(file))) {
+      kept.push_back(std::move(file));
+      continue;
+    }
+    if (c.removes) continue;
+    if (auto copy = world->files->findByLocalId(file.file()->id)) kept.push_back(std::move(*copy));
+  }
+  for (localdb::FileModel& file : kept) file.setSelected(false);
+  return kept;
+}
+
+// What FileListBloc::onActionListUI makes of the shown list for one live "action" message.
+app::FileList liveMessage(const BatchCase& c, const localdb::FileDbApi::Json& items, app::FileList files,
+                          int64_t& binned) {
+  std::vector<std::string> ids;
+  for (const auto& item : items) ids.push_back(item.at("file_id").get<std::string>());
+  std::map<std::string, std::optional<localdb::FileModel>> copies;
+  if (!c.removes) {
+    std::unordered_set<std::string> shown;
+    for (const localdb::FileModel& file : files) shown.insert(app::patch::serverIdOf(file));
+    localdb::FileDbApi store(*world->db);
+    for (const std::string& id : ids) {
+      if (!shown.count(id) || copies.count(id)) continue;
+      std::optional<File> matching = store.getFileByServerIdWithFilter(id, {}, std::nullopt, std::nullopt, 1);
+      copies.emplace(id, matching ? std::optional(repository::FileRepository::getFileModel(std::move(*matching)))
+                                  : std::nullopt);
+    }
+  }
+  if (c.removes) {
+    const std::unordered_set<std::string> gone(ids.begin(), ids.end());
+    files.eraseIf([&](const localdb::FileModel& f) { return gone.count(app::patch::serverIdOf(f)) > 0; });
+    binned = binCount();
+  } else {
+    app::patch::replaceEach(files, copies);
+  }
+  benchmark::DoNotOptimize(app::patch::selectedCount(files));
+  return files;
+}
+
+// The shown list is held as the page holds it: the patched files, then the live message's change.
+app::FileList storeBatch(const BatchCase& c, std::size_t index) {
+  actAs(world->account);
+  storeWrite(c);
+  int64_t binned = 0;
+  app::FileList shown(patchShown(c, selection->shown, binned));
+  shown = liveMessage(c, selection->messages[index], std::move(shown), binned);
+  benchmark::DoNotOptimize(binned);
+  return shown;
+}
+
+std::vector<Row> sqlBatch(std::size_t index) {
+  sqlite3* db = world->sql.db;
+  exec(db, "BEGIN");
+  sqlite3_stmt* write = selection->writes[index];
+  if (sqlite3_step(write) != SQLITE_DONE) sqlFail(db, "batch write");
+  sqlite3_reset(write);
+  exec(db, "COMMIT");
+  return sqlRows(selection->readBack);
+}
+
+void restoreStore() {
+  std::vector<File> files = selection->originals;
+  world->db->obxStore().box<File>().putMany(files);
+}
+
+void restoreSql() {
+  exec(world->sql.db, "BEGIN");
+  exec(world->sql.db, "INSERT OR REPLACE INTO files SELECT * FROM selected_before");
+  exec(world->sql.db, "COMMIT");
+}
+
+// The store's indexes and file summary against SQLite: the summary against the records, its
+// size, counts through the indexes each case writes, and every list and badge case.
+bool storeExact(const char* when) {
+  actAs(world->account);
+  auto& store = world->db->obxStore();
+  bool exact = objectstore::summaryMatchesRecords<File>(store);
+  const auto info = objectstore::summaryInfo<File>(store);
+  const std::string account = std::to_string(world->account);
+  const std::string listed = " AND user_id = " + account + " AND draft = 0";
+  const auto sqlCount = [&](const std::string& where) {
+    sqlite3_stmt* st = prepare(world->sql.db, "SELECT COUNT(*) FROM files WHERE " + where);
+    if (sqlite3_step(st) != SQLITE_ROW) sqlFail(world->sql.db, "count");
+    const int64_t n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return n;
+  };
+  const int64_t rows = sqlCount("1");
+  exact = exact && static_cast<int64_t>(info.rows) == rows;
+  const std::pair<Filters, std::string> counts[] = {
+      {{}, "recycle = 0" + listed},
+      {{filter("status.delete", "true")}, "recycle = 1" + listed},
+      {{filter("status.pin", "true")}, "recycle = 0" + listed + " AND instr(pin, ',manager,') > 0"},
+      {{filter("agent_id", std::to_string(selection->agent))},
+       "recycle = 0" + listed + " AND agent_id = " + std::to_string(selection->agent)},
+      {{filter("trade_ref", std::to_string(kArchivedSale))}, "recycle = 0" + listed + " AND trade = 9"},
+      {{filter("trade_ref", "1")}, "recycle = 0" + listed + " AND trade = 1"},
+  };
+  std::string line;
+  for (const auto& [filters, where] : counts) {
+    const int64_t mine = world->files->getFileCount(filters);
+    const int64_t theirs = sqlCount(where);
+    line += " " + std::to_string(mine) + "/" + std::to_string(theirs);
+    exact = exact && mine == theirs;
+  }
+  exact = sameListAnswers() && sameAnswers() && exact;
+  std::fprintf(stderr, "check %s: summary %llu files (sqlite %lld), counts%s, %s\n", when,
+               static_cast<unsigned long long>(info.rows), static_cast<long long>(rows), line.c_str(),
+               exact ? "exact" : "DIFFERENT");
+  return exact;
+}
+
+// Each case once on both sides: the rows read back and the patched list agree, and the store
+// stays exact after the write and after the files were put back.
+bool sameBatchAnswers() {
+  bool same = true;
+  for (std::size_t i = 0; i < kBatchCount; ++i) {
+    const BatchCase& c = kBatchCases[i];
+    const auto shown = storeBatch(c, i);
+    const auto rows = sqlBatch(i);
+    const auto stored = world->db->obxStore().box<File>().getMany(selection->ids);
+    bool equal = stored.size() == rows.size() && shown.size() == (c.removes ? 0 : kSelected);
+    for (std::size_t k = 0; equal && k < stored.size(); ++k) equal = stored[k].id == rows[k].id;
+    for (const localdb::FileModel& f : shown) {
+      const File& file = *f.file();
+      if (std::string(c.listKey) == "pin")
+        equal = equal && file.pin && std::count(file.pin->begin(), file.pin->end(), "manager") == 1;
+      if (std::string(c.listKey) == "assignTo") equal = equal && file.agent.targetId() == selection->agent;
+      equal = equal && !f.isSelected();
+    }
+    std::fprintf(stderr, "check %s: store %zu files, sqlite %zu rows, %zu shown, %s\n", c.name, stored.size(),
+                 rows.size(), shown.size(), equal ? "equal" : "DIFFERENT");
+    same = equal && storeExact(c.name) && same;
+    restoreStore();
+    restoreSql();
+    same = storeExact((std::string(c.name) + " put back").c_str()) && same;
+  }
+  return same;
+}
+
+template <std::size_t I>
+void BM_Batch(benchmark::State& state) {
+  for (auto _ : state) {
+    auto shown = storeBatch(kBatchCases[I], I);
+    benchmark::DoNotOptimize(shown.size());
+    state.PauseTiming();
+    shown.clear();
+    restoreStore();
+    state.ResumeTiming();
+  }
+}
+
+template <std::size_t I>
+void BM_SqlBatch(benchmark::State& state) {
+  for (auto _ : state) {
+    auto rows = sqlBatch(I);
+    benchmark::DoNotOptimize(rows.data());
+    state.PauseTiming();
+    restoreSql();
+    state.ResumeTiming();
+  }
+}
+
+BENCHMARK(BM_Batch<0>)->Name("BM_batch_bin")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlBatch<0>)->Name("BM_Sql_batch_bin")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Batch<1>)->Name("BM_batch_pin")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlBatch<1>)->Name("BM_Sql_batch_pin")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Batch<2>)->Name("BM_batch_archive")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlBatch<2>)->Name("BM_Sql_batch_archive")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Batch<3>)->Name("BM_batch_assign_to")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlBatch<3>)->Name("BM_Sql_batch_assign_to")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Batch<4>)->Name("BM_batch_delete")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlBatch<4>)->Name("BM_Sql_batch_delete")->Unit(benchmark::kMillisecond);
 
 // Keeps the real time per iteration of every repetition of every case for the ratio lines.
 class RecordingReporter : public benchmark::ConsoleReporter {
@@ -1114,6 +1459,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the store and SQLite answer differently\n");
     return 1;
   }
+  if (storeDetailsManager().ids.size() != 300 || storeDetailsAgent().ids.size() != 300) {
+    std::fprintf(stderr, "the details window is not three full pages\n");
+    return 1;
+  }
+  Selection selected;
+  selection = &selected;
+  selectFiles(selected);
+  if (selected.ids.size() != kSelected || selected.agent == 0 || !storeExact("before the batches") ||
+      !sameBatchAnswers()) {
+    std::fprintf(stderr, "the store and SQLite batch differently\n");
+    return 1;
+  }
 
   // The store pages of the File tables: what each index adds over the records.
   w.db->obxStore().runInTransaction(objectstore::TxMode::Read, [&] {
@@ -1155,6 +1512,13 @@ int main(int argc, char** argv) {
       std::printf("ratio %s %.2f\n", c.name, store / pass);
     if (store > 0 && sql > 0) std::printf("ratio %s_vs_sqlite %.2f\n", c.name, store / sql);
   }
+  for (const BatchCase& c : kBatchCases) {
+    const double store = reporter.median(std::string("BM_") + c.name);
+    const double sql = reporter.median(std::string("BM_Sql_") + c.name);
+    if (store > 0 && sql > 0) std::printf("ratio %s_vs_sqlite %.2f\n", c.name, store / sql);
+  }
+  const bool exact = storeExact("after the benchmarks");
   w.db.reset();
+  if (!exact) return 1;
   return 0;
 }

@@ -1,6 +1,10 @@
 // Bulk actions on files and their upkeep: the action table, emptying the recycle bin,
 // hashtags, seen markers, removals, the channel, media and drafts.
 
+#include <objectstore/summary.h>
+
+#include <algorithm>
+
 #include "dao_file_records_fixture.h"
 
 namespace filerecords {
@@ -285,6 +289,82 @@ TEST_F(FileBulkTest, DraftOfAnAgentBelongsToTheAccountAndTheAgent) {
   signIn(&manager);
   File own;
   EXPECT_FALSE(dao().saveDraft(own).agent.hasTarget());
+}
+
+// A batch over hundreds of files, with the file summary built, leaves every index and the summary
+// as the records give them: what the queries answer through them equals a plain pass over the
+// records, also when a file is looked up by its server id together with a broad condition.
+TEST_F(FileBulkTest, BatchesLeaveIndexesAndSummaryExact) {
+  constexpr int kFiles = 400;
+  for (int i = 0; i < kFiles; ++i) {
+    addFile("b-" + std::to_string(i), [&](File& f) {
+      f.tradeType = 1 + i % 2;
+      f.address = i % 3 == 0 ? "خیابان ونک" : "خیابان آزادی";
+      if (i % 4 == 0) f.agent.setTargetId(agent2.id);
+    });
+  }
+  // The first count builds the summary; the writes after it keep it up to date.
+  EXPECT_EQ(dao().getFileCount({}, 50, 1), kFiles / 2);
+
+  const auto expectExact = [&](const std::string& when) {
+    SCOPED_TRACE(when);
+    EXPECT_TRUE(objectstore::summaryMatchesRecords<File>(db().obxStore()));
+    const auto all = box<File>().getAll();
+    const auto plain = [&](const std::function<bool(const File&)>& keep) {
+      return uint64_t(std::count_if(all.begin(), all.end(), keep));
+    };
+    const auto counted = [&](objectstore::Condition<File> c) { return box<File>().query(c).build().count(); };
+    EXPECT_EQ(counted(localdb::File_.recycleBin.equals(true)), plain([](const File& f) { return f.recycleBin; }));
+    EXPECT_EQ(counted(localdb::File_.tradeType.equals(9)), plain([](const File& f) { return f.tradeType == 9; }));
+    EXPECT_EQ(counted(localdb::File_.agent.equals(agent1.id)),
+              plain([&](const File& f) { return f.agent.targetId() == agent1.id; }));
+    EXPECT_EQ(counted(localdb::File_.address.contains("ونک")),
+              plain([](const File& f) { return f.address && f.address->find("ونک") != std::string::npos; }));
+    EXPECT_EQ(dao().getFileCount({}, 50, 1), int64_t(plain([](const File& f) {
+                return f.tradeType == 1 && !f.recycleBin && !f.draft;
+              })));
+    for (std::size_t at = 0; at < all.size(); at += 3) {
+      const File& f = all[at];
+      for (int64_t trade : {int64_t(1), int64_t(9)}) {
+        const auto found = box<File>()
+                               .query(localdb::File_.serverId.equals(*f.serverId) &
+                                      localdb::File_.tradeType.equals(trade))
+                               .build()
+                               .findFirst();
+        ASSERT_EQ(found.has_value(), f.tradeType == trade) << *f.serverId;
+      }
+    }
+  };
+  expectExact("before");
+
+  const auto itemsOf = [](int from, int to, const std::function<void(Json&)>& value) {
+    Json items = Json::array();
+    for (int i = from; i < to; ++i) {
+      Json item{{"file_id", "b-" + std::to_string(i)}};
+      value(item);
+      items.push_back(std::move(item));
+    }
+    return items;
+  };
+  dao().applyAction("status.delete", itemsOf(0, 150, [](Json& item) { item["value"] = true; }));
+  expectExact("binned");
+  dao().applyAction("status.pin", itemsOf(100, 300, [](Json& item) { item["value"] = true; }));
+  expectExact("pinned");
+  dao().applyAction("trade_ref", itemsOf(50, 250, [](Json& item) { item["value"] = 9, item["date"] = 7; }));
+  expectExact("archived");
+  dao().applyAction("assign_to", itemsOf(0, 300, [](Json& item) { item["agent_id"] = "a1"; }));
+  expectExact("assigned");
+  EXPECT_EQ(box<File>().query(localdb::File_.agent.equals(agent1.id)).build().count(), 300u);
+  dao().applyAction("die", itemsOf(200, 350, [](Json& item) { item["value"] = true; }));
+  expectExact("deleted");
+  EXPECT_EQ(count<File>(), uint64_t(kFiles - 150));
+  // A text changed after the batches is still found by its new words only.
+  File edited = stored("b-3");
+  edited.address = "خیابان پاسداران";
+  box<File>().put(edited);
+  expectExact("a text changed");
+  EXPECT_EQ(box<File>().query(localdb::File_.address.contains("پاسداران")).build().findIds(),
+            std::vector<int64_t>{edited.id});
 }
 
 }  // namespace

@@ -450,6 +450,10 @@ struct DeferredCheck {
   std::vector<int64_t> ids;  // all the entries of the key
 };
 
+// Index entries read (and checked) for each candidate they could leave out, beyond which
+// reading the candidates' records is cheaper.
+constexpr std::size_t kEntriesPerCandidate = 64;
+
 void indexCandidates(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNode& root,
                      uint64_t total, Candidates& candidates, LookupCache* cache,
                      std::vector<DeferredCheck>* deferred) {
@@ -517,6 +521,9 @@ void indexCandidates(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNod
     bool first = true;
     for (Source& source : sources) {
       if (!first && (candidates.ids.empty() || source.count * 2 > total)) break;
+      // A few candidates are cheaper to read than a long list of entries that would narrow
+      // them: the one file of a server id is not intersected with the 20,000 of its trade.
+      if (!first && source.count > kEntriesPerCandidate * candidates.ids.size()) break;
       first = false;
       if (source.key) {
         if (cache) {
@@ -1089,6 +1096,15 @@ uint64_t queryCount(StoreImpl& store, const CompiledQuery& query) {
         c.property->type != PropertyType::String) {
       if (auto key = equalityKey(*query.entity, c)) return checkedIndexCount(txn, *key->first, key->second);
     }
+  }
+  // What the entity's summary answers reads no record (a list's recycle bin count after every
+  // batch action, say), as in queryCountMany.
+  if (query.links.empty() && query.entity->summary && query.source) {
+    const std::vector<const ConditionNode*> asked{query.source.get()};
+    std::vector<uint64_t> got(1, 0);
+    std::vector<bool> gotAnswer(1, false);
+    summaryCount(store, *query.entity, asked, got, gotAnswer);
+    if (gotAnswer[0]) return got[0];
   }
   std::vector<Match> matches;
   uint64_t exact = 0;

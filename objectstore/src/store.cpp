@@ -357,6 +357,13 @@ void updateTextIndexes(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, int64_t 
                        const RecordView* oldRecord, const RecordView* newRecord) {
   thread_local std::vector<uint32_t> before, after;
   for (const auto& ix : e.texts) {
+    // A write that leaves the texts alone (a pin, a bin, an assignment) leaves the bits alone:
+    // no slices are cut and sorted.
+    if (oldRecord && newRecord &&
+        std::all_of(ix.properties.begin(), ix.properties.end(), [&](const ModelProperty* p) {
+          return oldRecord->getString(p->id.id - 1) == newRecord->getString(p->id.id - 1);
+        }))
+      continue;
     before.clear();
     after.clear();
     if (oldRecord) recordTextSlices(ix, *oldRecord, before);

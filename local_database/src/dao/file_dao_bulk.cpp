@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -80,6 +81,7 @@ bool FileDao::applyAction(const std::string& key, const Json& items) {
     std::vector<File> changed;
     std::vector<int64_t> dying;
     std::vector<const ActionItem*> empties;
+    std::map<std::string, std::optional<User>> agents;  // by server id
     for (const auto& a : actions) {
       auto found = findByServerId(a.fileId);
       if (!found) {
@@ -100,8 +102,12 @@ bool FileDao::applyAction(const std::string& key, const Json& items) {
           if (!a.flag && at != pins.end()) pins.erase(at);
         }
       } else if (key == "assign_to") {
-        const auto agent =
-            userDao().findByServerId(a.agentId.value_or(std::string()), UserType::agent);
+        // A batch gives its files to one agent: it is looked up once, not once per file.
+        const std::string agentId = a.agentId.value_or(std::string());
+        auto known = agents.find(agentId);
+        if (known == agents.end())
+          known = agents.emplace(agentId, userDao().findByServerId(agentId, UserType::agent)).first;
+        const auto& agent = known->second;
         if (agent) file.agent.setTarget(*agent);
         else file.agent.setTarget(std::shared_ptr<User>());
       } else if (key == "trade_ref") {

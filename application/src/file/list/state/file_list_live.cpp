@@ -113,14 +113,14 @@ QCoro::Task<> FileListBloc::onActionListUI(FileListActionListUIEvent event) {
     for (const FileModel& file : snapshot.files) shown.insert(patch::serverIdOf(file));
     for (const std::string& id : ids) {
       if (!shown.count(id) || copies.count(id)) continue;
-      std::optional<FileModel> stored = files.findByServerId(id);
-      std::optional<FileModel> matching;
-      if (stored)
-        matching = co_await files.getFileByServerIdWithFilter(id, query.filters, query.keyword,
-                                                              patch::restricting(query.propertyType),
-                                                              patch::restricting(query.tradeType));
+      // The stored file when it still passes the page's query: one look-up, not a plain one
+      // first (a message may name thousands of shown files).
+      std::optional<FileModel> matching =
+          co_await files.getFileByServerIdWithFilter(id, query.filters, query.keyword,
+                                                     patch::restricting(query.propertyType),
+                                                     patch::restricting(query.tradeType));
       if (isClosed()) co_return;
-      copies.emplace(id, matching ? std::move(stored) : std::nullopt);
+      copies.emplace(id, std::move(matching));
     }
   }
 
@@ -133,10 +133,7 @@ QCoro::Task<> FileListBloc::onActionListUI(FileListActionListUIEvent event) {
                                ? recycleBinCount(next.filters, next.propertyType, next.tradeType)
                                : 0;
   } else {
-    for (auto& [id, copy] : copies) {
-      const int at = patch::indexOf(next.files, id);
-      if (at >= 0) patch::replaceAt(next.files, at, std::move(copy));
-    }
+    patch::replaceEach(next.files, copies);
   }
   // The user's selection outlives the change: only the files that left are no longer counted.
   next.selectedCount = patch::selectedCount(next.files);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,27 @@ inline void replaceAt(FileList& files, int at, std::optional<localdb::FileModel>
 inline void unselectAll(FileList& files) {
   for (std::size_t i = 0; i < files.size(); ++i)
     if (files[i].isSelected()) files.edit(i).setSelected(false);
+}
+
+// For each server id of `copies`, what replaceAt does at its first shown file, in one pass over
+// the list (a message naming thousands of shown files must not scan the list once per file).
+// Files replaced or removed copy only their pages.
+inline void replaceEach(FileList& files, std::map<std::string, std::optional<localdb::FileModel>>& copies) {
+  std::set<std::string> done;
+  std::vector<std::size_t> removed;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& id = serverIdOf(files[i]);
+    const auto copy = id.empty() ? copies.end() : copies.find(id);
+    if (copy == copies.end() || !done.insert(id).second) continue;
+    if (!copy->second) {
+      removed.push_back(i);
+      continue;
+    }
+    copy->second->setSelected(files[i].isSelected());
+    files.set(i, std::move(*copy->second));
+  }
+  // From the end, so the positions still ahead stay right.
+  for (auto at = removed.rbegin(); at != removed.rend(); ++at) files.erase(*at);
 }
 
 template <typename Files>
