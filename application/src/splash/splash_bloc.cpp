@@ -250,17 +250,6 @@ QCoro::Task<> SplashBloc::checkForUpdate() {
 }
 
 QCoro::Task<SplashFailure> SplashBloc::fetchArchive(QString url, bool nested) {
-  // Start-up screens of two windows may check at once, and their downloads share one cache file
-  // and one folder to unpack into: one archive is fetched and unpacked at a time.
-  static bool fetching = false;
-  while (fetching) {
-    co_await QCoro::sleepFor(milliseconds(timing().pollMs));
-    if (gone()) co_return SplashFailure::server;
-  }
-  fetching = true;
-  struct Release {
-    ~Release() { fetching = false; }
-  } release;
   SplashFailure failure = SplashFailure::none;
   for (int attempt = 1; attempt <= kTries; ++attempt) {
     failure = co_await downloadAndUnpack(url, nested);
