@@ -67,9 +67,9 @@ const STREETS = ['ونک', 'ولیعصر', 'میرداماد', 'ظفر', 'جرد
 
 // Agencies of one person each around a point, from a fixed seed: {count, around: {lat, lng},
 // spread (degrees), channelEvery (every n-th shows its channel to colleagues)}.
-function seedAgencies(world, spec) {
-  const random = fixtures.rng(spec.seed ?? 1181).next;
-  for (let i = 1; i <= spec.count; i++) {
+function seedAgencies(world, layout) {
+  const random = fixtures.rng(layout.seed ?? 1181).next;
+  for (let i = 1; i <= layout.count; i++) {
     const id = fixtures.fixedId(0x70, i);
     if (world.store.get('account', id)) continue;
     const pick = (list) => list[Math.floor(random() * list.length)];
@@ -77,11 +77,11 @@ function seedAgencies(world, spec) {
     world.store.insert('account', null, {
       _id: id, mobile: '0935' + String(i).padStart(7, '0'), name_family: `${pick(PEOPLE)} ${pick(FAMILIES)}`,
       business_name: business, profile_image: null, city_ref: null, province_ref: null, union_code: null,
-      map: { lat: spec.around.lat + (random() - 0.5) * spec.spread, lng: spec.around.lng + (random() - 0.5) * spec.spread },
+      map: { lat: layout.around.lat + (random() - 0.5) * layout.spread, lng: layout.around.lng + (random() - 0.5) * layout.spread },
       info: { address: `تهران، خیابان ${pick(STREETS)}، پلاک ${1 + Math.floor(random() * 200)}` }, desc: null,
       status: { type: 1, text: 'فعال' }, setting: null, national_code: '', email_verified: 0, sms_active: false, reset: [],
     });
-    if (spec.channelEvery && i % spec.channelEvery === 0) {
+    if (layout.channelEvery && i % layout.channelEvery === 0) {
       addChannel(world, {
         _id: fixtures.fixedId(0x71, i), user_ref: id, title: business, description: 'فایل های منتخب',
         link: `agency_${i}`, permission: SHOW_TO_COLLEAGUES,
