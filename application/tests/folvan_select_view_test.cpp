@@ -185,7 +185,14 @@ TEST_F(FolvanSelectScreen, ALongPressDeletesOnlyABinderWithFilters) {
   QTest::qWait(50);
   EXPECT_FALSE(sheet()) << "a default binder cannot be deleted";
 
+  // The press waits for the tab's tiles: a tile found before they are redrawn may show another
+  // binder by the time the press is held long enough.
   page->bloc().add(app::FolvanSelectTabEvent{3});
+  ASSERT_TRUE(repotest::waitFor([&] {
+    return page->bloc().state().selectedTab == 3 &&
+           static_cast<std::size_t>(page->tiles().size()) == page->bloc().state().folvans.size() &&
+           tile(repotest::kVillaSale) != nullptr;
+  }));
   longPress(tile(repotest::kVillaSale));
   ASSERT_TRUE(repotest::waitFor([&] { return sheet() != nullptr; }));
   auto* confirm = sheet()->findChild<QAbstractButton*>(QLatin1String(app::ConfirmBottomSheet::confirmName));

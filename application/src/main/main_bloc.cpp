@@ -53,8 +53,20 @@ void attempt(const char* name, Step&& step) {
 class PageWaiter : public QObject {
   Q_OBJECT
 
+ public:
+  // Once only: the awaiting coroutine's slot is queued, and a second emission would reach it
+  // after the first one had ended the coroutine (the router gone while its page closes).
+  void finish() {
+    if (finished_) return;
+    finished_ = true;
+    emit closed();
+  }
+
  signals:
   void closed();
+
+ private:
+  bool finished_ = false;
 };
 
 // Pushes the route and waits until its page is closed.
@@ -63,9 +75,9 @@ QCoro::Task<> pushAndWait(Router* router, QString name, QueryParams params = {})
   // Deleted later: the coroutine resumes inside the waiter's own signal.
   std::unique_ptr<PageWaiter, void (*)(PageWaiter*)> waiter(new PageWaiter, [](PageWaiter* w) { w->deleteLater(); });
   QPointer<PageWaiter> guard = waiter.get();
-  QObject::connect(router, &QObject::destroyed, waiter.get(), &PageWaiter::closed);
+  QObject::connect(router, &QObject::destroyed, waiter.get(), &PageWaiter::finish);
   Utility::pushPage(router, name, params, [guard](const QVariant&) {
-    if (guard) emit guard->closed();
+    if (guard) guard->finish();
   });
   co_await qCoro(waiter.get(), &PageWaiter::closed);
 }

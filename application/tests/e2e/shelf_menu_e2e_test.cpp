@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QJsonArray>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 
 #include "app/app/bootstrap.h"
@@ -40,14 +41,23 @@ QWidget* shelf(e2e::E2eApp& app, const QString& title) {
   return nullptr;
 }
 
-// A secondary click on the shelf; answers its menu once the card has slid up.
-app::ShelfMenu* openMenu(e2e::E2eApp& app, QWidget* slot) {
-  const QPoint at(slot->width() / 2, slot->height() / 3);
-  QContextMenuEvent event(QContextMenuEvent::Mouse, at, slot->mapToGlobal(at));
-  QApplication::sendEvent(slot, &event);
-  auto* menu = slot->findChild<app::ShelfMenu*>();
-  if (!menu || !app.waitFor([&] { return menu->card()->geometry() == menu->cardPlace(true); })) return nullptr;
-  return menu;
+// A secondary click on the shelf; answers its menu once the card has slid up. A reload of the
+// wall (the start's last answers arriving) builds its shelves anew, menu and all: the click is
+// then made again on the new shelf.
+app::ShelfMenu* openMenu(e2e::E2eApp& app, const QString& title) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    QPointer<QWidget> slot;
+    if (!app.waitFor([&] { return (slot = shelf(app, title)) != nullptr; })) return nullptr;
+    const QPoint at(slot->width() / 2, slot->height() / 3);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, slot->mapToGlobal(at));
+    QApplication::sendEvent(slot, &event);
+    if (!slot) continue;
+    QPointer<app::ShelfMenu> menu = slot->findChild<app::ShelfMenu*>();
+    if (!menu) continue;
+    app.waitFor([&] { return !menu || menu->card()->geometry() == menu->cardPlace(true); });
+    if (menu && menu->card()->geometry() == menu->cardPlace(true)) return menu;
+  }
+  return nullptr;
 }
 
 void press(QWidget* w, QPoint at = {}) { QTest::mouseClick(w, Qt::LeftButton, {}, at.isNull() ? w->rect().center() : at); }
@@ -73,7 +83,7 @@ TEST(ShelfMenuE2e, TheManagerMovesRentFirstAndPicksAWallpaperAndBothOutliveARest
   ASSERT_GT(rentAt, 0);
 
   // "جابجایی": "اجاره" dragged to the top and saved.
-  app::ShelfMenu* menu = openMenu(app, shelf(app, QStringLiteral("اجاره")));
+  app::ShelfMenu* menu = openMenu(app, QStringLiteral("اجاره"));
   ASSERT_TRUE(menu);
   press(menu->findChild<QWidget*>(app::ShelfMenu::rowName(5)));
   ASSERT_TRUE(app.waitFor([&] { return app.find(app::ShelvesOrderDialog::listName) != nullptr; }));
@@ -94,7 +104,7 @@ TEST(ShelfMenuE2e, TheManagerMovesRentFirstAndPicksAWallpaperAndBothOutliveARest
 
   // "کاغذ دیواری": another wallpaper (neither the active one nor the first), stored; the sheet
   // stays open until dismissed.
-  menu = openMenu(app, shelf(app, QStringLiteral("اجاره")));
+  menu = openMenu(app, QStringLiteral("اجاره"));
   ASSERT_TRUE(menu);
   press(menu->findChild<QWidget*>(app::ShelfMenu::rowName(4)));
   ASSERT_TRUE(app.waitFor([&] { return app.find(app::WallpaperBottomSheet::sheetName) != nullptr; }));
