@@ -21,6 +21,7 @@ struct CNode {
   double double1 = 0;
   double double2 = 0;
   std::string text;
+  std::vector<std::string> texts;  // StringOneOf: sorted, distinct
   std::vector<CNode> children;
   ConditionPtr source;  // at the root only: the condition as built, for the entity's summary
 };
@@ -71,6 +72,7 @@ int readCost(const CNode& n) {
       return 3;
     case Op::StringEquals:
     case Op::StringContains:
+    case Op::StringOneOf:
       return 2;
     case Op::IntEquals:
     case Op::BoolEquals:
@@ -103,7 +105,8 @@ CNode compileNode(const EntityInfo& e, const ConditionNode& n) {
   if (isInt(n.op)) fits = t == PropertyType::Long || t == PropertyType::Relation;
   if (isDouble(n.op)) fits = t == PropertyType::Double;
   if (n.op == Op::BoolEquals) fits = t == PropertyType::Bool;
-  if (n.op == Op::StringEquals || n.op == Op::StringContains) fits = t == PropertyType::String;
+  if (n.op == Op::StringEquals || n.op == Op::StringContains || n.op == Op::StringOneOf)
+    fits = t == PropertyType::String;
   if (n.op == Op::StringListContains) fits = t == PropertyType::StringVector;
   if (!fits) {
     throw StoreError("query on " + e.model->name + "." + p->name +
@@ -116,6 +119,7 @@ CNode compileNode(const EntityInfo& e, const ConditionNode& n) {
   c.double1 = n.double1;
   c.double2 = n.double2;
   c.text = n.text;
+  c.texts = n.texts;
   return c;
 }
 
@@ -287,6 +291,11 @@ bool evaluate(const CNode& n, const CheckedView& r) {
     }
     case Op::StringListContains:
       return r.anyListElement(n.slot, [&](std::string_view e) { return e == n.text; });
+    case Op::StringOneOf: {
+      const auto v = r.getString(n.slot);
+      return v && std::binary_search(n.texts.begin(), n.texts.end(), *v,
+                                     [](std::string_view a, std::string_view b) { return a < b; });
+    }
   }
   return false;
 }
@@ -399,6 +408,17 @@ bool textSearchIds(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNode&
   return false;
 }
 
+// The ids stored under each text of a one-of leaf on an indexed property (sorted, distinct):
+// one index look-up per text in the one transaction. False when no index holds the property.
+bool oneOfIds(MDB_txn* txn, const EntityInfo& e, const CNode& n, std::vector<int64_t>& out) {
+  if (n.op != Op::StringOneOf || !n.property) return false;
+  const IndexInfo* ix = e.indexOf(n.property->id.id);
+  if (!ix) return false;
+  for (const std::string& text : n.texts) indexLookup(txn, *ix, keyOfText(text), out);
+  sortUnique(out);
+  return true;
+}
+
 struct DeferredCheck;
 void indexCandidates(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNode& root,
                      uint64_t total, Candidates& candidates, LookupCache* cache = nullptr,
@@ -507,9 +527,9 @@ void indexCandidates(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNod
       continue;
     }
     Source source;
-    const bool found = leaf->op == Op::Or
-                           ? disjunctionIds(s, txn, e, *leaf, total, source.ids)
-                           : textSearchIds(s, txn, e, *leaf, total, source.ids);
+    const bool found = leaf->op == Op::Or           ? disjunctionIds(s, txn, e, *leaf, total, source.ids)
+                       : leaf->op == Op::StringOneOf ? oneOfIds(txn, e, *leaf, source.ids)
+                                                     : textSearchIds(s, txn, e, *leaf, total, source.ids);
     if (!found) continue;
     if (leaf->op != Op::Or) sortUnique(source.ids);
     source.count = source.ids.size();
