@@ -37,6 +37,7 @@
 #include <set>
 #include <string>
 #include <typeinfo>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -1163,6 +1164,16 @@ std::vector<localdb::FileModel> patchShown(const BatchCase& c, std::vector<local
                                            int64_t& binned) {
   if (c.removes) binned = binCount();
   const std::unordered_set<std::string> ids(selection->serverIds.begin(), selection->serverIds.end());
+  std::unordered_map<int64_t, localdb::FileModel> stored;  // the acted-on files, read in one go
+  if (!c.removes) {
+    std::vector<int64_t> localIds;
+    for (const localdb::FileModel& file : files)
+      if (ids.count(app::patch::serverIdOf(file))) localIds.push_back(file.file()->id);
+    for (localdb::FileModel& copy : world->files->findByLocalIds(localIds)) {
+      const int64_t id = copy.file()->id;
+      stored.emplace(id, std::move(copy));
+    }
+  }
   std::vector<localdb::FileModel> kept;
   kept.reserve(files.size());
   for (localdb::FileModel& file : files) {
@@ -1171,7 +1182,7 @@ std::vector<localdb::FileModel> patchShown(const BatchCase& c, std::vector<local
       continue;
     }
     if (c.removes) continue;
-    if (auto copy = world->files->findByLocalId(file.file()->id)) kept.push_back(std::move(*copy));
+    if (auto copy = stored.find(file.file()->id); copy != stored.end()) kept.push_back(copy->second);
   }
   for (localdb::FileModel& file : kept) file.setSelected(false);
   return kept;
@@ -1187,11 +1198,16 @@ app::FileList liveMessage(const BatchCase& c, const localdb::FileDbApi::Json& it
     std::unordered_set<std::string> shown;
     for (const localdb::FileModel& file : files) shown.insert(app::patch::serverIdOf(file));
     localdb::FileDbApi store(*world->db);
+    std::vector<std::string> named;
     for (const std::string& id : ids) {
       if (!shown.count(id) || copies.count(id)) continue;
-      std::optional<File> matching = store.getFileByServerIdWithFilter(id, {}, std::nullopt, std::nullopt, 1);
-      copies.emplace(id, matching ? std::optional(repository::FileRepository::getFileModel(std::move(*matching)))
-                                  : std::nullopt);
+      copies.emplace(id, std::nullopt);
+      named.push_back(id);
+    }
+    for (File& matching : store.getFilesByServerIdsWithFilter(named, {}, std::nullopt, std::nullopt, 1)) {
+      auto copy = copies.find(matching.serverId.value_or(""));
+      if (copy != copies.end() && !copy->second)
+        copy->second = repository::FileRepository::getFileModel(std::move(matching));
     }
   }
   if (c.removes) {

@@ -108,6 +108,34 @@ TEST_F(FileBulkTest, ActionTable) {
   }
 }
 
+// A batch reads its files together: unknown ids are passed over, the others all changed, and
+// items naming one file twice apply in turn; a deleted file is removed, not written first.
+TEST_F(FileBulkTest, BatchItemsOverSeveralFilesAndUnknownIds) {
+  const File a = addFile("m-1", [](File& f) { f.label = 1; });
+  const File b = addFile("m-2", [](File& f) { f.label = 1; });
+  const File c = addFile("m-3", [](File& f) { f.label = 1; });
+  EXPECT_TRUE(dao().applyAction("label", Json::parse(R"([
+      {"file_id": "m-3", "value": 4}, {"file_id": "nowhere", "value": 5},
+      {"file_id": "m-1", "value": 2}, {"file_id": "m-1", "value": 3}])")));
+  EXPECT_EQ(stored("m-1").label, 3);
+  EXPECT_EQ(stored("m-2").label, 1);
+  EXPECT_EQ(stored("m-3").label, 4);
+  EXPECT_EQ(count<File>(), 3u);
+
+  signIn(&agent1);
+  EXPECT_TRUE(dao().applyAction("status.pin", Json::parse(R"([
+      {"file_id": "m-2", "value": true}, {"file_id": "m-2", "value": false}, {"file_id": "m-2", "value": true}])")));
+  EXPECT_EQ(stored("m-2").pin, Strings{*agent1.serverId});
+
+  EXPECT_TRUE(dao().applyAction("die", Json::parse(R"([
+      {"file_id": "m-1", "value": true}, {"file_id": "m-3", "value": true}, {"file_id": "m-1", "value": true},
+      {"file_id": "nowhere", "value": true}])")));
+  EXPECT_FALSE(box<File>().get(a.id));
+  EXPECT_TRUE(box<File>().get(b.id));
+  EXPECT_FALSE(box<File>().get(c.id));
+  EXPECT_TRUE(dao().findByServerIds({"m-1", "m-3"}).empty());
+}
+
 TEST_F(FileBulkTest, PinWithoutASignedInUserOnlyCreatesTheList) {
   addFile("f-1");
   signIn(nullptr);

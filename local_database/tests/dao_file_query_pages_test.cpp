@@ -98,7 +98,24 @@ TEST_F(FilePagesTest, FindByServerIdWithAndWithoutTheRules) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(dao().findByServerIdWithFilters(c.id, c.filters, c.search).has_value(), c.found) << c.id;
+    // The many-ids look-up under the same rules, an unknown id beside it.
+    const auto many = dao().findByServerIdsWithFilters({"missing", c.id}, c.filters, c.search);
+    EXPECT_EQ(many.size(), c.found ? 1u : 0u) << c.id;
+    if (!many.empty()) EXPECT_EQ(many.front().serverId, c.id);
   }
+  // All at once: each file the rules let through, once, and every stored one without them.
+  const std::vector<std::string> all{"sale_a1", "private_a2", "other_account", "recycled", "missing", "sale_a1"};
+  const auto serverIds = [](const std::vector<localdb::File>& files) {
+    std::vector<std::string> ids;
+    for (const auto& f : files) ids.push_back(f.serverId.value_or(""));
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  EXPECT_EQ(serverIds(dao().findByServerIdsWithFilters(all, {}, std::nullopt)), std::vector<std::string>{"sale_a1"});
+  EXPECT_EQ(serverIds(dao().findByServerIds(all)),
+            (std::vector<std::string>{"other_account", "private_a2", "recycled", "sale_a1"}));
+  EXPECT_TRUE(dao().findByServerIds({}).empty());
+  EXPECT_TRUE(dao().findByServerIdsWithFilters({}, {}, std::nullopt).empty());
 }
 
 TEST_F(FilePagesTest, FindByCodeHonoursRightsAndSharedBinders) {

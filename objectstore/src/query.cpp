@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "record_verify.h"
 #include "store_impl.h"
 
 namespace objectstore::detail {
@@ -21,6 +22,7 @@ struct CNode {
   double double1 = 0;
   double double2 = 0;
   std::string text;
+  std::vector<std::string> texts;  // StringOneOf: sorted, distinct
   std::vector<CNode> children;
   ConditionPtr source;  // at the root only: the condition as built, for the entity's summary
 };
@@ -71,6 +73,7 @@ int readCost(const CNode& n) {
       return 3;
     case Op::StringEquals:
     case Op::StringContains:
+    case Op::StringOneOf:
       return 2;
     case Op::IntEquals:
     case Op::BoolEquals:
@@ -103,7 +106,8 @@ CNode compileNode(const EntityInfo& e, const ConditionNode& n) {
   if (isInt(n.op)) fits = t == PropertyType::Long || t == PropertyType::Relation;
   if (isDouble(n.op)) fits = t == PropertyType::Double;
   if (n.op == Op::BoolEquals) fits = t == PropertyType::Bool;
-  if (n.op == Op::StringEquals || n.op == Op::StringContains) fits = t == PropertyType::String;
+  if (n.op == Op::StringEquals || n.op == Op::StringContains || n.op == Op::StringOneOf)
+    fits = t == PropertyType::String;
   if (n.op == Op::StringListContains) fits = t == PropertyType::StringVector;
   if (!fits) {
     throw StoreError("query on " + e.model->name + "." + p->name +
@@ -116,6 +120,7 @@ CNode compileNode(const EntityInfo& e, const ConditionNode& n) {
   c.double1 = n.double1;
   c.double2 = n.double2;
   c.text = n.text;
+  c.texts = n.texts;
   return c;
 }
 
@@ -287,6 +292,11 @@ bool evaluate(const CNode& n, const CheckedView& r) {
     }
     case Op::StringListContains:
       return r.anyListElement(n.slot, [&](std::string_view e) { return e == n.text; });
+    case Op::StringOneOf: {
+      const auto v = r.getString(n.slot);
+      return v && std::binary_search(n.texts.begin(), n.texts.end(), *v,
+                                     [](std::string_view a, std::string_view b) { return a < b; });
+    }
   }
   return false;
 }
@@ -399,6 +409,40 @@ bool textSearchIds(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNode&
   return false;
 }
 
+// The index of a one-of leaf's property, or none.
+const IndexInfo* oneOfIndex(const EntityInfo& e, const CNode& n) {
+  if (n.op != Op::StringOneOf || !n.property) return nullptr;
+  return e.indexOf(n.property->id.id);
+}
+
+// The ids stored under each text of a one-of leaf on an indexed property (sorted, distinct):
+// one index look-up per text in the one transaction, each entry checked against its record.
+bool oneOfIds(MDB_txn* txn, const EntityInfo& e, const CNode& n, std::vector<int64_t>& out) {
+  const IndexInfo* ix = oneOfIndex(e, n);
+  if (!ix) return false;
+  for (const std::string& text : n.texts) indexLookup(txn, *ix, keyOfText(text), out);
+  sortUnique(out);
+  return true;
+}
+
+// The same entries unchecked, each with its key (ascending by id), for a reader that checks
+// them as it reads their records: a batch of many texts would otherwise read each record twice.
+bool oneOfEntries(MDB_txn* txn, const EntityInfo& e, const CNode& n,
+                  std::vector<std::pair<int64_t, IndexKey>>& out) {
+  const IndexInfo* ix = oneOfIndex(e, n);
+  if (!ix) return false;
+  std::vector<int64_t> ids;
+  for (const std::string& text : n.texts) {
+    const IndexKey key = keyOfText(text);
+    ids.clear();
+    indexLookupUnchecked(txn, *ix, key, ids);
+    for (int64_t id : ids) out.emplace_back(id, key);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return true;
+}
+
 struct DeferredCheck;
 void indexCandidates(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNode& root,
                      uint64_t total, Candidates& candidates, LookupCache* cache = nullptr,
@@ -448,7 +492,27 @@ struct DeferredCheck {
   const IndexInfo* index;
   IndexKey key;
   std::vector<int64_t> ids;  // all the entries of the key
+  // Entries of several keys (a one-of leaf) instead: (id, key) ascending, and the keys sorted.
+  // A record read must give one of the keys; an entry not read is checked against its own.
+  std::vector<std::pair<int64_t, IndexKey>> entries;
+  std::vector<IndexKey> keys;
 };
+
+// Whether the record's value of the index's property gives one of the keys (sorted).
+bool recordGivesOneOf(const IndexInfo& index, const std::vector<IndexKey>& keys, const uint8_t* data,
+                      std::size_t size) {
+  const ModelProperty* p = index.property;
+  IndexKey k;
+  return verifyProperties(data, size, &p, 1) && indexKeyOf(index, RecordView(data, size), &k) &&
+         std::binary_search(keys.begin(), keys.end(), k);
+}
+
+// Checks the entries of a several-key deferred check whose ids are among `ids` (ascending).
+void checkDeferredEntries(MDB_txn* txn, const DeferredCheck& d, const std::vector<int64_t>& ids) {
+  for (const auto& [id, key] : d.entries) {
+    if (std::binary_search(ids.begin(), ids.end(), id)) checkIndexEntries(txn, *d.index, key.data(), {id});
+  }
+}
 
 // Index entries read (and checked) for each candidate they could leave out, beyond which
 // reading the candidates' records is cheaper.
@@ -473,6 +537,9 @@ void indexCandidates(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNod
     std::size_t count = 0;
     std::optional<std::pair<const IndexInfo*, IndexKey>> key;
     std::vector<int64_t> ids;
+    // A one-of leaf's entries read unchecked, for the reader to check (see DeferredCheck).
+    const IndexInfo* unchecked = nullptr;
+    std::vector<std::pair<int64_t, IndexKey>> entries;
   };
   std::vector<Source> sources;
   std::vector<const ModelProperty*> covered;  // equalities a composite key answers
@@ -503,13 +570,21 @@ void indexCandidates(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNod
       if (std::find(covered.begin(), covered.end(), leaf->property) != covered.end()) continue;
       const std::size_t n = cache ? cache->count(txn, *key->first, key->second)
                                   : indexCount(txn, *key->first, key->second);
-      sources.push_back(Source{n, key, {}});
+      sources.push_back(Source{n, key, {}, nullptr, {}});
       continue;
     }
     Source source;
-    const bool found = leaf->op == Op::Or
-                           ? disjunctionIds(s, txn, e, *leaf, total, source.ids)
-                           : textSearchIds(s, txn, e, *leaf, total, source.ids);
+    if (deferred && leaf->op == Op::StringOneOf && oneOfEntries(txn, e, *leaf, source.entries)) {
+      source.unchecked = oneOfIndex(e, *leaf);
+      for (const auto& entry : source.entries) source.ids.push_back(entry.first);
+      sortUnique(source.ids);
+      source.count = source.ids.size();
+      sources.push_back(std::move(source));
+      continue;
+    }
+    const bool found = leaf->op == Op::Or           ? disjunctionIds(s, txn, e, *leaf, total, source.ids)
+                       : leaf->op == Op::StringOneOf ? oneOfIds(txn, e, *leaf, source.ids)
+                                                     : textSearchIds(s, txn, e, *leaf, total, source.ids);
     if (!found) continue;
     if (leaf->op != Op::Or) sortUnique(source.ids);
     source.count = source.ids.size();
@@ -530,10 +605,17 @@ void indexCandidates(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNod
           source.ids = cache->ids(txn, *source.key->first, source.key->second);
         } else if (deferred) {
           indexLookupUnchecked(txn, *source.key->first, source.key->second, source.ids);  // ascending
-          deferred->push_back(DeferredCheck{source.key->first, source.key->second, source.ids});
+          deferred->push_back(DeferredCheck{source.key->first, source.key->second, source.ids, {}, {}});
         } else {
           indexLookup(txn, *source.key->first, source.key->second, source.ids);  // ascending
         }
+      }
+      if (source.unchecked && !source.entries.empty()) {
+        DeferredCheck d{source.unchecked, IndexKey{}, {}, std::move(source.entries), {}};
+        for (const auto& entry : d.entries) d.keys.push_back(entry.second);
+        std::sort(d.keys.begin(), d.keys.end());
+        d.keys.erase(std::unique(d.keys.begin(), d.keys.end()), d.keys.end());
+        deferred->push_back(std::move(d));
       }
       candidates.intersect(std::move(source.ids));
     }
@@ -691,6 +773,15 @@ Prepared prepare(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<
     indexCandidates(s, txn, e, *condition, stat.ms_entries, p.candidates, cache, defer ? &p.deferred : nullptr);
     // The entries that did not become candidates are not read by the reader: checked here.
     for (DeferredCheck& d : p.deferred) {
+      if (!d.entries.empty()) {
+        std::vector<int64_t> ids, left;
+        for (const auto& entry : d.entries) ids.push_back(entry.first);
+        sortUnique(ids);
+        std::set_difference(ids.begin(), ids.end(), p.candidates.ids.begin(), p.candidates.ids.end(),
+                            std::back_inserter(left));
+        checkDeferredEntries(txn, d, left);
+        continue;
+      }
       std::vector<int64_t> left;
       std::set_difference(d.ids.begin(), d.ids.end(), p.candidates.ids.begin(), p.candidates.ids.end(),
                           std::back_inserter(left));
@@ -829,7 +920,9 @@ void collect(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<CNod
       while (next < ids.size() && ids[next] < id) unread.push_back(ids[next++]);
       if (next < ids.size() && ids[next] == id) ++next;
       for (const DeferredCheck& d : p.deferred) {
-        if (!recordGivesKey(*d.index, d.key, data, size)) {
+        const bool gives = d.entries.empty() ? recordGivesKey(*d.index, d.key, data, size)
+                                             : recordGivesOneOf(*d.index, d.keys, data, size);
+        if (!gives) {
           derivedDamage(s, "an entry of the index " + d.index->property->name + " of " + e.model->name +
                                " (object " + std::to_string(id) + ") does not match its record");
         }
@@ -840,7 +933,11 @@ void collect(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<CNod
   });
   if (p.deferred.empty()) return;
   unread.insert(unread.end(), ids.begin() + static_cast<std::ptrdiff_t>(next), ids.end());
-  for (const DeferredCheck& d : p.deferred) checkIndexEntries(txn, *d.index, d.key.data(), unread);
+  std::sort(unread.begin(), unread.end());
+  for (const DeferredCheck& d : p.deferred) {
+    if (d.entries.empty()) checkIndexEntries(txn, *d.index, d.key.data(), unread);
+    else checkDeferredEntries(txn, d, unread);
+  }
 }
 
 struct SortKey {

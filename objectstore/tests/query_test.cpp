@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "test_entities.h"
 
@@ -98,6 +100,12 @@ TEST_F(QueryTest, EveryConditionKind) {
       {"not null", B.rating.notNull(), {1, 3, 4}},
       {"or of indexed equalities", B.year.equals(2000) | B.year.equals(2010), {1, 3}},
       {"or of hashed equalities", B.serverId.equals("s1") | B.serverId.equals("s3"), {1, 3}},
+      {"one of (hashed index), unknown texts left out", B.serverId.oneOf({"s3", "S1", "nowhere", "s3"}), {3, 4}},
+      {"one of is exact and case-sensitive", B.serverId.oneOf({"s", "s10", "S3"}), {}},
+      {"one of nothing", B.serverId.oneOf({}), {}},
+      {"one of (no index)", B.title.oneOf({"ab", "", "Abc"}), {2, 3, 4}},
+      {"one of and more", B.serverId.oneOf({"s1", "s3"}) & B.year.greaterThan(2000), {3}},
+      {"one of in an or", B.serverId.oneOf({"s1"}) | B.year.equals(2005), {1, 2}},
       {"and/or",
        (B.year.lessThan(2001) & B.available.equals(true)) |
            (B.signedCopy.equals(true) & B.price.greaterThan(15)),
@@ -122,6 +130,7 @@ TEST_F(QueryTest, ConditionOnWrongTypeOrUnknownPropertyFails) {
   auto box = store->box<Book>();
   EXPECT_THROW(box.query(objectstore::StringProperty<Book>(4).equals("x")).build(),
                objectstore::StoreError);
+  EXPECT_THROW(box.query(objectstore::StringProperty<Book>(4).oneOf({"x"})).build(), objectstore::StoreError);
   EXPECT_THROW(box.query(objectstore::IntegerProperty<Book>(40).equals(1)).build(),
                objectstore::StoreError);
 }
@@ -216,6 +225,55 @@ TEST(QueryIndexes, IndexedPlansMatchScans) {
   const std::vector<Q> narrow(queries.begin(), queries.begin() + 4);
   EXPECT_EQ(Q::countEach(narrow), std::vector<uint64_t>(alone.begin(), alone.begin() + 4));
   EXPECT_TRUE(Q::countEach({}).empty());
+}
+
+// Many texts looked up in one query through the index of the property: the answer of a scan,
+// after values moved between texts and records were removed, alone, with other conditions and
+// in an order, paged.
+TEST(QueryIndexes, OneOfManyTextsMatchesAScan) {
+  TempDir dir;
+  Store store(dir.path(), testModel());
+  auto box = store.box<Book>();
+  std::vector<Book> books(1500);
+  for (int i = 0; i < 1500; ++i) {
+    books[i].year = i % 40;
+    books[i].serverId = "s" + std::to_string(i);
+  }
+  box.putMany(books);
+  // New texts for some: the old ones must no longer find them.
+  for (int i = 0; i < 1500; i += 9) books[i].serverId = "moved" + std::to_string(i);
+  box.putMany(books);
+  box.removeMany({2, 4, 6});
+
+  std::vector<std::string> wanted;
+  for (int i = 0; i < 1500; i += 3) wanted.push_back("s" + std::to_string(i));
+  for (int i = 0; i < 1500; i += 90) wanted.push_back("moved" + std::to_string(i));
+  wanted.push_back("s99999");
+  const std::set<std::string> asked(wanted.begin(), wanted.end());
+  const auto brute = [&](const std::function<bool(const Book&)>& more) {
+    std::vector<Book> out;
+    for (const auto& b : box.getAll())
+      if (b.serverId && asked.count(*b.serverId) && more(b)) out.push_back(b);
+    return out;
+  };
+  const auto idsOf = [](const std::vector<Book>& found) {
+    std::vector<int64_t> ids;
+    for (const auto& b : found) ids.push_back(b.id);
+    return ids;
+  };
+  const auto any = [](const Book&) { return true; };
+  EXPECT_EQ(box.query(Book_.serverId.oneOf(wanted)).build().findIds(), idsOf(brute(any)));
+  EXPECT_EQ(box.query(Book_.serverId.oneOf(wanted)).build().count(), brute(any).size());
+  const auto early = [](const Book& b) { return b.year < 10; };
+  EXPECT_EQ(box.query(Book_.serverId.oneOf(wanted) & Book_.year.lessThan(10)).build().findIds(),
+            idsOf(brute(early)));
+  EXPECT_EQ(box.query(Book_.year.equals(3) & Book_.serverId.oneOf(wanted)).build().findIds(),
+            idsOf(brute([](const Book& b) { return b.year == 3; })));
+  std::vector<Book> sorted = brute(any);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Book& a, const Book& b) { return a.year > b.year; });
+  const std::vector<Book> page(sorted.begin() + 20, sorted.begin() + 70);
+  EXPECT_EQ(box.query(Book_.serverId.oneOf(wanted)).order(Book_.year, Order::Descending).build().offset(20).limit(50).findIds(),
+            idsOf(page));
 }
 
 TEST_F(QueryTest, OrdersByTwoKeysOneDescending) {

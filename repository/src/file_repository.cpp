@@ -200,6 +200,10 @@ std::optional<FileModel> FileRepository::findByLocalId(std::int64_t id) const {
   return guarded("findByLocalId", std::optional<FileModel>(), [&] { return wrap(fileDbApi_.findByLocalId(id)); });
 }
 
+std::vector<FileModel> FileRepository::findByLocalIds(const std::vector<std::int64_t>& ids) const {
+  return guarded("findByLocalIds", std::vector<FileModel>(), [&] { return wrapAll(fileDbApi_.findByLocalIds(ids)); });
+}
+
 std::optional<FileModel> FileRepository::findByServerId(const std::string& serverId) const {
   return guarded("findByServerId", std::optional<FileModel>(),
                  [&] { return wrap(fileDbApi_.findByServerId(serverId)); });
@@ -221,6 +225,15 @@ QCoro::Task<std::optional<FileModel>> FileRepository::getFileByServerIdWithFilte
   return ready(guarded("getFileByServerIdWithFilter", std::optional<FileModel>(), [&] {
     return wrap(fileDbApi_.getFileByServerIdWithFilter(serverId, filters, keyword, propertyType, tradeType));
   }));
+}
+
+QCoro::Task<std::vector<FileModel>> FileRepository::getFilesByServerIdsWithFilter(
+    std::vector<std::string> serverIds, Filters filters, std::optional<std::string> keyword,
+    std::optional<std::int64_t> propertyType, std::optional<std::int64_t> tradeType) const {
+  co_return guarded("getFilesByServerIdsWithFilter", std::vector<FileModel>(), [&] {
+    return wrapAll(
+        fileDbApi_.getFilesByServerIdsWithFilter(serverIds, filters, keyword, propertyType, tradeType));
+  });
 }
 
 std::vector<FileModel> FileRepository::getFiles(const Filters& filters, std::int64_t page,

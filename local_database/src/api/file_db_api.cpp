@@ -62,6 +62,14 @@ std::optional<File> FileDbApi::getFileByServerIdWithFilter(const std::string& se
   return files().findByServerIdWithFilters(serverId, filters, keyword, propertyType, tradeType);
 }
 
+std::vector<File> FileDbApi::getFilesByServerIdsWithFilter(const std::vector<std::string>& serverIds,
+                                                           const std::vector<FilterModel>& filters,
+                                                           const std::optional<std::string>& keyword,
+                                                           std::optional<int64_t> propertyType,
+                                                           std::optional<int64_t> tradeType) const {
+  return files().findByServerIdsWithFilters(serverIds, filters, keyword, propertyType, tradeType);
+}
+
 std::optional<File> FileDbApi::getFileByServerId(const std::string& serverId) const {
   return files().findByServerId(serverId);
 }
@@ -73,6 +81,10 @@ std::optional<File> FileDbApi::findByServerId(const std::string& serverId) const
 std::optional<File> FileDbApi::getFileByLocalId(int64_t id) const { return files().findById<File>(id); }
 
 std::optional<File> FileDbApi::findByLocalId(int64_t id) const { return files().findById<File>(id); }
+
+std::vector<File> FileDbApi::findByLocalIds(const std::vector<int64_t>& ids) const {
+  return files().findByIds<File>(ids);
+}
 
 std::optional<File> FileDbApi::findByCode(const std::string& code) const {
   return files().findByCode(readCode(code));

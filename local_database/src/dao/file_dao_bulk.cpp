@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "dao/file_dao_viewer.h"
@@ -78,17 +79,28 @@ bool FileDao::applyAction(const std::string& key, const Json& items) {
 
   runInTransaction([&] {
     const auto current = userDao().findCurrentUser();
-    std::vector<File> changed;
+    // Every named file in one read rather than a query per item; an id stored twice stands for
+    // its first file, as a look-up by server id finds it.
+    std::vector<std::string> named;
+    named.reserve(actions.size());
+    for (const auto& a : actions) named.push_back(a.fileId);
+    std::vector<File> changed = findByServerIds(named);
+    std::unordered_map<std::string, std::size_t> at;  // server id -> its file in `changed`
+    at.reserve(changed.size());
+    for (std::size_t i = 0; i < changed.size(); ++i) at.emplace(changed[i].serverId.value_or(std::string()), i);
+    std::vector<bool> acted(changed.size(), false);
     std::vector<int64_t> dying;
     std::vector<const ActionItem*> empties;
     std::map<std::string, std::optional<User>> agents;  // by server id
     for (const auto& a : actions) {
-      auto found = findByServerId(a.fileId);
-      if (!found) {
+      const auto found = at.find(a.fileId);
+      if (found == at.end()) {
         if (key == "empty") empties.push_back(&a);
         continue;
       }
-      File& file = *found;
+      // Items naming one file twice apply one after the other to the same record.
+      File& file = changed[found->second];
+      acted[found->second] = true;
       if (key == "status.delete") {
         file.recycleBin = a.flag;
         if (a.flag) file.adStatus = AdStatus::unpublished;
@@ -97,9 +109,9 @@ bool FileDao::applyAction(const std::string& key, const Json& items) {
         if (current) {
           const std::string me = current->serverId.value_or(std::string());
           auto& pins = *file.pin;
-          const auto at = std::find(pins.begin(), pins.end(), me);
-          if (a.flag && at == pins.end()) pins.push_back(me);
-          if (!a.flag && at != pins.end()) pins.erase(at);
+          const auto pinned = std::find(pins.begin(), pins.end(), me);
+          if (a.flag && pinned == pins.end()) pins.push_back(me);
+          if (!a.flag && pinned != pins.end()) pins.erase(pinned);
         }
       } else if (key == "assign_to") {
         // A batch gives its files to one agent: it is looked up once, not once per file.
@@ -124,10 +136,19 @@ bool FileDao::applyAction(const std::string& key, const Json& items) {
       } else if (key == "die") {
         dying.push_back(file.id);
       }
-      changed.push_back(std::move(file));
     }
-    if (!changed.empty()) putMany(changed);
-    if (!dying.empty()) removeMany<File>(dying);
+    if (key == "die") {
+      // Removed as they are: writing them first would only rewrite what is removed next.
+      std::sort(dying.begin(), dying.end());
+      dying.erase(std::unique(dying.begin(), dying.end()), dying.end());
+      if (!dying.empty()) removeMany<File>(dying);
+    } else {
+      std::vector<File> written;
+      written.reserve(changed.size());
+      for (std::size_t i = 0; i < changed.size(); ++i)
+        if (acted[i]) written.push_back(std::move(changed[i]));
+      if (!written.empty()) putMany(written);
+    }
     // Emptied last, so that no file of an earlier item is written back after its removal.
     for (const ActionItem* a : empties)
       emptyRecycleBinFiles(a->emptyTradeType, a->emptyPropertyType, a->emptyFilters);

@@ -119,6 +119,22 @@ std::optional<File> FileDao::findByServerIdWithFilters(const std::string& server
   return builderOf(result).build().findFirst();
 }
 
+std::vector<File> FileDao::findByServerIds(const std::vector<std::string>& serverIds) const {
+  if (serverIds.empty()) return {};
+  return getQuery<File>(File_.serverId.oneOf(serverIds)).build().find();
+}
+
+std::vector<File> FileDao::findByServerIdsWithFilters(const std::vector<std::string>& serverIds,
+                                                      const std::vector<FilterModel>& filters,
+                                                      const std::optional<std::string>& search,
+                                                      std::optional<int64_t> propertyType,
+                                                      std::optional<int64_t> tradeType) const {
+  if (serverIds.empty()) return {};
+  FileQueryResult result = withSearch(*this, query(tradeType, propertyType, filters), search);
+  result.condition &= File_.serverId.oneOf(serverIds);
+  return builderOf(result).build().find();
+}
+
 std::optional<File> FileDao::findByCode(int64_t code) const {
   const Viewer v = viewer();
   // Without an account there is no set of files to look in.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@ struct ConditionNode {
     StringEquals,
     StringContains,
     StringListContains,
+    StringOneOf,
   };
   Op op = Op::And;
   uint32_t propertyId = 0;
@@ -41,6 +43,7 @@ struct ConditionNode {
   double double1 = 0;
   double double2 = 0;
   std::string text;
+  std::vector<std::string> texts;  // StringOneOf: sorted, distinct
   std::vector<std::shared_ptr<const ConditionNode>> children;
 };
 
@@ -193,6 +196,17 @@ class StringProperty : public PropertyBase<T> {
   Condition<T> equals(std::string v) const { return this->textLeaf(Op::StringEquals, std::move(v)); }
   Condition<T> contains(std::string v) const {
     return this->textLeaf(Op::StringContains, std::move(v));
+  }
+  // Equals one of the texts: on an indexed property one query reads the entries of each text
+  // instead of a query per text. No texts matches nothing.
+  Condition<T> oneOf(std::vector<std::string> values) const {
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    auto n = std::make_shared<detail::ConditionNode>();
+    n->op = Op::StringOneOf;
+    n->propertyId = this->id();
+    n->texts = std::move(values);
+    return Condition<T>(std::move(n));
   }
 };
 

@@ -57,6 +57,8 @@ class FileRepository {
   // it; a text that is not a number finds nothing.
   std::optional<localdb::File> findByCode(const std::string& code) const;
   std::optional<localdb::FileModel> findByLocalId(std::int64_t id) const;
+  // In one read, in the ids' order; ids not stored are left out.
+  std::vector<localdb::FileModel> findByLocalIds(const std::vector<std::int64_t>& ids) const;
   std::optional<localdb::FileModel> findByServerId(const std::string& serverId) const;
   [[nodiscard]] QCoro::Task<std::optional<localdb::FileModel>> getFileByLocalId(std::int64_t id) const;
   [[nodiscard]] QCoro::Task<std::optional<localdb::FileModel>> getFileByServerId(std::string serverId) const;
@@ -64,6 +66,11 @@ class FileRepository {
   // a changed file still belongs to a list.
   [[nodiscard]] QCoro::Task<std::optional<localdb::FileModel>> getFileByServerIdWithFilter(
       std::string serverId, Filters filters, std::optional<std::string> keyword = std::nullopt,
+      std::optional<std::int64_t> propertyType = std::nullopt,
+      std::optional<std::int64_t> tradeType = std::nullopt) const;
+  // The files of those server ids that pass the same as above, in one query (ascending local id).
+  [[nodiscard]] QCoro::Task<std::vector<localdb::FileModel>> getFilesByServerIdsWithFilter(
+      std::vector<std::string> serverIds, Filters filters, std::optional<std::string> keyword = std::nullopt,
       std::optional<std::int64_t> propertyType = std::nullopt,
       std::optional<std::int64_t> tradeType = std::nullopt) const;
   // Page `page` (from 1) of at most 100 files of the filters; without an order, most recently

@@ -51,10 +51,18 @@ class FileDbApi {
                                                   const std::optional<std::string>& keyword = std::nullopt,
                                                   std::optional<int64_t> propertyType = std::nullopt,
                                                   std::optional<int64_t> tradeType = std::nullopt) const;
+  // The files of those server ids that pass the filters, keyword and types, in one query.
+  std::vector<File> getFilesByServerIdsWithFilter(const std::vector<std::string>& serverIds,
+                                                  const std::vector<FilterModel>& filters,
+                                                  const std::optional<std::string>& keyword = std::nullopt,
+                                                  std::optional<int64_t> propertyType = std::nullopt,
+                                                  std::optional<int64_t> tradeType = std::nullopt) const;
   std::optional<File> getFileByServerId(const std::string& serverId) const;
   std::optional<File> findByServerId(const std::string& serverId) const;
   std::optional<File> getFileByLocalId(int64_t id) const;
   std::optional<File> findByLocalId(int64_t id) const;
+  // In one read, in the ids' order; ids not stored are left out.
+  std::vector<File> findByLocalIds(const std::vector<int64_t>& ids) const;
   // The code as typed (Persian digits allowed); a text that is not a whole number is
   // looked up as -1, which no file carries.
   std::optional<File> findByCode(const std::string& code) const;

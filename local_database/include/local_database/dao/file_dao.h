@@ -104,6 +104,15 @@ class FileDao : public CollectionDao {
                                   std::optional<int64_t> tradeType = std::nullopt) const;
   // Any stored file with that server id, whatever the account and rules.
   std::optional<File> findByServerId(const std::string& serverId) const;
+  // The stored files of those server ids, in one read, ascending by local id (an id stored
+  // twice gives both files).
+  std::vector<File> findByServerIds(const std::vector<std::string>& serverIds) const;
+  // Those of them the filters (and search) select, in one query.
+  std::vector<File> findByServerIdsWithFilters(const std::vector<std::string>& serverIds,
+                                               const std::vector<FilterModel>& filters,
+                                               const std::optional<std::string>& search,
+                                               std::optional<int64_t> propertyType = std::nullopt,
+                                               std::optional<int64_t> tradeType = std::nullopt) const;
   // The file with that server id when the filters (and search) select it.
   std::optional<File> findByServerIdWithFilters(const std::string& serverId,
                                                 const std::vector<FilterModel>& filters,

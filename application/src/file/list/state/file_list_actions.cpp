@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "app/common/util/utility.h"
@@ -190,17 +191,29 @@ QCoro::Task<> FileListBloc::onActionList(FileListActionListEvent event) {
   if (patch == Patch::empty) {
     next.files.clear();
   } else {
-    // One look-up per shown file instead of one scan of the list per id; only the pages
-    // holding an acted-on file are copied.
+    // One look-up per shown file instead of one scan of the list per id, the acted-on files
+    // read again in one go; only the pages holding one are copied.
     std::unordered_set<std::string> ids(event.fileServerIds.begin(), event.fileServerIds.end());
-    const repository::FileRepository store = repository_.fileRepository();
     std::unordered_set<std::string> gone;  // removed, or no longer stored
     if (patch == Patch::remove) gone = ids;
-    for (std::size_t i = 0; patch != Patch::remove && i < next.files.size(); ++i) {
-      const std::string& id = patch::serverIdOf(next.files[i]);
-      if (!ids.count(id)) continue;
-      if (auto copy = store.findByLocalId(next.files[i].file()->id)) next.files.set(i, std::move(*copy));
-      else gone.insert(id);
+    if (patch != Patch::remove) {
+      std::vector<std::size_t> acted;
+      std::vector<std::int64_t> localIds;
+      for (std::size_t i = 0; i < next.files.size(); ++i) {
+        if (!ids.count(patch::serverIdOf(next.files[i]))) continue;
+        acted.push_back(i);
+        localIds.push_back(next.files[i].file()->id);
+      }
+      std::unordered_map<std::int64_t, FileModel> stored;
+      for (FileModel& copy : repository_.fileRepository().findByLocalIds(localIds)) {
+        const std::int64_t id = copy.file()->id;
+        stored.emplace(id, std::move(copy));
+      }
+      for (std::size_t i : acted) {
+        const auto copy = stored.find(next.files[i].file()->id);
+        if (copy != stored.end()) next.files.set(i, copy->second);
+        else gone.insert(patch::serverIdOf(next.files[i]));
+      }
     }
     if (!gone.empty()) next.files.eraseIf([&](const FileModel& f) { return gone.count(patch::serverIdOf(f)) > 0; });
   }

@@ -111,16 +111,23 @@ QCoro::Task<> FileListBloc::onActionListUI(FileListActionListUIEvent event) {
     const PageQuery query = queryOf(snapshot);
     std::unordered_set<std::string> shown;
     for (const FileModel& file : snapshot.files) shown.insert(patch::serverIdOf(file));
+    std::vector<std::string> named;
     for (const std::string& id : ids) {
       if (!shown.count(id) || copies.count(id)) continue;
-      // The stored file when it still passes the page's query: one look-up, not a plain one
-      // first (a message may name thousands of shown files).
-      std::optional<FileModel> matching =
-          co_await files.getFileByServerIdWithFilter(id, query.filters, query.keyword,
+      copies.emplace(id, std::nullopt);
+      named.push_back(id);
+    }
+    // The stored files that still pass the page's query, all in one query: a message may name
+    // thousands of shown files. Those it does not give no longer belong.
+    std::vector<FileModel> matching =
+        co_await files.getFilesByServerIdsWithFilter(named, query.filters, query.keyword,
                                                      patch::restricting(query.propertyType),
                                                      patch::restricting(query.tradeType));
-      if (isClosed()) co_return;
-      copies.emplace(id, std::move(matching));
+    if (isClosed()) co_return;
+    for (FileModel& file : matching) {
+      auto copy = copies.find(patch::serverIdOf(file));
+      // An id stored twice: its first file, as a look-up by server id finds it.
+      if (copy != copies.end() && !copy->second) copy->second = std::move(file);
     }
   }
 
