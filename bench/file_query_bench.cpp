@@ -6,8 +6,9 @@
 // The file list's own queries follow, each against its SQLite peer: a filtered page's first page
 // with its tab counts for the manager and for an agent under the binder access rule (20 binders on
 // its shelves, one query with an OR of their conditions in SQLite), page 20 of a binder and of
-// the access listing, a match page's first page with the default filters, the code look-up and
-// the manual-code list, and a binder's first page sorted by every sort key in both orders.
+// the access listing, a match page's first page with the default filters, the code look-up (the
+// id of the file, as the advanced search asks for it, in SQLite as well) and the manual-code list,
+// and a binder's first page sorted by every sort key in both orders.
 //
 // Then the match query as the match filter page hands its conditions back: counterpart trade and
 // kind, deposit, rent and total rent ranges, three districts as "district_match", a room range,
@@ -482,10 +483,11 @@ Filters matchFilterAround(const File& request, int64_t parking) {
   return app::DbFileUtil::checkMatchFilters(filters);
 }
 
+// As the advanced search looks a code up: the id of the file its details page opens.
 PageAnswer storeCodeLookup() {
   actAs(world->account);
   PageAnswer answer;
-  if (const auto f = world->files->findByCode("51234")) answer.ids.push_back(f->id);
+  if (const auto id = world->files->findIdByCode("51234")) answer.ids.push_back(*id);
   return answer;
 }
 
@@ -765,7 +767,7 @@ void fillSql(World& w) {
     p.matchFilterPage = prepare(p.db, std::string(kSelect) + where + " ORDER BY edit_date DESC, id LIMIT 100");
     p.matchFilterCount = prepare(p.db, "SELECT COUNT(*) FROM files" + where);
   }
-  p.codeLookup = prepare(p.db, std::string(kSelect) + " WHERE user_id = " + account + " AND auto_code = 51234 LIMIT 1");
+  p.codeLookup = prepare(p.db, "SELECT id FROM files WHERE user_id = " + account + " AND auto_code = 51234 LIMIT 1");
   p.manualCodeList = prepare(p.db, std::string(kSelect) + " WHERE user_id = " + account +
                                        " AND draft = 0 AND trade BETWEEN 1 AND 16 AND instr(manual_code, 'K123') > 0"
                                        " ORDER BY edit_date DESC, id LIMIT 100");
@@ -1039,8 +1041,8 @@ BENCHMARK(BM_List<storeMatchPage>)->Name("BM_match_first_page")->Unit(benchmark:
 BENCHMARK(BM_List<sqlMatchPage>)->Name("BM_Sql_match_first_page")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_List<storeMatchFilter>)->Name("BM_match_filter")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_List<sqlMatchFilter>)->Name("BM_Sql_match_filter")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_List<storeCodeLookup>)->Name("BM_code_lookup")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_List<sqlCodeLookup>)->Name("BM_Sql_code_lookup")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<storeCodeLookup>)->Name("BM_code_lookup")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_List<sqlCodeLookup>)->Name("BM_Sql_code_lookup")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_List<storeManualCodeList>)->Name("BM_manual_code_list")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_List<sqlManualCodeList>)->Name("BM_Sql_manual_code_list")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_List<storeSortedPages>)->Name("BM_binder_sorted_pages")->Unit(benchmark::kMillisecond);

@@ -162,6 +162,10 @@ TEST_F(FilePagesTest, FindByCodeHonoursRightsAndSharedBinders) {
     signIn(c.who);
     const auto found = dao().findByCode(c.code);
     EXPECT_EQ(found ? found->serverId : std::nullopt, c.expected) << c.name;
+    // The id alone, as the code search asks for it, names the same file.
+    const auto id = dao().findIdByCode(c.code);
+    const auto expectedFile = c.expected ? dao().findByServerId(*c.expected) : std::nullopt;
+    EXPECT_EQ(id, expectedFile ? std::optional<int64_t>(expectedFile->id) : std::nullopt) << c.name;
   }
 }
 

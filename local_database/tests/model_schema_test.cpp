@@ -37,7 +37,7 @@ TEST(ModelSchema, EntitiesInTheirFixedOrderWithTheirIdsAndHeader) {
     EXPECT_EQ(model.entities[i].flags, 0u);
   }
   EXPECT_EQ(model.lastEntity, (objectstore::IdUid{54, 865789163551733833ULL}));
-  EXPECT_EQ(model.lastIndex, (objectstore::IdUid{103, 4966692557241678191ULL}));
+  EXPECT_EQ(model.lastIndex, (objectstore::IdUid{104, 6960852413839971866ULL}));
   EXPECT_EQ(model.lastRelation, (objectstore::IdUid{13, 223099355053914355ULL}));
   // The header names the entries that bear the highest ids.
   EXPECT_EQ(entity("Visit").id, model.lastEntity);
@@ -105,7 +105,7 @@ TEST(ModelSchema, InvariantsOverTheWholeModel) {
   EXPECT_EQ(toOnes, 29u);
   EXPECT_EQ(toManys, 8u);
   EXPECT_EQ(backlinks, 2u);
-  EXPECT_EQ(indexIds.size(), 48u);
+  EXPECT_EQ(indexIds.size(), 49u);
   EXPECT_EQ(uidCount, uids.size());
   EXPECT_EQ(relationIds, (std::set<uint32_t>{3, 4, 5, 6, 7, 8, 12, 13}));  // 1, 2, 9 to 11 unassigned
   EXPECT_EQ(*entityIds.rbegin(), model.lastEntity.id);

@@ -571,6 +571,8 @@ void indexCandidates(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNod
       const std::size_t n = cache ? cache->count(txn, *key->first, key->second)
                                   : indexCount(txn, *key->first, key->second);
       sources.push_back(Source{n, key, {}, nullptr, {}});
+      // One record at most: reading it is cheaper than counting or reading any other source.
+      if (n <= 1) break;
       continue;
     }
     Source source;
@@ -868,9 +870,9 @@ void scan(MDB_txn* txn, EntityInfo& e, bool all, const std::vector<int64_t>& ids
   } else if (!ids.empty()) {
     MDB_stat stat;
     check(mdb_stat(txn, e.dbi, &stat), "count records");
-    Cursor cursor(txn, e.dbi);
     MDB_val k{}, v{};
     if (ids.size() * 4 > stat.ms_entries) {
+      Cursor cursor(txn, e.dbi);
       // Candidates for a good part of the table: one walk in key order passes them all.
       int64_t first = ids.front();
       k.mv_size = sizeof first;

@@ -196,6 +196,10 @@ std::optional<File> FileRepository::findByCode(const std::string& code) const {
   return guarded("findByCode", std::optional<File>(), [&] { return fileDbApi_.findByCode(code); });
 }
 
+std::optional<std::int64_t> FileRepository::findIdByCode(const std::string& code) const {
+  return guarded("findIdByCode", std::optional<std::int64_t>(), [&] { return fileDbApi_.findIdByCode(code); });
+}
+
 std::optional<FileModel> FileRepository::findByLocalId(std::int64_t id) const {
   return guarded("findByLocalId", std::optional<FileModel>(), [&] { return wrap(fileDbApi_.findByLocalId(id)); });
 }

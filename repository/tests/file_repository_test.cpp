@@ -105,6 +105,7 @@ TEST_F(FileRepositoryTest, LooksUpByCodeAndIdsAndWrapsEachFileAnew) {
                                          {"999999", std::nullopt}}) {
     const auto file = repo().findByCode(c.code);
     EXPECT_EQ(file ? file->serverId : std::nullopt, c.found) << c.code;
+    EXPECT_EQ(repo().findIdByCode(c.code), file ? std::optional<std::int64_t>(file->id) : std::nullopt) << c.code;
   }
 
   const File f1 = stored(kF1);

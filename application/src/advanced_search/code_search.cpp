@@ -23,16 +23,17 @@ std::variant<CodeSearch::Target, QString> CodeSearch::find(Kind kind, const QStr
     return Target{QStringLiteral("file_list"),
                   {{QStringLiteral("query"), FileListOpenModel::forManualCode(trimmed.toStdString()).toJsonText()}}};
   }
-  std::optional<localdb::File> file;
+  std::optional<std::int64_t> fileId;
   if (!repository) return notFoundMessage();
   try {
-    file = repository->fileRepository().findByCode(localdb::Util::fixNumbers(trimmed.toStdString()));
+    // The details page reads the file by its id: only the id is looked up here.
+    fileId = repository->fileRepository().findIdByCode(localdb::Util::fixNumbers(trimmed.toStdString()));
   } catch (const std::exception& error) {
     qCDebug(lcCodeSearch) << "code search failed:" << error.what();
   }
-  if (!file) return notFoundMessage();
+  if (!fileId) return notFoundMessage();
   return Target{QStringLiteral("file_details"),
-                {{QStringLiteral("params"), FileDetailsOpenModel::forFile(file->id).toJsonText()}}};
+                {{QStringLiteral("params"), FileDetailsOpenModel::forFile(*fileId).toJsonText()}}};
 }
 
 }  // namespace app

@@ -90,6 +90,10 @@ std::optional<File> FileDbApi::findByCode(const std::string& code) const {
   return files().findByCode(readCode(code));
 }
 
+std::optional<int64_t> FileDbApi::findIdByCode(const std::string& code) const {
+  return files().findIdByCode(readCode(code));
+}
+
 int64_t FileDbApi::getMatchCount(File& file) const { return files().getMatchCount(file); }
 
 std::vector<PropertyModel> FileDbApi::getProperties(const std::vector<FilterModel>& filters,

@@ -139,8 +139,9 @@ std::optional<File> FileDao::findByCode(int64_t code) const {
   const Viewer v = viewer();
   // Without an account there is no set of files to look in.
   if (!v.accountId) return std::nullopt;
+  // The code first: its index key names one file, the account's names them all.
   auto candidate =
-      getQuery<File>(File_.user.equals(*v.accountId) & File_.autoCode.equals(code)).build().findFirst();
+      getQuery<File>(File_.autoCode.equals(code) & File_.user.equals(*v.accountId)).build().findFirst();
   if (!candidate) return std::nullopt;
   if (v.managerLevel) return candidate;
   if (candidate->isPrivate && (!v.current || candidate->agent.targetId() != v.currentId))
@@ -150,6 +151,20 @@ std::optional<File> FileDao::findByCode(int64_t code) const {
     return candidate;
   if (_hasAccessToFile(*candidate)) return candidate;
   return std::nullopt;
+}
+
+std::optional<int64_t> FileDao::findIdByCode(int64_t code) const {
+  const Viewer v = viewer();
+  if (!v.accountId) return std::nullopt;
+  if (!v.managerLevel) {
+    // Whether anyone else sees the file depends on the rest of its record and its binders.
+    const auto file = findByCode(code);
+    return file ? std::optional<int64_t>(file->id) : std::nullopt;
+  }
+  auto query = getQuery<File>(File_.autoCode.equals(code) & File_.user.equals(*v.accountId)).build();
+  query.limit(1);
+  const std::vector<int64_t> ids = query.findIds();
+  return ids.empty() ? std::nullopt : std::optional<int64_t>(ids.front());
 }
 
 std::vector<File> FileDao::getFilesByCoordinate(const std::vector<FilterModel>& filters,

@@ -25,6 +25,9 @@ bool sameServerId(const std::optional<std::string>& a, const std::optional<std::
   return hasId(a) && hasId(b) && *a == *b;
 }
 
+// An account's own user, not an agent under it.
+bool managerUser(const User& u) { return u.userType == UserType::user && !u.parent.hasTarget(); }
+
 }  // namespace
 
 UserDao::UserDao(FolvanDatabase& db) : BaseDao(db) {}
@@ -262,14 +265,14 @@ std::optional<std::string> UserDao::findToken(TokenKind kind, const std::string&
 
 // --- rights ---
 
+// A given user is read where it is; only the signed-in one is copied out.
 bool UserDao::isManager(const std::optional<User>& user) const {
-  const User u = _getUser(user);
-  return u.userType == UserType::user && !u.parent.hasTarget();
+  return user ? managerUser(*user) : managerUser(_getUser(user));
 }
 
 bool UserDao::isManagerLevel(const std::optional<User>& user) const {
-  const User u = _getUser(user);
-  return isManager(u) || u.agentType == AgentType::viceManager;
+  const auto level = [](const User& u) { return managerUser(u) || u.agentType == AgentType::viceManager; };
+  return user ? level(*user) : level(_getUser(user));
 }
 
 bool UserDao::isSecretary(const std::optional<User>& user) const {

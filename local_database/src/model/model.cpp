@@ -401,7 +401,9 @@ EntityDef<File> fileDef() {
    .compositeIndex({102, 8208807405958471209ULL}, {5, 6})
    // The texts the quick search looks in: districtNames, hashtagNames, description, address,
    // customerName, customerMobile.
-   .textIndex({103, 4966692557241678191ULL}, {23, 24, 27, 28, 38, 39});
+   .textIndex({103, 4966692557241678191ULL}, {23, 24, 27, 28, 38, 39})
+   // The manual code on its own: the files whose code holds a text are read without the rest.
+   .textIndex({104, 6960852413839971866ULL}, {26});
   return d;
 }
 

@@ -56,6 +56,8 @@ class FileRepository {
   // The agency's file with that automatic code (Persian digits allowed) when the user may see
   // it; a text that is not a number finds nothing.
   std::optional<localdb::File> findByCode(const std::string& code) const;
+  // The local id of the file findByCode finds, for a caller that opens it by id.
+  std::optional<std::int64_t> findIdByCode(const std::string& code) const;
   std::optional<localdb::FileModel> findByLocalId(std::int64_t id) const;
   // In one read, in the ids' order; ids not stored are left out.
   std::vector<localdb::FileModel> findByLocalIds(const std::vector<std::int64_t>& ids) const;

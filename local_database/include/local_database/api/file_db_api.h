@@ -66,6 +66,8 @@ class FileDbApi {
   // The code as typed (Persian digits allowed); a text that is not a whole number is
   // looked up as -1, which no file carries.
   std::optional<File> findByCode(const std::string& code) const;
+  // The local id of the file findByCode finds.
+  std::optional<int64_t> findIdByCode(const std::string& code) const;
   // Caches the count in `file.matchCount`.
   int64_t getMatchCount(File& file) const;
   std::vector<PropertyModel> getProperties(const std::vector<FilterModel>& filters,

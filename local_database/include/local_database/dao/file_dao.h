@@ -122,6 +122,8 @@ class FileDao : public CollectionDao {
   // The account's file with that automatic code, when the signed-in user may see it;
   // nothing without a signed-in account.
   std::optional<File> findByCode(int64_t code) const;
+  // The local id of the file findByCode finds; for a manager no record is read whole.
+  std::optional<int64_t> findIdByCode(int64_t code) const;
   // The selected files inside the box (degrees, bounds included); without a trade code
   // only offers. Files without a location never appear. Unsorted, unpaged.
   std::vector<File> getFilesByCoordinate(const std::vector<FilterModel>& filters,

@@ -15,7 +15,7 @@ using SecretsPtr = std::shared_ptr<const Secrets>;
 
 // Header values of the schema.
 inline constexpr objectstore::IdUid kLastEntity{54, 865789163551733833ULL};
-inline constexpr objectstore::IdUid kLastIndex{103, 4966692557241678191ULL};
+inline constexpr objectstore::IdUid kLastIndex{104, 6960852413839971866ULL};
 inline constexpr objectstore::IdUid kLastRelation{13, 223099355053914355ULL};
 
 // The model definition the store opens with: the 28 entities in their fixed order, each
