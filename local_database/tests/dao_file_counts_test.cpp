@@ -1,5 +1,8 @@
 // FileDao counts: filter counts, binder badges, drafts, reminders, own and agent files.
 
+#include <condition_variable>
+#include <mutex>
+#include <random>
 #include <stdexcept>
 #include <tuple>
 
@@ -8,6 +11,7 @@
 #include "local_database/entities/folvan.h"
 #include "local_database/entities/folvan_filter.h"
 #include "local_database/entities/form_toggle.h"
+#include "objectstore/summary.h"
 
 namespace filetest {
 namespace {
@@ -90,6 +94,71 @@ TEST_F(FileCountsTest, RentDueWindowIsElevenToThirteenMonths) {
           {"another agent's private file, manager", rentedOut(youngest, privateOfAgent2), &manager, true},
       },
       [&] { return dao().getRentDueCount(); });
+}
+
+// The main screen's two counts over many files, asked while the file summary is built aside and
+// once it is ready, equal a count of the stored files made here, for the manager and an agent.
+TEST_F(FileCountsTest, OldAndRentDueCountsEqualARecountBeforeAndAfterTheSummaryIsReady) {
+  std::mt19937 rng(54);
+  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  std::vector<File> many;
+  for (int i = 0; i < 3000; ++i) {
+    File f;
+    f.serverId = "m" + std::to_string(i);
+    f.user.setTargetId(pick(10) == 0 ? other.id : manager.id);
+    if (pick(2)) f.agent.setTargetId(pick(2) ? agent1.id : agent2.id);
+    f.tradeType = 1 + pick(12);
+    f.propertyType = 50 + pick(3);
+    f.date = kNow - int64_t(pick(450)) * kDay;
+    f.isPrivate = pick(4) == 0;
+    f.recycleBin = pick(10) == 0;
+    f.draft = pick(10) == 0;
+    many.push_back(f);
+  }
+  box<File>().putMany(many);
+
+  // What each count means, read off every stored file.
+  const auto recount = [&](const User& who) {
+    const bool manages = who.id == manager.id;
+    int64_t old = 0, due = 0;
+    for (const File& f : box<File>().getAll()) {
+      const bool mine = f.user.targetId() == manager.id && !f.recycleBin;
+      const int64_t age = kNow - f.date;
+      if (mine && f.agent.targetId() == (manages ? 0 : who.id) && age >= FileDao::kMonthMs &&
+          f.tradeType <= 8)
+        ++old;
+      if (mine && !f.draft && f.tradeType == 10 && age >= FileDao::kRentDueYoungestMs &&
+          age <= FileDao::kRentDueOldestMs && (manages || !f.isPrivate || f.agent.targetId() == who.id))
+        ++due;
+    }
+    return std::make_pair(old, due);
+  };
+  const auto counted = [&] { return std::make_pair(dao().oldFilesCount(), dao().getRentDueCount()); };
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool ready = false;
+  dao().whenSummaryReady([&] {
+    std::lock_guard lock(mutex);
+    ready = true;
+    changed.notify_all();
+  });
+  for (const User* who : {&manager, &agent1}) {
+    signIn(who);
+    EXPECT_EQ(counted(), recount(*who)) << "while it is built, " << who->serverId.value_or("");
+  }
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return ready; });
+  }
+  ASSERT_TRUE(objectstore::summaryInfo<File>(db().obxStore()).built);
+  for (const User* who : {&manager, &agent1}) {
+    signIn(who);
+    const auto expected = recount(*who);
+    EXPECT_GT(expected.first, 0);
+    EXPECT_GT(expected.second, 0);
+    EXPECT_EQ(counted(), expected) << "ready, " << who->serverId.value_or("");
+  }
 }
 
 TEST_F(FileCountsTest, FileCountsDraftsAndNotSeen) {

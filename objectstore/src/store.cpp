@@ -1843,6 +1843,8 @@ Store::~Store() {
 void Store::close() {
   if (!impl_ || impl_->closed) return;
   if (detail::currentFrame(impl_.get())) throw StoreError("cannot close a store inside its transaction");
+  // A summary built aside reads in a transaction of its own, which the map's lock below waits for.
+  detail::stopSummaries(*impl_);
   {
     std::unique_lock lock(impl_->mapMutex);
     impl_->closed = true;

@@ -272,6 +272,8 @@ void summaryTouched(Summary& summary, int64_t id);
 void summariesBegin(StoreImpl& store);
 void summariesPrepare(StoreImpl& store, MDB_txn* txn);
 int summariesCommit(StoreImpl& store, MDB_txn* txn);
+// Ends the builds under way on threads of their own (the store closes).
+void stopSummaries(StoreImpl& store);
 bool inWriteTransaction(StoreImpl& store);
 // Counts the link-free queries (conditions, null for none) that the entity's summary can
 // answer in the calling thread's transaction, marking them answered; leaves the others.

@@ -19,9 +19,15 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <string>
 #include <tuple>
 #include <unordered_map>
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "record_verify.h"
 #include "store_impl.h"
@@ -44,6 +50,28 @@ constexpr int64_t kIdsAlways = 1 << 18;
 // A transaction that touches more rows than this (and a quarter of them) rebuilds the summary
 // at the next count instead of applying each row.
 constexpr std::size_t kApplyRows = 4096;
+// A build reads every record once; the store's mapped pages it reads are let go after every so
+// many bytes, so that the process does not keep the whole store resident for one pass.
+constexpr std::size_t kBuildResidentBytes = std::size_t(256) << 10;
+
+// Lets the kernel take back the mapped pages of the store this process holds. The map is
+// read-only and shared (writes go through the file), so a page dropped is read again from the
+// page cache by whoever touches it next, another thread's open cursor included.
+void releaseMappedPages(const StoreImpl& store) {
+  if (store.mapStart == 0 || store.mapEnd <= store.mapStart) return;
+  // Only the file's part of the map can hold pages; the rest would only be walked.
+  uintptr_t end = store.mapEnd;
+  int fd = -1;
+  struct stat st {};
+  if (mdb_env_get_fd(store.env, &fd) == 0 && ::fstat(fd, &st) == 0 && st.st_size > 0) {
+    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    end = std::min(end, store.mapStart + (static_cast<uintptr_t>(st.st_size) + page - 1) / page * page);
+  }
+  ::madvise(reinterpret_cast<void*>(store.mapStart), end - store.mapStart, MADV_DONTNEED);
+}
+
+// Ends a build asked to stop (the store closes).
+struct BuildStopped {};
 
 double nullReal() {
   double d;
@@ -63,6 +91,14 @@ struct Column {
   uint32_t index = 0;  // among the columns of its kind
 };
 
+// Room for `more` elements, grown by a quarter rather than doubled: a build fills every column at
+// once, and doubling left as much memory behind as the summary itself takes.
+template <class V>
+void roomFor(V& v, std::size_t more = 1) {
+  if (v.size() + more <= v.capacity()) return;
+  v.reserve(std::max(v.size() + more, v.capacity() + v.capacity() / 4 + 64));
+}
+
 // The integer values of one column of one group: 4 bytes each while every value fits.
 struct LongColumn {
   bool wide = false;
@@ -78,8 +114,10 @@ struct LongColumn {
     if (!wide && v != kNullLong && (v <= kNullNarrow || v > std::numeric_limits<int32_t>::max()))
       widen();
     if (wide) {
+      roomFor(values);
       values.push_back(v);
     } else {
+      roomFor(narrow);
       narrow.push_back(v == kNullLong ? kNullNarrow : static_cast<int32_t>(v));
     }
   }
@@ -195,6 +233,46 @@ class Summary {
   uint64_t rows = 0;
   uint64_t expected = 0;  // records when last built
 
+  // A build on a thread of its own is under way; counts read the records meanwhile. Under the
+  // mutex, as are the calls waiting for it.
+  bool building = false;
+  std::vector<std::function<void()>> waiters;
+  std::thread worker;
+  std::atomic<bool> stop{false};
+
+  ~Summary() {
+    stop = true;
+    if (worker.joinable()) worker.join();
+  }
+
+  // The same properties and columns as `o`, nothing built.
+  void copyShape(const Summary& o) {
+    entity = o.entity;
+    propertyIds = o.propertyIds;
+    partitionIds = o.partitionIds;
+    verified = o.verified;
+    columns = o.columns;
+    idSlot = o.idSlot;
+    hasId = o.hasId;
+    partSlots = o.partSlots;
+    partCount = o.partCount;
+    longSlots = o.longSlots;
+    flagSlots = o.flagSlots;
+    realSlots = o.realSlots;
+    listSlots = o.listSlots;
+  }
+
+  // Takes what `o` built (under this summary's mutex).
+  void adopt(Summary& o) {
+    groups = std::move(o.groups);
+    groupIndex = std::move(o.groupIndex);
+    where = std::move(o.where);
+    codes = std::move(o.codes);
+    rows = o.rows;
+    expected = o.expected;
+    built = true;
+  }
+
   // The writing thread's; one write transaction at a time.
   bool dirty = false;
   bool touchedAll = false;
@@ -281,10 +359,19 @@ class Summary {
     const std::size_t at = g.ids.size();
     g.ids.push(row.id);
     for (std::size_t c = 0; c < row.longs.size(); ++c) g.longs[c].push(row.longs[c]);
-    for (std::size_t c = 0; c < row.flags.size(); ++c) g.flags[c].push_back(row.flags[c]);
-    for (std::size_t c = 0; c < row.reals.size(); ++c) g.reals[c].push_back(row.reals[c]);
+    for (std::size_t c = 0; c < row.flags.size(); ++c) {
+      roomFor(g.flags[c]);
+      g.flags[c].push_back(row.flags[c]);
+    }
+    for (std::size_t c = 0; c < row.reals.size(); ++c) {
+      roomFor(g.reals[c]);
+      g.reals[c].push_back(row.reals[c]);
+    }
+    roomFor(g.listStart);
     g.listStart.push_back(static_cast<uint32_t>(g.arena.size()));
+    roomFor(g.listLens, row.listLens.size());
     g.listLens.insert(g.listLens.end(), row.listLens.begin(), row.listLens.end());
+    roomFor(g.arena, row.elements.size());
     g.arena.insert(g.arena.end(), row.elements.begin(), row.elements.end());
     if (static_cast<std::size_t>(row.id) >= where.size())
       where.resize(std::max<std::size_t>(static_cast<std::size_t>(row.id) + 1, where.size() * 3 / 2));
@@ -361,14 +448,21 @@ class Summary {
   }
 
   // Every record, read in the transaction; false (and nothing built) when one cannot be held.
-  bool build(StoreImpl& store) {
+  bool build(StoreImpl& store, const std::atomic<bool>* stopAsked = nullptr) {
     clear();
     expected = countRecords(store, entity->id);
     bool ok = true;
     Row row;
+    std::size_t read = 0;
     forEachRecord(store, entity->id, [&](int64_t id, const uint8_t* data, std::size_t size) {
       if (ok) ok = readRow(id, data, size, row) && insert(row);
+      read += size;
+      if (read < kBuildResidentBytes) return;
+      read = 0;
+      if (stopAsked && *stopAsked) throw BuildStopped{};
+      releaseMappedPages(store);
     });
+    releaseMappedPages(store);
     if (!ok) {
       retire();
       return false;
@@ -701,6 +795,89 @@ bool summaryMatchesRecords(StoreImpl& store, uint32_t entityId) {
   return same;
 }
 
+namespace {
+
+// Builds `s` on the calling (worker) thread in a read transaction of its own, and installs it
+// when no write of the entity committed after that transaction's snapshot; else it reads the
+// records again (a few times: a store written without pause is left to the counts).
+void buildAside(StoreImpl& store, Summary& s) {
+  constexpr int kAttempts = 3;
+  for (int attempt = 0; attempt < kAttempts && !s.stop; ++attempt) {
+    Summary fresh;
+    fresh.copyShape(s);
+    uint64_t snapshot = 0;
+    bool ok = false;
+    bool readable = true;
+    try {
+      runTx(store, TxMode::Read, false, [&] {
+        snapshot = mdb_txn_id(currentTxn(store));
+        ok = fresh.build(store, &s.stop);
+      });
+    } catch (const BuildStopped&) {
+      break;
+    } catch (const std::exception&) {
+      readable = false;  // the records' own reading reports it
+    }
+    std::lock_guard lock(s.mutex);
+    if (s.built || s.retired || !readable) break;
+    if (!ok) {
+      s.retire();
+      break;
+    }
+    if (s.lastChange > snapshot) continue;
+    s.adopt(fresh);
+    s.applied = snapshot;
+    break;
+  }
+  // The columns grew by doubling on this thread: the memory they left behind goes back.
+  ::malloc_trim(0);
+  std::vector<std::function<void()>> waiting;
+  {
+    std::lock_guard lock(s.mutex);
+    s.building = false;
+    waiting.swap(s.waiters);
+  }
+  for (auto& call : waiting) call();
+}
+
+}  // namespace
+
+void buildSummaryAside(StoreImpl& store, uint32_t entityId, std::function<void()> onReady) {
+  EntityInfo& e = store.entity(entityId);
+  if (!e.summary) {
+    onReady();
+    return;
+  }
+  Summary& s = *e.summary;
+  std::unique_lock lock(s.mutex);
+  if (s.built || s.retired || s.stop) {
+    lock.unlock();
+    onReady();
+    return;
+  }
+  s.waiters.push_back(std::move(onReady));
+  if (s.building) return;
+  s.building = true;
+  // An earlier build has handed over its summary and its waiters, and is ending (or is this
+  // very thread, calling back).
+  if (s.worker.joinable()) {
+    if (s.worker.get_id() == std::this_thread::get_id()) {
+      s.worker.detach();
+    } else {
+      s.worker.join();
+    }
+  }
+  s.worker = std::thread([&store, &s] { buildAside(store, s); });
+}
+
+void stopSummaries(StoreImpl& store) {
+  for (auto& [id, e] : store.entities) {
+    if (!e.summary) continue;
+    e.summary->stop = true;
+    if (e.summary->worker.joinable()) e.summary->worker.join();
+  }
+}
+
 void summaryTouched(Summary& s, int64_t id) {
   s.dirty = true;
   if (id == 0) {
@@ -801,6 +978,8 @@ void summaryCount(StoreImpl& store, EntityInfo& e, const std::vector<const Condi
   std::lock_guard lock(s.mutex);
   if (s.retired) return;
   if (!s.built) {
+    // Being built aside: the records answer until it is ready.
+    if (s.building) return;
     // A later write already applied elsewhere would be missing from this snapshot's summary.
     if (s.lastChange > snapshot) return;
     try {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -313,4 +315,135 @@ TEST_F(SummaryTest, ALinkOverFewCandidatesAnswersAsTheRecordsDo) {
     EXPECT_EQ(page, plainPage);
     EXPECT_EQ(count, plainCount);
   }
+}
+
+namespace {
+
+// Waits for the call a summary built aside makes once it is ready.
+struct ReadyCall {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int calls = 0;
+  std::thread::id thread;
+
+  std::function<void()> callback() {
+    return [this] {
+      std::lock_guard lock(mutex);
+      ++calls;
+      thread = std::this_thread::get_id();
+      changed.notify_all();
+    };
+  }
+  bool called() {
+    std::lock_guard lock(mutex);
+    return calls > 0;
+  }
+  void wait() {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return calls > 0; });
+  }
+};
+
+std::vector<uint64_t> countCases(Store& store) {
+  std::vector<Query<Book>> queries;
+  for (const auto& c : cases()) queries.push_back(store.box<Book>().query(c.condition).build());
+  return Query<Book>::countEach(queries);
+}
+
+}  // namespace
+
+// Built on a thread of its own while this one writes and counts: every count, before and after
+// it is ready, equals the count of a store without a summary given the same writes, and once
+// ready it holds exactly what the records hold.
+TEST_F(SummaryTest, BuiltAsideWhileWritesGoOnCountsAsTheRecordsDo) {
+  const unsigned seed = testSeed();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  TempDir plainDir;
+  Store plain(plainDir.path(), testModel());
+  {
+    auto authors = plain.box<Author>();
+    Author a1, a2;
+    authors.put(a1);
+    authors.put(a2);
+  }
+  // The same writes on both stores: ids are handed out alike.
+  const auto write = [&](const std::function<void(objectstore::Box<Book>&)>& change) {
+    auto mine = store->box<Book>();
+    auto theirs = plain.box<Book>();
+    store->runInTransaction(TxMode::Write, [&] { change(mine); });
+    plain.runInTransaction(TxMode::Write, [&] { change(theirs); });
+  };
+  std::vector<Book> first;
+  for (int i = 0; i < 3000; ++i) first.push_back(randomBook(rng));
+  write([&](auto& books) {
+    std::vector<Book> copy = first;
+    books.putMany(copy);
+  });
+
+  ReadyCall ready;
+  objectstore::buildSummaryAside<Book>(*store, ready.callback());
+  for (int round = 0; round < 30 && !ready.called(); ++round) {
+    const std::mt19937::result_type roundSeed = rng();
+    write([&](auto& books) {
+      std::mt19937 r(roundSeed);
+      for (int i = 0; i < 5; ++i) {
+        Book b = randomBook(r);
+        books.put(b);
+      }
+      Book changed = randomBook(r);
+      changed.id = 1 + static_cast<int64_t>(r() % 3000);
+      if (books.get(changed.id)) books.put(changed);
+      books.remove(1 + static_cast<int64_t>(r() % 3000));
+    });
+    EXPECT_EQ(countCases(*store), countCases(plain)) << "round " << round;
+  }
+  ready.wait();
+  EXPECT_EQ(ready.calls, 1);
+  EXPECT_TRUE(objectstore::summaryMatchesRecords<Book>(*store));
+
+  // Asked again with no write under way: built (unless it already was), and answered at once
+  // once built.
+  ReadyCall again;
+  objectstore::buildSummaryAside<Book>(*store, again.callback());
+  again.wait();
+  ASSERT_TRUE(objectstore::summaryInfo<Book>(*store).built);
+  EXPECT_TRUE(objectstore::summaryMatchesRecords<Book>(*store));
+  EXPECT_EQ(countCases(*store), countCases(plain));
+  ReadyCall built;
+  objectstore::buildSummaryAside<Book>(*store, built.callback());
+  EXPECT_EQ(built.calls, 1);
+  EXPECT_EQ(built.thread, std::this_thread::get_id());
+
+  // Written after it is ready, it follows as one built by a count does.
+  const Book late = randomBook(rng);
+  write([&](auto& books) {
+    Book b = late;
+    books.put(b);
+    books.remove(2);
+  });
+  EXPECT_EQ(countCases(*store), countCases(plain));
+  EXPECT_TRUE(objectstore::summaryMatchesRecords<Book>(*store));
+}
+
+// A store closed while its summary is built aside waits for the build to stop, and the waiting
+// call is made once.
+TEST_F(SummaryTest, ClosingTheStoreEndsABuildAside) {
+  std::mt19937 rng(7);
+  std::vector<Book> books;
+  for (int i = 0; i < 20000; ++i) books.push_back(randomBook(rng));
+  store->box<Book>().putMany(books);
+  ReadyCall ready;
+  objectstore::buildSummaryAside<Book>(*store, ready.callback());
+  store->close();
+  EXPECT_EQ(ready.calls, 1);
+  // Opened again, nothing is built until it is asked for.
+  store.reset();
+  open();
+  EXPECT_FALSE(objectstore::summaryInfo<Book>(*store).built);
+  ReadyCall reopened;
+  objectstore::buildSummaryAside<Book>(*store, reopened.callback());
+  reopened.wait();
+  EXPECT_TRUE(objectstore::summaryInfo<Book>(*store).built);
+  EXPECT_EQ(countCases(*store)[0], 20000u);
 }

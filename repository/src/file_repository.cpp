@@ -1,6 +1,9 @@
 #include "repository/file_repository.h"
 
+#include <QFuture>
+#include <QPromise>
 #include <nlohmann/json.hpp>
+#include <qcoro/qcorofuture.h>
 
 #include <functional>
 #include <memory>
@@ -286,6 +289,18 @@ std::int64_t FileRepository::getDraftsCount() const {
 
 std::int64_t FileRepository::getRentDueCount() const {
   return guarded("getRentDueCount", std::int64_t{0}, [&] { return fileDbApi_.getRentDueCount(); });
+}
+
+QCoro::Task<> FileRepository::fileSummaryReady() const {
+  auto promise = std::make_shared<QPromise<void>>();
+  QFuture<void> future = promise->future();
+  promise->start();
+  const bool asked = guarded("fileSummaryReady", false, [&] {
+    fileDbApi_.whenFileSummaryReady([promise] { promise->finish(); });
+    return true;
+  });
+  if (!asked) promise->finish();
+  co_await future;
 }
 
 std::int64_t FileRepository::getOldFileCount() const {

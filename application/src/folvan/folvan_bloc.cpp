@@ -129,6 +129,9 @@ void FolvanBloc::registerTopics() {
 }
 
 QCoro::Task<> FolvanBloc::onLoad(bool initial) {
+  // The badges are counted from the file summary, built aside rather than on this thread.
+  co_await repository_.fileRepository().fileSummaryReady();
+  if (isClosed()) co_return;
   std::optional<localdb::Shelves> shelf;
   std::vector<FolvanModel> folvans;
   std::optional<localdb::UserModel> user;

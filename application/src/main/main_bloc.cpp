@@ -234,6 +234,10 @@ QCoro::Task<> MainBloc::onOpen() {
   if (loaded.activeWallpaper) {
     attempt("wallpaper", [&] { repository::SettingsRepository(repository).changeWallpaper(*loaded.activeWallpaper); });
   }
+  // Counted from the file summary, built aside: read from the files, the counts would stall the
+  // screen and keep the whole store in memory.
+  co_await repository.fileRepository().fileSummaryReady();
+  if (isClosed()) co_return;
   std::int64_t oldFiles = state().oldFileCount;
   std::optional<std::int64_t> rentDue = state().rentDueCount;
   attempt("old files", [&] { oldFiles = repository.fileRepository().getOldFileCount(); });

@@ -111,6 +111,10 @@ int64_t FileDbApi::getRentDueCount() const { return files().getRentDueCount(); }
 
 int64_t FileDbApi::getOldFileCount() const { return files().oldFilesCount(); }
 
+void FileDbApi::whenFileSummaryReady(std::function<void()> onReady) const {
+  files().whenSummaryReady(std::move(onReady));
+}
+
 // --- storing and removing ---
 
 File FileDbApi::saveFile(const Json& record, std::optional<int64_t> id) { return files().saveFile(record, id); }

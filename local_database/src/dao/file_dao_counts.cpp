@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <objectstore/summary.h>
+
 #include "dao/file_dao_viewer.h"
 #include "local_database/dao/file_dao.h"
 #include "local_database/dao/user_dao.h"
@@ -71,6 +73,10 @@ int64_t FileDao::getRentDueCount() const {
        File_.draft.equals(false) &
        File_.date.between(t - kRentDueOldestMs, t - kRentDueYoungestMs);
   return asCount(getQuery<File>(c).build().count());
+}
+
+void FileDao::whenSummaryReady(std::function<void()> onReady) const {
+  objectstore::buildSummaryAside<File>(store(), std::move(onReady));
 }
 
 int64_t FileDao::oldFilesCount() const {

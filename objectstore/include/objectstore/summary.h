@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <typeinfo>
 #include <vector>
 
@@ -21,6 +22,7 @@ void keepSummary(StoreImpl& store, uint32_t entityId, const std::vector<uint32_t
                  const std::vector<uint32_t>& partition);
 SummaryInfo summaryInfo(StoreImpl& store, uint32_t entityId);
 bool summaryMatchesRecords(StoreImpl& store, uint32_t entityId);
+void buildSummaryAside(StoreImpl& store, uint32_t entityId, std::function<void()> onReady);
 }  // namespace detail
 
 // Keeps a compact copy of some properties of every T record in memory, grouped by the values of
@@ -39,6 +41,17 @@ void keepSummary(Store& store, const std::vector<uint32_t>& properties,
                  const std::vector<uint32_t>& partition) {
   auto& impl = *store.impl();
   detail::keepSummary(impl, detail::entityIdFor(impl, typeid(T)), properties, partition);
+}
+
+// Builds the summary kept for T on a thread of its own, unless it is built already, so that the
+// caller's thread does not wait for the pass over every record; `onReady` is called once it is
+// built, or cannot be (then the counts keep reading the records): on that thread, or at once on
+// the calling one. Counts asked meanwhile read the records rather than building it again. The
+// store's mapped pages the pass reads are let go as it goes.
+template <class T>
+void buildSummaryAside(Store& store, std::function<void()> onReady) {
+  auto& impl = *store.impl();
+  detail::buildSummaryAside(impl, detail::entityIdFor(impl, typeid(T)), std::move(onReady));
 }
 
 template <class T>

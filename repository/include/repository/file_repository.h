@@ -116,6 +116,9 @@ class FileRepository {
   std::int64_t getDraftsCount() const;
   std::int64_t getRentDueCount() const;
   std::int64_t getOldFileCount() const;
+  // Done once the file summary is built (on a thread of its own) or cannot be, so that counts
+  // asked after it read no records; done at once on failure.
+  [[nodiscard]] QCoro::Task<> fileSummaryReady() const;
   std::int64_t getMyFilesCount() const;
 
   // --- local writes ---

@@ -3,6 +3,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +77,8 @@ class FileDbApi {
   int64_t getMyFilesCount() const;
   int64_t getDraftFileCount() const;
   int64_t getRentDueCount() const;
+  // See FileDao::whenSummaryReady.
+  void whenFileSummaryReady(std::function<void()> onReady) const;
   int64_t getOldFileCount() const;
 
   // --- storing and removing ---

@@ -145,6 +145,10 @@ class FileDao : public CollectionDao {
   void calculateFolvanCount(std::vector<Folvan>& folvans) const;
   int64_t getRentDueCount() const;
   int64_t oldFilesCount() const;
+  // Builds the file summary (from which the counts above and the binders' badges are made) on a
+  // thread of its own unless it is built already, and calls `onReady` once it is built or cannot
+  // be, possibly on that thread. Counts asked meanwhile read the records.
+  void whenSummaryReady(std::function<void()> onReady) const;
   // The account's files of a kind (the signed-in user's own below manager level), drafts
   // and recycled included. Throws std::logic_error without a signed-in account.
   std::vector<File> getMyFiles(int64_t propertyType) const;
