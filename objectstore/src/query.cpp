@@ -907,6 +907,53 @@ void readInSummaryOrder(MDB_txn* txn, const CompiledQuery& q, const Prepared& p,
   }
 }
 
+// The first `wanted` matches of a query with one sort key whose matches the entity's summary
+// gives exactly, in the order kept for it: sorted once when a page past the first is asked for,
+// and kept until the entity's records change, so that a page costs the same wherever it lies.
+// The first `offset` are passed over unread (`skipped`). False when no order is kept and none
+// is worth making (a first page sorts only its own).
+bool readKeptOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t offset, uint64_t wanted,
+                   std::vector<Match>& out, uint64_t& skipped) {
+  EntityInfo& e = *q.entity;
+  if (!e.summary || !q.links.empty() || !q.condition || !q.condition->source) return false;
+  const auto version = summaryVersion(s, e);
+  if (!version) return false;
+  const COrder& order = q.orders.front();
+  const std::string key = sortedOrderKey(*q.condition->source, order.property->id.id, order.descending);
+  SortedOrders::Ids ids = e.sortedOrders->find(key, *version);
+  if (!ids) {
+    if (offset == 0) return false;
+    std::vector<int64_t> found;
+    std::vector<SummarySortKey> keys;
+    bool exact = false;
+    if (!summaryCandidates(s, e, *q.condition->source, found, order.property->id.id, &keys, &exact) || !exact ||
+        keys.size() != found.size() || summaryVersion(s, e) != version)
+      return false;
+    std::vector<uint32_t> positions(found.size());
+    for (uint32_t i = 0; i < positions.size(); ++i) positions[i] = i;
+    // As readInSummaryOrder sorts: equal keys keep store order.
+    std::sort(positions.begin(), positions.end(), [&](uint32_t a, uint32_t b) {
+      const int c = compareSummaryKeys(keys[a], keys[b], order.property->type);
+      if (c != 0) return order.descending ? c > 0 : c < 0;
+      return a < b;
+    });
+    auto sorted = std::make_shared<std::vector<int64_t>>();
+    sorted->reserve(positions.size());
+    for (uint32_t i : positions) sorted->push_back(found[i]);
+    ids = sorted;
+    e.sortedOrders->keep(key, *version, ids);
+  }
+  skipped = std::min<uint64_t>(offset, ids->size());
+  for (std::size_t at = skipped; at < ids->size() && skipped + out.size() < wanted; ++at) {
+    MDB_val v;
+    const int64_t id = (*ids)[at];
+    if (!getRaw(txn, e, id, &v)) continue;
+    const auto* data = static_cast<const uint8_t*>(v.mv_data);
+    if (evaluate(*q.condition, CheckedView(e, id, data, v.mv_size))) out.push_back(Match{id, data, v.mv_size});
+  }
+  return true;
+}
+
 // The first `wanted` matches of a query with one sort key, read in that key's order: from the
 // summary's values of the candidates, or by walking the key's index; false, with every match
 // collected unsorted, when neither gives the order or the candidates are few enough to read and
@@ -915,6 +962,7 @@ void readInSummaryOrder(MDB_txn* txn, const CompiledQuery& q, const Prepared& p,
 bool walkInOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t offset, uint64_t wanted,
                  std::vector<Match>& out, uint64_t& skipped) {
   if (wanted == 0 || q.orders.size() != 1) return false;
+  if (readKeptOrder(s, txn, q, offset, wanted, out, skipped)) return true;
   const COrder& order = q.orders.front();
   EntityInfo& e = *q.entity;
   const IndexInfo* ix = e.indexOf(order.property->id.id);

@@ -826,6 +826,16 @@ void summaryCount(StoreImpl& store, EntityInfo& e, const std::vector<const Condi
   }
 }
 
+std::optional<uint64_t> summaryVersion(StoreImpl& store, EntityInfo& e) {
+  if (!e.summary || inWriteTransaction(store)) return std::nullopt;
+  Summary& s = *e.summary;
+  const uint64_t snapshot = mdb_txn_id(currentTxn(store));
+  std::lock_guard lock(s.mutex);
+  // `applied` only grows: a change, a build after a clear; a retired summary is never read again.
+  if (s.retired || !s.built || snapshot < s.applied) return std::nullopt;
+  return s.applied;
+}
+
 bool summaryCandidates(StoreImpl& store, EntityInfo& e, const ConditionNode& condition,
                        std::vector<int64_t>& ids, uint32_t orderProperty,
                        std::vector<SummarySortKey>* keys, bool* exact) {

@@ -314,3 +314,78 @@ TEST_F(SummaryTest, ALinkOverFewCandidatesAnswersAsTheRecordsDo) {
     EXPECT_EQ(count, plainCount);
   }
 }
+
+// Pages past the first come from an order sorted once and kept while the records stay as they
+// were; each page must equal the one read from the records, before and after every change.
+TEST_F(SummaryTest, LaterPagesFollowTheRecordsAcrossChanges) {
+  std::mt19937 rng(testSeed());
+  auto books = store->box<Book>();
+  std::vector<Book> made;
+  for (int i = 0; i < 2000; ++i) made.push_back(randomBook(rng));
+  books.putMany(made);
+  expectCountsMatch("built");  // the counts build the summary the pages read
+  // Conditions the summary reads whole (their groups picked), and one it does not.
+  const std::vector<SummaryCase> conditions{
+      {"one group", B.edition.equals(1) & B.year.equals(2000)},
+      {"one group and more", B.edition.equals(2) & B.year.equals(2001) & B.available.equals(true)},
+      {"two groups",
+       (B.edition.equals(1) & B.year.equals(2000)) | (B.edition.equals(3) & B.year.equals(2002) & B.price.lessThan(20.0))},
+      {"text", B.title.contains("t1") & B.edition.equals(1) & B.year.equals(2001)},
+  };
+
+  struct Order {
+    const objectstore::PropertyBase<Book>* property;
+    objectstore::Order direction;
+  };
+  const std::vector<Order> orders{{&B.price, objectstore::Order::Descending},
+                                  {&B.price, objectstore::Order::Ascending},
+                                  {&B.pages, objectstore::Order::Descending},  // nulls and ties
+                                  {&B.signedCopy, objectstore::Order::Ascending}};
+  const auto expectPagesMatch = [&](const std::string& when) {
+    SCOPED_TRACE(when);
+    for (const auto& c : conditions) {
+      for (const Order& o : orders) {
+        SCOPED_TRACE(std::string(c.name) + " by " + std::to_string(o.property->id()));
+        // Built anew for each page, as a list builds its query.
+        const auto page = [&](uint64_t offset, bool fromRecords) {
+          auto builder = books.query(c.condition);
+          builder.order(*o.property, o.direction);
+          auto q = builder.build();
+          q.offset(offset).limit(40);
+          std::vector<int64_t> ids;
+          if (fromRecords) store->runInTransaction(TxMode::Write, [&] { ids = q.findIds(); });
+          else ids = q.findIds();
+          return ids;
+        };
+        // Later pages first, then the first, then one far past the end.
+        for (uint64_t offset : {40u, 80u, 400u, 0u, 120u, 5000u}) EXPECT_EQ(page(offset, false), page(offset, true)) << offset;
+      }
+    }
+  };
+  expectPagesMatch("first read");
+
+  // A change of one sort key, a new record and a removal: each moves the pages.
+  Book moved = books.getAll()[7];
+  moved.price = 1000;
+  moved.pages = 9999;
+  books.put(moved);
+  expectPagesMatch("moved");
+  Book added = randomBook(rng);
+  added.price = -1;
+  books.put(added);
+  expectPagesMatch("added");
+  books.remove(books.getAll()[3].id);
+  expectPagesMatch("removed");
+
+  // Inside a write the records answer, with the transaction's own changes.
+  store->runInTransaction(TxMode::Write, [&] {
+    Book fresh = randomBook(rng);
+    fresh.price = 5000;
+    books.put(fresh);
+    auto builder = books.query(Condition<Book>());
+    builder.order(B.price, objectstore::Order::Descending);
+    auto q = builder.build();
+    q.offset(0).limit(1);
+    EXPECT_EQ(q.findIds(), std::vector<int64_t>{fresh.id});
+  });
+}
