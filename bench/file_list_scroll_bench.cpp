@@ -299,6 +299,7 @@ int main(int argc, char** argv) {
   std::printf("memory list_first_screen_rss %ld\n", run.firstScreen);
   std::printf("memory list_last_file_rss %ld\n", run.lastFile);
   const double sqlite = median(run.sqliteMs);
+  std::printf("# page append median %.3f ms, SQLite page median %.3f ms\n", median(run.appendMs), sqlite);
   std::printf("ratio list_page_append_vs_sqlite %.2f\n", sqlite > 0 ? median(run.appendMs) / sqlite : 0.0);
   return run.failed ? 1 : 0;
 }

@@ -200,6 +200,10 @@ std::optional<FileModel> FileRepository::findByLocalId(std::int64_t id) const {
   return guarded("findByLocalId", std::optional<FileModel>(), [&] { return wrap(fileDbApi_.findByLocalId(id)); });
 }
 
+std::vector<FileModel> FileRepository::findByLocalIds(const std::vector<std::int64_t>& ids) const {
+  return guarded("findByLocalIds", std::vector<FileModel>(), [&] { return wrapAll(fileDbApi_.findByLocalIds(ids)); });
+}
+
 std::optional<FileModel> FileRepository::findByServerId(const std::string& serverId) const {
   return guarded("findByServerId", std::optional<FileModel>(),
                  [&] { return wrap(fileDbApi_.findByServerId(serverId)); });

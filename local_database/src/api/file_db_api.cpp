@@ -74,6 +74,10 @@ std::optional<File> FileDbApi::getFileByLocalId(int64_t id) const { return files
 
 std::optional<File> FileDbApi::findByLocalId(int64_t id) const { return files().findById<File>(id); }
 
+std::vector<File> FileDbApi::findByLocalIds(const std::vector<int64_t>& ids) const {
+  return files().findByIds<File>(ids);
+}
+
 std::optional<File> FileDbApi::findByCode(const std::string& code) const {
   return files().findByCode(readCode(code));
 }

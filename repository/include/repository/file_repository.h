@@ -57,6 +57,8 @@ class FileRepository {
   // it; a text that is not a number finds nothing.
   std::optional<localdb::File> findByCode(const std::string& code) const;
   std::optional<localdb::FileModel> findByLocalId(std::int64_t id) const;
+  // The files still stored of those ids, in their order.
+  std::vector<localdb::FileModel> findByLocalIds(const std::vector<std::int64_t>& ids) const;
   std::optional<localdb::FileModel> findByServerId(const std::string& serverId) const;
   [[nodiscard]] QCoro::Task<std::optional<localdb::FileModel>> getFileByLocalId(std::int64_t id) const;
   [[nodiscard]] QCoro::Task<std::optional<localdb::FileModel>> getFileByServerId(std::string serverId) const;

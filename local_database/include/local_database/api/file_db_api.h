@@ -55,6 +55,8 @@ class FileDbApi {
   std::optional<File> findByServerId(const std::string& serverId) const;
   std::optional<File> getFileByLocalId(int64_t id) const;
   std::optional<File> findByLocalId(int64_t id) const;
+  // In one read; the ids no file has any more are left out.
+  std::vector<File> findByLocalIds(const std::vector<int64_t>& ids) const;
   // The code as typed (Persian digits allowed); a text that is not a whole number is
   // looked up as -1, which no file carries.
   std::optional<File> findByCode(const std::string& code) const;

@@ -72,6 +72,11 @@ class BaseDao {
   std::optional<T> findById(int64_t id) const {
     return getBox<T>().get(id);
   }
+  // In the order asked; missing ids are left out.
+  template <class T>
+  std::vector<T> findByIds(const std::vector<int64_t>& ids) const {
+    return getBox<T>().getMany(ids);
+  }
   template <class T>
   std::vector<T> findAll() const {
     return getBox<T>().getAll();

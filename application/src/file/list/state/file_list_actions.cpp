@@ -197,12 +197,11 @@ QCoro::Task<> FileListBloc::onActionList(FileListActionListEvent event) {
     std::unordered_set<std::string> gone;  // removed, or no longer stored
     if (patch == Patch::remove) gone = ids;
     for (std::size_t i = 0; patch != Patch::remove && i < next.files.size(); ++i) {
-      const std::string& id = patch::serverIdOf(next.files[i]);
-      if (!ids.count(id)) continue;
-      if (auto copy = store.findByLocalId(next.files[i].file()->id)) next.files.set(i, std::move(*copy));
-      else gone.insert(id);
+      if (!ids.count(next.files.serverIdAt(i))) continue;
+      if (auto copy = store.findByLocalId(next.files.idAt(i))) next.files.set(i, std::move(*copy));
+      else gone.insert(next.files.serverIdAt(i));
     }
-    if (!gone.empty()) next.files.eraseIf([&](const FileModel& f) { return gone.count(patch::serverIdOf(f)) > 0; });
+    if (!gone.empty()) next.files.eraseIfServerId([&](const std::string& id) { return gone.count(id) > 0; });
   }
   // A batch action ends the selection.
   patch::unselectAll(next.files);
@@ -215,7 +214,7 @@ QCoro::Task<> FileListBloc::onActionList(FileListActionListEvent event) {
 QCoro::Task<> FileListBloc::onCopy(FileListCopyEvent event) {
   const auto& shown = state().files;
   const std::string id =
-      event.index >= 0 && event.index < int(shown.size()) ? patch::serverIdOf(shown[event.index]) : std::string();
+      event.index >= 0 && event.index < int(shown.size()) ? shown.serverIdAt(std::size_t(event.index)) : std::string();
   const std::optional<localdb::File> copy = co_await repository_.fileRepository().copyFile(id);
   if (!copy || isClosed()) co_return;
   FileListState next = nextState();
@@ -239,10 +238,11 @@ void FileListBloc::onRemoveDraft(const FileListRemoveDraftEvent& event) {
   if (!repository_.fileRepository().removeDraft(event.draft)) return;
   const std::int64_t localId = event.draft.file()->id;
   const auto& shown = state().files;
-  const auto it = std::find_if(shown.begin(), shown.end(), [&](const FileModel& f) { return f.file()->id == localId; });
-  if (it == shown.end()) return;
+  std::size_t at = 0;
+  while (at < shown.size() && shown.idAt(at) != localId) ++at;
+  if (at == shown.size()) return;
   FileListState next = nextState();
-  next.files.erase(std::size_t(it - shown.begin()));
+  next.files.erase(at);
   const std::int64_t tab = event.draft.file()->propertyType - 50;
   if (tab >= 0 && tab < std::int64_t(next.tabs.size())) next.tabs[tab].count -= 1;
   next.selectedCount = patch::selectedCount(next.files);
