@@ -907,28 +907,20 @@ void readInSummaryOrder(MDB_txn* txn, const CompiledQuery& q, const Prepared& p,
   }
 }
 
-// The first `wanted` matches of a query with one sort key whose matches the entity's summary
-// gives exactly, in the order kept for it: sorted once when a page past the first is asked for,
-// and kept until the entity's records change, so that a page costs the same wherever it lies.
-// The first `offset` are passed over unread (`skipped`). False when no order is kept and none
-// is worth making (a first page sorts only its own).
-bool readKeptOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t offset, uint64_t wanted,
-                   std::vector<Match>& out, uint64_t& skipped) {
+std::vector<Match> run(StoreImpl& s, const CompiledQuery& q, uint64_t offset, uint64_t limit);
+
+// The ids of every match of a query with one sort key and no links, in its order: from the
+// entity's summary when it reads the whole condition and holds the key (no record read), else
+// from the query run whole.
+std::vector<int64_t> sortedMatchIds(StoreImpl& s, const CompiledQuery& q) {
   EntityInfo& e = *q.entity;
-  if (!e.summary || !q.links.empty() || !q.condition || !q.condition->source) return false;
-  const auto version = summaryVersion(s, e);
-  if (!version) return false;
   const COrder& order = q.orders.front();
-  const std::string key = sortedOrderKey(*q.condition->source, order.property->id.id, order.descending);
-  SortedOrders::Ids ids = e.sortedOrders->find(key, *version);
-  if (!ids) {
-    if (offset == 0) return false;
-    std::vector<int64_t> found;
-    std::vector<SummarySortKey> keys;
-    bool exact = false;
-    if (!summaryCandidates(s, e, *q.condition->source, found, order.property->id.id, &keys, &exact) || !exact ||
-        keys.size() != found.size() || summaryVersion(s, e) != version)
-      return false;
+  std::vector<int64_t> found;
+  std::vector<SummarySortKey> keys;
+  bool exact = false;
+  if (q.condition && q.condition->source &&
+      summaryCandidates(s, e, *q.condition->source, found, order.property->id.id, &keys, &exact) && exact &&
+      keys.size() == found.size()) {
     std::vector<uint32_t> positions(found.size());
     for (uint32_t i = 0; i < positions.size(); ++i) positions[i] = i;
     // As readInSummaryOrder sorts: equal keys keep store order.
@@ -937,10 +929,36 @@ bool readKeptOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t 
       if (c != 0) return order.descending ? c > 0 : c < 0;
       return a < b;
     });
-    auto sorted = std::make_shared<std::vector<int64_t>>();
-    sorted->reserve(positions.size());
-    for (uint32_t i : positions) sorted->push_back(found[i]);
-    ids = sorted;
+    std::vector<int64_t> sorted;
+    sorted.reserve(positions.size());
+    for (uint32_t i : positions) sorted.push_back(found[i]);
+    return sorted;
+  }
+  std::vector<int64_t> ids;
+  for (const Match& m : run(s, q, 0, 0)) ids.push_back(m.id);
+  return ids;
+}
+
+// The first `wanted` matches of a query with one sort key and no links, in the order kept for it:
+// made when a page past the first is asked for, and kept until the entity's records change, so
+// that a page costs the same wherever it lies. The first `offset` are passed over unread
+// (`skipped`). False when no order is kept and none is worth making (a first page sorts only its
+// own).
+bool readKeptOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t offset, uint64_t wanted,
+                   std::vector<Match>& out, uint64_t& skipped) {
+  EntityInfo& e = *q.entity;
+  if (!e.summary || !q.links.empty()) return false;
+  const auto version = summaryChangeVersion(s, e);
+  if (!version) return false;
+  const COrder& order = q.orders.front();
+  const ConditionNode none;  // no condition: every record
+  const std::string key = sortedOrderKey(q.condition && q.condition->source ? *q.condition->source : none,
+                                         order.property->id.id, order.descending) +
+                          (q.condition ? "" : "*");
+  SortedOrders::Ids ids = e.sortedOrders->find(key, *version);
+  if (!ids) {
+    if (offset == 0 || (q.condition && !q.condition->source)) return false;
+    ids = std::make_shared<const std::vector<int64_t>>(sortedMatchIds(s, q));
     e.sortedOrders->keep(key, *version, ids);
   }
   skipped = std::min<uint64_t>(offset, ids->size());
@@ -949,7 +967,8 @@ bool readKeptOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t 
     const int64_t id = (*ids)[at];
     if (!getRaw(txn, e, id, &v)) continue;
     const auto* data = static_cast<const uint8_t*>(v.mv_data);
-    if (evaluate(*q.condition, CheckedView(e, id, data, v.mv_size))) out.push_back(Match{id, data, v.mv_size});
+    if (!q.condition || evaluate(*q.condition, CheckedView(e, id, data, v.mv_size)))
+      out.push_back(Match{id, data, v.mv_size});
   }
   return true;
 }

@@ -302,9 +302,10 @@ bool summaryGivesKeys(StoreImpl& store, MDB_txn* txn, const EntityInfo& e, const
                       const uint8_t* key, std::size_t keySize, const std::vector<int64_t>& ids, std::size_t from);
 // Whether the summary shows that every id names a stored record (false: the records decide).
 bool summaryHoldsIds(StoreImpl& store, MDB_txn* txn, const EntityInfo& e, const std::vector<int64_t>& ids);
-// The version of the state the entity's summary holds (it grows with every change of the
-// entity's records), when the calling thread's read transaction may use the summary.
-std::optional<uint64_t> summaryVersion(StoreImpl& store, EntityInfo& e);
+// The last committed transaction that wrote records of an entity with a summary (0: none since
+// the store opened), when the calling thread's read transaction sees it: while it stays the
+// same, so do the entity's records.
+std::optional<uint64_t> summaryChangeVersion(StoreImpl& store, EntityInfo& e);
 bool summaryCandidates(StoreImpl& store, EntityInfo& e, const ConditionNode& condition,
                        std::vector<int64_t>& ids, uint32_t orderProperty = 0,
                        std::vector<SummarySortKey>* keys = nullptr, bool* exact = nullptr);

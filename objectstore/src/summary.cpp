@@ -826,14 +826,15 @@ void summaryCount(StoreImpl& store, EntityInfo& e, const std::vector<const Condi
   }
 }
 
-std::optional<uint64_t> summaryVersion(StoreImpl& store, EntityInfo& e) {
+std::optional<uint64_t> summaryChangeVersion(StoreImpl& store, EntityInfo& e) {
   if (!e.summary || inWriteTransaction(store)) return std::nullopt;
   Summary& s = *e.summary;
   const uint64_t snapshot = mdb_txn_id(currentTxn(store));
+  // Every write of the entity's records marks the summary, built or not, and its commit sets
+  // lastChange under this lock.
   std::lock_guard lock(s.mutex);
-  // `applied` only grows: a change, a build after a clear; a retired summary is never read again.
-  if (s.retired || !s.built || snapshot < s.applied) return std::nullopt;
-  return s.applied;
+  if (snapshot < s.lastChange) return std::nullopt;
+  return s.lastChange;
 }
 
 bool summaryCandidates(StoreImpl& store, EntityInfo& e, const ConditionNode& condition,
