@@ -7,7 +7,8 @@
 // Printed after the benchmark output:
 //   "count peak_item_widgets <n>" and "count item_widgets_in_view <n>" (the goal: the peak no
 //   more than those in view and a line either side),
-//   "memory list_first_screen_rss <bytes>", "memory list_last_file_rss <bytes>",
+//   "memory list_first_screen_rss <bytes>", "memory list_last_file_rss <bytes>" (the goal: within
+//   20 MB), and the same without mapped files ("..._anon": the store's pages read stay mapped),
 //   "ratio list_page_append_vs_sqlite <x>": the median time from the scroll that asks for a page
 //   to that page shown, against the median time SQLite takes to read the same page's rows.
 
@@ -57,6 +58,15 @@ long residentBytes() {
   return resident * 4096;
 }
 
+// The resident memory that is no file's mapped pages (the store's records read stay mapped).
+long anonymousBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("RssAnon:", 0) == 0) return std::stol(line.substr(8)) * 1024;
+  return 0;
+}
+
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -81,6 +91,8 @@ struct Bench {
   std::vector<double> sqliteMs;
   long firstScreen = 0;
   long lastFile = 0;
+  long firstScreenAnon = 0;
+  long lastFileAnon = 0;
   int peak = 0;
   int inView = 0;
   bool failed = false;
@@ -229,6 +241,7 @@ struct Bench {
     }
     spin([] { return false; }, 200);
     firstScreen = residentBytes();
+    firstScreenAnon = anonymousBytes();
     // Lines in view, the two partly shown counted.
     const int lines = int(std::ceil(body->viewport()->height() / body->itemInfo().height)) + 1;
     inView = lines * body->itemInfo().rowCount;
@@ -251,6 +264,7 @@ struct Bench {
     QCoreApplication::processEvents();
     peak = std::max(peak, body->peakItemWidgets());
     lastFile = residentBytes();
+    lastFileAnon = anonymousBytes();
     if (int(body->files().size()) != kFiles) {
       std::fprintf(stderr, "listed %zu of %d files\n", body->files().size(), kFiles);
       failed = true;
@@ -298,7 +312,10 @@ int main(int argc, char** argv) {
   std::printf("count item_widgets_in_view %d\n", run.inView);
   std::printf("memory list_first_screen_rss %ld\n", run.firstScreen);
   std::printf("memory list_last_file_rss %ld\n", run.lastFile);
+  std::printf("memory list_first_screen_anon %ld\n", run.firstScreenAnon);
+  std::printf("memory list_last_file_anon %ld\n", run.lastFileAnon);
   const double sqlite = median(run.sqliteMs);
+  std::printf("# page append median %.3f ms, SQLite page median %.3f ms\n", median(run.appendMs), sqlite);
   std::printf("ratio list_page_append_vs_sqlite %.2f\n", sqlite > 0 ? median(run.appendMs) / sqlite : 0.0);
   return run.failed ? 1 : 0;
 }

@@ -1214,7 +1214,7 @@ app::FileList liveMessage(const BatchCase& c, const localdb::FileDbApi::Json& it
   }
   if (c.removes) {
     const std::unordered_set<std::string> gone(ids.begin(), ids.end());
-    files.eraseIf([&](const localdb::FileModel& f) { return gone.count(app::patch::serverIdOf(f)) > 0; });
+    files.eraseIfServerId([&](const std::string& id) { return gone.count(id) > 0; });
     binned = binCount();
   } else {
     app::patch::replaceEach(files, copies);

@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "app/file/list/state/file_list.h"
+#include "local_database/api/file_db_api.h"
 #include "local_database/entities/file.h"
+#include "local_database/folvan_database.h"
+#include "objectstore/objectstore.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +121,103 @@ TEST(FileListTest, EmptiedPagesGoAndPositionsStayRight) {
   EXPECT_TRUE(list.empty());
   list.push_back(file(5));
   EXPECT_EQ(read(list), (std::vector<std::string>{"s5"}));
+}
+
+// Pages far from view drop their records and read them again by id from the store: what a
+// state reads stays what the store holds, in place, and marks and patches still apply.
+class DroppedPagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    database.init();
+    std::vector<localdb::File> made;
+    for (int i = 0; i < 450; ++i) {
+      localdb::File f;
+      f.serverId = "s" + std::to_string(i);
+      f.tradeType = 1;
+      f.propertyType = 50;
+      f.address = "address " + std::to_string(i);
+      made.push_back(std::move(f));
+    }
+    database.obxStore().box<localdb::File>().putMany(made);
+    for (int p = 0; p < 5; ++p) {
+      std::vector<std::int64_t> ids;
+      for (int i = p * 100; i < std::min(450, p * 100 + 100); ++i) ids.push_back(made[std::size_t(i)].id);
+      list.append(readStored(ids));
+    }
+    loader = std::make_shared<const FileList::Loader>([this](const std::vector<std::int64_t>& ids) {
+      ++loads;
+      return readStored(ids);
+    });
+  }
+  std::vector<FileModel> readStored(const std::vector<std::int64_t>& ids) {
+    std::vector<FileModel> out;
+    for (auto& f : localdb::FileDbApi(database).findByLocalIds(ids))
+      out.emplace_back(std::make_shared<localdb::File>(std::move(f)));
+    return out;
+  }
+  localdb::File stored(std::size_t at) { return *localdb::FileDbApi(database).findByLocalId(list.idAt(at)); }
+
+  testsupport::TempDir dir;
+  localdb::FolvanDatabase database{dir.path()};
+  FileList list;
+  std::shared_ptr<const FileList::Loader> loader;
+  int loads = 0;
+};
+
+TEST_F(DroppedPagesTest, RecordsComeBackByIdAndMarksKeepTheirPages) {
+  const FileList earlier = list;  // a state still drawn
+  const std::vector<std::string> seen = read(earlier);
+  list.edit(20).setSelected(true);          // page 0 holds a mark of the list's own
+  list.edit(150).setMatchTag(localdb::MatchTagType::unknown);  // page 1 a match tag
+  const std::vector<std::string> marked = read(list);
+  // The view on the last page: pages 0 to 3 are far, but 0 and 1 hold marks no record has.
+  EXPECT_EQ(list.dropFar(420, 440, 10, loader), 2u);
+  EXPECT_EQ(list.loadedPageCount(), 3u);
+  EXPECT_EQ(earlier.loadedPageCount(), 3u) << "the pages the earlier state shares are dropped too";
+  EXPECT_EQ(list.dropFar(420, 440, 10, loader), 0u) << "nothing is dropped twice";
+
+  // Look-ups read no record.
+  EXPECT_EQ(list.serverIdAt(250), "s250");
+  EXPECT_EQ(list.idAt(399), earlier.idAt(399));
+  EXPECT_FALSE(list.isSelectedAt(250));
+  EXPECT_TRUE(list.isSelectedAt(20));
+  EXPECT_EQ(loads, 0);
+
+  // A record changed in the store while its page was dropped is read as it is now.
+  localdb::File changed = stored(250);
+  changed.address = "changed";
+  database.obxStore().box<localdb::File>().put(changed);
+  EXPECT_EQ(*list[250].file()->address, "changed");
+  EXPECT_EQ(loads, 1) << "one read for the whole page";
+  EXPECT_EQ(list.loadedPageCount(), 4u);
+  // A record removed meanwhile keeps its place (the live update takes it out) with its ids.
+  const std::int64_t goneId = list.idAt(310);
+  database.obxStore().box<localdb::File>().remove(goneId);
+  EXPECT_EQ(list[310].file()->id, goneId);
+  EXPECT_EQ(list[310].file()->serverId, "s310");
+  EXPECT_EQ(*list[311].file()->address, "address 311");
+  std::vector<std::string> now = marked;
+  EXPECT_EQ(read(list), now);
+  EXPECT_EQ(read(earlier), seen);
+
+  // Patches on dropped pages: a mark, a replacement, a removal by server id.
+  list.dropFar(0, 10, 50, loader);
+  EXPECT_EQ(list.loadedPageCount(), 2u) << "page 1 keeps its tag, page 0 its mark";
+  list.edit(260).setSelected(true);
+  auto copy = readStored({stored(330).id});
+  ASSERT_EQ(copy.size(), 1u);
+  list.set(330, copy.front());
+  EXPECT_EQ(list.eraseIfServerId([](const std::string& id) { return id == "s420" || id == "s5"; }), 2u);
+  now[260] += "*";
+  now.erase(now.begin() + 420);
+  now.erase(now.begin() + 5);
+  EXPECT_EQ(read(list), now);
+  EXPECT_EQ(list.size(), 448u);
+  EXPECT_TRUE(list.isSelectedAt(259));  // s260, one place up
+  list.dropFar(0, 10, 50, loader);
+  EXPECT_FALSE(list.sharesPage(earlier, 2)) << "the marked page was copied for this state";
+  EXPECT_TRUE(list.isSelectedAt(259)) << "a marked page stays";
+  EXPECT_EQ(read(earlier), seen) << "the earlier state never saw the changes";
 }
 
 }  // namespace

@@ -392,6 +392,44 @@ TEST_F(FileListViewTest, ABinderPagesOnLazilyAndReusesItsItems) {
   EXPECT_EQ(body->itemWidgetCount(), body->peakItemWidgets());
 }
 
+// Scrolled to the end of a long list, the pages far above the view hold ids only; back at the
+// top their files are read again and shown as stored, and a selection made far down survives.
+TEST_F(FileListViewTest, PagesFarFromViewAreDroppedAndReadAgain) {
+  storeFiles("f", 700);
+  useRows(true);
+  FileListView* view = open(binderModel());
+  ASSERT_TRUE(view);
+  FileListBody* body = view->body();
+  while (view->bloc().state().loadMore) {
+    const std::size_t before = body->files().size();
+    scrollTo(view, body->maximumOffset());
+    ASSERT_TRUE(body->files().size() > before || !view->bloc().state().loadMore);
+  }
+  ASSERT_EQ(body->files().size(), 700u);
+  ASSERT_EQ(body->files().pageCount(), 7u);
+  // The view on the last files: the first pages are far above it.
+  EXPECT_LE(body->files().loadedPageCount(), 5u);
+  EXPECT_EQ(view->bloc().state().files.loadedPageCount(), body->files().loadedPageCount());
+  EXPECT_EQ(body->itemAt(699)->model().file()->serverId, "f10000");
+
+  run(view, app::FileListMultiSelectEvent{650});
+  ASSERT_EQ(view->bloc().state().selectedCount, 1);
+  scrollTo(view, 0);
+  EXPECT_LE(body->files().loadedPageCount(), 5u) << "the pages below are dropped in turn";
+  EXPECT_TRUE(body->files().isSelectedAt(650)) << "a marked page keeps its records";
+  for (int i : {0, 1, 7}) {
+    ASSERT_TRUE(body->itemAt(i)) << i;
+    const std::string id = "f" + std::to_string(10699 - i);
+    EXPECT_EQ(body->itemAt(i)->model().file()->serverId, id);
+    EXPECT_EQ(body->itemAt(i)->model().file()->id, localId(id));
+    EXPECT_EQ(body->itemAt(i)->model().file()->address, "خیابان ملاصدرا");
+  }
+  run(view, app::FileListSelectionEvent{3, true});
+  EXPECT_EQ(view->bloc().state().selectedCount, 2);
+  EXPECT_TRUE(view->bloc().state().files.isSelectedAt(3));
+  EXPECT_TRUE(view->bloc().state().files.isSelectedAt(650));
+}
+
 TEST_F(FileListViewTest, TheScrolledFlagFlipsBeyond300AndTheToTopControlReturns) {
   storeFiles("f", 60);
   useRows(true);

@@ -1006,6 +1006,72 @@ void readInSummaryOrder(MDB_txn* txn, const CompiledQuery& q, const Prepared& p,
   }
 }
 
+std::vector<Match> run(StoreImpl& s, const CompiledQuery& q, uint64_t offset, uint64_t limit);
+
+// The ids of every match of a query with one sort key and no links, in its order: from the
+// entity's summary when it reads the whole condition and holds the key (no record read), else
+// from the query run whole.
+std::vector<int64_t> sortedMatchIds(StoreImpl& s, const CompiledQuery& q) {
+  EntityInfo& e = *q.entity;
+  const COrder& order = q.orders.front();
+  std::vector<int64_t> found;
+  std::vector<SummarySortKey> keys;
+  bool exact = false;
+  if (q.condition && q.condition->source &&
+      summaryCandidates(s, e, *q.condition->source, found, order.property->id.id, &keys, &exact) && exact &&
+      keys.size() == found.size()) {
+    std::vector<uint32_t> positions(found.size());
+    for (uint32_t i = 0; i < positions.size(); ++i) positions[i] = i;
+    // As readInSummaryOrder sorts: equal keys keep store order.
+    std::sort(positions.begin(), positions.end(), [&](uint32_t a, uint32_t b) {
+      const int c = compareSummaryKeys(keys[a], keys[b], order.property->type);
+      if (c != 0) return order.descending ? c > 0 : c < 0;
+      return a < b;
+    });
+    std::vector<int64_t> sorted;
+    sorted.reserve(positions.size());
+    for (uint32_t i : positions) sorted.push_back(found[i]);
+    return sorted;
+  }
+  std::vector<int64_t> ids;
+  for (const Match& m : run(s, q, 0, 0)) ids.push_back(m.id);
+  return ids;
+}
+
+// The first `wanted` matches of a query with one sort key and no links, in the order kept for it:
+// made when a page past the first is asked for, and kept until the entity's records change, so
+// that a page costs the same wherever it lies. The first `offset` are passed over unread
+// (`skipped`). False when no order is kept and none is worth making (a first page sorts only its
+// own).
+bool readKeptOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t offset, uint64_t wanted,
+                   std::vector<Match>& out, uint64_t& skipped) {
+  EntityInfo& e = *q.entity;
+  if (!e.summary || !q.links.empty()) return false;
+  const auto version = summaryChangeVersion(s, e);
+  if (!version) return false;
+  const COrder& order = q.orders.front();
+  const ConditionNode none;  // no condition: every record
+  const std::string key = sortedOrderKey(q.condition && q.condition->source ? *q.condition->source : none,
+                                         order.property->id.id, order.descending) +
+                          (q.condition ? "" : "*");
+  SortedOrders::Ids ids = e.sortedOrders->find(key, *version);
+  if (!ids) {
+    if (offset == 0 || (q.condition && !q.condition->source)) return false;
+    ids = std::make_shared<const std::vector<int64_t>>(sortedMatchIds(s, q));
+    e.sortedOrders->keep(key, *version, ids);
+  }
+  skipped = std::min<uint64_t>(offset, ids->size());
+  for (std::size_t at = skipped; at < ids->size() && skipped + out.size() < wanted; ++at) {
+    MDB_val v;
+    const int64_t id = (*ids)[at];
+    if (!getRaw(txn, e, id, &v)) continue;
+    const auto* data = static_cast<const uint8_t*>(v.mv_data);
+    if (!q.condition || evaluate(*q.condition, CheckedView(e, id, data, v.mv_size)))
+      out.push_back(Match{id, data, v.mv_size});
+  }
+  return true;
+}
+
 // The first `wanted` matches of a query with one sort key, read in that key's order: from the
 // summary's values of the candidates, or by walking the key's index; false, with every match
 // collected unsorted, when neither gives the order or the candidates are few enough to read and
@@ -1014,6 +1080,7 @@ void readInSummaryOrder(MDB_txn* txn, const CompiledQuery& q, const Prepared& p,
 bool walkInOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t offset, uint64_t wanted,
                  std::vector<Match>& out, uint64_t& skipped) {
   if (wanted == 0 || q.orders.size() != 1) return false;
+  if (readKeptOrder(s, txn, q, offset, wanted, out, skipped)) return true;
   const COrder& order = q.orders.front();
   EntityInfo& e = *q.entity;
   const IndexInfo* ix = e.indexOf(order.property->id.id);

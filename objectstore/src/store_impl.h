@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -24,6 +25,7 @@
 #include "objectstore/model.h"
 #include "objectstore/record.h"
 #include "objectstore/store.h"
+#include "sorted_orders.h"
 #include "store_files.h"
 
 namespace objectstore::detail {
@@ -89,6 +91,8 @@ struct EntityInfo {
   uint64_t sequenceTx = 0;
   // Kept by keepSummary; every put and remove of this entity tells it the id.
   std::shared_ptr<Summary> summary;
+  // The sort orders of the summary's exact queries read past their first page.
+  std::shared_ptr<SortedOrders> sortedOrders = std::make_shared<SortedOrders>();
 
   bool hasIndexes() const { return !indexes.empty() || !composites.empty() || !texts.empty(); }
   const IndexInfo* indexOf(uint32_t propertyId) const {
@@ -300,6 +304,10 @@ bool summaryGivesKeys(StoreImpl& store, MDB_txn* txn, const EntityInfo& e, const
                       const uint8_t* key, std::size_t keySize, const std::vector<int64_t>& ids, std::size_t from);
 // Whether the summary shows that every id names a stored record (false: the records decide).
 bool summaryHoldsIds(StoreImpl& store, MDB_txn* txn, const EntityInfo& e, const std::vector<int64_t>& ids);
+// The last committed transaction that wrote records of an entity with a summary (0: none since
+// the store opened), when the calling thread's read transaction sees it: while it stays the
+// same, so do the entity's records.
+std::optional<uint64_t> summaryChangeVersion(StoreImpl& store, EntityInfo& e);
 bool summaryCandidates(StoreImpl& store, EntityInfo& e, const ConditionNode& condition,
                        std::vector<int64_t>& ids, uint32_t orderProperty = 0,
                        std::vector<SummarySortKey>* keys = nullptr, bool* exact = nullptr);

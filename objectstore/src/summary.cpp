@@ -1005,6 +1005,17 @@ void summaryCount(StoreImpl& store, EntityInfo& e, const std::vector<const Condi
   }
 }
 
+std::optional<uint64_t> summaryChangeVersion(StoreImpl& store, EntityInfo& e) {
+  if (!e.summary || inWriteTransaction(store)) return std::nullopt;
+  Summary& s = *e.summary;
+  const uint64_t snapshot = mdb_txn_id(currentTxn(store));
+  // Every write of the entity's records marks the summary, built or not, and its commit sets
+  // lastChange under this lock.
+  std::lock_guard lock(s.mutex);
+  if (snapshot < s.lastChange) return std::nullopt;
+  return s.lastChange;
+}
+
 bool summaryCandidates(StoreImpl& store, EntityInfo& e, const ConditionNode& condition,
                        std::vector<int64_t>& ids, uint32_t orderProperty,
                        std::vector<SummarySortKey>* keys, bool* exact) {

@@ -447,3 +447,90 @@ TEST_F(SummaryTest, ClosingTheStoreEndsABuildAside) {
   EXPECT_TRUE(objectstore::summaryInfo<Book>(*store).built);
   EXPECT_EQ(countCases(*store)[0], 20000u);
 }
+
+// Pages past the first come from an order sorted once and kept while the records stay as they
+// were; each page must equal the one read from the records, before and after every change.
+TEST_F(SummaryTest, LaterPagesFollowTheRecordsAcrossChanges) {
+  std::mt19937 rng(testSeed());
+  auto books = store->box<Book>();
+  std::vector<Book> made;
+  for (int i = 0; i < 2000; ++i) made.push_back(randomBook(rng));
+  books.putMany(made);
+  expectCountsMatch("built");  // the counts build the summary the pages read
+  // No condition, conditions the summary reads whole (their groups picked), and one it does not.
+  const std::vector<SummaryCase> conditions{
+      {"everything", Condition<Book>()},
+      {"one group", B.edition.equals(1) & B.year.equals(2000)},
+      {"one group and more", B.edition.equals(2) & B.year.equals(2001) & B.available.equals(true)},
+      {"two groups",
+       (B.edition.equals(1) & B.year.equals(2000)) | (B.edition.equals(3) & B.year.equals(2002) & B.price.lessThan(20.0))},
+      {"text", B.title.contains("t1") & B.edition.equals(1) & B.year.equals(2001)},
+  };
+  struct Order {
+    const objectstore::PropertyBase<Book>* property;
+    objectstore::Order direction;
+  };
+  const std::vector<Order> orders{{&B.price, objectstore::Order::Descending},
+                                  {&B.price, objectstore::Order::Ascending},
+                                  {&B.pages, objectstore::Order::Descending},  // nulls and ties
+                                  {&B.signedCopy, objectstore::Order::Ascending}};
+  // Changes of sort keys, new records and removals, in the groups the conditions read.
+  const auto inGroup = [&](int64_t edition, int64_t year) {
+    const auto found = books.query(B.edition.equals(edition) & B.year.equals(year)).build().find();
+    return found.at(rng() % found.size());
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> changes{
+      {"moved",
+       [&] {
+         Book b = inGroup(1, 2000);
+         b.price = double(rng() % 60) - 10;
+         b.pages = int64_t(rng() % 400);
+         b.signedCopy = rng() % 2 == 0;
+         books.put(b);
+       }},
+      {"added",
+       [&] {
+         Book b = randomBook(rng);
+         b.edition = 2 + int64_t(rng() % 2);
+         b.year = 2001 + int64_t(rng() % 2);
+         b.available = true;
+         b.title = "t1";
+         books.put(b);
+       }},
+      {"removed", [&] { books.remove(inGroup(1 + int64_t(rng() % 3), 2000 + int64_t(rng() % 3)).id); }},
+  };
+  for (const auto& c : conditions) {
+    for (const Order& o : orders) {
+      // Built anew for each page, as a list builds its query.
+      const auto page = [&](uint64_t offset, bool fromRecords) {
+        auto builder = books.query(c.condition);
+        builder.order(*o.property, o.direction);
+        auto q = builder.build();
+        q.offset(offset).limit(40);
+        std::vector<int64_t> ids;
+        if (fromRecords) store->runInTransaction(TxMode::Write, [&] { ids = q.findIds(); });
+        else ids = q.findIds();
+        return ids;
+      };
+      for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(std::string(c.name) + " by " + std::to_string(o.property->id()) + ", " + what);
+        // Later pages first, then the first, then one past the end; again after the change.
+        for (uint64_t offset : {40u, 80u, 400u, 0u, 5000u}) EXPECT_EQ(page(offset, false), page(offset, true)) << offset;
+        change();
+        for (uint64_t offset : {40u, 0u, 80u, 400u}) EXPECT_EQ(page(offset, false), page(offset, true)) << offset;
+      }
+    }
+  }
+
+  // Inside a write the records answer, with the transaction's own changes.
+  store->runInTransaction(TxMode::Write, [&] {
+    Book fresh = randomBook(rng);
+    fresh.price = 5000;
+    books.put(fresh);
+    auto builder = books.query(Condition<Book>());
+    builder.order(B.price, objectstore::Order::Descending);
+    auto q = builder.build();
+    q.offset(0).limit(1);
+    EXPECT_EQ(q.findIds(), std::vector<int64_t>{fresh.id});
+  });
+}

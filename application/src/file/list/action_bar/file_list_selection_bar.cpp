@@ -44,10 +44,11 @@ void confirm(QWidget* context, const QString& title, const QString& message, con
 
 bool allSelected(const FileListState& state, const std::function<bool(const localdb::File&)>& check) {
   bool any = false;
-  for (const localdb::FileModel& file : state.files) {
-    if (!file.isSelected()) continue;
+  // Marked files are never dropped: only they are read.
+  for (std::size_t i = 0; i < state.files.size(); ++i) {
+    if (!state.files.isSelectedAt(i)) continue;
     any = true;
-    if (!check(*file.file())) return false;
+    if (!check(*state.files[i].file())) return false;
   }
   return any;
 }
@@ -87,8 +88,8 @@ FileListSelectionBar::FileListSelectionBar(FileListBloc& bloc, repository::Appli
 
 std::vector<std::string> FileListSelectionBar::selectedIds(const FileListState& state) {
   std::vector<std::string> out;
-  for (const localdb::FileModel& file : state.files)
-    if (file.isSelected()) out.push_back(file.file()->serverId.value_or(std::string()));
+  for (std::size_t i = 0; i < state.files.size(); ++i)
+    if (state.files.isSelectedAt(i)) out.push_back(state.files.serverIdAt(i));
   return out;
 }
 
@@ -96,10 +97,10 @@ bool FileListSelectionBar::pinValue(const FileListState& state) {
   const std::string me = state.user ? state.user->user.serverId.value_or(std::string()) : std::string();
   int selected = 0;
   int pinned = 0;
-  for (const localdb::FileModel& file : state.files) {
-    if (!file.isSelected()) continue;
+  for (std::size_t i = 0; i < state.files.size(); ++i) {
+    if (!state.files.isSelectedAt(i)) continue;
     ++selected;
-    if (file.isPinned(me)) ++pinned;
+    if (state.files[i].isPinned(me)) ++pinned;
   }
   return pinned < selected;
 }

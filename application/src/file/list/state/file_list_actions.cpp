@@ -200,9 +200,9 @@ QCoro::Task<> FileListBloc::onActionList(FileListActionListEvent event) {
       std::vector<std::size_t> acted;
       std::vector<std::int64_t> localIds;
       for (std::size_t i = 0; i < next.files.size(); ++i) {
-        if (!ids.count(patch::serverIdOf(next.files[i]))) continue;
+        if (!ids.count(next.files.serverIdAt(i))) continue;
         acted.push_back(i);
-        localIds.push_back(next.files[i].file()->id);
+        localIds.push_back(next.files.idAt(i));
       }
       std::unordered_map<std::int64_t, FileModel> stored;
       for (FileModel& copy : repository_.fileRepository().findByLocalIds(localIds)) {
@@ -210,12 +210,12 @@ QCoro::Task<> FileListBloc::onActionList(FileListActionListEvent event) {
         stored.emplace(id, std::move(copy));
       }
       for (std::size_t i : acted) {
-        const auto copy = stored.find(next.files[i].file()->id);
+        const auto copy = stored.find(next.files.idAt(i));
         if (copy != stored.end()) next.files.set(i, copy->second);
-        else gone.insert(patch::serverIdOf(next.files[i]));
+        else gone.insert(next.files.serverIdAt(i));
       }
     }
-    if (!gone.empty()) next.files.eraseIf([&](const FileModel& f) { return gone.count(patch::serverIdOf(f)) > 0; });
+    if (!gone.empty()) next.files.eraseIfServerId([&](const std::string& id) { return gone.count(id) > 0; });
   }
   // A batch action ends the selection.
   patch::unselectAll(next.files);
@@ -228,7 +228,7 @@ QCoro::Task<> FileListBloc::onActionList(FileListActionListEvent event) {
 QCoro::Task<> FileListBloc::onCopy(FileListCopyEvent event) {
   const auto& shown = state().files;
   const std::string id =
-      event.index >= 0 && event.index < int(shown.size()) ? patch::serverIdOf(shown[event.index]) : std::string();
+      event.index >= 0 && event.index < int(shown.size()) ? shown.serverIdAt(std::size_t(event.index)) : std::string();
   const std::optional<localdb::File> copy = co_await repository_.fileRepository().copyFile(id);
   if (!copy || isClosed()) co_return;
   FileListState next = nextState();
@@ -252,10 +252,11 @@ void FileListBloc::onRemoveDraft(const FileListRemoveDraftEvent& event) {
   if (!repository_.fileRepository().removeDraft(event.draft)) return;
   const std::int64_t localId = event.draft.file()->id;
   const auto& shown = state().files;
-  const auto it = std::find_if(shown.begin(), shown.end(), [&](const FileModel& f) { return f.file()->id == localId; });
-  if (it == shown.end()) return;
+  std::size_t at = 0;
+  while (at < shown.size() && shown.idAt(at) != localId) ++at;
+  if (at == shown.size()) return;
   FileListState next = nextState();
-  next.files.erase(std::size_t(it - shown.begin()));
+  next.files.erase(at);
   const std::int64_t tab = event.draft.file()->propertyType - 50;
   if (tab >= 0 && tab < std::int64_t(next.tabs.size())) next.tabs[tab].count -= 1;
   next.selectedCount = patch::selectedCount(next.files);

@@ -1,11 +1,13 @@
 #include "app/file/list/state/file_list_bloc.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 #include <chrono>
+#include <coroutine>
 #include <exception>
 #include <map>
 #include <set>
@@ -92,6 +94,20 @@ void FileListBloc::close() {
   if (!broadcastId_.empty()) repository_.bus().unregister(broadcastId_);
   BlocBase::close();
 }
+
+namespace {
+
+// Resumes a handler from a posted event of normal priority: after the events posted before it,
+// ahead of the repaints widgets asked for (posted with a low priority).
+struct AfterPostedEvents {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> handler) const {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [handler] { handler.resume(); }, Qt::QueuedConnection);
+  }
+  void await_resume() const noexcept {}
+};
+
+}  // namespace
 
 // --- queries ---
 
@@ -345,8 +361,9 @@ QCoro::Task<> FileListBloc::onLoadMore() {
   if (state().status == FileListStatus::open || !state().loadMore || loadingMore_) co_return;
   loadingMore_ = true;
   // Requests made while the view scrolls near the end are dropped until this one is done; the
-  // yield lets those already queued arrive and be dropped.
-  co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+  // yield lets those already queued arrive and be dropped. It comes back before the repaint the
+  // scroll asked for, so the page appended is drawn with the scroll in one frame, not after it.
+  co_await AfterPostedEvents{};
   if (isClosed()) co_return;
   const FileListState& now = state();
   PageResult more = fetch(now, queryOf(now), now.page + 1);

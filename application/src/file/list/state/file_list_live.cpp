@@ -110,7 +110,7 @@ QCoro::Task<> FileListBloc::onActionListUI(FileListActionListUIEvent event) {
     const FileListState snapshot = state();
     const PageQuery query = queryOf(snapshot);
     std::unordered_set<std::string> shown;
-    for (const FileModel& file : snapshot.files) shown.insert(patch::serverIdOf(file));
+    for (std::size_t i = 0; i < snapshot.files.size(); ++i) shown.insert(snapshot.files.serverIdAt(i));
     std::vector<std::string> named;
     for (const std::string& id : ids) {
       if (!shown.count(id) || copies.count(id)) continue;
@@ -135,7 +135,7 @@ QCoro::Task<> FileListBloc::onActionListUI(FileListActionListUIEvent event) {
   if (removing) {
     // Gone from the store too, maybe (a file deleted for ever): it leaves all the same.
     const std::unordered_set<std::string> gone(ids.begin(), ids.end());
-    next.files.eraseIf([&](const FileModel& f) { return gone.count(patch::serverIdOf(f)) > 0; });
+    next.files.eraseIfServerId([&](const std::string& id) { return gone.count(id) > 0; });
     next.recycleBinCount = next.pageType == FileListPageType::folvan
                                ? recycleBinCount(next.filters, next.propertyType, next.tradeType)
                                : 0;

@@ -71,10 +71,14 @@ void FileListBloc::onSearchModeChanged(const FileListSearchModeChangedEvent& eve
   // list narrowed by a label or a keyword that no longer applies is read again too, so that
   // its further pages agree with it.
   const bool narrowed = shownNarrowed();
-  PageResult result{next.files.toVector(), false};
-  if (!event.on || narrowed) result = fetch(next, queryOf(next), 1);
-  result.hasMore = std::int64_t(result.files.size()) == kModesPageSize;
+  const bool refetch = !event.on || narrowed;
+  // A list kept as shown is not copied file by file (its dropped pages stay dropped).
+  FileList kept = next.files;
+  PageResult result;
+  if (refetch) result = fetch(next, queryOf(next), 1);
+  result.hasMore = std::int64_t(refetch ? result.files.size() : kept.size()) == kModesPageSize;
   startOver(next, std::move(result));
+  if (!refetch) next.files = std::move(kept);
   emitState(std::move(next));
 }
 
@@ -97,10 +101,14 @@ void FileListBloc::onLabelModeChanged(const FileListLabelModeChangedEvent& event
   next.searchController = std::make_shared<TextController>();
   next.actionIcon = event.on ? QStringLiteral("dotsHorizontalCircleOutline") : QStringLiteral("dotsHorizontalCircle");
   const bool narrowed = shownNarrowed();
-  PageResult result{next.files.toVector(), false};
-  if (!event.on || narrowed) result = fetch(next, queryOf(next), 1);
-  result.hasMore = std::int64_t(result.files.size()) == kModesPageSize;
+  const bool refetch = !event.on || narrowed;
+  // A list kept as shown is not copied file by file (its dropped pages stay dropped).
+  FileList kept = next.files;
+  PageResult result;
+  if (refetch) result = fetch(next, queryOf(next), 1);
+  result.hasMore = std::int64_t(refetch ? result.files.size() : kept.size()) == kModesPageSize;
   startOver(next, std::move(result));
+  if (!refetch) next.files = std::move(kept);
   emitState(std::move(next));
 }
 

@@ -32,6 +32,14 @@ int indexOf(const Files& files, const std::string& serverId) {
   return it == files.end() ? -1 : int(it - files.begin());
 }
 
+// The same on a shared list, without reading the records of dropped pages.
+inline int indexOf(const FileList& files, const std::string& serverId) {
+  if (serverId.empty()) return -1;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (files.serverIdAt(i) == serverId) return int(i);
+  return -1;
+}
+
 // Puts `copy` in place of the file at `at`, keeping its selection mark; none takes it out.
 inline void replaceAt(std::vector<localdb::FileModel>& files, int at, std::optional<localdb::FileModel> copy) {
   const bool selected = files[at].isSelected();
@@ -45,7 +53,7 @@ inline void replaceAt(std::vector<localdb::FileModel>& files, int at, std::optio
 
 // The same on a shared list: only the page holding the file is copied.
 inline void replaceAt(FileList& files, int at, std::optional<localdb::FileModel> copy) {
-  const bool selected = files[std::size_t(at)].isSelected();
+  const bool selected = files.isSelectedAt(std::size_t(at));
   if (!copy) {
     files.erase(std::size_t(at));
     return;
@@ -57,7 +65,7 @@ inline void replaceAt(FileList& files, int at, std::optional<localdb::FileModel>
 // Clears every selection mark; pages without a selected file stay shared.
 inline void unselectAll(FileList& files) {
   for (std::size_t i = 0; i < files.size(); ++i)
-    if (files[i].isSelected()) files.edit(i).setSelected(false);
+    if (files.isSelectedAt(i)) files.edit(i).setSelected(false);
 }
 
 // For each server id of `copies`, what replaceAt does at its first shown file, in one pass over
@@ -67,14 +75,15 @@ inline void replaceEach(FileList& files, std::map<std::string, std::optional<loc
   std::set<std::string> done;
   std::vector<std::size_t> removed;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string& id = serverIdOf(files[i]);
+    const std::string& id = files.serverIdAt(i);
     const auto copy = id.empty() ? copies.end() : copies.find(id);
     if (copy == copies.end() || !done.insert(id).second) continue;
     if (!copy->second) {
       removed.push_back(i);
       continue;
     }
-    copy->second->setSelected(files[i].isSelected());
+    // Before the page is read back: `id` lives in a dropped page's look-up list.
+    copy->second->setSelected(files.isSelectedAt(i));
     files.set(i, std::move(*copy->second));
   }
   // From the end, so the positions still ahead stay right.
@@ -84,6 +93,12 @@ inline void replaceEach(FileList& files, std::map<std::string, std::optional<loc
 template <typename Files>
 int selectedCount(const Files& files) {
   return int(std::count_if(files.begin(), files.end(), [](const localdb::FileModel& f) { return f.isSelected(); }));
+}
+
+inline int selectedCount(const FileList& files) {
+  int count = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) count += files.isSelectedAt(i) ? 1 : 0;
+  return count;
 }
 
 // A type of -1 (all) or 0 restricts nothing.

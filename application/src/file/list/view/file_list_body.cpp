@@ -88,7 +88,7 @@ class SwitchCover : public QWidget {
 };
 
 std::string lastServerId(const FileList& files) {
-  return files.empty() ? std::string() : files.back().file()->serverId.value_or(std::string());
+  return files.empty() ? std::string() : files.serverIdAt(files.size() - 1);
 }
 
 }  // namespace
@@ -96,7 +96,12 @@ std::string lastServerId(const FileList& files) {
 bool FileListBody::animate = true;
 
 FileListBody::FileListBody(repository::ApplicationRepository& repository, FileListBloc* bloc, QWidget* parent)
-    : QAbstractScrollArea(parent), repository_(repository), bloc_(bloc) {
+    : QAbstractScrollArea(parent),
+      repository_(repository),
+      bloc_(bloc),
+      loader_(std::make_shared<const FileList::Loader>([&repository](const std::vector<std::int64_t>& ids) {
+        return repository.fileRepository().findByLocalIds(ids);
+      })) {
   setObjectName(QStringLiteral("fileListBody"));
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -313,6 +318,9 @@ void FileListBody::placeItems() {
   }
   givenState_ = state_.get();
   peak_ = std::max(peak_, itemWidgetCount());
+  // A long list keeps the records of the files around the view only; the rest are read again
+  // by id when they come near it.
+  if (last >= first) list.dropFar(std::size_t(first), std::size_t(last), kKeptNear, loader_);
   if (switchCover_->isVisible()) switchCover_->raise();
 }
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <string>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -16,10 +19,17 @@ namespace app {
 // (every new state is one) copies only the page pointers; an appended page is added as it is,
 // and a change to one file copies only the page that holds it, so earlier states, which may
 // still be drawn, keep what they showed. Reading is by position, as from a vector.
+//
+// The records of pages far from view may be dropped (dropFar): such a page keeps the ids of its
+// files and reads them again by id when one of them is read, so a long list holds little more
+// than its ids. Only pages that hold nothing beyond their stored records (no selection mark, no
+// match tag) are dropped; a reference to a file stays good until the next dropFar.
 class FOLVAN_APP_EXPORT FileList {
  public:
   using value_type = localdb::FileModel;
   using Page = std::vector<localdb::FileModel>;
+  // Reads the files of these local ids that are still stored (in any order).
+  using Loader = std::function<Page(const std::vector<std::int64_t>& ids)>;
 
   class const_iterator {
    public:
@@ -66,6 +76,10 @@ class FOLVAN_APP_EXPORT FileList {
   FileList& operator=(std::initializer_list<localdb::FileModel> files) { return *this = Page(files); }
 
   std::size_t size() const { return ends_.empty() ? 0 : ends_.back(); }
+  // What the patches look files up by, read without bringing a dropped page back.
+  const std::string& serverIdAt(std::size_t at) const;
+  std::int64_t idAt(std::size_t at) const;
+  bool isSelectedAt(std::size_t at) const;
   bool empty() const { return size() == 0; }
   const localdb::FileModel& operator[](std::size_t at) const;
   const localdb::FileModel& at(std::size_t at) const;
@@ -83,8 +97,12 @@ class FOLVAN_APP_EXPORT FileList {
   void pushFront(localdb::FileModel file);
   void erase(std::size_t at);
   // Takes out every file `gone` holds true for; pages without one stay shared.
+  // Reads every file (dropped pages come back): prefer eraseIfServerId.
   template <typename Pred>
   std::size_t eraseIf(Pred gone);
+  // Takes out every file whose server id `gone` holds true for, dropped pages left as they are
+  // unless they hold one.
+  std::size_t eraseIfServerId(const std::function<bool(const std::string&)>& gone);
   void clear() {
     pages_.clear();
     ends_.clear();
@@ -97,6 +115,14 @@ class FOLVAN_APP_EXPORT FileList {
     return page < pages_.size() && page < other.pages_.size() && pages_[page] == other.pages_[page];
   }
   Page toVector() const { return Page(begin(), end()); }
+
+  // Drops the records of the pages that lie wholly more than `near` files before `first` or
+  // after `last` (the files in view) and hold nothing beyond their stored records; `loader`
+  // reads them again when needed. Returns how many pages it dropped.
+  std::size_t dropFar(std::size_t first, std::size_t last, std::size_t near,
+                      const std::shared_ptr<const Loader>& loader) const;
+  // How many pages hold their records now.
+  std::size_t loadedPageCount() const;
 
   friend bool operator==(const FileList& a, const FileList& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
@@ -111,7 +137,25 @@ class FOLVAN_APP_EXPORT FileList {
   Page& own(std::size_t page);
   void recount(std::size_t from);
 
-  std::vector<std::shared_ptr<Page>> pages_;
+  // One page, shared by the lists that show it. Dropping and reading its records again change
+  // nothing a reader sees, so they happen on shared pages too.
+  struct Block {
+    mutable Page files;  // the records; empty while dropped
+    // While dropped: what reads it back and what the patches look up.
+    mutable std::vector<std::int64_t> ids;
+    mutable std::vector<std::string> serverIds;
+    mutable std::shared_ptr<const Loader> loader;
+
+    explicit Block(Page page) : files(std::move(page)) {}
+    bool dropped() const { return files.empty() && !ids.empty(); }
+    std::size_t size() const { return dropped() ? ids.size() : files.size(); }
+    // The records, read again first when dropped.
+    const Page& loaded() const;
+    const std::string& serverIdAt(std::size_t in) const;
+    bool drop(const std::shared_ptr<const Loader>& with) const;
+  };
+
+  std::vector<std::shared_ptr<Block>> pages_;
   std::vector<std::size_t> ends_;  // the index after the last file of each page
 };
 
@@ -119,11 +163,12 @@ template <typename Pred>
 std::size_t FileList::eraseIf(Pred gone) {
   std::size_t erased = 0;
   for (std::size_t p = 0; p < pages_.size(); ++p) {
-    if (std::none_of(pages_[p]->begin(), pages_[p]->end(), gone)) continue;
+    const Page& files = pages_[p]->loaded();
+    if (std::none_of(files.begin(), files.end(), gone)) continue;
     erased += std::erase_if(own(p), gone);
   }
   if (erased == 0) return 0;
-  std::erase_if(pages_, [](const std::shared_ptr<Page>& page) { return page->empty(); });
+  std::erase_if(pages_, [](const std::shared_ptr<Block>& page) { return page->size() == 0; });
   recount(0);
   return erased;
 }

@@ -46,6 +46,8 @@ class FOLVAN_APP_EXPORT FileListBody : public QAbstractScrollArea {
   static constexpr double kEdge = 300;
   // Space between neighbouring cards.
   static constexpr int kCardGap = 4;
+  // Files either side of the view whose records are kept; the pages beyond are dropped.
+  static constexpr std::size_t kKeptNear = 300;
   // Off for pictures: a replaced list shows the new one at once.
   static bool animate;
 
@@ -105,6 +107,8 @@ class FOLVAN_APP_EXPORT FileListBody : public QAbstractScrollArea {
   QPointer<FileListBloc> bloc_;
   std::shared_ptr<const FileListState> state_;
   std::optional<FileList> own_;
+  // Reads the records of pages far from view again, once they were dropped.
+  std::shared_ptr<const FileList::Loader> loader_;
   std::map<int, FileWidget*> shown_;
   std::vector<FileWidget*> spare_;
   // What the shown items were last given, so that an unchanged item is left alone.
