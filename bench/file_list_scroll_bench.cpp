@@ -43,6 +43,7 @@
 #include "repository/application_repository.h"
 
 #include "bench_size.h"
+#include "bench_users.h"
 
 namespace {
 
@@ -104,13 +105,7 @@ struct Bench {
 
   void generate() {
     auto& store = repository->folvanDatabase().obxStore();
-    auto users = store.box<localdb::User>();
-    localdb::User manager;
-    manager.serverId = "manager";
-    manager.userType = localdb::UserType::user;
-    manager.current = true;
-    manager.loggedIn = true;
-    users.put(manager);
+    const localdb::User manager = bench::putUsers(store, 0).manager;
     repository->folvanDatabase().setCurrentUser();
 
     exec(sql, "PRAGMA journal_mode=WAL");

@@ -63,6 +63,7 @@
 
 #include "../application/src/file/list/state/file_list_patch.h"
 #include "bench_size.h"
+#include "bench_users.h"
 
 namespace {
 
@@ -143,25 +144,11 @@ const char* const kToggles[] = {"parking.1", "elevator.1", "storage.1", "balcony
 
 void generate(World& w) {
   auto& store = w.db->obxStore();
-  auto users = store.box<localdb::User>();
-  localdb::User manager;
-  manager.serverId = "manager";
-  manager.userType = localdb::UserType::user;
-  manager.current = true;
-  manager.loggedIn = true;
-  users.put(manager);
+  const bench::BenchUsers made = bench::putUsers(store, 10);
+  const localdb::User& manager = made.manager;
+  const std::vector<int64_t>& agents = made.agents;
   w.account = manager.id;
   w.accountServerId = *manager.serverId;
-  std::vector<int64_t> agents;
-  for (int i = 0; i < 10; ++i) {
-    localdb::User agent;
-    agent.serverId = "agent" + std::to_string(i);
-    agent.userType = localdb::UserType::agent;
-    agent.agentType = localdb::AgentType::agent;
-    agent.parent.setTargetId(manager.id);
-    users.put(agent);
-    agents.push_back(agent.id);
-  }
   w.db->setCurrentUser();
 
   std::mt19937_64 rng(42);

@@ -56,6 +56,7 @@
 #include "repository/application_repository.h"
 
 #include "bench_size.h"
+#include "bench_users.h"
 
 extern char** environ;
 
@@ -70,23 +71,9 @@ void makeStore(const QString& dir, int count) {
   localdb::FolvanDatabase db(dir);
   db.init();
   auto& store = db.obxStore();
-  auto users = store.box<localdb::User>();
-  localdb::User manager;
-  manager.serverId = "manager";
-  manager.userType = localdb::UserType::user;
-  manager.current = true;
-  manager.loggedIn = true;
-  users.put(manager);
-  std::vector<int64_t> agents;
-  for (int i = 0; i < 10; ++i) {
-    localdb::User agent;
-    agent.serverId = "agent" + std::to_string(i);
-    agent.userType = localdb::UserType::agent;
-    agent.agentType = localdb::AgentType::agent;
-    agent.parent.setTargetId(manager.id);
-    users.put(agent);
-    agents.push_back(agent.id);
-  }
+  const bench::BenchUsers made = bench::putUsers(store, 10);
+  const localdb::User& manager = made.manager;
+  const std::vector<int64_t>& agents = made.agents;
   db.setCurrentUser();
 
   std::mt19937_64 rng(54);
