@@ -38,60 +38,46 @@ endfunction()
 
 # folvan_unity_batches(<target> <sources> <source root>)
 #
-# Compiles the target's sources up to eight at a time: most of a source's compile time goes into
-# parsing the same Qt, JSON and coroutine headers. A batch holds sources of one folder (its first
-# two levels under the root; in a flat folder, the files whose names begin with the same word), so a source added in one folder changes no other folder's batches,
-# and a file-local name can only clash with one of its neighbours'. CMake's own batches include
+# Compiles the target's sources in batches of FOLVAN_UNITY_BATCH (twelve), taken in path order:
+# most of a source's compile time goes into parsing the same Qt, JSON and coroutine headers and
+# instantiating the same templates, once per batch. Ten sources of two neighbouring folders took
+# 34 s of CPU as one batch and 74 s as the eight batches that batching folder by folder made
+# (most folders hold one to three sources). A source added shifts the later batches, which the
+# compiler cache then misses once; a file-local name must not clash with one of its batch's
+# neighbours'. CMake's own batches include
 # every source by its absolute path, so a clone in another folder never met them in the compiler
 # cache; these include them relative to the source root (an include path, which the cache rewrites
 # relative to the build folder). A source that includes its own moc output compiles alone.
 function(folvan_unity_batches target sources root)
-  set(groups "")
+  set(batch "")
+  set(count 0)
+  set(number 0)
   foreach(source IN LISTS sources)
     file(STRINGS ${source} moc REGEX "^#include \".*\\.moc\"")
     if(moc)
       continue()
     endif()
     file(RELATIVE_PATH relative ${root} ${source})
-    string(REGEX MATCH "^[^/]+/[^/]+/" group "${relative}")
-    if(NOT group)
-      string(REGEX MATCH "^[^/]+/" group "${relative}")
-    endif()
-    if(NOT group)
-      # A flat folder (the tests'): by the first word of the file name.
-      string(REGEX MATCH "^[^_./]+" group "${relative}")
-    endif()
-    string(REGEX REPLACE "[^A-Za-z0-9]" "_" group "x_${group}")
-    if(NOT DEFINED members_${group})
-      list(APPEND groups ${group})
-      set(members_${group} "")
-    endif()
-    list(APPEND members_${group} ${relative})
     set_source_files_properties(${source} PROPERTIES HEADER_FILE_ONLY ON)
-  endforeach()
-  foreach(group IN LISTS groups)
-    set(batch "")
-    set(count 0)
-    set(number 0)
-    foreach(relative IN LISTS members_${group})
-      string(APPEND batch "#include \"${relative}\"\n")
-      math(EXPR count "${count} + 1")
-      if(count EQUAL 8)
-        file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}${group}${number}.cpp CONTENT "${batch}")
-        target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}${group}${number}.cpp)
-        math(EXPR number "${number} + 1")
-        set(batch "")
-        set(count 0)
-      endif()
-    endforeach()
-    if(count GREATER 0)
-      file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}${group}${number}.cpp CONTENT "${batch}")
-      target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}${group}${number}.cpp)
+    string(APPEND batch "#include \"${relative}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL FOLVAN_UNITY_BATCH)
+      file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${number}.cpp CONTENT "${batch}")
+      target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${number}.cpp)
+      math(EXPR number "${number} + 1")
+      set(batch "")
+      set(count 0)
     endif()
   endforeach()
+  if(count GREATER 0)
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${number}.cpp CONTENT "${batch}")
+    target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${number}.cpp)
+  endif()
   # In a batch every source is the main file: file-local types inside coroutine frames and
   # logging categories would each warn, though nothing is shared between the batch's files.
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # folvan_package(<name> [SHARED] [UNITY] [TEST_UNITY] [DEPS <targets>...] [PCH <headers>...]
@@ -101,7 +87,7 @@ endfunction()
 # Sources are src/**/*.cpp, the public headers are in include/, the tests are
 # tests/**/*.cpp built into <name>_tests and registered with CTest in TEST_SHARDS shards
 # (2 unless said; see folvan_add_tests).
-# UNITY: the library's sources compile in batches of eight (their file-local names must not clash);
+# UNITY: the library's sources compile in batches (see folvan_unity_batches) (their file-local names must not clash);
 # TEST_UNITY: its tests too.
 # NEEDS_DEVSERVER: the tests use worlds of the server double (testsupport's DevServerWorld);
 # they link it and require the CTest fixture that runs the world manager.

@@ -15,6 +15,7 @@
 #include "testsupport/paths.h"
 
 #include <gtest/gtest.h>
+#include "widget_shots.h"
 
 using app::FColors;
 
@@ -22,7 +23,7 @@ namespace {
 
 using namespace contacttest;
 
-QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+using testshots::shotsDir;
 
 class ContactListShots : public ContactListFixture, public ::testing::WithParamInterface<bool> {
  protected:

@@ -61,8 +61,8 @@ namespace {
 
 // The small world's sales apartments of the agency: the manager's and agent-no-rights' own.
 const std::string kF1 = "5e0000000000000000001001";
-const std::string kF2 = "5e0000000000000000001002";
-constexpr std::int64_t kDate = 1'700'000'000'000;
+const std::string kToolsF2 = "5e0000000000000000001002";
+constexpr std::int64_t kToolsDate = 1'700'000'000'000;
 
 QStringList keysOf(const std::vector<FileListActionBar::Tool>& tools) {
   QStringList out;
@@ -137,13 +137,13 @@ class FileListToolsTest : public mainshelves::SignedInScreen {
         {"info", {{"room", 2}, {"address", "خیابان ملاصدرا"}}},
         {"meter", {{"area", 120}, {"home", 100}}},
         {"price", {{"price_1", 50000000}, {"price_2", 6000000000}}},
-        {"dates", {{"register", kDate + code}, {"create", kDate + code}}},
+        {"dates", {{"register", kToolsDate + code}, {"create", kToolsDate + code}}},
         {"status", {{"pin", false}, {"delete", bin}, {"is_private", false}, {"ad", 0}}},
         {"customer_ref", {{"_id", "c" + id}, {"name_family", customer}, {"mobile_1", "09120000000"}}},
         {"district", Json::array()},
         {"hashtag", Json::array()},
         {"media_links", Json::array()},
-        {"created_at", kDate + code}});
+        {"created_at", kToolsDate + code}});
   }
 
   FileListOpenModel binderModel() const {
@@ -464,7 +464,7 @@ TEST_F(FileListToolsAgentTest, AnAgentMayRemoveOnlyASelectionOfItsOwnFiles) {
       if (b.key == QLatin1String(key)) return b.enabled;
     return false;
   };
-  select(view, {kF2});
+  select(view, {kToolsF2});
   EXPECT_TRUE(enabled("bin"));
   EXPECT_TRUE(enabled("archive"));
   EXPECT_TRUE(enabled("pin"));
@@ -484,14 +484,14 @@ TEST_F(FileListToolsTest, BatchActionsGoToTheServerWithTheSelectedFiles) {
 
   // One of two pinned: both are pinned; both pinned: both unpinned.
   run(view, app::FileListActionEvent{app::FileActionModel{"pin", kF1, true, std::nullopt}});
-  select(view, {kF1, kF2});
+  select(view, {kF1, kToolsF2});
   EXPECT_TRUE(FileListSelectionBar::pinValue(view->bloc().state()));
   click(bar->button(QStringLiteral("pin")));
   ASSERT_TRUE(repotest::waitFor([&] { return sent("property/pin").size() == 2u; }));
   EXPECT_EQ(sent("property/pin")[1].at("type"), true);
   EXPECT_EQ(sent("property/pin")[1].at("property_ids").size(), 2u);
   ASSERT_TRUE(repotest::waitFor([&] { return !view->bloc().state().multiSelectMode; }));
-  select(view, {kF1, kF2});
+  select(view, {kF1, kToolsF2});
   EXPECT_FALSE(FileListSelectionBar::pinValue(view->bloc().state()));
 
   // Assigned with "مدیر" ticked: to the manager, the empty agent.

@@ -59,7 +59,7 @@ constexpr std::int64_t kViewDate = 1'700'000'000'000;
 constexpr const char* kMatch = "5e0000000000000000001001";
 constexpr const char* kRequest = "5e0000000000000000001005";
 
-struct Stored {
+struct ViewStored {
   std::int64_t trade = 1;
   std::int64_t property = 50;
   std::int64_t label = 3;
@@ -143,7 +143,7 @@ class FileListViewTest : public mainshelves::SignedInScreen {
                                         .dump());
   }
 
-  void storeFile(const std::string& id, const Stored& s) {
+  void storeFile(const std::string& id, const ViewStored& s) {
     Json record{{"_id", id},
                 {"type", s.property},
                 {"trade_ref", s.trade},
@@ -162,7 +162,7 @@ class FileListViewTest : public mainshelves::SignedInScreen {
                 {"created_at", kViewDate + code}};
     localdb::FileDbApi(db()).saveFile(record);
   }
-  void storeFiles(const std::string& prefix, int n, const Stored& s = {}) {
+  void storeFiles(const std::string& prefix, int n, const ViewStored& s = {}) {
     for (int i = 0; i < n; ++i) storeFile(prefix + std::to_string(10000 + i), s);
   }
   std::int64_t localId(const std::string& serverId) const {

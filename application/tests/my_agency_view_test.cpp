@@ -22,6 +22,7 @@
 #include "testsupport/paths.h"
 
 #include <gtest/gtest.h>
+#include "widget_shots.h"
 
 using app::AgentPage;
 using app::FColors;
@@ -263,7 +264,7 @@ TEST_F(AgentRoute, ASavedMemberLeavesThePageAndAGoneOneSaysSo) {
 
 // ---- pictures ----
 
-QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+using testshots::shotsDir;
 
 class MyAgencyShots : public MyAgencyScreen, public ::testing::WithParamInterface<bool> {
  protected:

@@ -21,6 +21,7 @@
 #include "repository/settings_repository.h"
 
 #include <gtest/gtest.h>
+#include "widget_shots.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ const char* const kShotForm = R"([
                {"key": 5, "parent_key": "feature", "title": "انباری", "request_title": "انباری"}]}
 ])";
 
-QString shotsDir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
+using testshots::shotsDir;
 
 class SettingsShots : public mainshelves::SignedInScreen {
  protected:

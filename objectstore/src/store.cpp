@@ -1559,7 +1559,8 @@ void buildNewIndexes(StoreImpl& s, MDB_txn* txn, const EntityInfo& e) {
 // again (and named in the store's repairs); the two directions of a relation must name the
 // same pairs, or the relation is damaged: neither tells which one is right.
 void checkDerivedTables(StoreImpl& s, MDB_txn* txn) {
-  for (auto& [entityId, e] : s.entities) {
+  for (auto& entry : s.entities) {
+    auto& e = entry.second;
     if (!e.hasIndexes()) continue;
     const DerivedEntries wanted = entriesOfRecords(txn, e);
     auto rebuilt = [&](MDB_dbi dbi, const std::string& name) {

@@ -9,8 +9,15 @@ using sio::PacketType;
 
 namespace {
 
+// The bytes of a binary value as a plain vector: comparing the binary container with a vector
+// directly is ambiguous for clang under C++20's reversed comparisons.
+std::vector<uint8_t> bytesOf(const Json& value) {
+  const auto& binary = value.get_binary();
+  return std::vector<uint8_t>(binary.begin(), binary.end());
+}
+
 // `depth` arrays inside each other around a 1.
-std::string nested(size_t depth) { return std::string(depth, '[') + "1" + std::string(depth, ']'); }
+std::string nestedArrays(size_t depth) { return std::string(depth, '[') + "1" + std::string(depth, ']'); }
 
 struct DecodeCase {
   const char* text;
@@ -76,12 +83,12 @@ TEST(SocketIoProtocol, RefusesMalformedPackets) {
 
 TEST(SocketIoProtocol, RefusesPacketsNestedBeyondTheBound) {
   // The bound itself is read: the event's array and 63 more.
-  const auto deepest = sio::decodePacket("2[\"e\"," + nested(63) + "]");
+  const auto deepest = sio::decodePacket("2[\"e\"," + nestedArrays(63) + "]");
   ASSERT_TRUE(deepest);
   EXPECT_EQ(deepest->type, PacketType::event);
 
-  const std::string tooDeep = nested(64);
-  const std::string hostile = nested(300000);
+  const std::string tooDeep = nestedArrays(64);
+  const std::string hostile = nestedArrays(300000);
   const std::string cases[] = {
       "2[\"e\"," + tooDeep + "]",
       "2[\"e\"," + hostile + "]",
@@ -176,8 +183,8 @@ TEST(SocketIoProtocol, BinaryPacketsWaitForTheirAttachments) {
   ASSERT_EQ(decoder.addBinary(QByteArray("\xff")), R::packet);
   const sio::Packet packet = decoder.take();
   ASSERT_TRUE(packet.data[1]["x"].is_binary());
-  EXPECT_EQ(packet.data[1]["x"].get_binary(), (std::vector<uint8_t>{0xff}));
-  EXPECT_EQ(packet.data[2][0].get_binary(), (std::vector<uint8_t>{0x00, 0x01}));
+  EXPECT_EQ(bytesOf(packet.data[1]["x"]), (std::vector<uint8_t>{0xff}));
+  EXPECT_EQ(bytesOf(packet.data[2][0]), (std::vector<uint8_t>{0x00, 0x01}));
 
   // The decoder is ready for the next packet.
   ASSERT_EQ(decoder.addText(R"(2["plain"])"), R::packet);
@@ -197,7 +204,7 @@ TEST(SocketIoProtocol, BinaryPacketsWaitForTheirAttachments) {
   EXPECT_EQ(decoder.abandoned(), 2);
   ASSERT_EQ(decoder.addBinary(QByteArray("y")), R::none);
   ASSERT_EQ(decoder.addBinary(QByteArray("z")), R::packet);
-  EXPECT_EQ(decoder.take().data[1].get_binary(), (std::vector<uint8_t>{'y'}));
+  EXPECT_EQ(bytesOf(decoder.take().data[1]), (std::vector<uint8_t>{'y'}));
   // A placeholder pointing past the attachments.
   ASSERT_EQ(decoder.addText(R"(51-["b",{"_placeholder":true,"num":3}])"), R::none);
   EXPECT_EQ(decoder.addBinary(QByteArray("x")), R::error);

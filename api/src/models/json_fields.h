@@ -27,6 +27,9 @@ struct Field {
   const char* key;
   T M::*member;
 };
+// Spelled out for compilers without deduction for aggregates.
+template <class M, class T>
+Field(const char*, T M::*) -> Field<M, T>;
 
 // A nested model: read by its own fromJson at the nested path, written by its toJson.
 template <class T>

@@ -111,10 +111,10 @@ class Barrier : public QWidget {
 };
 
 // A card of plain rows, white, with a light shadow line.
-class Card : public QWidget {
+class TaskbarCard : public QWidget {
  public:
   // `white`: white in both modes; else the page colour of the mode.
-  Card(QWidget* parent, bool white) : QWidget(parent), white_(white) {}
+  TaskbarCard(QWidget* parent, bool white) : QWidget(parent), white_(white) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -485,7 +485,7 @@ bool WindowTaskbarButton::event(QEvent* event) {
 QWidget* WindowTaskbarButton::showCloseCard() {
   if (!entry_) return nullptr;
   auto* barrier = new Barrier(this);
-  auto* card = new Card(barrier, true);
+  auto* card = new TaskbarCard(barrier, true);
   card->setObjectName(QStringLiteral("taskbarCloseCard"));
   card->setLayoutDirection(Qt::RightToLeft);
   card->setFixedSize(130, 50);
@@ -797,7 +797,7 @@ void Taskbar::showHistory() {
 
 QWidget* Taskbar::showModeMenu() {
   auto* barrier = new Barrier(this);
-  auto* card = new Card(barrier, false);
+  auto* card = new TaskbarCard(barrier, false);
   card->setObjectName(QStringLiteral("taskbarModeMenu"));
   card->setLayoutDirection(Qt::RightToLeft);
   auto* column = new QVBoxLayout(card);
@@ -826,7 +826,7 @@ QWidget* Taskbar::showOverflowMenu() {
   const QList<WindowEntry*> rest = overflowWindows();
   if (rest.isEmpty()) return nullptr;
   auto* barrier = new Barrier(this);
-  auto* card = new Card(barrier, false);
+  auto* card = new TaskbarCard(barrier, false);
   card->setObjectName(QStringLiteral("taskbarOverflowMenu"));
   card->setLayoutDirection(Qt::RightToLeft);
   auto* column = new QVBoxLayout(card);

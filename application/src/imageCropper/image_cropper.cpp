@@ -43,9 +43,9 @@ QRectF centredSquare(const QRectF& r) {
 }
 
 // A white icon 30 high that acts on a press.
-class MenuItem : public QWidget {
+class CropMenuItem : public QWidget {
  public:
-  MenuItem(const QString& icon, const char* name, std::function<void()> onTap)
+  CropMenuItem(const QString& icon, const char* name, std::function<void()> onTap)
       : icon_(icon), onTap_(std::move(onTap)) {
     setObjectName(QLatin1String(name));
     setCursor(Qt::PointingHandCursor);
@@ -322,11 +322,11 @@ ImageCropperView::ImageCropperView(ImageCropperBloc& bloc, QWidget* parent) : QW
   auto* row = new QHBoxLayout(menu);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  row->addWidget(new MenuItem(QStringLiteral("refresh"), "cropperReset", [this] { tapReset(); }));
-  row->addWidget(new MenuItem(QStringLiteral("rotate-right"), "cropperRotateRight", [this] { tapRotateRight(); }));
-  row->addWidget(new MenuItem(QStringLiteral("rotate-left"), "cropperRotateLeft", [this] { tapRotateLeft(); }));
-  row->addWidget(new MenuItem(QStringLiteral("flip-horizontal"), "cropperFlip", [this] { tapFlip(); }));
-  row->addWidget(new MenuItem(QStringLiteral("crop"), "cropperCrop", [this] { tapCrop(); }));
+  row->addWidget(new CropMenuItem(QStringLiteral("refresh"), "cropperReset", [this] { tapReset(); }));
+  row->addWidget(new CropMenuItem(QStringLiteral("rotate-right"), "cropperRotateRight", [this] { tapRotateRight(); }));
+  row->addWidget(new CropMenuItem(QStringLiteral("rotate-left"), "cropperRotateLeft", [this] { tapRotateLeft(); }));
+  row->addWidget(new CropMenuItem(QStringLiteral("flip-horizontal"), "cropperFlip", [this] { tapFlip(); }));
+  row->addWidget(new CropMenuItem(QStringLiteral("crop"), "cropperCrop", [this] { tapCrop(); }));
   column->addWidget(menu);
 
   bloc_.subscribe(this, [this](const ImageCropperState& s) { render(s); });

@@ -36,9 +36,9 @@ constexpr int kRowHeight = 40;
 QString comma(std::int64_t count) { return QString::fromStdString(localdb::Util::putComma(count)); }
 
 // A card: the card colour, corners of 10 and an inner margin of 10.
-class Card : public QWidget {
+class ReportCard : public QWidget {
  public:
-  explicit Card(QWidget* parent = nullptr) : QWidget(parent) {
+  explicit ReportCard(QWidget* parent = nullptr) : QWidget(parent) {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(10, 10, 10, 10);
     layout_->setSpacing(10);
@@ -189,7 +189,7 @@ ReportView::ReportView(ReportBloc& bloc, QWidget* parent) : QWidget(parent), blo
   column->setSpacing(10);
 
   // The period.
-  auto* dates = new Card;
+  auto* dates = new ReportCard;
   auto* head = new QHBoxLayout;
   head->addWidget(new Text(QStringLiteral("فیلتر تاریخ"), FontSize::small, cardTitle, true), 1);
   auto* quick = new QuickButton([this] { bloc_.add(ReportQuickFilterEvent{}); }, quickLabel_);
@@ -220,7 +220,7 @@ ReportView::ReportView(ReportBloc& bloc, QWidget* parent) : QWidget(parent), blo
   column->addWidget(dates);
 
   // The totals.
-  auto* totals = new Card;
+  auto* totals = new ReportCard;
   totals->content()->addWidget(new Text(QStringLiteral("گزارش کلی فایل ها"), FontSize::small, cardTitle, true));
   auto* both = new QHBoxLayout;
   for (bool archived : {false, true}) {
@@ -245,7 +245,7 @@ ReportView::ReportView(ReportBloc& bloc, QWidget* parent) : QWidget(parent), blo
   column->addWidget(totals);
 
   // The table by property type.
-  auto* table = new Card;
+  auto* table = new ReportCard;
   tableTitle_ = new Text(tableTitle(0), FontSize::small, cardTitle, true);
   tableTitle_->setObjectName(QString::fromLatin1(kTableTitleName));
   table->content()->addWidget(tableTitle_);

@@ -105,7 +105,7 @@ class AgentRow : public QWidget {
 };
 
 // A card in the palette's card colour.
-class Card : public QWidget {
+class ShelfCard : public QWidget {
  public:
   using QWidget::QWidget;
 
@@ -430,7 +430,7 @@ QWidget* ShelvesPage::buildShelfPage(const ShelvesState& state) {
 QWidget* ShelvesPage::buildAgentPage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("shelvesAgentPage"));
-  agentCard_ = new Card(page);
+  agentCard_ = new ShelfCard(page);
   auto* column = new QVBoxLayout(agentCard_);
   column->setContentsMargins(12, 12, 12, 12);
   column->setSpacing(8);

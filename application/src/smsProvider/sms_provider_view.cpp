@@ -92,7 +92,7 @@ FInputView* input(const QString& labelText, const char* name, int minLines = 1, 
 }
 
 // A card in the page's card colour, corners rounded.
-class Card : public QWidget {
+class ProviderCard : public QWidget {
  public:
   using QWidget::QWidget;
 
@@ -376,7 +376,7 @@ SmsProviderView::SmsProviderView(repository::ApplicationRepository& repository, 
   layout->setContentsMargins(10, 10, 10, 10);
   layout->setSpacing(10);
 
-  auto* card = new Card;
+  auto* card = new ProviderCard;
   auto* cardColumn = new QVBoxLayout(card);
   cardColumn->setContentsMargins(14, 14, 14, 14);
   cardColumn->setSpacing(12);
@@ -440,7 +440,7 @@ void SmsProviderView::fillList(QVBoxLayout* list, const std::vector<api::Templat
   }
   int at = 0;
   for (const api::Template& item : templates) {
-    auto* row = new Card;
+    auto* row = new ProviderCard;
     row->setObjectName(QLatin1String(kRowName));
     row->setAccessibleName(textOf(item.subject));
     auto* column = new QVBoxLayout(row);

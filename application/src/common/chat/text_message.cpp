@@ -41,9 +41,9 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidg
 }
 
 // A square thumbnail of a replied message's kind: a white glyph on the conversation colour.
-class KindThumb : public QWidget {
+class ReplyKindThumb : public QWidget {
  public:
-  KindThumb(const QString& icon, const QColor& back, QWidget* parent) : QWidget(parent), icon_(icon), back_(back) {
+  ReplyKindThumb(const QString& icon, const QColor& back, QWidget* parent) : QWidget(parent), icon_(icon), back_(back) {
     setFixedSize(60, 60);
   }
 
@@ -64,9 +64,9 @@ class KindThumb : public QWidget {
 
 // The quote box: its colour, corner radius 4 and a 3-wide line of the conversation colour
 // along its right edge.
-class QuoteBox : public QWidget {
+class ReplyQuoteBox : public QWidget {
  public:
-  QuoteBox(const QColor& back, const QColor& line, QWidget* parent) : QWidget(parent), back_(back), line_(line) {
+  ReplyQuoteBox(const QColor& back, const QColor& line, QWidget* parent) : QWidget(parent), back_(back), line_(line) {
     setCursor(Qt::PointingHandCursor);
   }
   std::function<void()> onTap;
@@ -154,7 +154,7 @@ QWidget* TextMessage::buildCard(bool showName) {
 
 QWidget* TextMessage::buildQuote(const ChatMessage& replied, const ChatBubbleColors& colors, QWidget* parent) {
   const QColor c = Utility::getNoteColor(context().colorIndex);
-  auto* box = new QuoteBox(colors.backReplied, Utility::enrichColor(c, 0.5), parent);
+  auto* box = new ReplyQuoteBox(colors.backReplied, Utility::enrichColor(c, 0.5), parent);
   box->setObjectName(QStringLiteral("chatQuote"));
   const std::string id = replied.id;
   QPointer<TextMessage> self = this;
@@ -207,10 +207,10 @@ QWidget* TextMessage::buildQuote(const ChatMessage& replied, const ChatBubbleCol
       break;
     }
     case ChatMessageKind::video:
-      row->addWidget(new KindThumb(QStringLiteral("play"), Utility::darkenColor(c, 0.3), box));
+      row->addWidget(new ReplyKindThumb(QStringLiteral("play"), Utility::darkenColor(c, 0.3), box));
       break;
     case ChatMessageKind::audio:
-      row->addWidget(new KindThumb(QStringLiteral("headphones"), Utility::darkenColor(c, 0.3), box));
+      row->addWidget(new ReplyKindThumb(QStringLiteral("headphones"), Utility::darkenColor(c, 0.3), box));
       break;
     default: break;
   }

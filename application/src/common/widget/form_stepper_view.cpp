@@ -13,7 +13,7 @@ namespace app {
 
 namespace {
 constexpr int kBoxWidth = 200;
-constexpr int kBoxHeight = 45;
+constexpr int kStepperBoxHeight = 45;
 }  // namespace
 
 FormStepperView::FormStepperView(localdb::FormInput input, const QString& title,
@@ -29,7 +29,7 @@ FormStepperView::FormStepperView(localdb::FormInput input, const QString& title,
 
   _box = new QWidget(this);
   _box->setObjectName(QStringLiteral("formStepperBox"));
-  _box->setFixedSize(kBoxWidth, kBoxHeight);
+  _box->setFixedSize(kBoxWidth, kStepperBoxHeight);
   auto* inner = new QHBoxLayout(_box);
   inner->setContentsMargins(6, 0, 6, 0);
   auto makeButton = [this](const QString& glyph, const char* name) {
@@ -90,7 +90,7 @@ void FormStepperView::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(FColors::primaryInputBg);
   const QRectF box = QRectF(_box->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
-  p.drawRoundedRect(box, kBoxHeight / 2.0, kBoxHeight / 2.0);
+  p.drawRoundedRect(box, kStepperBoxHeight / 2.0, kStepperBoxHeight / 2.0);
 }
 
 }  // namespace app

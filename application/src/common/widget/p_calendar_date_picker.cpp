@@ -32,7 +32,7 @@ QString toString(PDatePickerMode mode) {
 namespace calendar_picker {
 
 namespace {
-constexpr int kBoxHeight = 385;
+constexpr int kCalendarBoxHeight = 385;
 constexpr int kHeaderHeight = 65;
 constexpr int kDayHeadersHeight = 40;
 constexpr int kGapUnderHeaders = 10;
@@ -569,7 +569,7 @@ PCalendarDatePicker::PCalendarDatePicker(const Jalali& initialDate, const Jalali
   area->viewport()->setAutoFillBackground(false);
   _box = new QWidget(area);
   _box->setAutoFillBackground(false);
-  _box->setFixedHeight(kBoxHeight);
+  _box->setFixedHeight(kCalendarBoxHeight);
   new QVBoxLayout(_box);
   _box->layout()->setContentsMargins(0, 0, 0, 0);
   area->setWidget(_box);

@@ -44,7 +44,7 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr int kReadoutHeight = 96;
-constexpr int kBoxHeight = 80;
+constexpr int kTimeBoxHeight = 80;
 constexpr int kCaptionHeight = 20;
 constexpr int kActionRowHeight = 52;
 constexpr int kSeparatorSize = 45;
@@ -126,7 +126,7 @@ class DayPeriod : public QWidget {
         changeTo(QTime((t.hour() + 12) % 24, t.minute()));
       });
     }
-    if (stacked) setFixedSize(52, kBoxHeight);
+    if (stacked) setFixedSize(52, kTimeBoxHeight);
     else setFixedHeight(40);
     refresh();
   }
@@ -184,8 +184,8 @@ class Header : public QWidget {
     line->setSpacing(0);
     _hour = new TextBox(QString::fromLatin1(PTimePickerDialog::hourBoxName), row);
     _minute = new TextBox(QString::fromLatin1(PTimePickerDialog::minuteBoxName), row);
-    _hour->setFixedHeight(kBoxHeight);
-    _minute->setFixedHeight(kBoxHeight);
+    _hour->setFixedHeight(kTimeBoxHeight);
+    _minute->setFixedHeight(kTimeBoxHeight);
     line->addWidget(_hour, 1);
     line->addWidget(separatorLabel(row));
     line->addWidget(_minute, 1);
@@ -456,7 +456,7 @@ class Input : public QWidget {
     _hour = field(PTimePickerDialog::hourFieldName, row);
     _minute = field(PTimePickerDialog::minuteFieldName, row);
     auto* separator = separatorLabel(row);
-    separator->setFixedHeight(kBoxHeight);
+    separator->setFixedHeight(kTimeBoxHeight);
     separator->setContentsMargins(6, 8, 6, 0);
     grid->addWidget(_hour, 0, 0);
     grid->addWidget(separator, 0, 1, Qt::AlignTop);
@@ -523,7 +523,7 @@ class Input : public QWidget {
     edit->setObjectName(QString::fromLatin1(name));
     edit->setMaxLength(2);
     edit->setAlignment(Qt::AlignCenter);
-    edit->setFixedHeight(kBoxHeight);
+    edit->setFixedHeight(kTimeBoxHeight);
     edit->setFont(appFont(kSeparatorSize));
     edit->setInputMethodHints(Qt::ImhDigitsOnly);
     const QColor onSurface = FColors::primaryTextColor;

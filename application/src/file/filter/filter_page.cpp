@@ -44,9 +44,9 @@ constexpr int kButtonHeight = 50;
 QString qs(const std::optional<std::string>& text) { return QString::fromStdString(text.value_or(std::string())); }
 
 // The white rounded card every entry of the body stands on.
-class Card : public QWidget {
+class FilterCard : public QWidget {
  public:
-  explicit Card(QWidget* parent = nullptr) : QWidget(parent) {}
+  explicit FilterCard(QWidget* parent = nullptr) : QWidget(parent) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -68,9 +68,9 @@ QLabel* cardTitle(const QString& text, QWidget* parent) {
 }
 
 // A chooser of the trade or property type: its text centred, a chevron at its end.
-class ChooserButton : public Card {
+class ChooserButton : public FilterCard {
  public:
-  ChooserButton(const QString& name, std::function<void()> onTap, QWidget* parent) : Card(parent), _onTap(std::move(onTap)) {
+  ChooserButton(const QString& name, std::function<void()> onTap, QWidget* parent) : FilterCard(parent), _onTap(std::move(onTap)) {
     setObjectName(name);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(60);
@@ -101,11 +101,11 @@ class ChooserButton : public Card {
 };
 
 // One option group: its title and a grid of chips, then its stepper when it has one.
-class ToggleCard : public Card {
+class ToggleCard : public FilterCard {
  public:
   ToggleCard(FilterBloc& bloc, const QString& title, std::vector<localdb::FormToggle> toggles,
              std::optional<localdb::FormInput> stepper, std::int64_t tradeType, QWidget* parent)
-      : Card(parent), _bloc(bloc), _toggles(std::move(toggles)) {
+      : FilterCard(parent), _bloc(bloc), _toggles(std::move(toggles)) {
     setObjectName(QStringLiteral("filterToggleCard"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(15, 12, 15, 15);
@@ -171,9 +171,9 @@ class ToggleCard : public Card {
 };
 
 // "محله یا خیابان اصلی": the chosen districts as chips and the chooser button.
-class DistrictCard : public Card {
+class DistrictCard : public FilterCard {
  public:
-  DistrictCard(FilterBloc& bloc, QWidget* parent) : Card(parent), _bloc(bloc) {
+  DistrictCard(FilterBloc& bloc, QWidget* parent) : FilterCard(parent), _bloc(bloc) {
     setObjectName(QStringLiteral("filterDistricts"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(15, 12, 15, 15);
@@ -271,9 +271,9 @@ class DistrictCard : public Card {
 };
 
 // The colour labels 6 to 1; the chosen one tapped again is let go.
-class LabelCard : public Card {
+class LabelCard : public FilterCard {
  public:
-  LabelCard(FilterBloc& bloc, QWidget* parent) : Card(parent), _bloc(bloc) {
+  LabelCard(FilterBloc& bloc, QWidget* parent) : FilterCard(parent), _bloc(bloc) {
     setObjectName(QStringLiteral("filterLabels"));
     setFixedHeight(60);
     auto* row = new QHBoxLayout(this);

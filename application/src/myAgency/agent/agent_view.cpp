@@ -34,15 +34,15 @@ using localdb::AgentType;
 constexpr qreal kSegmentGap = 5;
 constexpr qreal kSegmentHeight = 45;
 
-class Separator : public QWidget {
+class AgentSeparator : public QWidget {
  public:
-  explicit Separator(QWidget* parent = nullptr) : QWidget(parent) { setFixedHeight(1); }
+  explicit AgentSeparator(QWidget* parent = nullptr) : QWidget(parent) { setFixedHeight(1); }
 
  protected:
   void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), FColors::splitterLine); }
 };
 
-class Card : public QWidget {
+class AgentCard : public QWidget {
  public:
   using QWidget::QWidget;
 
@@ -251,7 +251,7 @@ bool AgentView::back() {
 
 void AgentView::build(const AgentState& state) {
   built_ = true;
-  card_ = new Card(this);
+  card_ = new AgentCard(this);
   auto* column = new QVBoxLayout(card_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -323,7 +323,7 @@ QWidget* AgentView::buildKindPage() {
   title->setText(QStringLiteral("تعیین سطح دسترسی"));
   column->addWidget(title);
   column->addSpacing(10);
-  column->addWidget(new Separator(page));
+  column->addWidget(new AgentSeparator(page));
   const auto& rights = listedRights();
   for (std::size_t i = 0; i < rights.size(); ++i) {
     const localdb::AgentAccess right = rights[i];
@@ -335,7 +335,7 @@ QWidget* AgentView::buildKindPage() {
     row->setObjectName(QString::fromLatin1(kRightRowName));
     rights_.append(row);
     column->addWidget(row);
-    if (i + 1 < rights.size()) column->addWidget(new Separator(page));
+    if (i + 1 < rights.size()) column->addWidget(new AgentSeparator(page));
   }
   column->addStretch(1);
   scroll->setWidget(page);

@@ -70,7 +70,7 @@ void fit(QLabel* label, const QString& full, int width) {
 QString jsonText(const nlohmann::ordered_json& json) { return QString::fromStdString(json.dump()); }
 
 // The card the content stands on.
-class Card : public QWidget {
+class AgencyCard : public QWidget {
  public:
   using QWidget::QWidget;
 
@@ -84,9 +84,9 @@ class Card : public QWidget {
   }
 };
 
-class Separator : public QWidget {
+class AgencySeparator : public QWidget {
  public:
-  explicit Separator(QWidget* parent = nullptr) : QWidget(parent) { setFixedHeight(1); }
+  explicit AgencySeparator(QWidget* parent = nullptr) : QWidget(parent) { setFixedHeight(1); }
 
  protected:
   void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), FColors::splitterLine); }
@@ -217,7 +217,7 @@ const QString& MyAgencyView::viceShelvesMessage() {
 MyAgencyView::MyAgencyView(repository::ApplicationRepository& repository, MyAgencyBloc& bloc, QWidget* parent)
     : QWidget(parent), repository_(repository), bloc_(bloc) {
   setObjectName(QStringLiteral("myAgencyView"));
-  card_ = new Card(this);
+  card_ = new AgencyCard(this);
   auto* column = new QVBoxLayout(card_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -261,7 +261,7 @@ MyAgencyView::MyAgencyView(repository::ApplicationRepository& repository, MyAgen
   column->addLayout(header);
   auto* line = new QHBoxLayout;
   line->setContentsMargins(5, 0, 5, 0);
-  line->addWidget(new Separator(card_));
+  line->addWidget(new AgencySeparator(card_));
   column->addLayout(line);
 
   scroll_ = new QScrollArea(card_);

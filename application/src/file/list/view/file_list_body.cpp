@@ -18,6 +18,7 @@
 #include "app/file/list/widget/file_item_row_desktop.h"
 #include "local_database/entities/file.h"
 #include "repository/application_repository.h"
+#include "repository/file_repository.h"
 #include "common/widget/kit_paint.h"
 #include "repository/folvan_repository.h"
 
