@@ -1072,6 +1072,30 @@ bool readKeptOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t 
   return true;
 }
 
+// The first `wanted` matches of a query with one sort key whose condition the entity's summary
+// reads whole without picking its groups (every listed file, say): the summary's order of the key
+// is walked until the page is full and only the page's records are read; the first `offset`
+// matches are passed over unread (`skipped`). False when the summary cannot answer.
+bool readSummaryOrderedPage(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t offset, uint64_t wanted,
+                            std::vector<Match>& out, uint64_t& skipped) {
+  EntityInfo& e = *q.entity;
+  if (!e.summary || !q.links.empty() || (q.condition && !q.condition->source)) return false;
+  const COrder& order = q.orders.front();
+  std::vector<int64_t> ids;
+  if (!summaryOrderedPage(s, e, q.condition ? q.condition->source.get() : nullptr, order.property->id.id,
+                          order.descending, offset, wanted, ids, skipped)) {
+    return false;
+  }
+  for (int64_t id : ids) {
+    MDB_val v;
+    if (!getRaw(txn, e, id, &v)) continue;
+    const auto* data = static_cast<const uint8_t*>(v.mv_data);
+    if (!q.condition || evaluate(*q.condition, CheckedView(e, id, data, v.mv_size)))
+      out.push_back(Match{id, data, v.mv_size});
+  }
+  return true;
+}
+
 // The first `wanted` matches of a query with one sort key, read in that key's order: from the
 // summary's values of the candidates, or by walking the key's index; false, with every match
 // collected unsorted, when neither gives the order or the candidates are few enough to read and
@@ -1081,6 +1105,7 @@ bool walkInOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t of
                  std::vector<Match>& out, uint64_t& skipped) {
   if (wanted == 0 || q.orders.size() != 1) return false;
   if (readKeptOrder(s, txn, q, offset, wanted, out, skipped)) return true;
+  if (readSummaryOrderedPage(s, txn, q, offset, wanted, out, skipped)) return true;
   const COrder& order = q.orders.front();
   EntityInfo& e = *q.entity;
   const IndexInfo* ix = e.indexOf(order.property->id.id);

@@ -311,5 +311,16 @@ std::optional<uint64_t> summaryChangeVersion(StoreImpl& store, EntityInfo& e);
 bool summaryCandidates(StoreImpl& store, EntityInfo& e, const ConditionNode& condition,
                        std::vector<int64_t>& ids, uint32_t orderProperty = 0,
                        std::vector<SummarySortKey>* keys = nullptr, bool* exact = nullptr);
+// The ids of the rows meeting a whole condition (null: every row), in the order of one integer
+// or real column the summary holds (ascending: absent values first; descending: largest first,
+// absent last; equal values by ascending id), for a condition that does not pick the summary's
+// groups (summaryCandidates reads those): of the first `wanted`, the first `offset` are passed
+// over (`skipped`) and the rest come back. The summary keeps the column's order, so only the
+// rows before the page's end are walked. False when the summary cannot answer in the calling
+// thread's transaction, does not read the whole condition, or finds matches too rare among the
+// rows it walks (an index of the condition does better then).
+bool summaryOrderedPage(StoreImpl& store, EntityInfo& e, const ConditionNode* condition, uint32_t orderProperty,
+                        bool descending, uint64_t offset, uint64_t wanted, std::vector<int64_t>& ids,
+                        uint64_t& skipped);
 
 }  // namespace objectstore::detail
