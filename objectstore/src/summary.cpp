@@ -1124,6 +1124,26 @@ bool summaryCandidates(StoreImpl& store, EntityInfo& e, const ConditionNode& con
   std::lock_guard lock(s.mutex);
   // Built by the counts; a page does not pay for a build of its own.
   if (s.retired || !s.built || snapshot < s.applied) return false;
+  // A condition that leaves a group property free in some alternative is not read here: told
+  // before anything is compiled (a look-up by a code asks this too).
+  const auto picks = [&](const ConditionNode& node) {
+    for (uint32_t property : s.partitionIds) {
+      const auto pinned = [&](const ConditionNode& part) {
+        return part.op == Op::IntEquals && part.propertyId == property;
+      };
+      bool found = pinned(node);
+      if (node.op == Op::And)
+        for (const auto& c : node.children) found = found || pinned(*c);
+      if (!found) return false;
+    }
+    return true;
+  };
+  if (condition.op == Op::Or) {
+    for (const auto& c : condition.children)
+      if (!picks(*c)) return false;
+  } else if (!picks(condition)) {
+    return false;
+  }
   // One branch per alternative of a disjunction (the lists of several binders at once), else
   // one for the whole condition: the groups it picks and the conjuncts the summary reads.
   struct Branch {
@@ -1295,8 +1315,23 @@ bool summaryOrderedPage(StoreImpl& store, EntityInfo& e, const ConditionNode* co
     };
     for (std::size_t end = order.size(); more && end > 0;) {
       const SummarySortKey k = s.sortKeyOf(key, order[end - 1]);
-      const auto first = std::lower_bound(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(end), k, lessKey);
-      const std::size_t start = static_cast<std::size_t>(first - order.begin());
+      // The run's start: stepping back by doubling steps (most runs are short, a date's one
+      // row), then a binary search within the last step.
+      std::size_t low = end - 1;
+      std::size_t step = 1;
+      while (low > 0 && !lessKey(order[low - 1], k)) {
+        const std::size_t next = low > step ? low - step : 0;
+        if (lessKey(order[next], k)) {
+          low = static_cast<std::size_t>(
+              std::lower_bound(order.begin() + static_cast<std::ptrdiff_t>(next), order.begin() + static_cast<std::ptrdiff_t>(low), k,
+                               lessKey) -
+              order.begin());
+          break;
+        }
+        low = next;
+        step *= 2;
+      }
+      const std::size_t start = low;
       for (std::size_t at = start; more && at < end; ++at) more = visit(order[at]);
       end = start;
     }
