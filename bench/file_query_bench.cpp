@@ -990,13 +990,16 @@ const ListCase kListCases[] = {
 bool sameListAnswers() {
   bool same = true;
   for (const ListCase& c : kListCases) {
+    // The first call pays for what the store keeps for later ones (a sort key's order, say).
+    const auto start = std::chrono::steady_clock::now();
     const PageAnswer store = c.store();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const PageAnswer sql = c.sql();
     const bool equal = store.ids == sql.ids && store.counts == sql.counts;
     int64_t counted = 0;
     for (const auto& [kind, n] : sql.counts) counted += n;
-    std::fprintf(stderr, "check %s: store %zu files, sqlite %zu files, %lld counted, %s\n", c.name, store.ids.size(),
-                 sql.ids.size(), static_cast<long long>(counted), equal ? "equal" : "DIFFERENT");
+    std::fprintf(stderr, "check %s: store %zu files (%.2f ms), sqlite %zu files, %lld counted, %s\n", c.name,
+                 store.ids.size(), ms, sql.ids.size(), static_cast<long long>(counted), equal ? "equal" : "DIFFERENT");
     if (store.ids.empty()) std::fprintf(stderr, "check %s: no files listed\n", c.name);
     same = same && equal && !store.ids.empty();
   }
