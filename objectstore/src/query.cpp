@@ -540,6 +540,8 @@ void indexCandidates(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNod
     // A one-of leaf's entries read unchecked, for the reader to check (see DeferredCheck).
     const IndexInfo* unchecked = nullptr;
     std::vector<std::pair<int64_t, IndexKey>> entries;
+    // The key's one entry, read unchecked as it was counted.
+    std::optional<int64_t> only;
   };
   std::vector<Source> sources;
   std::vector<const ModelProperty*> covered;  // equalities a composite key answers
@@ -568,9 +570,11 @@ void indexCandidates(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNod
   for (const CNode* leaf : leaves) {
     if (auto key = equalityKey(e, *leaf)) {
       if (std::find(covered.begin(), covered.end(), leaf->property) != covered.end()) continue;
+      int64_t only = 0;
       const std::size_t n = cache ? cache->count(txn, *key->first, key->second)
-                                  : indexCount(txn, *key->first, key->second);
-      sources.push_back(Source{n, key, {}, nullptr, {}});
+                                  : indexCount(txn, *key->first, key->second, deferred ? &only : nullptr);
+      sources.push_back(Source{n, key, {}, nullptr, {}, {}});
+      if (only > 0) sources.back().only = only;
       // One record at most: reading it is cheaper than counting or reading any other source.
       if (n <= 1) break;
       continue;
@@ -606,7 +610,11 @@ void indexCandidates(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNod
         if (cache) {
           source.ids = cache->ids(txn, *source.key->first, source.key->second);
         } else if (deferred) {
-          indexLookupUnchecked(txn, *source.key->first, source.key->second, source.ids);  // ascending
+          if (source.only) {
+            source.ids.push_back(*source.only);
+          } else {
+            indexLookupUnchecked(txn, *source.key->first, source.key->second, source.ids);  // ascending
+          }
           deferred->push_back(DeferredCheck{source.key->first, source.key->second, source.ids, {}, {}});
         } else {
           indexLookup(txn, *source.key->first, source.key->second, source.ids);  // ascending

@@ -214,7 +214,9 @@ bool recordGivesKey(const IndexInfo& index, const IndexKey& key, const uint8_t* 
 void checkIndexEntries(MDB_txn* txn, const IndexInfo& index, const uint8_t* key,
                        const std::vector<int64_t>& ids, std::size_t from = 0);
 // The number of entries under the key, unchecked: for choosing among indexes, not an answer.
-std::size_t indexCount(MDB_txn* txn, const IndexInfo& index, const IndexKey& key);
+// With `only`, the id of a key's one entry, as indexLookupUnchecked would give it (a code's
+// file is then not looked up twice).
+std::size_t indexCount(MDB_txn* txn, const IndexInfo& index, const IndexKey& key, int64_t* only = nullptr);
 // The number of entries under the key, each checked against its record (an answer).
 std::size_t checkedIndexCount(MDB_txn* txn, const IndexInfo& index, const IndexKey& key);
 // Ids whose index key lies in [low, high], unsorted; false (and out partly
