@@ -8,7 +8,9 @@
 // its shelves, one query with an OR of their conditions in SQLite), page 20 of a binder and of
 // the access listing, a match page's first page with the default filters, the code look-up (the
 // id of the file, as the advanced search asks for it, in SQLite as well) and the manual-code list,
-// and a binder's first page sorted by every sort key in both orders.
+// and a binder's first page sorted by every sort key in both orders. Then the first page of every
+// listed file with no binder condition: in the default order, and by rooms and by built area in
+// both orders.
 //
 // Then the match query as the match filter page hands its conditions back: counterpart trade and
 // kind, deposit, rent and total rent ranges, three districts as "district_match", a room range,
@@ -99,10 +101,18 @@ struct SqlPeer {
   sqlite3_stmt* detailsManager = nullptr;
   sqlite3_stmt* detailsAgent = nullptr;
   std::vector<sqlite3_stmt*> sorted;  // per sort key: ascending, then descending
+  // Every listed file with no binder condition: the default order, and by rooms and by built
+  // area (ascending, then descending).
+  sqlite3_stmt* allFilesPage = nullptr;
+  std::vector<sqlite3_stmt*> allByRooms;
+  std::vector<sqlite3_stmt*> allByBuiltArea;
 
   ~SqlPeer() {
     for (sqlite3_stmt* st : badges) sqlite3_finalize(st);
     for (sqlite3_stmt* st : sorted) sqlite3_finalize(st);
+    for (sqlite3_stmt* st : allByRooms) sqlite3_finalize(st);
+    for (sqlite3_stmt* st : allByBuiltArea) sqlite3_finalize(st);
+    sqlite3_finalize(allFilesPage);
     for (sqlite3_stmt* st : {managerTabs, managerPage, agentTabs, agentPage, agentPage20, binderPage20, matchPage,
                              matchFilterPage, matchFilterCount, codeLookup, manualCodeList, detailsManager, detailsAgent})
       sqlite3_finalize(st);
@@ -496,6 +506,26 @@ PageAnswer storeSortedPages() {
   return answer;
 }
 
+// The first page of every listed file, no binder condition: in the default order, and by rooms
+// and by built area in both orders.
+PageAnswer storeAllFilesPage() {
+  actAs(world->account);
+  return {idsOf(world->files->getFiles({}, 1)), {}};
+}
+
+PageAnswer storeAllFilesSorted(const char* key) {
+  actAs(world->account);
+  PageAnswer answer;
+  for (const char* order : {"asc", "desc"}) {
+    const auto page = idsOf(world->files->getFiles({}, 1, std::nullopt, std::nullopt, std::nullopt, std::string(key),
+                                                   std::string(order)));
+    answer.ids.insert(answer.ids.end(), page.begin(), page.end());
+  }
+  return answer;
+}
+PageAnswer storeAllByRooms() { return storeAllFilesSorted("info.room"); }
+PageAnswer storeAllByBuiltArea() { return storeAllFilesSorted("meter.home"); }
+
 // The details page opened on file 951 of a filtered page's first tab, ten pages deep: it reads
 // the window of pages 9 to 11 again through the repository call FileDetailsBloc makes, for the
 // manager plainly and for the agent across the binders on its shelves.
@@ -764,6 +794,14 @@ void fillSql(World& w) {
                                            " AND area BETWEEN 80 AND 300 ORDER BY " + column + " " + order +
                                            ", id LIMIT 100"));
 
+  p.allFilesPage = prepare(p.db, std::string(kSelect) + " WHERE " + listed + " ORDER BY edit_date DESC, id LIMIT 100");
+  for (const char* order : {"ASC", "DESC"}) {
+    p.allByRooms.push_back(
+        prepare(p.db, std::string(kSelect) + " WHERE " + listed + " ORDER BY room " + order + ", id LIMIT 100"));
+    p.allByBuiltArea.push_back(
+        prepare(p.db, std::string(kSelect) + " WHERE " + listed + " ORDER BY home " + order + ", id LIMIT 100"));
+  }
+
   // A binder's filters as SQL: the keys the benchmark's binders use.
   for (const localdb::Folvan& b : w.binders) {
     std::string where = "trade = " + std::to_string(b.tradeType) + " AND kind = " +
@@ -913,14 +951,18 @@ PageAnswer sqlDetailsPages(sqlite3_stmt* st) {
 }
 PageAnswer sqlDetailsManager() { return sqlDetailsPages(world->sql.detailsManager); }
 PageAnswer sqlDetailsAgent() { return sqlDetailsPages(world->sql.detailsAgent); }
-PageAnswer sqlSortedPages() {
+PageAnswer sqlPagesOf(const std::vector<sqlite3_stmt*>& statements) {
   PageAnswer answer;
-  for (sqlite3_stmt* st : world->sql.sorted) {
+  for (sqlite3_stmt* st : statements) {
     const auto page = sqlIds(st);
     answer.ids.insert(answer.ids.end(), page.begin(), page.end());
   }
   return answer;
 }
+PageAnswer sqlSortedPages() { return sqlPagesOf(world->sql.sorted); }
+PageAnswer sqlAllFilesPage() { return {sqlIds(world->sql.allFilesPage), {}}; }
+PageAnswer sqlAllByRooms() { return sqlPagesOf(world->sql.allByRooms); }
+PageAnswer sqlAllByBuiltArea() { return sqlPagesOf(world->sql.allByBuiltArea); }
 
 // The file list's cases: name, store side, SQLite side.
 struct ListCase {
@@ -938,6 +980,9 @@ const ListCase kListCases[] = {
     {"code_lookup", storeCodeLookup, sqlCodeLookup},
     {"manual_code_list", storeManualCodeList, sqlManualCodeList},
     {"binder_sorted_pages", storeSortedPages, sqlSortedPages},
+    {"all_files_first_page", storeAllFilesPage, sqlAllFilesPage},
+    {"all_files_by_rooms", storeAllByRooms, sqlAllByRooms},
+    {"all_files_by_built_area", storeAllByBuiltArea, sqlAllByBuiltArea},
     {"details_rebuild_manager", storeDetailsManager, sqlDetailsManager},
     {"details_rebuild_agent", storeDetailsAgent, sqlDetailsAgent},
 };
@@ -945,13 +990,16 @@ const ListCase kListCases[] = {
 bool sameListAnswers() {
   bool same = true;
   for (const ListCase& c : kListCases) {
+    // The first call pays for what the store keeps for later ones (a sort key's order, say).
+    const auto start = std::chrono::steady_clock::now();
     const PageAnswer store = c.store();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const PageAnswer sql = c.sql();
     const bool equal = store.ids == sql.ids && store.counts == sql.counts;
     int64_t counted = 0;
     for (const auto& [kind, n] : sql.counts) counted += n;
-    std::fprintf(stderr, "check %s: store %zu files, sqlite %zu files, %lld counted, %s\n", c.name, store.ids.size(),
-                 sql.ids.size(), static_cast<long long>(counted), equal ? "equal" : "DIFFERENT");
+    std::fprintf(stderr, "check %s: store %zu files (%.2f ms), sqlite %zu files, %lld counted, %s\n", c.name,
+                 store.ids.size(), ms, sql.ids.size(), static_cast<long long>(counted), equal ? "equal" : "DIFFERENT");
     if (store.ids.empty()) std::fprintf(stderr, "check %s: no files listed\n", c.name);
     same = same && equal && !store.ids.empty();
   }
@@ -1034,6 +1082,12 @@ BENCHMARK(BM_List<storeManualCodeList>)->Name("BM_manual_code_list")->Unit(bench
 BENCHMARK(BM_List<sqlManualCodeList>)->Name("BM_Sql_manual_code_list")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_List<storeSortedPages>)->Name("BM_binder_sorted_pages")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_List<sqlSortedPages>)->Name("BM_Sql_binder_sorted_pages")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<storeAllFilesPage>)->Name("BM_all_files_first_page")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<sqlAllFilesPage>)->Name("BM_Sql_all_files_first_page")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<storeAllByRooms>)->Name("BM_all_files_by_rooms")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<sqlAllByRooms>)->Name("BM_Sql_all_files_by_rooms")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<storeAllByBuiltArea>)->Name("BM_all_files_by_built_area")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List<sqlAllByBuiltArea>)->Name("BM_Sql_all_files_by_built_area")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_List<storeDetailsManager>)->Name("BM_details_rebuild_manager")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_List<sqlDetailsManager>)->Name("BM_Sql_details_rebuild_manager")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_List<storeDetailsAgent>)->Name("BM_details_rebuild_agent")->Unit(benchmark::kMillisecond);

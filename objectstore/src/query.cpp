@@ -540,6 +540,8 @@ void indexCandidates(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNod
     // A one-of leaf's entries read unchecked, for the reader to check (see DeferredCheck).
     const IndexInfo* unchecked = nullptr;
     std::vector<std::pair<int64_t, IndexKey>> entries;
+    // The key's one entry, read unchecked as it was counted.
+    std::optional<int64_t> only;
   };
   std::vector<Source> sources;
   std::vector<const ModelProperty*> covered;  // equalities a composite key answers
@@ -568,9 +570,11 @@ void indexCandidates(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNod
   for (const CNode* leaf : leaves) {
     if (auto key = equalityKey(e, *leaf)) {
       if (std::find(covered.begin(), covered.end(), leaf->property) != covered.end()) continue;
+      int64_t only = 0;
       const std::size_t n = cache ? cache->count(txn, *key->first, key->second)
-                                  : indexCount(txn, *key->first, key->second);
-      sources.push_back(Source{n, key, {}, nullptr, {}});
+                                  : indexCount(txn, *key->first, key->second, deferred ? &only : nullptr);
+      sources.push_back(Source{n, key, {}, nullptr, {}, {}});
+      if (only > 0) sources.back().only = only;
       // One record at most: reading it is cheaper than counting or reading any other source.
       if (n <= 1) break;
       continue;
@@ -606,7 +610,11 @@ void indexCandidates(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, const CNod
         if (cache) {
           source.ids = cache->ids(txn, *source.key->first, source.key->second);
         } else if (deferred) {
-          indexLookupUnchecked(txn, *source.key->first, source.key->second, source.ids);  // ascending
+          if (source.only) {
+            source.ids.push_back(*source.only);
+          } else {
+            indexLookupUnchecked(txn, *source.key->first, source.key->second, source.ids);  // ascending
+          }
           deferred->push_back(DeferredCheck{source.key->first, source.key->second, source.ids, {}, {}});
         } else {
           indexLookup(txn, *source.key->first, source.key->second, source.ids);  // ascending
@@ -1072,6 +1080,30 @@ bool readKeptOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t 
   return true;
 }
 
+// The first `wanted` matches of a query with one sort key whose condition the entity's summary
+// reads whole without picking its groups (every listed file, say): the summary's order of the key
+// is walked until the page is full and only the page's records are read; the first `offset`
+// matches are passed over unread (`skipped`). False when the summary cannot answer.
+bool readSummaryOrderedPage(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t offset, uint64_t wanted,
+                            std::vector<Match>& out, uint64_t& skipped) {
+  EntityInfo& e = *q.entity;
+  if (!e.summary || !q.links.empty() || (q.condition && !q.condition->source)) return false;
+  const COrder& order = q.orders.front();
+  std::vector<int64_t> ids;
+  if (!summaryOrderedPage(s, e, q.condition ? q.condition->source.get() : nullptr, order.property->id.id,
+                          order.descending, offset, wanted, ids, skipped)) {
+    return false;
+  }
+  for (int64_t id : ids) {
+    MDB_val v;
+    if (!getRaw(txn, e, id, &v)) continue;
+    const auto* data = static_cast<const uint8_t*>(v.mv_data);
+    if (!q.condition || evaluate(*q.condition, CheckedView(e, id, data, v.mv_size)))
+      out.push_back(Match{id, data, v.mv_size});
+  }
+  return true;
+}
+
 // The first `wanted` matches of a query with one sort key, read in that key's order: from the
 // summary's values of the candidates, or by walking the key's index; false, with every match
 // collected unsorted, when neither gives the order or the candidates are few enough to read and
@@ -1081,6 +1113,7 @@ bool walkInOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t of
                  std::vector<Match>& out, uint64_t& skipped) {
   if (wanted == 0 || q.orders.size() != 1) return false;
   if (readKeptOrder(s, txn, q, offset, wanted, out, skipped)) return true;
+  if (readSummaryOrderedPage(s, txn, q, offset, wanted, out, skipped)) return true;
   const COrder& order = q.orders.front();
   EntityInfo& e = *q.entity;
   const IndexInfo* ix = e.indexOf(order.property->id.id);

@@ -73,8 +73,11 @@ RecordWriter& threadWriter() {
   return writer;
 }
 
-bool verifyProperties(const uint8_t* data, std::size_t size, const ModelProperty* const* props,
-                      std::size_t count) {
+namespace {
+
+// The fields of the properties `property(0..count-1)` lie inside the bytes of a FlatBuffers table.
+template <class PropertyAt>
+bool verifyFields(const uint8_t* data, std::size_t size, std::size_t count, PropertyAt property) {
   if (size < 8 || size >= FLATBUFFERS_MAX_BUFFER_SIZE) return false;
   flatbuffers::Verifier verifier(data, size);
   const flatbuffers::uoffset_t root = verifier.VerifyOffset(0);
@@ -82,7 +85,7 @@ bool verifyProperties(const uint8_t* data, std::size_t size, const ModelProperty
   const auto* table = reinterpret_cast<const flatbuffers::Table*>(data + root);
   if (!table->VerifyTableStart(verifier)) return false;
   for (std::size_t i = 0; i < count; ++i) {
-    const ModelProperty& p = *props[i];
+    const ModelProperty& p = property(i);
     const auto field = fieldOf(p.id.id - 1);
     bool ok = true;
     switch (p.type) {
@@ -113,11 +116,17 @@ bool verifyProperties(const uint8_t* data, std::size_t size, const ModelProperty
   return verifier.EndTable();
 }
 
+}  // namespace
+
+bool verifyProperties(const uint8_t* data, std::size_t size, const ModelProperty* const* props,
+                      std::size_t count) {
+  return verifyFields(data, size, count, [props](std::size_t i) -> const ModelProperty& { return *props[i]; });
+}
+
 void verifyRecord(const ModelEntity& entity, const uint8_t* data, std::size_t size) {
-  thread_local std::vector<const ModelProperty*> props;
-  props.clear();
-  for (const auto& p : entity.properties) props.push_back(&p);
-  if (!verifyProperties(data, size, props.data(), props.size())) {
+  const auto& properties = entity.properties;
+  if (!verifyFields(data, size, properties.size(),
+                    [&properties](std::size_t i) -> const ModelProperty& { return properties[i]; })) {
     throw CorruptRecordError("corrupt record of " + entity.name);
   }
 }

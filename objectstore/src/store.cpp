@@ -837,7 +837,7 @@ std::size_t indexEntries(MDB_txn* txn, const IndexInfo& index) {
   return stat.ms_entries;
 }
 
-std::size_t indexCount(MDB_txn* txn, const IndexInfo& index, const IndexKey& key) {
+std::size_t indexCount(MDB_txn* txn, const IndexInfo& index, const IndexKey& key, int64_t* only) {
   Cursor cursor(txn, index.dbi);
   MDB_val k = valOf(key.data(), 8), v;
   int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_SET_KEY);
@@ -845,6 +845,7 @@ std::size_t indexCount(MDB_txn* txn, const IndexInfo& index, const IndexKey& key
   check(rc, "read index");
   std::size_t n = 0;
   check(mdb_cursor_count(cursor.c, &n), "count index");
+  if (only && n == 1 && v.mv_size == 8) *only = decodeId(v.mv_data);
   return static_cast<std::size_t>(n);
 }
 

@@ -214,7 +214,9 @@ bool recordGivesKey(const IndexInfo& index, const IndexKey& key, const uint8_t* 
 void checkIndexEntries(MDB_txn* txn, const IndexInfo& index, const uint8_t* key,
                        const std::vector<int64_t>& ids, std::size_t from = 0);
 // The number of entries under the key, unchecked: for choosing among indexes, not an answer.
-std::size_t indexCount(MDB_txn* txn, const IndexInfo& index, const IndexKey& key);
+// With `only`, the id of a key's one entry, as indexLookupUnchecked would give it (a code's
+// file is then not looked up twice).
+std::size_t indexCount(MDB_txn* txn, const IndexInfo& index, const IndexKey& key, int64_t* only = nullptr);
 // The number of entries under the key, each checked against its record (an answer).
 std::size_t checkedIndexCount(MDB_txn* txn, const IndexInfo& index, const IndexKey& key);
 // Ids whose index key lies in [low, high], unsorted; false (and out partly
@@ -311,5 +313,16 @@ std::optional<uint64_t> summaryChangeVersion(StoreImpl& store, EntityInfo& e);
 bool summaryCandidates(StoreImpl& store, EntityInfo& e, const ConditionNode& condition,
                        std::vector<int64_t>& ids, uint32_t orderProperty = 0,
                        std::vector<SummarySortKey>* keys = nullptr, bool* exact = nullptr);
+// The ids of the rows meeting a whole condition (null: every row), in the order of one integer
+// or real column the summary holds (ascending: absent values first; descending: largest first,
+// absent last; equal values by ascending id), for a condition that does not pick the summary's
+// groups (summaryCandidates reads those): of the first `wanted`, the first `offset` are passed
+// over (`skipped`) and the rest come back. The summary keeps the column's order, so only the
+// rows before the page's end are walked. False when the summary cannot answer in the calling
+// thread's transaction, does not read the whole condition, or finds matches too rare among the
+// rows it walks (an index of the condition does better then).
+bool summaryOrderedPage(StoreImpl& store, EntityInfo& e, const ConditionNode* condition, uint32_t orderProperty,
+                        bool descending, uint64_t offset, uint64_t wanted, std::vector<int64_t>& ids,
+                        uint64_t& skipped);
 
 }  // namespace objectstore::detail

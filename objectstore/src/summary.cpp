@@ -205,6 +205,17 @@ struct SNode {
   std::vector<SNode> children;
 };
 
+// Every row's id in the order of one column's values (absent values first, equal values by
+// ascending id), made at the first page asked in that order with no groups picked. Rows written
+// since are noted and sorted in at the next read, so a commit never pays for an order.
+struct ColumnOrder {
+  std::vector<int64_t> ids;
+  std::vector<int64_t> changed;  // put or removed since the ids were last brought up to date
+};
+
+// Notes beyond which an order is dropped and made again rather than patched.
+constexpr std::size_t kOrderChangesKept = 16384;
+
 }  // namespace
 
 class Summary {
@@ -232,6 +243,7 @@ class Summary {
   std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> codes;
   uint64_t rows = 0;
   uint64_t expected = 0;  // records when last built
+  std::unordered_map<uint32_t, ColumnOrder> orders;  // by property id
 
   // A build on a thread of its own is under way; counts read the records meanwhile. Under the
   // mutex, as are the calls waiting for it.
@@ -270,6 +282,7 @@ class Summary {
     codes = std::move(o.codes);
     rows = o.rows;
     expected = o.expected;
+    orders.clear();
     built = true;
   }
 
@@ -334,6 +347,7 @@ class Summary {
     groupIndex = {};
     where = {};
     codes = {};
+    orders = {};
     rows = 0;
   }
 
@@ -682,6 +696,87 @@ class Summary {
     return n;
   }
 
+  // The rows of the pending changes, noted in every order kept (under the mutex, after they are
+  // applied); an order with too many notes is dropped.
+  void noteOrderChanges() {
+    for (auto it = orders.begin(); it != orders.end();) {
+      ColumnOrder& o = it->second;
+      for (const auto& change : pending) o.changed.push_back(change.first);
+      if (o.changed.size() > kOrderChangesKept && o.changed.size() * 4 > o.ids.size()) {
+        it = orders.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // The value of a sortable column (an integer or a real) for the stored id.
+  SummarySortKey sortKeyOf(const SNode& column, int64_t id) const {
+    const uint64_t place = where[static_cast<std::size_t>(id)];
+    const Group& g = groups[(place >> 32) - 1];
+    const std::size_t row = place & 0xffffffffu;
+    SummarySortKey key;
+    if (isNull(column, g, row)) return key;
+    key.null = false;
+    if (column.column.kind == Kind::Real) {
+      key.d = g.reals[column.column.index][row];
+    } else {
+      key.i = intAt(column, g, row);
+    }
+    return key;
+  }
+
+  // The order of the rows by one sortable column (`column` made for it), made or brought up to
+  // date with the rows written since it was last read.
+  const std::vector<int64_t>& orderBy(uint32_t propertyId, const SNode& column) {
+    const bool real = column.column.kind == Kind::Real;
+    const auto before = [real](const SummarySortKey& a, int64_t ida, const SummarySortKey& b, int64_t idb) {
+      if (a.null || b.null) {
+        if (a.null != b.null) return a.null;
+      } else if (real ? a.d != b.d : a.i != b.i) {
+        return real ? a.d < b.d : a.i < b.i;
+      }
+      return ida < idb;
+    };
+    const auto sorted = [&](std::vector<int64_t> ids) {
+      std::vector<std::pair<SummarySortKey, int64_t>> keyed;
+      keyed.reserve(ids.size());
+      for (int64_t id : ids) keyed.emplace_back(sortKeyOf(column, id), id);
+      std::sort(keyed.begin(), keyed.end(),
+                [&](const auto& a, const auto& b) { return before(a.first, a.second, b.first, b.second); });
+      for (std::size_t i = 0; i < keyed.size(); ++i) ids[i] = keyed[i].second;
+      return ids;
+    };
+    auto [it, added] = orders.try_emplace(propertyId);
+    ColumnOrder& o = it->second;
+    if (added) {
+      std::vector<int64_t> all;
+      all.reserve(rows);
+      for (const Group& g : groups)
+        for (std::size_t row = 0; row < g.ids.size(); ++row) all.push_back(g.ids.get(row));
+      o.ids = sorted(std::move(all));
+      o.ids.shrink_to_fit();
+      return o.ids;
+    }
+    if (o.changed.empty()) return o.ids;
+    // The changed rows leave their old places; those still stored go back in at their new ones.
+    std::sort(o.changed.begin(), o.changed.end());
+    o.changed.erase(std::unique(o.changed.begin(), o.changed.end()), o.changed.end());
+    const auto isChanged = [&](int64_t id) { return std::binary_search(o.changed.begin(), o.changed.end(), id); };
+    o.ids.erase(std::remove_if(o.ids.begin(), o.ids.end(), isChanged), o.ids.end());
+    std::vector<int64_t> stored;
+    for (int64_t id : o.changed)
+      if (static_cast<std::size_t>(id) < where.size() && where[static_cast<std::size_t>(id)]) stored.push_back(id);
+    stored = sorted(std::move(stored));
+    const std::size_t middle = o.ids.size();
+    o.ids.insert(o.ids.end(), stored.begin(), stored.end());
+    std::inplace_merge(o.ids.begin(), o.ids.begin() + static_cast<std::ptrdiff_t>(middle), o.ids.end(),
+                       [&](int64_t a, int64_t b) { return before(sortKeyOf(column, a), a, sortKeyOf(column, b), b); });
+    o.changed.clear();
+    o.changed.shrink_to_fit();
+    return o.ids;
+  }
+
   uint64_t bytes() const {
     uint64_t b = sizeof(Summary) + where.capacity() * 8 + groups.capacity() * sizeof(Group);
     for (const Group& g : groups) {
@@ -692,6 +787,7 @@ class Summary {
       for (const auto& c : g.reals) b += c.capacity() * 8;
     }
     b += groupIndex.size() * 64;
+    for (const auto& [property, order] : orders) b += (order.ids.capacity() + order.changed.capacity()) * 8;
     // A hash node: the text, its code, the link and the bucket slot.
     for (const auto& [text, code] : codes) b += 48 + (text.capacity() > 15 ? text.capacity() + 1 : 0);
     return b;
@@ -958,6 +1054,7 @@ int summariesCommit(StoreImpl& store, MDB_txn* txn) {
       s->remove(id);
       if (row && !s->insert(*row)) ok = false;
     }
+    s->noteOrderChanges();
     if (!ok) {
       s->retire();
       continue;
@@ -1027,6 +1124,26 @@ bool summaryCandidates(StoreImpl& store, EntityInfo& e, const ConditionNode& con
   std::lock_guard lock(s.mutex);
   // Built by the counts; a page does not pay for a build of its own.
   if (s.retired || !s.built || snapshot < s.applied) return false;
+  // A condition that leaves a group property free in some alternative is not read here: told
+  // before anything is compiled (a look-up by a code asks this too).
+  const auto picks = [&](const ConditionNode& node) {
+    for (uint32_t property : s.partitionIds) {
+      const auto pinned = [&](const ConditionNode& part) {
+        return part.op == Op::IntEquals && part.propertyId == property;
+      };
+      bool found = pinned(node);
+      if (node.op == Op::And)
+        for (const auto& c : node.children) found = found || pinned(*c);
+      if (!found) return false;
+    }
+    return true;
+  };
+  if (condition.op == Op::Or) {
+    for (const auto& c : condition.children)
+      if (!picks(*c)) return false;
+  } else if (!picks(condition)) {
+    return false;
+  }
   // One branch per alternative of a disjunction (the lists of several binders at once), else
   // one for the whole condition: the groups it picks and the conjuncts the summary reads.
   struct Branch {
@@ -1121,6 +1238,109 @@ bool summaryCandidates(StoreImpl& store, EntityInfo& e, const ConditionNode& con
     if (order) keys->push_back(key);
   }
   if (exact) *exact = whole;
+  return true;
+}
+
+namespace {
+
+// Whether a condition picks the summary's groups by equalities on all of their properties (in
+// each alternative of a disjunction), as summaryCandidates reads it.
+bool picksGroups(const SNode& n, std::size_t partCount) {
+  if (n.op == Op::Or) {
+    for (const SNode& c : n.children)
+      if (!picksGroups(c, partCount)) return false;
+    return true;
+  }
+  std::array<bool, 2> picked{};
+  const auto pick = [&](const SNode& leaf) {
+    if (leaf.op == Op::IntEquals && leaf.column.kind == Kind::Part) picked[leaf.column.index] = true;
+  };
+  if (n.op == Op::And) {
+    for (const SNode& c : n.children) pick(c);
+  } else {
+    pick(n);
+  }
+  for (std::size_t k = 0; k < partCount; ++k)
+    if (!picked[k]) return false;
+  return true;
+}
+
+}  // namespace
+
+bool summaryOrderedPage(StoreImpl& store, EntityInfo& e, const ConditionNode* condition, uint32_t orderProperty,
+                        bool descending, uint64_t offset, uint64_t wanted, std::vector<int64_t>& ids,
+                        uint64_t& skipped) {
+  if (!e.summary || wanted == 0 || inWriteTransaction(store)) return false;
+  Summary& s = *e.summary;
+  const uint64_t snapshot = mdb_txn_id(currentTxn(store));
+  std::lock_guard lock(s.mutex);
+  if (s.retired || !s.built || snapshot < s.applied) return false;
+  const auto column = s.columns.find(orderProperty);
+  if (column == s.columns.end() || (column->second.kind != Kind::Long && column->second.kind != Kind::Real))
+    return false;
+  SNode key;
+  key.column = column->second;
+  SNode root;
+  if (condition && (!s.compile(*condition, root) || picksGroups(root, s.partCount))) return false;
+  const std::vector<int64_t>& order = s.orderBy(orderProperty, key);
+  // Rows that rarely match would be walked for long: an index of the condition does better.
+  const uint64_t budget = std::max<uint64_t>(64 * wanted, s.rows / 8);
+  uint64_t walked = 0;
+  uint64_t found = 0;
+  // Whether the walk goes on after the row.
+  const auto visit = [&](int64_t id) {
+    ++walked;
+    const uint64_t place = s.where[static_cast<std::size_t>(id)];
+    if (!condition || s.eval(root, s.groups[(place >> 32) - 1], place & 0xffffffffu)) {
+      if (found < offset) {
+        ++skipped;
+      } else {
+        ids.push_back(id);
+      }
+      if (++found >= wanted) return false;
+    }
+    return walked < budget;
+  };
+  ids.clear();
+  skipped = 0;
+  bool more = true;
+  if (!descending) {
+    for (std::size_t at = 0; more && at < order.size(); ++at) more = visit(order[at]);
+  } else {
+    // Runs of equal values from the largest, each in ascending id as the order holds it.
+    const auto lessKey = [&](int64_t id, const SummarySortKey& k) {
+      const SummarySortKey v = s.sortKeyOf(key, id);
+      if (v.null || k.null) return v.null && !k.null;
+      return key.column.kind == Kind::Real ? v.d < k.d : v.i < k.i;
+    };
+    for (std::size_t end = order.size(); more && end > 0;) {
+      const SummarySortKey k = s.sortKeyOf(key, order[end - 1]);
+      // The run's start: stepping back by doubling steps (most runs are short, a date's one
+      // row), then a binary search within the last step.
+      std::size_t low = end - 1;
+      std::size_t step = 1;
+      while (low > 0 && !lessKey(order[low - 1], k)) {
+        const std::size_t next = low > step ? low - step : 0;
+        if (lessKey(order[next], k)) {
+          low = static_cast<std::size_t>(
+              std::lower_bound(order.begin() + static_cast<std::ptrdiff_t>(next), order.begin() + static_cast<std::ptrdiff_t>(low), k,
+                               lessKey) -
+              order.begin());
+          break;
+        }
+        low = next;
+        step *= 2;
+      }
+      const std::size_t start = low;
+      for (std::size_t at = start; more && at < end; ++at) more = visit(order[at]);
+      end = start;
+    }
+  }
+  if (found < wanted && walked >= budget && walked < order.size()) {
+    ids.clear();
+    skipped = 0;
+    return false;
+  }
   return true;
 }
 

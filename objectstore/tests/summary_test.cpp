@@ -534,3 +534,91 @@ TEST_F(SummaryTest, LaterPagesFollowTheRecordsAcrossChanges) {
     EXPECT_EQ(q.findIds(), std::vector<int64_t>{fresh.id});
   });
 }
+
+// Pages whose conditions leave the summary's groups free walk its order of the sort key: each
+// page equals the records' own answer, through changes of the keys, new records and removals
+// that the order takes in at its next read.
+TEST_F(SummaryTest, UngroupedFirstPagesFollowTheRecordsAcrossChanges) {
+  const unsigned seed = testSeed();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  auto books = store->box<Book>();
+  std::vector<Book> made;
+  for (int i = 0; i < 3000; ++i) {
+    Book b = randomBook(rng);
+    if (i % 7 == 0) b.price = -0.0;  // equal to 0 in the order
+    made.push_back(b);
+  }
+  books.putMany(made);
+  expectCountsMatch("built");
+  const std::vector<SummaryCase> conditions{
+      {"everything", Condition<Book>()},
+      {"flags", B.available.equals(true) & B.signedCopy.notNull()},
+      {"half a group key", B.edition.equals(3) & B.pages.between(10, 200)},
+      {"one group or any year", (B.edition.equals(1) & B.year.equals(2000)) | B.price.lessThan(3.0)},
+      {"rare", B.pages.equals(7) & B.price.lessThan(10.0)},
+      {"none", B.pages.greaterThan(100000)},
+      {"text", B.title.contains("t1") & B.available.equals(true)},  // read from the records
+  };
+  struct Order {
+    const objectstore::PropertyBase<Book>* property;
+    objectstore::Order direction;
+  };
+  const std::vector<Order> orders{{&B.price, objectstore::Order::Descending},
+                                  {&B.price, objectstore::Order::Ascending},
+                                  {&B.pages, objectstore::Order::Descending},  // absent values and ties
+                                  {&B.pages, objectstore::Order::Ascending},
+                                  {&B.rating, objectstore::Order::Descending}};
+  const auto some = [&] {
+    const auto all = books.getAll();
+    return all.at(rng() % all.size());
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> changes{
+      {"moved",
+       [&] {
+         store->runInTransaction(TxMode::Write, [&] {
+           for (int i = 0; i < 5; ++i) {
+             Book b = some();
+             b.price = double(rng() % 60) - 10;
+             b.pages = rng() % 4 ? std::optional<int64_t>(int64_t(rng() % 400)) : std::nullopt;
+             b.rating = std::nullopt;
+             b.available = !b.available;
+             books.put(b);
+           }
+         });
+       }},
+      {"added",
+       [&] {
+         Book b = randomBook(rng);
+         b.price = 1000;
+         b.pages = 7;
+         books.put(b);
+       }},
+      {"removed", [&] { books.remove(some().id); }},
+      {"many at once",  // past the notes an order keeps: made again
+       [&] {
+         std::vector<Book> many;
+         for (int i = 0; i < 4000; ++i) many.push_back(randomBook(rng));
+         books.putMany(many);
+         expectCountsMatch("many at once");
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    change();
+    for (const auto& c : conditions) {
+      for (const Order& o : orders) {
+        SCOPED_TRACE(std::string(what) + ", " + c.name + " by " + std::to_string(o.property->id()));
+        for (uint64_t limit : {40u, 1u}) {
+          auto builder = books.query(c.condition);
+          builder.order(*o.property, o.direction);
+          auto q = builder.build();
+          q.offset(0).limit(limit);
+          std::vector<int64_t> fromRecords;
+          store->runInTransaction(TxMode::Write, [&] { fromRecords = q.findIds(); });
+          EXPECT_EQ(q.findIds(), fromRecords) << limit;
+          EXPECT_EQ(q.findIds(), fromRecords) << limit << ", read again";
+        }
+      }
+    }
+  }
+}
