@@ -5,6 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <set>
 #include <vector>
@@ -78,24 +83,101 @@ const Json& usable(const Json& items, Json& kept, const char* kind, bool agentLi
 // One kind's list of a synchronisation delta, read from the delta's text one record at a time:
 // only the record being applied is built, whatever the size of the delta.
 class DeltaList {
+  // Lists shorter than this are built where they are applied.
+  static constexpr std::size_t kBuiltAheadFrom = 256 * 1024;
+
+  // The records of a list built in order on a thread of their own, at most kAhead of them
+  // waiting at once, so that the memory stays that of a few records whatever the list's size.
+  class BuiltAhead {
+   public:
+    explicit BuiltAhead(const platform::JsonText& list) : builder_([this, list] { build(list); }) {}
+    ~BuiltAhead() {
+      {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+      }
+      changed_.notify_all();
+      builder_.join();
+    }
+    BuiltAhead(const BuiltAhead&) = delete;
+    BuiltAhead& operator=(const BuiltAhead&) = delete;
+
+    // The next record, or nothing after the last.
+    std::optional<Json> next() {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return !ready_.empty() || done_; });
+      if (ready_.empty()) {
+        if (failure_) std::rethrow_exception(failure_);
+        return std::nullopt;
+      }
+      Json item = std::move(ready_.front());
+      ready_.pop_front();
+      lock.unlock();
+      changed_.notify_all();
+      return item;
+    }
+
+   private:
+    static constexpr std::size_t kAhead = 64;
+
+    void build(const platform::JsonText& list) {
+      try {
+        list.forEachItem([&](const platform::JsonText& text) {
+          Json item = text.decode();
+          std::unique_lock lock(mutex_);
+          changed_.wait(lock, [&] { return ready_.size() < kAhead || stopped_; });
+          if (stopped_) throw Stopped{};
+          ready_.push_back(std::move(item));
+          lock.unlock();
+          changed_.notify_all();
+        });
+      } catch (const Stopped&) {
+      } catch (...) {
+        std::lock_guard lock(mutex_);
+        failure_ = std::current_exception();
+      }
+      {
+        std::lock_guard lock(mutex_);
+        done_ = true;
+      }
+      changed_.notify_all();
+    }
+
+    struct Stopped {};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Json> ready_;
+    bool done_ = false;
+    bool stopped_ = false;
+    std::exception_ptr failure_;
+    std::thread builder_;  // last: started once the members above are ready
+  };
+
  public:
   DeltaList() = default;
   // `kind` names the records whose unusable ones are left out; nullptr keeps every record.
   DeltaList(platform::JsonText list, const char* kind, bool agentLinks = false)
       : list_(list), kind_(kind), agentLinks_(agentLinks) {}
 
-  // Calls `each(record)` for every record kept, in the list's order.
+  // Calls `each(record)` for every record kept, in the list's order. A long list's records are
+  // built on a thread of their own a little ahead of `each`, which stores them meanwhile:
+  // building a record took about a third of applying it.
   template <class Each>
   void forEach(const Each& each) const {
     if (!list_) return;
-    list_->forEachItem([&](const platform::JsonText& text) {
-      const Json item = text.decode();
+    const auto apply = [&](const Json& item) {
       if (kind_ && unusable(item, agentLinks_)) {
         qCWarning(lcInitial) << "a" << kind_ << "record whose id is no server id left out";
         return;
       }
       each(item);
-    });
+    };
+    if (list_->text().size() < kBuiltAheadFrom) {
+      list_->forEachItem([&](const platform::JsonText& text) { apply(text.decode()); });
+      return;
+    }
+    BuiltAhead ahead(*list_);
+    while (std::optional<Json> item = ahead.next()) apply(*item);
   }
 
  private:
@@ -117,15 +199,15 @@ void refuse(const std::optional<platform::JsonText>& value, const char* key, con
 }
 
 // The required list `key` of the delta's data.
-DeltaList listOf(const platform::JsonText& data, const char* key, const char* kind, bool agentLinks = false) {
-  const auto list = data.member(key);
+DeltaList listOf(const platform::JsonText::Members& data, const char* key, const char* kind, bool agentLinks = false) {
+  const auto list = data.find(key);
   if (!list || !list->isArray()) refuse(list, key, [](const Json& j, const char* k) { GM::getList(j, k); });
   return DeltaList(*list, kind, agentLinks);
 }
 
 // The list `key` of the delta's data, empty when it is missing or null.
-DeltaList nullableListOf(const platform::JsonText& data, const char* key) {
-  const auto list = data.member(key);
+DeltaList nullableListOf(const platform::JsonText::Members& data, const char* key) {
+  const auto list = data.find(key);
   if (!list || list->isNull()) return {};
   if (!list->isArray()) refuse(list, key, [](const Json& j, const char* k) { GM::getListNullable(j, k); });
   return DeltaList(*list, nullptr);
@@ -200,19 +282,21 @@ void InitialDbApi::syncText(std::string_view deltaText) {
 }
 
 void InitialDbApi::syncText(const platform::JsonText& delta) {
-  const auto dataText = delta.member("data");
+  const platform::JsonText::Members top = delta.members();
+  const auto dataText = top.find("data");
   if (!dataText || !dataText->isObject())
     refuse(dataText, "data", [](const Json& j, const char* k) { GM::getMap(j, k); });
-  const platform::JsonText& data = *dataText;
+  // The data's members found in one pass over its text, not one pass per kind.
+  const platform::JsonText::Members data = dataText->members();
   Json head = Json::object();
-  if (const auto time = delta.member("timestamp")) head["timestamp"] = time->decode();
+  if (const auto time = top.find("timestamp")) head["timestamp"] = time->decode();
   const int64_t timestamp = GM::getInt(head, "timestamp");
   UserDao& users = db_.getDao<UserDao>();
   if (!users.findCurrentUser()) throw std::runtime_error("sync needs a signed-in user");
 
   try {
     // The account: tokens, current mark and signed-in state of the record stay as they are.
-    if (const auto accountText = data.member("account")) {
+    if (const auto accountText = data.find("account")) {
       head["account"] = accountText->decode();
       if (const Json* account = GM::getMapNullable(head, "account"))
         users.saveUser(*account, std::nullopt, std::nullopt, false);
@@ -362,6 +446,7 @@ void InitialDbApi::syncTasks(const DeltaList& items) {
 
 void InitialDbApi::syncFiles(const DeltaList& items) {
   FileDao& files = db_.getDao<FileDao>();
+  FileDao::SyncLookups lookups;
   files.runInTransaction([&] {
     items.forEach([&](const Json& item) {
       if (isDeletion(item)) {
@@ -374,7 +459,7 @@ void InitialDbApi::syncFiles(const DeltaList& items) {
         return;
       }
       // Stored with its visit, details, measurements and tenant.
-      File file = files.saveFileSync(item);
+      File file = files.saveFileSync(item, lookups);
       files.saveInTransaction(file);
     });
   });
