@@ -310,10 +310,10 @@ TEST_F(SyncTest, ADeltaReadFromItsTextInAnyOrderIsAppliedAsItsBuiltForm) {
   EXPECT_THROW(api().syncText(std::string_view(R"({"data":{"agent":[)")), JsonTypeError);
 }
 
-// A long list of files is built on a thread of its own a little ahead of its storing: still
-// applied in the list's order (a file named twice keeps its last record, a deletion removes
-// what came before it), each naming its own owner and agent, and an item that cannot be read
-// late in the list leaves none of the kind stored.
+// A long list of files, whose owners and agents are looked up once for the whole list: applied
+// in the list's order (a file named twice keeps its last record, a deletion removes what came
+// before it), each naming its own owner and agent, and an item that cannot be read late in the
+// list leaves none of the kind stored.
 TEST_F(SyncTest, ALongListOfFilesIsAppliedInItsOwnOrder) {
   constexpr int kFiles = 1500;
   const std::string padding(300, 'x');
@@ -327,7 +327,6 @@ TEST_F(SyncTest, ALongListOfFilesIsAppliedInItsOwnOrder) {
   list.push_back(file("f-long-7", "a2", 2));
   list.push_back(Json{{"_id", "f-long-8"}, {"die", true}});
   const std::string text = delta(77, [&](Json& d) { d["properties"] = list; }).dump();
-  ASSERT_GT(text.size(), 256u * 1024) << "long enough to be built ahead";
   api().syncText(std::string_view(text));
 
   EXPECT_EQ(count<File>(), before + kFiles - 1);

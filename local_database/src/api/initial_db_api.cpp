@@ -5,11 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <optional>
 #include <set>
 #include <vector>
@@ -83,101 +78,24 @@ const Json& usable(const Json& items, Json& kept, const char* kind, bool agentLi
 // One kind's list of a synchronisation delta, read from the delta's text one record at a time:
 // only the record being applied is built, whatever the size of the delta.
 class DeltaList {
-  // Lists shorter than this are built where they are applied.
-  static constexpr std::size_t kBuiltAheadFrom = 256 * 1024;
-
-  // The records of a list built in order on a thread of their own, at most kAhead of them
-  // waiting at once, so that the memory stays that of a few records whatever the list's size.
-  class BuiltAhead {
-   public:
-    explicit BuiltAhead(const platform::JsonText& list) : builder_([this, list] { build(list); }) {}
-    ~BuiltAhead() {
-      {
-        std::lock_guard lock(mutex_);
-        stopped_ = true;
-      }
-      changed_.notify_all();
-      builder_.join();
-    }
-    BuiltAhead(const BuiltAhead&) = delete;
-    BuiltAhead& operator=(const BuiltAhead&) = delete;
-
-    // The next record, or nothing after the last.
-    std::optional<Json> next() {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return !ready_.empty() || done_; });
-      if (ready_.empty()) {
-        if (failure_) std::rethrow_exception(failure_);
-        return std::nullopt;
-      }
-      Json item = std::move(ready_.front());
-      ready_.pop_front();
-      lock.unlock();
-      changed_.notify_all();
-      return item;
-    }
-
-   private:
-    static constexpr std::size_t kAhead = 64;
-
-    void build(const platform::JsonText& list) {
-      try {
-        list.forEachItem([&](const platform::JsonText& text) {
-          Json item = text.decode();
-          std::unique_lock lock(mutex_);
-          changed_.wait(lock, [&] { return ready_.size() < kAhead || stopped_; });
-          if (stopped_) throw Stopped{};
-          ready_.push_back(std::move(item));
-          lock.unlock();
-          changed_.notify_all();
-        });
-      } catch (const Stopped&) {
-      } catch (...) {
-        std::lock_guard lock(mutex_);
-        failure_ = std::current_exception();
-      }
-      {
-        std::lock_guard lock(mutex_);
-        done_ = true;
-      }
-      changed_.notify_all();
-    }
-
-    struct Stopped {};
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Json> ready_;
-    bool done_ = false;
-    bool stopped_ = false;
-    std::exception_ptr failure_;
-    std::thread builder_;  // last: started once the members above are ready
-  };
-
  public:
   DeltaList() = default;
   // `kind` names the records whose unusable ones are left out; nullptr keeps every record.
   DeltaList(platform::JsonText list, const char* kind, bool agentLinks = false)
       : list_(list), kind_(kind), agentLinks_(agentLinks) {}
 
-  // Calls `each(record)` for every record kept, in the list's order. A long list's records are
-  // built on a thread of their own a little ahead of `each`, which stores them meanwhile:
-  // building a record took about a third of applying it.
+  // Calls `each(record)` for every record kept, in the list's order.
   template <class Each>
   void forEach(const Each& each) const {
     if (!list_) return;
-    const auto apply = [&](const Json& item) {
+    list_->forEachItem([&](const platform::JsonText& text) {
+      const Json item = text.decode();
       if (kind_ && unusable(item, agentLinks_)) {
         qCWarning(lcInitial) << "a" << kind_ << "record whose id is no server id left out";
         return;
       }
       each(item);
-    };
-    if (list_->text().size() < kBuiltAheadFrom) {
-      list_->forEachItem([&](const platform::JsonText& text) { apply(text.decode()); });
-      return;
-    }
-    BuiltAhead ahead(*list_);
-    while (std::optional<Json> item = ahead.next()) apply(*item);
+    });
   }
 
  private:
