@@ -2,7 +2,10 @@
 // worker into a fresh store, set against fetching the same pages (count, every kind page by
 // page, the synchronisation) without storing anything.
 //
-// After the benchmark output one line: "ratio first_download_vs_fetch <download time / fetch time>".
+// After the benchmark output: "ratio first_download_vs_fetch <download time / fetch time>",
+// "memory first_download_peak_bytes <n>" (how far the process's resident high-water mark rose
+// above its size before a download, the largest of the runs: the download's own peak, the
+// fetch's answers and the double apart) and "memory first_download_before_bytes <n>" (that size).
 // Needs Node.js for the double (a world manager is started for this process).
 
 #include <benchmark/benchmark.h>
@@ -24,6 +27,7 @@
 #include "api/initial_api.h"
 #include "app/initial/first_download_worker.h"
 
+#include "bench_memory.h"
 #include "bench_size.h"
 #include "bench_world.h"
 
@@ -32,6 +36,8 @@ namespace {
 const int kFiles = bench::benchFiles(20'000);
 
 bench::Agency* agency = nullptr;
+std::int64_t peakBytes = 0;
+std::int64_t beforeBytes = 0;
 
 // Runs the worker to its end: the seconds from its start to its finish message, or nothing
 // when it did not finish.
@@ -76,7 +82,13 @@ QCoro::Task<bool> fetchAll(const api::InitialApi& initial, std::string access, s
 void BM_FirstDownload(benchmark::State& state) {
   for (auto _ : state) {
     auto dir = agency->signedInDirectory();
+    const std::int64_t before = bench::statusBytes("VmRSS");
+    bench::resetPeak();
     const std::optional<double> seconds = download(dir->path());
+    if (bench::statusBytes("VmHWM") - before > peakBytes) {
+      peakBytes = bench::statusBytes("VmHWM") - before;
+      beforeBytes = before;
+    }
     if (!seconds) {
       state.SkipWithError("the download failed");
       break;
@@ -128,6 +140,10 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&times);
   if (times.of("BM_FirstDownload") > 0 && times.of("BM_FetchOnly") > 0)
     std::printf("ratio first_download_vs_fetch %.2f\n", times.of("BM_FirstDownload") / times.of("BM_FetchOnly"));
+  if (peakBytes > 0) {
+    std::printf("memory first_download_peak_bytes %lld\n", static_cast<long long>(peakBytes));
+    std::printf("memory first_download_before_bytes %lld\n", static_cast<long long>(beforeBytes));
+  }
   agency = nullptr;
   return 0;
 }

@@ -26,6 +26,7 @@
 #include "local_database/folvan_database.h"
 #include "repository/initial_repository.h"
 
+#include "bench_memory.h"
 #include "bench_size.h"
 #include "bench_world.h"
 
@@ -37,23 +38,6 @@ bench::Agency* agency = nullptr;
 QString dataDir;          // the store after the first download
 std::int64_t since = 0;   // the time the changes follow
 std::int64_t peakBytes = 0;
-
-// A line of /proc/self/status in bytes ("VmRSS", "VmHWM").
-std::int64_t statusBytes(const char* key) {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (!line.startsWith(key)) continue;
-    return line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toLongLong() * 1024;
-  }
-  return 0;
-}
-
-// Lets the high-water mark start again from the present size.
-void resetPeak() {
-  QFile clear(QStringLiteral("/proc/self/clear_refs"));
-  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
 
 api::FolvanApi facade() {
   return api::FolvanApi({}, {}, {}, {}, {}, [] { return false; }, {}, agency->world->endpoint());
@@ -67,13 +51,13 @@ void BM_Sync(benchmark::State& state) {
   for (auto _ : state) {
     // Every run asks from the same time, so it gets the same answer.
     localdb::InitialDbApi(db).finish(since);
-    const std::int64_t before = statusBytes("VmRSS");
-    resetPeak();
+    const std::int64_t before = bench::statusBytes("VmRSS");
+    bench::resetPeak();
     QElapsedTimer clock;
     clock.start();
     QCoro::waitFor(initial.sync());
     state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
-    peakBytes = std::max(peakBytes, statusBytes("VmHWM") - before);
+    peakBytes = std::max(peakBytes, bench::statusBytes("VmHWM") - before);
   }
 }
 

@@ -380,11 +380,11 @@ QCoro::Task<std::optional<Json>> Connection::send(Path path, Request request) {
   co_return std::move(delivered->json);
 }
 
-QCoro::Task<std::optional<QByteArray>> Connection::sendUndecoded(Path path, Request request) {
+QCoro::Task<std::optional<platform::CheckedJsonText>> Connection::sendUndecoded(Path path, Request request) {
   QCoro::Task<std::optional<Delivered>> sent = deliver(std::move(path), std::move(request), false);
   std::optional<Delivered> delivered = co_await std::move(sent);
   if (!delivered) co_return std::nullopt;
-  co_return std::move(delivered->body);
+  co_return std::move(delivered->text);
 }
 
 namespace {
@@ -392,13 +392,13 @@ namespace {
 // What the envelope checks read of an answer left undecoded: its top-level status, timestamp
 // and message, once the whole text has passed the bounds of JSON input. Not an object (or
 // discarded) when the text is not one.
-Json envelopeOf(const QByteArray& body) {
-  const auto text = platform::JsonText::checked(std::string_view(body.constData(), body.size()));
+Json envelopeOf(const std::optional<platform::CheckedJsonText>& text) {
   if (!text) return Json(Json::value_t::discarded);
-  if (!text->isObject()) return nullptr;
+  if (!text->root().isObject()) return nullptr;
   Json envelope = Json::object();
+  const platform::JsonText::Members members = text->root().members();
   for (const char* key : {"statusCode", "timestamp", "message"})
-    if (const auto value = text->member(key)) envelope[key] = value->decode();
+    if (const auto value = members.find(key)) envelope[key] = value->decode();
   return envelope;
 }
 
@@ -473,8 +473,10 @@ QCoro::Task<std::optional<Connection::Delivered>> Connection::deliver(Path path,
   }
   // The server's clock as this answer shows it, for the times it hands over to be stored.
   if (answer.serverDate) platform::server_clock::observe(*answer.serverDate);
+  std::optional<platform::CheckedJsonText> text;
+  if (!decode) text = platform::CheckedJsonText::checked(std::move(answer.body));
   Json json = decode ? platform::parseJsonInput(std::string_view(answer.body.constData(), answer.body.size()))
-                     : envelopeOf(answer.body);
+                     : envelopeOf(text);
   if (!json.is_object()) {
     qCDebug(lcApi).noquote() << verb << url->path() << "answered no JSON object, or one nested too deep";
     fail();
@@ -502,8 +504,7 @@ QCoro::Task<std::optional<Connection::Delivered>> Connection::deliver(Path path,
     timestamp = it->get<std::int64_t>();
   }
   if (!open && onTimestamp) guarded("timestamp", [&] { onTimestamp(timestamp); });
-  Delivered delivered{.json = std::move(json), .body = {}};
-  if (!decode) delivered.body = std::move(answer.body);
+  Delivered delivered{.json = std::move(json), .text = std::move(text)};
   co_return delivered;
 }
 

@@ -155,7 +155,7 @@ TEST_F(InitialApiTest, AnUndecodedSyncAnswerIsCheckedAsTheDecodedOne) {
     const auto text = await(initial.syncUndecoded(access, refresh, 0));
     EXPECT_EQ(bool(decoded), c.answered);
     ASSERT_EQ(bool(text), c.answered);
-    if (text) EXPECT_EQ(Json::parse(text->toStdString()), *decoded);
+    if (text) EXPECT_EQ(Json::parse(text->bytes().toStdString()), *decoded);
   }
 }
 

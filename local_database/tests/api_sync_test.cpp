@@ -310,6 +310,45 @@ TEST_F(SyncTest, ADeltaReadFromItsTextInAnyOrderIsAppliedAsItsBuiltForm) {
   EXPECT_THROW(api().syncText(std::string_view(R"({"data":{"agent":[)")), JsonTypeError);
 }
 
+// A long list of files, whose owners and agents are looked up once for the whole list: applied
+// in the list's order (a file named twice keeps its last record, a deletion removes what came
+// before it), each naming its own owner and agent, and an item that cannot be read late in the
+// list leaves none of the kind stored.
+TEST_F(SyncTest, ALongListOfFilesIsAppliedInItsOwnOrder) {
+  constexpr int kFiles = 1500;
+  const std::string padding(300, 'x');
+  const auto file = [&](const std::string& id, const char* agent, int64_t trade) {
+    return Json{{"_id", id},       {"type", 50},          {"trade_ref", trade},
+                {"user_ref", "m1"}, {"agent_ref", agent}, {"padding", padding}};
+  };
+  const auto before = count<File>();
+  Json list = Json::array();
+  for (int i = 0; i < kFiles; ++i) list.push_back(file("f-long-" + std::to_string(i), i % 2 ? "a1" : "a2", 1));
+  list.push_back(file("f-long-7", "a2", 2));
+  list.push_back(Json{{"_id", "f-long-8"}, {"die", true}});
+  const std::string text = delta(77, [&](Json& d) { d["properties"] = list; }).dump();
+  api().syncText(std::string_view(text));
+
+  EXPECT_EQ(count<File>(), before + kFiles - 1);
+  const File twice = stored("f-long-7");
+  EXPECT_EQ(twice.tradeType, 2);
+  EXPECT_EQ(twice.agent.targetId(), agent2.id);
+  EXPECT_EQ(stored("f-long-5").agent.targetId(), agent1.id);
+  EXPECT_EQ(stored("f-long-6").agent.targetId(), agent2.id);
+  EXPECT_EQ(stored("f-long-1499").user.targetId(), manager.id);
+  EXPECT_FALSE(dao().findByServerId("f-long-8"));
+  EXPECT_EQ(account().updatedDate, 77);
+
+  Json late = Json::array();
+  for (int i = 0; i < kFiles; ++i) late.push_back(file("f-late-" + std::to_string(i), "a1", 1));
+  late.push_back(5);
+  const std::string broken = delta(88, [&](Json& d) { d["properties"] = late; }).dump();
+  EXPECT_THROW(api().syncText(std::string_view(broken)), JsonTypeError);
+  EXPECT_FALSE(dao().findByServerId("f-late-0"));
+  EXPECT_EQ(count<File>(), before + kFiles - 1);
+  EXPECT_EQ(account().updatedDate, 77);
+}
+
 TEST_F(SyncTest, SyncNeedsASignedInUser) {
   signIn(nullptr);
   EXPECT_THROW(api().sync(delta(1)), std::runtime_error);

@@ -91,37 +91,45 @@ std::size_t skipSpace(std::string_view text, std::size_t at) {
 
 // Past the closing quote of the string that opens at `at`.
 std::size_t skipString(std::string_view text, std::size_t at) {
-  for (++at; at < text.size();) {
-    const std::size_t stop = text.find_first_of("\"\\", at);
-    if (stop == std::string_view::npos) return text.size();
-    if (text[stop] == '"') return stop + 1;
-    at = stop + 2;  // an escaped character
+  const std::size_t size = text.size();
+  for (++at; at < size; ++at) {
+    const char c = text[at];
+    if (c == '"') return at + 1;
+    if (c == '\\') ++at;  // the escaped character
   }
-  return text.size();
+  return size;
 }
 
-// Past the value that starts at `at`.
+// Past the value that starts at `at`. A byte at a time: a call per string (the text of a large
+// delta holds hundreds of thousands of short ones) cost more than the bytes themselves.
 std::size_t skipValue(std::string_view text, std::size_t at) {
+  const std::size_t size = text.size();
   const char first = text[at];
   if (first == '"') return skipString(text, at);
   if (first == '{' || first == '[') {
     std::size_t depth = 0;
-    while (at < text.size()) {
+    bool inString = false;
+    for (; at < size; ++at) {
       const char c = text[at];
-      if (c == '"') {
-        at = skipString(text, at);
+      if (inString) {
+        if (c == '\\') ++at;
+        else if (c == '"') inString = false;
         continue;
       }
-      if (c == '{' || c == '[') {
-        ++depth;
-      } else if ((c == '}' || c == ']') && --depth == 0) {
-        return at + 1;
+      switch (c) {
+        case '"': inString = true; break;
+        case '{':
+        case '[': ++depth; break;
+        case '}':
+        case ']':
+          if (--depth == 0) return at + 1;
+          break;
+        default: break;
       }
-      ++at;
     }
-    return text.size();
+    return size;
   }
-  while (at < text.size() && !isSpace(text[at]) && text[at] != ',' && text[at] != '}' && text[at] != ']') ++at;
+  while (at < size && !isSpace(text[at]) && text[at] != ',' && text[at] != '}' && text[at] != ']') ++at;
   return at;
 }
 
@@ -153,18 +161,46 @@ std::optional<JsonText> JsonText::checked(std::string_view text, std::size_t max
   return JsonText(text.substr(start, skipValue(text, start) - start));
 }
 
+// A key as it reads: the text between its quotes, its escapes undone.
+std::string keyOf(std::string_view quoted) {
+  const std::string_view raw = quoted.substr(1, quoted.size() - 2);
+  if (raw.find('\\') == std::string_view::npos) return std::string(raw);
+  return Json::parse(quoted).get<std::string>();
+}
+
 std::optional<JsonText> JsonText::member(std::string_view key) const {
   if (!isObject()) return std::nullopt;
   std::optional<JsonText> found;
   scanParts(text_, true, [&](std::string_view quoted, std::string_view value) {
     const std::string_view raw = quoted.substr(1, quoted.size() - 2);
     // A key with escapes is compared as it reads.
-    const bool same = raw.find('\\') == std::string_view::npos
-                          ? raw == key
-                          : Json::parse(quoted).get_ref<const std::string&>() == key;
+    const bool same = raw.find('\\') == std::string_view::npos ? raw == key : keyOf(quoted) == key;
     if (same) found = JsonText(value);
   });
   return found;
+}
+
+JsonText::Members JsonText::members() const {
+  Members members;
+  if (!isObject()) return members;
+  scanParts(text_, true, [&](std::string_view quoted, std::string_view value) {
+    members.parts_.emplace_back(keyOf(quoted), JsonText(value));
+  });
+  return members;
+}
+
+std::optional<JsonText> JsonText::Members::find(std::string_view key) const {
+  // The last of a repeated key.
+  for (auto it = parts_.rbegin(); it != parts_.rend(); ++it)
+    if (it->first == key) return it->second;
+  return std::nullopt;
+}
+
+std::optional<CheckedJsonText> CheckedJsonText::checked(QByteArray bytes, std::size_t maxDepth) {
+  auto kept = std::make_shared<const QByteArray>(std::move(bytes));
+  const auto root = JsonText::checked(std::string_view(kept->constData(), kept->size()), maxDepth);
+  if (!root) return std::nullopt;
+  return CheckedJsonText(std::move(kept), *root);
 }
 
 void JsonText::forEachItem(const std::function<void(const JsonText& item)>& each) const {

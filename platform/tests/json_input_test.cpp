@@ -58,12 +58,18 @@ TEST(JsonInput, ATextIsReadByMemberAndItemAsItsDecodedValue) {
     const nlohmann::ordered_json whole = nlohmann::ordered_json::parse(text);
     EXPECT_EQ(read->decode(), whole);
     ASSERT_TRUE(read->isObject());
+    // Found one at a time or all in one pass alike.
+    const JsonText::Members members = read->members();
     for (const auto& [key, value] : whole.items()) {
       const auto member = read->member(key);
       ASSERT_TRUE(member) << key;
       EXPECT_EQ(member->decode(), value) << key;
+      const auto found = members.find(key);
+      ASSERT_TRUE(found) << key;
+      EXPECT_EQ(found->text(), member->text()) << key;
     }
     EXPECT_FALSE(read->member("missing"));
+    EXPECT_FALSE(members.find("missing"));
     const auto list = read->member("a");
     ASSERT_TRUE(list && list->isArray());
     nlohmann::ordered_json items = nlohmann::ordered_json::array();
@@ -74,4 +80,19 @@ TEST(JsonInput, ATextIsReadByMemberAndItemAsItsDecodedValue) {
   for (const std::string& text : {nested(kMaxJsonDepth + 1), std::string("{\"a\":1"), std::string("{\"a\":1}x"), std::string()})
     EXPECT_FALSE(JsonText::checked(text)) << text.substr(0, 20);
   EXPECT_TRUE(JsonText::checked(" null ")->isNull());
+  EXPECT_FALSE(JsonText::checked("[1]")->members().find("1"));
+}
+
+// A received text is checked once and handed on with its root, which views the kept bytes.
+TEST(JsonInput, ACheckedTextKeepsItsBytesAndRoot) {
+  using platform::CheckedJsonText;
+  auto kept = CheckedJsonText::checked(QByteArray(R"( {"data":{"a":[1,2]},"timestamp":5} )"));
+  ASSERT_TRUE(kept);
+  const CheckedJsonText copy = *kept;
+  kept.reset();
+  EXPECT_EQ(copy.root().text(), R"({"data":{"a":[1,2]},"timestamp":5})");
+  EXPECT_EQ(copy.root().members().find("timestamp")->decode(), 5);
+  EXPECT_EQ(copy.bytes().trimmed(), QByteArray(R"({"data":{"a":[1,2]},"timestamp":5})"));
+  EXPECT_FALSE(CheckedJsonText::checked(QByteArray(R"({"data":)")));
+  EXPECT_FALSE(CheckedJsonText::checked(QByteArray::fromStdString(nested(kMaxJsonDepth + 1))));
 }

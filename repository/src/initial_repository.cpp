@@ -283,27 +283,31 @@ QCoro::Task<> syncOnce(api::FolvanApi& api, FolvanDatabase& database, const Sync
     const std::int64_t since = account ? account->updatedDate : 0;
     const support::Tokens tokens = support::tokensOf(database);
     const api::InitialApi initial = api.initialApi();
-    QCoro::Task<std::optional<QByteArray>> sent = initial.syncUndecoded(tokens.access, tokens.refresh, since);
-    const std::optional<QByteArray> answer = co_await std::move(sent);
+    QCoro::Task<std::optional<platform::CheckedJsonText>> sent =
+        initial.syncUndecoded(tokens.access, tokens.refresh, since);
+    const std::optional<platform::CheckedJsonText> answer = co_await std::move(sent);
     // The answer can arrive after the store and the facade were closed (sign-out, shutdown).
     if (gate.closed) co_return;
     if (!answer) co_return;  // the next join asks again
 
-    const auto delta = platform::JsonText::checked(std::string_view(answer->constData(), answer->size()));
-    const auto data = delta ? delta->member("data") : std::nullopt;
+    // Checked whole as it arrived.
+    const platform::JsonText& delta = answer->root();
+    const auto data = delta.member("data");
     if (!data || !data->isObject()) {
       support::logFailure("a synchronisation answer without its data");
       co_return;
     }
-    const auto accountChange = data->member("account");
+    const platform::JsonText::Members dataMembers = data->members();
+    const auto accountChange = dataMembers.find("account");
     if (accountChange && accountChange->isObject() && isTrue(*accountChange, "login_popup")) {
       api.onAddAccount();
     }
-    if (isTrue(*data, "reset")) {
+    const auto reset = dataMembers.find("reset");
+    if (reset && reset->text() == "true") {
       api.onReset();
       co_return;
     }
-    InitialDbApi(database).syncText(*delta);
+    InitialDbApi(database).syncText(delta);
     api.onRefreshUi();
   } catch (const std::exception& error) {
     support::logFailure("synchronising", error);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "api/path.h"
+#include "platform/json_input.h"
 
 class QNetworkAccessManager;
 class QNetworkRequest;
@@ -90,9 +91,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Sends one request; the decoded answer object, or nothing after the failure was reported.
   [[nodiscard]] QCoro::Task<std::optional<Json>> send(Path path, Request request = {});
   // Sends one request as `send` does, but hands over the answer's text as it came once its
-  // envelope has been read (the whole text is checked against the bounds of JSON input; nothing
-  // but the envelope is built): for answers too large to be built whole.
-  [[nodiscard]] QCoro::Task<std::optional<QByteArray>> sendUndecoded(Path path, Request request = {});
+  // envelope has been read (the whole text is checked against the bounds of JSON input once, and
+  // handed over checked; nothing but the envelope is built): for answers too large to be built whole.
+  [[nodiscard]] QCoro::Task<std::optional<platform::CheckedJsonText>> sendUndecoded(Path path, Request request = {});
 
   // Renews the pair as a request meeting 401 does, sharing a renewal already under way for the
   // same access token: true once a new pair has gone to `onTokens`; a refusal signs out through
@@ -130,7 +131,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // A request's answer: the decoded object, or (undecoded) its envelope and its text.
   struct Delivered {
     Json json;
-    QByteArray body;
+    std::optional<platform::CheckedJsonText> text;  // for an answer left undecoded
   };
   class RefreshFlight;
   enum class Renewal { Renewed, Refused, Failed };

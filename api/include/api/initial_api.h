@@ -48,10 +48,11 @@ class InitialApi {
   // The changes after `timestamp` (0 when never synchronised): the raw answer, or nothing.
   [[nodiscard]] QCoro::Task<std::optional<Json>> sync(std::string accessToken, std::string refreshToken,
                                                       std::int64_t timestamp) const;
-  // The same answer's text, its envelope checked but nothing else of it built: a delta of tens
+  // The same answer's text, checked whole and its envelope read but nothing else of it built: a delta of tens
   // of thousands of records is read one record at a time (InitialDbApi::sync).
-  [[nodiscard]] QCoro::Task<std::optional<QByteArray>> syncUndecoded(std::string accessToken, std::string refreshToken,
-                                                                     std::int64_t timestamp) const;
+  [[nodiscard]] QCoro::Task<std::optional<platform::CheckedJsonText>> syncUndecoded(std::string accessToken,
+                                                                                    std::string refreshToken,
+                                                                                    std::int64_t timestamp) const;
 
  private:
   std::shared_ptr<Connection> connection_;

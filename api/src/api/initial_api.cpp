@@ -65,8 +65,9 @@ QCoro::Task<std::optional<Json>> InitialApi::sync(std::string accessToken, std::
                                             .query = {{"timestamp", timestamp}}});
 }
 
-QCoro::Task<std::optional<QByteArray>> InitialApi::syncUndecoded(std::string accessToken, std::string refreshToken,
-                                                                std::int64_t timestamp) const {
+QCoro::Task<std::optional<platform::CheckedJsonText>> InitialApi::syncUndecoded(std::string accessToken,
+                                                                                std::string refreshToken,
+                                                                                std::int64_t timestamp) const {
   return connection_->sendUndecoded("initial/sync", {.accessToken = std::move(accessToken),
                                                      .refreshToken = std::move(refreshToken),
                                                      .method = Method::Get,

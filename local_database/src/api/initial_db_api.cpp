@@ -117,15 +117,15 @@ void refuse(const std::optional<platform::JsonText>& value, const char* key, con
 }
 
 // The required list `key` of the delta's data.
-DeltaList listOf(const platform::JsonText& data, const char* key, const char* kind, bool agentLinks = false) {
-  const auto list = data.member(key);
+DeltaList listOf(const platform::JsonText::Members& data, const char* key, const char* kind, bool agentLinks = false) {
+  const auto list = data.find(key);
   if (!list || !list->isArray()) refuse(list, key, [](const Json& j, const char* k) { GM::getList(j, k); });
   return DeltaList(*list, kind, agentLinks);
 }
 
 // The list `key` of the delta's data, empty when it is missing or null.
-DeltaList nullableListOf(const platform::JsonText& data, const char* key) {
-  const auto list = data.member(key);
+DeltaList nullableListOf(const platform::JsonText::Members& data, const char* key) {
+  const auto list = data.find(key);
   if (!list || list->isNull()) return {};
   if (!list->isArray()) refuse(list, key, [](const Json& j, const char* k) { GM::getListNullable(j, k); });
   return DeltaList(*list, nullptr);
@@ -200,19 +200,21 @@ void InitialDbApi::syncText(std::string_view deltaText) {
 }
 
 void InitialDbApi::syncText(const platform::JsonText& delta) {
-  const auto dataText = delta.member("data");
+  const platform::JsonText::Members top = delta.members();
+  const auto dataText = top.find("data");
   if (!dataText || !dataText->isObject())
     refuse(dataText, "data", [](const Json& j, const char* k) { GM::getMap(j, k); });
-  const platform::JsonText& data = *dataText;
+  // The data's members found in one pass over its text, not one pass per kind.
+  const platform::JsonText::Members data = dataText->members();
   Json head = Json::object();
-  if (const auto time = delta.member("timestamp")) head["timestamp"] = time->decode();
+  if (const auto time = top.find("timestamp")) head["timestamp"] = time->decode();
   const int64_t timestamp = GM::getInt(head, "timestamp");
   UserDao& users = db_.getDao<UserDao>();
   if (!users.findCurrentUser()) throw std::runtime_error("sync needs a signed-in user");
 
   try {
     // The account: tokens, current mark and signed-in state of the record stay as they are.
-    if (const auto accountText = data.member("account")) {
+    if (const auto accountText = data.find("account")) {
       head["account"] = accountText->decode();
       if (const Json* account = GM::getMapNullable(head, "account"))
         users.saveUser(*account, std::nullopt, std::nullopt, false);
@@ -362,6 +364,7 @@ void InitialDbApi::syncTasks(const DeltaList& items) {
 
 void InitialDbApi::syncFiles(const DeltaList& items) {
   FileDao& files = db_.getDao<FileDao>();
+  FileDao::SyncLookups lookups;
   files.runInTransaction([&] {
     items.forEach([&](const Json& item) {
       if (isDeletion(item)) {
@@ -374,7 +377,7 @@ void InitialDbApi::syncFiles(const DeltaList& items) {
         return;
       }
       // Stored with its visit, details, measurements and tenant.
-      File file = files.saveFileSync(item);
+      File file = files.saveFileSync(item, lookups);
       files.saveInTransaction(file);
     });
   });

@@ -187,12 +187,17 @@ File FileDao::saveFile(const Json& json, std::optional<int64_t> id) {
 }
 
 File FileDao::saveFileSync(const Json& json) {
+  SyncLookups lookups;
+  return saveFileSync(json, lookups);
+}
+
+File FileDao::saveFileSync(const Json& json, SyncLookups& lookups) {
   const std::string serverId = GM::getString(json, "_id");
   return runInTransaction([&] {
     std::optional<File> stored = findByServerId(serverId);
     File file = stored.value_or(File{});
     if (stored) clearAttributes(file);
-    return convertRecord(json, RecordMode::sync, std::move(file), nullptr, nullptr);
+    return convertRecord(json, RecordMode::sync, std::move(file), nullptr, nullptr, &lookups);
   });
 }
 
@@ -212,8 +217,16 @@ FileDao::FileBatchInsertResult FileDao::initialSave(
 // --- the common conversion ---
 
 File FileDao::convertRecord(const Json& json, RecordMode mode, File file,
-                            const InitialTables* tables, std::vector<MatchTag>* newTags) {
+                            const InitialTables* tables, std::vector<MatchTag>* newTags,
+                            SyncLookups* lookups) {
   const bool initial = mode == RecordMode::initial;
+  const auto findUser = [&](const std::string& serverId, UserType type) -> std::optional<User> {
+    if (!lookups) return userDao().findByServerId(serverId, type);
+    const auto key = std::make_pair(serverId, type);
+    const auto known = lookups->users.find(key);
+    if (known != lookups->users.end()) return known->second;
+    return lookups->users.emplace(key, userDao().findByServerId(serverId, type)).first->second;
+  };
 
   // Identity and kind.
   file.serverId = GM::getServerId(json);
@@ -251,7 +264,7 @@ File FileDao::convertRecord(const Json& json, RecordMode mode, File file,
     if (!lookUpOwner) owner = given;
   }
   if (lookUpOwner)
-    owner = userDao().findByServerId(userRef.value_or(std::string()), UserType::user);
+    owner = findUser(userRef.value_or(std::string()), UserType::user);
   if (owner) file.user.setTarget(*owner);
   else clearLink(file.user);
 
@@ -337,7 +350,7 @@ File FileDao::convertRecord(const Json& json, RecordMode mode, File file,
     if (const Json* agentRef = present(json, "agent_ref")) {
       const std::string agentId =
           agentRef->is_object() ? GM::getString(*agentRef, "_id") : referenceText(*agentRef);
-      agent = userDao().findByServerId(agentId, UserType::agent);
+      agent = findUser(agentId, UserType::agent);
     }
     if (agent) file.agent.setTarget(*agent);
     else clearLink(file.agent);
@@ -399,11 +412,13 @@ File FileDao::convertRecord(const Json& json, RecordMode mode, File file,
     const bool request = isRequestTrade(file.tradeType);
     const std::string own = file.serverId.value_or(std::string());
     if (!initial && tagList->empty()) {
-      getQuery<MatchTag>(MatchTag_.propertyType.equals(file.propertyType) &
-                         (request ? MatchTag_.requestFileId.equals(own)
-                                  : MatchTag_.propertyFileId.equals(own)))
-          .build()
-          .remove();
+      const auto stale = getQuery<MatchTag>(MatchTag_.propertyType.equals(file.propertyType) &
+                                            (request ? MatchTag_.requestFileId.equals(own)
+                                                     : MatchTag_.propertyFileId.equals(own)))
+                             .build();
+      // Removing opens a transaction of its own inside the caller's: not for nothing, as a
+      // delta's files mostly have no tags.
+      if (!stale.findIds().empty()) stale.remove();
     } else {
       MatchTagDao tagDao(database(), userDao());
       std::vector<MatchTag> tags;

@@ -4,12 +4,18 @@
 // notices): parsed once where it arrives, with a bound on nesting, so that nothing built from it
 // later (copies, dumps, walks) can recurse deeper than the bound.
 
+#include <QByteArray>
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -40,6 +46,20 @@ class JsonText {
   // An object's member by its key (the last of a repeated key, as parsing keeps it); nothing for
   // a missing member or when this is no object.
   std::optional<JsonText> member(std::string_view key) const;
+
+  // An object's members found in one pass: each look-up answers as `member` does, without
+  // scanning the text again (a delta's data holds a list of megabytes before its other lists).
+  class Members {
+   public:
+    std::optional<JsonText> find(std::string_view key) const;
+
+   private:
+    friend class JsonText;
+    std::vector<std::pair<std::string, JsonText>> parts_;
+  };
+  // Empty when this is no object.
+  Members members() const;
+
   // Each item of an array in order; nothing when this is no array.
   void forEachItem(const std::function<void(const JsonText& item)>& each) const;
   // The value built.
@@ -48,6 +68,23 @@ class JsonText {
  private:
   explicit JsonText(std::string_view text) : text_(text) {}
   std::string_view text_;
+};
+
+// A received JSON text kept with its checked root, so that whoever reads it next need not check
+// it again (a check reads every byte of a large answer). Copies share the bytes.
+class CheckedJsonText {
+ public:
+  // Nothing when `bytes` is not what `JsonText::checked` accepts.
+  static std::optional<CheckedJsonText> checked(QByteArray bytes, std::size_t maxDepth = kMaxJsonDepth);
+
+  const JsonText& root() const { return root_; }
+  const QByteArray& bytes() const { return *bytes_; }
+
+ private:
+  CheckedJsonText(std::shared_ptr<const QByteArray> bytes, JsonText root)
+      : bytes_(std::move(bytes)), root_(root) {}
+  std::shared_ptr<const QByteArray> bytes_;
+  JsonText root_;
 };
 
 }  // namespace platform

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -205,6 +207,13 @@ class FileDao : public CollectionDao {
   // companions); contacts, districts, hashtags and match tags are stored. The caller stores
   // the delta's files, in the same transaction as these calls when it wraps them in one.
   File saveFileSync(const Json& json);
+  // The users a delta's files name, each looked up once: a delta's files name the same few
+  // owners and agents thousands of times, and no user changes while its files are applied.
+  struct SyncLookups {
+    std::map<std::pair<std::string, UserType>, std::optional<User>> users;
+  };
+  // As above, the users taken from and added to `lookups`.
+  File saveFileSync(const Json& json, SyncLookups& lookups);
   // One record of a first-download page: references are plain server ids resolved through
   // the tables (`citiesById` gains the cities found); nothing is looked up but the owner
   // and cities, nothing is stored.
@@ -257,7 +266,8 @@ class FileDao : public CollectionDao {
   enum class RecordMode { save, sync, initial };
   struct InitialTables;
   File convertRecord(const Json& json, RecordMode mode, File file,
-                     const InitialTables* tables, std::vector<MatchTag>* newTags);
+                     const InitialTables* tables, std::vector<MatchTag>* newTags,
+                     SyncLookups* lookups = nullptr);
   // --- end of records in and out ---
 
  private:
