@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 #include <QtMath>
 
@@ -33,6 +34,11 @@ bool FIcons::exists(const QString& name) { return renderer(name) != nullptr; }
 
 QPixmap FIcons::pixmap(const QString& name, const QColor& color, int size, qreal devicePixelRatio) {
   const int side = qMax(1, qRound(size * devicePixelRatio));
+  // Drawing the SVG costs far more than the blit: lists draw the same few icons on every item,
+  // so each drawn size and colour is kept (in Qt's bounded pixmap cache).
+  const QString key = QStringLiteral("ficon:%1:%2:%3:%4").arg(name).arg(color.rgba()).arg(side).arg(devicePixelRatio);
+  QPixmap cached;
+  if (QPixmapCache::find(key, &cached)) return cached;
   QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   if (QSvgRenderer* r = renderer(name)) {
@@ -45,6 +51,7 @@ QPixmap FIcons::pixmap(const QString& name, const QColor& color, int size, qreal
   }
   QPixmap pm = QPixmap::fromImage(image);
   pm.setDevicePixelRatio(devicePixelRatio);
+  QPixmapCache::insert(key, pm);
   return pm;
 }
 

@@ -38,7 +38,8 @@ QRectF FileItemNormal::notesArea() const {
 }
 
 void FileItemNormal::paintContent(QPainter& p, const QRectF& area) {
-  paintTop(p, QRectF(area.left(), area.top(), area.width(), kTopHeight));
+  const QRectF top(area.left(), area.top(), area.width(), kTopHeight);
+  if (top.intersects(exposed())) paintTop(p, top);
   paintBottom(p, QRectF(area.left() + 3, area.top() + kBottomTop, area.width() - 6, area.height() - kBottomTop));
 }
 
@@ -50,9 +51,11 @@ void FileItemNormal::paintTop(QPainter& p, const QRectF& box) {
     FIcons::paint(p, glyph, QStringLiteral("image"),
                   fileitem::itemDividerColor(file.recycleBin, model().isSelected(), int(file.label)));
   } else {
-    // Covers the area, centred.
+    // Covers the area, centred, inside the card's rounded corners.
     p.save();
-    p.setClipRect(box, Qt::IntersectClip);
+    QPainterPath clip;
+    clip.addRect(box);
+    p.setClipPath(cardOutline().intersected(clip), Qt::IntersectClip);
     const QSizeF scaled = QSizeF(thumbnail.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
     p.drawImage(QRectF(box.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled), thumbnail);
     p.restore();
@@ -90,10 +93,12 @@ void FileItemNormal::paintBottom(QPainter& p, const QRectF& box) {
     return row;
   };
   const auto drawDivider = [&] { p.fillRect(nextRow(1), divider); };
+  // A row out of view (a card cut by the list's edge) is passed over.
+  const auto hidden = [&](const QRectF& row) { return !row.intersects(exposed()); };
 
   // Customer bar: lower corners rounded.
   const QRectF bar = nextRow(kRow);
-  {
+  if (!hidden(bar)) {
     QPainterPath path;
     path.moveTo(bar.topLeft());
     path.lineTo(bar.topRight());
@@ -108,7 +113,7 @@ void FileItemNormal::paintBottom(QPainter& p, const QRectF& box) {
 
   // Base facts, spaced evenly; right to left.
   const QRectF facts = nextRow(kRow);
-  const auto baseFactList = baseFacts(model());
+  const auto baseFactList = hidden(facts) ? std::vector<Fact>() : baseFacts(model());
   if (!baseFactList.empty()) {
     const double share = facts.width() / baseFactList.size();
     for (std::size_t i = 0; i < baseFactList.size(); ++i) {
@@ -133,6 +138,7 @@ void FileItemNormal::paintBottom(QPainter& p, const QRectF& box) {
   const auto titles = priceTitles(file.tradeType);
   const auto priceRow = [&](const QString& title, const std::string& value) {
     const QRectF row = nextRow(kRow);
+    if (hidden(row)) return;
     const QRectF titleBox(row.right() - row.width() / 4, row.top(), row.width() / 4, row.height());
     p.setFont(titleFont);
     p.setPen(titleColor);
@@ -149,15 +155,27 @@ void FileItemNormal::paintBottom(QPainter& p, const QRectF& box) {
 
   // Address, centred on one line, cut with an ellipsis.
   const QRectF address = nextRow(kRow);
-  p.setFont(appFont(valueSize));
-  p.setPen(valueColor);
-  p.drawText(address, Qt::AlignCenter | Qt::TextSingleLine,
-             p.fontMetrics().elidedText(QString::fromStdString(model().getAddressDetailed(canSeeAddress())),
-                                        Qt::ElideRight, int(address.width())));
+  if (!hidden(address)) {
+    p.setFont(appFont(valueSize));
+    p.setPen(valueColor);
+    p.drawText(address, Qt::AlignCenter | Qt::TextSingleLine,
+               p.fontMetrics().elidedText(QString::fromStdString(model().getAddressDetailed(canSeeAddress())),
+                                          Qt::ElideRight, int(address.width())));
+  }
   drawDivider();
 
   // Registrar and date.
   const QRectF registrar = nextRow(kShortRow);
+  if (!hidden(registrar)) paintRegistrar(p, registrar);
+  drawDivider();
+
+  const QRectF notes = nextRow(kShortRow);
+  if (!hidden(notes)) paintNotes(p, notes, false);
+}
+
+void FileItemNormal::paintRegistrar(QPainter& p, const QRectF& registrar) {
+  const localdb::File& file = *model().file();
+  const QColor titleColor = fileitem::itemTitleColor();
   const QFont smallFont = appFont(12);
   p.setFont(smallFont);
   p.setPen(titleColor);
@@ -172,9 +190,6 @@ void FileItemNormal::paintBottom(QPainter& p, const QRectF& box) {
   }
   p.setPen(titleColor);
   p.drawText(registrar, Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, calendar::DateUtil::getDate(file.date));
-  drawDivider();
-
-  paintNotes(p, nextRow(kShortRow), false);
 }
 
 }  // namespace app

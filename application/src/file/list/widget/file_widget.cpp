@@ -1,6 +1,7 @@
 #include "app/file/list/widget/file_widget.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QDateTime>
@@ -65,7 +66,16 @@ FileWidget::~FileWidget() {
   if (overlay_ && !overlay_->closing()) delete overlay_.data();
 }
 
+bool FileWidget::sameLook(const FileListState& a, const FileListState& b) {
+  const auto userId = [](const FileListState& s) { return s.user ? s.user->user.id : std::int64_t(-1); };
+  return a.status == b.status && a.pageType == b.pageType && a.userHasAgent == b.userHasAgent && userId(a) == userId(b);
+}
+
 void FileWidget::setInputs(std::shared_ptr<const FileListState> state, localdb::FileModel model, int index) {
+  // The same record with the same marks on a page state that draws alike (a page appended,
+  // the to-top flag) looks the same: the item takes the inputs without being drawn again.
+  const bool unchanged = model.file() == model_.file() && model.isSelected() == model_.isSelected() &&
+                         model.matchTag() == model_.matchTag() && (!state || sameLook(*state, *state_));
   if (state) state_ = std::move(state);
   // A list reuses its items for other files: the pictures of the last file go with it, so an
   // item holds the decoded pictures of one file at most.
@@ -75,9 +85,10 @@ void FileWidget::setInputs(std::shared_ptr<const FileListState> state, localdb::
   }
   model_ = std::move(model);
   index_ = index;
+  const bool wasRow = isRow_;
   readRowFlag();
   checkMatchCount();
-  update();
+  if (!unchanged || wasRow != isRow_) update();
 }
 
 void FileWidget::readRowFlag() {
@@ -107,36 +118,51 @@ QImage FileWidget::picture(const QString& url, QSize box) {
   if (auto found = pictures_.find(url); found != pictures_.end()) return found->second;
   if (loading_.insert(url).second) {
     QPointer<FileWidget> self = this;
+    // A picture the cache holds comes back at once, while this paint asks for it: it is drawn
+    // now, not in a second paint of the whole item.
+    auto asking = std::make_shared<bool>(true);
     NetworkImageCache::instance().load(
         url, this,
-        [self, url](const QImage& image) {
+        [self, url, asking](const QImage& image) {
           // Dropped when the item went on to another file meanwhile.
           if (!self || !self->loading_.count(url)) return;
           self->pictures_[url] = image;
-          self->update();
+          if (!*asking) self->update();
         },
         box * devicePixelRatioF());
+    *asking = false;
+    if (auto found = pictures_.find(url); found != pictures_.end()) return found->second;
   }
   return {};
 }
 
 // --- drawing and clicks ---
 
-void FileWidget::paintEvent(QPaintEvent*) {
+void FileWidget::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   const QRectF area = rect();
+  // A card cut by the list's edge is asked for its part in view only (Qt clips the region to
+  // the parents'): the rest is not drawn.
+  exposed_ = QRectF(event->rect());
   if (!isRow_) {
-    // The card: rounded, coloured by recycling, selection, match tag and label.
-    const double radius = fileitem::itemRadius();
-    QPainterPath outline;
-    outline.addRoundedRect(area, radius, radius);
-    p.setClipPath(outline);
-    p.fillRect(area, fileitem::itemBackColor(recycled(), model_.isSelected(), model_.matchTag(),
-                                             int(model_.file()->label)));
+    // The card: rounded, coloured by recycling, selection, match tag and label. Filled as a
+    // path rather than clipped to it: a rounded clip slows every later fill and text, and only
+    // the picture reaches the corners (paintTop clips it alone).
+    p.setPen(Qt::NoPen);
+    p.setBrush(fileitem::itemBackColor(recycled(), model_.isSelected(), model_.matchTag(), int(model_.file()->label)));
+    p.drawPath(cardOutline());
+    p.setBrush(Qt::NoBrush);
   }
   paintContent(p, area);
+}
+
+QPainterPath FileWidget::cardOutline() const {
+  const double radius = fileitem::itemRadius();
+  QPainterPath outline;
+  outline.addRoundedRect(QRectF(rect()), radius, radius);
+  return outline;
 }
 
 void FileWidget::mousePressEvent(QMouseEvent* event) { event->accept(); }
