@@ -1,3 +1,4 @@
+#include "app/file/list/widget/item_text.h"
 #include "app/file/list/widget/file_item_normal.h"
 
 #include <QHash>
@@ -69,7 +70,7 @@ void FileItemNormal::paintTop(QPainter& p, const QRectF& box) {
   if (!label.isNull()) p.drawImage(ribbon, label);
   p.setFont(appFont(22));
   p.setPen(Qt::white);
-  p.drawText(ribbon, Qt::AlignCenter, QString::fromStdString(model().getAutoFileCode()));
+  itemtext::draw(p, ribbon, Qt::AlignCenter, QString::fromStdString(model().getAutoFileCode()));
 
   const auto& user = listState().user;
   if (model().notSeen(user ? &user->user : nullptr)) paintNotSeenDot(p, QPointF(box.right() - 5 - 6, box.top() + 5 + 6));
@@ -121,15 +122,15 @@ void FileItemNormal::paintBottom(QPainter& p, const QRectF& box) {
       const QRectF cell(facts.right() - share * (i + 1), facts.top(), share, facts.height());
       const QFont firstFont = fact.firstIsValue ? valueFont : titleFont;
       const QFont secondFont = fact.firstIsValue ? titleFont : valueFont;
-      const double w1 = QFontMetricsF(firstFont).horizontalAdvance(fact.first);
-      const double w2 = QFontMetricsF(secondFont).horizontalAdvance(fact.second);
+      const double w1 = itemtext::width(firstFont, fact.first);
+      const double w2 = itemtext::width(secondFont, fact.second);
       const double start = cell.center().x() + (w1 + 2 + w2) / 2;  // the first text at the right
       p.setFont(firstFont);
       p.setPen(fact.firstIsValue ? valueColor : titleColor);
-      p.drawText(QRectF(start - w1, cell.top(), w1 + 1, cell.height()), Qt::AlignCenter, fact.first);
+      itemtext::draw(p, QRectF(start - w1, cell.top(), w1 + 1, cell.height()), Qt::AlignCenter, fact.first);
       p.setFont(secondFont);
       p.setPen(fact.firstIsValue ? titleColor : valueColor);
-      p.drawText(QRectF(start - w1 - 2 - w2 - 1, cell.top(), w2 + 1, cell.height()), Qt::AlignCenter, fact.second);
+      itemtext::draw(p, QRectF(start - w1 - 2 - w2 - 1, cell.top(), w2 + 1, cell.height()), Qt::AlignCenter, fact.second);
     }
   }
   drawDivider();
@@ -142,10 +143,10 @@ void FileItemNormal::paintBottom(QPainter& p, const QRectF& box) {
     const QRectF titleBox(row.right() - row.width() / 4, row.top(), row.width() / 4, row.height());
     p.setFont(titleFont);
     p.setPen(titleColor);
-    p.drawText(titleBox, Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter, title);
+    itemtext::draw(p, titleBox, Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter, title);
     p.setFont(valueFont);
     p.setPen(valueColor);
-    p.drawText(QRectF(row.left() + 4, row.top(), row.width() * 3 / 4 - 4, row.height()),
+    itemtext::draw(p, QRectF(row.left() + 4, row.top(), row.width() * 3 / 4 - 4, row.height()),
                Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, withCommas(value));
   };
   priceRow(titles.first, model().getPartPrice());
@@ -158,9 +159,9 @@ void FileItemNormal::paintBottom(QPainter& p, const QRectF& box) {
   if (!hidden(address)) {
     p.setFont(appFont(valueSize));
     p.setPen(valueColor);
-    p.drawText(address, Qt::AlignCenter | Qt::TextSingleLine,
-               p.fontMetrics().elidedText(QString::fromStdString(model().getAddressDetailed(canSeeAddress())),
-                                          Qt::ElideRight, int(address.width())));
+    itemtext::draw(p, address, Qt::AlignCenter | Qt::TextSingleLine,
+                   itemtext::elided(p.font(), QString::fromStdString(model().getAddressDetailed(canSeeAddress())),
+                                    int(address.width())));
   }
   drawDivider();
 
@@ -185,11 +186,11 @@ void FileItemNormal::paintRegistrar(QPainter& p, const QRectF& registrar) {
     paintAvatar(p, face, QString::fromStdString(model().getRegisterImage()));
     p.setPen(titleColor);
     p.setFont(smallFont);
-    p.drawText(QRectF(registrar.left(), registrar.top(), registrar.width() - 30, registrar.height()),
+    itemtext::draw(p, QRectF(registrar.left(), registrar.top(), registrar.width() - 30, registrar.height()),
                Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, registrarName());
   }
   p.setPen(titleColor);
-  p.drawText(registrar, Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, calendar::DateUtil::getDate(file.date));
+  itemtext::draw(p, registrar, Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, calendar::DateUtil::getDate(file.date));
 }
 
 }  // namespace app

@@ -1,3 +1,4 @@
+#include "app/file/list/widget/item_text.h"
 #include "app/file/list/widget/file_widget.h"
 
 #include <QMouseEvent>
@@ -497,7 +498,7 @@ void FileWidget::paintStatusElements(QPainter& p, const std::vector<StatusElemen
     if (e.kind == StatusElement::Kind::age) {
       p.setPen(FColors::cardTitle);
       p.setFont(appFont(int(radius)));
-      p.drawText(circle, Qt::AlignCenter, QString::number(buildingAge(model_)));
+      itemtext::draw(p, circle, Qt::AlignCenter, QString::number(buildingAge(model_)));
     } else {
       const QRectF glyph(circle.center().x() - iconSize / 2, circle.center().y() - iconSize / 2, iconSize, iconSize);
       FIcons::paint(p, glyph, e.icon, e.color);
@@ -513,8 +514,8 @@ void FileWidget::paintCustomer(QPainter& p, const QRectF& box, int pixelSize) co
   if (canSeeAddress()) {
     p.setFont(font);
     p.setPen(FColors::cardTitle);
-    p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine,
-               QFontMetrics(font).elidedText(text, Qt::ElideRight, int(box.width())));
+    itemtext::draw(p, box, Qt::AlignCenter | Qt::TextSingleLine,
+               itemtext::elided(font, text, int(box.width())));
     return;
   }
   // Smeared beyond reading: drawn into a picture and blurred.
@@ -569,7 +570,7 @@ void FileWidget::paintNotes(QPainter& p, const QRectF& box, bool centreCount) {
     FIcons::paint(p, glyph, QStringLiteral("message-bulleted"), kBlue);
     p.setFont(appFont(16));
     p.setPen(kBlue);
-    p.drawText(QRectF(box.left() + 16, box.top(), box.width() - 16 - 23, box.height()),
+    itemtext::draw(p, QRectF(box.left() + 16, box.top(), box.width() - 16 - 23, box.height()),
                Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, QStringLiteral("یادداشت جدید"));
     FIcons::paint(p, QRectF(box.left(), box.center().y() - 8, 16, 16), QStringLiteral("chevron-left"), kBlue);
     return;
@@ -593,7 +594,7 @@ void FileWidget::paintNotes(QPainter& p, const QRectF& box, bool centreCount) {
   p.setPen(kBlue);
   const QRectF text(box.left() + 18, centreCount ? box.top() : box.top() + 5, box.width() - 18 - countRight,
                     centreCount ? box.height() : box.height() - 5);
-  p.drawText(text, Qt::AlignAbsolute | Qt::AlignRight | (centreCount ? Qt::AlignVCenter : Qt::AlignTop) | Qt::TextSingleLine,
+  itemtext::draw(p, text, Qt::AlignAbsolute | Qt::AlignRight | (centreCount ? Qt::AlignVCenter : Qt::AlignTop) | Qt::TextSingleLine,
              QStringLiteral("%1 یادداشت").arg(file.notes.size()));
   FIcons::paint(p, QRectF(box.left(), box.center().y() - 9, 18, 18), QStringLiteral("chevron-left"), kBlue);
 }
