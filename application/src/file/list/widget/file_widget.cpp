@@ -128,7 +128,8 @@ QImage FileWidget::picture(const QString& url, QSize box) {
           // Dropped when the item went on to another file meanwhile.
           if (!self || !self->loading_.count(url)) return;
           self->pictures_[url] = image;
-          if (!*asking) self->update();
+          // No picture to be had draws as the wait for it did.
+          if (!*asking && !image.isNull()) self->update();
         },
         box * devicePixelRatioF());
     *asking = false;
