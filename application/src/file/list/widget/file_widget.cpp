@@ -83,6 +83,9 @@ void FileWidget::setInputs(std::shared_ptr<const FileListState> state, localdb::
   if (model.file() != model_.file() && model.file()->id != model_.file()->id) {
     pictures_.clear();
     loading_.clear();
+    // The count waits for the new file's own time in view: a list scrolled through fast counts
+    // none of the files that only passed by.
+    if (matchTimer_) matchTimer_->stop();
   }
   model_ = std::move(model);
   index_ = index;
