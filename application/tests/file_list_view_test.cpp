@@ -392,6 +392,44 @@ TEST_F(FileListViewTest, ABinderPagesOnLazilyAndReusesItsItems) {
   EXPECT_EQ(body->itemWidgetCount(), body->peakItemWidgets());
 }
 
+// A page appended draws none of the items shown again; a change to one file draws that one
+// alone.
+TEST_F(FileListViewTest, APageAppendedDrawsNoItemShownAgain) {
+  storeFiles("f", 250);
+  resize(1700, 900);
+  FileListView* view = open(binderModel());
+  ASSERT_TRUE(view);
+  FileListBody* body = view->body();
+  ASSERT_EQ(body->files().size(), 100u);
+  QCoreApplication::processEvents();
+
+  struct PaintCounter : QObject {
+    std::map<QObject*, int> paints;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints[watched];
+      return false;
+    }
+  } counter;
+  const std::map<int, app::FileWidget*> shown = body->shownItems();
+  ASSERT_GE(shown.size(), 8u);
+  for (const auto& [index, item] : shown) item->installEventFilter(&counter);
+
+  run(view, app::FileListLoadMoreEvent{});
+  ASSERT_EQ(body->files().size(), 200u);
+  EXPECT_EQ(body->shownItems(), shown) << "the same widgets show the same files";
+
+  // One card asked to draw again: the repaint that brings also draws any other card that had
+  // been asked to.
+  app::FileWidget* marked = body->itemAt(1);
+  ASSERT_TRUE(marked);
+  marked->update();
+  EXPECT_TRUE(repotest::waitFor([&] { return counter.paints[marked] > 0; }));
+  for (const auto& [index, item] : shown)
+    if (item != marked && item->isVisible() && !item->visibleRegion().isEmpty()) {
+      EXPECT_EQ(counter.paints[item], 0) << index;
+    }
+}
+
 // Scrolled to the end of a long list, the pages far above the view hold ids only; back at the
 // top their files are read again and shown as stored, and a selection made far down survives.
 TEST_F(FileListViewTest, PagesFarFromViewAreDroppedAndReadAgain) {

@@ -27,12 +27,30 @@ QSvgRenderer* renderer(const QString& name) {
   return r;
 }
 
+struct IconKey {
+  QString name;
+  QRgb color;
+  int side;
+  qreal ratio;
+  bool operator==(const IconKey&) const = default;
+};
+
+size_t qHash(const IconKey& key, size_t seed = 0) { return qHashMulti(seed, key.name, key.color, key.side, key.ratio); }
+
+constexpr qsizetype kMaxKeptIcons = 512;
+
 }  // namespace
 
 bool FIcons::exists(const QString& name) { return renderer(name) != nullptr; }
 
 QPixmap FIcons::pixmap(const QString& name, const QColor& color, int size, qreal devicePixelRatio) {
   const int side = qMax(1, qRound(size * devicePixelRatio));
+  // Drawing the SVG costs far more than the blit: lists draw the same few icons on every item,
+  // so each drawn size and colour is kept (a bounded set: started over when full).
+  static QHash<IconKey, QPixmap> kept;
+  const IconKey key{name, color.rgba(), side, devicePixelRatio};
+  if (const auto found = kept.constFind(key); found != kept.constEnd()) return *found;
+  if (kept.size() >= kMaxKeptIcons) kept.clear();
   QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   if (QSvgRenderer* r = renderer(name)) {
@@ -45,6 +63,7 @@ QPixmap FIcons::pixmap(const QString& name, const QColor& color, int size, qreal
   }
   QPixmap pm = QPixmap::fromImage(image);
   pm.setDevicePixelRatio(devicePixelRatio);
+  kept.insert(key, pm);
   return pm;
 }
 

@@ -69,6 +69,7 @@ class BarTitle : public QWidget {
   }
   const QString& text() const { return _text; }
   void setText(const QString& text) {
+    if (text == _text) return;
     _text = text;
     update();
   }

@@ -148,6 +148,8 @@ void FScaffold::setBackgroundColor(std::optional<QColor> color) {
   update();
 }
 
+QColor FScaffold::paintedBackground() const { return _options.backgroundColor.value_or(FColors::primaryBackground); }
+
 void FScaffold::setStatusBar(std::optional<QColor> color, std::optional<bool> light) {
   _options.statusBarColor = std::move(color);
   _options.lightStatusBar = light;
@@ -265,7 +267,11 @@ void FScaffold::resizeEvent(QResizeEvent* event) {
 }
 
 void FScaffold::paintEvent(QPaintEvent*) {
-  QPainter(this).fillRect(rect(), _options.backgroundColor.value_or(FColors::primaryBackground));
+  const QColor background = paintedBackground();
+  // An opaque frame covers what lies under it: the window need not paint its own background
+  // there first (a scrolled list repaints most of the frame).
+  setAttribute(Qt::WA_OpaquePaintEvent, background.alpha() == 255);
+  QPainter(this).fillRect(rect(), background);
 }
 
 bool FScaffold::eventFilter(QObject* watched, QEvent* event) {

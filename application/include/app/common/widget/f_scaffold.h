@@ -55,6 +55,8 @@ class FOLVAN_APP_EXPORT FScaffold : public QWidget {
   // A button standing at the bottom centre over the body.
   void setFloatingActionButton(QWidget* button);
   void setBackgroundColor(std::optional<QColor> color);
+  // The colour the frame fills itself with.
+  QColor paintedBackground() const;
   // New status-bar properties: applied when the wanted colour differs from the last one.
   void setStatusBar(std::optional<QColor> color, std::optional<bool> light);
 

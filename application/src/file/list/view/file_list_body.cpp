@@ -283,11 +283,12 @@ void FileListBody::placeItems() {
     first = firstLine * span;
     last = std::min(int(list.size()) - 1, (lastLine + 1) * span - 1);
   }
-  // Items that left the range wait, hidden, for the next file to show.
+  // Items that left the range show the files that came into it, staying shown (hiding and
+  // showing a widget costs more than moving it); those left over wait, hidden.
+  std::vector<FileWidget*> leaving;
   for (auto it = shown_.begin(); it != shown_.end();) {
     if (it->first < first || it->first > last) {
-      it->second->hide();
-      spare_.push_back(it->second);
+      leaving.push_back(it->second);
       givenId_.erase(it->first);
       it = shown_.erase(it);
     } else {
@@ -300,7 +301,12 @@ void FileListBody::placeItems() {
     const localdb::FileModel& model = list[std::size_t(i)];
     FileWidget*& item = shown_[i];
     const bool fresh = item == nullptr;
-    if (fresh) item = takeItem();
+    if (fresh && !leaving.empty()) {
+      item = leaving.back();
+      leaving.pop_back();
+    } else if (fresh) {
+      item = takeItem();
+    }
     const std::int64_t id = model.file()->id;
     const auto given = givenId_.find(i);
     // An item keeps what it shows while its file and the page state are the same.
@@ -315,7 +321,11 @@ void FileListBody::placeItems() {
     const double right = viewport()->width() - column * columnWidth;
     const QRectF cell(right - columnWidth, line * info_.height - offset(), columnWidth, info_.height);
     item->setGeometry(cell.adjusted(gap, gap, -gap, -gap).toAlignedRect());
-    if (fresh || item->isHidden()) item->show();
+    if (item->isHidden()) item->show();
+  }
+  for (FileWidget* item : leaving) {
+    item->hide();
+    spare_.push_back(item);
   }
   givenState_ = state_.get();
   peak_ = std::max(peak_, itemWidgetCount());

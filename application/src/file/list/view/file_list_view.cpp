@@ -587,16 +587,20 @@ void FileListView::placeOverlays() {
   if (matchTabs_ && matchTabs_->sizeHint().width() != area.width()) matchTabs_->setTabWidth(area.width());
   empty_->setGeometry(QRect(QPoint(0, 0), QSize(kEmptySide, kEmptySide)).translated(area.center() - QPoint(kEmptySide / 2, kEmptySide / 2)));
   const QSize button = toTop_->sizeHint();
-  // Measured from the right and bottom edges, whatever the direction.
-  toTop_->setGeometry(QRect(QPoint(area.right() - kToTopMargin - button.width() + 1,
-                                   area.bottom() - kToTopMargin - button.height() + 1),
-                            button));
-  if (searchButtons_ && searchButtons_->isVisible())
-    toTop_->move(toTop_->x(), toTop_->y() - searchButtons_->height());
-  if (channelBar_ && channelBar_->isVisible())
-    toTop_->move(toTop_->x(), toTop_->y() - channelBar_->height());
-  empty_->raise();
-  toTop_->raise();
+  // Measured from the right and bottom edges, whatever the direction. Placed once where it
+  // ends: a move on the way would draw what it passes over again, on every new state.
+  QRect toTop(QPoint(area.right() - kToTopMargin - button.width() + 1, area.bottom() - kToTopMargin - button.height() + 1),
+              button);
+  if (searchButtons_ && searchButtons_->isVisible()) toTop.translate(0, -searchButtons_->height());
+  if (channelBar_ && channelBar_->isVisible()) toTop.translate(0, -channelBar_->height());
+  toTop_->setGeometry(toTop);
+  // Raised only when something came over them (a raise draws the widget again).
+  const QObjectList& stacked = content_->children();
+  const bool onTop = stacked.size() >= 2 && stacked.back() == toTop_ && stacked[stacked.size() - 2] == empty_;
+  if (!onTop) {
+    empty_->raise();
+    toTop_->raise();
+  }
 }
 
 // --- property tabs ---

@@ -1,3 +1,4 @@
+#include "app/file/list/widget/item_text.h"
 #include "app/file/list/widget/file_item_normal.h"
 
 #include <QHash>
@@ -38,7 +39,8 @@ QRectF FileItemNormal::notesArea() const {
 }
 
 void FileItemNormal::paintContent(QPainter& p, const QRectF& area) {
-  paintTop(p, QRectF(area.left(), area.top(), area.width(), kTopHeight));
+  const QRectF top(area.left(), area.top(), area.width(), kTopHeight);
+  if (top.intersects(exposed())) paintTop(p, top);
   paintBottom(p, QRectF(area.left() + 3, area.top() + kBottomTop, area.width() - 6, area.height() - kBottomTop));
 }
 
@@ -50,9 +52,11 @@ void FileItemNormal::paintTop(QPainter& p, const QRectF& box) {
     FIcons::paint(p, glyph, QStringLiteral("image"),
                   fileitem::itemDividerColor(file.recycleBin, model().isSelected(), int(file.label)));
   } else {
-    // Covers the area, centred.
+    // Covers the area, centred, inside the card's rounded corners.
     p.save();
-    p.setClipRect(box, Qt::IntersectClip);
+    QPainterPath clip;
+    clip.addRect(box);
+    p.setClipPath(cardOutline().intersected(clip), Qt::IntersectClip);
     const QSizeF scaled = QSizeF(thumbnail.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
     p.drawImage(QRectF(box.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled), thumbnail);
     p.restore();
@@ -66,7 +70,7 @@ void FileItemNormal::paintTop(QPainter& p, const QRectF& box) {
   if (!label.isNull()) p.drawImage(ribbon, label);
   p.setFont(appFont(22));
   p.setPen(Qt::white);
-  p.drawText(ribbon, Qt::AlignCenter, QString::fromStdString(model().getAutoFileCode()));
+  itemtext::draw(p, ribbon, Qt::AlignCenter, QString::fromStdString(model().getAutoFileCode()));
 
   const auto& user = listState().user;
   if (model().notSeen(user ? &user->user : nullptr)) paintNotSeenDot(p, QPointF(box.right() - 5 - 6, box.top() + 5 + 6));
@@ -90,10 +94,12 @@ void FileItemNormal::paintBottom(QPainter& p, const QRectF& box) {
     return row;
   };
   const auto drawDivider = [&] { p.fillRect(nextRow(1), divider); };
+  // A row out of view (a card cut by the list's edge) is passed over.
+  const auto hidden = [&](const QRectF& row) { return !row.intersects(exposed()); };
 
   // Customer bar: lower corners rounded.
   const QRectF bar = nextRow(kRow);
-  {
+  if (!hidden(bar)) {
     QPainterPath path;
     path.moveTo(bar.topLeft());
     path.lineTo(bar.topRight());
@@ -108,7 +114,7 @@ void FileItemNormal::paintBottom(QPainter& p, const QRectF& box) {
 
   // Base facts, spaced evenly; right to left.
   const QRectF facts = nextRow(kRow);
-  const auto baseFactList = baseFacts(model());
+  const auto baseFactList = hidden(facts) ? std::vector<Fact>() : baseFacts(model());
   if (!baseFactList.empty()) {
     const double share = facts.width() / baseFactList.size();
     for (std::size_t i = 0; i < baseFactList.size(); ++i) {
@@ -116,15 +122,15 @@ void FileItemNormal::paintBottom(QPainter& p, const QRectF& box) {
       const QRectF cell(facts.right() - share * (i + 1), facts.top(), share, facts.height());
       const QFont firstFont = fact.firstIsValue ? valueFont : titleFont;
       const QFont secondFont = fact.firstIsValue ? titleFont : valueFont;
-      const double w1 = QFontMetricsF(firstFont).horizontalAdvance(fact.first);
-      const double w2 = QFontMetricsF(secondFont).horizontalAdvance(fact.second);
+      const double w1 = itemtext::width(firstFont, fact.first);
+      const double w2 = itemtext::width(secondFont, fact.second);
       const double start = cell.center().x() + (w1 + 2 + w2) / 2;  // the first text at the right
       p.setFont(firstFont);
       p.setPen(fact.firstIsValue ? valueColor : titleColor);
-      p.drawText(QRectF(start - w1, cell.top(), w1 + 1, cell.height()), Qt::AlignCenter, fact.first);
+      itemtext::draw(p, QRectF(start - w1, cell.top(), w1 + 1, cell.height()), Qt::AlignCenter, fact.first);
       p.setFont(secondFont);
       p.setPen(fact.firstIsValue ? titleColor : valueColor);
-      p.drawText(QRectF(start - w1 - 2 - w2 - 1, cell.top(), w2 + 1, cell.height()), Qt::AlignCenter, fact.second);
+      itemtext::draw(p, QRectF(start - w1 - 2 - w2 - 1, cell.top(), w2 + 1, cell.height()), Qt::AlignCenter, fact.second);
     }
   }
   drawDivider();
@@ -133,13 +139,14 @@ void FileItemNormal::paintBottom(QPainter& p, const QRectF& box) {
   const auto titles = priceTitles(file.tradeType);
   const auto priceRow = [&](const QString& title, const std::string& value) {
     const QRectF row = nextRow(kRow);
+    if (hidden(row)) return;
     const QRectF titleBox(row.right() - row.width() / 4, row.top(), row.width() / 4, row.height());
     p.setFont(titleFont);
     p.setPen(titleColor);
-    p.drawText(titleBox, Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter, title);
+    itemtext::draw(p, titleBox, Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter, title);
     p.setFont(valueFont);
     p.setPen(valueColor);
-    p.drawText(QRectF(row.left() + 4, row.top(), row.width() * 3 / 4 - 4, row.height()),
+    itemtext::draw(p, QRectF(row.left() + 4, row.top(), row.width() * 3 / 4 - 4, row.height()),
                Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, withCommas(value));
   };
   priceRow(titles.first, model().getPartPrice());
@@ -149,15 +156,27 @@ void FileItemNormal::paintBottom(QPainter& p, const QRectF& box) {
 
   // Address, centred on one line, cut with an ellipsis.
   const QRectF address = nextRow(kRow);
-  p.setFont(appFont(valueSize));
-  p.setPen(valueColor);
-  p.drawText(address, Qt::AlignCenter | Qt::TextSingleLine,
-             p.fontMetrics().elidedText(QString::fromStdString(model().getAddressDetailed(canSeeAddress())),
-                                        Qt::ElideRight, int(address.width())));
+  if (!hidden(address)) {
+    p.setFont(appFont(valueSize));
+    p.setPen(valueColor);
+    itemtext::draw(p, address, Qt::AlignCenter | Qt::TextSingleLine,
+                   itemtext::elided(p.font(), QString::fromStdString(model().getAddressDetailed(canSeeAddress())),
+                                    int(address.width())));
+  }
   drawDivider();
 
   // Registrar and date.
   const QRectF registrar = nextRow(kShortRow);
+  if (!hidden(registrar)) paintRegistrar(p, registrar);
+  drawDivider();
+
+  const QRectF notes = nextRow(kShortRow);
+  if (!hidden(notes)) paintNotes(p, notes, false);
+}
+
+void FileItemNormal::paintRegistrar(QPainter& p, const QRectF& registrar) {
+  const localdb::File& file = *model().file();
+  const QColor titleColor = fileitem::itemTitleColor();
   const QFont smallFont = appFont(12);
   p.setFont(smallFont);
   p.setPen(titleColor);
@@ -167,14 +186,11 @@ void FileItemNormal::paintBottom(QPainter& p, const QRectF& box) {
     paintAvatar(p, face, QString::fromStdString(model().getRegisterImage()));
     p.setPen(titleColor);
     p.setFont(smallFont);
-    p.drawText(QRectF(registrar.left(), registrar.top(), registrar.width() - 30, registrar.height()),
+    itemtext::draw(p, QRectF(registrar.left(), registrar.top(), registrar.width() - 30, registrar.height()),
                Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, registrarName());
   }
   p.setPen(titleColor);
-  p.drawText(registrar, Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, calendar::DateUtil::getDate(file.date));
-  drawDivider();
-
-  paintNotes(p, nextRow(kShortRow), false);
+  itemtext::draw(p, registrar, Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, calendar::DateUtil::getDate(file.date));
 }
 
 }  // namespace app

@@ -1,3 +1,4 @@
+#include "app/file/list/widget/item_text.h"
 #include "app/file/list/widget/file_item_row_desktop.h"
 
 #include <QPainter>
@@ -59,11 +60,11 @@ void FileItemRowDesktop::paintContent(QPainter& p, const QRectF& area) {
     // Long values (prices, dates) shrink a little before they are cut.
     const QRectF box = cell.adjusted(3, 0, -3, 0);
     int size = valueSize;
-    while (size > 11 && QFontMetricsF(appFont(size)).horizontalAdvance(value) > box.width()) --size;
+    while (size > 11 && itemtext::width(appFont(size), value) > box.width()) --size;
     p.setFont(appFont(size));
     p.setPen(valueColor);
-    p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine,
-               p.fontMetrics().elidedText(value, Qt::ElideRight, int(box.width())));
+    itemtext::draw(p, box, Qt::AlignCenter | Qt::TextSingleLine,
+               itemtext::elided(p.font(), value, int(box.width())));
   };
 
   bool dark = true;  // the first cell dark, then alternating

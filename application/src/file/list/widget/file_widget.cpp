@@ -1,6 +1,8 @@
+#include "app/file/list/widget/item_text.h"
 #include "app/file/list/widget/file_widget.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QDateTime>
@@ -65,19 +67,32 @@ FileWidget::~FileWidget() {
   if (overlay_ && !overlay_->closing()) delete overlay_.data();
 }
 
+bool FileWidget::sameLook(const FileListState& a, const FileListState& b) {
+  const auto userId = [](const FileListState& s) { return s.user ? s.user->user.id : std::int64_t(-1); };
+  return a.status == b.status && a.pageType == b.pageType && a.userHasAgent == b.userHasAgent && userId(a) == userId(b);
+}
+
 void FileWidget::setInputs(std::shared_ptr<const FileListState> state, localdb::FileModel model, int index) {
+  // The same record with the same marks on a page state that draws alike (a page appended,
+  // the to-top flag) looks the same: the item takes the inputs without being drawn again.
+  const bool unchanged = model.file() == model_.file() && model.isSelected() == model_.isSelected() &&
+                         model.matchTag() == model_.matchTag() && (!state || sameLook(*state, *state_));
   if (state) state_ = std::move(state);
   // A list reuses its items for other files: the pictures of the last file go with it, so an
   // item holds the decoded pictures of one file at most.
   if (model.file() != model_.file() && model.file()->id != model_.file()->id) {
     pictures_.clear();
     loading_.clear();
+    // The count waits for the new file's own time in view: a list scrolled through fast counts
+    // none of the files that only passed by.
+    if (matchTimer_) matchTimer_->stop();
   }
   model_ = std::move(model);
   index_ = index;
+  const bool wasRow = isRow_;
   readRowFlag();
   checkMatchCount();
-  update();
+  if (!unchanged || wasRow != isRow_) update();
 }
 
 void FileWidget::readRowFlag() {
@@ -107,36 +122,52 @@ QImage FileWidget::picture(const QString& url, QSize box) {
   if (auto found = pictures_.find(url); found != pictures_.end()) return found->second;
   if (loading_.insert(url).second) {
     QPointer<FileWidget> self = this;
+    // A picture the cache holds comes back at once, while this paint asks for it: it is drawn
+    // now, not in a second paint of the whole item.
+    auto asking = std::make_shared<bool>(true);
     NetworkImageCache::instance().load(
         url, this,
-        [self, url](const QImage& image) {
+        [self, url, asking](const QImage& image) {
           // Dropped when the item went on to another file meanwhile.
           if (!self || !self->loading_.count(url)) return;
           self->pictures_[url] = image;
-          self->update();
+          // No picture to be had draws as the wait for it did.
+          if (!*asking && !image.isNull()) self->update();
         },
         box * devicePixelRatioF());
+    *asking = false;
+    if (auto found = pictures_.find(url); found != pictures_.end()) return found->second;
   }
   return {};
 }
 
 // --- drawing and clicks ---
 
-void FileWidget::paintEvent(QPaintEvent*) {
+void FileWidget::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   const QRectF area = rect();
+  // A card cut by the list's edge is asked for its part in view only (Qt clips the region to
+  // the parents'): the rest is not drawn.
+  exposed_ = QRectF(event->rect());
   if (!isRow_) {
-    // The card: rounded, coloured by recycling, selection, match tag and label.
-    const double radius = fileitem::itemRadius();
-    QPainterPath outline;
-    outline.addRoundedRect(area, radius, radius);
-    p.setClipPath(outline);
-    p.fillRect(area, fileitem::itemBackColor(recycled(), model_.isSelected(), model_.matchTag(),
-                                             int(model_.file()->label)));
+    // The card: rounded, coloured by recycling, selection, match tag and label. Filled as a
+    // path rather than clipped to it: a rounded clip slows every later fill and text, and only
+    // the picture reaches the corners (paintTop clips it alone).
+    p.setPen(Qt::NoPen);
+    p.setBrush(fileitem::itemBackColor(recycled(), model_.isSelected(), model_.matchTag(), int(model_.file()->label)));
+    p.drawPath(cardOutline());
+    p.setBrush(Qt::NoBrush);
   }
   paintContent(p, area);
+}
+
+QPainterPath FileWidget::cardOutline() const {
+  const double radius = fileitem::itemRadius();
+  QPainterPath outline;
+  outline.addRoundedRect(QRectF(rect()), radius, radius);
+  return outline;
 }
 
 void FileWidget::mousePressEvent(QMouseEvent* event) { event->accept(); }
@@ -471,7 +502,7 @@ void FileWidget::paintStatusElements(QPainter& p, const std::vector<StatusElemen
     if (e.kind == StatusElement::Kind::age) {
       p.setPen(FColors::cardTitle);
       p.setFont(appFont(int(radius)));
-      p.drawText(circle, Qt::AlignCenter, QString::number(buildingAge(model_)));
+      itemtext::draw(p, circle, Qt::AlignCenter, QString::number(buildingAge(model_)));
     } else {
       const QRectF glyph(circle.center().x() - iconSize / 2, circle.center().y() - iconSize / 2, iconSize, iconSize);
       FIcons::paint(p, glyph, e.icon, e.color);
@@ -487,8 +518,8 @@ void FileWidget::paintCustomer(QPainter& p, const QRectF& box, int pixelSize) co
   if (canSeeAddress()) {
     p.setFont(font);
     p.setPen(FColors::cardTitle);
-    p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine,
-               QFontMetrics(font).elidedText(text, Qt::ElideRight, int(box.width())));
+    itemtext::draw(p, box, Qt::AlignCenter | Qt::TextSingleLine,
+               itemtext::elided(font, text, int(box.width())));
     return;
   }
   // Smeared beyond reading: drawn into a picture and blurred.
@@ -543,7 +574,7 @@ void FileWidget::paintNotes(QPainter& p, const QRectF& box, bool centreCount) {
     FIcons::paint(p, glyph, QStringLiteral("message-bulleted"), kBlue);
     p.setFont(appFont(16));
     p.setPen(kBlue);
-    p.drawText(QRectF(box.left() + 16, box.top(), box.width() - 16 - 23, box.height()),
+    itemtext::draw(p, QRectF(box.left() + 16, box.top(), box.width() - 16 - 23, box.height()),
                Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, QStringLiteral("یادداشت جدید"));
     FIcons::paint(p, QRectF(box.left(), box.center().y() - 8, 16, 16), QStringLiteral("chevron-left"), kBlue);
     return;
@@ -567,7 +598,7 @@ void FileWidget::paintNotes(QPainter& p, const QRectF& box, bool centreCount) {
   p.setPen(kBlue);
   const QRectF text(box.left() + 18, centreCount ? box.top() : box.top() + 5, box.width() - 18 - countRight,
                     centreCount ? box.height() : box.height() - 5);
-  p.drawText(text, Qt::AlignAbsolute | Qt::AlignRight | (centreCount ? Qt::AlignVCenter : Qt::AlignTop) | Qt::TextSingleLine,
+  itemtext::draw(p, text, Qt::AlignAbsolute | Qt::AlignRight | (centreCount ? Qt::AlignVCenter : Qt::AlignTop) | Qt::TextSingleLine,
              QStringLiteral("%1 یادداشت").arg(file.notes.size()));
   FIcons::paint(p, QRectF(box.left(), box.center().y() - 9, 18, 18), QStringLiteral("chevron-left"), kBlue);
 }

@@ -25,6 +25,7 @@ class FOLVAN_APP_EXPORT FileItemNormal : public FileWidget {
  private:
   void paintTop(QPainter& painter, const QRectF& box);
   void paintBottom(QPainter& painter, const QRectF& box);
+  void paintRegistrar(QPainter& painter, const QRectF& box);
 };
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 
@@ -49,7 +50,7 @@ class FOLVAN_APP_EXPORT FileWidget : public QWidget {
              QWidget* parent = nullptr);
   ~FileWidget() override;
 
-  // The item shown again with new inputs.
+  // The item shown again with new inputs; drawn again only when they change what it shows.
   void setInputs(std::shared_ptr<const FileListState> state, localdb::FileModel model, int index);
 
   const localdb::FileModel& model() const { return model_; }
@@ -66,6 +67,8 @@ class FOLVAN_APP_EXPORT FileWidget : public QWidget {
   // The page is the recycle bin or the file is recycled.
   bool recycled() const;
 
+  // Two page states draw an item alike (mode, page kind, user).
+  static bool sameLook(const FileListState& a, const FileListState& b);
   // The four entries of the match menu.
   static QList<MenuModel> matchMenuEntries();
   // The details page's argument for this item.
@@ -141,6 +144,11 @@ class FOLVAN_APP_EXPORT FileWidget : public QWidget {
     isRow_ = true;
   }
 
+  // The rounded outline of the card.
+  QPainterPath cardOutline() const;
+  // The part of the item the paint under way draws: what lies outside it may be skipped.
+  const QRectF& exposed() const { return exposed_; }
+
   // A picture from the network, loaded once per address and kept while the item lives;
   // null while loading or when it cannot be had. The item repaints when it arrives.
   QImage picture(const QString& url, QSize box);
@@ -184,6 +192,7 @@ class FOLVAN_APP_EXPORT FileWidget : public QWidget {
   QPointer<FileItemOverlay> overlay_;
   std::map<QString, QImage> pictures_;
   std::set<QString> loading_;
+  QRectF exposed_;
 };
 
 }  // namespace app

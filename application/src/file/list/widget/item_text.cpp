@@ -1,0 +1,174 @@
+#include "app/file/list/widget/item_text.h"
+
+#include <QCache>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTextLayout>
+
+namespace app::itemtext {
+
+namespace {
+
+// A line laid out as QPainter::drawText lays out one: left aligned in a line too wide to wrap,
+// so that the placement in the box is done here, with the same sums.
+struct ShapedLine {
+  QTextLayout layout;
+  double advance = 0;   // the line's advance, which the alignment uses
+  double natural = 0;   // its natural width, which the clip test uses
+  double height = 0;    // ascent and descent, unrounded
+};
+
+// What a text is kept by: the font's attributes that change shaping (QFont::key() writes them
+// all out as text, which costs as much as a short text's drawing), the direction, a width for
+// an elision, and the text.
+struct TextKey {
+  QString family;
+  double size = 0;
+  int weight = 0;
+  int style = 0;
+  int rendering = 0;
+  double spacing = 0;
+  int direction = 0;
+  int width = -1;
+  QString text;
+  bool operator==(const TextKey&) const = default;
+};
+
+size_t qHash(const TextKey& key, size_t seed = 0) {
+  return qHashMulti(seed, key.family, key.size, key.weight, key.style, key.rendering, key.spacing, key.direction,
+                    key.width, key.text);
+}
+
+TextKey shapedKey(const QFont& font, Qt::LayoutDirection direction, const QString& text, int width = -1) {
+  const double size = font.pixelSize() > 0 ? font.pixelSize() : -font.pointSizeF();
+  const int rendering = int(font.styleStrategy()) | font.stretch() << 16 | int(font.capitalization()) << 26 |
+                        int(font.hintingPreference()) << 29;
+  const double spacing = font.letterSpacing() * 4096 + font.wordSpacing() + int(font.letterSpacingType()) * 0.5;
+  return {font.family(), size, int(font.weight()), int(font.style()), rendering, spacing, int(direction), width, text};
+}
+
+struct KeptTexts {
+  QCache<TextKey, ShapedLine> lines{kMaxKept};
+  QCache<TextKey, double> widths{kMaxKept};
+  QCache<TextKey, QString> elisions{kMaxKept};
+};
+
+KeptTexts& keptTexts() {
+  static KeptTexts* kept = [] {
+    auto* made = new KeptTexts;
+    // A font added (the application's own, registered at start) may change what a family
+    // stands for: what was shaped before it is shaped again.
+    if (qGuiApp)
+      QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [made] {
+        made->lines.clear();
+        made->widths.clear();
+        made->elisions.clear();
+      });
+    return made;
+  }();
+  return *kept;
+}
+
+QCache<TextKey, ShapedLine>& shapedLines() { return keptTexts().lines; }
+QCache<TextKey, double>& widths() { return keptTexts().widths; }
+QCache<TextKey, QString>& elisions() { return keptTexts().elisions; }
+
+const ShapedLine& shaped(const QFont& font, Qt::LayoutDirection direction, const QString& text) {
+  const TextKey key = shapedKey(font, direction, text);
+  if (const ShapedLine* found = shapedLines().object(key)) return *found;
+  auto* line = new ShapedLine;
+  line->layout.setText(text);
+  line->layout.setFont(font);
+  QTextOption option;
+  option.setTextDirection(direction);
+  option.setAlignment(Qt::AlignLeft);
+  line->layout.setTextOption(option);
+  line->layout.setCacheEnabled(true);
+  line->layout.beginLayout();
+  QTextLine only = line->layout.createLine();
+  if (only.isValid()) {
+    only.setLineWidth(0x01000000);
+    only.setPosition(QPointF(0, 0));
+  }
+  line->layout.endLayout();
+  if (only.isValid()) {
+    line->advance = only.horizontalAdvance();
+    line->natural = only.naturalTextWidth();
+    line->height = only.ascent() + only.descent();
+  }
+  const ShapedLine& kept = *line;
+  shapedLines().insert(key, line);
+  return kept;
+}
+
+// The alignment as placed on screen: left and right swap in a right-to-left painter unless
+// absolute.
+int visualFlags(Qt::LayoutDirection direction, int flags) {
+  if (!(flags & Qt::AlignHorizontal_Mask)) flags |= Qt::AlignLeft;
+  if (!(flags & Qt::AlignAbsolute) && (flags & (Qt::AlignLeft | Qt::AlignRight))) {
+    if (direction == Qt::RightToLeft) flags ^= (Qt::AlignLeft | Qt::AlignRight);
+    flags |= Qt::AlignAbsolute;
+  }
+  return flags;
+}
+
+}  // namespace
+
+void draw(QPainter& painter, const QRectF& box, int flags, const QString& text) {
+  // What one kept line cannot stand for goes the ordinary way: several lines, a space at an
+  // end (placed by rules of its own in right-to-left text), a justified or forced direction.
+  const bool plain = !text.isEmpty() && !text.contains(QLatin1Char('\n')) && !text.back().isSpace() &&
+                     !text.front().isSpace() &&
+                     !(flags & (Qt::AlignJustify | Qt::TextForceLeftToRight | Qt::TextForceRightToLeft |
+                                Qt::TextShowMnemonic | Qt::TextExpandTabs | Qt::TextIncludeTrailingSpaces)) &&
+                     !text.contains(QLatin1Char('\t')) && !text.contains(QLatin1Char('&'));
+  if (!plain) {
+    painter.drawText(box, flags, text);
+    return;
+  }
+  const Qt::LayoutDirection direction = painter.layoutDirection();
+  const ShapedLine& line = shaped(painter.font(), direction, text);
+  if (line.layout.lineCount() != 1) {
+    painter.drawText(box, flags, text);
+    return;
+  }
+  const int visual = visualFlags(direction, flags);
+  double dy = 0;
+  if (visual & Qt::AlignBottom) dy = box.height() - line.height;
+  else if (visual & Qt::AlignVCenter) dy = (box.height() - line.height) / 2;
+  double dx = 0;
+  if (visual & Qt::AlignRight) dx = box.width() - line.advance;
+  else if (visual & Qt::AlignHCenter) dx = (box.width() - line.advance) / 2;
+  const QRectF bounds(box.x() + (visual & Qt::AlignRight   ? box.width() - line.natural
+                                 : visual & Qt::AlignHCenter ? (box.width() - line.natural) / 2
+                                                             : 0),
+                      box.y() + dy, line.natural, line.height);
+  const bool clip = !(flags & Qt::TextDontClip) && !box.contains(bounds);
+  if (clip) {
+    painter.save();
+    painter.setClipRect(box, Qt::IntersectClip);
+  }
+  line.layout.lineAt(0).draw(&painter, QPointF(box.x() + dx, box.y() + dy));
+  if (clip) painter.restore();
+}
+
+double width(const QFont& font, const QString& text) {
+  const TextKey key = shapedKey(font, Qt::LeftToRight, text);
+  if (const double* found = widths().object(key)) return *found;
+  const double measured = QFontMetricsF(font).horizontalAdvance(text);
+  widths().insert(key, new double(measured));
+  return measured;
+}
+
+QString elided(const QFont& font, const QString& text, int width) {
+  const TextKey key = shapedKey(font, Qt::LeftToRight, text, width);
+  if (const QString* found = elisions().object(key)) return *found;
+  const QString cut = QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+  elisions().insert(key, new QString(cut));
+  return cut;
+}
+
+int keptCount() { return int(shapedLines().size()); }
+
+}  // namespace app::itemtext
