@@ -171,12 +171,14 @@ TEST_F(FileBulkTest, ActionHandsBackTheFilesAsStored) {
   EXPECT_FALSE(dao().findByServerId("w-3"));
 }
 
-// Many server ids read together: those several files share come whole (their entries lie on
-// pages of their own between single-file keys), unknown ones are passed over.
-TEST_F(FileBulkTest, FindByManyServerIdsWithSharedIds) {
+// Many server ids read together, in the one cursor's key order: every stored one found once,
+// unknown ones passed over, a file whose id changed found by its new id only.
+TEST_F(FileBulkTest, FindByManyServerIds) {
   for (int i = 0; i < 300; ++i) addFile("d-" + std::to_string(i));
-  for (int i = 0; i < 40; ++i) addFile("d-" + std::to_string(3 * (i % 5) + 60));
-  Strings wanted;
+  File moved = stored("d-10");
+  moved.serverId = "moved-10";
+  box<File>().put(moved);
+  Strings wanted{"moved-10", "nowhere"};
   for (int i = 0; i < 320; i += 2) wanted.push_back("d-" + std::to_string(i));
   const std::set<std::string> asked(wanted.begin(), wanted.end());
   std::vector<int64_t> expected;
@@ -185,7 +187,7 @@ TEST_F(FileBulkTest, FindByManyServerIdsWithSharedIds) {
   std::vector<int64_t> found;
   for (const File& f : dao().findByServerIds(wanted)) found.push_back(f.id);
   EXPECT_EQ(found, expected);
-  EXPECT_EQ(found.size(), 150u + 8u * 3u);
+  EXPECT_EQ(found.size(), 150u);
 }
 
 TEST_F(FileBulkTest, PinWithoutASignedInUserOnlyCreatesTheList) {

@@ -208,7 +208,8 @@ QCoro::Task<> FileListBloc::onActionList(FileListActionListEvent event) {
         const std::int64_t id = copy.file()->id;
         stored.emplace(id, std::move(copy));
       }
-      // A shown file the write did not hand back (another file holds its server id) is read.
+      // A shown file the write did not hand back (the store holds its server id under another
+      // local id, or not at all) is read as before.
       std::vector<std::int64_t> unwritten;
       for (std::size_t i : acted)
         if (!stored.count(next.files.idAt(i))) unwritten.push_back(next.files.idAt(i));
