@@ -1184,16 +1184,22 @@ void selectFiles(Selection& s) {
   s.readBack = prepare(db, std::string(kSelect) + " WHERE id IN (SELECT id FROM selected) ORDER BY id");
 }
 
-// The store's write once the server accepted, through the calls FileRepository makes.
-void storeWrite(const BatchCase& c) {
+// The store's write once the server accepted, through the calls FileRepository makes; the
+// replaced files as the store wrote them, wrapped as the repository hands them to the list.
+std::vector<localdb::FileModel> storeWrite(const BatchCase& c) {
   localdb::FileDbApi files(*world->db);
   const std::string key = c.listKey;
   const auto& ids = selection->serverIds;
+  std::vector<File> written;
   if (key == "bin") files.binFiles(ids, true);
-  else if (key == "pin") files.pinFiles(ids, true);
+  else if (key == "pin") files.pinFiles(ids, true, &written);
   else if (key == "archive") files.archiveFiles(kNow, ids, kArchivedSale);
-  else if (key == "assignTo") files.assignToFiles(ids, selection->agentServerId);
+  else if (key == "assignTo") files.assignToFiles(ids, selection->agentServerId, &written);
   else files.deleteFiles(ids, localdb::FileDbApi::Json(true));
+  std::vector<localdb::FileModel> models;
+  models.reserve(written.size());
+  for (File& file : written) models.push_back(repository::FileRepository::getFileModel(std::move(file)));
+  return models;
 }
 
 // The binder page's recycle bin count (FileListBloc::recycleBinCount).
@@ -1204,17 +1210,25 @@ int64_t binCount() {
 
 // What FileListBloc::onActionList makes of the shown list once the store was written.
 std::vector<localdb::FileModel> patchShown(const BatchCase& c, std::vector<localdb::FileModel> files,
-                                           int64_t& binned) {
+                                           std::vector<localdb::FileModel> written, int64_t& binned) {
   if (c.removes) binned = binCount();
   const std::unordered_set<std::string> ids(selection->serverIds.begin(), selection->serverIds.end());
-  std::unordered_map<int64_t, localdb::FileModel> stored;  // the acted-on files, read in one go
+  std::unordered_map<int64_t, localdb::FileModel> stored;  // the acted-on files as written
   if (!c.removes) {
-    std::vector<int64_t> localIds;
-    for (const localdb::FileModel& file : files)
-      if (ids.count(app::patch::serverIdOf(file))) localIds.push_back(file.file()->id);
-    for (localdb::FileModel& copy : world->files->findByLocalIds(localIds)) {
+    stored.reserve(written.size());
+    for (localdb::FileModel& copy : written) {
       const int64_t id = copy.file()->id;
       stored.emplace(id, std::move(copy));
+    }
+    std::vector<int64_t> unwritten;
+    for (const localdb::FileModel& file : files)
+      if (ids.count(app::patch::serverIdOf(file)) && !stored.count(file.file()->id))
+        unwritten.push_back(file.file()->id);
+    if (!unwritten.empty()) {
+      for (localdb::FileModel& copy : world->files->findByLocalIds(unwritten)) {
+        const int64_t id = copy.file()->id;
+        stored.emplace(id, std::move(copy));
+      }
     }
   }
   std::vector<localdb::FileModel> kept;
@@ -1267,9 +1281,9 @@ app::FileList liveMessage(const BatchCase& c, const localdb::FileDbApi::Json& it
 // The shown list is held as the page holds it: the patched files, then the live message's change.
 app::FileList storeBatch(const BatchCase& c, std::size_t index) {
   actAs(world->account);
-  storeWrite(c);
+  std::vector<localdb::FileModel> written = storeWrite(c);
   int64_t binned = 0;
-  app::FileList shown(patchShown(c, selection->shown, binned));
+  app::FileList shown(patchShown(c, selection->shown, std::move(written), binned));
   shown = liveMessage(c, selection->messages[index], std::move(shown), binned);
   benchmark::DoNotOptimize(binned);
   return shown;

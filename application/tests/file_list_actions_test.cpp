@@ -300,6 +300,43 @@ TEST_F(FileListActionsTest, SelectionBatchActionsCopyAndEmptying) {
   EXPECT_TRUE(selected().empty());
   EXPECT_TRUE(said->empty());
 
+  // Batch "pin" and "assignTo" of two: replaced in place by the files as stored, the others
+  // and the order untouched, selection over.
+  const std::string me = *db().currentUser()->serverId;
+  for (const char* key : {"pin", "assignTo"}) {
+    SCOPED_TRACE(key);
+    run(page, app::FileListMultiSelectEvent{1});
+    run(page, app::FileListSelectionEvent{2, true});
+    const auto order = ids(page.state().files);
+    const std::vector<std::string> two(order.begin() + 1, order.begin() + 3);
+    const bool pin = std::string(key) == "pin";
+    const app::FileActionValue value = pin ? app::FileActionValue(true) : app::FileActionValue(repotest::kAgentAll);
+    run(page, app::FileListActionListEvent{two, key, value, std::nullopt});
+    ASSERT_EQ(ids(page.state().files), order);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const auto& shownFile = *page.state().files[i].file();
+      const auto storedFile = localdb::FileDbApi(db()).getFileByServerId(order[i]);
+      ASSERT_TRUE(storedFile);
+      const bool acted = i == 1 || i == 2;
+      if (pin) {
+        const auto pins = shownFile.pin.value_or(std::vector<std::string>{});
+        if (acted) {
+          EXPECT_EQ(std::count(pins.begin(), pins.end(), me), 1) << i;
+        }
+        EXPECT_EQ(shownFile.pin, storedFile->pin) << i;
+      } else {
+        EXPECT_EQ(shownFile.agent.targetId(), storedFile->agent.targetId()) << i;
+        if (acted) {
+          ASSERT_TRUE(shownFile.agent.target());
+          EXPECT_EQ(shownFile.agent.target()->serverId, repotest::kAgentAll);
+        }
+      }
+    }
+    EXPECT_FALSE(page.state().multiSelectMode);
+    EXPECT_EQ(page.state().selectedCount, 0);
+    EXPECT_TRUE(selected().empty());
+  }
+
   // A copy made by the server goes on top.
   const auto shown = ids(page.state().files);
   run(page, app::FileListCopyEvent{1});

@@ -4,6 +4,7 @@
 #include <objectstore/summary.h>
 
 #include <algorithm>
+#include <set>
 
 #include "dao_file_records_fixture.h"
 
@@ -134,6 +135,59 @@ TEST_F(FileBulkTest, BatchItemsOverSeveralFilesAndUnknownIds) {
   EXPECT_TRUE(box<File>().get(b.id));
   EXPECT_FALSE(box<File>().get(c.id));
   EXPECT_TRUE(dao().findByServerIds({"m-1", "m-3"}).empty());
+}
+
+// The files handed back are the ones stored, each once, as a fresh read gives them; a removal
+// hands back none.
+TEST_F(FileBulkTest, ActionHandsBackTheFilesAsStored) {
+  signIn(&agent1);
+  addFile("w-1", [](File& f) { f.label = 1; });
+  addFile("w-2", [&](File& f) { f.pin = Strings{*agent1.serverId}; });
+  addFile("w-3");
+  std::vector<File> written(1);  // cleared first
+  EXPECT_TRUE(dao().applyAction("status.pin", Json::parse(R"([
+      {"file_id": "w-2", "value": true}, {"file_id": "nowhere", "value": true},
+      {"file_id": "w-1", "value": true}, {"file_id": "w-1", "value": true}])"),
+                                &written));
+  ASSERT_EQ(written.size(), 2u);
+  for (const File& f : written) {
+    SCOPED_TRACE(*f.serverId);
+    const File now = stored(*f.serverId);
+    EXPECT_EQ(f.id, now.id);
+    EXPECT_EQ(f.pin, Strings{*agent1.serverId});
+    EXPECT_EQ(f.pin, now.pin);
+    EXPECT_EQ(f.label, now.label);
+  }
+
+  EXPECT_TRUE(dao().applyAction("assign_to", Json::parse(R"([{"file_id": "w-3", "agent_id": "a2"}])"), &written));
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].agent.targetId(), agent2.id);
+  ASSERT_TRUE(written[0].agent.target());
+  EXPECT_EQ(written[0].agent.target()->serverId, agent2.serverId);
+  EXPECT_EQ(stored("w-3").agent.targetId(), agent2.id);
+
+  EXPECT_TRUE(dao().applyAction("die", Json::parse(R"([{"file_id": "w-3", "value": true}])"), &written));
+  EXPECT_TRUE(written.empty());
+  EXPECT_FALSE(dao().findByServerId("w-3"));
+}
+
+// Many server ids read together, in the one cursor's key order: every stored one found once,
+// unknown ones passed over, a file whose id changed found by its new id only.
+TEST_F(FileBulkTest, FindByManyServerIds) {
+  for (int i = 0; i < 300; ++i) addFile("d-" + std::to_string(i));
+  File moved = stored("d-10");
+  moved.serverId = "moved-10";
+  box<File>().put(moved);
+  Strings wanted{"moved-10", "nowhere"};
+  for (int i = 0; i < 320; i += 2) wanted.push_back("d-" + std::to_string(i));
+  const std::set<std::string> asked(wanted.begin(), wanted.end());
+  std::vector<int64_t> expected;
+  for (const File& f : box<File>().getAll())
+    if (asked.count(*f.serverId)) expected.push_back(f.id);
+  std::vector<int64_t> found;
+  for (const File& f : dao().findByServerIds(wanted)) found.push_back(f.id);
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(found.size(), 150u);
 }
 
 TEST_F(FileBulkTest, PinWithoutASignedInUserOnlyCreatesTheList) {

@@ -431,13 +431,10 @@ bool oneOfEntries(MDB_txn* txn, const EntityInfo& e, const CNode& n,
                   std::vector<std::pair<int64_t, IndexKey>>& out) {
   const IndexInfo* ix = oneOfIndex(e, n);
   if (!ix) return false;
-  std::vector<int64_t> ids;
-  for (const std::string& text : n.texts) {
-    const IndexKey key = keyOfText(text);
-    ids.clear();
-    indexLookupUnchecked(txn, *ix, key, ids);
-    for (int64_t id : ids) out.emplace_back(id, key);
-  }
+  std::vector<IndexKey> keys;
+  keys.reserve(n.texts.size());
+  for (const std::string& text : n.texts) keys.push_back(keyOfText(text));
+  indexLookupManyUnchecked(txn, *ix, std::move(keys), out);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return true;

@@ -724,6 +724,29 @@ void indexLookupUnchecked(MDB_txn* txn, const IndexInfo& index, const IndexKey& 
   if (out.size() == from) checkBesideMissingKey(txn, index, key.data());
 }
 
+void indexLookupManyUnchecked(MDB_txn* txn, const IndexInfo& index, std::vector<IndexKey> keys,
+                              std::vector<std::pair<int64_t, IndexKey>>& out) {
+  // In key order through one cursor: LMDB finds a key on the leaf page the cursor stands on
+  // without descending from the root, and no cursor is opened per key.
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  Cursor cursor(txn, index.dbi);
+  std::vector<int64_t> ids;
+  for (const IndexKey& key : keys) {
+    MDB_val k = valOf(key.data(), key.size()), v;
+    const int rc = mdb_cursor_get(cursor.c, &k, &v, MDB_SET_KEY);
+    if (rc == MDB_NOTFOUND) {
+      checkBesideMissingKey(txn, index, key.data());
+      continue;
+    }
+    check(rc, "read index");
+    ids.clear();
+    collectDups(cursor.c, v, ids);
+    if (ids.empty()) checkBesideMissingKey(txn, index, key.data());
+    for (int64_t id : ids) out.emplace_back(id, key);
+  }
+}
+
 namespace {
 
 void checkOneEntry(MDB_txn* txn, const IndexInfo& index, const MDB_val& k, const MDB_val& v) {
@@ -1801,7 +1824,11 @@ Store::Store(const std::string& directory, const ModelDefinition& definition,
     detail::check(mdb_env_set_mapsize(impl->env, options.initialMapSize), "set map size");
     // MDB_NOTLS: read transactions are not tied to a thread, so they can be
     // reused and a store may be used from a thread that did not open it.
-    const int rc = mdb_env_open(impl->env, canonical.c_str(), MDB_NOTLS, 0600);
+    // MDB_NOMETASYNC: a commit syncs its data pages but not the meta page that
+    // names them; the next commit's sync (or the close) carries it. A crash
+    // may lose the last transaction, never leaves the store inconsistent, and
+    // the opening after it walks the store as before.
+    const int rc = mdb_env_open(impl->env, canonical.c_str(), MDB_NOTLS | MDB_NOMETASYNC, 0600);
     if (rc == MDB_INVALID || rc == MDB_VERSION_MISMATCH || rc == MDB_CORRUPTED) {
       throw StoreCorruptError("the store in " + directory + " is damaged: " + mdb_strerror(rc), rc);
     }
@@ -1851,11 +1878,14 @@ void Store::close() {
     std::unique_lock lock(impl_->mapMutex);
     impl_->closed = true;
     detail::dropIdleReaders(*impl_);
+    // The last commit's meta page was not synced (MDB_NOMETASYNC): only a store
+    // whose every commit is on the disk is marked clean.
+    const bool synced = mdb_env_sync(impl_->env, 1) == 0;
     mdb_env_close(impl_->env);
     impl_->env = nullptr;
     // Every commit has reached the disk: the next opening need not walk it
     // (one with damage found refuses the store anyway).
-    if (!impl_->damaged) detail::markClean(impl_->directory);
+    if (!impl_->damaged && synced) detail::markClean(impl_->directory);
     impl_->directoryLock.reset();
   }
   std::lock_guard lock(detail::registryMutex());

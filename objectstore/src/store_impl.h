@@ -210,6 +210,9 @@ void indexLookup(MDB_txn* txn, const IndexInfo& index, const IndexKey& key,
 // reads its record, and the ones it does not read with checkIndexEntries.
 void indexLookupUnchecked(MDB_txn* txn, const IndexInfo& index, const IndexKey& key,
                           std::vector<int64_t>& out);
+// The unchecked entries (id, key) of each of the keys, in no set order.
+void indexLookupManyUnchecked(MDB_txn* txn, const IndexInfo& index, std::vector<IndexKey> keys,
+                              std::vector<std::pair<int64_t, IndexKey>>& out);
 bool recordGivesKey(const IndexInfo& index, const IndexKey& key, const uint8_t* data, std::size_t size);
 void checkIndexEntries(MDB_txn* txn, const IndexInfo& index, const uint8_t* key,
                        const std::vector<int64_t>& ids, std::size_t from = 0);

@@ -371,11 +371,17 @@ QCoro::Task<bool> FileRepository::labelFile(std::string serverId, std::int64_t l
       [=](FileDbApi& files) { return files.labelFile(serverId, label); });
 }
 
-QCoro::Task<bool> FileRepository::pinFiles(Ids serverIds, bool pinned) const {
+QCoro::Task<bool> FileRepository::pinFiles(Ids serverIds, bool pinned,
+                                           std::shared_ptr<std::vector<FileModel>> written) const {
   return serverThenStore(
       "pinFiles", api_, database_,
       [=](const api::FileApi& files, const support::Tokens& t) { return files.pin(t.access, t.refresh, serverIds, pinned); },
-      [=](FileDbApi& files) { return files.pinFiles(serverIds, pinned); });
+      [=](FileDbApi& files) {
+        std::vector<localdb::File> stored;
+        const bool ok = files.pinFiles(serverIds, pinned, written ? &stored : nullptr);
+        if (written) *written = wrapAll(std::move(stored));
+        return ok;
+      });
 }
 
 QCoro::Task<bool> FileRepository::archiveFiles(std::int64_t date, Ids serverIds, std::int64_t tradeType) const {
@@ -426,13 +432,19 @@ QCoro::Task<bool> FileRepository::emptyRecycleBin(Filters filters, std::int64_t 
       [=](FileDbApi& files) { return files.emptyRecycleBin(filters, propertyType, tradeType); });
 }
 
-QCoro::Task<bool> FileRepository::filesAssignToAgent(std::string agentServerId, Ids serverIds) const {
+QCoro::Task<bool> FileRepository::filesAssignToAgent(std::string agentServerId, Ids serverIds,
+                                                     std::shared_ptr<std::vector<FileModel>> written) const {
   return serverThenStore(
       "filesAssignToAgent", api_, database_,
       [=](const api::FileApi& files, const support::Tokens& t) {
         return files.filesAssignToAgent(t.access, t.refresh, agentServerId, serverIds);
       },
-      [=](FileDbApi& files) { return files.assignToFiles(serverIds, agentServerId); });
+      [=](FileDbApi& files) {
+        std::vector<localdb::File> stored;
+        const bool ok = files.assignToFiles(serverIds, agentServerId, written ? &stored : nullptr);
+        if (written) *written = wrapAll(std::move(stored));
+        return ok;
+      });
 }
 
 QCoro::Task<bool> FileRepository::dateFile(std::string serverId, std::int64_t date) const {

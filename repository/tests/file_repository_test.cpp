@@ -312,6 +312,34 @@ TEST_F(FileRepositoryTest, BulkChangesAreSentThenStored) {
   EXPECT_TRUE(errors.empty());
 }
 
+// Pin and assign hand back the files as stored once the server accepted; a refusal hands back
+// nothing.
+TEST_F(FileRepositoryTest, PinAndAssignHandBackTheStoredFiles) {
+  world.post(QStringLiteral("sockets/*/mute"));
+  const std::string me = *db().currentUser()->serverId;
+  auto written = std::make_shared<std::vector<FileModel>>();
+  EXPECT_TRUE(await(repo().pinFiles({kF1, kF2}, true, written)));
+  ASSERT_EQ(written->size(), 2u);
+  for (const FileModel& f : *written) {
+    const File now = stored(*f.file()->serverId);
+    EXPECT_EQ(f.file()->id, now.id);
+    EXPECT_EQ(f.file()->pin, now.pin);
+    const auto pins = now.pin.value_or(std::vector<std::string>{});
+    EXPECT_NE(std::find(pins.begin(), pins.end(), me), pins.end());
+  }
+
+  EXPECT_TRUE(await(repo().filesAssignToAgent(kAgentAll, {kF1}, written)));
+  ASSERT_EQ(written->size(), 1u);
+  ASSERT_TRUE(written->front().file()->agent.target());
+  EXPECT_EQ(written->front().file()->agent.target()->serverId, kAgentAll);
+  EXPECT_EQ(written->front().file()->agent.targetId(), stored(kF1).agent.targetId());
+
+  written->clear();
+  fault({{"path", "property/pin"}, {"status", 500}, {"times", 1}});
+  EXPECT_FALSE(await(repo().pinFiles({kF1}, false, written)));
+  EXPECT_TRUE(written->empty());
+}
+
 TEST_F(FileRepositoryTest, ARefusedChangeLeavesTheStoreAsItWas) {
   const File f1 = stored(kF1);
   const File f2 = stored(kF2);

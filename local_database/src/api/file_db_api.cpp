@@ -160,8 +160,8 @@ void FileDbApi::resetDistrict(const std::string& serverId) {
 
 bool FileDbApi::actionOnFile(const Json& items, const std::string& key) { return files().applyAction(key, items); }
 
-bool FileDbApi::pinFiles(const std::vector<std::string>& serverIds, bool pinned) {
-  return files().applyAction("status.pin", itemsOf(serverIds, pinned));
+bool FileDbApi::pinFiles(const std::vector<std::string>& serverIds, bool pinned, std::vector<File>* written) {
+  return files().applyAction("status.pin", itemsOf(serverIds, pinned), written);
 }
 
 bool FileDbApi::binFiles(const std::vector<std::string>& serverIds, bool inBin) {
@@ -178,10 +178,11 @@ bool FileDbApi::archiveFiles(int64_t date, const std::vector<std::string>& serve
   return files().applyAction("trade_ref", items);
 }
 
-bool FileDbApi::assignToFiles(const std::vector<std::string>& serverIds, const std::string& agentServerId) {
+bool FileDbApi::assignToFiles(const std::vector<std::string>& serverIds, const std::string& agentServerId,
+                              std::vector<File>* written) {
   Json items = Json::array();
   for (const auto& id : serverIds) items.push_back(Json{{"file_id", id}, {"agent_id", agentServerId}});
-  return files().applyAction("assign_to", items);
+  return files().applyAction("assign_to", items, written);
 }
 
 bool FileDbApi::labelFile(const std::string& serverId, int64_t label) {

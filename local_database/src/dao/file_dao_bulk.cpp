@@ -71,13 +71,16 @@ void removeAll(std::vector<std::string>& list, const std::string& value) {
 
 }  // namespace
 
-bool FileDao::applyAction(const std::string& key, const Json& items) {
+bool FileDao::applyAction(const std::string& key, const Json& items, std::vector<File>* written) {
   if (!items.is_array()) throw JsonTypeError("the action items must be a list");
   std::vector<ActionItem> actions;
   actions.reserve(items.size());
   for (const auto& item : items) actions.push_back(readItem(key, item));
 
+  if (written) written->clear();
+  std::vector<File> stored;  // handed to `written` once committed
   runInTransaction([&] {
+    stored.clear();
     const auto current = userDao().findCurrentUser();
     // Every named file in one read rather than a query per item; an id stored twice stands for
     // its first file, as a look-up by server id finds it.
@@ -91,7 +94,7 @@ bool FileDao::applyAction(const std::string& key, const Json& items) {
     std::vector<bool> acted(changed.size(), false);
     std::vector<int64_t> dying;
     std::vector<const ActionItem*> empties;
-    std::map<std::string, std::optional<User>> agents;  // by server id
+    std::map<std::string, std::shared_ptr<User>> agents;  // by server id, shared by its files
     for (const auto& a : actions) {
       const auto found = at.find(a.fileId);
       if (found == at.end()) {
@@ -114,14 +117,15 @@ bool FileDao::applyAction(const std::string& key, const Json& items) {
           if (!a.flag && pinned != pins.end()) pins.erase(pinned);
         }
       } else if (key == "assign_to") {
-        // A batch gives its files to one agent: it is looked up once, not once per file.
+        // A batch gives its files to one agent: it is looked up once, not once per file, and
+        // its files share the one copy read.
         const std::string agentId = a.agentId.value_or(std::string());
         auto known = agents.find(agentId);
-        if (known == agents.end())
-          known = agents.emplace(agentId, userDao().findByServerId(agentId, UserType::agent)).first;
-        const auto& agent = known->second;
-        if (agent) file.agent.setTarget(*agent);
-        else file.agent.setTarget(std::shared_ptr<User>());
+        if (known == agents.end()) {
+          auto agent = userDao().findByServerId(agentId, UserType::agent);
+          known = agents.emplace(agentId, agent ? std::make_shared<User>(std::move(*agent)) : nullptr).first;
+        }
+        file.agent.setTarget(known->second);
       } else if (key == "trade_ref") {
         file.tradeType = a.number;
         // Archiving without a date keeps the registration date the file had.
@@ -143,16 +147,16 @@ bool FileDao::applyAction(const std::string& key, const Json& items) {
       dying.erase(std::unique(dying.begin(), dying.end()), dying.end());
       if (!dying.empty()) removeMany<File>(dying);
     } else {
-      std::vector<File> written;
-      written.reserve(changed.size());
+      stored.reserve(changed.size());
       for (std::size_t i = 0; i < changed.size(); ++i)
-        if (acted[i]) written.push_back(std::move(changed[i]));
-      if (!written.empty()) putMany(written);
+        if (acted[i]) stored.push_back(std::move(changed[i]));
+      if (!stored.empty()) putMany(stored);
     }
     // Emptied last, so that no file of an earlier item is written back after its removal.
     for (const ActionItem* a : empties)
       emptyRecycleBinFiles(a->emptyTradeType, a->emptyPropertyType, a->emptyFilters);
   });
+  if (written) *written = std::move(stored);
   return true;
 }
 

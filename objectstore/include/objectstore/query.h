@@ -118,7 +118,7 @@ class Query {
   std::vector<T> find() const {
     std::vector<T> out;
     // A page's records are large: moved once each, not again as the vector grows.
-    out.reserve(static_cast<std::size_t>(std::min<uint64_t>(limit_, 1024)));
+    out.reserve(static_cast<std::size_t>(std::min<uint64_t>(limit_ == 0 ? 1024 : limit_, 1024)));
     detail::runTx(*store_, TxMode::Read, false, [&] {
       out.clear();
       detail::queryVisit(*store_, *compiled_, offset_, limit_,

@@ -4,6 +4,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -144,7 +145,10 @@ class FileRepository {
   [[nodiscard]] QCoro::Task<bool> seenFile(std::int64_t code) const;
   [[nodiscard]] QCoro::Task<bool> fileHashtag(Ids added, std::string serverId, Ids removed) const;
   [[nodiscard]] QCoro::Task<bool> labelFile(std::string serverId, std::int64_t label) const;
-  [[nodiscard]] QCoro::Task<bool> pinFiles(Ids serverIds, bool pinned) const;
+  // `written`, when given, receives the files as stored once the server accepted, so that a
+  // list showing them need not read them again.
+  [[nodiscard]] QCoro::Task<bool> pinFiles(Ids serverIds, bool pinned,
+                                           std::shared_ptr<std::vector<localdb::FileModel>> written = {}) const;
   // `tradeType` is the new trade code (an archived file's is its trade plus 8); `date` in
   // milliseconds since the epoch becomes the register date.
   [[nodiscard]] QCoro::Task<bool> archiveFiles(std::int64_t date, Ids serverIds, std::int64_t tradeType) const;
@@ -157,8 +161,10 @@ class FileRepository {
                                           std::int64_t status) const;
   [[nodiscard]] QCoro::Task<bool> emptyRecycleBin(Filters filters, std::int64_t propertyType,
                                                   std::int64_t tradeType) const;
-  // An empty agent id gives the files back to the manager.
-  [[nodiscard]] QCoro::Task<bool> filesAssignToAgent(std::string agentServerId, Ids serverIds) const;
+  // An empty agent id gives the files back to the manager. `written` as for pinFiles.
+  [[nodiscard]] QCoro::Task<bool> filesAssignToAgent(
+      std::string agentServerId, Ids serverIds,
+      std::shared_ptr<std::vector<localdb::FileModel>> written = {}) const;
   // `date` in milliseconds since the epoch.
   [[nodiscard]] QCoro::Task<bool> dateFile(std::string serverId, std::int64_t date) const;
 

@@ -108,15 +108,18 @@ class FileDbApi {
 
   // Items {"file_id", "value", "date", "agent_id"} as the server sends them, unchanged.
   bool actionOnFile(const Json& items, const std::string& key);
-  bool pinFiles(const std::vector<std::string>& serverIds, bool pinned);
+  // `written`, when given, receives the files as they were stored.
+  bool pinFiles(const std::vector<std::string>& serverIds, bool pinned, std::vector<File>* written = nullptr);
   bool binFiles(const std::vector<std::string>& serverIds, bool inBin);
   // `value` is carried in the items, not read.
   bool deleteFiles(const std::vector<std::string>& serverIds, const Json& value);
   // `tradeType` is the new trade code (the live code plus 8 when archiving); `date` becomes
   // the register date.
   bool archiveFiles(int64_t date, const std::vector<std::string>& serverIds, int64_t tradeType);
-  // An agent that is not stored leaves the files without agent.
-  bool assignToFiles(const std::vector<std::string>& serverIds, const std::string& agentServerId);
+  // An agent that is not stored leaves the files without agent. `written`, when given,
+  // receives the files as they were stored.
+  bool assignToFiles(const std::vector<std::string>& serverIds, const std::string& agentServerId,
+                     std::vector<File>* written = nullptr);
   bool labelFile(const std::string& serverId, int64_t label);
   bool dateFile(const std::string& serverId, int64_t date);
   // 0 unpublished, 1 published, 2 edited, 3 suspended, any other code unknown.

@@ -237,7 +237,9 @@ class FileDao : public CollectionDao {
   // Applies one keyed action ("status.delete", "status.pin", "agent_pin", "assign_to",
   // "trade_ref", "status.ad", "label", "date.register", "die", "empty") to the items'
   // files. Every item is checked before anything is written; then all in one transaction.
-  bool applyAction(const std::string& key, const Json& items);
+  // `written`, when given, receives the files acted on as they were stored (none for "die"
+  // and "empty"), so that a caller showing them need not read them again.
+  bool applyAction(const std::string& key, const Json& items, std::vector<File>* written = nullptr);
   // Removes the recycled files that the filters select, with their companions, notes and
   // match tags. The caller's list is not changed.
   bool emptyRecycleBinFiles(int64_t tradeType, int64_t propertyType,

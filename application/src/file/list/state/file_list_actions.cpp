@@ -158,11 +158,13 @@ QCoro::Task<> FileListBloc::onActionList(FileListActionListEvent event) {
   const FileActionModel value{event.key, std::string(), event.value, event.date};
   Patch patch = Patch::none;
   bool ok = false;
+  // The replaced files as the store wrote them: the list takes them without reading them again.
+  const auto written = std::make_shared<std::vector<FileModel>>();
   if (event.key == "bin") {
     ok = co_await files.binFiles(event.fileServerIds, value.flag());
     patch = Patch::remove;
   } else if (event.key == "pin") {
-    ok = co_await files.pinFiles(event.fileServerIds, value.flag());
+    ok = co_await files.pinFiles(event.fileServerIds, value.flag(), written);
     patch = Patch::replace;
   } else if (event.key == "archive") {
     ok = co_await files.archiveFiles(event.date.value_or(0), event.fileServerIds, value.number());
@@ -171,7 +173,7 @@ QCoro::Task<> FileListBloc::onActionList(FileListActionListEvent event) {
     ok = co_await files.deleteFiles(event.fileServerIds, value.flag());
     patch = Patch::remove;
   } else if (event.key == "assignTo") {
-    ok = co_await files.filesAssignToAgent(value.text(), event.fileServerIds);
+    ok = co_await files.filesAssignToAgent(value.text(), event.fileServerIds, written);
     patch = Patch::replace;
   } else if (event.key == "empty") {
     const FileListState& now = state();
@@ -192,22 +194,30 @@ QCoro::Task<> FileListBloc::onActionList(FileListActionListEvent event) {
     next.files.clear();
   } else {
     // One look-up per shown file instead of one scan of the list per id, the acted-on files
-    // read again in one go; only the pages holding one are copied.
+    // taken as the store wrote them; only the pages holding one are copied.
     std::unordered_set<std::string> ids(event.fileServerIds.begin(), event.fileServerIds.end());
     std::unordered_set<std::string> gone;  // removed, or no longer stored
     if (patch == Patch::remove) gone = ids;
     if (patch != Patch::remove) {
       std::vector<std::size_t> acted;
-      std::vector<std::int64_t> localIds;
-      for (std::size_t i = 0; i < next.files.size(); ++i) {
-        if (!ids.count(next.files.serverIdAt(i))) continue;
-        acted.push_back(i);
-        localIds.push_back(next.files.idAt(i));
-      }
+      for (std::size_t i = 0; i < next.files.size(); ++i)
+        if (ids.count(next.files.serverIdAt(i))) acted.push_back(i);
       std::unordered_map<std::int64_t, FileModel> stored;
-      for (FileModel& copy : repository_.fileRepository().findByLocalIds(localIds)) {
+      stored.reserve(written->size());
+      for (FileModel& copy : *written) {
         const std::int64_t id = copy.file()->id;
         stored.emplace(id, std::move(copy));
+      }
+      // A shown file the write did not hand back (the store holds its server id under another
+      // local id, or not at all) is read as before.
+      std::vector<std::int64_t> unwritten;
+      for (std::size_t i : acted)
+        if (!stored.count(next.files.idAt(i))) unwritten.push_back(next.files.idAt(i));
+      if (!unwritten.empty()) {
+        for (FileModel& copy : repository_.fileRepository().findByLocalIds(unwritten)) {
+          const std::int64_t id = copy.file()->id;
+          stored.emplace(id, std::move(copy));
+        }
       }
       for (std::size_t i : acted) {
         const auto copy = stored.find(next.files.idAt(i));
