@@ -44,7 +44,9 @@ inline app::FilePage* openNewSaleWithOwner(E2eApp& app, const QString& owner, co
     return nullptr;
   }
   auto* page = app.find<app::FilePage>("page_file");
-  for (auto [group, title] : {std::pair{"trade", QStringLiteral("فروش")}, std::pair{"property", QStringLiteral("آپارتمان")}}) {
+  for (const auto& chip : {std::pair{"trade", QStringLiteral("فروش")}, std::pair{"property", QStringLiteral("آپارتمان")}}) {
+    const char* group = chip.first;
+    const QString& title = chip.second;
     if (!app.waitFor([&] { return formChip(app, group, title) != nullptr; })) {
       ADD_FAILURE() << "no chip " << title.toStdString();
       return nullptr;
