@@ -88,11 +88,11 @@ TEST(WindowHost, OnlyTheActiveWindowCoversTheDesktopAndAHiddenOneKeepsItsPages) 
 }
 
 TEST(WindowHost, AClickOnTheActiveButtonShrinksTheWindowTowardItsButtonAndReportsTheEndOnce) {
+  int toDesktop = 0;  // outlives the frame, whose closing still reports changes
   Frame f;
   const QString file1 = f.open("file", "فایل")->id;
   const QString map2 = f.open("map", "نقشه")->id;
   settle();
-  int toDesktop = 0;
   QObject::connect(&windows(), &WindowManagerTaskbar::changed, f.host,
                    [&] { toDesktop += windows().activeWindowId() == "desktop" ? 1 : 0; });
   app::WindowTaskbarButton* button = f.button(map2);
@@ -125,10 +125,10 @@ TEST(WindowHost, AClickOnTheActiveButtonShrinksTheWindowTowardItsButtonAndReport
 }
 
 TEST(WindowHost, AClickDuringTheShrinkGrowsTheWindowBackWithoutACompletion) {
+  int toDesktop = 0;  // outlives the frame, whose closing still reports changes
   Frame f;
   const QString file1 = f.open("file", "فایل")->id;
   settle();
-  int toDesktop = 0;
   QObject::connect(&windows(), &WindowManagerTaskbar::changed, f.host,
                    [&] { toDesktop += windows().activeWindowId() == "desktop" ? 1 : 0; });
   QTest::mouseClick(f.button(file1), Qt::LeftButton);
