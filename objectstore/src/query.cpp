@@ -1043,6 +1043,16 @@ std::vector<int64_t> sortedMatchIds(StoreImpl& s, const CompiledQuery& q) {
   return ids;
 }
 
+// Reads the record of `id` and adds it to `out` when the query's condition holds for it (a record
+// gone since its id was chosen is passed over).
+void appendIfMatches(MDB_txn* txn, EntityInfo& e, const CompiledQuery& q, int64_t id, std::vector<Match>& out) {
+  MDB_val v;
+  if (!getRaw(txn, e, id, &v)) return;
+  const auto* data = static_cast<const uint8_t*>(v.mv_data);
+  if (!q.condition || evaluate(*q.condition, CheckedView(e, id, data, v.mv_size)))
+    out.push_back(Match{id, data, v.mv_size});
+}
+
 // The first `wanted` matches of a query with one sort key and no links, in the order kept for it:
 // made when a page past the first is asked for, and kept until the entity's records change, so
 // that a page costs the same wherever it lies. The first `offset` are passed over unread
@@ -1066,14 +1076,8 @@ bool readKeptOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t 
     e.sortedOrders->keep(key, *version, ids);
   }
   skipped = std::min<uint64_t>(offset, ids->size());
-  for (std::size_t at = skipped; at < ids->size() && skipped + out.size() < wanted; ++at) {
-    MDB_val v;
-    const int64_t id = (*ids)[at];
-    if (!getRaw(txn, e, id, &v)) continue;
-    const auto* data = static_cast<const uint8_t*>(v.mv_data);
-    if (!q.condition || evaluate(*q.condition, CheckedView(e, id, data, v.mv_size)))
-      out.push_back(Match{id, data, v.mv_size});
-  }
+  for (std::size_t at = skipped; at < ids->size() && skipped + out.size() < wanted; ++at)
+    appendIfMatches(txn, e, q, (*ids)[at], out);
   return true;
 }
 
@@ -1091,13 +1095,7 @@ bool readSummaryOrderedPage(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, 
                           order.descending, offset, wanted, ids, skipped)) {
     return false;
   }
-  for (int64_t id : ids) {
-    MDB_val v;
-    if (!getRaw(txn, e, id, &v)) continue;
-    const auto* data = static_cast<const uint8_t*>(v.mv_data);
-    if (!q.condition || evaluate(*q.condition, CheckedView(e, id, data, v.mv_size)))
-      out.push_back(Match{id, data, v.mv_size});
-  }
+  for (int64_t id : ids) appendIfMatches(txn, e, q, id, out);
   return true;
 }
 
