@@ -131,6 +131,7 @@ function(folvan_package name)
       set(P_TEST_MAIN plain)
     endif()
     add_executable(${name}_tests ${tests})
+    target_compile_options(${name}_tests PRIVATE ${FOLVAN_TEST_COMPILE_OPTIONS})
     target_include_directories(${name}_tests PRIVATE
       ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     target_link_libraries(${name}_tests PRIVATE ${name} folvan_test_${P_TEST_MAIN} ${P_TEST_DEPS})
