@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QThreadStorage>
 #include <QUrlQuery>
 
 #include "testsupport/paths.h"
@@ -24,12 +25,24 @@ struct Answer {
   QByteArray body;
 };
 
+// One manager per thread, kept: a manager runs its HTTP on a thread of its own, so a manager per
+// call started hundreds of threads in a test program (and, under the sanitizers, cleared each
+// one's stack shadow when it ended: a sixth of a test program's CPU time).
+QNetworkAccessManager& manager() {
+  static QThreadStorage<QNetworkAccessManager*> managers;
+  if (!managers.hasLocalData()) managers.setLocalData(new QNetworkAccessManager);
+  return *managers.localData();
+}
+
 // One blocking request in a local event loop; status 0 when nothing answered in time.
 Answer request(const QByteArray& method, const QUrl& url, const QByteArray& body = {},
                const QByteArray& bearer = {}) {
-  QNetworkAccessManager nam;
+  QNetworkAccessManager& nam = manager();
   QNetworkRequest req(url);
   req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+  // A fresh connection each time: a kept one may be closed by the server as idle just as the
+  // next call goes out on it.
+  req.setRawHeader("Connection", "close");
   if (!bearer.isNull()) req.setRawHeader("Authorization", "Bearer " + bearer);
   req.setTransferTimeout(kTimeoutMs);
   QNetworkReply* reply = nam.sendCustomRequest(req, method, body);
