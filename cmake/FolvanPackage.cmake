@@ -81,6 +81,7 @@ function(folvan_unity_batches target sources root)
 endfunction()
 
 # folvan_package(<name> [SHARED] [UNITY] [TEST_UNITY] [DEPS <targets>...] [PCH <headers>...]
+#                [TEST_PCH <headers>...]
 #                [TEST_MAIN plain|core|gui] [TEST_DEPS <targets>...] [NEEDS_DEVSERVER]
 #                [TEST_SHARDS <n>])
 #
@@ -92,7 +93,7 @@ endfunction()
 # NEEDS_DEVSERVER: the tests use worlds of the server double (testsupport's DevServerWorld);
 # they link it and require the CTest fixture that runs the world manager.
 function(folvan_package name)
-  cmake_parse_arguments(P "SHARED;NEEDS_DEVSERVER;UNITY;TEST_UNITY" "TEST_MAIN;TEST_SHARDS" "DEPS;PCH;TEST_DEPS;TEST_LABELS" ${ARGN})
+  cmake_parse_arguments(P "SHARED;NEEDS_DEVSERVER;UNITY;TEST_UNITY" "TEST_MAIN;TEST_SHARDS" "DEPS;PCH;TEST_PCH;TEST_DEPS;TEST_LABELS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/include/*.h ${CMAKE_CURRENT_SOURCE_DIR}/src/*.qrc)
@@ -140,9 +141,8 @@ function(folvan_package name)
       target_link_libraries(${name}_tests PRIVATE folvan_devserver_world)
       set(fixture devserver)
     endif()
-    if(P_PCH)
-      target_precompile_headers(${name}_tests PRIVATE ${P_PCH})
-    endif()
+    # Every test source includes gtest; it is parsed once per program, not once per batch.
+    target_precompile_headers(${name}_tests PRIVATE ${P_PCH} <gtest/gtest.h> ${P_TEST_PCH})
     if(FOLVAN_UNITY AND P_TEST_UNITY)
       set(test_sources ${tests})
       list(FILTER test_sources INCLUDE REGEX "\\.cpp$")
