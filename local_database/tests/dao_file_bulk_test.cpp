@@ -171,6 +171,75 @@ TEST_F(FileBulkTest, ActionHandsBackTheFilesAsStored) {
   EXPECT_FALSE(dao().findByServerId("w-3"));
 }
 
+// "status.delete", "trade_ref" and "assign_to" change the stored records' integers and flags
+// without reading them into files: each reads back as the same change written whole, whether
+// the record held the field (overwritten in place) or lacked it (written while null).
+TEST_F(FileBulkTest, InPlaceActionsReadBackAsTheFileWrittenWhole) {
+  struct Case {
+    const char* key;
+    Json value;
+    std::function<void(File&)> change;
+  };
+  const int64_t agent = agent2.id;
+  const Case cases[] = {
+      {"status.delete", {{"value", true}},
+       [](File& f) { f.recycleBin = true, f.adStatus = AdStatus::unpublished; }},
+      {"status.delete", {{"value", false}}, [](File& f) { f.recycleBin = false; }},
+      {"trade_ref", {{"value", 9}, {"date", 7}},
+       [](File& f) { f.tradeType = 9, f.date = 7, f.adStatus = AdStatus::unpublished; }},
+      {"trade_ref", {{"value", 2}}, [](File& f) { f.tradeType = 2, f.adStatus = AdStatus::unpublished; }},
+      {"assign_to", {{"agent_id", "a2"}}, [agent](File& f) { f.agent.setTargetId(agent); }},
+      {"assign_to", {{"agent_id", "nobody"}}, [](File& f) { f.agent.setTargetId(0); }},
+  };
+  const std::function<void(File&)> shapes[] = {
+      [&](File& f) {
+        f.adStatus = AdStatus::published, f.date = 500, f.recycleBin = true;
+        f.agent.setTargetId(agent1.id);
+        f.address = "خیابان ونک";
+        f.pin = Strings{"x"};
+      },
+      [](File& f) { f.adStatus.reset(); },
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    for (const auto& shape : shapes) {
+      const std::string acted = "p-" + std::to_string(n), whole = "w-" + std::to_string(n++);
+      SCOPED_TRACE(std::string(c.key) + " " + c.value.dump() + " " + acted);
+      addFile(acted, shape);
+      addFile(whole, shape);
+      Json item = c.value;
+      item["file_id"] = acted;
+      std::vector<File> written;
+      ASSERT_TRUE(dao().applyAction(c.key, Json::array({item}), &written));
+      File expected = stored(whole);
+      c.change(expected);
+      box<File>().put(expected);
+      const auto json = [&](const std::string& serverId) {
+        Json j = dao().toJson(stored(serverId));
+        j.erase("id");
+        j.erase("file_id");
+        j.erase("_id");
+        return j;
+      };
+      EXPECT_EQ(json(acted), json(whole));
+      const File now = stored(acted);
+      EXPECT_EQ(now.recycleBin, expected.recycleBin);
+      EXPECT_EQ(now.adStatus, expected.adStatus);
+      EXPECT_EQ(now.tradeType, expected.tradeType);
+      EXPECT_EQ(now.date, expected.date);
+      EXPECT_EQ(now.agent.targetId(), expected.agent.targetId());
+      EXPECT_EQ(now.address, expected.address);
+      EXPECT_EQ(now.pin, expected.pin);
+      ASSERT_EQ(written.size(), 1u);
+      EXPECT_EQ(written[0].id, now.id);
+      EXPECT_EQ(written[0].adStatus, now.adStatus);
+      EXPECT_EQ(written[0].tradeType, now.tradeType);
+      EXPECT_EQ(written[0].agent.targetId(), now.agent.targetId());
+    }
+  }
+  EXPECT_TRUE(objectstore::summaryMatchesRecords<File>(db().obxStore()));
+}
+
 // Many server ids read together, in the one cursor's key order: every stored one found once,
 // unknown ones passed over, a file whose id changed found by its new id only.
 TEST_F(FileBulkTest, FindByManyServerIds) {

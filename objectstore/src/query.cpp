@@ -1279,6 +1279,25 @@ std::vector<int64_t> queryIds(StoreImpl& store, const CompiledQuery& query, uint
   return ids;
 }
 
+std::vector<std::pair<int64_t, std::optional<std::string>>> queryIdsWithText(StoreImpl& store,
+                                                                            const CompiledQuery& query,
+                                                                            uint32_t propertyId) {
+  const ModelProperty* p = query.entity->property(propertyId);
+  if (!p || p->type != PropertyType::String) {
+    throw StoreError("query on " + query.entity->model->name + ": property " + std::to_string(propertyId) +
+                     " is no text");
+  }
+  std::vector<std::pair<int64_t, std::optional<std::string>>> out;
+  for (const auto& m : run(store, query, 0, 0)) {
+    if (!verifyProperties(m.data, m.size, &p, 1)) {
+      throw CorruptRecordError("corrupt record of " + query.entity->model->name);
+    }
+    const auto text = RecordView(m.data, m.size).getString(propertyId - 1);
+    out.emplace_back(m.id, text ? std::optional<std::string>(*text) : std::nullopt);
+  }
+  return out;
+}
+
 uint64_t queryCount(StoreImpl& store, const CompiledQuery& query) {
   if (!query.condition && query.links.empty()) return countRecords(store, query.entity->id);
   MDB_txn* txn = currentTxn(store);

@@ -1188,6 +1188,136 @@ void putRecord(StoreImpl& store, uint32_t entityId, int64_t id, const uint8_t* d
   }
 }
 
+namespace {
+
+// The record written anew from its own fields with the changes set, for a change to a field
+// the record lacks (written while null), which has no bytes to overwrite.
+void rebuildWith(const ModelEntity& model, const RecordView& old, const ScalarChange* changes,
+                 std::size_t count, std::vector<uint8_t>& out) {
+  RecordWriter& w = threadWriter();
+  thread_local std::vector<uint32_t> offsets;
+  offsets.assign(model.properties.size(), 0);
+  for (std::size_t i = 0; i < model.properties.size(); ++i) {
+    const ModelProperty& p = model.properties[i];
+    const uint32_t slot = p.id.id - 1;
+    if (p.type == PropertyType::String) {
+      if (const auto text = old.getString(slot)) offsets[i] = w.createString(*text);
+    } else if (p.type == PropertyType::StringVector) {
+      if (const auto list = old.getStringList(slot)) offsets[i] = w.createStringList(*list);
+    }
+  }
+  w.startTable();
+  for (std::size_t i = 0; i < model.properties.size(); ++i) {
+    const ModelProperty& p = model.properties[i];
+    const uint32_t slot = p.id.id - 1;
+    const ScalarChange* change = nullptr;
+    for (std::size_t c = 0; c < count; ++c)
+      if (changes[c].propertyId == p.id.id) change = &changes[c];
+    switch (p.type) {
+      case PropertyType::Long:
+      case PropertyType::Relation:
+        if (change) w.addLong(slot, change->value);
+        else if (const auto v = old.getLong(slot)) w.addLong(slot, *v);
+        break;
+      case PropertyType::Bool:
+        if (change) w.addBool(slot, change->value != 0);
+        else if (const auto v = old.getBool(slot)) w.addBool(slot, *v);
+        break;
+      case PropertyType::Double:
+        if (const auto v = old.getDouble(slot)) w.addDouble(slot, *v);
+        break;
+      case PropertyType::String:
+      case PropertyType::StringVector:
+        if (offsets[i]) w.addOffset(slot, offsets[i]);
+        break;
+    }
+  }
+  w.finish();
+  out.assign(w.data(), w.data() + w.size());
+}
+
+}  // namespace
+
+bool patchScalars(StoreImpl& store, uint32_t entityId, int64_t id, const ScalarChange* changes,
+                  std::size_t count, const std::function<void(const uint8_t*, std::size_t)>* stored) {
+  MDB_txn* txn = currentWriteTxn(store);
+  EntityInfo& e = store.entity(entityId);
+  if (id <= 0) return false;
+  MDB_val old;
+  if (!getRawTolerant(txn, e, id, &old)) return false;
+  const auto* oldData = static_cast<const uint8_t*>(old.mv_data);
+  // The kept bytes are written back unread, so they are checked whole first, as a read of the
+  // object would check them; a record that fails is left to the whole path to refuse.
+  try {
+    verifyRecord(*e.model, oldData, old.mv_size);
+  } catch (const CorruptRecordError&) {
+    return false;
+  }
+  const RecordView before(oldData, old.mv_size);
+  uint32_t root = 0;
+  std::memcpy(&root, oldData, 4);
+  thread_local std::vector<uint8_t> bytes;
+  thread_local std::vector<std::pair<std::size_t, const ScalarChange*>> at;  // byte position
+  at.clear();
+  bool inPlace = true;  // every changed field is in the record
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto found = e.propertyById.find(changes[i].propertyId);
+    if (found == e.propertyById.end()) {
+      throw StoreError("no property " + std::to_string(changes[i].propertyId) + " in " + e.model->name);
+    }
+    const PropertyType type = found->second->type;
+    if (type != PropertyType::Long && type != PropertyType::Relation && type != PropertyType::Bool) {
+      throw StoreError("property " + found->second->name + " of " + e.model->name + " is no integer or flag");
+    }
+    if (changes[i].propertyId == 1) throw StoreError("the id of " + e.model->name + " is not changed in place");
+    const uint16_t field = before.fieldOffset(changes[i].propertyId - 1);
+    if (field == 0) inPlace = false;
+    at.emplace_back(std::size_t{root} + field, &changes[i]);
+  }
+  if (inPlace) {
+    bytes.assign(oldData, oldData + old.mv_size);
+    for (const auto& [position, change] : at) {
+      if (e.propertyById.at(change->propertyId)->type == PropertyType::Bool) {
+        bytes[position] = change->value != 0 ? 1 : 0;
+      } else {
+        std::memcpy(bytes.data() + position, &change->value, 8);
+      }
+    }
+  } else {
+    rebuildWith(*e.model, before, changes, count, bytes);
+  }
+  const RecordView after(bytes.data(), bytes.size());
+  // The entries of the changed properties only: every unique check before any change.
+  thread_local std::vector<std::pair<const IndexInfo*, std::array<std::pair<bool, IndexKey>, 2>>> moved;
+  moved.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto index = e.indexByProperty.find(changes[i].propertyId);
+    if (index == e.indexByProperty.end()) continue;
+    const IndexInfo& ix = e.indexes[index->second];
+    std::array<std::pair<bool, IndexKey>, 2> keys{};
+    keys[0].first = indexKeyOf(ix, before, &keys[0].second);
+    keys[1].first = indexKeyOf(ix, after, &keys[1].second);
+    if (keys[0].first == keys[1].first && (!keys[0].first || keys[0].second == keys[1].second)) continue;
+    if (keys[1].first && ix.unique) checkUnique(txn, e, ix, keys[1].second, id, after);
+    moved.emplace_back(&ix, keys);
+  }
+  for (const auto& [ix, keys] : moved) {
+    if (keys[0].first) deleteIndexEntry(txn, *ix, keys[0].second, id);
+    if (keys[1].first) putIndexEntry(txn, *ix, keys[1].second, id);
+  }
+  updateComposites(txn, e, id, &before, &after);
+  // Text indexes read texts only, which an integer or a flag never is.
+  const std::size_t size = bytes.size();
+  MDB_val k = valOf(&id, sizeof id), v = valOf(nullptr, size + kChecksumSize);
+  check(mdb_put(txn, e.dbi, &k, &v, MDB_RESERVE), "write record");
+  auto* out = static_cast<uint8_t*>(v.mv_data);
+  std::memcpy(out, bytes.data(), size);
+  writeChecksum(bytes.data(), size, out + size);
+  if (e.summary) summaryTouched(*e.summary, id);
+  if (stored) (*stored)(bytes.data(), size);
+  return true;
+}
+
 bool getRecord(StoreImpl& store, uint32_t entityId, int64_t id, const uint8_t** data,
                std::size_t* size) {
   MDB_txn* txn = currentTxn(store);

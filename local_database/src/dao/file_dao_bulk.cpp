@@ -69,6 +69,76 @@ void removeAll(std::vector<std::string>& list, const std::string& value) {
   list.erase(std::remove(list.begin(), list.end(), value), list.end());
 }
 
+// Actions that change integers and flags only, or remove: their files are changed in place,
+// never read or written whole.
+bool changesInPlace(const std::string& key) {
+  return key == "status.delete" || key == "trade_ref" || key == "assign_to" || key == "die";
+}
+
+// The in-place side of FileDao::applyAction. `found` holds the named files' ids (ascending)
+// with their server ids; an id stored twice stands for its first file, as a look-up by server
+// id finds it. A record the store will not change in place (damaged) is left to the whole
+// path: read, changed by `apply` and written whole. `written`, when given, receives the files
+// as stored.
+template <class AgentOf, class Apply>
+void applyInPlace(objectstore::Box<File>& box, const std::string& key, const std::vector<ActionItem>& actions,
+                  const std::vector<std::pair<int64_t, std::optional<std::string>>>& found, AgentOf&& agentOf,
+                  Apply&& apply, std::vector<File>* written) {
+  std::unordered_map<std::string, std::size_t> at;  // server id -> its file in `found`
+  at.reserve(found.size());
+  for (std::size_t i = 0; i < found.size(); ++i) at.emplace(found[i].second.value_or(std::string()), i);
+  std::vector<std::vector<const ActionItem*>> itemsOf(found.size());
+  for (const auto& a : actions) {
+    const auto file = at.find(a.fileId);
+    if (file != at.end()) itemsOf[file->second].push_back(&a);
+  }
+  const int64_t unpublished = code(AdStatus::unpublished);
+  std::vector<int64_t> dying;
+  std::vector<objectstore::detail::ScalarChange> changes;
+  const auto set = [&changes](uint32_t property, int64_t value) {
+    for (auto& c : changes)
+      if (c.propertyId == property) return void(c.value = value);
+    changes.push_back({property, value});
+  };
+  if (written) written->reserve(found.size());
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (itemsOf[i].empty()) continue;
+    const int64_t id = found[i].first;
+    if (key == "die") {
+      dying.push_back(id);
+      continue;
+    }
+    changes.clear();
+    std::shared_ptr<User> agent;
+    for (const ActionItem* a : itemsOf[i]) {
+      if (key == "status.delete") {
+        set(File_.recycleBin.id(), a->flag ? 1 : 0);
+        if (a->flag) set(File_.dbAdStatus.id(), unpublished);
+      } else if (key == "trade_ref") {
+        set(File_.tradeType.id(), a->number);
+        if (a->date) set(File_.date.id(), *a->date);
+        set(File_.dbAdStatus.id(), unpublished);
+      } else if (key == "assign_to") {
+        agent = agentOf(*a);
+        set(File_.agent.id(), agent ? agent->id : 0);
+      }
+    }
+    File file;
+    if (box.patchScalarsInTx(id, changes, written ? &file : nullptr)) {
+      if (key == "assign_to") file.agent.setTarget(agent);
+      if (written) written->push_back(std::move(file));
+      continue;
+    }
+    auto whole = box.get(id);
+    if (!whole) continue;
+    for (const ActionItem* a : itemsOf[i]) apply(*whole, *a);
+    box.put(*whole);
+    if (written) written->push_back(std::move(*whole));
+  }
+  // Removed as they are: writing them first would only rewrite what is removed next.
+  if (!dying.empty()) box.removeMany(dying);
+}
+
 }  // namespace
 
 bool FileDao::applyAction(const std::string& key, const Json& items, std::vector<File>* written) {
@@ -82,28 +152,23 @@ bool FileDao::applyAction(const std::string& key, const Json& items, std::vector
   runInTransaction([&] {
     stored.clear();
     const auto current = userDao().findCurrentUser();
-    // Every named file in one read rather than a query per item; an id stored twice stands for
-    // its first file, as a look-up by server id finds it.
     std::vector<std::string> named;
     named.reserve(actions.size());
     for (const auto& a : actions) named.push_back(a.fileId);
-    std::vector<File> changed = findByServerIds(named);
-    std::unordered_map<std::string, std::size_t> at;  // server id -> its file in `changed`
-    at.reserve(changed.size());
-    for (std::size_t i = 0; i < changed.size(); ++i) at.emplace(changed[i].serverId.value_or(std::string()), i);
-    std::vector<bool> acted(changed.size(), false);
-    std::vector<int64_t> dying;
-    std::vector<const ActionItem*> empties;
-    std::map<std::string, std::shared_ptr<User>> agents;  // by server id, shared by its files
-    for (const auto& a : actions) {
-      const auto found = at.find(a.fileId);
-      if (found == at.end()) {
-        if (key == "empty") empties.push_back(&a);
-        continue;
+    // A batch gives its files to one agent: it is looked up once, not once per file, and its
+    // files share the one copy read.
+    std::map<std::string, std::shared_ptr<User>> agents;  // by server id
+    const auto agentOf = [&](const ActionItem& a) -> const std::shared_ptr<User>& {
+      const std::string agentId = a.agentId.value_or(std::string());
+      auto known = agents.find(agentId);
+      if (known == agents.end()) {
+        auto agent = userDao().findByServerId(agentId, UserType::agent);
+        known = agents.emplace(agentId, agent ? std::make_shared<User>(std::move(*agent)) : nullptr).first;
       }
-      // Items naming one file twice apply one after the other to the same record.
-      File& file = changed[found->second];
-      acted[found->second] = true;
+      return known->second;
+    };
+    // Items naming one file twice apply one after the other to the same record.
+    const auto apply = [&](File& file, const ActionItem& a) {
       if (key == "status.delete") {
         file.recycleBin = a.flag;
         if (a.flag) file.adStatus = AdStatus::unpublished;
@@ -117,15 +182,7 @@ bool FileDao::applyAction(const std::string& key, const Json& items, std::vector
           if (!a.flag && pinned != pins.end()) pins.erase(pinned);
         }
       } else if (key == "assign_to") {
-        // A batch gives its files to one agent: it is looked up once, not once per file, and
-        // its files share the one copy read.
-        const std::string agentId = a.agentId.value_or(std::string());
-        auto known = agents.find(agentId);
-        if (known == agents.end()) {
-          auto agent = userDao().findByServerId(agentId, UserType::agent);
-          known = agents.emplace(agentId, agent ? std::make_shared<User>(std::move(*agent)) : nullptr).first;
-        }
-        file.agent.setTarget(known->second);
+        file.agent.setTarget(agentOf(a));
       } else if (key == "trade_ref") {
         file.tradeType = a.number;
         // Archiving without a date keeps the registration date the file had.
@@ -137,16 +194,30 @@ bool FileDao::applyAction(const std::string& key, const Json& items, std::vector
         file.label = a.number;
       } else if (key == "date.register") {
         file.date = a.number;
-      } else if (key == "die") {
-        dying.push_back(file.id);
       }
-    }
-    if (key == "die") {
-      // Removed as they are: writing them first would only rewrite what is removed next.
-      std::sort(dying.begin(), dying.end());
-      dying.erase(std::unique(dying.begin(), dying.end()), dying.end());
-      if (!dying.empty()) removeMany<File>(dying);
+    };
+    std::vector<const ActionItem*> empties;
+    if (changesInPlace(key)) {
+      auto box = getBox<File>();
+      const auto found = box.query(File_.serverId.oneOf(named)).build().findIdsWithText(File_.serverId);
+      applyInPlace(box, key, actions, found, agentOf, apply, written ? &stored : nullptr);
     } else {
+      // Every named file in one read rather than a query per item; an id stored twice stands
+      // for its first file, as a look-up by server id finds it.
+      std::vector<File> changed = findByServerIds(named);
+      std::unordered_map<std::string, std::size_t> at;  // server id -> its file in `changed`
+      at.reserve(changed.size());
+      for (std::size_t i = 0; i < changed.size(); ++i) at.emplace(changed[i].serverId.value_or(std::string()), i);
+      std::vector<bool> acted(changed.size(), false);
+      for (const auto& a : actions) {
+        const auto found = at.find(a.fileId);
+        if (found == at.end()) {
+          if (key == "empty") empties.push_back(&a);
+          continue;
+        }
+        acted[found->second] = true;
+        apply(changed[found->second], a);
+      }
       stored.reserve(changed.size());
       for (std::size_t i = 0; i < changed.size(); ++i)
         if (acted[i]) stored.push_back(std::move(changed[i]));

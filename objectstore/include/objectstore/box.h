@@ -139,6 +139,17 @@ class Box {
     if (binding_->hasToManys()) binding_->applyToManys(object, store_);
     return object.id;
   }
+  // Changes scalar properties of the stored object `id` without reading it into an object
+  // (detail::patchScalars); the caller holds a write transaction. `out`, when given, receives
+  // the object as stored. False when nothing was changed: put it whole.
+  bool patchScalarsInTx(int64_t id, const std::vector<detail::ScalarChange>& changes, T* out = nullptr) {
+    if (!out) return detail::patchScalars(*store_, entityId_, id, changes.data(), changes.size());
+    const std::function<void(const uint8_t*, std::size_t)> read = [&](const uint8_t* data, std::size_t size) {
+      *out = binding_->readVerified(data, size);
+      binding_->attach(*out, store_);
+    };
+    return detail::patchScalars(*store_, entityId_, id, changes.data(), changes.size(), &read);
+  }
   const EntityDef<T>& binding() const { return *binding_; }
 
  private:

@@ -251,6 +251,10 @@ class EntityDef : public detail::BindingBase {
   // Verifies the record, then builds a new object from it.
   T read(const uint8_t* data, std::size_t size) const {
     detail::verifyRecord(entity_, data, size);
+    return readVerified(data, size);
+  }
+  // Builds an object from a record the store has just checked or written itself.
+  T readVerified(const uint8_t* data, std::size_t size) const {
     detail::RecordView view(data, size);
     T object{};
     for (const auto& a : access_) a.read(object, view);

@@ -47,6 +47,11 @@ void queryVisit(StoreImpl& store, const CompiledQuery& query, uint64_t offset, u
                 const std::function<void(int64_t, const uint8_t*, std::size_t)>& fn);
 std::vector<int64_t> queryIds(StoreImpl& store, const CompiledQuery& query, uint64_t offset,
                               uint64_t limit);
+// The matches' ids as queryIds orders them, each with the text of one string property (none
+// when absent), read without the rest of the record.
+std::vector<std::pair<int64_t, std::optional<std::string>>> queryIdsWithText(StoreImpl& store,
+                                                                            const CompiledQuery& query,
+                                                                            uint32_t propertyId);
 uint64_t queryCount(StoreImpl& store, const CompiledQuery& query);
 // The count of each query (all of one entity) in one pass over the records.
 std::vector<uint64_t> queryCountMany(StoreImpl& store,
@@ -145,6 +150,14 @@ class Query {
     std::vector<int64_t> out;
     detail::runTx(*store_, TxMode::Read, false,
                   [&] { out = detail::queryIds(*store_, *compiled_, offset_, limit_); });
+    return out;
+  }
+  // The ids of the matches with one text of each, for writes that need no more of them.
+  std::vector<std::pair<int64_t, std::optional<std::string>>> findIdsWithText(
+      const StringProperty<T>& property) const {
+    std::vector<std::pair<int64_t, std::optional<std::string>>> out;
+    detail::runTx(*store_, TxMode::Read, false,
+                  [&] { out = detail::queryIdsWithText(*store_, *compiled_, property.id()); });
     return out;
   }
   uint64_t count() const {

@@ -64,6 +64,20 @@ int64_t reserveId(StoreImpl& store, uint32_t entityId);
 // Stores the record under id (not 0): unique checks, indexes, id sequence.
 void putRecord(StoreImpl& store, uint32_t entityId, int64_t id, const uint8_t* data,
                std::size_t size);
+// A new value for one scalar property (Long, Relation or Bool: 0 or 1) of a stored record.
+struct ScalarChange {
+  uint32_t propertyId;
+  int64_t value;
+};
+// Changes scalar properties of the record under id without reading it into an object: the
+// values are overwritten in the stored bytes (the record is written anew from its own fields
+// when one of them is absent, written while null), and only the entries of the indexes over
+// the changed properties are touched. False, with nothing changed, when there is no such
+// record or it is damaged: the caller then writes the object whole. `stored`, when given, sees
+// the bytes as written (valid during the call).
+bool patchScalars(StoreImpl& store, uint32_t entityId, int64_t id, const ScalarChange* changes,
+                  std::size_t count,
+                  const std::function<void(const uint8_t*, std::size_t)>* stored = nullptr);
 // Points data at the stored bytes (valid until the transaction ends).
 bool getRecord(StoreImpl& store, uint32_t entityId, int64_t id, const uint8_t** data,
                std::size_t* size);
