@@ -60,6 +60,32 @@ uint32_t prepareValue(RecordWriter& w, const V& v) {
   }
 }
 
+// Reads a field straight into a member of a freshly built object: a text is copied once into
+// its place, a list is sized once, and no temporary is built and moved. Same values as
+// readValue.
+template <class V>
+void readInto(const RecordView& r, uint32_t slot, V& out) {
+  if constexpr (IsOptional<V>::value) {
+    using Inner = typename IsOptional<V>::Inner;
+    if (!r.has(slot)) {
+      out.reset();
+    } else if constexpr (std::is_same_v<Inner, std::string> ||
+                         std::is_same_v<Inner, std::vector<std::string>>) {
+      readInto<Inner>(r, slot, out.emplace());
+    } else {
+      out = readValue<Inner>(r, slot);
+    }
+  } else if constexpr (std::is_same_v<V, std::string>) {
+    const auto s = r.getString(slot);
+    if (s) out.assign(s->data(), s->size()); else out.clear();
+  } else if constexpr (std::is_same_v<V, std::vector<std::string>>) {
+    out.clear();
+    r.readStringList(slot, out);
+  } else {
+    out = readValue<V>(r, slot);
+  }
+}
+
 // Non-nullable values are always written (zeros, false and "" included);
 // nullable ones only when set.
 template <class V>
@@ -139,9 +165,14 @@ class EntityDef : public detail::BindingBase {
   EntityDef& property(IdUid id, std::string name, PropertyType type, uint32_t flags,
                       M T::*member, IdUid index = {}) {
     checkType(name, type, detail::storedType<M>());
-    return addAccess<M>(id, std::move(name), type, flags, index,
-                        [member](const T& o) -> const M& { return o.*member; },
-                        [member](T& o, M v) { o.*member = std::move(v); });
+    addAccess<M>(id, std::move(name), type, flags, index,
+                 [member](const T& o) -> const M& { return o.*member; },
+                 [member](T& o, M v) { o.*member = std::move(v); });
+    // A member is read in place rather than through the setter.
+    access_.back().read = [member, slot = id.id - 1](T& o, const detail::RecordView& r) {
+      detail::readInto<M>(r, slot, o.*member);
+    };
+    return *this;
   }
 
   // A property reached through a getter and a setter (any callables, member
@@ -250,11 +281,22 @@ class EntityDef : public detail::BindingBase {
   }
   // Verifies the record, then builds a new object from it.
   T read(const uint8_t* data, std::size_t size) const {
+    T object{};
+    readInto(object, data, size);
+    return object;
+  }
+  // Verifies the record, then fills a default-built object from it in place (no object is
+  // built first and moved into its place).
+  void readInto(T& object, const uint8_t* data, std::size_t size) const {
     detail::verifyRecord(entity_, data, size);
     detail::RecordView view(data, size);
-    T object{};
     for (const auto& a : access_) a.read(object, view);
     for (const auto& m : toManys_) m.reset(object);
+  }
+  // A new shared object read from the record, built in its own place.
+  std::shared_ptr<T> readShared(const uint8_t* data, std::size_t size) const {
+    auto object = std::make_shared<T>();
+    readInto(*object, data, size);
     return object;
   }
   void attach(T& object, const detail::WeakStoreRef& store) const {

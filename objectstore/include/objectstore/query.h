@@ -129,6 +129,21 @@ class Query {
     });
     return out;
   }
+  // As find, each object built once in shared storage (for callers that keep shared objects:
+  // no object is moved into a second place).
+  std::vector<std::shared_ptr<T>> findShared() const {
+    std::vector<std::shared_ptr<T>> out;
+    out.reserve(static_cast<std::size_t>(std::min<uint64_t>(limit_ == 0 ? 1024 : limit_, 1024)));
+    detail::runTx(*store_, TxMode::Read, false, [&] {
+      out.clear();
+      detail::queryVisit(*store_, *compiled_, offset_, limit_,
+                         [&](int64_t, const uint8_t* data, std::size_t size) {
+                           out.push_back(binding_->readShared(data, size));
+                           binding_->attach(*out.back(), store_);
+                         });
+    });
+    return out;
+  }
   std::optional<T> findFirst() const {
     std::optional<T> out;
     detail::runTx(*store_, TxMode::Read, false, [&] {
