@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -125,6 +126,10 @@ V readValue(const RecordView& r, uint32_t slot) {
     return static_cast<V>(r.getLong(slot).value_or(0));
   }
 }
+
+// Blocks for objects read into shared storage that are too large for the allocator's quick
+// ways; blocks freed by any thread are used again, and the pool lives as long as the program.
+std::pmr::memory_resource* largeObjectPool();
 
 // Throws CorruptRecordError unless the record is a FlatBuffers table whose
 // fields of the entity's properties all lie inside the bytes.
@@ -293,9 +298,16 @@ class EntityDef : public detail::BindingBase {
     for (const auto& a : access_) a.read(object, view);
     for (const auto& m : toManys_) m.reset(object);
   }
-  // A new shared object read from the record, built in its own place.
+  // A new shared object read from the record, built in its own place. Objects of a kilobyte or
+  // more come from a pool of blocks of their size: the allocator takes a slow way for each such
+  // block, and merges the small blocks freed so far first (which the object's texts then pay for).
   std::shared_ptr<T> readShared(const uint8_t* data, std::size_t size) const {
-    auto object = std::make_shared<T>();
+    std::shared_ptr<T> object;
+    if constexpr (sizeof(T) >= 1000) {
+      object = std::allocate_shared<T>(std::pmr::polymorphic_allocator<T>(detail::largeObjectPool()));
+    } else {
+      object = std::make_shared<T>();
+    }
     readInto(*object, data, size);
     return object;
   }
