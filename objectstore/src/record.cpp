@@ -2,6 +2,8 @@
 
 #include <flatbuffers/flatbuffers.h>
 
+#include <memory_resource>
+
 #include "objectstore/entity.h"
 #include "objectstore/errors.h"
 #include "objectstore/store.h"
@@ -66,6 +68,13 @@ void RecordWriter::finish() {
 const uint8_t* RecordWriter::data() const { return impl_->builder.GetBufferPointer(); }
 
 std::size_t RecordWriter::size() const { return impl_->builder.GetSize(); }
+
+std::pmr::memory_resource* largeObjectPool() {
+  // Never destroyed: objects may outlive every static of the program.
+  static auto* const pool = new std::pmr::synchronized_pool_resource(
+      std::pmr::pool_options{.max_blocks_per_chunk = 256, .largest_required_pool_block = 8192});
+  return pool;
+}
 
 RecordWriter& threadWriter() {
   thread_local RecordWriter writer;

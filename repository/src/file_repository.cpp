@@ -37,6 +37,14 @@ std::optional<FileModel> wrap(std::optional<File> file) {
   return wrap(std::move(*file));
 }
 
+// Files already in shared storage: the models take them as they are.
+std::vector<FileModel> wrapAll(std::vector<std::shared_ptr<File>> files) {
+  std::vector<FileModel> models;
+  models.reserve(files.size());
+  for (auto& file : files) models.emplace_back(std::move(file));
+  return models;
+}
+
 std::vector<FileModel> wrapAll(std::vector<File> files) {
   std::vector<FileModel> models;
   models.reserve(files.size());
@@ -250,7 +258,7 @@ std::vector<FileModel> FileRepository::getFiles(const Filters& filters, std::int
                                                 const std::optional<std::string>& orderBy,
                                                 const std::optional<std::string>& orderType) const {
   return guarded("getFiles", std::vector<FileModel>(), [&] {
-    return wrapAll(fileDbApi_.getFiles(filters, keyword, orderBy, orderType, page, propertyType, tradeType));
+    return wrapAll(fileDbApi_.getSharedFiles(filters, keyword, orderBy, orderType, page, propertyType, tradeType));
   });
 }
 

@@ -41,6 +41,15 @@ std::vector<File> FileDbApi::getFiles(const std::vector<FilterModel>& filters,
   return files().getFiles(filters, keyword, orderBy, orderType, page, propertyType, tradeType);
 }
 
+std::vector<std::shared_ptr<File>> FileDbApi::getSharedFiles(const std::vector<FilterModel>& filters,
+                                                             const std::optional<std::string>& keyword,
+                                                             const std::optional<std::string>& orderBy,
+                                                             const std::optional<std::string>& orderType,
+                                                             int64_t page, std::optional<int64_t> propertyType,
+                                                             std::optional<int64_t> tradeType) const {
+  return files().getSharedFiles(filters, keyword, orderBy, orderType, page, propertyType, tradeType);
+}
+
 int64_t FileDbApi::getFileCount(const std::vector<FilterModel>& filters, std::optional<bool> notSeen,
                                 std::optional<int64_t> propertyType,
                                 std::optional<int64_t> tradeType) const {

@@ -62,6 +62,31 @@ std::vector<File> FileDao::getFiles(const std::vector<FilterModel>& filters,
                        (page - 1) * kPageSize);
 }
 
+std::vector<std::shared_ptr<File>> FileDao::getSharedFiles(const std::vector<FilterModel>& filters,
+                                                           const std::optional<std::string>& search,
+                                                           const std::optional<std::string>& sortField,
+                                                           const std::optional<std::string>& sortOrder,
+                                                           int64_t page, std::optional<int64_t> propertyType,
+                                                           std::optional<int64_t> tradeType) const {
+  if (page < 1) return {};
+  return pageQuery(filters, search, sortField, sortOrder, page * kPageSize, propertyType, tradeType,
+                   (page - 1) * kPageSize)
+      .findShared();
+}
+
+objectstore::Query<File> FileDao::pageQuery(const std::vector<FilterModel>& filters,
+                                            const std::optional<std::string>& search,
+                                            const std::optional<std::string>& sortField,
+                                            const std::optional<std::string>& sortOrder, int64_t count,
+                                            std::optional<int64_t> propertyType, std::optional<int64_t> tradeType,
+                                            int64_t skip) const {
+  auto builder = builderOf(withSearch(*this, query(tradeType, propertyType, filters), search));
+  orderList(builder, sortField, sortOrder);
+  auto q = builder.build();
+  q.offset(static_cast<uint64_t>(skip)).limit(static_cast<uint64_t>(count - skip));
+  return q;
+}
+
 std::vector<File> FileDao::getFirstFiles(const std::vector<FilterModel>& filters,
                                          const std::optional<std::string>& search,
                                          const std::optional<std::string>& sortField,
@@ -69,11 +94,7 @@ std::vector<File> FileDao::getFirstFiles(const std::vector<FilterModel>& filters
                                          std::optional<int64_t> propertyType,
                                          std::optional<int64_t> tradeType, int64_t skip) const {
   if (count <= skip || skip < 0) return {};
-  auto builder = builderOf(withSearch(*this, query(tradeType, propertyType, filters), search));
-  orderList(builder, sortField, sortOrder);
-  auto q = builder.build();
-  q.offset(static_cast<uint64_t>(skip)).limit(static_cast<uint64_t>(count - skip));
-  return q.find();
+  return pageQuery(filters, search, sortField, sortOrder, count, propertyType, tradeType, skip).find();
 }
 
 std::optional<std::vector<File>> FileDao::getFilesOfAny(const std::vector<ListPart>& parts,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -60,6 +61,32 @@ uint32_t prepareValue(RecordWriter& w, const V& v) {
   }
 }
 
+// Reads a field straight into a member of a freshly built object: a text is copied once into
+// its place, a list is sized once, and no temporary is built and moved. Same values as
+// readValue.
+template <class V>
+void readInto(const RecordView& r, uint32_t slot, V& out) {
+  if constexpr (IsOptional<V>::value) {
+    using Inner = typename IsOptional<V>::Inner;
+    if (!r.has(slot)) {
+      out.reset();
+    } else if constexpr (std::is_same_v<Inner, std::string> ||
+                         std::is_same_v<Inner, std::vector<std::string>>) {
+      readInto<Inner>(r, slot, out.emplace());
+    } else {
+      out = readValue<Inner>(r, slot);
+    }
+  } else if constexpr (std::is_same_v<V, std::string>) {
+    const auto s = r.getString(slot);
+    if (s) out.assign(s->data(), s->size()); else out.clear();
+  } else if constexpr (std::is_same_v<V, std::vector<std::string>>) {
+    out.clear();
+    r.readStringList(slot, out);
+  } else {
+    out = readValue<V>(r, slot);
+  }
+}
+
 // Non-nullable values are always written (zeros, false and "" included);
 // nullable ones only when set.
 template <class V>
@@ -100,6 +127,10 @@ V readValue(const RecordView& r, uint32_t slot) {
   }
 }
 
+// Blocks for objects read into shared storage that are too large for the allocator's quick
+// ways; blocks freed by any thread are used again, and the pool lives as long as the program.
+std::pmr::memory_resource* largeObjectPool();
+
 // Throws CorruptRecordError unless the record is a FlatBuffers table whose
 // fields of the entity's properties all lie inside the bytes.
 void verifyRecord(const ModelEntity& entity, const uint8_t* data, std::size_t size);
@@ -139,9 +170,14 @@ class EntityDef : public detail::BindingBase {
   EntityDef& property(IdUid id, std::string name, PropertyType type, uint32_t flags,
                       M T::*member, IdUid index = {}) {
     checkType(name, type, detail::storedType<M>());
-    return addAccess<M>(id, std::move(name), type, flags, index,
-                        [member](const T& o) -> const M& { return o.*member; },
-                        [member](T& o, M v) { o.*member = std::move(v); });
+    addAccess<M>(id, std::move(name), type, flags, index,
+                 [member](const T& o) -> const M& { return o.*member; },
+                 [member](T& o, M v) { o.*member = std::move(v); });
+    // A member is read in place rather than through the setter.
+    access_.back().read = [member, slot = id.id - 1](T& o, const detail::RecordView& r) {
+      detail::readInto<M>(r, slot, o.*member);
+    };
+    return *this;
   }
 
   // A property reached through a getter and a setter (any callables, member
@@ -250,15 +286,33 @@ class EntityDef : public detail::BindingBase {
   }
   // Verifies the record, then builds a new object from it.
   T read(const uint8_t* data, std::size_t size) const {
+    T object{};
+    readInto(object, data, size);
+    return object;
+  }
+  // Verifies the record, then fills a default-built object from it in place (no object is
+  // built first and moved into its place).
+  void readInto(T& object, const uint8_t* data, std::size_t size) const {
     detail::verifyRecord(entity_, data, size);
     return readVerified(data, size);
   }
   // Builds an object from a record the store has just checked or written itself.
   T readVerified(const uint8_t* data, std::size_t size) const {
     detail::RecordView view(data, size);
-    T object{};
     for (const auto& a : access_) a.read(object, view);
     for (const auto& m : toManys_) m.reset(object);
+  }
+  // A new shared object read from the record, built in its own place. Objects of a kilobyte or
+  // more come from a pool of blocks of their size: the allocator takes a slow way for each such
+  // block, and merges the small blocks freed so far first (which the object's texts then pay for).
+  std::shared_ptr<T> readShared(const uint8_t* data, std::size_t size) const {
+    std::shared_ptr<T> object;
+    if constexpr (sizeof(T) >= 1000) {
+      object = std::allocate_shared<T>(std::pmr::polymorphic_allocator<T>(detail::largeObjectPool()));
+    } else {
+      object = std::make_shared<T>();
+    }
+    readInto(*object, data, size);
     return object;
   }
   void attach(T& object, const detail::WeakStoreRef& store) const {

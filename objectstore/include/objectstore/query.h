@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -132,6 +133,27 @@ class Query {
                            binding_->attach(out.back(), store_);
                          });
     });
+    return out;
+  }
+  // As find, each object built once in shared storage (for callers that keep shared objects:
+  // no object is moved into a second place).
+  std::vector<std::shared_ptr<T>> findShared() const {
+    // Gathered in a list this thread keeps, and copied out once read: a block of a kilobyte or
+    // more asked of the allocator first (the page's own list) makes it merge the small blocks
+    // freed since, and each text of the page then takes its slow way.
+    thread_local std::vector<std::shared_ptr<T>> gathered;
+    gathered.clear();
+    detail::runTx(*store_, TxMode::Read, false, [&] {
+      gathered.clear();
+      detail::queryVisit(*store_, *compiled_, offset_, limit_,
+                         [&](int64_t, const uint8_t* data, std::size_t size) {
+                           gathered.push_back(binding_->readShared(data, size));
+                           binding_->attach(*gathered.back(), store_);
+                         });
+    });
+    std::vector<std::shared_ptr<T>> out(std::make_move_iterator(gathered.begin()),
+                                        std::make_move_iterator(gathered.end()));
+    gathered.clear();
     return out;
   }
   std::optional<T> findFirst() const {

@@ -90,15 +90,22 @@ class RecordView {
   std::optional<std::vector<std::string>> getStringList(uint32_t slot) const {
     const uint16_t o = fieldOffset(slot);
     if (!o) return std::nullopt;
+    std::vector<std::string> out;
+    readStringList(slot, out);
+    return out;
+  }
+  // Appends the elements of a string list to `out`, its room made once; false when absent.
+  bool readStringList(uint32_t slot, std::vector<std::string>& out) const {
+    const uint16_t o = fieldOffset(slot);
+    if (!o) return false;
     const uint8_t* vec = indirect(table_ + o);
     uint32_t count;
     std::memcpy(&count, vec, 4);
-    std::vector<std::string> out;
-    out.reserve(count);
+    out.reserve(out.size() + count);
     for (uint32_t i = 0; i < count; ++i) {
       out.emplace_back(stringAt(indirect(vec + 4 + 4 * i)));
     }
-    return out;
+    return true;
   }
   // Visits each element of a string list without copying; stops when fn
   // returns true, and returns whether it did.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,13 @@ class FileDbApi {
                              const std::optional<std::string>& orderType, int64_t page,
                              std::optional<int64_t> propertyType = std::nullopt,
                              std::optional<int64_t> tradeType = std::nullopt) const;
+  // The same page, each file built once in shared storage (as a FileModel holds it).
+  std::vector<std::shared_ptr<File>> getSharedFiles(const std::vector<FilterModel>& filters,
+                                                    const std::optional<std::string>& keyword,
+                                                    const std::optional<std::string>& orderBy,
+                                                    const std::optional<std::string>& orderType, int64_t page,
+                                                    std::optional<int64_t> propertyType = std::nullopt,
+                                                    std::optional<int64_t> tradeType = std::nullopt) const;
   int64_t getFileCount(const std::vector<FilterModel>& filters, std::optional<bool> notSeen = std::nullopt,
                        std::optional<int64_t> propertyType = std::nullopt,
                        std::optional<int64_t> tradeType = std::nullopt) const;

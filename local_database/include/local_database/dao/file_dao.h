@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -78,6 +79,13 @@ class FileDao : public CollectionDao {
                              const std::optional<std::string>& sortOrder, int64_t page,
                              std::optional<int64_t> propertyType = std::nullopt,
                              std::optional<int64_t> tradeType = std::nullopt) const;
+  // The same page as getFiles, each file built once in shared storage (as a FileModel holds it).
+  std::vector<std::shared_ptr<File>> getSharedFiles(const std::vector<FilterModel>& filters,
+                                                    const std::optional<std::string>& search,
+                                                    const std::optional<std::string>& sortField,
+                                                    const std::optional<std::string>& sortOrder, int64_t page,
+                                                    std::optional<int64_t> propertyType = std::nullopt,
+                                                    std::optional<int64_t> tradeType = std::nullopt) const;
   // Files `skip` to `count` - 1 of the order getFiles pages through, read at once.
   std::vector<File> getFirstFiles(const std::vector<FilterModel>& filters,
                                   const std::optional<std::string>& search,
@@ -279,6 +287,12 @@ class FileDao : public CollectionDao {
                            std::optional<int64_t> propertyType,
                            const std::vector<FilterModel>& filters) const;
   objectstore::QueryBuilder<File> builderOf(const FileQueryResult& result) const;
+  // The query of files `skip` to `count` - 1 in the order of the list's pages.
+  objectstore::Query<File> pageQuery(const std::vector<FilterModel>& filters, const std::optional<std::string>& search,
+                                     const std::optional<std::string>& sortField,
+                                     const std::optional<std::string>& sortOrder, int64_t count,
+                                     std::optional<int64_t> propertyType, std::optional<int64_t> tradeType,
+                                     int64_t skip) const;
   int64_t countFor(const Viewer& viewer, const std::vector<FilterModel>& filters,
                    std::optional<int64_t> propertyType, std::optional<int64_t> tradeType,
                    bool notSeen) const;
