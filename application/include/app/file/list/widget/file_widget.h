@@ -101,6 +101,10 @@ class FOLVAN_APP_EXPORT FileWidget : public QWidget {
                                                    bool rowForm);
   // The building's age in whole years; 0 without a readable build year.
   static int buildingAge(const localdb::FileModel& model);
+  // The Jalali date of `time` as calendar::DateUtil::getDate writes it, kept per local day: a
+  // local time costs a look at the system's time zone each time, and the files of a list share
+  // few days.
+  static QString dateText(std::optional<std::int64_t> time);
   // The titles of the part and the whole price by trade type.
   static std::pair<QString, QString> priceTitles(std::int64_t tradeType);
   // A base fact: two texts, one of them the value.
