@@ -171,10 +171,34 @@ TEST(FileItemRoundedFill, SamePixelsAsTheRoundedPath) {
       p.setRenderHint(QPainter::Antialiasing);
       fi::fillRoundedRect(p, c.rect, c.radius, c.color);
     }
-    int differing = 0;
-    for (int y = 0; y < drawn.height(); ++y)
-      for (int x = 0; x < drawn.width(); ++x) differing += drawn.pixel(x, y) != expected.pixel(x, y);
-    EXPECT_EQ(differing, 0);
+    const auto differing = [](const QImage& a, const QImage& b) {
+      int count = 0;
+      for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) count += a.pixel(x, y) != b.pixel(x, y);
+      return count;
+    };
+    EXPECT_EQ(differing(drawn, expected), 0);
+
+    // On a ground: the whole rectangle painted, as the ground and the path over it.
+    const QColor groundColour(0xEC, 0xEF, 0xF1);
+    QImage onGround = ground;
+    {
+      QPainter p(&onGround);
+      p.fillRect(c.rect, groundColour);
+      p.setRenderHint(QPainter::Antialiasing);
+      QPainterPath path;
+      path.addRoundedRect(QRectF(c.rect), c.radius, c.radius);
+      p.setPen(Qt::NoPen);
+      p.setBrush(c.color);
+      p.drawPath(path);
+    }
+    QImage whole = ground;
+    {
+      QPainter p(&whole);
+      p.setRenderHint(QPainter::Antialiasing);
+      fi::fillRoundedRect(p, c.rect, c.radius, c.color, groundColour);
+    }
+    EXPECT_EQ(differing(whole, onGround), 0);
   }
 }
 

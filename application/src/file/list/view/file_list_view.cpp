@@ -391,6 +391,7 @@ void FileListView::render(const FileListState& state) {
   scaffold_->setStatusBar(state.pageType == FileListPageType::folvan ? barColorOf(state) : FColors::colorPrimaryDark,
                           std::nullopt);
 
+  body_->setItemGround(scaffold_->paintedBackground());
   auto shared = std::make_shared<const FileListState>(state);
   if (state.pageType == FileListPageType::match) {
     matchTab_ = state.matchListTag;

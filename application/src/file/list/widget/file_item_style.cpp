@@ -119,7 +119,14 @@ QColor itemRowBackColorDark(bool recycled, bool selected, int label) {
                      : templateColor(&localdb::FileItemTemplate::shade50);
 }
 
-void fillRoundedRect(QPainter& p, const QRect& rect, double radius, const QColor& color) {
+void fillRoundedRect(QPainter& p, const QRect& rect, double radius, const QColor& color,
+                     const std::optional<QColor>& groundColor) {
+  std::optional<QColor> ground = groundColor;
+  if (ground && color.alpha() < 255) {
+    // A see-through card shows its ground everywhere.
+    p.fillRect(rect, *ground);
+    ground.reset();
+  }
   QPainterPath outline;
   outline.addRoundedRect(QRectF(rect), radius, radius);
   // The outline as QPainterPath builds it: a move, then for each corner a line to its arc and the
@@ -132,6 +139,7 @@ void fillRoundedRect(QPainter& p, const QRect& rect, double radius, const QColor
     if (outline.elementAt(i).type == QPainterPath::CurveToElement) curves[std::size_t(found++)] = i;
   if (found < 4 || !p.renderHints().testFlag(QPainter::Antialiasing)) {
     // No radius (a plain rectangle), or a painter drawing aliased: as a whole.
+    if (ground) p.fillRect(rect, *ground);
     p.save();
     p.setPen(Qt::NoPen);
     p.setBrush(color);
@@ -188,6 +196,7 @@ void fillRoundedRect(QPainter& p, const QRect& rect, double radius, const QColor
   }
   if (rest.isEmpty()) {
     // Corners that meet (a card narrower than its two radii): as a whole.
+    if (ground) p.fillRect(rect, *ground);
     p.save();
     p.setPen(Qt::NoPen);
     p.setBrush(color);
@@ -196,6 +205,8 @@ void fillRoundedRect(QPainter& p, const QRect& rect, double radius, const QColor
     return;
   }
   for (const QRect& part : rest) p.fillRect(part, color);
+  if (ground)
+    for (const QRect& square : (QRegion(rect) - rest)) p.fillRect(square, *ground);
   p.save();
   p.setPen(Qt::NoPen);
   p.setBrush(color);

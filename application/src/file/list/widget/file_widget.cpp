@@ -100,6 +100,15 @@ void FileWidget::readRowFlag() {
   if (Statics::currentSettings)
     if (const auto itemTemplate = Statics::currentSettings->fileItemTemplate.target()) templateRows = itemTemplate->isRow;
   isRow_ = rowForm_ || (templateRows && canSeeInRow());
+  // A card on a known ground paints every pixel of itself; a row leaves its ground as it is.
+  setAttribute(Qt::WA_OpaquePaintEvent, ground_ && ground_->alpha() == 255 && !isRow_);
+}
+
+void FileWidget::setGround(std::optional<QColor> ground) {
+  if (ground == ground_) return;
+  ground_ = ground;
+  readRowFlag();
+  update();
 }
 
 FileListBloc* FileWidget::bloc() const { return bloc_.data(); }
@@ -157,7 +166,8 @@ void FileWidget::paintEvent(QPaintEvent* event) {
     // picture reaches the corners (paintTop clips it alone).
     fileitem::fillRoundedRect(p, rect(), fileitem::itemRadius(),
                               fileitem::itemBackColor(recycled(), model_.isSelected(), model_.matchTag(),
-                                                      int(model_.file()->label)));
+                                                      int(model_.file()->label)),
+                              testAttribute(Qt::WA_OpaquePaintEvent) ? ground_ : std::nullopt);
     p.setPen(Qt::NoPen);
   }
   paintContent(p, area);

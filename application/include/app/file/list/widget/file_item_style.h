@@ -40,7 +40,10 @@ FOLVAN_APP_EXPORT QColor itemRowBackColorDark(bool recycled, bool selected, int 
 // the path rasteriser: the rest is filled as plain rectangles. A card covers a good part of the
 // screen, and a path that tall is blended span by span (handed to Qt's painting threads once it
 // has more than a few dozen spans), which cost more than the rest of a new card's paint.
-FOLVAN_APP_EXPORT void fillRoundedRect(QPainter& painter, const QRect& rect, double radius, const QColor& color);
+// Given a `ground`, the corners' squares are filled with it first, so that `rect` is painted
+// whole (as the ground and then the rounded fill over it would paint it).
+FOLVAN_APP_EXPORT void fillRoundedRect(QPainter& painter, const QRect& rect, double radius, const QColor& color,
+                                       const std::optional<QColor>& ground = std::nullopt);
 
 }  // namespace fileitem
 }  // namespace app
