@@ -182,6 +182,25 @@ TEST_F(FileItemTest, CardFactsAndPriceTitlesByKindOfFile) {
   }
 }
 
+// On a list's page a card paints its corners in the page's colour and hides what is under it;
+// its copy for a menu is drawn as a card on no ground is.
+TEST_F(FileItemTest, ACardOnAGroundPaintsItsCornersButItsMenuCopyDoesNot) {
+  auto state = page();
+  FileItemNormal* card = item(state, store("g1", {}));
+  const QColor ground(0x12, 0x34, 0x56);
+  const auto corner = [](const QImage& image) { return image.pixelColor(0, 0); };
+  EXPECT_FALSE(card->testAttribute(Qt::WA_OpaquePaintEvent));
+  const QImage plain = card->grab().toImage();
+  EXPECT_NE(corner(plain), ground);
+  card->setGround(ground);
+  EXPECT_TRUE(card->testAttribute(Qt::WA_OpaquePaintEvent));
+  EXPECT_EQ(corner(card->grab().toImage()), ground);
+  EXPECT_EQ(card->inertCopy().toImage(), plain);
+  EXPECT_TRUE(card->testAttribute(Qt::WA_OpaquePaintEvent)) << "the ground is back after the copy";
+  card->setGround(std::nullopt);
+  EXPECT_FALSE(card->testAttribute(Qt::WA_OpaquePaintEvent));
+}
+
 TEST_F(FileItemTest, StatusStripAgeAndMatchMarks) {
   auto state = page();
   const auto withoutYear = store("s1", {});

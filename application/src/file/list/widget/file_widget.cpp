@@ -124,7 +124,16 @@ QList<MenuModel> FileWidget::matchMenuEntries() {
 
 FileItemOverlay* FileWidget::overlay() const { return overlay_.data(); }
 
-QPixmap FileWidget::inertCopy() { return grab(); }
+QPixmap FileWidget::inertCopy() {
+  // The copy is shown over a blurred window, where the page's colour would make square
+  // corners: it is drawn without its ground.
+  const std::optional<QColor> ground = std::exchange(ground_, std::nullopt);
+  readRowFlag();
+  QPixmap copy = grab();
+  ground_ = ground;
+  readRowFlag();
+  return copy;
+}
 
 QImage FileWidget::picture(const QString& url, QSize box) {
   if (url.isEmpty()) return {};
