@@ -1,6 +1,11 @@
 // The file item's colours and sizes from night mode, the item template and the label colouring.
 
 #include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <vector>
 
 #include "app/common/util/statics.h"
 #include "app/common/util/utility_lookups.h"
@@ -125,6 +130,76 @@ TEST_F(FileItemStyle, SizesAndTextColoursFromTheTemplateOrFallbacks) {
   EXPECT_EQ(rgb(fi::itemTitleColor()), 0xB0BEC5u);
   EXPECT_EQ(rgb(fi::itemValueColor()), 0xFFFFFFu);
   EXPECT_EQ(rgb(fi::itemSecretTextColor()), rgb(app::UtilityLookups::manipulateColor("#e1e1e1", 0.4)));
+}
+
+// The card's fill draws exactly what the antialiased rounded path draws: over a striped
+// ground (so a corner blended twice or left out shows), at whole and half radii, at sizes where
+// the corners nearly meet or do meet, and in an opaque and a see-through colour.
+TEST(FileItemRoundedFill, SamePixelsAsTheRoundedPath) {
+  struct Case {
+    QRect rect;
+    double radius;
+    QColor color;
+  };
+  const std::vector<Case> cases{
+      {QRect(3, 5, 206, 451), 10, QColor(0xFF, 0xF8, 0xE1)},
+      {QRect(0, 0, 214, 460), 12.5, QColor(0x22, 0x2E, 0x3A)},
+      {QRect(7, 2, 41, 23), 10, QColor(0x21, 0x96, 0xF3, 0x80)},
+      {QRect(1, 1, 20, 20), 10, QColor(0xF4, 0x43, 0x36)},
+      {QRect(2, 3, 21, 30), 10, QColor(0x4C, 0xAF, 0x50)},
+      {QRect(4, 4, 60, 40), 0, QColor(0x67, 0x3A, 0xB7)},
+      {QRect(4, 4, 60, 40), 3.3, QColor(0x67, 0x3A, 0xB7, 0x40)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1x%2 radius %3").arg(c.rect.width()).arg(c.rect.height()).arg(c.radius).toStdString());
+    QImage ground(c.rect.right() + 8, c.rect.bottom() + 8, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < ground.height(); ++y)
+      for (int x = 0; x < ground.width(); ++x) ground.setPixel(x, y, (x + y) % 7 < 3 ? 0xFF102030 : 0xFFE0D0C0);
+    QImage expected = ground;
+    {
+      QPainter p(&expected);
+      p.setRenderHint(QPainter::Antialiasing);
+      QPainterPath path;
+      path.addRoundedRect(QRectF(c.rect), c.radius, c.radius);
+      p.setPen(Qt::NoPen);
+      p.setBrush(c.color);
+      p.drawPath(path);
+    }
+    QImage drawn = ground;
+    {
+      QPainter p(&drawn);
+      p.setRenderHint(QPainter::Antialiasing);
+      fi::fillRoundedRect(p, c.rect, c.radius, c.color);
+    }
+    const auto differing = [](const QImage& a, const QImage& b) {
+      int count = 0;
+      for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) count += a.pixel(x, y) != b.pixel(x, y);
+      return count;
+    };
+    EXPECT_EQ(differing(drawn, expected), 0);
+
+    // On a ground: the whole rectangle painted, as the ground and the path over it.
+    const QColor groundColour(0xEC, 0xEF, 0xF1);
+    QImage onGround = ground;
+    {
+      QPainter p(&onGround);
+      p.fillRect(c.rect, groundColour);
+      p.setRenderHint(QPainter::Antialiasing);
+      QPainterPath path;
+      path.addRoundedRect(QRectF(c.rect), c.radius, c.radius);
+      p.setPen(Qt::NoPen);
+      p.setBrush(c.color);
+      p.drawPath(path);
+    }
+    QImage whole = ground;
+    {
+      QPainter p(&whole);
+      p.setRenderHint(QPainter::Antialiasing);
+      fi::fillRoundedRect(p, c.rect, c.radius, c.color, groundColour);
+    }
+    EXPECT_EQ(differing(whole, onGround), 0);
+  }
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 // the background match count, the row's cells, and day and night pictures of the card, the
 // row and their menus into <build>/application/widget-shots/.
 
+#include <algorithm>
+
+#include <QDateTime>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
 
 #include "app/common/util/statics.h"
+#include "calendar/date_util.h"
 #include "app/common/util/utility_lookups.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
@@ -178,6 +182,25 @@ TEST_F(FileItemTest, CardFactsAndPriceTitlesByKindOfFile) {
   }
 }
 
+// On a list's page a card paints its corners in the page's colour and hides what is under it;
+// its copy for a menu is drawn as a card on no ground is.
+TEST_F(FileItemTest, ACardOnAGroundPaintsItsCornersButItsMenuCopyDoesNot) {
+  auto state = page();
+  FileItemNormal* card = item(state, store("g1", {}));
+  const QColor ground(0x12, 0x34, 0x56);
+  const auto corner = [](const QImage& image) { return image.pixelColor(0, 0); };
+  EXPECT_FALSE(card->testAttribute(Qt::WA_OpaquePaintEvent));
+  const QImage plain = card->grab().toImage();
+  EXPECT_NE(corner(plain), ground);
+  card->setGround(ground);
+  EXPECT_TRUE(card->testAttribute(Qt::WA_OpaquePaintEvent));
+  EXPECT_EQ(corner(card->grab().toImage()), ground);
+  EXPECT_EQ(card->inertCopy().toImage(), plain);
+  EXPECT_TRUE(card->testAttribute(Qt::WA_OpaquePaintEvent)) << "the ground is back after the copy";
+  card->setGround(std::nullopt);
+  EXPECT_FALSE(card->testAttribute(Qt::WA_OpaquePaintEvent));
+}
+
 TEST_F(FileItemTest, StatusStripAgeAndMatchMarks) {
   auto state = page();
   const auto withoutYear = store("s1", {});
@@ -188,7 +211,9 @@ TEST_F(FileItemTest, StatusStripAgeAndMatchMarks) {
   parked.info = {{"num_parking", 1}, {"build_year", 1395}};
   parked.isPrivate = true;
   auto offer = store("s2", parked);
-  EXPECT_GT(FileWidget::buildingAge(offer), 0);
+  const int thisYear = int(calendar::DateUtil::getJalaliYear(QDateTime::currentMSecsSinceEpoch()));
+  EXPECT_EQ(FileWidget::buildingAge(offer), thisYear - 1395);
+  EXPECT_EQ(FileWidget::buildingAge(offer), thisYear - 1395) << "asked again, from the year kept";
   offer.file()->matchCount = 2;
   const auto icons = [](const std::vector<FileWidget::StatusElement>& elements) {
     QStringList names;
@@ -216,6 +241,23 @@ TEST_F(FileItemTest, StatusStripAgeAndMatchMarks) {
   old.setMatchTag(localdb::MatchTagType::visited);
   EXPECT_TRUE(icons(FileWidget::statusElements(match, old, false)).isEmpty());
   EXPECT_TRUE(icons(FileWidget::statusElements(*state, old, false)).isEmpty());
+}
+
+// The date kept per local day reads as the calendar writes it at either end of a day, on the
+// days around a year's and a month's turn, asked in any order and again.
+TEST(FileItemDates, EveryTimeOfADayReadsAsTheCalendarWritesIt) {
+  EXPECT_TRUE(FileWidget::dateText(std::nullopt).isEmpty());
+  std::vector<std::int64_t> times;
+  for (const QDate day : {QDate(2025, 3, 20), QDate(2025, 3, 21), QDate(2025, 4, 20), QDate(2026, 12, 16)}) {
+    const std::int64_t start = QDateTime(day, QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
+    const std::int64_t end = QDateTime(day.addDays(1), QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
+    times.insert(times.end(), {start, start - 1, start + 1, end - 1, end, (start + end) / 2});
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (const std::int64_t time : times)
+      EXPECT_EQ(FileWidget::dateText(time), calendar::DateUtil::getDate(time)) << time;
+    std::reverse(times.begin(), times.end());
+  }
 }
 
 TEST_F(FileItemTest, CustomerAndRegistrarAsTheUserMaySeeThem) {

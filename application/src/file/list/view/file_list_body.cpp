@@ -142,6 +142,13 @@ FileListBody::~FileListBody() {
   if (bloc_) bloc_->setScroller({});
 }
 
+void FileListBody::setItemGround(std::optional<QColor> ground) {
+  if (ground == ground_) return;
+  ground_ = ground;
+  for (const auto& [index, item] : shown_) item->setGround(ground_);
+  for (FileWidget* item : spare_) item->setGround(ground_);
+}
+
 const FileList& FileListBody::files() const {
   static const FileList none;
   if (own_) return *own_;
@@ -268,6 +275,7 @@ FileWidget* FileListBody::takeItem() {
   if (isRow_) item = new FileItemRowDesktop(repository_, bloc_, state_, files().front(), 0, viewport());
   else item = new FileItemNormal(repository_, bloc_, state_, files().front(), 0, viewport());
   connect(item, &FileWidget::contextMenuRequested, this, [this, item] { emit contextMenuRequested(item); });
+  item->setGround(ground_);
   return item;
 }
 

@@ -35,6 +35,7 @@
 #include "app/file/list/action_bar/file_list_action_bar.h"
 #include "app/file/list/dialog/file_sort_dialog.h"
 #include "app/file/list/view/file_list_body.h"
+#include "common/widget/kit_paint.h"
 #include "app/file/matchFilter/model/match_filter_open_model.h"
 #include "local_database/entities/file.h"
 #include "local_database/entities/form_toggle.h"
@@ -58,6 +59,54 @@ constexpr int kButtonsHeight = 50;
 constexpr int kEmptySide = 400;
 constexpr int kToTopMargin = 15;
 constexpr int kToolsSlideMs = 400;
+
+// The to-top control stands over the cards, so every scroll repaints it, and the translucent
+// layers of its shadow are blended span by span (handed to Qt's painting threads), which cost
+// as much as a new card. It draws the round button's look once into a picture, again when its
+// size, pixel ratio or press and hover state change.
+class ToTopControl : public CircleIcon {
+ public:
+  static constexpr qreal kRadius = 22;
+  static constexpr int kIconSize = 25;
+  static constexpr qreal kElevation = 1.0;  // the round button's own
+
+  explicit ToTopControl(QWidget* parent) : CircleIcon(QStringLiteral("chevron-up"), kRadius, parent) {
+    setColor(color());
+    setIconColor(Qt::white);
+    setIconSize(kIconSize);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const int hot = isDown() ? 2 : underMouse() ? 1 : 0;
+    const qreal ratio = devicePixelRatioF();
+    if (picture_.isNull() || picture_.deviceIndependentSize() != QSizeF(size()) || hot != hot_ ||
+        picture_.devicePixelRatio() != ratio) {
+      picture_ = QPixmap(size() * ratio);
+      picture_.setDevicePixelRatio(ratio);
+      picture_.fill(Qt::transparent);
+      QPainter p(&picture_);
+      p.setRenderHint(QPainter::Antialiasing);
+      const QRectF card(rect());
+      kit::paintCard(p, card, kRadius, color(), kElevation);
+      if (hot) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kit::highlightOver(color(), hot == 2));
+        p.drawRoundedRect(card, kRadius, kRadius);
+      }
+      FIcons::paint(p, QRectF(card.center().x() - kIconSize / 2.0, card.center().y() - kIconSize / 2.0, kIconSize, kIconSize),
+                    QStringLiteral("chevron-up"), Qt::white);
+      hot_ = hot;
+    }
+    QPainter(this).drawPixmap(0, 0, picture_);
+  }
+
+ private:
+  static QColor color() { return materialColor(MaterialSwatch::blue, 900); }
+
+  QPixmap picture_;
+  int hot_ = 0;
+};
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -301,11 +350,8 @@ FileListView::FileListView(repository::ApplicationRepository& repository, const 
   empty_->setAttribute(Qt::WA_TransparentForMouseEvents);
   empty_->hide();
 
-  auto* toTop = new CircleIcon(QStringLiteral("chevron-up"), 22, content_);
+  auto* toTop = new ToTopControl(content_);
   toTop->setObjectName(QStringLiteral("fileListToTop"));
-  toTop->setColor(materialColor(MaterialSwatch::blue, 900));
-  toTop->setIconColor(Qt::white);
-  toTop->setIconSize(25);
   toTop->setTapAction([this] { bloc_->add(FileListScrollToTopEvent{}); });
   toTop->hide();
   toTop_ = toTop;
@@ -345,6 +391,7 @@ void FileListView::render(const FileListState& state) {
   scaffold_->setStatusBar(state.pageType == FileListPageType::folvan ? barColorOf(state) : FColors::colorPrimaryDark,
                           std::nullopt);
 
+  body_->setItemGround(scaffold_->paintedBackground());
   auto shared = std::make_shared<const FileListState>(state);
   if (state.pageType == FileListPageType::match) {
     matchTab_ = state.matchListTag;

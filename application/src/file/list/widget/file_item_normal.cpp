@@ -190,7 +190,7 @@ void FileItemNormal::paintRegistrar(QPainter& p, const QRectF& registrar) {
                Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, registrarName());
   }
   p.setPen(titleColor);
-  itemtext::draw(p, registrar, Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, calendar::DateUtil::getDate(file.date));
+  itemtext::draw(p, registrar, Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter, dateText(file.date));
 }
 
 }  // namespace app

@@ -78,7 +78,7 @@ void FileItemRowDesktop::paintContent(QPainter& p, const QRectF& area) {
       if (model().notSeen(user ? &user->user : nullptr))
         paintNotSeenDot(p, QPointF(cell.right() - 10 - 6, cell.center().y()));
     } else if (c.name == QLatin1String("date")) {
-      text(cell, calendar::DateUtil::getDate(file.date));
+      text(cell, dateText(file.date));
     } else if (c.name == QLatin1String("customer")) {
       paintCustomer(p, cell.adjusted(4, 0, -4, 0), valueSize);
     } else if (c.name == QLatin1String("length")) {

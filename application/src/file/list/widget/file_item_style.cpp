@@ -1,6 +1,11 @@
 #include "app/file/list/widget/file_item_style.h"
 
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
 #include <QString>
+
+#include <array>
 
 #include "app/common/util/hex_color.h"
 #include "app/common/util/statics.h"
@@ -112,6 +117,101 @@ QColor itemRowBackColorDark(bool recycled, bool selected, int label) {
   if (night()) return kNightCard;
   return fileColor() ? UtilityLookups::getDividerColorRelativeLabel(label)
                      : templateColor(&localdb::FileItemTemplate::shade50);
+}
+
+void fillRoundedRect(QPainter& p, const QRect& rect, double radius, const QColor& color,
+                     const std::optional<QColor>& groundColor) {
+  std::optional<QColor> ground = groundColor;
+  if (ground && color.alpha() < 255) {
+    // A see-through card shows its ground everywhere.
+    p.fillRect(rect, *ground);
+    ground.reset();
+  }
+  QPainterPath outline;
+  outline.addRoundedRect(QRectF(rect), radius, radius);
+  // The outline as QPainterPath builds it: a move, then for each corner a line to its arc and the
+  // arc as one cubic (a curve element and its two data elements), top left first, clockwise.
+  // The corners take these very curves, so that they are flattened and covered as in the whole
+  // outline.
+  std::array<int, 4> curves{};
+  int found = 0;
+  for (int i = 0; i < outline.elementCount() && found < 4; ++i)
+    if (outline.elementAt(i).type == QPainterPath::CurveToElement) curves[std::size_t(found++)] = i;
+  if (found < 4 || !p.renderHints().testFlag(QPainter::Antialiasing)) {
+    // No radius (a plain rectangle), or a painter drawing aliased: as a whole.
+    if (ground) p.fillRect(rect, *ground);
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPath(outline);
+    p.restore();
+    return;
+  }
+  const auto point = [&outline](int i) { return QPointF(outline.elementAt(i).x, outline.elementAt(i).y); };
+  const QRectF whole(rect);
+  QRegion rest(rect);
+  std::array<QPainterPath, 4> corners;
+  // QRegion::contains asks for an overlap only: a square must lie wholly in what is left.
+  const auto holds = [&rest](const QRect& square) { return (QRegion(square) - rest).isEmpty(); };
+  for (std::size_t c = 0; c < 4; ++c) {
+    const int at = curves[c];
+    const QPointF start = point(at - 1);
+    const QPointF end = point(at + 2);
+    // The whole pixels the arc reaches: the corner's square.
+    const QRect square = QRectF(start, end).normalized().toAlignedRect();
+    if (!holds(square)) {
+      // Past the card or over another corner's square.
+      rest = QRegion();
+      break;
+    }
+    const QRectF box(square);
+    QPainterPath& corner = corners[c];
+    corner.moveTo(start);
+    corner.cubicTo(point(at), point(at + 1), end);
+    // Round the square's inner corner back to the start, along the card's edges.
+    switch (c) {
+      case 0:  // top left: from the left edge to the top edge
+        corner.lineTo(box.right(), whole.top());
+        corner.lineTo(box.right(), box.bottom());
+        corner.lineTo(whole.left(), box.bottom());
+        break;
+      case 1:  // top right: from the top edge to the right edge
+        corner.lineTo(whole.right(), box.bottom());
+        corner.lineTo(box.left(), box.bottom());
+        corner.lineTo(box.left(), whole.top());
+        break;
+      case 2:  // bottom right: from the right edge to the bottom edge
+        corner.lineTo(box.left(), whole.bottom());
+        corner.lineTo(box.left(), box.top());
+        corner.lineTo(whole.right(), box.top());
+        break;
+      default:  // bottom left: from the bottom edge to the left edge
+        corner.lineTo(whole.left(), box.top());
+        corner.lineTo(box.right(), box.top());
+        corner.lineTo(box.right(), whole.bottom());
+        break;
+    }
+    corner.closeSubpath();
+    rest -= QRegion(square);
+  }
+  if (rest.isEmpty()) {
+    // Corners that meet (a card narrower than its two radii): as a whole.
+    if (ground) p.fillRect(rect, *ground);
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPath(outline);
+    p.restore();
+    return;
+  }
+  for (const QRect& part : rest) p.fillRect(part, color);
+  if (ground)
+    for (const QRect& square : (QRegion(rect) - rest)) p.fillRect(square, *ground);
+  p.save();
+  p.setPen(Qt::NoPen);
+  p.setBrush(color);
+  for (const QPainterPath& corner : corners) p.drawPath(corner);
+  p.restore();
 }
 
 }  // namespace app::fileitem

@@ -100,6 +100,15 @@ void FileWidget::readRowFlag() {
   if (Statics::currentSettings)
     if (const auto itemTemplate = Statics::currentSettings->fileItemTemplate.target()) templateRows = itemTemplate->isRow;
   isRow_ = rowForm_ || (templateRows && canSeeInRow());
+  // A card on a known ground paints every pixel of itself; a row leaves its ground as it is.
+  setAttribute(Qt::WA_OpaquePaintEvent, ground_ && ground_->alpha() == 255 && !isRow_);
+}
+
+void FileWidget::setGround(std::optional<QColor> ground) {
+  if (ground == ground_) return;
+  ground_ = ground;
+  readRowFlag();
+  update();
 }
 
 FileListBloc* FileWidget::bloc() const { return bloc_.data(); }
@@ -115,7 +124,16 @@ QList<MenuModel> FileWidget::matchMenuEntries() {
 
 FileItemOverlay* FileWidget::overlay() const { return overlay_.data(); }
 
-QPixmap FileWidget::inertCopy() { return grab(); }
+QPixmap FileWidget::inertCopy() {
+  // The copy is shown over a blurred window, where the page's colour would make square
+  // corners: it is drawn without its ground.
+  const std::optional<QColor> ground = std::exchange(ground_, std::nullopt);
+  readRowFlag();
+  QPixmap copy = grab();
+  ground_ = ground;
+  readRowFlag();
+  return copy;
+}
 
 QImage FileWidget::picture(const QString& url, QSize box) {
   if (url.isEmpty()) return {};
@@ -152,13 +170,14 @@ void FileWidget::paintEvent(QPaintEvent* event) {
   // the parents'): the rest is not drawn.
   exposed_ = QRectF(event->rect());
   if (!isRow_) {
-    // The card: rounded, coloured by recycling, selection, match tag and label. Filled as a
-    // path rather than clipped to it: a rounded clip slows every later fill and text, and only
-    // the picture reaches the corners (paintTop clips it alone).
+    // The card: rounded, coloured by recycling, selection, match tag and label. Filled rather
+    // than clipped to its outline: a rounded clip slows every later fill and text, and only the
+    // picture reaches the corners (paintTop clips it alone).
+    fileitem::fillRoundedRect(p, rect(), fileitem::itemRadius(),
+                              fileitem::itemBackColor(recycled(), model_.isSelected(), model_.matchTag(),
+                                                      int(model_.file()->label)),
+                              testAttribute(Qt::WA_OpaquePaintEvent) ? ground_ : std::nullopt);
     p.setPen(Qt::NoPen);
-    p.setBrush(fileitem::itemBackColor(recycled(), model_.isSelected(), model_.matchTag(), int(model_.file()->label)));
-    p.drawPath(cardOutline());
-    p.setBrush(Qt::NoBrush);
   }
   paintContent(p, area);
 }
@@ -429,11 +448,57 @@ std::vector<FileWidget::StatusElement> FileWidget::statusElements(const FileList
   return out;
 }
 
+namespace {
+
+// A text that holds for every time of one local day, [start, end).
+struct KeptItemDay {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  QString text;
+};
+
+// The local day around `time` and `text`, or nothing where the day's bounds cannot be had (a
+// day that starts past its midnight, by a clock change).
+std::optional<KeptItemDay> itemDayAround(std::int64_t time, QString text) {
+  const QDate day = QDateTime::fromMSecsSinceEpoch(time, Qt::LocalTime).date();
+  const QDateTime start(day, QTime(0, 0), Qt::LocalTime);
+  const QDateTime end(day.addDays(1), QTime(0, 0), Qt::LocalTime);
+  if (!start.isValid() || !end.isValid()) return std::nullopt;
+  KeptItemDay kept{start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch(), std::move(text)};
+  if (time < kept.start || time >= kept.end) return std::nullopt;
+  return kept;
+}
+
+}  // namespace
+
 int FileWidget::buildingAge(const localdb::FileModel& model) {
   bool ok = false;
   const int year = QString::fromStdString(localdb::Util::fixNumbers(model.getBuildYear())).trimmed().toInt(&ok);
   if (!ok) return 0;
-  return int(calendar::DateUtil::getJalaliYear(QDateTime::currentMSecsSinceEpoch())) - year;
+  // This year, kept until the day ends.
+  static std::optional<KeptItemDay> thisYear;
+  const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+  if (!thisYear || now < thisYear->start || now >= thisYear->end) {
+    const auto jalali = calendar::DateUtil::getJalaliYear(now);
+    thisYear = itemDayAround(now, QString::number(jalali));
+    if (!thisYear) return int(jalali) - year;
+  }
+  return thisYear->text.toInt() - year;
+}
+
+QString FileWidget::dateText(std::optional<std::int64_t> time) {
+  if (!time) return {};
+  // The last few days asked for: a list in date order asks for one day after another.
+  static std::vector<KeptItemDay> kept;
+  constexpr std::size_t kDays = 16;
+  for (const KeptItemDay& day : kept)
+    if (*time >= day.start && *time < day.end) return day.text;
+  QString text = calendar::DateUtil::getDate(time);
+  if (auto day = itemDayAround(*time, text)) {
+    if (kept.size() == kDays) kept.erase(kept.begin());
+    kept.push_back(std::move(*day));
+  }
+  return text;
 }
 
 std::pair<QString, QString> FileWidget::priceTitles(std::int64_t tradeType) {

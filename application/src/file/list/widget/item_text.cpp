@@ -2,6 +2,7 @@
 
 #include <QCache>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTextLayout>
@@ -17,6 +18,9 @@ struct ShapedLine {
   double advance = 0;   // the line's advance, which the alignment uses
   double natural = 0;   // its natural width, which the clip test uses
   double height = 0;    // ascent and descent, unrounded
+  // The line's glyphs, placed: drawn as they are, without the text item built again for every
+  // draw.
+  QList<QGlyphRun> runs;
 };
 
 // What a text is kept by: the font's attributes that change shaping (QFont::key() writes them
@@ -96,6 +100,7 @@ const ShapedLine& shaped(const QFont& font, Qt::LayoutDirection direction, const
     line->advance = only.horizontalAdvance();
     line->natural = only.naturalTextWidth();
     line->height = only.ascent() + only.descent();
+    line->runs = only.glyphRuns();
   }
   const ShapedLine& kept = *line;
   shapedLines().insert(key, line);
@@ -149,7 +154,8 @@ void draw(QPainter& painter, const QRectF& box, int flags, const QString& text) 
     painter.save();
     painter.setClipRect(box, Qt::IntersectClip);
   }
-  line.layout.lineAt(0).draw(&painter, QPointF(box.x() + dx, box.y() + dy));
+  const QPointF at(box.x() + dx, box.y() + dy);
+  for (const QGlyphRun& run : line.runs) painter.drawGlyphRun(at, run);
   if (clip) painter.restore();
 }
 

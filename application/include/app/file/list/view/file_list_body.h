@@ -59,6 +59,9 @@ class FOLVAN_APP_EXPORT FileListBody : public QAbstractScrollArea {
   void setState(std::shared_ptr<const FileListState> state, std::optional<std::vector<localdb::FileModel>> files = {},
                 std::optional<int> key = {});
 
+  // The plain colour under the list (the page's), which its cards paint their corners in.
+  void setItemGround(std::optional<QColor> ground);
+
   const FileList& files() const;
   bool isRow() const { return isRow_; }
   int lastKey() const { return lastKey_; }
@@ -122,6 +125,7 @@ class FOLVAN_APP_EXPORT FileListBody : public QAbstractScrollArea {
   int switches_ = 0;
   std::uint64_t generation_ = 0;
   double savedOffset_ = 0;
+  std::optional<QColor> ground_;
   QWidget* header_ = nullptr;
   QWidget* switchCover_ = nullptr;
   QPixmap before_;

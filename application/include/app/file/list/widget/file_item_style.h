@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QColor>
+#include <QRect>
 
 #include <optional>
 
 #include "app/common/common_export.h"
 #include "local_database/enums/match_tag_type.h"
+
+class QPainter;
 
 namespace app {
 
@@ -31,6 +34,16 @@ FOLVAN_APP_EXPORT QColor itemDividerColor(bool recycled, bool selected, int labe
 // The two alternating cell colours of a row.
 FOLVAN_APP_EXPORT QColor itemRowBackColorLight(bool recycled, bool selected, int label);
 FOLVAN_APP_EXPORT QColor itemRowBackColorDark(bool recycled, bool selected, int label);
+
+// Fills `rect` with rounded corners of `radius` as an antialiased QPainter::drawPath of
+// QPainterPath::addRoundedRect draws it, pixel for pixel, but only the four corners go through
+// the path rasteriser: the rest is filled as plain rectangles. A card covers a good part of the
+// screen, and a path that tall is blended span by span (handed to Qt's painting threads once it
+// has more than a few dozen spans), which cost more than the rest of a new card's paint.
+// Given a `ground`, the corners' squares are filled with it first, so that `rect` is painted
+// whole (as the ground and then the rounded fill over it would paint it).
+FOLVAN_APP_EXPORT void fillRoundedRect(QPainter& painter, const QRect& rect, double radius, const QColor& color,
+                                       const std::optional<QColor>& ground = std::nullopt);
 
 }  // namespace fileitem
 }  // namespace app

@@ -50,6 +50,11 @@ class FOLVAN_APP_EXPORT FileWidget : public QWidget {
              QWidget* parent = nullptr);
   ~FileWidget() override;
 
+  // The colour the item stands on, when one plain colour lies under it (a list's page): the
+  // card then paints its corners in it and is opaque, so that what lies under it is not
+  // painted first. Without one the corners are left to what is under them.
+  void setGround(std::optional<QColor> ground);
+
   // The item shown again with new inputs; drawn again only when they change what it shows.
   void setInputs(std::shared_ptr<const FileListState> state, localdb::FileModel model, int index);
 
@@ -101,6 +106,10 @@ class FOLVAN_APP_EXPORT FileWidget : public QWidget {
                                                    bool rowForm);
   // The building's age in whole years; 0 without a readable build year.
   static int buildingAge(const localdb::FileModel& model);
+  // The Jalali date of `time` as calendar::DateUtil::getDate writes it, kept per local day: a
+  // local time costs a look at the system's time zone each time, and the files of a list share
+  // few days.
+  static QString dateText(std::optional<std::int64_t> time);
   // The titles of the part and the whole price by trade type.
   static std::pair<QString, QString> priceTitles(std::int64_t tradeType);
   // A base fact: two texts, one of them the value.
@@ -193,6 +202,7 @@ class FOLVAN_APP_EXPORT FileWidget : public QWidget {
   std::map<QString, QImage> pictures_;
   std::set<QString> loading_;
   QRectF exposed_;
+  std::optional<QColor> ground_;
 };
 
 }  // namespace app
