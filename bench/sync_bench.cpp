@@ -3,7 +3,8 @@
 //
 // After the benchmark output: "ratio sync_vs_fetch <sync time / fetch time>", "memory
 // sync_answer_bytes <n>" (the answer as sent) and "memory sync_peak_bytes <n>" (how far the
-// process's resident high-water mark rose above its size before the synchronisation).
+// process's resident high-water mark rose above its size before the synchronisation), "memory
+// sync_store_mapped_bytes <n>" (the store's mapped file pages that became resident meanwhile).
 // Needs Node.js for the double (a world manager is started for this process).
 
 #include <benchmark/benchmark.h>
@@ -38,6 +39,7 @@ bench::Agency* agency = nullptr;
 QString dataDir;          // the store after the first download
 std::int64_t since = 0;   // the time the changes follow
 std::int64_t peakBytes = 0;
+std::int64_t mappedRise = 0;  // the store's mapped pages a synchronisation made resident
 
 api::FolvanApi facade() {
   return api::FolvanApi({}, {}, {}, {}, {}, [] { return false; }, {}, agency->world->endpoint());
@@ -52,12 +54,14 @@ void BM_Sync(benchmark::State& state) {
     // Every run asks from the same time, so it gets the same answer.
     localdb::InitialDbApi(db).finish(since);
     const std::int64_t before = bench::statusBytes("VmRSS");
+    const std::int64_t mappedBefore = bench::mappedFileBytes("data.mdb");
     bench::resetPeak();
     QElapsedTimer clock;
     clock.start();
     QCoro::waitFor(initial.sync());
     state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
     peakBytes = std::max(peakBytes, bench::statusBytes("VmHWM") - before);
+    mappedRise = std::max(mappedRise, bench::mappedFileBytes("data.mdb") - mappedBefore);
   }
 }
 
@@ -121,6 +125,8 @@ int main(int argc, char** argv) {
     std::printf("ratio sync_vs_fetch %.2f\n", times.of("BM_Sync") / times.of("BM_SyncFetch"));
   std::printf("memory sync_answer_bytes %lld\n", static_cast<long long>(answerBytes));
   if (peakBytes > 0) std::printf("memory sync_peak_bytes %lld\n", static_cast<long long>(peakBytes));
+  // Of that peak, the store's file pages mapped in (resident after the synchronisation).
+  std::printf("memory sync_store_mapped_bytes %lld\n", static_cast<long long>(mappedRise));
   agency = nullptr;
   return 0;
 }
