@@ -69,7 +69,20 @@ const uint8_t* RecordWriter::data() const { return impl_->builder.GetBufferPoint
 
 std::size_t RecordWriter::size() const { return impl_->builder.GetSize(); }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define FOLVAN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FOLVAN_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 std::pmr::memory_resource* largeObjectPool() {
+#ifdef FOLVAN_ADDRESS_SANITIZER
+  // A pool hands freed blocks out again unseen by the sanitizer: a use after free of a file would
+  // go unreported. The sanitizer build allocates each one on its own.
+  return std::pmr::new_delete_resource();
+#endif
   // Never destroyed: objects may outlive every static of the program.
   static auto* const pool = new std::pmr::synchronized_pool_resource(
       std::pmr::pool_options{.max_blocks_per_chunk = 256, .largest_required_pool_block = 8192});

@@ -294,10 +294,15 @@ class EntityDef : public detail::BindingBase {
   // built first and moved into its place).
   void readInto(T& object, const uint8_t* data, std::size_t size) const {
     detail::verifyRecord(entity_, data, size);
-    return readVerified(data, size);
+    readVerifiedInto(object, data, size);
   }
   // Builds an object from a record the store has just checked or written itself.
   T readVerified(const uint8_t* data, std::size_t size) const {
+    T object{};
+    readVerifiedInto(object, data, size);
+    return object;
+  }
+  void readVerifiedInto(T& object, const uint8_t* data, std::size_t size) const {
     detail::RecordView view(data, size);
     for (const auto& a : access_) a.read(object, view);
     for (const auto& m : toManys_) m.reset(object);
