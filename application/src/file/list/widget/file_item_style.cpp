@@ -137,14 +137,17 @@ void fillRoundedRect(QPainter& p, const QRect& rect, double radius, const QColor
   int found = 0;
   for (int i = 0; i < outline.elementCount() && found < 4; ++i)
     if (outline.elementAt(i).type == QPainterPath::CurveToElement) curves[std::size_t(found++)] = i;
-  if (found < 4 || !p.renderHints().testFlag(QPainter::Antialiasing)) {
-    // No radius (a plain rectangle), or a painter drawing aliased: as a whole.
+  const auto asAWhole = [&] {
     if (ground) p.fillRect(rect, *ground);
     p.save();
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     p.drawPath(outline);
     p.restore();
+  };
+  if (found < 4 || !p.renderHints().testFlag(QPainter::Antialiasing)) {
+    // No radius (a plain rectangle), or a painter drawing aliased.
+    asAWhole();
     return;
   }
   const auto point = [&outline](int i) { return QPointF(outline.elementAt(i).x, outline.elementAt(i).y); };
@@ -195,13 +198,8 @@ void fillRoundedRect(QPainter& p, const QRect& rect, double radius, const QColor
     rest -= QRegion(square);
   }
   if (rest.isEmpty()) {
-    // Corners that meet (a card narrower than its two radii): as a whole.
-    if (ground) p.fillRect(rect, *ground);
-    p.save();
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    p.drawPath(outline);
-    p.restore();
+    // Corners that meet (a card narrower than its two radii).
+    asAWhole();
     return;
   }
   for (const QRect& part : rest) p.fillRect(part, color);
