@@ -105,6 +105,16 @@ TEST_F(SettingsShots, PagesAndDialogsDayAndNight) {
     app::ModalRoute::top()->pop();
     app::AboutUsDialog::show(hub);
     card(QStringLiteral("about"));
+    {
+      // The text stands on the dialog's own ground: a light body at night left it unreadable.
+      QWidget* card = app::ModalRoute::top()->findChild<QWidget*>(QLatin1String(app::BaseDialog::cardName));
+      auto* body = card ? card->findChild<QWidget*>(QStringLiteral("aboutBody")) : nullptr;
+      ASSERT_TRUE(body);
+      const QPoint corner = body->mapTo(card, QPoint(2, body->height() - 3));
+      const int lightness = QColor(card->grab().toImage().pixel(corner)).lightness();
+      if (night) EXPECT_LT(lightness, 100);
+      else EXPECT_GT(lightness, 150);
+    }
     app::ModalRoute::top()->pop();
     hub->view()->resetData();
     card(QStringLiteral("refresh_sheet"));

@@ -360,6 +360,7 @@ QPointer<ModalRoute> AboutUsDialog::show(QWidget* context) {
     column->addLayout(icons);
     column->addStretch(1);
     scroll->setWidget(content);
+    content->setAutoFillBackground(false);  // setWidget turned it on: the dialog's ground shows through
     return scroll;
   };
   return BaseDialog(info).show(context);
