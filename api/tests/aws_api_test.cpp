@@ -1,4 +1,5 @@
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include "api/aws_api.h"
 #include "api_test_support.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/time_scale.h"
 
 namespace {
 
@@ -101,6 +103,22 @@ class AwsApiTest : public apitest::ApiWorld {
   QJsonObject lastUpload() {
     const QJsonArray all = world.get(QStringLiteral("uploads")).toArray();
     return all.isEmpty() ? QJsonObject() : all.last().toObject();
+  }
+
+  // The last upload once the double has seen every part request end: a request the client cut
+  // is marked when the double's socket closes, which may come after the client has given up.
+  QJsonObject lastUploadEnded() {
+    QJsonObject record;
+    QElapsedTimer clock;
+    clock.start();
+    while (true) {
+      record = lastUpload();
+      const QJsonArray attempts = record.value("attempts").toArray();
+      const bool ended = std::all_of(attempts.begin(), attempts.end(),
+                                     [](const QJsonValue& a) { return !a.toObject().value("endedAt").isNull(); });
+      if (ended || clock.elapsed() > 10000 * testsupport::timeScale()) return record;
+      settle(20);
+    }
   }
 
   std::vector<Json> partRequests() {
@@ -309,7 +327,7 @@ TEST_F(AwsApiTest, CancelStopsEveryRunningPartAndSkipsFinish) {
   EXPECT_TRUE(requests("upload/finish").empty());
   EXPECT_TRUE(errors.empty());
 
-  const QJsonObject record = lastUpload();
+  const QJsonObject record = lastUploadEnded();
   EXPECT_LT(record.value("received").toArray().size(), 2);
   const QJsonArray attempts = record.value("attempts").toArray();
   EXPECT_EQ(attempts.size(), 2);
