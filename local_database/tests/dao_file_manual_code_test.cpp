@@ -50,6 +50,14 @@ class FileManualCodeTest : public FileDaoTest {
       if (pick(6) != 0) f.manualCode = codeFor(rng);
       // Texts of the quick search that hold codes too: only the manual code counts here.
       if (pick(4) == 0) f.description = "K12 AX-3";
+      if (i % 100 == 0) {
+        // Whatever the seed, the first list finds a dozen files (drawn alone it missed five about
+        // once in forty runs).
+        f.user.setTargetId(manager.id);
+        f.tradeType = 1 + pick(16);
+        f.draft = false;
+        f.manualCode = "K12-" + std::to_string(i / 100);
+      }
       files.push_back(std::move(f));
     }
     box<File>().putMany(files);
