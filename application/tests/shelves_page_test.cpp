@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <cmath>
+
 #include "app/app/app.h"
 #include "app/app/window_manager_taskbar.h"
 #include "app/common/util/utility_lookups.h"
@@ -135,8 +137,14 @@ TEST_F(ShelvesPageTest, TheCarouselDrawsTheChosenColourLargestAndMovesWithIt) {
   EXPECT_EQ(carousel->currentPage(), 3);  // a new shelf starts at colour 3
   carousel->scrollToPage(5);
   ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().color == 5; }));
-  QTest::qWait(ShelvesCarousel::kResizeMs + 100);
+  // The sizes follow in an animation: waited for, as a loaded machine draws its frames late.
   const double expected[] = {0.65, 0.65, 0.65, 0.75, 0.85, 1, 0.85, 0.75, 0.65};
+  const auto settled = [&] {
+    for (int i = 0; i < 9; ++i)
+      if (std::abs(carousel->factorOf(i) - expected[i]) > 1e-9) return false;
+    return true;
+  };
+  EXPECT_TRUE(repotest::waitFor(settled));
   for (int i = 0; i < 9; ++i) EXPECT_DOUBLE_EQ(carousel->factorOf(i), expected[i]) << i;
   // The chosen page stands in the middle, 400 wide.
   const QRectF chosen = carousel->pageRect(5);
