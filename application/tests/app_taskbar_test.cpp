@@ -25,6 +25,7 @@
 #include "app/app/window_host.h"
 #include "app/app/window_manager_taskbar.h"
 #include "app/common/overlay/modal_route.h"
+#include "testsupport/time_scale.h"
 #include "app/common/util/search_history.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
@@ -183,11 +184,15 @@ TEST(WindowHost, MiddleButtonAndTheRightClickCardCloseAWindow) {
 
   app::WindowTaskbarButton* button = f.button(map2);
   QTest::mousePress(button, Qt::RightButton);
-  settle(350);
-  auto* card = f.top->findChild<QWidget*>("taskbarCloseCard");
+  // The card slides up into place: waited for, as a loaded machine draws its frames late.
+  const QRect place(button->mapTo(f.top.get(), QPoint(0, 0)).x(), 700 - 45 - 50, 130, 50);
+  QWidget* card = nullptr;
+  QTest::qWaitFor([&] {
+    card = f.top->findChild<QWidget*>("taskbarCloseCard");
+    return card && card->geometry() == place;
+  }, 5000 * testsupport::timeScale());
   ASSERT_NE(card, nullptr);
-  EXPECT_EQ(card->geometry(), QRect(button->mapTo(f.top.get(), QPoint(0, 0)).x(), 700 - 45 - 50, 130, 50))
-      << "over the button's left edge, just above the bar";
+  EXPECT_EQ(card->geometry(), place) << "over the button's left edge, just above the bar";
   QTest::mouseClick(card->findChild<QPushButton*>("taskbarCloseWindow"), Qt::LeftButton);
   settle();
   EXPECT_EQ(windows().window(map2), nullptr);
