@@ -71,8 +71,8 @@ TEST(ItemText, DrawsAsDrawTextDoesInEveryAlignmentAndDirection) {
 
 // Numbers are put together from their characters' glyphs rather than shaped whole: they must
 // draw as drawText draws them, whatever their digits, separators, size, weight and direction,
-// and texts that only look like numbers (a sign, a separator at an end, mixed digit blocks,
-// letters) still draw as drawText does.
+// and texts that only look like numbers (a sign, a separator at an end or two in a row, mixed
+// digit blocks, letters) still draw as drawText does.
 TEST(ItemText, NumbersDrawAsDrawTextDoes) {
   app::loadFonts();
   const std::vector<QString> texts{
@@ -82,6 +82,7 @@ TEST(ItemText, NumbersDrawAsDrawTextDoes) {
       QStringLiteral("10"),            QStringLiteral("99"),              QStringLiteral("1234567890"),
       QStringLiteral("-120"),          QStringLiteral("120,"),            QStringLiteral("/12"),
       QStringLiteral("12۳4"),          QStringLiteral("12a4"),            QStringLiteral("1 2"),
+      QStringLiteral("1,,200"),        QStringLiteral("۱۴//۲"),           QStringLiteral("1,/2"),
   };
   const QRectF box(10.5, 8, 200, 32);
   const std::vector<int> alignments{Qt::AlignCenter, Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter,

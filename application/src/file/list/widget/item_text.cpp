@@ -120,17 +120,24 @@ bool isNumberSeparator(QChar c) {
 }
 
 // A number as the items write them (a code, a price grouped by commas, an area, a date with
-// slashes): digits of one block with separators between them. The bidirectional rules make such
-// a text one left-to-right run in either direction, and the item font places its digits and
-// separators without kerning or contextual forms, so its glyphs are those of its characters set
-// side by side: it is put together from characters shaped once instead of being shaped whole
-// (each price and code is new, and shaping is most of a new text's cost).
+// slashes): digits of one block with single separators between them. The bidirectional rules
+// make such a text one left-to-right run in either direction, and the item font places its
+// digits and separators without kerning or contextual forms, so its glyphs are those of its
+// characters set side by side: it is put together from characters shaped once instead of being
+// shaped whole (each price and code is new, and shaping is most of a new text's cost).
 bool isPlainNumber(const QString& text) {
   if (text.size() < 2 || digitBlock(text.front()) < 0 || digitBlock(text.back()) < 0) return false;
   const int block = digitBlock(text.front());
+  bool afterSeparator = false;
   for (const QChar c : text) {
     const int of = digitBlock(c);
-    if (of >= 0 ? of != block : !isNumberSeparator(c)) return false;
+    if (of >= 0 && of != block) return false;
+    if (of < 0) {
+      // Only a separator alone between two digits joins them; two in a row are neutral and,
+      // in right-to-left text, turn the digits around them.
+      if (!isNumberSeparator(c) || afterSeparator) return false;
+    }
+    afterSeparator = of < 0;
   }
   return true;
 }
