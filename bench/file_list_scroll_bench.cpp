@@ -68,6 +68,24 @@ long anonymousBytes() {
   return 0;
 }
 
+// With PERF_CTL_FIFO (and PERF_ACK_FIFO) set to the fifos of `perf record -D -1 --control
+// fifo:CTL,ACK`, only the timed windows are sampled.
+void perfCtl(const char* command) {
+  static FILE* ctl = [] {
+    const char* path = std::getenv("PERF_CTL_FIFO");
+    return path ? std::fopen(path, "w") : nullptr;
+  }();
+  static FILE* ack = [] {
+    const char* path = std::getenv("PERF_ACK_FIFO");
+    return path ? std::fopen(path, "r") : nullptr;
+  }();
+  if (!ctl) return;
+  std::fputs(command, ctl);
+  std::fflush(ctl);
+  char line[16];
+  if (ack) std::fgets(line, sizeof line, ack);
+}
+
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -244,6 +262,7 @@ struct Bench {
     while (view.bloc().state().loadMore) {
       const std::size_t before = body->files().size();
       QElapsedTimer timer;
+      perfCtl("enable\n");
       timer.start();
       body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
       if (!spin([&] { return body->files().size() > before || !view.bloc().state().loadMore; })) {
@@ -251,6 +270,7 @@ struct Bench {
         return;
       }
       appendMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+      perfCtl("disable\n");
       ++pageNumber;
       sqliteMs.push_back(sqlitePage(pageNumber));
       peak = std::max(peak, body->peakItemWidgets());

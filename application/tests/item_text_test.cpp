@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 
 #include "app/common/values/f_colors.h"
@@ -12,6 +13,8 @@
 #include "app/file/list/widget/item_text.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -62,6 +65,54 @@ TEST(ItemText, DrawsAsDrawTextDoesInEveryAlignmentAndDirection) {
             drawn([&](QPainter& p) { app::itemtext::draw(p, c.box, c.flags, c.text); }, direction, font);
         EXPECT_EQ(kept, expected) << c.name << (direction == Qt::RightToLeft ? " rtl" : " ltr") << " round " << round;
       }
+    }
+  }
+}
+
+// Numbers are put together from their characters' glyphs rather than shaped whole: they must
+// draw as drawText draws them, whatever their digits, separators, size, weight and direction,
+// and texts that only look like numbers (a sign, a separator at an end or two in a row, mixed
+// digit blocks, letters) still draw as drawText does.
+TEST(ItemText, NumbersDrawAsDrawTextDoes) {
+  app::loadFonts();
+  const std::vector<QString> texts{
+      QStringLiteral("1007"),          QStringLiteral("6,000,000,000"),   QStringLiteral("120,000,000"),
+      QStringLiteral("1404/09/25"),    QStringLiteral("1402/08/23"),      QStringLiteral("0.75"),
+      QStringLiteral("۱۴۰۴/۰۹/۲۵"),    QStringLiteral("۲۳۴٬۵۶۷"),         QStringLiteral("٣٤٫٥"),
+      QStringLiteral("10"),            QStringLiteral("99"),              QStringLiteral("1234567890"),
+      QStringLiteral("-120"),          QStringLiteral("120,"),            QStringLiteral("/12"),
+      QStringLiteral("12۳4"),          QStringLiteral("12a4"),            QStringLiteral("1 2"),
+      QStringLiteral("1,,200"),        QStringLiteral("۱۴//۲"),           QStringLiteral("1,/2"),
+  };
+  const QRectF box(10.5, 8, 200, 32);
+  const std::vector<int> alignments{Qt::AlignCenter, Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter,
+                                    Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter};
+  for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+    for (const auto& [size, weight] : std::vector<std::pair<int, QFont::Weight>>{
+             {12, QFont::Normal}, {14, QFont::Normal}, {16, QFont::Bold}, {18, QFont::Normal}, {22, QFont::Normal}}) {
+      const QFont font = app::appFont(size, weight);
+      for (const QString& text : texts) {
+        for (const int flags : alignments) {
+          const QImage expected = drawn([&](QPainter& p) { p.drawText(box, flags, text); }, direction, font);
+          const QImage kept = drawn([&](QPainter& p) { app::itemtext::draw(p, box, flags, text); }, direction, font);
+          EXPECT_EQ(kept, expected) << text.toStdString() << " size " << size << " flags " << flags
+                                    << (direction == Qt::RightToLeft ? " rtl" : " ltr");
+        }
+      }
+    }
+  }
+  // Many numbers, as a page of prices and codes brings them.
+  std::mt19937 rng(58);
+  const QFont bold = app::appFont(16, QFont::Bold);
+  for (int i = 0; i < 300; ++i) {
+    const QString text = QString::fromStdString(std::to_string(rng() % 2'000'000'000 + 10));
+    const QString grouped = QLocale(QLocale::English).toString(text.toLongLong());
+    for (const QString& one : {text, grouped}) {
+      const QImage expected =
+          drawn([&](QPainter& p) { p.drawText(box, Qt::AlignCenter, one); }, Qt::RightToLeft, bold);
+      const QImage kept =
+          drawn([&](QPainter& p) { app::itemtext::draw(p, box, Qt::AlignCenter, one); }, Qt::RightToLeft, bold);
+      EXPECT_EQ(kept, expected) << one.toStdString();
     }
   }
 }

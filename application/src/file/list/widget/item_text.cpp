@@ -18,6 +18,7 @@ struct ShapedLine {
   double advance = 0;   // the line's advance, which the alignment uses
   double natural = 0;   // its natural width, which the clip test uses
   double height = 0;    // ascent and descent, unrounded
+  int lineCount = 0;
   // The line's glyphs, placed: drawn as they are, without the text item built again for every
   // draw.
   QList<QGlyphRun> runs;
@@ -78,9 +79,7 @@ QCache<TextKey, ShapedLine>& shapedLines() { return keptTexts().lines; }
 QCache<TextKey, double>& widths() { return keptTexts().widths; }
 QCache<TextKey, QString>& elisions() { return keptTexts().elisions; }
 
-const ShapedLine& shaped(const QFont& font, Qt::LayoutDirection direction, const QString& text) {
-  const TextKey key = shapedKey(font, direction, text);
-  if (const ShapedLine* found = shapedLines().object(key)) return *found;
+ShapedLine* laidOut(const QFont& font, Qt::LayoutDirection direction, const QString& text) {
   auto* line = new ShapedLine;
   line->layout.setText(text);
   line->layout.setFont(font);
@@ -96,12 +95,105 @@ const ShapedLine& shaped(const QFont& font, Qt::LayoutDirection direction, const
     only.setPosition(QPointF(0, 0));
   }
   line->layout.endLayout();
+  line->lineCount = line->layout.lineCount();
   if (only.isValid()) {
     line->advance = only.horizontalAdvance();
     line->natural = only.naturalTextWidth();
     line->height = only.ascent() + only.descent();
     line->runs = only.glyphRuns();
   }
+  return line;
+}
+
+// The block of a digit (ASCII, Arabic-Indic, extended Arabic-Indic), or -1.
+int digitBlock(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= u'0' && u <= u'9') return 0;
+  if (u >= 0x0660 && u <= 0x0669) return 1;
+  if (u >= 0x06F0 && u <= 0x06F9) return 2;
+  return -1;
+}
+
+bool isNumberSeparator(QChar c) {
+  const char16_t u = c.unicode();
+  return u == u',' || u == u'.' || u == u'/' || u == 0x066B || u == 0x066C;
+}
+
+// A number as the items write them (a code, a price grouped by commas, an area, a date with
+// slashes): digits of one block with single separators between them. The bidirectional rules
+// make such a text one left-to-right run in either direction, and the item font places its
+// digits and separators without kerning or contextual forms, so its glyphs are those of its
+// characters set side by side: it is put together from characters shaped once instead of being
+// shaped whole (each price and code is new, and shaping is most of a new text's cost).
+bool isPlainNumber(const QString& text) {
+  if (text.size() < 2 || digitBlock(text.front()) < 0 || digitBlock(text.back()) < 0) return false;
+  const int block = digitBlock(text.front());
+  bool afterSeparator = false;
+  for (const QChar c : text) {
+    const int of = digitBlock(c);
+    if (of >= 0 && of != block) return false;
+    if (of < 0) {
+      // Only a separator alone between two digits joins them; two in a row are neutral and,
+      // in right-to-left text, turn the digits around them.
+      if (!isNumberSeparator(c) || afterSeparator) return false;
+    }
+    afterSeparator = of < 0;
+  }
+  return true;
+}
+
+const ShapedLine& shaped(const QFont& font, Qt::LayoutDirection direction, const QString& text);
+
+// The number's line from its characters' own lines, or nullptr when a character does not shape
+// to one glyph of one font (then the number is shaped whole).
+ShapedLine* numberLine(const QFont& font, Qt::LayoutDirection direction, const QString& text) {
+  QRawFont raw;
+  QGlyphRun first;
+  QList<quint32> glyphs;
+  QList<QPointF> positions;
+  glyphs.reserve(text.size());
+  positions.reserve(text.size());
+  double x = 0;
+  double y = 0;
+  double height = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const ShapedLine& one = shaped(font, direction, QString(text[i]));
+    if (one.lineCount != 1 || one.runs.size() != 1 || one.runs.front().glyphIndexes().size() != 1) return nullptr;
+    const QGlyphRun& run = one.runs.front();
+    if (i == 0) first = run;
+    if (i == 0) {
+      raw = run.rawFont();
+      y = run.positions().front().y();
+      height = one.height;
+    } else if (!(run.rawFont() == raw) || run.flags() != first.flags() || run.positions().front().y() != y ||
+               one.height != height) {
+      return nullptr;
+    }
+    if (run.positions().front().x() != 0) return nullptr;
+    glyphs.push_back(run.glyphIndexes().front());
+    positions.push_back(QPointF(x, y));
+    // Advances are whole 64ths of a pixel: their sums are exact, as the layout's own are.
+    x += one.advance;
+  }
+  auto* line = new ShapedLine;
+  line->lineCount = 1;
+  line->advance = x;
+  line->natural = x;
+  line->height = height;
+  QGlyphRun run;
+  run.setFlags(first.flags());
+  run.setRawFont(raw);
+  run.setGlyphIndexes(glyphs);
+  run.setPositions(positions);
+  line->runs = {run};
+  return line;
+}
+
+const ShapedLine& shaped(const QFont& font, Qt::LayoutDirection direction, const QString& text) {
+  const TextKey key = shapedKey(font, direction, text);
+  if (const ShapedLine* found = shapedLines().object(key)) return *found;
+  ShapedLine* line = isPlainNumber(text) ? numberLine(font, direction, text) : nullptr;
+  if (!line) line = laidOut(font, direction, text);
   const ShapedLine& kept = *line;
   shapedLines().insert(key, line);
   return kept;
@@ -134,7 +226,7 @@ void draw(QPainter& painter, const QRectF& box, int flags, const QString& text) 
   }
   const Qt::LayoutDirection direction = painter.layoutDirection();
   const ShapedLine& line = shaped(painter.font(), direction, text);
-  if (line.layout.lineCount() != 1) {
+  if (line.lineCount != 1) {
     painter.drawText(box, flags, text);
     return;
   }
