@@ -219,7 +219,8 @@ namespace {
 // first place with its last value (the objects that repeat one are left to the library).
 class CheckedBuilder {
  public:
-  explicit CheckedBuilder(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+  explicit CheckedBuilder(std::string_view text)
+      : p_(text.data()), end_(text.data() + text.size()), keys_(threadKeys()), scratch_(threadScratch()) {}
 
   // False when an object repeats a key.
   bool value(Json& out) {
@@ -261,17 +262,25 @@ class CheckedBuilder {
       ++p_;
       return true;
     }
+    // Gathered apart first and then moved in at their number: a member of the object's own
+    // list (its key const) is copied, not moved, each time the list grows.
+    if (depth_ == scratch_.capacity()) return false;  // deeper than any checked text
+    if (depth_ == scratch_.size()) scratch_.emplace_back();
+    auto& gathered = scratch_[depth_++];
+    gathered.clear();
     for (;;) {
       space();
-      Json::string_t key;
-      string(key);
+      gathered.emplace_back();
+      string(gathered.back().first);
       space();
       ++p_;  // the colon
-      members.emplace_back(std::move(key), Json());
-      if (!value(members.back().second)) return false;
+      if (!value(gathered.back().second)) return false;
       space();
       if (*p_++ == '}') break;
     }
+    --depth_;
+    members.reserve(gathered.size());
+    for (auto& [key, value] : gathered) members.emplace_back(std::move(key), std::move(value));
     // Keys told apart in order, not each against all those before it.
     if (members.size() > 1) {
       keys_.clear();
@@ -412,9 +421,30 @@ class CheckedBuilder {
     return true;
   }
 
+  using Gathered = std::vector<std::pair<std::string, Json>>;
+
+  // Kept by the thread from one text to the next, so that decoding a list of records allocates
+  // no working lists per record.
+  static std::vector<const std::string*>& threadKeys() {
+    thread_local std::vector<const std::string*> keys;
+    return keys;
+  }
+  static std::vector<Gathered>& threadScratch() {
+    thread_local std::vector<Gathered> scratch = [] {
+      std::vector<Gathered> made;
+      // Never moved while an outer object's members are gathered (the check bounded the depth).
+      made.reserve(kMaxJsonDepth + 1);
+      return made;
+    }();
+    return scratch;
+  }
+
   const char* p_;
   const char* end_;
-  std::vector<const std::string*> keys_;
+  std::vector<const std::string*>& keys_;
+  // The members being gathered at each depth of objects.
+  std::vector<Gathered>& scratch_;
+  std::size_t depth_ = 0;
 };
 
 }  // namespace
