@@ -349,10 +349,9 @@ TEST_F(SyncTest, ALongListOfFilesIsAppliedInItsOwnOrder) {
   EXPECT_EQ(account().updatedDate, 77);
 }
 
-// The files of a delta are looked up a batch at a time: an item must still see what the items
-// before it in the same batch did to its file (made, replaced, removed), and a stored file
-// keeps its local id.
-TEST_F(SyncTest, ItemsOfOneBatchSeeWhatTheEarlierOnesDidToTheirFile) {
+// Items close together about the same file: each sees what the items before it did to the file
+// (made, replaced, removed), and a stored file keeps its local id.
+TEST_F(SyncTest, EachItemSeesWhatTheEarlierOnesDidToItsFile) {
   const auto file = [](const std::string& id, int64_t trade) {
     return Json{{"_id", id}, {"type", 50}, {"trade_ref", trade}, {"user_ref", "m1"}, {"agent_ref", "a1"}};
   };

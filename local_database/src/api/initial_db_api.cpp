@@ -89,24 +89,13 @@ class DeltaList {
   void forEach(const Each& each) const {
     if (!list_) return;
     list_->forEachItem([&](const platform::JsonText& text) {
-      Json item = text.decode();
+      const Json item = text.decode();
       if (kind_ && unusable(item, agentLinks_)) {
         qCWarning(lcInitial) << "a" << kind_ << "record whose id is no server id left out";
         return;
       }
       each(item);
     });
-  }
-
-  // The texts each record holds as its member `key`, read without building the records.
-  std::vector<std::string> textsOf(const char* key) const {
-    std::vector<std::string> texts;
-    if (!list_) return texts;
-    list_->forEachItem([&](const platform::JsonText& item) {
-      const auto member = item.member(key);
-      if (member && member->text().front() == '"') texts.push_back(member->decode().get<std::string>());
-    });
-    return texts;
   }
 
  private:
@@ -377,34 +366,18 @@ void InitialDbApi::syncFiles(const DeltaList& items) {
   FileDao& files = db_.getDao<FileDao>();
   FileDao::SyncLookups lookups;
   files.runInTransaction([&] {
-    // The stored files of the whole list found first, in one query: the server id index read
-    // in key order through one cursor, not a query with its own descents per file. Only a
-    // record's first item takes its file from there: after that item the file may have been
-    // made, replaced or removed, and the items after it look it up at their turn.
-    const std::map<std::string, int64_t> storedIds = files.storedIdsOf(items.textsOf("_id"));
-    std::set<std::string> applied;
-    const auto storedFile = [&](const std::string& serverId) -> std::optional<File> {
-      if (serverId.empty() || !applied.insert(serverId).second) return files.findByServerId(serverId);
-      const auto stored = storedIds.find(serverId);
-      if (stored == storedIds.end()) return std::nullopt;
-      // Read at its turn: an earlier item may have rewritten it (a contact's name copied to its
-      // files).
-      auto file = files.findById<File>(stored->second);
-      return file ? file : files.findByServerId(serverId);
-    };
     items.forEach([&](const Json& item) {
       if (isDeletion(item)) {
         // A deleted file leaves no companion, note or match tag behind. Other files' tags
         // name it even when it is not stored here, and go with it too: otherwise the same
         // delta applied again, with the file stored by then, would remove more than the first time.
         const std::string serverId = GM::getString(item, "_id");
-        if (auto f = storedFile(serverId)) files.removeBulk({*f});
+        if (auto f = files.findByServerId(serverId)) files.removeBulk({*f});
         else if (!serverId.empty()) MatchTagDao(db_, db_.getDao<UserDao>()).removeTagsNaming(serverId);
         return;
       }
       // Stored with its visit, details, measurements and tenant.
-      const std::string serverId = GM::getString(item, "_id");
-      File file = files.saveFileSync(item, storedFile(serverId), lookups);
+      File file = files.saveFileSync(item, lookups);
       files.saveInTransaction(file);
     });
   });

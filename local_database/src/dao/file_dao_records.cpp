@@ -193,20 +193,8 @@ File FileDao::saveFileSync(const Json& json) {
 
 File FileDao::saveFileSync(const Json& json, SyncLookups& lookups) {
   const std::string serverId = GM::getString(json, "_id");
-  return runInTransaction([&] { return saveFileSync(json, findByServerId(serverId), lookups); });
-}
-
-std::map<std::string, int64_t> FileDao::storedIdsOf(const std::vector<std::string>& serverIds) const {
-  std::map<std::string, int64_t> ids;
-  if (serverIds.empty()) return ids;
-  // Ids and server ids only: a delta of tens of thousands of stored files is not read whole.
-  for (auto& [id, serverId] : getQuery<File>(File_.serverId.oneOf(serverIds)).build().findIdsWithText(File_.serverId))
-    if (serverId) ids.emplace(std::move(*serverId), id);
-  return ids;
-}
-
-File FileDao::saveFileSync(const Json& json, std::optional<File> stored, SyncLookups& lookups) {
   return runInTransaction([&] {
+    std::optional<File> stored = findByServerId(serverId);
     File file = stored.value_or(File{});
     if (stored) clearAttributes(file);
     return convertRecord(json, RecordMode::sync, std::move(file), nullptr, nullptr, &lookups);

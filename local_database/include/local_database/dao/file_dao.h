@@ -222,11 +222,6 @@ class FileDao : public CollectionDao {
   };
   // As above, the users taken from and added to `lookups`.
   File saveFileSync(const Json& json, SyncLookups& lookups);
-  // As above, `stored` being the file stored under the record's "_id" (found by the caller).
-  File saveFileSync(const Json& json, std::optional<File> stored, SyncLookups& lookups);
-  // The local ids of the stored files of these server ids, looked up together (the index in
-  // key order, one query): a delta's files are looked up a batch at a time, not one by one.
-  std::map<std::string, int64_t> storedIdsOf(const std::vector<std::string>& serverIds) const;
   // One record of a first-download page: references are plain server ids resolved through
   // the tables (`citiesById` gains the cities found); nothing is looked up but the owner
   // and cities, nothing is stored.
