@@ -1,6 +1,7 @@
 #include "api_test_support.h"
 
 #include "api/initial_api.h"
+#include "platform/json_input.h"
 
 namespace {
 
@@ -160,3 +161,52 @@ TEST_F(InitialApiTest, AnUndecodedSyncAnswerIsCheckedAsTheDecodedOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Equal values of equal types all the way down (`==` alone takes an unsigned 5 for a signed 5).
+bool sameValue(const Json& a, const Json& b) {
+  if (a.type() != b.type()) return false;
+  if (a.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib)
+      if (ia.key() != ib.key() || !sameValue(ia.value(), ib.value())) return false;
+    return true;
+  }
+  if (a.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (!sameValue(a[i], b[i])) return false;
+    return true;
+  }
+  return a == b;
+}
+
+}  // namespace
+
+// Every record of a synchronisation of the demo agency, decoded from its checked text, is the
+// value the library's parser gives it.
+TEST(InitialApiDemoTest, TheDemoSyncRecordsDecodeAsTheParserReadsThem) {
+  const testsupport::DevServerWorld demo(QStringLiteral("demo"));
+  ASSERT_TRUE(demo.ok()) << demo.error().toStdString();
+  const QByteArray token = demo.login(QStringLiteral("manager")).value("access_token").toString().toUtf8();
+  // Files the double makes as its agencies' files are made, logged so that the delta carries them.
+  demo.post(QStringLiteral("files"), QJsonObject{{QStringLiteral("count"), 300}});
+  const auto answer = demo.call("GET", QStringLiteral("v1/initial/sync?timestamp=0"), {}, token);
+  ASSERT_EQ(answer.status, 200);
+  const auto text = platform::JsonText::checked(std::string_view(answer.body.constData(), answer.body.size()));
+  ASSERT_TRUE(text);
+  const auto data = text->member("data");
+  ASSERT_TRUE(data && data->isObject());
+  std::size_t records = 0;
+  const Json kinds = Json::parse(data->text());
+  for (const auto& [kind, list] : kinds.items()) {
+    const auto listText = data->member(kind);
+    ASSERT_TRUE(listText) << kind;
+    listText->forEachItem([&, kind = kind](const platform::JsonText& item) {
+      ++records;
+      EXPECT_TRUE(sameValue(item.decode(), Json::parse(item.text()))) << kind << ": " << item.text();
+    });
+  }
+  EXPECT_GE(records, 300u);
+}

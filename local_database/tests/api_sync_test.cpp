@@ -349,6 +349,35 @@ TEST_F(SyncTest, ALongListOfFilesIsAppliedInItsOwnOrder) {
   EXPECT_EQ(account().updatedDate, 77);
 }
 
+// Items close together about the same file: each sees what the items before it did to the file
+// (made, replaced, removed), and a stored file keeps its local id.
+TEST_F(SyncTest, EachItemSeesWhatTheEarlierOnesDidToItsFile) {
+  const auto file = [](const std::string& id, int64_t trade) {
+    return Json{{"_id", id}, {"type", 50}, {"trade_ref", trade}, {"user_ref", "m1"}, {"agent_ref", "a1"}};
+  };
+  const auto gone = [](const std::string& id) { return Json{{"_id", id}, {"die", true}}; };
+  api().sync(delta(1, [&](Json& d) { d["properties"] = Json::array({file("f-kept", 1), file("f-dropped", 1)}); }));
+  const int64_t keptId = stored("f-kept").id;
+  const auto before = count<File>();
+
+  const Json list = Json::array({file("f-twice", 1), file("f-twice", 2),                 // made, then changed
+                                 file("f-brief", 1), gone("f-brief"),                   // made, then removed
+                                 file("f-again", 1), gone("f-again"), file("f-again", 2),  // made anew
+                                 file("f-kept", 2), file("f-kept", 1),                  // stored, changed twice
+                                 file("f-dropped", 2), gone("f-dropped"), gone("f-never")});
+  const std::string text = delta(2, [&](Json& d) { d["properties"] = list; }).dump();
+  api().syncText(std::string_view(text));
+
+  EXPECT_EQ(count<File>(), before + 1);  // f-twice and f-again in, f-dropped out
+  EXPECT_EQ(stored("f-twice").tradeType, 2);
+  EXPECT_EQ(stored("f-again").tradeType, 2);
+  EXPECT_FALSE(dao().findByServerId("f-brief"));
+  EXPECT_FALSE(dao().findByServerId("f-dropped"));
+  EXPECT_EQ(stored("f-kept").id, keptId);
+  EXPECT_EQ(stored("f-kept").tradeType, 1);
+  EXPECT_EQ(dao().findByServerIds({"f-twice", "f-again", "f-kept"}).size(), 3u) << "no server id stored twice";
+}
+
 TEST_F(SyncTest, SyncNeedsASignedInUser) {
   signIn(nullptr);
   EXPECT_THROW(api().sync(delta(1)), std::runtime_error);

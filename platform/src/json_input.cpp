@@ -1,5 +1,7 @@
 #include "platform/json_input.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -208,7 +210,250 @@ void JsonText::forEachItem(const std::function<void(const JsonText& item)>& each
   scanParts(text_, false, [&](std::string_view, std::string_view value) { each(JsonText(value)); });
 }
 
-Json JsonText::decode() const { return Json::parse(text_); }
+namespace {
+
+// Builds the value of a text that `JsonText::checked` accepted, straight from its bytes: no
+// check is needed again, and the library's parser (a call per byte, a key looked for among an
+// object's members one by one) cost a large delta more than applying its records. Gives exactly
+// what `Json::parse` gives: the same number types, escapes undone, and a repeated key keeps its
+// first place with its last value (the objects that repeat one are left to the library).
+class CheckedBuilder {
+ public:
+  explicit CheckedBuilder(std::string_view text)
+      : p_(text.data()), end_(text.data() + text.size()), keys_(threadKeys()), scratch_(threadScratch()) {}
+
+  // False when an object repeats a key.
+  bool value(Json& out) {
+    space();
+    switch (*p_) {
+      case '{': return object(out);
+      case '[': return array(out);
+      case '"':
+        out = Json::string_t();
+        string(out.get_ref<Json::string_t&>());
+        return true;
+      case 't':
+        p_ += 4;
+        out = true;
+        return true;
+      case 'f':
+        p_ += 5;
+        out = false;
+        return true;
+      case 'n':
+        p_ += 4;
+        out = nullptr;
+        return true;
+      default: return number(out);
+    }
+  }
+
+ private:
+  void space() {
+    while (p_ < end_ && isSpace(*p_)) ++p_;
+  }
+
+  bool object(Json& out) {
+    out = Json::object();
+    auto& members = out.get_ref<Json::object_t&>();
+    ++p_;
+    space();
+    if (*p_ == '}') {
+      ++p_;
+      return true;
+    }
+    // Gathered apart first and then moved in at their number: a member of the object's own
+    // list (its key const) is copied, not moved, each time the list grows.
+    if (depth_ == scratch_.capacity()) return false;  // deeper than any checked text
+    if (depth_ == scratch_.size()) scratch_.emplace_back();
+    auto& gathered = scratch_[depth_++];
+    gathered.clear();
+    for (;;) {
+      space();
+      gathered.emplace_back();
+      string(gathered.back().first);
+      space();
+      ++p_;  // the colon
+      if (!value(gathered.back().second)) return false;
+      space();
+      if (*p_++ == '}') break;
+    }
+    --depth_;
+    members.reserve(gathered.size());
+    for (auto& [key, value] : gathered) members.emplace_back(std::move(key), std::move(value));
+    // Keys told apart in order, not each against all those before it.
+    if (members.size() > 1) {
+      keys_.clear();
+      for (const auto& member : members) keys_.push_back(&member.first);
+      std::sort(keys_.begin(), keys_.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+      for (std::size_t i = 1; i < keys_.size(); ++i)
+        if (*keys_[i - 1] == *keys_[i]) return false;
+    }
+    return true;
+  }
+
+  bool array(Json& out) {
+    out = Json::array();
+    auto& items = out.get_ref<Json::array_t&>();
+    ++p_;
+    space();
+    if (*p_ == ']') {
+      ++p_;
+      return true;
+    }
+    for (;;) {
+      items.emplace_back();
+      if (!value(items.back())) return false;
+      space();
+      if (*p_++ == ']') break;
+    }
+    return true;
+  }
+
+  static unsigned hexDigit(char c) {
+    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+    return static_cast<unsigned>(c - 'A' + 10);
+  }
+
+  unsigned hex4() {
+    unsigned v = 0;
+    for (int i = 0; i < 4; ++i) v = (v << 4) | hexDigit(*p_++);
+    return v;
+  }
+
+  static void appendUtf8(std::string& out, unsigned code) {
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+
+  // The string that opens at the cursor, its escapes undone (the check let only sound ones by,
+  // a high surrogate always followed by its low one).
+  void string(std::string& out) {
+    ++p_;
+    const char* run = p_;
+    const char* close = static_cast<const char*>(std::memchr(p_, '"', static_cast<std::size_t>(end_ - p_)));
+    const char* escape = static_cast<const char*>(std::memchr(p_, '\\', static_cast<std::size_t>(close - p_)));
+    if (!escape) {
+      out.assign(run, close);
+      p_ = close + 1;
+      return;
+    }
+    out.assign(run, escape);
+    p_ = escape;
+    for (;;) {
+      const char c = *p_;
+      if (c == '"') {
+        ++p_;
+        return;
+      }
+      if (c != '\\') {
+        out += c;
+        ++p_;
+        continue;
+      }
+      ++p_;
+      switch (*p_++) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        default: {  // 'u'
+          unsigned code = hex4();
+          if (code >= 0xD800 && code <= 0xDBFF) {
+            p_ += 2;  // the low surrogate's "\u"
+            code = 0x10000 + ((code - 0xD800) << 10) + (hex4() - 0xDC00);
+          }
+          appendUtf8(out, code);
+          break;
+        }
+      }
+    }
+  }
+
+  // As the library reads a number: an integer fits a signed (negative) or an unsigned value,
+  // else it becomes a double, as does any number with a fraction or an exponent. False for a
+  // double out of range (the library's own reading, which the locale does not touch here).
+  bool number(Json& out) {
+    const char* start = p_;
+    bool integer = true;
+    while (p_ < end_) {
+      const char c = *p_;
+      if (c == '.' || c == 'e' || c == 'E') integer = false;
+      else if (!(c == '-' || c == '+' || (c >= '0' && c <= '9'))) break;
+      ++p_;
+    }
+    if (integer) {
+      if (*start == '-') {
+        Json::number_integer_t v = 0;
+        if (std::from_chars(start, p_, v).ec == std::errc()) {
+          out = v;
+          return true;
+        }
+      } else {
+        Json::number_unsigned_t v = 0;
+        if (std::from_chars(start, p_, v).ec == std::errc()) {
+          out = v;
+          return true;
+        }
+      }
+    }
+    Json::number_float_t v = 0;
+    if (std::from_chars(start, p_, v).ec != std::errc()) return false;
+    out = v;
+    return true;
+  }
+
+  using Gathered = std::vector<std::pair<std::string, Json>>;
+
+  // Kept by the thread from one text to the next, so that decoding a list of records allocates
+  // no working lists per record.
+  static std::vector<const std::string*>& threadKeys() {
+    thread_local std::vector<const std::string*> keys;
+    return keys;
+  }
+  static std::vector<Gathered>& threadScratch() {
+    thread_local std::vector<Gathered> scratch = [] {
+      std::vector<Gathered> made;
+      // Never moved while an outer object's members are gathered (the check bounded the depth).
+      made.reserve(kMaxJsonDepth + 1);
+      return made;
+    }();
+    return scratch;
+  }
+
+  const char* p_;
+  const char* end_;
+  std::vector<const std::string*>& keys_;
+  // The members being gathered at each depth of objects.
+  std::vector<Gathered>& scratch_;
+  std::size_t depth_ = 0;
+};
+
+}  // namespace
+
+Json JsonText::decode() const {
+  Json out;
+  if (!text_.empty() && CheckedBuilder(text_).value(out)) return out;
+  return Json::parse(text_);
+}
 
 Json parseJsonInput(std::string_view text, std::size_t maxDepth) {
   Json result;

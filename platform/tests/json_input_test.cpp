@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 using platform::kMaxJsonDepth;
@@ -95,4 +96,66 @@ TEST(JsonInput, ACheckedTextKeepsItsBytesAndRoot) {
   EXPECT_EQ(copy.bytes().trimmed(), QByteArray(R"({"data":{"a":[1,2]},"timestamp":5})"));
   EXPECT_FALSE(CheckedJsonText::checked(QByteArray(R"({"data":)")));
   EXPECT_FALSE(CheckedJsonText::checked(QByteArray::fromStdString(nested(kMaxJsonDepth + 1))));
+}
+
+namespace {
+
+// Equal values of equal types all the way down, members in the same order: `==` alone takes an
+// unsigned 5 for a signed 5 and a 5.0 for a 5.
+::testing::AssertionResult sameValue(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b,
+                                     const std::string& at = "$") {
+  if (a.type() != b.type()) return ::testing::AssertionFailure() << at << ": " << a.type_name() << " against " << b.type_name();
+  if (a.is_object()) {
+    if (a.size() != b.size()) return ::testing::AssertionFailure() << at << ": member counts differ";
+    auto ib = b.begin();
+    for (auto ia = a.begin(); ia != a.end(); ++ia, ++ib) {
+      if (ia.key() != ib.key()) return ::testing::AssertionFailure() << at << ": key " << ia.key() << " against " << ib.key();
+      if (auto r = sameValue(ia.value(), ib.value(), at + "." + ia.key()); !r) return r;
+    }
+    return ::testing::AssertionSuccess();
+  }
+  if (a.is_array()) {
+    if (a.size() != b.size()) return ::testing::AssertionFailure() << at << ": item counts differ";
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (auto r = sameValue(a[i], b[i], at + "[" + std::to_string(i) + "]"); !r) return r;
+    return ::testing::AssertionSuccess();
+  }
+  if (a.is_number_float()) {
+    // Bit for bit (a NaN never comes from JSON).
+    if (std::memcmp(&a.get_ref<const double&>(), &b.get_ref<const double&>(), sizeof(double)) != 0)
+      return ::testing::AssertionFailure() << at << ": " << a.dump() << " against " << b.dump();
+    return ::testing::AssertionSuccess();
+  }
+  if (a != b) return ::testing::AssertionFailure() << at << ": " << a.dump() << " against " << b.dump();
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// A checked text is decoded from its bytes without the library's parser: the value must be the
+// one the parser gives, type for type, for every odd input a server record may hold.
+TEST(JsonInput, ACheckedTextDecodesToWhatTheParserGives) {
+  using platform::JsonText;
+  const std::string texts[] = {
+      // Escapes of every kind, Persian text raw and escaped, a character outside the BMP.
+      R"({"s":"a\"b\\c\/d\be\ff\ng\rh\ti","u":"\u0041\u00e9\u06f1\u200c\ud83d\ude00","fa":"خانه ۱۲۳ متری"})",
+      R"(["\"","\\","","\u0000x","]}[{",",:"])",
+      // Nulls, empty containers, numbers as text, absent and repeated members.
+      R"({"a":null,"b":[],"c":{},"d":"123","e":"-4.5","f":[null,{},[]]})",
+      R"({"k":1,"j":2,"k":3,"n":{"x":1,"x":[2]}})",
+      R"({"":"empty key","\u006b":"escaped k","k":"plain k"})",
+      // Numbers at the edges of each type.
+      "[0,-0,1,-1,18446744073709551615,18446744073709551616,-9223372036854775808,-9223372036854775809]",
+      "[0.0,-0.0,1.5,-2.25e3,1E2,1e-7,6.02214076e+23,0.1,1e-320,123456789012345678901234567890]",
+      // Spaces wherever they may stand; scalars alone.
+      " {\n \"a\" : [ 1 , true , false , null ] ,\t\"b\" : { \"c\" : \"d\" } } ",
+      "true", "false", "null", "\"x\"", "42", "-7", "3.25",
+      R"({"_id":"5d0100000000000000000001","type":1,"status":{"pin":true,"delete":false},"dates":{"register":1700000000000,"create":1700000000001},"district":["d1","d2"],"map":{"lat":35.6892,"lng":51.389},"tag_file":[],"media_links":["a.jpg"],"price":null})",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const auto read = JsonText::checked(text);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(sameValue(read->decode(), nlohmann::ordered_json::parse(text)));
+  }
 }
