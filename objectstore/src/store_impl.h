@@ -278,6 +278,12 @@ void checkedRecord(const EntityInfo& e, const MDB_val& key, MDB_val& value);
 // Summaries (summary.cpp). Write transactions tell them what they touched (id 0: every
 // record), and commit through summariesCommit, which brings them up to date with the commit.
 void summaryTouched(Summary& summary, int64_t id);
+// As summaryTouched, for a record just stored as `data`: the summary takes its values from those
+// bytes now rather than reading the record back before the commit.
+void summaryTouchedWith(Summary& summary, int64_t id, const uint8_t* data, std::size_t size);
+// A nested write transaction was undone: the values handed since the outermost one began may
+// be gone with it, so the touched records are read back at the commit.
+void summariesUndone(StoreImpl& store);
 void summariesBegin(StoreImpl& store);
 void summariesPrepare(StoreImpl& store, MDB_txn* txn);
 int summariesCommit(StoreImpl& store, MDB_txn* txn);
