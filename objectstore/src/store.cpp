@@ -372,9 +372,11 @@ void updateTextIndexes(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, int64_t 
       continue;
     before.clear();
     after.clear();
-    if (oldRecord) recordTextSlices(ix, *oldRecord, before);
-    if (newRecord) recordTextSlices(ix, *newRecord, after);
-    if (before == after) continue;
+    // Unsorted: clearing the old bits and then setting the new ones gives the same bits in any
+    // order and with repeats, and a removal of thousands of records sorted each one's slices.
+    if (oldRecord) recordTextSlices(ix, *oldRecord, before, false);
+    if (newRecord) recordTextSlices(ix, *newRecord, after, false);
+    if (before.empty() && after.empty()) continue;
     std::string& bits = pendingTextBlock(s, txn, ix, id / kTextBlockIds);
     setTextBits(bits, id, before, false);
     setTextBits(bits, id, after, true);

@@ -239,9 +239,10 @@ void compositeLookup(MDB_txn* txn, const CompositeIndexInfo& index, const std::s
                      std::vector<int64_t>& out);
 std::size_t compositeCount(MDB_txn* txn, const CompositeIndexInfo& index, const std::string& key);
 
-// The sorted, distinct slices of the sequences of the index's texts in a record.
+// The sorted, distinct slices of the sequences of the index's texts in a record; with
+// `distinct` false, as they come (repeats and all), for a caller that only sets or clears bits.
 void recordTextSlices(const TextIndexInfo& index, const RecordView& record,
-                      std::vector<uint32_t>& out);
+                      std::vector<uint32_t>& out, bool distinct = true);
 // The slices a record must have set to hold text; false when the text is too short (under
 // three characters) or not well-formed, so the index cannot answer.
 bool searchTextSlices(std::string_view text, std::vector<uint32_t>& out);
