@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -46,6 +47,11 @@ Frame* currentFrame(const StoreImpl* store) {
   for (auto it = frames.rbegin(); it != frames.rend(); ++it)
     if (it->store == store) return &*it;
   return nullptr;
+}
+
+// Tells the entity's summary that record `id` was stored as `data`.
+void summaryStored(EntityInfo& e, int64_t id, const uint8_t* data, std::size_t size) {
+  if (e.summary) summaryTouchedWith(*e.summary, id, data, size);
 }
 
 // The store of a transaction of the calling thread.
@@ -366,9 +372,11 @@ void updateTextIndexes(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, int64_t 
       continue;
     before.clear();
     after.clear();
-    if (oldRecord) recordTextSlices(ix, *oldRecord, before);
-    if (newRecord) recordTextSlices(ix, *newRecord, after);
-    if (before == after) continue;
+    // Unsorted: clearing the old bits and then setting the new ones gives the same bits in any
+    // order and with repeats, and a removal of thousands of records sorted each one's slices.
+    if (oldRecord) recordTextSlices(ix, *oldRecord, before, false);
+    if (newRecord) recordTextSlices(ix, *newRecord, after, false);
+    if (before.empty() && after.empty()) continue;
     std::string& bits = pendingTextBlock(s, txn, ix, id / kTextBlockIds);
     setTextBits(bits, id, before, false);
     setTextBits(bits, id, after, true);
@@ -422,6 +430,8 @@ void runTx(StoreImpl& s, TxMode mode, bool atomic, const std::function<void()>& 
       } catch (...) {
         frames.pop_back();
         mdb_txn_abort(child);
+        // What the summaries were handed may be undone: they read the records back instead.
+        summariesUndone(s);
         throw;
       }
       frames.pop_back();
@@ -727,9 +737,25 @@ void indexLookupUnchecked(MDB_txn* txn, const IndexInfo& index, const IndexKey& 
 void indexLookupManyUnchecked(MDB_txn* txn, const IndexInfo& index, std::vector<IndexKey> keys,
                               std::vector<std::pair<int64_t, IndexKey>>& out) {
   // In key order through one cursor: LMDB finds a key on the leaf page the cursor stands on
-  // without descending from the root, and no cursor is opened per key.
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  // without descending from the root, and no cursor is opened per key. The keys are ordered as
+  // big-endian integers, which is their byte order, without comparing them byte by byte.
+  const auto bigEndian = [](uint64_t v) {
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+  };
+  std::vector<uint64_t> order(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    uint64_t v;
+    std::memcpy(&v, keys[i].data(), 8);
+    order[i] = bigEndian(v);
+  }
+  std::sort(order.begin(), order.end());
+  order.erase(std::unique(order.begin(), order.end()), order.end());
+  keys.resize(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const uint64_t v = bigEndian(order[i]);
+    std::memcpy(keys[i].data(), &v, 8);
+  }
   Cursor cursor(txn, index.dbi);
   std::vector<int64_t> ids;
   for (const IndexKey& key : keys) {
@@ -1052,6 +1078,16 @@ void checkUnique(MDB_txn* txn, const EntityInfo& e, const IndexInfo& ix, const I
   }
 }
 
+// Whether a record rewritten keeps the value it held under a unique index: no other record can
+// hold that value, since its own write was checked against this one.
+bool keepsUniqueValue(const IndexInfo& ix, const std::optional<RecordView>& old, const RecordView& record,
+                      const IndexKey& key) {
+  IndexKey oldKey;
+  if (!old || !indexKeyOf(ix, *old, &oldKey) || oldKey != key) return false;
+  // A text's key is a hash of it: the texts themselves decide.
+  return ix.property->type != PropertyType::String || old->getString(ix.slot) == record.getString(ix.slot);
+}
+
 void removeRelationsOf(StoreImpl& s, MDB_txn* txn, const EntityInfo& e, int64_t id) {
   uint8_t idBytes[8];
   encodeId(id, idBytes);
@@ -1153,7 +1189,8 @@ void putRecord(StoreImpl& store, uint32_t entityId, int64_t id, const uint8_t* d
     for (std::size_t i = 0; i < e.indexes.size(); ++i) {
       const IndexInfo& ix = e.indexes[i];
       newKeys[i].first = indexKeyOf(ix, record, &newKeys[i].second);
-      if (newKeys[i].first && ix.unique) checkUnique(txn, e, ix, newKeys[i].second, id, record);
+      if (newKeys[i].first && ix.unique && !keepsUniqueValue(ix, oldRecord, record, newKeys[i].second))
+        checkUnique(txn, e, ix, newKeys[i].second, id, record);
     }
     for (std::size_t i = 0; i < e.indexes.size(); ++i) {
       const IndexInfo& ix = e.indexes[i];
@@ -1180,7 +1217,7 @@ void putRecord(StoreImpl& store, uint32_t entityId, int64_t id, const uint8_t* d
   auto* out = static_cast<uint8_t*>(v.mv_data);
   std::memcpy(out, data, size);
   writeChecksum(data, size, out + size);
-  if (e.summary) summaryTouched(*e.summary, id);
+  summaryStored(e, id, data, size);
   if (id > e.maxKey) e.maxKey = id;
   if (id > e.lastId) {
     e.lastId = id;
@@ -1313,7 +1350,7 @@ bool patchScalars(StoreImpl& store, uint32_t entityId, int64_t id, const ScalarC
   auto* out = static_cast<uint8_t*>(v.mv_data);
   std::memcpy(out, bytes.data(), size);
   writeChecksum(bytes.data(), size, out + size);
-  if (e.summary) summaryTouched(*e.summary, id);
+  summaryStored(e, id, bytes.data(), size);
   if (stored) (*stored)(bytes.data(), size);
   return true;
 }

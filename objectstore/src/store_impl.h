@@ -239,9 +239,10 @@ void compositeLookup(MDB_txn* txn, const CompositeIndexInfo& index, const std::s
                      std::vector<int64_t>& out);
 std::size_t compositeCount(MDB_txn* txn, const CompositeIndexInfo& index, const std::string& key);
 
-// The sorted, distinct slices of the sequences of the index's texts in a record.
+// The sorted, distinct slices of the sequences of the index's texts in a record; with
+// `distinct` false, as they come (repeats and all), for a caller that only sets or clears bits.
 void recordTextSlices(const TextIndexInfo& index, const RecordView& record,
-                      std::vector<uint32_t>& out);
+                      std::vector<uint32_t>& out, bool distinct = true);
 // The slices a record must have set to hold text; false when the text is too short (under
 // three characters) or not well-formed, so the index cannot answer.
 bool searchTextSlices(std::string_view text, std::vector<uint32_t>& out);
@@ -278,6 +279,12 @@ void checkedRecord(const EntityInfo& e, const MDB_val& key, MDB_val& value);
 // Summaries (summary.cpp). Write transactions tell them what they touched (id 0: every
 // record), and commit through summariesCommit, which brings them up to date with the commit.
 void summaryTouched(Summary& summary, int64_t id);
+// As summaryTouched, for a record just stored as `data`: the summary takes its values from those
+// bytes now rather than reading the record back before the commit.
+void summaryTouchedWith(Summary& summary, int64_t id, const uint8_t* data, std::size_t size);
+// A nested write transaction was undone: the values handed since the outermost one began may
+// be gone with it, so the touched records are read back at the commit.
+void summariesUndone(StoreImpl& store);
 void summariesBegin(StoreImpl& store);
 void summariesPrepare(StoreImpl& store, MDB_txn* txn);
 int summariesCommit(StoreImpl& store, MDB_txn* txn);

@@ -276,6 +276,7 @@ class Summary {
 
   // Takes what `o` built (under this summary's mutex).
   void adopt(Summary& o) {
+    ++generation;
     groups = std::move(o.groups);
     groupIndex = std::move(o.groupIndex);
     where = std::move(o.where);
@@ -293,6 +294,13 @@ class Summary {
   bool prepared = false;
   bool pendingFailed = false;
   std::vector<std::pair<int64_t, std::optional<Row>>> pending;
+  // Rows read from the bytes a write stored (summaryTouchedWith), by id; prepare takes them
+  // instead of reading those records back. Valid for the summary as it stood at `generation`.
+  std::unordered_map<int64_t, Row> handed;
+  uint64_t handedGeneration = 0;
+  // Under the mutex: changes whenever the summary is cleared or takes another's rows, which
+  // may number list elements differently.
+  uint64_t generation = 0;
 
   // Reads a record's values; false when the summary cannot hold them exactly.
   bool readRow(int64_t id, const uint8_t* data, std::size_t size, Row& row) {
@@ -342,6 +350,7 @@ class Summary {
   }
 
   void clear() {
+    ++generation;
     built = false;
     groups = {};
     groupIndex = {};
@@ -978,9 +987,35 @@ void summaryTouched(Summary& s, int64_t id) {
   s.dirty = true;
   if (id == 0) {
     s.touchedAll = true;
+    s.handed.clear();
   } else {
     s.touched.push_back(id);
+    if (!s.handed.empty()) s.handed.erase(id);
   }
+}
+
+void summaryTouchedWith(Summary& s, int64_t id, const uint8_t* data, std::size_t size) {
+  summaryTouched(s, id);
+  if (id == 0 || s.touchedAll) return;
+  std::lock_guard lock(s.mutex);
+  if (!s.built) return;
+  // A transaction this large rebuilds the summary instead (summariesPrepare): nothing to keep.
+  if (s.touched.size() > kApplyRows && s.touched.size() * 4 > s.rows) {
+    s.handed.clear();
+    return;
+  }
+  if (s.handed.empty() || s.handedGeneration != s.generation) {
+    s.handed.clear();
+    s.handedGeneration = s.generation;
+  }
+  Row row;
+  // A record the summary cannot hold is read back at the commit, which then retires it.
+  if (s.readRow(id, data, size, row)) s.handed.emplace(id, std::move(row));
+}
+
+void summariesUndone(StoreImpl& store) {
+  for (auto& [id, e] : store.entities)
+    if (e.summary) e.summary->handed.clear();
 }
 
 void summariesBegin(StoreImpl& store) {
@@ -990,6 +1025,7 @@ void summariesBegin(StoreImpl& store) {
     s.dirty = s.touchedAll = s.prepared = s.pendingFailed = false;
     s.touched.clear();
     s.pending.clear();
+    s.handed.clear();
   }
 }
 
@@ -1003,7 +1039,12 @@ void summariesPrepare(StoreImpl& store, MDB_txn* txn) {
     std::sort(s.touched.begin(), s.touched.end());
     s.touched.erase(std::unique(s.touched.begin(), s.touched.end()), s.touched.end());
     if (s.touched.size() > kApplyRows && s.touched.size() * 4 > s.rows) continue;
+    if (s.handedGeneration != s.generation) s.handed.clear();
     for (int64_t id : s.touched) {
+      if (const auto given = s.handed.find(id); given != s.handed.end()) {
+        s.pending.emplace_back(id, std::move(given->second));
+        continue;
+      }
       MDB_val v;
       bool present = false;
       try {
@@ -1023,6 +1064,7 @@ void summariesPrepare(StoreImpl& store, MDB_txn* txn) {
       }
       s.pending.emplace_back(id, std::move(row));
     }
+    s.handed.clear();
     s.prepared = true;
   }
 }

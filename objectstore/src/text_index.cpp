@@ -103,11 +103,11 @@ const TextIndexInfo& textIndexOf(const EntityInfo& e, uint32_t indexId) {
 }  // namespace
 
 void recordTextSlices(const TextIndexInfo& index, const RecordView& record,
-                      std::vector<uint32_t>& out) {
+                      std::vector<uint32_t>& out, bool distinct) {
   for (const ModelProperty* p : index.properties) {
     if (auto text = record.getString(p->id.id - 1)) appendSlices(*text, out);
   }
-  sortUnique(out);
+  if (distinct) sortUnique(out);
 }
 
 bool searchTextSlices(std::string_view text, std::vector<uint32_t>& out) {

@@ -207,6 +207,59 @@ TEST_F(SummaryTest, FollowsEveryWriteAndAnswersAsTheRecordsDo) {
   expectCountsMatch("all removed");
 }
 
+// The values a write hands the summary as it stores a record are the record's last ones at the
+// commit: a record patched in place, then put whole into another group, then patched again; one
+// put and removed; and writes of a nested transaction that was undone, which the summary must
+// not keep.
+TEST_F(SummaryTest, AWritesOwnValuesReachTheSummaryInTheirLastForm) {
+  std::mt19937 rng(testSeed());
+  auto books = store->box<Book>();
+  std::vector<Book> first;
+  for (int i = 0; i < 40; ++i) first.push_back(randomBook(rng));
+  books.putMany(first);
+  expectCountsMatch("first put");
+  ASSERT_TRUE(objectstore::summaryInfo<Book>(*store).built);
+
+  const auto patch = [&](int64_t id, std::vector<objectstore::detail::ScalarChange> changes) {
+    ASSERT_TRUE(books.patchScalarsInTx(id, changes));
+  };
+  store->runInTransaction(TxMode::Write, [&] {
+    patch(first[0].id, {{B.edition.id(), 3}, {B.available.id(), 1}});
+    Book whole = first[0];
+    whole.edition = 2;
+    whole.year = 2001;
+    whole.keywords = {"k9", "k1"};
+    books.put(whole);
+    patch(first[0].id, {{B.pages.id(), 7}});
+
+    Book passing = randomBook(rng);
+    books.put(passing);
+    books.remove(passing.id);
+
+    patch(first[1].id, {{B.year.id(), 2002}});
+    // Nested and atomic: undone whole.
+    EXPECT_THROW(objectstore::detail::runTx(*store->impl(), TxMode::Write, true,
+                                            [&] {
+                                              patch(first[1].id, {{B.edition.id(), 0}, {B.year.id(), 2000}});
+                                              Book changed = first[2];
+                                              changed.edition = 0;
+                                              changed.keywords = {"k8"};
+                                              books.put(changed);
+                                              throw std::runtime_error("undone");
+                                            }),
+                 std::runtime_error);
+    patch(first[3].id, {{B.author.id(), 2}});
+  });
+  expectCountsMatch("after the transaction");
+  EXPECT_EQ(Query<Book>::countEach({books.query(B.keywords.containsElement("k9")).build()})[0], 1u);
+  EXPECT_EQ(Query<Book>::countEach({books.query(B.keywords.containsElement("k8")).build()})[0], 0u);
+  const auto stored = books.get(first[0].id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->edition, 2);
+  EXPECT_EQ(stored->pages, 7);
+  EXPECT_EQ(books.get(first[1].id)->year, 2002);
+}
+
 TEST_F(SummaryTest, CountsInsideAWriteSeeItsOwnChanges) {
   auto books = store->box<Book>();
   Book b;

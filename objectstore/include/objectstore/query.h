@@ -129,7 +129,8 @@ class Query {
       out.clear();
       detail::queryVisit(*store_, *compiled_, offset_, limit_,
                          [&](int64_t, const uint8_t* data, std::size_t size) {
-                           out.push_back(binding_->read(data, size));
+                           // Read in its place: a file is too large to build and then move.
+                           binding_->readInto(out.emplace_back(), data, size);
                            binding_->attach(out.back(), store_);
                          });
     });
