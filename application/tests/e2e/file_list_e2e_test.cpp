@@ -117,5 +117,7 @@ TEST(FileListE2e, ABinderThePinsAndAQuickSearchOpenTheirLists) {
   results->body()->verticalScrollBar()->setValue(results->body()->verticalScrollBar()->maximum());
   ASSERT_TRUE(app.waitFor([&] { return results->body()->files().size() > 100; }, 15000));
   EXPECT_EQ(results->bloc().state().page, 2);
-  app.shot(QStringLiteral("file_list_search"));
+  // After the switch animation: mid-way the earlier list still fades out over the new one.
+  ASSERT_TRUE(app.waitFor([&] { return !results->body()->switching(); }));
+  app.shot(QStringLiteral("file_list_search_scrolled"));
 }

@@ -224,6 +224,8 @@ void FileListBody::startSwitch() {
   switch_->start();
 }
 
+bool FileListBody::switching() const { return !switchCover_->isHidden(); }
+
 double FileListBody::offset() const { return verticalScrollBar()->value(); }
 
 double FileListBody::maximumOffset() const { return verticalScrollBar()->maximum(); }

@@ -67,6 +67,8 @@ class FOLVAN_APP_EXPORT FileListBody : public QAbstractScrollArea {
   int lastKey() const { return lastKey_; }
   // How often the switch animation started.
   int switches() const { return switches_; }
+  // Whether the switch animation is still fading the earlier list out.
+  bool switching() const;
   FileItemInfo itemInfo() const { return info_; }
   double offset() const;
   void jumpTo(double offset);
