@@ -983,6 +983,11 @@ void stopSummaries(StoreImpl& store) {
   }
 }
 
+namespace {
+// Whether the rows a transaction touched are too many to apply one by one (kApplyRows).
+bool rebuildsInstead(const Summary& s) { return s.touched.size() > kApplyRows && s.touched.size() * 4 > s.rows; }
+}  // namespace
+
 void summaryTouched(Summary& s, int64_t id) {
   s.dirty = true;
   if (id == 0) {
@@ -1000,7 +1005,7 @@ void summaryTouchedWith(Summary& s, int64_t id, const uint8_t* data, std::size_t
   std::lock_guard lock(s.mutex);
   if (!s.built) return;
   // A transaction this large rebuilds the summary instead (summariesPrepare): nothing to keep.
-  if (s.touched.size() > kApplyRows && s.touched.size() * 4 > s.rows) {
+  if (rebuildsInstead(s)) {
     s.handed.clear();
     return;
   }
@@ -1038,7 +1043,7 @@ void summariesPrepare(StoreImpl& store, MDB_txn* txn) {
     if (!s.built || s.touchedAll) continue;
     std::sort(s.touched.begin(), s.touched.end());
     s.touched.erase(std::unique(s.touched.begin(), s.touched.end()), s.touched.end());
-    if (s.touched.size() > kApplyRows && s.touched.size() * 4 > s.rows) continue;
+    if (rebuildsInstead(s)) continue;
     if (s.handedGeneration != s.generation) s.handed.clear();
     for (int64_t id : s.touched) {
       if (const auto given = s.handed.find(id); given != s.handed.end()) {

@@ -147,7 +147,6 @@ const ShapedLine& shaped(const QFont& font, Qt::LayoutDirection direction, const
 // The number's line from its characters' own lines, or nullptr when a character does not shape
 // to one glyph of one font (then the number is shaped whole).
 ShapedLine* numberLine(const QFont& font, Qt::LayoutDirection direction, const QString& text) {
-  QRawFont raw;
   QGlyphRun first;
   QList<quint32> glyphs;
   QList<QPointF> positions;
@@ -160,13 +159,12 @@ ShapedLine* numberLine(const QFont& font, Qt::LayoutDirection direction, const Q
     const ShapedLine& one = shaped(font, direction, QString(text[i]));
     if (one.lineCount != 1 || one.runs.size() != 1 || one.runs.front().glyphIndexes().size() != 1) return nullptr;
     const QGlyphRun& run = one.runs.front();
-    if (i == 0) first = run;
     if (i == 0) {
-      raw = run.rawFont();
+      first = run;
       y = run.positions().front().y();
       height = one.height;
-    } else if (!(run.rawFont() == raw) || run.flags() != first.flags() || run.positions().front().y() != y ||
-               one.height != height) {
+    } else if (!(run.rawFont() == first.rawFont()) || run.flags() != first.flags() ||
+               run.positions().front().y() != y || one.height != height) {
       return nullptr;
     }
     if (run.positions().front().x() != 0) return nullptr;
@@ -182,7 +180,7 @@ ShapedLine* numberLine(const QFont& font, Qt::LayoutDirection direction, const Q
   line->height = height;
   QGlyphRun run;
   run.setFlags(first.flags());
-  run.setRawFont(raw);
+  run.setRawFont(first.rawFont());
   run.setGlyphIndexes(glyphs);
   run.setPositions(positions);
   line->runs = {run};
