@@ -10,7 +10,12 @@
 //   "memory list_first_screen_rss <bytes>", "memory list_last_file_rss <bytes>" (the goal: within
 //   20 MB), and the same without mapped files ("..._anon": the store's pages read stay mapped),
 //   "ratio list_page_append_vs_sqlite <x>": the median time from the scroll that asks for a page
-//   to that page shown, against the median time SQLite takes to read the same page's rows.
+//   to that page shown, against the median time SQLite takes to read the same page's rows. The
+//   scroll jumps to the end of the list, so the window also holds the paint of the cards it jumps
+//   to, which were never drawn;
+//   "ratio list_page_load_vs_sqlite <x>": the same pages from the list's request for the next page
+//   (its load-more event) to the page in the list with its items placed, against the same SQLite
+//   median: the append without the paint of the scroll that asked for it.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +28,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <typeinfo>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -33,9 +40,11 @@
 #include <objectstore/objectstore.h>
 #include <sqlite3.h>
 
+#include "app/app/bloc.h"
 #include "app/common/values/f_colors.h"
 #include "app/file/list/model/file_list_open_model.h"
 #include "app/file/list/view/file_list_body.h"
+#include "app/file/list/state/file_list_state.h"
 #include "app/file/list/view/file_list_view.h"
 #include "local_database/entities/entities.h"
 #include "local_database/folvan_database.h"
@@ -101,12 +110,24 @@ void exec(sqlite3* db, const std::string& sql) {
   if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) sqlFail(db, sql);
 }
 
+// Notes when the list asks for its next page (the first load-more event after `armed`).
+struct LoadRequests : app::BlocObserver {
+  const QElapsedTimer* clock = nullptr;
+  bool armed = false;
+  qint64 requestedAt = -1;
+  void onEvent(app::BlocBase&, const char* eventType) override {
+    if (armed && requestedAt < 0 && std::strcmp(eventType, typeid(app::FileListLoadMoreEvent).name()) == 0)
+      requestedAt = clock->nsecsElapsed();
+  }
+};
+
 struct Bench {
   QTemporaryDir dir;
   std::unique_ptr<repository::ApplicationRepository> repository;
   sqlite3* sql = nullptr;
   sqlite3_stmt* page = nullptr;
   std::vector<double> appendMs;
+  std::vector<double> loadMs;
   std::vector<double> sqliteMs;
   long firstScreen = 0;
   long lastFile = 0;
@@ -259,9 +280,22 @@ struct Bench {
     const int lines = int(std::ceil(body->viewport()->height() / body->itemInfo().height)) + 1;
     inView = lines * body->itemInfo().rowCount;
     int pageNumber = 1;
+    QElapsedTimer timer;
+    auto requests = std::make_shared<LoadRequests>();
+    requests->clock = &timer;
+    app::BlocBase::setObserver(requests);
+    std::size_t before = 0;
+    qint64 appendedAt = -1;
+    // Subscribed after the view: called once the view has taken the new state and placed its
+    // items.
+    view.bloc().subscribe(&view, [&](const app::FileListState&) {
+      if (appendedAt < 0 && body->files().size() > before) appendedAt = timer.nsecsElapsed();
+    });
     while (view.bloc().state().loadMore) {
-      const std::size_t before = body->files().size();
-      QElapsedTimer timer;
+      before = body->files().size();
+      appendedAt = -1;
+      requests->requestedAt = -1;
+      requests->armed = true;
       perfCtl("enable\n");
       timer.start();
       body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
@@ -271,10 +305,14 @@ struct Bench {
       }
       appendMs.push_back(double(timer.nsecsElapsed()) / 1e6);
       perfCtl("disable\n");
+      requests->armed = false;
+      if (requests->requestedAt >= 0 && appendedAt >= requests->requestedAt)
+        loadMs.push_back(double(appendedAt - requests->requestedAt) / 1e6);
       ++pageNumber;
       sqliteMs.push_back(sqlitePage(pageNumber));
       peak = std::max(peak, body->peakItemWidgets());
     }
+    app::BlocBase::setObserver(nullptr);
     body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
     QCoreApplication::processEvents();
     peak = std::max(peak, body->peakItemWidgets());
@@ -332,5 +370,8 @@ int main(int argc, char** argv) {
   const double sqlite = median(run.sqliteMs);
   std::printf("# page append median %.3f ms, SQLite page median %.3f ms\n", median(run.appendMs), sqlite);
   std::printf("ratio list_page_append_vs_sqlite %.2f\n", sqlite > 0 ? median(run.appendMs) / sqlite : 0.0);
+  std::printf("# load-more request to page placed: median %.3f ms over %zu pages\n", median(run.loadMs),
+              run.loadMs.size());
+  std::printf("ratio list_page_load_vs_sqlite %.2f\n", sqlite > 0 ? median(run.loadMs) / sqlite : 0.0);
   return run.failed ? 1 : 0;
 }
