@@ -1278,13 +1278,24 @@ app::FileList liveMessage(const BatchCase& c, const localdb::FileDbApi::Json& it
   return files;
 }
 
+// Each step's time of every batch run, by "<case> <step>", for the medians printed at the end.
+std::map<std::string, std::vector<double>> batchStepMs;
+
 // The shown list is held as the page holds it: the patched files, then the live message's change.
 app::FileList storeBatch(const BatchCase& c, std::size_t index) {
   actAs(world->account);
+  const auto t0 = std::chrono::steady_clock::now();
   std::vector<localdb::FileModel> written = storeWrite(c);
+  const auto t1 = std::chrono::steady_clock::now();
   int64_t binned = 0;
   app::FileList shown(patchShown(c, selection->shown, std::move(written), binned));
+  const auto t2 = std::chrono::steady_clock::now();
   shown = liveMessage(c, selection->messages[index], std::move(shown), binned);
+  const auto t3 = std::chrono::steady_clock::now();
+  const auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+  batchStepMs[std::string(c.name) + " write"].push_back(ms(t0, t1));
+  batchStepMs[std::string(c.name) + " patch"].push_back(ms(t1, t2));
+  batchStepMs[std::string(c.name) + " live"].push_back(ms(t2, t3));
   benchmark::DoNotOptimize(binned);
   return shown;
 }
@@ -1564,6 +1575,11 @@ int main(int argc, char** argv) {
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  // The store's side of each batch by step: its write, the shown list patched, the live message.
+  for (auto& [step, times] : batchStepMs) {
+    std::sort(times.begin(), times.end());
+    std::printf("# %s median %.1f ms\n", step.c_str(), times[times.size() / 2]);
+  }
 
   const double pass = reporter.median("BM_PlainPass");
   const std::pair<const char*, const char*> cases[] = {
