@@ -28,12 +28,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <typeinfo>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -43,8 +43,8 @@
 #include "app/app/bloc.h"
 #include "app/common/values/f_colors.h"
 #include "app/file/list/model/file_list_open_model.h"
-#include "app/file/list/view/file_list_body.h"
 #include "app/file/list/state/file_list_state.h"
+#include "app/file/list/view/file_list_body.h"
 #include "app/file/list/view/file_list_view.h"
 #include "local_database/entities/entities.h"
 #include "local_database/folvan_database.h"
@@ -284,6 +284,10 @@ struct Bench {
     auto requests = std::make_shared<LoadRequests>();
     requests->clock = &timer;
     app::BlocBase::setObserver(requests);
+    // The observer reads this run's clock: it goes with it, whichever way the run ends.
+    struct ObserverReset {
+      ~ObserverReset() { app::BlocBase::setObserver(nullptr); }
+    } observing;
     std::size_t before = 0;
     qint64 appendedAt = -1;
     // Subscribed after the view: called once the view has taken the new state and placed its
@@ -312,7 +316,6 @@ struct Bench {
       sqliteMs.push_back(sqlitePage(pageNumber));
       peak = std::max(peak, body->peakItemWidgets());
     }
-    app::BlocBase::setObserver(nullptr);
     body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
     QCoreApplication::processEvents();
     peak = std::max(peak, body->peakItemWidgets());
