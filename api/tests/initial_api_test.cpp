@@ -2,6 +2,7 @@
 
 #include "api/initial_api.h"
 #include "platform/json_input.h"
+#include "testsupport/same_json.h"
 
 namespace {
 
@@ -160,30 +161,6 @@ TEST_F(InitialApiTest, AnUndecodedSyncAnswerIsCheckedAsTheDecodedOne) {
   }
 }
 
-}  // namespace
-
-namespace {
-
-// Equal values of equal types all the way down (`==` alone takes an unsigned 5 for a signed 5).
-bool sameValue(const Json& a, const Json& b) {
-  if (a.type() != b.type()) return false;
-  if (a.is_object()) {
-    if (a.size() != b.size()) return false;
-    for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib)
-      if (ia.key() != ib.key() || !sameValue(ia.value(), ib.value())) return false;
-    return true;
-  }
-  if (a.is_array()) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-      if (!sameValue(a[i], b[i])) return false;
-    return true;
-  }
-  return a == b;
-}
-
-}  // namespace
-
 // Every record of a synchronisation of the demo agency, decoded from its checked text, is the
 // value the library's parser gives it.
 TEST(InitialApiDemoTest, TheDemoSyncRecordsDecodeAsTheParserReadsThem) {
@@ -205,8 +182,10 @@ TEST(InitialApiDemoTest, TheDemoSyncRecordsDecodeAsTheParserReadsThem) {
     ASSERT_TRUE(listText) << kind;
     listText->forEachItem([&, kind = kind](const platform::JsonText& item) {
       ++records;
-      EXPECT_TRUE(sameValue(item.decode(), Json::parse(item.text()))) << kind << ": " << item.text();
+      EXPECT_TRUE(testsupport::sameJson(item.decode(), Json::parse(item.text()))) << kind << ": " << item.text();
     });
   }
   EXPECT_GE(records, 300u);
 }
+
+}  // namespace
