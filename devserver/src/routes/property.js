@@ -617,6 +617,14 @@ function seedDemo(world) {
     if (trade !== 2 && trade !== 6) {
       f.price = { price_1: trade === 3 || trade === 7 ? 0 : Math.round(price1 / f.meter.area / 1000) * 1000, price_2: price1 };
     }
+    // A partnership's amounts are its grant and its amount, where its form and its card read them.
+    // (Worked out from the values drawn above, so that the files after it stay as they were.)
+    if (trade === 3 || trade === 7) {
+      f.info.grant_amount = Math.round(price1 / 5 / 1000000) * 1000000;
+      f.info.amount_of_interest = price1;
+    }
+    // A file with its own parking has as many places as its counter says.
+    if (f.parking.length) f.info.num_parking = 1 + (i % 3);
     world.store.insert('property', owner, f);
     if (r.chance(0.1)) markNotSeen(world, f._id, [owner]);
     // A change history for the first few files of the demo's first hashtag, so that every file
