@@ -52,8 +52,10 @@ const char* const kExportForm = R"([
      {"id": 5, "key": "district", "parent_key": "district", "title": "محله", "request_title": "محله", "input_type": 1, "max_length": 15, "filter": 0},
      {"id": 6, "key": "address", "parent_key": "info", "title": "آدرس", "request_title": "آدرس", "input_type": 1, "max_length": 15, "filter": 0}]},
   {"trade_type": 1, "property_type": 50, "title": "امکانات", "single_select": 0, "inputs": [],
-   "toggles": [{"key": 701, "parent_key": "condition", "title": "آسانسور", "request_title": "آسانسور"},
-               {"key": 702, "parent_key": "condition", "title": "پارکینگ", "request_title": "پارکینگ"}]},
+   "toggles": [{"key": 701, "parent_key": "condition", "title": "آسانسور", "request_title": "آسانسور",
+                "attachedToggles": [{"key": 1, "parent_key": "parking", "title": "مسقف", "request_title": "مسقف"}]},
+               {"key": 702, "parent_key": "condition", "title": "پارکینگ", "request_title": "پارکینگ"}],
+   "stepper": {"id": 10, "key": "room", "parent_key": "info", "title": "تعداد اتاق", "request_title": "تعداد اتاق", "input_type": 2, "max_length": 2, "filter": 0}},
   {"trade_type": 2, "property_type": 50, "title": "", "single_select": 0, "toggles": [],
    "inputs": [
      {"id": 7, "key": "area", "parent_key": "meter", "title": "متراژ", "request_title": "متراژ", "input_type": 2, "max_length": 15, "filter": 0},
@@ -204,8 +206,9 @@ class ExportTest : public mainshelves::SignedInScreen {
 TEST_F(ExportTest, FilesWorkbookHoldsASheetPerPropertyWithTheManagersFiles) {
   changeFile("5e0000000000000000001001", [](localdb::File& f) {
     f.description = "=1+1";
-    f.toggles = std::vector<std::string>{"condition.701", "condition.702"};
+    f.toggles = std::vector<std::string>{"condition.701", "condition.702", "parking.1"};
     f.districtNames = "ونک#,#,#,#تجریش#,#,#,#";
+    f.room = 3;
   });
   auto dialog = excel();
   EXPECT_EQ(dialog->documents, documents()) << "the documents folder under HOME";
@@ -242,7 +245,7 @@ TEST_F(ExportTest, FilesWorkbookHoldsASheetPerPropertyWithTheManagersFiles) {
   EXPECT_EQ(sale.value(6), QStringLiteral("09351110001"));
   EXPECT_EQ(sale.value(8), QStringLiteral("ونک تجریش "));
   EXPECT_EQ(sale.value(9), QStringLiteral("تهران، خیابان نمونه 1"));
-  EXPECT_EQ(sale.value(10), QStringLiteral("آسانسور , پارکینگ"));
+  EXPECT_EQ(sale.value(10), QStringLiteral("آسانسور , مسقف , پارکینگ , تعداد اتاق 3")) << "options, attached options, counts";
   EXPECT_EQ(sale.value(11), QStringLiteral("=1+1"));
 
   // A second export in the same minute keeps the first workbook.

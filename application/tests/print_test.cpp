@@ -313,6 +313,22 @@ TEST_F(PrintTest, ItemTextsOfACard) {
     card.toggles.add(toggle(2, "district", "منطقه"));
     EXPECT_EQ(app::printItemTexts(card, file), c.items);
   }
+
+  // A counter prints its count after the options, as the details show it; nothing at 0.
+  FileModel file(std::make_shared<localdb::File>(*base.file->file()));
+  file.file()->toggles = std::vector<std::string>{"parking.1"};
+  file.file()->toggleCache.clear();
+  localdb::FormCard counter;
+  counter.toggles.add(toggle(1, "parking", "پارکینگ اختصاصی"));
+  auto rooms = std::make_shared<localdb::FormInput>(money);
+  rooms->currency = false;
+  rooms->title = "تعداد اتاق";
+  counter.stepper.setTarget(rooms);
+  for (const auto& [count, items] : {std::pair<std::int64_t, std::vector<std::string>>{3, {"پارکینگ اختصاصی", "تعداد اتاق 3"}},
+                                     {0, {"پارکینگ اختصاصی"}}}) {
+    file.file()->room = count;
+    EXPECT_EQ(app::printItemTexts(counter, file), items) << count;
+  }
 }
 
 TEST_F(PrintTest, TheSheetIsOneA5PageWithItsFontsCodeAndDate) {

@@ -427,8 +427,17 @@ QCoro::Task<> ExcelDialog::exportFiles(std::shared_ptr<ExcelDialog> self) {
       QStringList features;
       const bool request = isRequest(f.tradeType);
       for (std::size_t k = 1; k < cards.size(); ++k) {
-        for (const localdb::FormToggle& toggle : cards[k].toggles)
+        for (const localdb::FormToggle& toggle : cards[k].toggles) {
           if (!file.get(nullptr, &toggle).empty()) features << qs(request ? toggle.requestTitle : toggle.title);
+          for (const localdb::FormToggle& attached : toggle.attachedToggles)
+            if (!file.get(nullptr, &attached).empty()) features << qs(request ? attached.requestTitle : attached.title);
+        }
+        // A counter's value (the parking places) is written as the details page shows it.
+        if (const auto stepper = cards[k].stepper.target()) {
+          const QString count = qs(file.get(stepper.get())).trimmed();
+          bool whole = false;
+          if (count.toLongLong(&whole) > 0 && whole) features << qs(stepper->getTitle(f.tradeType)) + QLatin1Char(' ') + count;
+        }
       }
       row[header.size() - 2] = features.join(QStringLiteral(" , "));
       row[header.size() - 1] = qs(file.getDescription());
