@@ -83,6 +83,13 @@ std::map<std::int64_t, localdb::FileModel> oneFileATrade(repository::Application
   return out;
 }
 
+// Back to the main screen: a demo manager may be sent to his profile once the shelves show.
+void toMainScreen(e2e::E2eApp& app) {
+  app::Router* desktop = app::WindowManagerTaskbar::instance().desktop()->router();
+  app.waitFor([&] { return desktop->location().startsWith(QStringLiteral("/profile")); }, 1500);
+  while (desktop->depth() > 1 && !desktop->location().startsWith(QStringLiteral("/main"))) desktop->pop();
+}
+
 // The details of one file: the accessible texts of its form's rows once they are built.
 QStringList detailsTexts(e2e::E2eApp& app, app::Main* main, const localdb::FileModel& file) {
   app::Utility::pushPage(main, QStringLiteral("file_details"),
@@ -139,6 +146,7 @@ TEST(FileValuesE2e, EachTradesAmountsAndMetresShowInDetailsPrintAndWorkbook) {
   ASSERT_TRUE(app.signIn());
   app::Main* main = app.openMainScreen();
   ASSERT_NE(main, nullptr);
+  toMainScreen(app);
   repository::ApplicationRepository* root = app::rootRepository();
   ASSERT_NE(root, nullptr);
   const std::map<std::int64_t, localdb::FileModel> files = oneFileATrade(*root);
@@ -202,8 +210,7 @@ TEST_P(FileValuesEditor, ANewRentAsksItsDepositAndRentAndEachInputOnce) {
   ASSERT_TRUE(app.start());
   ASSERT_TRUE(app.signInThroughPage(app.logins().at(0).toObject()));
   ASSERT_TRUE(app.openMainScreen());
-  app::Router* desktop = app::WindowManagerTaskbar::instance().desktop()->router();
-  while (desktop->depth() > 1 && !desktop->location().startsWith(QStringLiteral("/main"))) desktop->pop();
+  valuese2e::toMainScreen(app);
   ASSERT_TRUE(app.click(QStringLiteral("taskbarNewFile")));
   ASSERT_TRUE(app.waitFor([&] { return app.find<app::FilePage>(QStringLiteral("page_file")) != nullptr; }, 10000));
   auto* page = app.find<app::FilePage>(QStringLiteral("page_file"));
