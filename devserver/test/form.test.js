@@ -36,8 +36,13 @@ test('form: one head card a side, a property card a trade, and a main input card
         assert.equal(card.inputs.length, 0, 'a titled card shows its options, not inputs');
       }
       const keys = main.inputs.map((i) => `${i.parent_key}.${i.key}`);
-      assert.ok(keys.includes('customer.name_family') && keys.includes('meter.area') === (property !== 50 && property !== 54 && property !== 68));
-      assert.ok(keys.includes('meter.home') || property === 53);
+      assert.ok(keys.includes('customer.name_family'));
+      // Flats, offices and suites are measured by what is built, land by its ground, the rest by both.
+      const units = [50, 54, 68].includes(property);
+      assert.equal(keys.includes('meter.area'), !units, `${trade}/${property} metres`);
+      assert.equal(keys.includes('meter.home'), property !== 53, `${trade}/${property} metres`);
+      // An offer is placed by its district, city and address; a request names its districts elsewhere.
+      for (const key of ['district.title', 'info.city', 'info.address']) assert.equal(keys.includes(key), trade <= 4, `${trade}/${property} ${key}`);
       const amounts = trade % 4 === 3 ? ['info.grant_amount', 'info.amount_of_interest'] : ['price.price_1', 'price.price_2'];
       for (const key of amounts) assert.ok(keys.includes(key), `${trade}/${property} asks ${key}`);
     }
