@@ -1,6 +1,7 @@
 #include "app/file/print/print_sheet.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -10,9 +11,11 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <optional>
 
 #include "app/common/values/f_fonts.h"
 #include "app/file/print/print_bloc.h"
+#include "file/print/pdf_text_map.h"
 #include "local_database/entities/contact.h"
 #include "local_database/entities/file.h"
 #include "local_database/entities/personal_info.h"
@@ -327,6 +330,9 @@ void paintPrintSheet(QPainter& p, const QSizeF& page, const PrintState& s, const
 }
 
 QByteArray generatePrintInfo(const QPageSize& format, const PrintState& state) {
+  const QSizeF page = format.size(QPageSize::Point);
+  const auto paint = [&](QPainter& painter) { paintPrintSheet(painter, page, state); };
+  const PdfTextMap textMap(sheetFont(8), paint);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -338,21 +344,37 @@ QByteArray generatePrintInfo(const QPageSize& format, const PrintState& state) {
     writer.setTitle(QStringLiteral("Document"));
     QPainter painter(&writer);
     painter.scale(10, 10);  // points
-    paintPrintSheet(painter, format.size(QPageSize::Point), state);
+    textMap.prime(painter);
+    paint(painter);
   }
-  return bytes;
+  return textMap.apply(bytes);
 }
 
 bool printSheet(QPrinter& printer, const PrintState& state) {
   printer.setDocName(QStringLiteral("Document"));
   printer.setFullPage(true);
+  const QRectF paper = printer.pageLayout().fullRect(QPageLayout::Point);
+  const auto paint = [&](QPainter& painter) { paintPrintSheet(painter, paper.size(), state); };
+  // Printed to a PDF file, the file gets the same readable text as the saved sheet.
+  const bool toPdf = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+  std::optional<PdfTextMap> textMap;
+  if (toPdf) textMap.emplace(sheetFont(8), paint);
   QPainter painter;
   if (!painter.begin(&printer)) return false;
-  const QRectF paper = printer.pageLayout().fullRect(QPageLayout::Point);
   const qreal scale = printer.resolution() / 72.0;
   painter.scale(scale, scale);
-  paintPrintSheet(painter, paper.size(), state);
-  return painter.end();
+  if (textMap) textMap->prime(painter);
+  paint(painter);
+  if (!painter.end()) return false;
+  if (textMap) {
+    QFile file(printer.outputFileName());
+    if (!file.open(QIODevice::ReadWrite)) return true;
+    const QByteArray bytes = textMap->apply(file.readAll());
+    file.resize(0);
+    file.seek(0);
+    file.write(bytes);
+  }
+  return true;
 }
 
 }  // namespace app
