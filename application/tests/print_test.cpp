@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -81,6 +82,30 @@ QString plain(QString text) {
   text = text.normalized(QString::NormalizationForm_KC);
   text.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]")));
   return text;
+}
+
+// Poppler's text as it stands, only split into words: no presentation form folded back.
+QStringList rawWords(const QString& text) {
+  static const QRegularExpression gaps(QStringLiteral("[\\s\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]+"));
+  return text.split(gaps, Qt::SkipEmptyParts);
+}
+
+// A word of poppler's -bbox output: its box in points.
+struct BoxWord {
+  QString text;
+  QRectF box;
+};
+std::vector<BoxWord> boxWords(const QString& xhtml) {
+  std::vector<BoxWord> words;
+  static const QRegularExpression word(QStringLiteral(
+      "<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>"));
+  for (auto it = word.globalMatch(xhtml); it.hasNext();) {
+    const auto m = it.next();
+    const QPointF from(m.captured(1).toDouble(), m.captured(2).toDouble());
+    const QPointF to(m.captured(3).toDouble(), m.captured(4).toDouble());
+    words.push_back({m.captured(5), QRectF(from, to)});
+  }
+  return words;
 }
 
 QString writeTemp(const QTemporaryDir& dir, const QByteArray& bytes, const QString& name = QStringLiteral("sheet.pdf")) {
@@ -378,6 +403,126 @@ TEST_F(PrintTest, ALongDescriptionAndManyCardsStillGiveOnePageWithTheLogoAtItsFo
   EXPECT_GT(logoPixels, 20);
 }
 
+// Every glyph of the sheet maps back to its letters: the words read back as written, in plain
+// letters (no presentation forms), whatever form shaping gave each letter. Every pair of Persian
+// letters is printed as a word, so each letter stands before and after each other one.
+TEST_F(PrintTest, EveryWordReadsBackAsWritten) {
+  PrintState state = stateOf(kSale);
+  state.inputs[0].title = "تعداد پارکینگ";
+  const QString letters = QStringLiteral("ابپتثجچحخدذرزژسشصضطظعغفقکگلمنوهیئآ");
+  QStringList pairs;
+  for (const QChar a : letters)
+    for (const QChar b : letters) pairs << QString(a) + b;
+  for (const QChar a : letters) pairs << QString(a) << QStringLiteral("ب") + a + QStringLiteral("ب");
+
+  const QString first = pdfText(state);
+  const QString raw = tool(QStringLiteral("pdftotext"), {dir.filePath(QStringLiteral("sheet.pdf")), QStringLiteral("-")});
+  static const QRegularExpression presentationForms(QStringLiteral("[\\x{FB50}-\\x{FDFF}\\x{FE70}-\\x{FEFF}]"));
+  EXPECT_FALSE(raw.contains(presentationForms)) << raw.toStdString();
+  for (const char* phrase : {"تاریخ ثبت", "کد فایل", "شناسه فایل", "تعداد پارکینگ", "مالک", "کارشناس", "نام بنگاه"})
+    EXPECT_TRUE(raw.contains(QString::fromUtf8(phrase))) << phrase << "\n" << raw.toStdString();
+
+  // The pairs, a sheet's description at a time.
+  constexpr int kChunk = 250;
+  for (qsizetype at = 0; at < pairs.size(); at += kChunk) {
+    const QStringList chunk = pairs.mid(at, kChunk);
+    state.file->file()->description = chunk.join(QLatin1Char(' ')).toStdString();
+    const QString path = writeTemp(dir, app::generatePrintInfo(app::printPageSize(), state), QStringLiteral("pairs.pdf"));
+    const QString text = tool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    ASSERT_FALSE(text.contains(QStringLiteral("…"))) << "the description is not cut";
+    const QStringList words = rawWords(text);
+    const QSet<QString> found(words.begin(), words.end());
+    QStringList missing;
+    for (const QString& word : chunk)
+      if (!found.contains(word)) missing << word;
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char(' ')).toStdString() << "\n" << text.toStdString();
+  }
+}
+
+// One-line cells show what fits and end with an ellipsis where they are cut; the address wraps
+// and shows its end; a value of 100,000 characters stays on its one page, inside it.
+TEST_F(PrintTest, LongValuesWrapOrEndWithAnEllipsisAndStayOnThePage) {
+  PrintState state = stateOf(kSale);
+  localdb::File& f = *state.file->file();
+  const QString street = QStringLiteral("خیابان ولیعصر کوچه ").repeated(6).left(114) + QStringLiteral(" پایان");
+  ASSERT_GE(street.size(), 120);
+  f.address = street.toStdString();
+  const QString endless = QStringLiteral("بلند").repeated(25000);  // 100,000 characters
+  f.manualCode = endless.toStdString();
+  f.customerName = (QStringLiteral("علی\nرضا ") + endless).toStdString();
+  localdb::FormCard card;
+  card.title = "امکانات";
+  card.values = {"کوتاه", endless.toStdString()};
+  state.cards.push_back(card);
+
+  const QString path = writeTemp(dir, app::generatePrintInfo(app::printPageSize(), state));
+  EXPECT_EQ(pages(tool(QStringLiteral("pdfinfo"), {path})), 1);
+  const QString text = plain(tool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}));
+  EXPECT_TRUE(text.contains(QStringLiteral("پایان"))) << "the address's end\n" << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("علی رضا"))) << "a line break shows as a blank";
+  EXPECT_TRUE(text.contains(QStringLiteral("کوتاه")));
+  EXPECT_GE(text.count(QStringLiteral("...")), 3) << "the code, the owner and the item end with an ellipsis\n" << text.toStdString();
+  EXPECT_LT(text.size(), 20000) << "only what fits is drawn";
+
+  const QSizeF page = app::printPageSize().size(QPageSize::Point);
+  const QRectF sheet(QPointF(0, 0), page);
+  const std::vector<BoxWord> words = boxWords(tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}));
+  ASSERT_GT(words.size(), 20u);
+  for (const BoxWord& word : words)
+    EXPECT_TRUE(sheet.adjusted(5, 5, -5, -5).contains(word.box)) << word.text.left(40).toStdString() << " at " << word.box.x() << "," << word.box.y();
+
+  // An address of 100,000 characters takes its three lines and ends with an ellipsis.
+  f.address = endless.toStdString();
+  const QString cut = plain(pdfText(state, QStringLiteral("address.pdf")));
+  EXPECT_TRUE(cut.contains(QStringLiteral("..."))) << cut.toStdString();
+  EXPECT_EQ(pages(tool(QStringLiteral("pdfinfo"), {dir.filePath(QStringLiteral("address.pdf"))})), 1);
+}
+
+// The title band of an input cell holds its title whole: no stroke of a title (the dots under
+// "پ", the tail of "ع") reaches into the value under it.
+TEST_F(PrintTest, InputTitlesStayInsideTheirBands) {
+  PrintState state = stateOf(kSale);
+  state.inputs[0].title = "تعداد پارکینگ";
+  state.inputs[1].title = "جنوبی چپ";
+  app::PrintColors colors;
+  colors.lineColor = QColor(255, 0, 0);
+  colors.textColor = QColor(0, 0, 255);
+  colors.fillColor = QColor(0, 255, 0);
+  const QSizeF points = app::printPageSize().size(QPageSize::Point);
+  constexpr int kScale = 6;
+  QImage page(QSize(int(points.width() * kScale), int(points.height() * kScale)), QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter p(&page);
+    p.scale(kScale, kScale);
+    app::paintPrintSheet(p, points, state, colors);
+  }
+  ASSERT_TRUE(QDir().mkpath(shotsDir()));
+  page.save(shotsDir() + QStringLiteral("/print_title_bands.png"));
+  const auto at = [&](qreal x, qreal y) { return QColor(page.pixel(int(x * kScale), int(y * kScale))); };
+  const auto green = [](const QColor& c) { return c.green() > 200 && c.red() < 60 && c.blue() < 60; };
+  const auto reddish = [](const QColor& c) { return c.red() - std::max(c.green(), c.blue()) > 60; };
+  QFont header = app::appFont(8);
+  header.setHintingPreference(QFont::PreferNoHinting);
+  const qreal width = points.width() - 20;
+  const qreal rowTop = 10 + QFontMetricsF(header).height() + 2 + 5;
+  // The first row: trade, property, and the two inputs, first at the right; each cell W/4.
+  for (int cell = 0; cell < 4; ++cell) {
+    SCOPED_TRACE(cell);
+    const qreal right = 10 + width - cell * width / 4;
+    const qreal left = right - width / 4;
+    qreal bandBottom = rowTop + 1.5;
+    ASSERT_TRUE(green(at(left + 2.5, bandBottom))) << "the band starts under the row's top";
+    while (green(at(left + 2.5, bandBottom + 1.0 / kScale))) bandBottom += 1.0 / kScale;
+    EXPECT_GE(bandBottom - rowTop, 9) << "the band is as high as a title's line";
+    int strays = 0;
+    for (qreal y = bandBottom + 2.0 / kScale; y < rowTop + 25 - 1.5; y += 1.0 / kScale)
+      for (qreal x = left + 2; x < right - 2; x += 1.0 / kScale)
+        if (reddish(at(x, y))) ++strays;
+    EXPECT_EQ(strays, 0) << "title ink under the band";
+  }
+}
+
 TEST_F(PrintTest, RequestLabelsTheOwnerCellAndAFileWithoutAgentShowsItsUser) {
   PrintState state = stateOf(kSale);
   const auto owner = state.file->file()->user.target();
@@ -388,8 +533,7 @@ TEST_F(PrintTest, RequestLabelsTheOwnerCellAndAFileWithoutAgentShowsItsUser) {
   EXPECT_TRUE(text.contains(QString::fromStdString(*owner->info.target()->mobile1))) << "the user's mobile as the agent's";
   state.file->file()->tradeType = 6;
   text = pdfText(state, QStringLiteral("request.pdf"));
-  // (poppler loses a few initial and medial glyphs of the font: "متقاضی" reads back without its "ت")
-  EXPECT_TRUE(text.contains(QStringLiteral("قاضی"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("متقاضی"))) << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("تهران، خیابان نمونه 1"))) << "no street address on a request";
 }
 
