@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
+
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/values/f_colors.h"
@@ -422,7 +424,19 @@ TEST_F(PrintTest, EveryWordReadsBackAsWritten) {
   for (const char* phrase : {"تاریخ ثبت", "کد فایل", "شناسه فایل", "تعداد پارکینگ", "مالک", "کارشناس", "نام بنگاه"})
     EXPECT_TRUE(raw.contains(QString::fromUtf8(phrase))) << phrase << "\n" << raw.toStdString();
 
-  // The pairs, a sheet's description at a time.
+  // The pairs, a sheet's description at a time: each letter printed comes back once (counted
+  // against the sheet without description), and each word stands in the text (poppler may part
+  // a word where a letter's advance leaves a gap, so the words are looked for without blanks).
+  const auto counts = [](const QString& text) {
+    std::map<char32_t, int> out;
+    for (const char32_t c : text.toUcs4())
+      if (QChar::script(c) == QChar::Script_Arabic) ++out[c];
+    return out;
+  };
+  const auto withoutGaps = [](QString text) { return rawWords(text).join(QString()); };
+  state.file->file()->description = "";
+  const std::map<char32_t, int> base = counts(tool(
+      QStringLiteral("pdftotext"), {writeTemp(dir, app::generatePrintInfo(app::printPageSize(), state), QStringLiteral("base.pdf")), QStringLiteral("-")}));
   constexpr int kChunk = 250;
   for (qsizetype at = 0; at < pairs.size(); at += kChunk) {
     const QStringList chunk = pairs.mid(at, kChunk);
@@ -430,11 +444,14 @@ TEST_F(PrintTest, EveryWordReadsBackAsWritten) {
     const QString path = writeTemp(dir, app::generatePrintInfo(app::printPageSize(), state), QStringLiteral("pairs.pdf"));
     const QString text = tool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
     ASSERT_FALSE(text.contains(QStringLiteral("…"))) << "the description is not cut";
-    const QStringList words = rawWords(text);
-    const QSet<QString> found(words.begin(), words.end());
+    std::map<char32_t, int> read = counts(text);
+    for (const auto& [letter, n] : base) read[letter] -= n;
+    std::erase_if(read, [](const auto& entry) { return entry.second == 0; });
+    EXPECT_EQ(read, counts(chunk.join(QString()))) << text.toStdString();
+    const QString squeezed = withoutGaps(text);
     QStringList missing;
     for (const QString& word : chunk)
-      if (!found.contains(word)) missing << word;
+      if (!squeezed.contains(word)) missing << word;
     EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char(' ')).toStdString() << "\n" << text.toStdString();
   }
 }

@@ -10,7 +10,7 @@
 #include <QRegularExpression>
 #include <QTextItem>
 
-#include <hb.h>
+#include <harfbuzz/hb.h>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
