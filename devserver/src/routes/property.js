@@ -9,7 +9,11 @@ const { bad, notFound, forbidden } = require('../core/envelope');
 const { requireUser } = require('../core/sessions');
 const { refId } = require('../core/rights');
 const fixtures = require('../core/fixtures');
-const { agencyAccounts } = require('../core/accounts');
+const accounts = require('../core/accounts');
+const { kinds } = require('../core/kinds');
+const { friendsOf } = require('./friend');
+
+const { agencyAccounts } = accounts;
 
 const TOGGLE_GROUPS = ['condition', 'coverage', 'direction', 'facilities', 'frontage', 'heat_cool', 'joints', 'kitchen',
   'location', 'parking', 'points', 'progress', 'roof', 'skeleton', 'terrain', 'trait', 'wall', 'wc'];
@@ -52,6 +56,18 @@ function notSeenItems(world, me) {
     for (const user of set) out.push({ code: (f.code && f.code.auto) || 0, user_ref: user });
   }
   return out;
+}
+
+// A file sent to a friend of another agency reaches that friend's joined sockets, wherever he
+// works, without its owner contacts.
+function sendOutside(world, me, file, receiver) {
+  const owners = new Set([receiver]);
+  for (const m of world.store.all('agent')) if (refId(m.agent_ref) === receiver) owners.add(refId(m.user_ref));
+  const view = { ...kinds.property.view(me, file, world) };
+  delete view.customer_ref;
+  delete view.guard;
+  const payload = { content: { type: 'send', data: { file: view, register_id: me.accountId } }, timestamp: world.clock.now() };
+  for (const owner of owners) world.live.emitTo(owner, 'property_notify', (m) => (m.accountId === receiver ? payload : undefined));
 }
 
 function addLog(world, file, me, type, desc) {
@@ -245,15 +261,22 @@ function register(router, world) {
     const me = req.me;
     const body = obj(req);
     const ids = fileIds(body);
-    const receivers = list(body, 'receivers', { required: true, of: 'string' });
+    const receivers = [...new Set(list(body, 'receivers', { required: true, of: 'string' }))];
     const people = agencyAccounts(world, me.ownerId);
-    if (receivers.some((r) => !people.includes(r))) throw bad();
+    // Files go to the agency's people and to the sender's friends, who may work elsewhere.
+    const friends = friendsOf(world, me.accountId);
+    const outside = receivers.filter((r) => !people.includes(r));
+    if (outside.some((r) => !friends.has(r) || !accounts.accountOf(world, r))) {
+      throw bad('فایل فقط برای همکاران آژانس و دوستان شما ارسال می شود.');
+    }
     const files = ids.map((id) => fileFor(world, me, id));
+    const inside = receivers.filter((r) => people.includes(r));
     for (const f of files) {
-      markNotSeen(world, f._id, receivers);
+      markNotSeen(world, f._id, inside);
       world.store.notify('property', me.ownerId, f, {
-        type: 'send', wrap: (v) => ({ file: v, register_id: me.accountId }), to: (m) => receivers.includes(m.accountId),
+        type: 'send', wrap: (v) => ({ file: v, register_id: me.accountId }), to: (m) => inside.includes(m.accountId),
       });
+      for (const r of outside) sendOutside(world, me, f, r);
     }
     res.ok(true);
   });
