@@ -329,6 +329,12 @@ TEST_F(ExportTest, AnEmptyPhoneBookGivesHeaderSheetsAndAnEmptyVcard) {
   EXPECT_EQ(card->pagesRead(), 1);
   EXPECT_TRUE(QFile::exists(card->path()));
   EXPECT_EQ(QFileInfo(card->path()).size(), 0);
+  // Each export tells where it wrote its file.
+  for (const QString& path : {dialog->path(), card->path()}) {
+    EXPECT_TRUE(shownToasts().contains(QStringLiteral("ToastStatus.message|") + ExportJob::savedText(path)))
+        << shownToasts().join(QLatin1Char('\n')).toStdString();
+  }
+  EXPECT_TRUE(ExportJob::savedText(card->path()).contains(card->path()));
 }
 
 TEST_F(ExportTest, AFolderThatCannotBeWrittenGivesTheErrorAndNoFile) {
@@ -346,6 +352,7 @@ TEST_F(ExportTest, AFolderThatCannotBeWrittenGivesTheErrorAndNoFile) {
   QCoro::waitFor(VcfDialog::exportContacts(card));
   EXPECT_EQ(card->error(), ExportJob::failedText());
   EXPECT_TRUE(card->path().isEmpty());
+  EXPECT_FALSE(shownToasts().join(QLatin1Char('\n')).contains(QStringLiteral("ذخیره شد")));
   EXPECT_EQ(QDir(documents()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 2);
 }
 

@@ -258,8 +258,14 @@ void ExportJob::cancel() {
   _rebuild = nullptr;
 }
 
+QString ExportJob::savedText(const QString& path) {
+  return QStringLiteral("فایل در این مسیر ذخیره شد: %1").arg(QDir::toNativeSeparators(path));
+}
+
 void ExportJob::setStep(int step) {
   _step = step;
+  // The user is told where the file went; a failure is told by the dialog itself.
+  if (step == done && !_error && !_path.isEmpty()) Utility::showSnack(savedText(_path));
   changed();
 }
 
