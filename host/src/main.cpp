@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QSocketNotifier>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include "app/app/bootstrap.h"
 #include "app/app_main.h"
@@ -59,11 +61,28 @@ void tellStillClosing() {
   box.exec();
 }
 
+// Prints the options and returns true when the command line asks for them.
+bool printedHelp(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Folvan: property files, binders and shelves of an estate agency."));
+  const QCommandLineOption help = parser.addHelpOption();
+  platform::Deployment::addOptions(parser);
+  // Qt's own options (-platform and the like) and unknown ones are left to the program.
+  parser.parse(arguments);
+  if (!parser.isSet(help)) return false;
+  std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+  return true;
+}
+
 }  // namespace
 
 // The program: the application object, right to left, one main window and the platform
 // services over it; everything else happens in the App library.
 int main(int argc, char** argv) {
+  // --help is answered before anything starts: no window, no display, no data directory.
+  if (printedHelp(argc, argv)) return 0;
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("folvan"));
   QApplication::setOrganizationName(QStringLiteral("folvan"));

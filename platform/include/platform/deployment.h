@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QUrl>
 
+class QCommandLineParser;
+
 namespace platform {
 
 // Settings of the deployment: where the server is and where the data lives.
@@ -65,6 +67,8 @@ struct Deployment {
 
   // Parses the arguments (the program name first) over the environment; unknown options are ignored.
   static Deployment fromArguments(const QStringList& arguments);
+  // Adds the options fromArguments reads, with their descriptions, to a parser (the program's --help).
+  static void addOptions(QCommandLineParser& parser);
 
   // The process-wide value the program set at start.
   static const Deployment& current();
