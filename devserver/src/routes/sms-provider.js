@@ -7,6 +7,7 @@
 const { obj, str, int, list } = require('../core/body');
 const { bad, notFound } = require('../core/envelope');
 const { requireManager } = require('../core/sessions');
+const fixtures = require('../core/fixtures');
 
 const PROVIDERS = [
   { id: 1, type: 'tokenBased', name: 'پیامک سریع' },
@@ -20,10 +21,13 @@ function state(world) {
   return world.state['sms-provider'];
 }
 
+// A new panel starts with the server's default templates (type below 10), each the user's own
+// copy to edit.
 function panelOf(world, accountId) {
   let p = state(world).panels.get(accountId);
   if (!p) {
-    p = { _id: world.ids.next(), user_ref: accountId, config: [], template: [] };
+    const template = (state(world).defaults || []).map((t) => ({ id: world.ids.next(), ...t }));
+    p = { _id: world.ids.next(), user_ref: accountId, config: [], template };
     state(world).panels.set(accountId, p);
   }
   return p;
@@ -119,4 +123,10 @@ function registerTest(router, world) {
   router.get('/sms-provider/sent', (req, res) => res.json(state(world).sent));
 }
 
-module.exports = { register, registerTest };
+// The default templates of a fixture: fixtures/<fixture>/sms-provider.json {"defaults": [...]}.
+function seed(world, fixtureName) {
+  const data = fixtures.load('sms-provider', fixtureName);
+  state(world).defaults = data && Array.isArray(data.defaults) ? data.defaults : [];
+}
+
+module.exports = { register, registerTest, seed };
