@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QSocketNotifier>
@@ -99,6 +100,9 @@ int main(int argc, char** argv) {
     case platform::SingleInstance::Start::acquired:
       break;
     case platform::SingleInstance::Start::raised:
+      // Said where a start from a terminal shows it; the window that came forward says the rest.
+      std::fprintf(stderr, "folvan is already running on %s: its window was brought forward.\n",
+                   qUtf8Printable(QDir::toNativeSeparators(deployment.dataDir)));
       return 0;
     case platform::SingleInstance::Start::stillClosing:
       tellStillClosing();
@@ -113,6 +117,9 @@ int main(int argc, char** argv) {
     if (window.isMinimized()) window.showNormal();
     window.raise();
     window.activateWindow();
+    // A window manager that refuses a program's own activation still marks the window as
+    // asking for attention, so the second start is never silent.
+    if (!window.isActiveWindow()) QApplication::alert(&window);
   });
   quitOnSignals(window);
   platform::Services services(&window);
