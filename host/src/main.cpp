@@ -117,9 +117,11 @@ int main(int argc, char** argv) {
     if (window.isMinimized()) window.showNormal();
     window.raise();
     window.activateWindow();
-    // A window manager that refuses a program's own activation still marks the window as
-    // asking for attention, so the second start is never silent.
-    if (!window.isActiveWindow()) QApplication::alert(&window);
+    // A window manager that refuses a program's own activation still shows the window as asking
+    // for attention, so the second start is never silent. (Activation arrives later, if at all.)
+    QTimer::singleShot(500, &window, [&window] {
+      if (!window.isActiveWindow()) QApplication::alert(&window);
+    });
   });
   quitOnSignals(window);
   platform::Services services(&window);
