@@ -21,12 +21,20 @@ function state(world) {
   return world.state['sms-provider'];
 }
 
+// The server's default templates: fixtures/<fixture>/sms-provider.json {"defaults": [...]}. Read
+// from the fixture, not kept in the world's state, so that a world saved before they existed
+// offers them too.
+function defaultTemplates(world) {
+  const data = fixtures.load('sms-provider', world.options.fixture);
+  return data && Array.isArray(data.defaults) ? data.defaults : [];
+}
+
 // A new panel starts with the server's default templates (type below 10), each the user's own
 // copy to edit.
 function panelOf(world, accountId) {
   let p = state(world).panels.get(accountId);
   if (!p) {
-    const template = (state(world).defaults || []).map((t) => ({ id: world.ids.next(), ...t }));
+    const template = defaultTemplates(world).map((t) => ({ id: world.ids.next(), ...t }));
     p = { _id: world.ids.next(), user_ref: accountId, config: [], template };
     state(world).panels.set(accountId, p);
   }
@@ -123,10 +131,4 @@ function registerTest(router, world) {
   router.get('/sms-provider/sent', (req, res) => res.json(state(world).sent));
 }
 
-// The default templates of a fixture: fixtures/<fixture>/sms-provider.json {"defaults": [...]}.
-function seed(world, fixtureName) {
-  const data = fixtures.load('sms-provider', fixtureName);
-  state(world).defaults = data && Array.isArray(data.defaults) ? data.defaults : [];
-}
-
-module.exports = { register, registerTest, seed };
+module.exports = { register, registerTest };
