@@ -2,6 +2,7 @@
 // the next page on scrolling; the friends picker hands two ticked friends to its opener; a device
 // the manager signed in from elsewhere is signed out and leaves the list.
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -114,4 +115,25 @@ TEST(ColleaguesFriendsDevicesE2e, ADeviceOfTheManagerSignedOutLeavesTheList) {
   ASSERT_TRUE(app.click(QLatin1String(app::ConfirmBottomSheet::confirmName)));
   ASSERT_TRUE(app.waitFor([&] { return page->bloc().state().devices.size() == 1; }, 10000));
   EXPECT_NE(page->bloc().state().devices[0].model, "phone");
+}
+
+// An agent's own devices: the page asks agency/device/<his id> and lists them, with no error.
+TEST(ColleaguesFriendsDevicesE2e, AnAgentSeesHisOwnDevices) {
+  e2e::E2eApp app;
+  ASSERT_TRUE(app.start());
+  ASSERT_TRUE(app.signIn(QStringLiteral("agent")));
+  ASSERT_NE(app.openMainScreen(), nullptr);
+  app::Router* desktop = app::WindowManagerTaskbar::instance().desktop()->router();
+  app.world().del(QStringLiteral("requests"));
+  desktop->pushNamed(QStringLiteral("device_list"), {{QStringLiteral("query"), QStringLiteral("{}")}});
+  app::DevicePage* page = nullptr;
+  ASSERT_TRUE(app.waitFor([&] {
+    page = app.find<app::DevicePage>(QStringLiteral("page_device_list"));
+    return page && !page->bloc().state().devices.empty();
+  }, 15000));
+  QJsonArray asked;
+  for (const QJsonValue& r : app.world().requests(0))
+    if (r[QStringLiteral("path")].toString().contains(QStringLiteral("device"))) asked << r;
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_TRUE(asked[0][QStringLiteral("path")].toString().contains(QStringLiteral("agency/device/")));
 }
