@@ -17,6 +17,7 @@
 #include "app/common/values/f_fonts.h"
 #include "local_database/config.h"
 #include "platform/deployment.h"
+#include "platform/deployment_options.h"
 #include "platform/services.h"
 #include "platform/single_instance.h"
 
@@ -69,7 +70,7 @@ bool printedHelp(int argc, char** argv) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Folvan: property files, binders and shelves of an estate agency."));
   const QCommandLineOption help = parser.addHelpOption();
-  platform::Deployment::addOptions(parser);
+  platform::addDeploymentOptions(parser);
   // Qt's own options (-platform and the like) and unknown ones are left to the program.
   parser.parse(arguments);
   if (!parser.isSet(help)) return false;

@@ -1,4 +1,5 @@
 #include "platform/deployment.h"
+#include "platform/deployment_options.h"
 
 #include <QCommandLineParser>
 #include <QStandardPaths>
@@ -98,7 +99,7 @@ struct DeploymentOptions {
 
 }  // namespace
 
-void Deployment::addOptions(QCommandLineParser& parser) { DeploymentOptions().addTo(parser); }
+void addDeploymentOptions(QCommandLineParser& parser) { DeploymentOptions().addTo(parser); }
 
 Deployment Deployment::fromArguments(const QStringList& arguments) {
   QCommandLineParser parser;

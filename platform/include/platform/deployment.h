@@ -4,8 +4,6 @@
 #include <QStringList>
 #include <QUrl>
 
-class QCommandLineParser;
-
 namespace platform {
 
 // Settings of the deployment: where the server is and where the data lives.
@@ -67,8 +65,6 @@ struct Deployment {
 
   // Parses the arguments (the program name first) over the environment; unknown options are ignored.
   static Deployment fromArguments(const QStringList& arguments);
-  // Adds the options fromArguments reads, with their descriptions, to a parser (the program's --help).
-  static void addOptions(QCommandLineParser& parser);
 
   // The process-wide value the program set at start.
   static const Deployment& current();
