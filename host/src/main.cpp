@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QSocketNotifier>
@@ -74,7 +75,10 @@ bool printedHelp(int argc, char** argv) {
   // Qt's own options (-platform and the like) and unknown ones are left to the program.
   parser.parse(arguments);
   if (!parser.isSet(help)) return false;
-  std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+  // Without an application object the parser knows no program name.
+  const QString text = parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                                 QFileInfo(arguments.constFirst()).fileName());
+  std::fputs(text.toLocal8Bit().constData(), stdout);
   return true;
 }
 
