@@ -353,6 +353,11 @@ TEST_F(ExportTest, PhoneBookWorkbookHasSixRoleSheets) {
     c.job = "  ";
     c.address.reset();
   });
+  // Owners and applicants under their other codes: the phone book lists them as sellers and buyers.
+  addContacts(2, [](localdb::Contact& c, int i) {
+    c.fullName = i == 0 ? "فروشنده سه" : "خریدار هفت";
+    c.typeList = std::vector<std::string>{i == 0 ? "3" : "7"};
+  });
   auto dialog = excel();
   QCoro::waitFor(ExcelDialog::exportContacts(dialog));
   ASSERT_EQ(dialog->step(), ExportJob::done);
@@ -371,6 +376,17 @@ TEST_F(ExportTest, PhoneBookWorkbookHasSixRoleSheets) {
     return out;
   };
   EXPECT_TRUE(names_of(0).contains(QStringLiteral("مریم کریمی")));
+  EXPECT_TRUE(names_of(0).contains(QStringLiteral("فروشنده سه")));
+  EXPECT_TRUE(names_of(3).contains(QStringLiteral("خریدار هفت")));
+  // Every sheet holds what its phone-book column lists.
+  const std::pair<int, std::int64_t> columns[] = {{0, 1}, {1, 2}, {2, 6}, {3, 5}, {4, 17}, {5, 18}};
+  for (const auto& [sheet, type] : columns) {
+    QStringList listed;
+    for (const auto& contact : app->contactRepository().searchContacts(std::nullopt, type))
+      if (!QString::fromStdString(contact.fullName.value_or(std::string())).trimmed().isEmpty())
+        listed << QString::fromStdString(*contact.fullName);
+    EXPECT_EQ(names_of(sheet), listed) << "sheet " << sheet;
+  }
   EXPECT_TRUE(names_of(5).contains(QStringLiteral("مریم کریمی"))) << "a seller who is also other stands on both";
   EXPECT_EQ(names_of(1).size(), app->contactRepository().findByType(2).size() - 1) << "the blank contact gets no row";
   QStringList ali;
@@ -401,6 +417,12 @@ TEST_F(ExportTest, AnEmptyPhoneBookGivesHeaderSheetsAndAnEmptyVcard) {
   EXPECT_EQ(card->pagesRead(), 1);
   EXPECT_TRUE(QFile::exists(card->path()));
   EXPECT_EQ(QFileInfo(card->path()).size(), 0);
+  // Each export tells where it wrote its file.
+  for (const QString& path : {dialog->path(), card->path()}) {
+    EXPECT_TRUE(shownToasts().contains(QStringLiteral("ToastStatus.message|") + ExportJob::savedText(path)))
+        << shownToasts().join(QLatin1Char('\n')).toStdString();
+  }
+  EXPECT_TRUE(ExportJob::savedText(card->path()).contains(card->path()));
 }
 
 TEST_F(ExportTest, AFolderThatCannotBeWrittenGivesTheErrorAndNoFile) {
@@ -418,6 +440,7 @@ TEST_F(ExportTest, AFolderThatCannotBeWrittenGivesTheErrorAndNoFile) {
   QCoro::waitFor(VcfDialog::exportContacts(card));
   EXPECT_EQ(card->error(), ExportJob::failedText());
   EXPECT_TRUE(card->path().isEmpty());
+  EXPECT_FALSE(shownToasts().join(QLatin1Char('\n')).contains(QStringLiteral("ذخیره شد")));
   EXPECT_EQ(QDir(documents()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 2);
 }
 

@@ -455,10 +455,9 @@ void FileDetailsCard::send() {
   QPointer<FileDetailsBloc> guard = &_bloc;
   pageResultCallback() = [guard, fileId](const QVariant& result) {
     if (!guard) return;
+    // The picker hands back a list of ids, each receiver once.
     std::vector<std::string> receivers;
-    for (const QVariant& v : result.toList()) receivers.push_back(v.toString().toStdString());
-    if (result.typeId() == QMetaType::QStringList)
-      for (const QString& v : result.toStringList()) receivers.push_back(v.toStdString());
+    for (const QString& v : result.toStringList()) receivers.push_back(v.toStdString());
     if (!receivers.empty()) guard->add(FileDetailsSendEvent{fileId, receivers});
   };
   titleLater(this, QStringLiteral("ارسال فایل ") + code(_file), QStringLiteral("instagram"), QStringLiteral("icon"));

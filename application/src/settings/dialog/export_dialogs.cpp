@@ -295,8 +295,14 @@ void ExportJob::cancel() {
   _rebuild = nullptr;
 }
 
+QString ExportJob::savedText(const QString& path) {
+  return QStringLiteral("فایل در این مسیر ذخیره شد: %1").arg(QDir::toNativeSeparators(path));
+}
+
 void ExportJob::setStep(int step) {
   _step = step;
+  // The user is told where the file went; a failure is told by the dialog itself.
+  if (step == done && !_error && !_path.isEmpty()) Utility::showSnack(savedText(_path));
   changed();
 }
 
@@ -508,7 +514,9 @@ QCoro::Task<> ExcelDialog::exportContacts(std::shared_ptr<ExcelDialog> self) {
     sheet.rows.push_back({QStringLiteral("نام و نام خانوادگی"), QStringLiteral("تلفن همراه"), QStringLiteral("شماره ثابت"),
                           QStringLiteral("شماره همراه 2"), QStringLiteral("شماره ثابت 2"), QStringLiteral("شغل"),
                           QStringLiteral("آدرس")});
-    for (const localdb::Contact& contact : contacts.findByType(type)) {
+    // Each sheet holds what the phone book's column of that role lists (sellers and buyers
+    // gather every owner and applicant code).
+    for (const localdb::Contact& contact : contacts.searchContacts(std::nullopt, type)) {
       co_await self->count();
       if (self->cancelled()) co_return;
       const QStringList row = {qs(contact.fullName), qs(contact.mobile), qs(contact.phone), qs(contact.mobile2),

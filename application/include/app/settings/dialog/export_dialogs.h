@@ -98,6 +98,8 @@ class FOLVAN_APP_EXPORT ExportJob {
   std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
   static const QString& failedText();  // "ذخیره فایل انجام نشد"
+  // The notice that names where a finished export was written.
+  static QString savedText(const QString& path);
 
  protected:
   void setStep(int step);
