@@ -36,6 +36,7 @@
 #include "local_database/entities/settings.h"
 #include "local_database/folvan_database.h"
 #include "main_shelves_test_bed.h"
+#include "contrast_check.h"
 #include "platform/deployment.h"
 #include "repository/folvan_repository.h"
 
@@ -650,6 +651,9 @@ class FileListShots : public FileListViewTest, public ::testing::WithParamInterf
     QCoreApplication::processEvents();
     const QString path = dir() + QStringLiteral("/file_list_%1_%2.png").arg(name, GetParam() ? "night" : "day");
     EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+    // Every text of the picture stands out from its ground, by night as by day.
+    const auto illegible = contrastcheck::illegibleTexts(window.get());
+    EXPECT_TRUE(illegible.empty()) << path.toStdString() << contrastcheck::describe(illegible);
   }
   void variety(const std::string& prefix, int n, std::int64_t trade = 1, std::int64_t property = 50) {
     for (int i = 0; i < n; ++i) storeFile(prefix + std::to_string(10000 + i), {trade, property, 1 + i % 6});

@@ -21,6 +21,7 @@
 #include "repository/settings_repository.h"
 
 #include <gtest/gtest.h>
+#include "contrast_check.h"
 #include "widget_shots.h"
 
 namespace {
@@ -68,6 +69,9 @@ class SettingsShots : public mainshelves::SignedInScreen {
   void save(QWidget* widget, const QString& name) {
     settle();
     EXPECT_TRUE(widget->grab().save(QStringLiteral("%1/settings_%2_%3.png").arg(shotsDir(), name, mode()))) << name.toStdString();
+    // Every text of the picture stands out from its ground, by night as by day.
+    const auto illegible = contrastcheck::illegibleTexts(widget);
+    EXPECT_TRUE(illegible.empty()) << name.toStdString() << " " << mode().toStdString() << contrastcheck::describe(illegible);
   }
   // Shows the page at 1000 × 800 and saves it.
   template <class Page>
