@@ -346,6 +346,8 @@ class TemplateStrip : public QScrollArea {
  public:
   TemplateStrip() {
     setObjectName(QStringLiteral("designTemplateStrip"));
+    // Laid out left to right like the cards in it, so that its scrolling and theirs agree.
+    setLayoutDirection(Qt::LeftToRight);
     setFrameShape(QFrame::NoFrame);
     setFixedHeight(128);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
