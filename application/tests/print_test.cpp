@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -13,6 +15,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 
 #include <map>
 
@@ -28,6 +32,7 @@
 #include "local_database/entities/file.h"
 #include "local_database/util/date_utils.h"
 #include "main_shelves_test_bed.h"
+#include "platform/file_picker.h"
 #include "repository/file_repository.h"
 #include "repository/form_repository.h"
 
@@ -655,6 +660,72 @@ TEST_F(PrintTest, AnUnknownFileShowsTheToastAndThePageCloses) {
   EXPECT_TRUE(repotest::waitFor([&] { return own->depth() == 1; }));
   EXPECT_TRUE(repotest::waitFor([&] { return shownToasts().join(QLatin1Char('\n')).contains(QStringLiteral("فایل مورد نظر یافت نشد")); }))
       << shownToasts().join(QLatin1Char('|')).toStdString();
+}
+
+// Runs `look` on the first file dialog that opens while `open` runs, then accepts what it proposes
+// in `folder`, or cancels it when `folder` is empty.
+void onFileDialog(const std::function<void()>& open, const std::function<void(QFileDialog&)>& look, const QString& folder) {
+  bool seen = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || seen) return;
+    seen = true;
+    look(*dialog);
+    if (folder.isEmpty()) {
+      dialog->reject();
+    } else {
+      dialog->setDirectory(folder);
+      static_cast<QDialog*>(dialog)->accept();  // public as a dialog
+    }
+  });
+  watch.start(10);
+  open();
+  EXPECT_TRUE(seen);
+}
+
+TEST_F(PrintTest, TheSaveDialogSpeaksPersianStartsInDocumentsAndOffersTheFileCode) {
+  auto* page = keep(new app::PrintPage(*app, QString::fromStdString(kSale)), 900, 800);
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == PrintStatus::normal; }));
+  const QString code = QString::number(page->bloc().state().file->file()->autoCode);
+  onFileDialog([&] { page->view()->share(); },
+               [&](QFileDialog& dialog) {
+                 EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+                 EXPECT_EQ(dialog.windowTitle(), app::PrintView::title());
+                 const std::pair<QFileDialog::DialogLabel, const char*> labels[] = {
+                     {QFileDialog::LookIn, "پوشه:"},  {QFileDialog::FileName, "نام فایل:"},
+                     {QFileDialog::FileType, "نوع فایل:"}, {QFileDialog::Accept, "ذخیره"},
+                     {QFileDialog::Reject, "انصراف"}};
+                 for (const auto& [label, text] : labels) EXPECT_EQ(dialog.labelText(label), QString::fromUtf8(text));
+                 // Qt's own texts of the dialog, from the system's Persian catalogue.
+                 auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+                 ASSERT_NE(tree, nullptr);
+                 EXPECT_EQ(tree->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("نام"));
+                 // The dialog reads right to left, the names in it left to right.
+                 EXPECT_EQ(dialog.layoutDirection(), Qt::RightToLeft);
+                 for (const char* name : {"listView", "treeView", "fileNameEdit", "lookInCombo"}) {
+                   auto* part = dialog.findChild<QWidget*>(QLatin1String(name));
+                   ASSERT_NE(part, nullptr) << name;
+                   EXPECT_EQ(part->layoutDirection(), Qt::LeftToRight) << name;
+                 }
+                 // The user's documents, not the folder the program was started from.
+                 EXPECT_EQ(QDir(dialog.directory()).canonicalPath(),
+                           QDir(platform::FilePicker::folder(platform::FilePicker::Folder::documents)).canonicalPath());
+                 EXPECT_NE(QDir(dialog.directory()).canonicalPath(), QDir::current().canonicalPath());
+                 auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                 ASSERT_NE(name, nullptr);
+                 EXPECT_EQ(name->text(), QStringLiteral("file_") + code + QStringLiteral(".pdf"));
+                 for (int mode = 0; mode < 2; ++mode) {
+                   app::FColors::nightMode = mode == 1;
+                   app::FColors::setColors();
+                   save(&dialog, QStringLiteral("print_save_dialog"));
+                 }
+                 app::FColors::nightMode = false;
+                 app::FColors::setColors();
+               },
+               dir.path());
+  // The chosen folder gets the sheet under the proposed name.
+  EXPECT_EQ(pages(tool(QStringLiteral("pdfinfo"), {dir.filePath(QStringLiteral("file_") + code + QStringLiteral(".pdf"))})), 1);
 }
 
 TEST_F(PrintTest, Shots) {

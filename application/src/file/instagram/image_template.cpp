@@ -27,6 +27,7 @@
 #include "app/common/widget/f_check_box.h"
 #include "app/common/widget/f_network_image.h"
 #include "app/file/instagram/instagram_page.h"
+#include "platform/file_picker.h"
 #include "calendar/date_util.h"
 #include "local_database/entities/file.h"
 #include "local_database/entities/user.h"
@@ -541,10 +542,9 @@ void ImageTemplate::setPortrait(const QString& path) {
 
 QFileDialog* ImageTemplate::openPicker(const QString& name, void (ImageTemplate::*apply)(const QString&)) {
   // Not modal and owned by the editor: a pick that comes after the editor ended goes with it.
-  auto* picker = new QFileDialog(this, QStringLiteral("انتخاب تصویر"), QString(),
-                                 QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.gif *.webp)"));
+  QFileDialog* picker = platform::FilePicker::openDialog(this, QStringLiteral("انتخاب تصویر"),
+                                                        QStringLiteral("تصاویر (*.jpg *.jpeg *.png *.bmp *.gif *.webp)"), false);
   picker->setObjectName(name);
-  picker->setFileMode(QFileDialog::ExistingFile);
   picker->setAttribute(Qt::WA_DeleteOnClose);
   connect(picker, &QFileDialog::fileSelected, this, [this, apply](const QString& file) {
     if (!file.isEmpty()) (this->*apply)(file);

@@ -158,7 +158,8 @@ QPointer<ModalRoute> ChangePasswordDialog::show(QWidget* context) {
     row->setObjectName(QLatin1String(rowName));
     row->setObscure(true);
     row->setDigitsOnly(true);
-    auto* error = kit::text(QString(), 14, QColor(0xf4, 0x43, 0x36));
+    // A red that reads on the dialog's ground, light by night and dark by day.
+    auto* error = kit::text(QString(), 14, FColors::nightMode ? QColor(0xE5, 0x73, 0x73) : QColor(0xC6, 0x28, 0x28));
     error->setObjectName(QLatin1String(errorName));
     error->setAlignment(Qt::AlignCenter);
     error->hide();

@@ -225,7 +225,7 @@ class FilterChip : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
     card.addRoundedRect(QRectF(rect()), 18, 18);
-    p.fillPath(card, removable_ ? materialColor(MaterialSwatch::blue, 900) : materialColor(MaterialSwatch::blueGrey, 400));
+    p.fillPath(card, removable_ ? materialColor(MaterialSwatch::blue, 900) : materialColor(MaterialSwatch::blueGrey, 700));
   }
 
  private:
@@ -729,7 +729,8 @@ QWidget* FileListView::makeSearchButtons() {
   row->setSpacing(0);
   const auto add = [&](const char* name, const QString& text, const QString& icon, MaterialSwatch swatch,
                        std::function<void()> action) {
-    auto* button = new BlockButton(text, icon, materialColor(swatch, 600), searchButtons_);
+    // Dark enough for the white text on it.
+    auto* button = new BlockButton(text, icon, materialColor(swatch, 800), searchButtons_);
     button->setObjectName(QLatin1String(name));
     connect(button, &QAbstractButton::clicked, this, std::move(action));
     row->addWidget(button, 1);
