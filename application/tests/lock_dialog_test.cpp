@@ -4,6 +4,7 @@
 // codes in a row and a record without a lock password.
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -144,14 +145,21 @@ TEST_F(LockDialogTest, AWrongCodeEmptiesTheBoxesShowsThemRedThenGivesTheFirstBox
   ASSERT_TRUE(waitUntil([&] { return anyError() || focused(1); }));
   ASSERT_TRUE(anyError()) << "the boxes turned red";
   for (int i = 1; i <= 4; ++i) EXPECT_TRUE(box(i)->text().isEmpty()) << i;
+  auto* words = route->findChild<QLabel*>(QString::fromLatin1(LockDialog::errorName));
+  ASSERT_TRUE(words);
+  EXPECT_TRUE(words->isVisible()) << "a wrong code is said in words";
+  EXPECT_EQ(words->text(), LockDialog::wrongCodeText());
   ASSERT_TRUE(waitUntil([&] { return !anyError(); }));
+  EXPECT_TRUE(words->isVisible()) << "the words outlast the red";
   EXPECT_GE(clock.elapsed(), LockDialog::errorMs * 95 / 100);
   ASSERT_TRUE(waitUntil([&] { return focused(1); }));
   EXPECT_GE(focusedAt, (LockDialog::errorMs + LockDialog::refocusMs) * 95 / 100);
   EXPECT_TRUE(isOpen());
   EXPECT_EQ(submitted, 0);
-  // The boxes work again: the right code still opens it.
-  type(QStringLiteral("2580"));
+  // The boxes work again: the next code takes the words away, the right one still opens it.
+  type(QStringLiteral("2"));
+  EXPECT_FALSE(words->isVisible());
+  type(QStringLiteral("580"));
   ASSERT_TRUE(waitUntil([&] { return !isOpen(); }));
   EXPECT_EQ(submitted, 1);
 }

@@ -21,6 +21,7 @@
 #include "app/file/create/file_media_view.h"
 #include "app/file/create/file_sections.h"
 #include "app/file/create/form_card_view.h"
+#include "app/file/create/form_input_view.h"
 #include "common/widget/kit_paint.h"
 
 namespace app {
@@ -217,7 +218,10 @@ bool FilePage::systemBack() {
 bool FilePage::holdClose(const std::function<void()>& close) { return askLeave(close); }
 
 bool FilePage::askLeave(std::function<void()> onConfirm) {
-  if (!typesChosen(_bloc->state())) return false;
+  // Typing still in its pause counts as entered.
+  for (FormInputView* input : findChildren<FormInputView*>()) input->flush();
+  // Nothing entered is lost without the question, chosen types or not.
+  if (!typesChosen(_bloc->state()) && !_bloc->hasChanges()) return false;
   if (_leaveSheet) return true;
   ConfirmBottomSheet sheet;
   sheet.title = QStringLiteral("بازگشت به صفحه قبل");
