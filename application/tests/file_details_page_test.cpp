@@ -712,6 +712,17 @@ TEST_F(FileDetailsViewTest, Shots) {
     while (app::ModalRoute::top()) app::ModalRoute::top()->pop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
+    // The pager moved one file on: the card made on the way is drawn like the first ones.
+    app::FileDetailsOpenModel binder;
+    binder.tradeType = 1;
+    binder.propertyType = 50;
+    binder.pageType = app::FileListPageType::folvan;
+    auto* details = keep(new FileDetailsPage(*app, binder.toJsonText()), 1200, 700);
+    ASSERT_TRUE(repotest::waitFor([&] { return details->bloc().state().status == app::FileDetailsStatus::normal; }));
+    QTest::keyClick(details->pager(), Qt::Key_Left);
+    ASSERT_TRUE(repotest::waitFor([&] { return !details->pager()->moving() && details->bloc().state().currentIndex == 1; }));
+    save(details, QStringLiteral("file_details_pager_moved"));
+
     FileModel shared = copyOf(kSale);
     shared.file()->documents = std::vector<std::string>{"http://h/one.png"};
     app::FileDetailsShare::showShareDialog(window.get(), stateOf({shared}), *app);
