@@ -86,9 +86,9 @@ TEST_F(FilePageTest, LeavingAChosenFormIsAskedFirst) {
 }
 
 // Nothing typed goes without the question, whether the types are chosen or not: an owner typed
-// and "اجاره" chosen (the property type cleared again) asks, even while the typing is still in
-// its pause; a trade chosen and nothing typed leaves at once. The back action, as Escape runs
-// it, asks the same.
+// and at once "اجاره" chosen (the property type cleared again, the cards made anew while the
+// typing is still in its pause) keeps the owner and asks; a trade chosen and nothing typed
+// leaves at once. The back action, as Escape runs it, asks the same.
 TEST_F(FilePageTest, AnythingTypedIsAskedForBeforeLeaving) {
   struct Case {
     const char* name;
@@ -113,7 +113,13 @@ TEST_F(FilePageTest, AnythingTypedIsAskedForBeforeLeaving) {
     }
     page->bloc().add(app::FileTradeSelectedEvent{2});
     ASSERT_FALSE(FilePage::typesChosen(page->bloc().state()));
-    // At once: the typing may still wait out its pause.
+    if (c.typeOwner) {
+      // The cards made again for the new trade did not drop the owner still in its pause.
+      const auto& inputs = page->bloc().state().cards.front().inputs;
+      const auto owner = std::find_if(inputs.begin(), inputs.end(), [](const auto& i) { return i.key == "name_family"; });
+      ASSERT_NE(owner, inputs.end());
+      EXPECT_EQ(page->bloc().inputValue(*owner), QStringLiteral("مالک").toStdString());
+    }
     EXPECT_EQ(page->systemBack(), c.asks);
     if (!c.asks) {
       EXPECT_EQ(sheet(), nullptr);

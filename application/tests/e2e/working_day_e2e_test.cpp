@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/app/router.h"
+#include "app/app/bootstrap.h"
 #include "app/app/taskbar.h"
 #include "app/app/window_manager_taskbar.h"
 #include "app/common/dialog/bottom_sheets.h"
@@ -32,9 +33,10 @@ QWidget* confirmation(e2e::E2eApp& app) { return app.find(QString::fromLatin1(ap
 }  // namespace
 
 TEST(WorkingDayE2e, ABindersFilesPagedDrawnAdvertisedAndANewFileKeptFromEscape) {
-  e2e::E2eApp app;
-  // 1. The binder of flats for sale on the shelf "فروش", its first file in details.
-  ASSERT_TRUE(e2e::openBinder(app, QStringLiteral("فروش"), 1, 50));
+  // Ten files to page through in one binder need more than the demo's first 100.
+  e2e::E2eApp app(QStringLiteral("demo"), 1000);
+  // 1. The fullest binder on the shelf "فروش", its first file in details.
+  ASSERT_TRUE(e2e::openBinder(app, QStringLiteral("فروش")));
   app::FileDetailsPage* details = e2e::openFirstFile(app);
   ASSERT_TRUE(details);
 
@@ -67,8 +69,14 @@ TEST(WorkingDayE2e, ABindersFilesPagedDrawnAdvertisedAndANewFileKeptFromEscape) 
   QTest::mouseClick(e2e::formChip(app, "trade", QStringLiteral("اجاره")), Qt::LeftButton);
   ASSERT_TRUE(app.waitFor([&] { return editor->bloc().state().tradeType == 2; }));
   ASSERT_FALSE(app::FilePage::typesChosen(editor->bloc().state())) << "the road needs the property unchosen";
+  // The trade's cards are new: so is the owner's field.
+  QPointer<app::FormInputView> ownerNow;
+  ASSERT_TRUE(app.waitFor([&] {
+    ownerNow = app.find<app::FormInputView>("formInput_customer_name_family");
+    return ownerNow && ownerNow->field()->lineEdit()->text() == kOwner;
+  })) << "the owner typed before the trade was chosen is gone";
 
-  line->setFocus();
+  ownerNow->field()->lineEdit()->setFocus();
   e2e::pressEscape();
   ASSERT_TRUE(app.waitFor([&] { return confirmation(app) != nullptr; })) << "Escape left without the question";
   ASSERT_TRUE(alive) << "Escape closed the editor's window";
@@ -78,13 +86,14 @@ TEST(WorkingDayE2e, ABindersFilesPagedDrawnAdvertisedAndANewFileKeptFromEscape) 
 
   // Nothing lost: the editor, its owner in the field and in the state, and the trade.
   ASSERT_TRUE(alive);
+  ASSERT_TRUE(ownerNow);
   EXPECT_TRUE(editor->isVisible());
-  EXPECT_EQ(owner->field()->lineEdit()->text(), kOwner);
-  EXPECT_EQ(editor->bloc().inputValue(owner->input()), kOwner.toStdString());
+  EXPECT_EQ(ownerNow->field()->lineEdit()->text(), kOwner);
+  EXPECT_EQ(editor->bloc().inputValue(ownerNow->input()), kOwner.toStdString());
   EXPECT_EQ(editor->bloc().state().tradeType, 2);
 
   // Escape again and "بله مطمئنم": now the editor goes, as asked.
-  line->setFocus();
+  ownerNow->field()->lineEdit()->setFocus();
   e2e::pressEscape();
   ASSERT_TRUE(app.waitFor([&] { return confirmation(app) != nullptr; }));
   ASSERT_TRUE(app.click(QString::fromLatin1(app::ConfirmBottomSheet::confirmName)));

@@ -59,16 +59,24 @@ inline bool cardDrawn(app::FileDetailsCard* card, QString* why) {
 }
 
 // From the demo manager's main screen: the shelf titled `shelf`, then its binder of that trade
-// and property type; the binder's file list once it shows a file.
-inline bool openBinder(E2eApp& app, const QString& shelf, std::int64_t trade, std::int64_t property) {
+// and property type (with 0 and 0, the binder of a trade that holds the most files); the
+// binder's file list once it shows a file.
+inline bool openBinder(E2eApp& app, const QString& shelf, std::int64_t trade = 0, std::int64_t property = 0) {
   app::FolvanPage* binders = openShelf(app, shelf);
   if (!binders) {
     ADD_FAILURE() << "the shelf " << shelf.toStdString() << " did not open";
     return false;
   }
   app::FolvanItem* tile = nullptr;
-  for (app::FolvanItem* t : binders->tiles())
-    if (t->model().folvan.tradeType == trade && t->model().folvan.propertyType == property && t->isVisible()) tile = t;
+  for (app::FolvanItem* t : binders->tiles()) {
+    const localdb::Folvan& f = t->model().folvan;
+    if (!t->isVisible() || f.tradeType <= 0) continue;
+    if (trade || property) {
+      if (f.tradeType == trade && f.propertyType == property) tile = t;
+    } else if (!tile || f.count > tile->model().folvan.count) {
+      tile = t;
+    }
+  }
   if (!tile) {
     ADD_FAILURE() << "no binder " << trade << "/" << property << " on the shelf";
     return false;

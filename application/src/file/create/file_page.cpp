@@ -163,6 +163,9 @@ void FilePage::rebuildCards(const FileState& state) {
   for (const auto& card : state.cards) _cardIds.push_back(card.id);
   _builtTrade = state.tradeType;
   _builtProperty = state.propertyType;
+  // Typing still in its pause goes to the file before its field goes with the old cards.
+  for (FormCardView* card : _cards)
+    for (FormInputView* input : card->findChildren<FormInputView*>()) input->flush();
   // Deleted later: the tap that chose a type may still run inside one of these cards.
   for (QWidget* w : _cards) {
     w->hide();
