@@ -10,6 +10,7 @@
 
 #include "app/app/app.h"
 #include "app/app/router.h"
+#include "app/app/window_manager_taskbar.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/utility.h"
@@ -264,7 +265,14 @@ void FilePage::save(bool draft) {
 }
 
 void FilePage::leave() {
-  if (Router* router = Router::of(this)) router->pop();
+  Router* router = Router::of(this);
+  if (router && router->canPop()) {
+    router->pop();
+    return;
+  }
+  // The editor is its window's first page: leaving it closes the window.
+  if (WindowEntry* window = WindowScope::of(this); window && window->id != QLatin1String("desktop"))
+    WindowManagerTaskbar::instance().closeWindow(window->id);
 }
 
 void FilePage::onStatus(const FileState& state) {
