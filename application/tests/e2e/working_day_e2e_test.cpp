@@ -49,34 +49,41 @@ TEST(WorkingDayE2e, ABindersFilesPagedDrawnAdvertisedAndANewFileKeptFromEscape) 
 
   // (The printed sheet and the binder's workbook come here.)
 
-  // 4. A new file from the taskbar: an owner typed, then "اجاره" chosen, which clears the
-  // property type; Escape asks before anything is thrown away, and "منصـــرف شدم" keeps it all.
+  // 4. A new file from the taskbar: a sale of a flat with its owner typed, then "اجاره" chosen,
+  // which clears the property type; Escape asks before anything is thrown away, and
+  // "منصـــرف شدم" keeps it all.
   app::Router* desktop = app::WindowManagerTaskbar::instance().desktop()->router();
   while (desktop->depth() > 1) desktop->pop();
   ASSERT_TRUE(app.click("taskbarNewFile"));
   app::FilePage* editor = nullptr;
   ASSERT_TRUE(app.waitFor([&] { return (editor = app.find<app::FilePage>("page_file")) != nullptr; }, 10000));
   QPointer<app::FilePage> alive = editor;
-  ASSERT_TRUE(app.waitFor([&] { return app.find<app::FormInputView>("formInput_customer_name_family") != nullptr; }));
-  auto* owner = app.find<app::FormInputView>("formInput_customer_name_family");
+  // A sale of a flat first: its form asks for the owner.
+  for (const auto& [group, title] : {std::pair{"trade", QStringLiteral("فروش")}, std::pair{"property", QStringLiteral("آپارتمان")}}) {
+    ASSERT_TRUE(app.waitFor([&] { return e2e::formChip(app, group, title) != nullptr; })) << title.toStdString();
+    QTest::mouseClick(e2e::formChip(app, group, title), Qt::LeftButton);
+  }
+  app::FormInputView* owner = nullptr;
+  ASSERT_TRUE(app.waitFor([&] { return (owner = app.find<app::FormInputView>("formInput_customer_name_family")) != nullptr; }));
   QLineEdit* line = owner->field()->lineEdit();
   line->setFocus();
   for (const QChar c : kOwner) {
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
     QApplication::sendEvent(line, &press);
   }
+  const auto ownerKept = [&] {
+    const auto& file = editor->bloc().state().fileModel;
+    const auto customer = file ? file->file()->customer.target() : nullptr;
+    return customer && customer->fullName.value_or(std::string()) == kOwner.toStdString();
+  };
+  ASSERT_TRUE(app.waitFor(ownerKept)) << "the typed owner did not reach the editor's state";
+  // Then "اجاره": the property type is cleared again.
   ASSERT_TRUE(app.waitFor([&] { return e2e::formChip(app, "trade", QStringLiteral("اجاره")) != nullptr; }));
   QTest::mouseClick(e2e::formChip(app, "trade", QStringLiteral("اجاره")), Qt::LeftButton);
   ASSERT_TRUE(app.waitFor([&] { return editor->bloc().state().tradeType == 2; }));
   ASSERT_FALSE(app::FilePage::typesChosen(editor->bloc().state())) << "the road needs the property unchosen";
-  // The trade's cards are new: so is the owner's field.
-  QPointer<app::FormInputView> ownerNow;
-  ASSERT_TRUE(app.waitFor([&] {
-    ownerNow = app.find<app::FormInputView>("formInput_customer_name_family");
-    return ownerNow && ownerNow->field()->lineEdit()->text() == kOwner;
-  })) << "the owner typed before the trade was chosen is gone";
 
-  ownerNow->field()->lineEdit()->setFocus();
+  editor->setFocus();
   e2e::pressEscape();
   ASSERT_TRUE(app.waitFor([&] { return confirmation(app) != nullptr; })) << "Escape left without the question";
   ASSERT_TRUE(alive) << "Escape closed the editor's window";
@@ -84,16 +91,14 @@ TEST(WorkingDayE2e, ABindersFilesPagedDrawnAdvertisedAndANewFileKeptFromEscape) 
   ASSERT_TRUE(app.click(QString::fromLatin1(app::ConfirmBottomSheet::cancelName)));
   ASSERT_TRUE(app.waitFor([&] { return confirmation(app) == nullptr; }));
 
-  // Nothing lost: the editor, its owner in the field and in the state, and the trade.
+  // Nothing lost: the editor, its owner and its trade.
   ASSERT_TRUE(alive);
-  ASSERT_TRUE(ownerNow);
   EXPECT_TRUE(editor->isVisible());
-  EXPECT_EQ(ownerNow->field()->lineEdit()->text(), kOwner);
-  EXPECT_EQ(editor->bloc().inputValue(ownerNow->input()), kOwner.toStdString());
+  EXPECT_TRUE(ownerKept());
   EXPECT_EQ(editor->bloc().state().tradeType, 2);
 
   // Escape again and "بله مطمئنم": now the editor goes, as asked.
-  ownerNow->field()->lineEdit()->setFocus();
+  editor->setFocus();
   e2e::pressEscape();
   ASSERT_TRUE(app.waitFor([&] { return confirmation(app) != nullptr; }));
   ASSERT_TRUE(app.click(QString::fromLatin1(app::ConfirmBottomSheet::confirmName)));
