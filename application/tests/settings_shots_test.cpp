@@ -150,6 +150,8 @@ TEST_F(SettingsShots, PagesAndDialogsDayAndNight) {
     lockOn->bloc().add(app::LockPasswordEnteredEvent{});
     while (app::ModalRoute::top()) app::ModalRoute::top()->pop();
     save(lockOn, QStringLiteral("lock_on"));
+    EXPECT_FALSE(lockOn->findChild<QWidget*>(QLatin1String(app::LockView::fingerprintRowName))->isVisible())
+        << "no fingerprint switch where the device checks none";
     // The password dialog's two steps and an error.
     QString received;
     app::ChangePasswordDialog(QStringLiteral("فعال کردن قفل برنامه"), QStringLiteral("رمز عبور جدید"),
@@ -159,6 +161,8 @@ TEST_F(SettingsShots, PagesAndDialogsDayAndNight) {
     card(QStringLiteral("password_step1"));
     auto* row = app::ModalRoute::top()->findChild<app::NumberInputRow*>(app::ChangePasswordDialog::rowName);
     ASSERT_TRUE(row);
+    // Four boxes a code can be read in, not slivers.
+    for (int i = 0; i < 4; ++i) EXPECT_GE(row->state()->getController(i)->width(), 40) << "box " << i;
     const auto type = [&](const QString& code) {
       for (int i = 0; i < code.size(); ++i) QTest::keyClicks(row->state()->getController(i), code.mid(i, 1));
     };

@@ -319,7 +319,31 @@ QCoro::Task<> FileBloc::onInitial(FileInitialEvent event) {
   // An archived file shows its plain trade; a draft saved before any choice has none.
   const std::int64_t plain = trade > 8 ? trade - 8 : trade;
   if (isEditPage(model->pageType)) add(FileTradeSelectedEvent{plain >= 1 ? plain : 0});
+  markPristine();
 }
+
+std::string FileBloc::enteredValues() const {
+  if (!state().fileModel) return {};
+  // A copy: the editor's pieces are written into the file only when it is saved.
+  auto copy = std::make_shared<localdb::File>(*state().fileModel->file());
+  prepareFile(*copy);
+  nlohmann::ordered_json body;
+  try {
+    body = requestBody(localdb::FileModel(copy));
+  } catch (const std::exception& error) {
+    // A value the body cannot hold was entered all the same.
+    return std::string("unreadable: ") + error.what();
+  }
+  if (!body.is_object()) return {};
+  body.erase("trade_ref");
+  body.erase("type");
+  if (body.contains("customer_ref") && body["customer_ref"].is_object()) body["customer_ref"].erase("type");
+  return body.dump();
+}
+
+void FileBloc::markPristine() { pristine_ = enteredValues(); }
+
+bool FileBloc::hasChanges() const { return state().fileModel && enteredValues() != pristine_; }
 
 // --- the form's cards ---
 

@@ -98,6 +98,7 @@ QCoro::Task<> FileBloc::onSubmit() {
   next.toTelegram = false;
   next.sendSMS = false;
   emitState(std::move(next));
+  markPristine();
 }
 
 void FileBloc::onDraft() {
@@ -119,6 +120,7 @@ void FileBloc::onDraft() {
     }
   }
   emitState(nextFileState(saved->file()->id, -1));
+  markPristine();
 }
 
 void FileBloc::postToTelegram(const localdb::FileModel& saved) const {

@@ -274,6 +274,12 @@ void FormInputView::onTextChanged(const QString& typed) {
   _debounce->start();
 }
 
+void FormInputView::flush() {
+  if (!_debounce->isActive()) return;
+  _debounce->stop();
+  report();
+}
+
 void FormInputView::report() {
   const std::string value = normalised(_pending);
   if (value == _lastReported) return;

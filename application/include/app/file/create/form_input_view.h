@@ -36,6 +36,8 @@ class FOLVAN_APP_EXPORT FormInputView : public QWidget {
 
   // Shows the holder's current state; the owner calls it for every new state.
   void applyState();
+  // Reports typing still waiting out its pause, at once.
+  void flush();
 
   const localdb::FormInput& input() const { return _input; }
   Kind kind() const { return _kind; }
