@@ -1,11 +1,21 @@
-// The same operations on the same 100,000 generated records (FOLVAN_BENCH_RECORDS) in the object
-// store and in SQLite (WAL, prepared statements, the same indexes), and the
-// opening of each. After the benchmark output, one line per operation:
-// ratio <operation> <store / sqlite>.
+// The same operations on the same 100,000 generated records (FOLVAN_BENCH_FILES sets another
+// count; FOLVAN_BENCH_RECORDS too, as before) in the object store and in SQLite, and the opening
+// of each. SQLite has what an engineer would give these reads: WAL, memory-mapped reads, ANALYZE,
+// prepared statements, and an index for each condition and order (the filtered query's trade and
+// price range, and its trade with the date it is sorted by: the planner picks); each read prints
+// its plan once, and the two sides' answers are checked equal (ids, counts) before timing.
+//
+// The opening of the store is set against its page check (`checkDataFile`, which reads every
+// page of the file before it is mapped): "ratio open_close_vs_page_check" says how much of the
+// opening is that check. After the benchmark output, one line per operation:
+// ratio <operation>_vs_sqlite <store / sqlite>.
 
 #include <benchmark/benchmark.h>
 #include <objectstore/objectstore.h>
 #include <sqlite3.h>
+
+#include "../objectstore/src/store_files.h"
+#include "bench_size.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,11 +32,11 @@ namespace {
 
 using objectstore::PropertyType;
 
-// 100,000 by default; FOLVAN_BENCH_RECORDS sets another count (the opening of a larger store).
+// 100,000 by default; FOLVAN_BENCH_FILES (or FOLVAN_BENCH_RECORDS) sets another count.
 const int kRecords = [] {
   const char* given = std::getenv("FOLVAN_BENCH_RECORDS");
   const int n = given ? std::atoi(given) : 0;
-  return n > 0 ? n : 100000;
+  return bench::benchFiles(n > 0 ? n : 100000);
 }();
 
 struct Rec {
@@ -219,6 +229,7 @@ sqlite3* openSql(const std::string& path) {
   sqlite3* db = nullptr;
   sqlCheck(sqlite3_open(path.c_str(), &db), db, "open");
   exec(db, "PRAGMA journal_mode=WAL");
+  exec(db, "PRAGMA mmap_size=1073741824");
   exec(db,
        "CREATE TABLE IF NOT EXISTS rec (id INTEGER PRIMARY KEY, serverId TEXT, tradeType INTEGER, "
        "propertyType INTEGER, date INTEGER, editDate INTEGER, room INTEGER, floor INTEGER, "
@@ -230,6 +241,9 @@ sqlite3* openSql(const std::string& path) {
   exec(db, "CREATE UNIQUE INDEX IF NOT EXISTS rec_server ON rec(serverId)");
   exec(db, "CREATE INDEX IF NOT EXISTS rec_trade ON rec(tradeType)");
   exec(db, "CREATE INDEX IF NOT EXISTS rec_property ON rec(propertyType)");
+  // The filtered query: its trade and price range, or its trade in the order it is sorted by.
+  exec(db, "CREATE INDEX IF NOT EXISTS rec_trade_price ON rec(tradeType, price1)");
+  exec(db, "CREATE INDEX IF NOT EXISTS rec_trade_date ON rec(tradeType, date DESC)");
   return db;
 }
 
@@ -343,12 +357,29 @@ struct SqlSide {
     sqlCheck(sqlite3_prepare_v2(db, get.c_str(), -1, &getStmt, nullptr), db, "prepare get");
     const std::string query = std::string("SELECT ") + kColumns +
                               " FROM rec WHERE tradeType = ? AND price1 BETWEEN ? AND ? AND room >= ? "
-                              "ORDER BY date DESC";
+                              "ORDER BY date DESC, id";
     sqlCheck(sqlite3_prepare_v2(db, query.c_str(), -1, &queryStmt, nullptr), db, "prepare query");
     sqlCheck(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM rec WHERE propertyType = ?", -1,
                                 &countStmt, nullptr),
              db, "prepare count");
     exec(db, "ANALYZE");
+    // Prepared again after ANALYZE, so that the plans use its statistics.
+    for (sqlite3_stmt** st : {&getStmt, &queryStmt, &countStmt}) {
+      const std::string sql = sqlite3_sql(*st);
+      sqlite3_finalize(*st);
+      *st = nullptr;
+      sqlCheck(sqlite3_prepare_v2(db, sql.c_str(), -1, st, nullptr), db, "prepare again");
+      printPlan(sql);
+    }
+  }
+  void printPlan(const std::string& sql) const {
+    sqlite3_stmt* st = nullptr;
+    sqlCheck(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr), db, "plan");
+    std::string plan;
+    while (sqlite3_step(st) == SQLITE_ROW)
+      plan += std::string(plan.empty() ? "" : " | ") + reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+    sqlite3_finalize(st);
+    std::fprintf(stderr, "plan %s: %s\n", sql.substr(sql.rfind(" FROM ") + 1).c_str(), plan.c_str());
   }
   ~SqlSide() {
     sqlite3_finalize(getStmt);
@@ -519,6 +550,12 @@ void BM_Sqlite_OpenClose(benchmark::State& state) {
   }
 }
 
+// The page check alone, as the opening runs it before it maps the file.
+void BM_Store_PageCheck(benchmark::State& state) {
+  const std::string& dir = closedStore();
+  for (auto _ : state) objectstore::detail::checkDataFile(dir);
+}
+
 // The same with a first write (one record stored and removed again).
 void BM_Store_OpenWriteClose(benchmark::State& state) {
   const std::string& dir = closedStore();
@@ -553,6 +590,7 @@ BENCHMARK(BM_Store_Count)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sqlite_Count)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Store_OpenClose)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_OpenClose)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Store_PageCheck)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Store_OpenWriteClose)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_OpenWriteClose)->Unit(benchmark::kMillisecond);
 
@@ -575,11 +613,54 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
+// The reads answer alike on both sides: records by id, the filtered query's ids in order, the
+// count.
+bool sameAnswers() {
+  auto box = storeSide().store->box<Rec>();
+  auto& s = sqlSide();
+  bool same = true;
+  for (int64_t id : {int64_t{1}, int64_t{kRecords / 2}, int64_t{kRecords}}) {
+    const auto r = box.get(id);
+    sqlite3_bind_int64(s.getStmt, 1, id);
+    const bool found = sqlite3_step(s.getStmt) == SQLITE_ROW;
+    same = same && r && found && readRow(s.getStmt).serverId == r->serverId;
+    sqlite3_reset(s.getStmt);
+  }
+  const auto found = box.query(Rec_.tradeType.equals(kTrade) & Rec_.price1.between(kPriceLow, kPriceHigh) &
+                               Rec_.room.greaterOrEqual(kRoomMin))
+                         .order(Rec_.date, objectstore::Order::Descending)
+                         .build()
+                         .find();
+  sqlite3_bind_int64(s.queryStmt, 1, kTrade);
+  sqlite3_bind_double(s.queryStmt, 2, kPriceLow);
+  sqlite3_bind_double(s.queryStmt, 3, kPriceHigh);
+  sqlite3_bind_int64(s.queryStmt, 4, kRoomMin);
+  std::vector<int64_t> ids;
+  while (sqlite3_step(s.queryStmt) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(s.queryStmt, 0));
+  sqlite3_reset(s.queryStmt);
+  bool equal = found.size() == ids.size();
+  for (std::size_t i = 0; equal && i < ids.size(); ++i) equal = found[i].id == ids[i];
+  std::fprintf(stderr, "check filtered_query: store %zu, sqlite %zu, %s\n", found.size(), ids.size(),
+               equal ? "equal" : "DIFFERENT");
+  const auto counted = box.query(Rec_.propertyType.equals(kCountedPropertyType)).build().count();
+  sqlite3_bind_int64(s.countStmt, 1, kCountedPropertyType);
+  sqlite3_step(s.countStmt);
+  const int64_t theirs = sqlite3_column_int64(s.countStmt, 0);
+  sqlite3_reset(s.countStmt);
+  std::fprintf(stderr, "check count: store %lld, sqlite %lld\n", static_cast<long long>(counted),
+               static_cast<long long>(theirs));
+  return same && equal && static_cast<int64_t>(counted) == theirs;
+}
+
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   // Both stores are filled before timing starts (except the insert runs).
   storeSide();
   sqlSide();
+  if (!sameAnswers()) {
+    std::fprintf(stderr, "the store and SQLite answer differently\n");
+    return 1;
+  }
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const std::pair<const char*, const char*> operations[] = {
@@ -594,7 +675,13 @@ int main(int argc, char** argv) {
     auto ours = reporter.perIteration.find(std::string("BM_Store_") + suffix);
     auto theirs = reporter.perIteration.find(std::string("BM_Sqlite_") + suffix);
     if (ours == reporter.perIteration.end() || theirs == reporter.perIteration.end()) continue;
-    std::printf("ratio %s %.2f\n", name, ours->second / theirs->second);
+    std::printf("ratio %s_vs_sqlite %.2f\n", name, ours->second / theirs->second);
+  }
+  const auto open = reporter.perIteration.find("BM_Store_OpenClose");
+  const auto check = reporter.perIteration.find("BM_Store_PageCheck");
+  if (open != reporter.perIteration.end() && check != reporter.perIteration.end()) {
+    std::printf("# store opening %.2f ms, its page check alone %.2f ms\n", open->second * 1e3, check->second * 1e3);
+    std::printf("ratio open_close_vs_page_check %.2f\n", open->second / check->second);
   }
   benchmark::Shutdown();
   return 0;
