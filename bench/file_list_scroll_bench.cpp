@@ -17,7 +17,9 @@
 //   to, which were never drawn;
 //   "ratio list_page_load_vs_sqlite <x>": the same pages from the list's request for the next page
 //   (its load-more event) to the page in the list with its items placed, against the same SQLite
-//   median: the append without the paint of the scroll that asked for it.
+//   median: the append without the paint of the scroll that asked for it;
+//   "ratio list_page_read_vs_sqlite <x>": the same page read again from the store alone, through
+//   the repository call the list makes, against the same SQLite median: read against read.
 
 #include <benchmark/benchmark.h>
 
@@ -53,6 +55,7 @@
 #include "local_database/folvan_database.h"
 #include "platform/deployment.h"
 #include "repository/application_repository.h"
+#include "repository/file_repository.h"
 
 #include "bench_size.h"
 #include "bench_users.h"
@@ -136,6 +139,7 @@ struct Bench {
   std::vector<double> appendMs;
   std::vector<double> loadMs;
   std::vector<double> sqliteMs;
+  std::vector<double> storeReadMs;
   long firstScreen = 0;
   long lastFile = 0;
   long firstScreenAnon = 0;
@@ -356,6 +360,23 @@ struct Bench {
         failed = true;
         return;
       }
+      // The same page read from the store as the list read it (its query, through the
+      // repository), alone: the read set against SQLite's read.
+      {
+        const app::FileListState& state = view.bloc().state();
+        QElapsedTimer read;
+        read.start();
+        const auto stored = repository->fileRepository().getFiles(state.filters, pageNumber, 50, 1, std::nullopt,
+                                                                  state.orderField, state.orderType);
+        storeReadMs.push_back(double(read.nsecsElapsed()) / 1e6);
+        bool same = stored.size() == sqliteIds.size();
+        for (std::size_t k = 0; same && k < stored.size(); ++k) same = stored[k].file()->id == sqliteIds[k];
+        if (!same) {
+          std::fprintf(stderr, "the store's page %d read alone differs from SQLite's\n", pageNumber);
+          failed = true;
+          return;
+        }
+      }
       peak = std::max(peak, body->peakItemWidgets());
     }
     body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
@@ -418,5 +439,7 @@ int main(int argc, char** argv) {
   std::printf("# load-more request to page placed: median %.3f ms over %zu pages\n", median(run.loadMs),
               run.loadMs.size());
   std::printf("ratio list_page_load_vs_sqlite %.2f\n", sqlite > 0 ? median(run.loadMs) / sqlite : 0.0);
+  std::printf("# the store's page read alone: median %.3f ms\n", median(run.storeReadMs));
+  std::printf("ratio list_page_read_vs_sqlite %.2f\n", sqlite > 0 ? median(run.storeReadMs) / sqlite : 0.0);
   return run.failed ? 1 : 0;
 }

@@ -1565,16 +1565,19 @@ class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
         times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+        cpuTimes[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  // The median of the case's repetitions, or 0 when it did not run.
-  double median(const std::string& name) const {
-    const auto it = times.find(name);
-    if (it == times.end() || it->second.empty()) return 0;
+  // The median of the case's repetitions (real time, or CPU time), or 0 when it did not run.
+  double median(const std::string& name, bool cpu = false) const {
+    const auto& of = cpu ? cpuTimes : times;
+    const auto it = of.find(name);
+    if (it == of.end() || it->second.empty()) return 0;
     std::vector<double> v = it->second;
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
@@ -1582,7 +1585,17 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   }
 
   std::map<std::string, std::vector<double>> times;
+  std::map<std::string, std::vector<double>> cpuTimes;
 };
+
+// The medians behind a ratio line, and the ratio of CPU times, which a loaded machine moves less.
+void printMedians(const RecordingReporter& reporter, const std::string& name, const std::string& store,
+                  const std::string& sql) {
+  const double cpuStore = reporter.median(store, true);
+  const double cpuSql = reporter.median(sql, true);
+  std::printf("# %s: store %.4g, SQLite %.4g (medians, real time in the case's unit); CPU ratio %.2f\n", name.c_str(),
+              reporter.median(store), reporter.median(sql), cpuSql > 0 ? cpuStore / cpuSql : 0.0);
+}
 
 }  // namespace
 
@@ -1727,7 +1740,10 @@ int main(int argc, char** argv) {
     const double store = reporter.median(std::string("BM_") + benchmarkName);
     const double sql = reporter.median(std::string("BM_Sql") + benchmarkName);
     if (store > 0 && pass > 0) std::printf("ratio %s %.2f\n", name, store / pass);
-    if (store > 0 && sql > 0) std::printf("ratio %s_vs_sqlite %.2f\n", name, store / sql);
+    if (store > 0 && sql > 0) {
+      printMedians(reporter, name, std::string("BM_") + benchmarkName, std::string("BM_Sql") + benchmarkName);
+      std::printf("ratio %s_vs_sqlite %.2f\n", name, store / sql);
+    }
   }
   for (const ListCase& c : kListCases) {
     const double store = reporter.median(std::string("BM_") + c.name);
@@ -1735,7 +1751,10 @@ int main(int argc, char** argv) {
     // The match query also against one plain pass over the files.
     if (std::string(c.name) == "match_filter" && store > 0 && pass > 0)
       std::printf("ratio %s %.2f\n", c.name, store / pass);
-    if (store > 0 && sql > 0) std::printf("ratio %s_vs_sqlite %.2f\n", c.name, store / sql);
+    if (store > 0 && sql > 0) {
+      printMedians(reporter, c.name, std::string("BM_") + c.name, std::string("BM_Sql_") + c.name);
+      std::printf("ratio %s_vs_sqlite %.2f\n", c.name, store / sql);
+    }
   }
   for (const BatchCase& c : kBatchCases) {
     const double store = reporter.median(std::string("BM_") + c.name);

@@ -18,6 +18,7 @@
 #include "bench_size.h"
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -594,24 +595,34 @@ BENCHMARK(BM_Store_PageCheck)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Store_OpenWriteClose)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_OpenWriteClose)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of every run for the ratio lines.
+// Keeps the time per iteration of every repetition of every case; the ratio lines take their
+// medians.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
       if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
         std::string name = run.benchmark_name();
-        name = name.substr(0, name.find('/'));  // drop "/iterations:3"
-        perIteration[name] =
-            run.real_accumulated_time / static_cast<double>(run.iterations);
+        name = name.substr(0, name.find('/'));  // drop "/iterations:3" and "/repeats:5"
+        times[name].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+        cpuTimes[name].push_back(run.cpu_accumulated_time / static_cast<double>(run.iterations));
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> perIteration;
+  // The median in seconds, or 0 when the case did not run.
+  double median(const std::string& name, bool cpu = false) const {
+    const auto& of = cpu ? cpuTimes : times;
+    const auto it = of.find(name);
+    if (it == of.end() || it->second.empty()) return 0;
+    std::vector<double> v = it->second;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  }
+  std::map<std::string, std::vector<double>> times;
+  std::map<std::string, std::vector<double>> cpuTimes;  // CPU time, which a loaded machine moves less
 };
-
-}  // namespace
 
 // The reads answer alike on both sides: records by id, the filtered query's ids in order, the
 // count.
@@ -652,8 +663,23 @@ bool sameAnswers() {
   return same && equal && static_cast<int64_t>(counted) == theirs;
 }
 
+}  // namespace
+
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // Interleaved repetitions unless the command line says otherwise: the machine is shared.
+  std::vector<char*> args(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=5";
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  const auto given = [&](const char* flag) {
+    for (int i = 1; i < argc; ++i)
+      if (std::string(argv[i]).rfind(flag, 0) == 0) return true;
+    return false;
+  };
+  if (!given("--benchmark_repetitions")) args.insert(args.begin() + 1, repetitions.data());
+  if (!given("--benchmark_enable_random_interleaving")) args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
   // Both stores are filled before timing starts (except the insert runs).
   storeSide();
   sqlSide();
@@ -672,16 +698,22 @@ int main(int argc, char** argv) {
       {"open_write_close", "OpenWriteClose"},
   };
   for (const auto& [name, suffix] : operations) {
-    auto ours = reporter.perIteration.find(std::string("BM_Store_") + suffix);
-    auto theirs = reporter.perIteration.find(std::string("BM_Sqlite_") + suffix);
-    if (ours == reporter.perIteration.end() || theirs == reporter.perIteration.end()) continue;
-    std::printf("ratio %s_vs_sqlite %.2f\n", name, ours->second / theirs->second);
+    const double ours = reporter.median(std::string("BM_Store_") + suffix);
+    const double theirs = reporter.median(std::string("BM_Sqlite_") + suffix);
+    if (ours <= 0 || theirs <= 0) continue;
+    const double cpuOurs = reporter.median(std::string("BM_Store_") + suffix, true);
+    const double cpuTheirs = reporter.median(std::string("BM_Sqlite_") + suffix, true);
+    std::printf("# %s: store %.4f ms, SQLite %.4f ms (medians); CPU %.4f ms against %.4f ms, ratio %.2f\n", name,
+                ours * 1e3, theirs * 1e3, cpuOurs * 1e3, cpuTheirs * 1e3, cpuTheirs > 0 ? cpuOurs / cpuTheirs : 0.0);
+    std::printf("ratio %s_vs_sqlite %.2f\n", name, ours / theirs);
   }
-  const auto open = reporter.perIteration.find("BM_Store_OpenClose");
-  const auto check = reporter.perIteration.find("BM_Store_PageCheck");
-  if (open != reporter.perIteration.end() && check != reporter.perIteration.end()) {
-    std::printf("# store opening %.2f ms, its page check alone %.2f ms\n", open->second * 1e3, check->second * 1e3);
-    std::printf("ratio open_close_vs_page_check %.2f\n", open->second / check->second);
+  const double open = reporter.median("BM_Store_OpenClose");
+  const double check = reporter.median("BM_Store_PageCheck");
+  if (open > 0 && check > 0) {
+    std::printf("# store opening %.2f ms, its page check alone %.2f ms; CPU %.2f ms and %.2f ms\n", open * 1e3,
+                check * 1e3, reporter.median("BM_Store_OpenClose", true) * 1e3,
+                reporter.median("BM_Store_PageCheck", true) * 1e3);
+    std::printf("ratio open_close_vs_page_check %.2f\n", open / check);
   }
   benchmark::Shutdown();
   return 0;
