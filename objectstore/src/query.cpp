@@ -1128,7 +1128,8 @@ bool walkInOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t of
   // costs about ten steps) or sorting their summary values (a few steps each) is cheaper while
   // the candidates are fewer than that.
   const double candidates = static_cast<double>(p.candidates.ids.size());
-  const double walkSteps = candidates > 0 ? static_cast<double>(wanted) * static_cast<double>(stat.ms_entries) / candidates : 0;
+  const double walkSteps =
+      candidates > 0 ? static_cast<double>(wanted) * static_cast<double>(stat.ms_entries) / candidates : 0;
   const bool few = !p.candidates.all && (p.candidates.ids.size() <= 8 * wanted || 10 * candidates <= walkSteps);
   const bool summaryOrder = !p.candidates.all && !p.keys.empty() && p.keys.size() == p.candidates.ids.size();
   const bool fewToSort = !p.candidates.all && 0.25 * candidates <= walkSteps;
