@@ -101,6 +101,32 @@ test('faults: an answer dripped byte by byte, an answer padded to a size', async
   assert.deepEqual(small.body, { statusCode: 200, data: {}, pad: '' }, 'never shorter than the object itself');
 });
 
+test('faults: malformed envelopes go out byte for byte, Content-Length as named', async (t) => {
+  const w = await startWorld(t);
+  const { malformedAnswers } = require('../src/core/faults');
+  const raw = (name) => new Promise((resolve, reject) => {
+    const url = new URL(w.base);
+    const socket = require('net').connect(Number(url.port), url.hostname, () => {
+      socket.end(`POST ${url.pathname}v1/auth/request-code HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n`);
+    });
+    const chunks = [];
+    socket.on('data', (c) => chunks.push(c));
+    socket.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')));
+    socket.on('error', reject);
+  });
+  for (const [name, m] of Object.entries(malformedAnswers)) {
+    await api(w, 'DELETE', '__test/faults');
+    await api(w, 'POST', '__test/faults', { path: 'auth/request-code', malformed: name });
+    const text = await raw(name);
+    const [head, body] = text.split('\r\n\r\n');
+    assert.match(head, new RegExp(`^HTTP/1.1 ${m.status} `), name);
+    assert.equal(body, m.body, name);
+    const length = Number(/Content-Length: (\d+)/.exec(head)[1]);
+    assert.equal(length, m.length === undefined ? Buffer.byteLength(m.body) : m.length, name);
+  }
+  assert.equal((await api(w, 'POST', '__test/faults', { path: 'x', malformed: 'no-such' })).status, 400);
+});
+
 test('reset brings the seed back and forgets sessions and logs', async (t) => {
   const w = await startWorld(t);
   const me = await login(w, 'manager');

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/common/util/file_util.h"
+#include "app/common/util/typed_input.h"
 #include "local_database/entities/file.h"
 #include "local_database/models/filter/filter_model.h"
 #include "local_database/util/util.h"
@@ -371,6 +372,13 @@ void FileBloc::onToggleChange(const FileToggleChangeEvent& event) {
 void FileBloc::onInputChanged(const FileInputChangedEvent& event) {
   if (!state().fileModel) return;
   const FormInput& input = event.input;
+  // The fields refuse what does not pass; whatever else sends a value is held to the same check.
+  if (const TypedRule rule = TypedInput::ruleOf(input); rule != TypedRule::text) {
+    if (!TypedInput::check(rule, QString::fromStdString(event.value), 0).accepted()) {
+      qCDebug(lcFileBloc) << "a value refused by its field's check was not stored";
+      return;
+    }
+  }
   const std::string value = typedValue(input, event.value);
   editedFile().addInputAttribute(input, value);
 

@@ -1,0 +1,122 @@
+#include "app/common/util/typed_input.h"
+
+#include "local_database/util/util.h"
+
+namespace app {
+
+const QString TypedInput::kDigitsOnly = QStringLiteral("لطفا فقط عدد وارد نمایید.");
+const QString TypedInput::kSizeOnly = QStringLiteral("لطفا فقط عدد وارد نمایید (با یک ممیز در صورت نیاز).");
+const QString TypedInput::kTooLong = QStringLiteral("این مقدار بیش از %1 نویسه است و در این فیلد جا نمی‌شود.");
+const QString TypedInput::kMobileForm = QStringLiteral("شماره همراه باید با 09 شروع شود و 11 رقم باشد.");
+const QString TypedInput::kMobileIncomplete = QStringLiteral("شماره همراه کامل نیست: 11 رقم با 09 در ابتدا.");
+
+namespace {
+
+constexpr int kMobileDigits = 11;
+
+QString asciiDigits(const QString& text) {
+  return QString::fromStdString(localdb::Util::fixNumbers(text.toStdString()));
+}
+
+bool allDigits(const QString& text) {
+  for (const QChar c : text)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+  return true;
+}
+
+QString grouped(const QString& digits) {
+  QString out;
+  const qsizetype n = digits.size();
+  out.reserve(n + n / 3);
+  for (qsizetype i = 0; i < n; ++i) {
+    if (i > 0 && (n - i) % 3 == 0) out += QLatin1Char(',');
+    out += digits.at(i);
+  }
+  return out;
+}
+
+TypedCheck refused(QString why) { return TypedCheck{{}, {}, std::move(why)}; }
+
+TypedCheck accepted(const QString& shown, const QString& stored) {
+  return TypedCheck{shown, stored.toStdString(), {}};
+}
+
+bool fits(const QString& shown, int maxLength) { return maxLength <= 0 || shown.size() <= maxLength; }
+
+// A pasted number as people write it: "+98 912-345 (6789)" is 09123456789.
+QString mobileDigits(QString text) {
+  for (const QChar c : {QLatin1Char(' '), QLatin1Char('-'), QLatin1Char('('), QLatin1Char(')'), QChar(0x00A0)})
+    text.remove(c);
+  if (text.startsWith(QStringLiteral("+98"))) text = QStringLiteral("0") + text.mid(3);
+  else if (text.size() == 14 && text.startsWith(QStringLiteral("0098"))) text = QStringLiteral("0") + text.mid(4);
+  else if (text.size() == 12 && text.startsWith(QStringLiteral("98"))) text = QStringLiteral("0") + text.mid(2);
+  return text;
+}
+
+}  // namespace
+
+TypedRule TypedInput::ruleOf(const localdb::FormInput& input) {
+  const std::string group = input.parentKey.value_or(std::string());
+  const std::string key = input.key.value_or(std::string());
+  if ((group == "customer" || group == "guard") && key.rfind("mobile", 0) == 0) return TypedRule::mobile;
+  if (input.currency) return TypedRule::amount;
+  if (group == "price" || (group == "code" && key == "manual")) return TypedRule::digits;
+  if (group == "meter") return TypedRule::size;
+  return TypedRule::text;
+}
+
+TypedCheck TypedInput::check(TypedRule rule, const QString& typed, int maxLength) {
+  switch (rule) {
+    case TypedRule::text:
+      if (!fits(typed, maxLength)) return refused(kTooLong.arg(maxLength));
+      return accepted(typed, typed);
+    case TypedRule::digits: {
+      const QString digits = asciiDigits(typed);
+      if (!allDigits(digits)) return refused(kDigitsOnly);
+      if (!fits(digits, maxLength)) return refused(kTooLong.arg(maxLength));
+      return accepted(digits, digits);
+    }
+    case TypedRule::amount: {
+      QString digits = asciiDigits(typed);
+      digits.remove(QLatin1Char(','));
+      digits.remove(QChar(0x066C));  // the Arabic thousands separator
+      if (!allDigits(digits)) return refused(kDigitsOnly);
+      // Leading zeros say nothing; a zero alone stays.
+      qsizetype zeros = 0;
+      while (zeros + 1 < digits.size() && digits.at(zeros) == QLatin1Char('0')) ++zeros;
+      digits.remove(0, zeros);
+      const QString shown = grouped(digits);
+      if (!fits(shown, maxLength)) return refused(kTooLong.arg(maxLength));
+      return accepted(shown, digits);
+    }
+    case TypedRule::size: {
+      QString number = asciiDigits(typed);
+      number.replace(QChar(0x066B), QLatin1Char('.'));  // the Arabic decimal separator
+      const qsizetype point = number.indexOf(QLatin1Char('.'));
+      const QString whole = point < 0 ? number : number.left(point);
+      const QString fraction = point < 0 ? QString() : number.mid(point + 1);
+      if (!allDigits(whole) || !allDigits(fraction) || point == 0) return refused(kSizeOnly);
+      if (!fits(number, maxLength)) return refused(kTooLong.arg(maxLength));
+      return accepted(number, number);
+    }
+    case TypedRule::mobile: {
+      const QString digits = mobileDigits(asciiDigits(typed));
+      if (!allDigits(digits)) return refused(kDigitsOnly);
+      // The country's form sets the length, whatever the form's own limit says.
+      if (digits.size() > kMobileDigits || (!digits.isEmpty() && digits.at(0) != QLatin1Char('0')) ||
+          (digits.size() > 1 && digits.at(1) != QLatin1Char('9')))
+        return refused(kMobileForm);
+      return accepted(digits, digits);
+    }
+  }
+  return refused(kDigitsOnly);
+}
+
+bool TypedInput::isMobile(const std::string& digits) {
+  if (digits.size() != kMobileDigits || digits[0] != '0' || digits[1] != '9') return false;
+  for (const char c : digits)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace app
