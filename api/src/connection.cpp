@@ -406,11 +406,11 @@ Json envelopeOf(const std::optional<platform::CheckedJsonText>& text) {
 }
 
 // The latest time a timestamp may name: the end of the platform's date range, in ms.
-constexpr std::int64_t kLatestTimestampMs = 8'640'000'000'000'000;
+constexpr std::int64_t kEnvelopeLatestMs = 8'640'000'000'000'000;
 
 // The value when it is an integer from `low` to `high` (an unsigned one past the signed range
 // is none).
-std::optional<std::int64_t> integerIn(const Json& value, std::int64_t low, std::int64_t high) {
+std::optional<std::int64_t> envelopeInteger(const Json& value, std::int64_t low, std::int64_t high) {
   if (!value.is_number_integer()) return std::nullopt;
   if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(high)) return std::nullopt;
   const auto n = value.get<std::int64_t>();
@@ -504,7 +504,7 @@ QCoro::Task<std::optional<Connection::Delivered>> Connection::deliver(Path path,
   };
   std::optional<std::int64_t> statusCode;
   if (const auto it = json.find("statusCode"); it != json.end()) {
-    const auto code = integerIn(*it, 100, 599);
+    const auto code = envelopeInteger(*it, 100, 599);
     if (!code) {
       malformed("statusCode is no HTTP status");
       co_return std::nullopt;
@@ -528,7 +528,7 @@ QCoro::Task<std::optional<Connection::Delivered>> Connection::deliver(Path path,
   }
   std::optional<std::int64_t> timestamp;
   if (const auto it = json.find("timestamp"); it != json.end() && !it->is_null()) {
-    timestamp = integerIn(*it, 0, kLatestTimestampMs);
+    timestamp = envelopeInteger(*it, 0, kEnvelopeLatestMs);
     if (!timestamp) {
       malformed("timestamp is no time");
       co_return std::nullopt;

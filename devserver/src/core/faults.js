@@ -15,6 +15,7 @@
 // to `padTo` bytes, written in pieces with its length, or without one when `chunked` is true.
 
 const { Readable } = require('stream');
+const zlib = require('zlib');
 
 function versionless(path) {
   return path.replace(/^\/v\d+\//, '').replace(/^\//, '');
@@ -90,13 +91,22 @@ const malformedAnswers = {
   'data-missing': { status: 200, body: '{"statusCode":200,"timestamp":1700000000000}' },
   'length-longer': { status: 200, body: okBody, length: okBody.length + 64 },
   'length-shorter': { status: 200, body: okBody + ' '.repeat(64) + '{"statusCode":200}', length: okBody.length },
+  'length-longer-gzip': { status: 200, body: okBody, gzip: true, length: 'more' },
 };
+
+// The bytes a malformed answer sends as its body, and the Content-Length it claims.
+function malformedBody(m) {
+  const body = m.gzip ? zlib.gzipSync(Buffer.from(m.body, 'utf8')) : Buffer.from(m.body, 'utf8');
+  const length = m.length === undefined ? body.length : m.length === 'more' ? body.length + 64 : m.length;
+  return { body, length };
+}
 
 function malformed(res, name) {
   const m = malformedAnswers[name];
-  const body = Buffer.from(m.body, 'utf8');
+  const { body, length } = malformedBody(m);
   const head = `HTTP/1.1 ${m.status} X\r\nContent-Type: application/json\r\n` +
-    `Content-Length: ${m.length === undefined ? body.length : m.length}\r\nConnection: close\r\n\r\n`;
+    (m.gzip ? 'Content-Encoding: gzip\r\n' : '') +
+    `Content-Length: ${length}\r\nConnection: close\r\n\r\n`;
   const socket = res.socket;
   // Written past express, so nothing corrects the length.
   res.writeHead = () => res;
@@ -178,4 +188,4 @@ function padTo(res, f) {
   stream.pipe(res);
 }
 
-module.exports = { Faults, versionless, malformedAnswers };
+module.exports = { Faults, versionless, malformedAnswers, malformedBody };

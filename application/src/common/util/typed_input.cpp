@@ -12,19 +12,19 @@ const QString TypedInput::kMobileIncomplete = QStringLiteral("شماره همر�
 
 namespace {
 
-constexpr int kMobileDigits = 11;
+constexpr int kTypedMobileDigits = 11;
 
-QString asciiDigits(const QString& text) {
+QString typedAscii(const QString& text) {
   return QString::fromStdString(localdb::Util::fixNumbers(text.toStdString()));
 }
 
-bool allDigits(const QString& text) {
+bool typedAllDigits(const QString& text) {
   for (const QChar c : text)
     if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
   return true;
 }
 
-QString grouped(const QString& digits) {
+QString typedGrouped(const QString& digits) {
   QString out;
   const qsizetype n = digits.size();
   out.reserve(n + n / 3);
@@ -35,18 +35,18 @@ QString grouped(const QString& digits) {
   return out;
 }
 
-TypedCheck refused(QString why) { return TypedCheck{{}, {}, std::move(why)}; }
+TypedCheck typedRefused(QString why) { return TypedCheck{{}, {}, std::move(why)}; }
 
-TypedCheck accepted(const QString& shown, const QString& stored) {
+TypedCheck typedAccepted(const QString& shown, const QString& stored) {
   return TypedCheck{shown, stored.toStdString(), {}};
 }
 
-bool fits(const QString& shown, int maxLength) { return maxLength <= 0 || shown.size() <= maxLength; }
+bool typedFits(const QString& shown, int maxLength) { return maxLength <= 0 || shown.size() <= maxLength; }
 
 // A pasted number as people write it: "+98 912-345 (6789)" is 09123456789.
-QString mobileDigits(QString text) {
-  for (const QChar c : {QLatin1Char(' '), QLatin1Char('-'), QLatin1Char('('), QLatin1Char(')'), QChar(0x00A0)})
-    text.remove(c);
+QString typedMobileDigits(QString text) {
+  static const QString separators = QStringLiteral(" -()\u00A0");
+  for (const QChar c : separators) text.remove(c);
   if (text.startsWith(QStringLiteral("+98"))) text = QStringLiteral("0") + text.mid(3);
   else if (text.size() == 14 && text.startsWith(QStringLiteral("0098"))) text = QStringLiteral("0") + text.mid(4);
   else if (text.size() == 12 && text.startsWith(QStringLiteral("98"))) text = QStringLiteral("0") + text.mid(2);
@@ -68,52 +68,52 @@ TypedRule TypedInput::ruleOf(const localdb::FormInput& input) {
 TypedCheck TypedInput::check(TypedRule rule, const QString& typed, int maxLength) {
   switch (rule) {
     case TypedRule::text:
-      if (!fits(typed, maxLength)) return refused(kTooLong.arg(maxLength));
-      return accepted(typed, typed);
+      if (!typedFits(typed, maxLength)) return typedRefused(kTooLong.arg(maxLength));
+      return typedAccepted(typed, typed);
     case TypedRule::digits: {
-      const QString digits = asciiDigits(typed);
-      if (!allDigits(digits)) return refused(kDigitsOnly);
-      if (!fits(digits, maxLength)) return refused(kTooLong.arg(maxLength));
-      return accepted(digits, digits);
+      const QString digits = typedAscii(typed);
+      if (!typedAllDigits(digits)) return typedRefused(kDigitsOnly);
+      if (!typedFits(digits, maxLength)) return typedRefused(kTooLong.arg(maxLength));
+      return typedAccepted(digits, digits);
     }
     case TypedRule::amount: {
-      QString digits = asciiDigits(typed);
+      QString digits = typedAscii(typed);
       digits.remove(QLatin1Char(','));
       digits.remove(QChar(0x066C));  // the Arabic thousands separator
-      if (!allDigits(digits)) return refused(kDigitsOnly);
+      if (!typedAllDigits(digits)) return typedRefused(kDigitsOnly);
       // Leading zeros say nothing; a zero alone stays.
       qsizetype zeros = 0;
       while (zeros + 1 < digits.size() && digits.at(zeros) == QLatin1Char('0')) ++zeros;
       digits.remove(0, zeros);
-      const QString shown = grouped(digits);
-      if (!fits(shown, maxLength)) return refused(kTooLong.arg(maxLength));
-      return accepted(shown, digits);
+      const QString shown = typedGrouped(digits);
+      if (!typedFits(shown, maxLength)) return typedRefused(kTooLong.arg(maxLength));
+      return typedAccepted(shown, digits);
     }
     case TypedRule::size: {
-      QString number = asciiDigits(typed);
+      QString number = typedAscii(typed);
       number.replace(QChar(0x066B), QLatin1Char('.'));  // the Arabic decimal separator
       const qsizetype point = number.indexOf(QLatin1Char('.'));
       const QString whole = point < 0 ? number : number.left(point);
       const QString fraction = point < 0 ? QString() : number.mid(point + 1);
-      if (!allDigits(whole) || !allDigits(fraction) || point == 0) return refused(kSizeOnly);
-      if (!fits(number, maxLength)) return refused(kTooLong.arg(maxLength));
-      return accepted(number, number);
+      if (!typedAllDigits(whole) || !typedAllDigits(fraction) || point == 0) return typedRefused(kSizeOnly);
+      if (!typedFits(number, maxLength)) return typedRefused(kTooLong.arg(maxLength));
+      return typedAccepted(number, number);
     }
     case TypedRule::mobile: {
-      const QString digits = mobileDigits(asciiDigits(typed));
-      if (!allDigits(digits)) return refused(kDigitsOnly);
+      const QString digits = typedMobileDigits(typedAscii(typed));
+      if (!typedAllDigits(digits)) return typedRefused(kDigitsOnly);
       // The country's form sets the length, whatever the form's own limit says.
-      if (digits.size() > kMobileDigits || (!digits.isEmpty() && digits.at(0) != QLatin1Char('0')) ||
+      if (digits.size() > kTypedMobileDigits || (!digits.isEmpty() && digits.at(0) != QLatin1Char('0')) ||
           (digits.size() > 1 && digits.at(1) != QLatin1Char('9')))
-        return refused(kMobileForm);
-      return accepted(digits, digits);
+        return typedRefused(kMobileForm);
+      return typedAccepted(digits, digits);
     }
   }
-  return refused(kDigitsOnly);
+  return typedRefused(kDigitsOnly);
 }
 
 bool TypedInput::isMobile(const std::string& digits) {
-  if (digits.size() != kMobileDigits || digits[0] != '0' || digits[1] != '9') return false;
+  if (digits.size() != kTypedMobileDigits || digits[0] != '0' || digits[1] != '9') return false;
   for (const char c : digits)
     if (c < '0' || c > '9') return false;
   return true;

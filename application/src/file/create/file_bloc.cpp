@@ -373,13 +373,17 @@ void FileBloc::onInputChanged(const FileInputChangedEvent& event) {
   if (!state().fileModel) return;
   const FormInput& input = event.input;
   // The fields refuse what does not pass; whatever else sends a value is held to the same check.
+  std::string value;
   if (const TypedRule rule = TypedInput::ruleOf(input); rule != TypedRule::text) {
-    if (!TypedInput::check(rule, QString::fromStdString(event.value), 0).accepted()) {
+    TypedCheck checked = TypedInput::check(rule, QString::fromStdString(event.value), 0);
+    if (!checked.accepted()) {
       qCDebug(lcFileBloc) << "a value refused by its field's check was not stored";
       return;
     }
+    value = std::move(checked.stored);
+  } else {
+    value = typedValue(input, event.value);
   }
-  const std::string value = typedValue(input, event.value);
   editedFile().addInputAttribute(input, value);
 
   if (input.parentKey == "customer" && input.key == "mobile_1") {

@@ -17,7 +17,6 @@
 #include "app/common/dialog/common_dialogs.h"
 #include "app/common/dialog/f_date_picker.h"
 #include "app/common/dialog/tag_dialogs.h"
-#include "app/common/util/decimal_formatter.h"
 #include "app/common/util/form_labels.h"
 #include "app/common/util/typed_input.h"
 #include "app/common/util/utility.h"
