@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "app/common/util/statics.h"
-#include "app/common/util/typed_input.h"
+#include "app/common/util/decimal_formatter.h"
 #include "app/file/create/file_bloc.h"
 #include "local_database/dao/base_dao.h"
 #include "local_database/dao/file_dao.h"

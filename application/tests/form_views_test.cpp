@@ -16,7 +16,7 @@
 #include "app/common/overlay/modal_route.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
-#include "app/common/util/typed_input.h"
+#include "app/common/util/decimal_formatter.h"
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_text_field.h"
 #include "app/common/widget/form_stepper_view.h"

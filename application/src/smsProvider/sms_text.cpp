@@ -1,6 +1,6 @@
 #include "app/smsProvider/sms_text.h"
 
-#include "app/common/util/typed_input.h"
+#include "app/common/util/decimal_formatter.h"
 
 #include "local_database/util/util.h"
 

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/common/util/file_util.h"
-#include "app/common/util/typed_input.h"
+#include "app/common/util/decimal_formatter.h"
 #include "local_database/entities/file.h"
 #include "local_database/models/filter/filter_model.h"
 #include "local_database/util/util.h"

@@ -11,7 +11,7 @@
 #include "app/common/util/db_file_util.h"
 #include "app/common/util/file_util.h"
 #include "app/common/util/statics.h"
-#include "app/common/util/typed_input.h"
+#include "app/common/util/decimal_formatter.h"
 #include "app/common/util/utility.h"
 #include "app/file/create/file_bloc.h"
 #include "local_database/dao/user_dao.h"

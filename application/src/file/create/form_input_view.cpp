@@ -18,7 +18,7 @@
 #include "app/common/dialog/f_date_picker.h"
 #include "app/common/dialog/tag_dialogs.h"
 #include "app/common/util/form_labels.h"
-#include "app/common/util/typed_input.h"
+#include "app/common/util/decimal_formatter.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/common/common_export.h"
-#include "app/common/util/typed_input.h"
+#include "app/common/util/decimal_formatter.h"
 #include "local_database/entities/form_input.h"
 
 class QLabel;
