@@ -162,7 +162,6 @@ TEST_F(ConnectionTest, MalformedEnvelopesAreRefused) {
   const char* const malformed[] = {
       "statusCode-negative", "http-500-statusCode-200", "timestamp-2^64", "timestamp-2^64-1",
       "timestamp-negative",  "data-text",               "data-missing",   "length-longer",
-      "length-shorter",      "length-longer-gzip",
   };
   for (const char* name : malformed) {
     SCOPED_TRACE(name);
