@@ -284,7 +284,13 @@ TEST(FileListMenus, TheWebPanelOpensOnlyOnOurOwnHosts) {
   deployment.siteHost = QStringLiteral("folvan.example");
   const std::vector<std::pair<const char*, bool>> cases{
       {"https://folvan.example/panel?token=x", true},
-      {"http://127.0.0.1:9999/panel", true},
+      {"https://folvan.example:443/panel", true},
+      {"http://127.0.0.1:8765/panel", true},
+      {"http://127.0.0.1:9999/panel", false},
+      {"http://127.0.0.1/panel", false},
+      {"https://127.0.0.1:8765/panel", false},
+      {"http://folvan.example/panel", false},
+      {"https://folvan.example:8443/panel", false},
       {"https://FOLVAN.example/", true},
       {"https://evil.example/folvan.example", false},
       {"https://folvan.example.evil.example/", false},
@@ -293,6 +299,20 @@ TEST(FileListMenus, TheWebPanelOpensOnlyOnOurOwnHosts) {
       {"", false},
   };
   for (const auto& [address, allowed] : cases)
+    EXPECT_EQ(FileListView::webPanelAllowed(QUrl(QString::fromLatin1(address)), deployment), allowed) << address;
+
+  // An https deployment: plain http to its own host is refused, so is another port.
+  deployment.server = QUrl(QStringLiteral("https://api.folvan.example"));
+  deployment.publicSite = QUrl(QStringLiteral("https://folvan.example/"));
+  const std::vector<std::pair<const char*, bool>> secure{
+      {"https://api.folvan.example/web/login?session=s", true},
+      {"https://api.folvan.example:443/web/login", true},
+      {"http://api.folvan.example/web/login?session=s", false},
+      {"https://api.folvan.example:8080/web/login", false},
+      {"http://folvan.example/panel", false},
+      {"https://folvan.example/panel", true},
+  };
+  for (const auto& [address, allowed] : secure)
     EXPECT_EQ(FileListView::webPanelAllowed(QUrl(QString::fromLatin1(address)), deployment), allowed) << address;
 }
 

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/common/util/file_util.h"
+#include "app/common/util/decimal_formatter.h"
 #include "local_database/entities/file.h"
 #include "local_database/models/filter/filter_model.h"
 #include "local_database/util/util.h"
@@ -395,7 +396,18 @@ void FileBloc::onToggleChange(const FileToggleChangeEvent& event) {
 void FileBloc::onInputChanged(const FileInputChangedEvent& event) {
   if (!state().fileModel) return;
   const FormInput& input = event.input;
-  const std::string value = typedValue(input, event.value);
+  // The fields refuse what does not pass; whatever else sends a value is held to the same check.
+  std::string value;
+  if (const TypedRule rule = TypedInput::ruleOf(input); rule != TypedRule::text) {
+    TypedCheck checked = TypedInput::check(rule, QString::fromStdString(event.value), 0);
+    if (!checked.accepted()) {
+      qCDebug(lcFileBloc) << "a value refused by its field's check was not stored";
+      return;
+    }
+    value = std::move(checked.stored);
+  } else {
+    value = typedValue(input, event.value);
+  }
   editedFile().addInputAttribute(input, value);
 
   if (input.parentKey == "customer" && input.key == "mobile_1") {
