@@ -184,7 +184,7 @@ TEST_F(DownloadRepositoryTest, NamesOutsideTheCacheAreRefusedWithoutRequest) {
     std::optional<QString> error;
     bool done = false;
     // Both answers come before download returns.
-    DownloadRepository(dir.path())
+    DownloadRepository(dir.path(), platform::Deployment::current().archiveDownload)
         .download(
             name, true, [&](const QString&) { done = true; }, {}, at(QStringLiteral("files/a.bin")),
             [&](const QString& e) { error = e; });
@@ -216,7 +216,7 @@ TEST_F(DownloadRepositoryTest, ExistingFileWithAndWithoutForce) {
     clearRequests();
     std::optional<QString> done;
     if (!c.force) {
-      DownloadRepository(dir.path())
+      DownloadRepository(dir.path(), platform::Deployment::current().archiveDownload)
           .download(QStringLiteral("a.bin"), false, [&](const QString& p) { done = p; }, {},
                     at(QStringLiteral("files/a.bin")), {});
       EXPECT_EQ(done, target);  // before download returned
@@ -232,7 +232,7 @@ TEST_F(DownloadRepositoryTest, ExistingFileWithAndWithoutForce) {
 
 TEST_F(DownloadRepositoryTest, FileSizeAndDownloadToPath) {
   serve(QStringLiteral("a.bin"), 2 * kMiB);
-  const DownloadRepository repository(dir.path());
+  const DownloadRepository repository(dir.path(), platform::Deployment::current().voiceDownload);
   EXPECT_EQ(await(repository.getFileSize(at(QStringLiteral("files/a.bin")))), 2 * kMiB);
   EXPECT_EQ(await(repository.getFileSize(at(QStringLiteral("stream/a.bin")))), -1);
   EXPECT_EQ(await(repository.getFileSize(at(QStringLiteral("files/none.bin")))), -1);

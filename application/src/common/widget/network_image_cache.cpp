@@ -13,7 +13,10 @@
 #include <QUrl>
 #include <QtMath>
 
+#include "api/bounded_fetch.h"
 #include "app/common/util/file_util.h"
+#include "app/common/util/raster_image.h"
+#include "platform/deployment.h"
 
 Q_LOGGING_CATEGORY(lcNetworkImage, "folvan.image")
 
@@ -21,24 +24,7 @@ namespace app {
 
 namespace {
 
-// Decodes the file, scaled down so that it still covers `box` (device pixels) when one is given.
-QImage decodeFile(const QString& path, QSize box) {
-  QImageReader reader(path);
-  reader.setAutoTransform(true);
-  QSize size = reader.size();
-  if (size.isValid() && !box.isEmpty()) {
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
-    const qreal scale = qMax(qreal(box.width()) / size.width(), qreal(box.height()) / size.height());
-    if (scale < 1) {
-      QSize scaled(qMax(1, qCeil(size.width() * scale)), qMax(1, qCeil(size.height() * scale)));
-      if (reader.transformation() & QImageIOHandler::TransformationRotate90) scaled.transpose();
-      reader.setScaledSize(scaled);
-    }
-  }
-  QImage image = reader.read();
-  if (image.isNull()) qCDebug(lcNetworkImage) << "cannot decode" << path << reader.errorString();
-  return image;
-}
+qint64 pictureMaxPixels() { return platform::Deployment::current().pictureDownload.maxPixels; }
 
 }  // namespace
 
@@ -99,26 +85,31 @@ void NetworkImageCache::load(const QString& url, QObject* receiver, Done done, Q
 }
 
 void NetworkImageCache::fetch(const QString& url, int attempt) {
-  QNetworkRequest request{QUrl(url.trimmed())};
-  request.setTransferTimeout(30000);
-  QNetworkReply* reply = _network->get(request);
-  connect(reply, &QNetworkReply::finished, this, [this, reply, url, attempt] {
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->error() == QNetworkReply::NoError && status == 200 ? reply->readAll() : QByteArray();
-    if (!body.isEmpty()) {
-      QDir().mkpath(cacheDir());
-      QSaveFile file(cachePath(url));
-      if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit()) {
-        fetched(url, true);
-        return;
-      }
-      qCDebug(lcNetworkImage) << "cannot write the cache file of a picture";
-      fetched(url, false);
+  const QNetworkRequest request{QUrl(url.trimmed())};
+  const platform::Deployment::DownloadBounds bounds = platform::Deployment::current().pictureDownload;
+  api::fetchBounded(_network, request, bounds, [this, url, attempt, bounds](const api::FetchedAnswer& answer) {
+    if (answer.ok() && !answer.body.isEmpty()) {
+      // Checked and written off the interface thread; the cache gets only what passed.
+      const QString dir = cacheDir();
+      const QString path = cachePath(url);
+      QThreadPool::globalInstance()->start([this, url, dir, path, body = answer.body, maxPixels = bounds.maxPixels] {
+        const RasterImage::Check checked = RasterImage::check(body, maxPixels);
+        bool kept = false;
+        if (!checked.ok()) {
+          qCDebug(lcNetworkImage) << "picture refused:" << checked.error;
+        } else {
+          QDir().mkpath(dir);
+          QSaveFile file(path);
+          kept = file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit();
+          if (!kept) qCDebug(lcNetworkImage) << "cannot write the cache file of a picture";
+        }
+        QMetaObject::invokeMethod(this, [this, url, kept] { fetched(url, kept); }, Qt::QueuedConnection);
+      });
       return;
     }
-    qCDebug(lcNetworkImage) << "picture download failed, attempt" << attempt << "status" << status;
-    if (attempt < attempts) {
+    qCDebug(lcNetworkImage) << "picture download failed, attempt" << attempt << answer.error;
+    // What broke a bound would break it again at once: it is asked for again only when shown again.
+    if (answer.breach == api::DownloadGuard::Breach::none && attempt < attempts) {
       QTimer::singleShot(retryDelayMs, this, [this, url, attempt] { fetch(url, attempt + 1); });
     } else {
       fetched(url, false);
@@ -140,8 +131,11 @@ void NetworkImageCache::fetched(const QString& url, bool ok) {
 
 void NetworkImageCache::decode(const QString& url, const Waiter& waiter) {
   const QString path = cachePath(url);
-  QThreadPool::globalInstance()->start([this, url, path, waiter] {
-    QImage image = decodeFile(path, waiter.box);
+  const qint64 maxPixels = pictureMaxPixels();
+  QThreadPool::globalInstance()->start([this, url, path, waiter, maxPixels] {
+    QString error;
+    QImage image = RasterImage::decodeFile(path, waiter.box, maxPixels, &error);
+    if (image.isNull()) qCDebug(lcNetworkImage) << "cannot decode a cached picture:" << error;
     QMetaObject::invokeMethod(
         this,
         [this, url, path, waiter, image] {

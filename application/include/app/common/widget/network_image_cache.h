@@ -18,10 +18,12 @@ namespace app {
 
 // The disk cache of pictures from addresses: "cacheimage" in the temporary folder, one file
 // per address named by the MD5 of the address, holding the bytes as they came. A cached file
-// serves every later showing; nothing expires it. Only http and https addresses are fetched;
-// a failed download is tried three times in all, 100 ms apart. Files are written under a
-// temporary name and renamed when whole. Decoding runs off the interface thread; decoded
-// pictures are also kept in memory for a while. One per process, on the interface thread.
+// serves every later showing; nothing expires it. Only http and https addresses are fetched,
+// within the deployment's picture bounds (size, deadline, stall); a failed download is tried
+// three times in all, 100 ms apart, but one that broke a bound is not tried again until the
+// picture is shown again. Only a raster picture within the pixel cap is written to the cache,
+// under a temporary name renamed when whole. Checking and decoding run off the interface thread;
+// decoded pictures are also kept in memory for a while. One per process, on the interface thread.
 class FOLVAN_APP_EXPORT NetworkImageCache : public QObject {
   Q_OBJECT
  public:
