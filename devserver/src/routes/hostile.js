@@ -2,8 +2,8 @@
 // Hostile answers for the download tests (pictures, voice, map tiles): what a broken or hostile
 // host may send to an address the program fetches. Each route takes any rest of the path, so a
 // tile server or a picture address can point at it ("__test/hostile/svg/vt/lyrs=m&...").
-// Every answer stops when the client goes away; what each one wrote is kept for
-// /__test/hostile/sent, so a test can tell that the client stopped reading.
+// Every answer stops when the client goes away; what each one wrote (HEAD requests aside) is kept
+// for /__test/hostile/sent, so a test can tell that the client stopped reading.
 
 const zlib = require('zlib');
 const { draw, chunk } = require('./tiles');
@@ -58,8 +58,9 @@ function registerTest(router, world) {
 
   // ?type=<content type> (image/png): no length, bytes as fast as the client takes them.
   router.get(/^\/hostile\/endless(\/.*)?$/, (req, res) => {
-    const sent = record(req, res);
     res.status(200).type(typeof req.query.type === 'string' ? req.query.type : 'image/png');
+    if (req.method === 'HEAD') return res.end();
+    const sent = record(req, res);
     const piece = Buffer.alloc(64 * 1024, 0x42);
     SIGNATURE.copy(piece);
     let total = 0;
@@ -77,10 +78,11 @@ function registerTest(router, world) {
 
   // ?ms=<ms> (100): a good tile-sized PNG, one byte every ms, with its length announced.
   router.get(/^\/hostile\/drip(\/.*)?$/, (req, res) => {
-    const sent = record(req, res);
     const ms = Math.max(1, Number(req.query.ms) || 100);
     const body = draw({ lyrs: 'm', x: 0, y: 0, z: 0, scale: 1 });
     res.status(200).type('image/png').set('Content-Length', String(body.length));
+    if (req.method === 'HEAD') return res.end();
+    const sent = record(req, res);
     res.flushHeaders();
     let at = 0;
     const step = () => {
