@@ -86,6 +86,7 @@ QNetworkReply* fetchBounded(QNetworkAccessManager* network, const QNetworkReques
     FetchedAnswer answer;
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.headers = reply->rawHeaderPairs();
+    answer.url = reply->url();
     if (reply->error() == QNetworkReply::NoError) take();
     answer.breach = guard->breach();
     if (answer.breach != DownloadGuard::Breach::none) {

@@ -6,7 +6,6 @@
 #include <QTest>
 
 #include "app/common/util/file_util.h"
-#include "app/common/util/raster_image.h"
 #include "app/common/values/material_colors.h"
 #include "app/common/widget/circular_loading.h"
 #include "app/common/widget/f_network_image.h"

@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <functional>
 
 #include "platform/deployment.h"
@@ -57,6 +58,7 @@ class DownloadGuard : public QObject {
 struct FetchedAnswer {
   QByteArray body;  // the whole body of a 200 answer; empty on any failure
   int status = 0;
+  QUrl url;  // the address that answered, after any redirect
   QList<QPair<QByteArray, QByteArray>> headers;  // of the answer, as received
   DownloadGuard::Breach breach = DownloadGuard::Breach::none;
   bool canceled = false;  // the caller aborted the reply

@@ -16,7 +16,7 @@
 #include <cmath>
 
 #include "api/bounded_fetch.h"
-#include "app/common/util/raster_image.h"
+#include "app/common/widget/network_image_cache.h"
 #include "platform/deployment.h"
 
 Q_LOGGING_CATEGORY(lcTiles, "folvan.map.tiles")
