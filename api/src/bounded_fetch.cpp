@@ -55,7 +55,9 @@ void DownloadGuard::end(Breach breach) {
   breach_ = breach;
   deadline_->stop();
   stall_->stop();
-  reply_->abort();
+  // Not from inside the reply's own signals: aborted there, a reply whose answer keeps coming
+  // may never finish.
+  QMetaObject::invokeMethod(this, [this] { reply_->abort(); }, Qt::QueuedConnection);
 }
 
 QString DownloadGuard::describe(Breach breach) {

@@ -5,6 +5,7 @@
 // Every answer stops when the client goes away; what each one wrote (HEAD requests aside) is kept
 // for /__test/hostile/sent, so a test can tell that the client stopped reading.
 
+const { Readable } = require('stream');
 const zlib = require('zlib');
 const { draw, chunk } = require('./tiles');
 
@@ -63,17 +64,15 @@ function registerTest(router, world) {
     const sent = record(req, res);
     const piece = Buffer.alloc(64 * 1024, 0x42);
     SIGNATURE.copy(piece);
-    let total = 0;
-    const pump = () => {
-      while (!res.destroyed && total < ENDLESS_LIMIT) {
-        total += piece.length;
+    function* pieces() {
+      for (let total = 0; total < ENDLESS_LIMIT; total += piece.length) {
         sent(piece.length);
-        if (!res.write(piece)) return res.once('drain', pump);
+        yield piece;
       }
-      if (!res.destroyed) res.end();
-    };
-    res.on('close', () => { total = ENDLESS_LIMIT; });
-    pump();
+    }
+    const stream = Readable.from(pieces(), { objectMode: false });
+    res.on('close', () => stream.destroy());
+    stream.pipe(res);
   });
 
   // ?ms=<ms> (100): a good tile-sized PNG, one byte every ms, with its length announced.
