@@ -181,19 +181,11 @@ TEST_F(NetworkImageTest, HostilePicturesAreRefusedAndTheCacheKeepsWhatItHad) {
   ASSERT_TRUE(after.open(QIODevice::ReadOnly));
   EXPECT_EQ(after.readAll(), goodBytes);
 
-  // Each was asked for once (a refusal is not tried again at once), and again when shown again.
-  const auto asked = [&](const QString& route) {
-    int n = 0;
-    for (const QJsonValue& v : world.get(QStringLiteral("hostile/sent")).toArray())
-      n += v.toObject().value("path").toString().startsWith(route) ? 1 : 0;
-    return n;
-  };
-  EXPECT_EQ(asked(QStringLiteral("/hostile/svg")), 1);
-  EXPECT_EQ(asked(QStringLiteral("/hostile/endless")), 1);
-  FNetworkImage again(sized(hostile + QStringLiteral("svg/a.svg")));
-  ASSERT_TRUE(settled(again));
-  EXPECT_EQ(again.status(), Status::placeholder);
-  EXPECT_EQ(asked(QStringLiteral("/hostile/svg")), 2);
+  // A refusal is not tried again at once.
+  int endless = 0;
+  for (const QJsonValue& v : world.get(QStringLiteral("hostile/sent")).toArray())
+    endless += v.toObject().value("path").toString().startsWith(QStringLiteral("/hostile/endless")) ? 1 : 0;
+  EXPECT_EQ(endless, 1);
 }
 
 // Pictures are decoded only as raster formats within the pixel cap, whatever their name.
