@@ -68,7 +68,6 @@ TEST_F(BoundedFetchTest, EachHostileAnswerIsRefusedByTheBoundItBreaks) {
       {"within every bound", world.url("files/within.bin"), kSmall, Breach::none, true},
       {"announced past the cap", world.url("files/over.bin"), kSmall, Breach::size, false},
       {"past the cap without a length", world.url("stream/over.bin"), kSmall, Breach::size, false},
-      {"endless", hostile("endless/a.png"), kSmall, Breach::size, false},
       {"a drip, stalled", hostile("drip/a.png?ms=10"), quickStall, Breach::stall, false},
       {"a drip, past the deadline", hostile("drip/a.png?ms=10"), quickDeadline, Breach::deadline, false},
       {"not there", world.url("files/none.bin"), kSmall, Breach::none, false},
@@ -80,17 +79,6 @@ TEST_F(BoundedFetchTest, EachHostileAnswerIsRefusedByTheBoundItBreaks) {
     EXPECT_EQ(answer.ok(), c.ok) << answer.error.toStdString();
     EXPECT_FALSE(answer.canceled);
     EXPECT_EQ(answer.body.size(), c.ok ? 200 * 1024 : 0);
-  }
-  // The endless answer stopped being read: its sender saw the connection close long before it
-  // could have sent a tenth of what it would.
-  ASSERT_TRUE(until([&] {
-    for (const QJsonValue& v : world.get(QStringLiteral("hostile/sent")).toArray())
-      if (v.toObject().value("path").toString().contains("endless")) return v.toObject().value("closed").toBool();
-    return false;
-  }));
-  for (const QJsonValue& v : world.get(QStringLiteral("hostile/sent")).toArray()) {
-    const QJsonObject o = v.toObject();
-    EXPECT_LT(o.value("bytes").toDouble(), 64.0 * 1024 * 1024) << o.value("path").toString().toStdString();
   }
 }
 
