@@ -6,7 +6,6 @@
 #include <QBuffer>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
-#include <QNetworkCacheMetaData>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -111,8 +110,8 @@ void TileLoader::pump() {
     const QString url = _queue.takeFirst();
     QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    // Kept in the disk cache only once decoded (`keep`), never as it arrives.
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // Qt keeps only a whole answer; one that proves no tile is taken out again once decoded.
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, true);
     auto reply = std::make_shared<QNetworkReply*>(nullptr);
     *reply = api::fetchBounded(_network, request, bounds, [this, url, reply, bounds](const api::FetchedAnswer& answer) {
       finished(*reply, url, answer, bounds.maxPixels);
@@ -128,7 +127,6 @@ void TileLoader::finished(QNetworkReply* reply, const QString& url, const api::F
     pump();
     return;
   }
-  const bool fromCache = reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
   if (!answer.ok() || answer.body.isEmpty()) {
     qCDebug(lcTiles) << "tile failed:" << answer.error;
     if (current) emit tileFailed(url);
@@ -139,34 +137,16 @@ void TileLoader::finished(QNetworkReply* reply, const QString& url, const api::F
   const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
   const int side = 256 * qBound(1, int(std::ceil(ratio)), 2);
   QPointer<TileLoader> self(this);
-  QThreadPool::globalInstance()->start([self, url, answer, side, maxPixels, fromCache] {
+  QThreadPool::globalInstance()->start([self, url, answer, side, maxPixels] {
     const QImage image = decodeTile(answer.body, side, maxPixels);
     if (!self) return;
-    QMetaObject::invokeMethod(self.data(), [self, url, image, answer, fromCache] {
+    QMetaObject::invokeMethod(self.data(), [self, url, image] {
       if (!self) return;
-      if (!image.isNull() && !fromCache) self->keep(url, answer);
+      if (image.isNull() && self->_network->cache()) self->_network->cache()->remove(QUrl(url));
       self->decoded(url, image);
     }, Qt::QueuedConnection);
   });
   pump();
-}
-
-void TileLoader::keep(const QString& url, const api::FetchedAnswer& answer) {
-  QAbstractNetworkCache* cache = _network->cache();
-  if (!cache) return;
-  QNetworkCacheMetaData meta;
-  meta.setUrl(QUrl(url));
-  meta.setRawHeaders(answer.headers);
-  meta.setSaveToDisk(true);
-  meta.setAttributes({{QNetworkRequest::HttpStatusCodeAttribute, 200},
-                      {QNetworkRequest::HttpReasonPhraseAttribute, QByteArray("OK")}});
-  QIODevice* device = cache->prepare(meta);
-  if (!device) return;
-  if (device->write(answer.body) == answer.body.size()) {
-    cache->insert(device);
-  } else {
-    cache->remove(QUrl(url));
-  }
 }
 
 void TileLoader::decoded(const QString& url, const QImage& image) {
