@@ -2,7 +2,9 @@
 // JPEG), the square crop frame, and the page handing back one result through the page-result slot.
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QDir>
+#include <QImageWriter>
 #include <QPainter>
 #include <QTest>
 
@@ -122,6 +124,25 @@ TEST(ImageCropperEdit, CropFrameStaysSquareInsideThePicture) {
   EXPECT_FALSE(app::editImage(QByteArray("not a picture"), {}).has_value());
 }
 
+// A picture whose metadata turns it is cropped as it is shown, not as it is stored.
+TEST(ImageCropperEdit, APictureTurnedByItsMetadataIsCroppedAsShown) {
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setTransformation(QImageIOHandler::TransformationRotate90);
+  ASSERT_TRUE(writer.write(quadrants(400, 200)));
+  buffer.close();
+  ImageEditor editor(jpeg);
+  editor.resize(300, 300);
+  EXPECT_EQ(editor.pictureSize(), QSize(200, 400));
+  EXPECT_EQ(editor.cropRect(), QRect(0, 100, 200, 200));
+  const std::optional<QByteArray> out = app::editImage(jpeg, ImageEditOptions::fromEditor(editor));
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(QImage::fromData(*out).size(), QSize(200, 200));
+  EXPECT_EQ(corners(*out), QStringLiteral("BRYG"));
+}
+
 // The cropper as the second page of a single-window router, opened on a file.
 class CropperPage : public ::testing::Test {
  protected:
@@ -210,6 +231,65 @@ TEST_F(CropperPage, FailedEditTellsTheUserAndLetsHimTryAgain) {
   ImageCropperBloc::editFunction() = app::editImage;
   page->view()->tapCrop();
   ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 1 && bed->router->depth() == 1; }, 5000));
+}
+
+// A photo larger than Qt decodes whole by default (36 megapixels, 144 MB as RGB32) opens scaled
+// for the screen and still crops at the size the edit allows.
+TEST_F(CropperPage, ALargePhotoOpensAndCropsWithinWhatADecodeMayTake) {
+  QImage photo(6000, 6000, QImage::Format_RGB888);
+  {
+    QPainter p(&photo);
+    p.fillRect(0, 0, 3000, 3000, Qt::red);
+    p.fillRect(3000, 0, 3000, 3000, Qt::green);
+    p.fillRect(0, 3000, 3000, 3000, Qt::blue);
+    p.fillRect(3000, 3000, 3000, 3000, Qt::yellow);
+  }
+  const QString path = dir.path() + QStringLiteral("/photo.jpg");
+  ASSERT_TRUE(photo.save(path, "JPEG", 80));
+  photo = QImage();
+  open(path);
+  ASSERT_NE(page->view()->editor(), nullptr);
+  EXPECT_TRUE(page->view()->editor()->hasPicture());
+  EXPECT_EQ(page->view()->editor()->pictureSize(), QSize(6000, 6000));
+  QByteArray received;
+  app::pageResultCallback() = [&](const QVariant& value) { received = value.toByteArray(); };
+  page->view()->tapCrop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 30000));
+  EXPECT_EQ(QImage::fromData(received).size(), QSize(ImageEditOptions::maxSide, ImageEditOptions::maxSide));
+  EXPECT_EQ(corners(received), QStringLiteral("RGBY"));
+}
+
+// Past the stated bounds a file is refused with a message before it is read whole.
+TEST_F(CropperPage, AFilePastTheBoundsIsRefusedWithAMessage) {
+  // A file larger than allowed (sparse: nothing is written).
+  const QString big = dir.path() + QStringLiteral("/big.jpg");
+  {
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(ImageCropperBloc::maxFileBytes + 1));
+  }
+  // A small file naming more pixels than allowed: a BMP header of 10001 x 10000.
+  const QString wide = dir.path() + QStringLiteral("/wide.bmp");
+  {
+    QByteArray header(54, 0);
+    QDataStream out(&header, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("BM", 2);
+    out << quint32(54 + 3 * 10001 * 10000) << quint32(0) << quint32(54) << quint32(40) << qint32(10001)
+        << qint32(10000) << quint16(1) << quint16(24) << quint32(0) << quint32(0) << qint32(2835) << qint32(2835)
+        << quint32(0) << quint32(0);
+    QFile f(wide);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(header);
+  }
+  for (const QString& path : {big, wide}) {
+    SCOPED_TRACE(path.toStdString());
+    open(path);
+    EXPECT_EQ(page->view()->editor(), nullptr);
+    EXPECT_TRUE(toasts().contains(ImageCropperBloc::tooLargeMessage()));
+    EXPECT_TRUE(bed->router->pop());
+    bed.reset();
+  }
 }
 
 class CropperShots : public CropperPage, public ::testing::WithParamInterface<bool> {};

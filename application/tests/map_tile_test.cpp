@@ -2,6 +2,7 @@
 // with the disk cache and failures, pins with culling and clusters, and the mini map.
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSet>
@@ -271,6 +272,46 @@ TEST_F(MapTilesTest, TilesThatLeaveTheViewAreNotWaitedForAndAtMostSixFly) {
   const QStringList shown = keysOf(*map);
   for (const QString& key : shown) EXPECT_TRUE(asked.contains(key)) << key.toStdString();
   EXPECT_EQ(QSet<QString>(asked.begin(), asked.end()).size(), asked.size()) << "nothing asked twice";
+}
+
+// Six tiles dripping a byte at a time hold every request slot only until their deadline: the
+// tiles behind them still arrive.
+TEST_F(MapTilesTest, SixDrippingTilesLoseTheirSlotsAtTheDeadlineAndTheOthersArrive) {
+  maptest::TileServerScope scope(maptest::tileServerOf(world));
+  platform::Deployment d = platform::Deployment::current();
+  d.tileDownload.deadlineMs = 800;
+  d.tileDownload.stallMs = 60000;
+  platform::Deployment::setCurrent(d);
+  world.post(QStringLiteral("faults"), QJsonObject{{"path", "tiles/vt/*"}, {"drip", 100}, {"times", 6}});
+  QSignalSpy ready(&app::TileLoader::instance(), &app::TileLoader::tileReady);
+  QSignalSpy failed(&app::TileLoader::instance(), &app::TileLoader::tileFailed);
+  auto map = open(QSize(900, 600));
+  ASSERT_TRUE(maptest::waitSettled(*map));
+  const int visible = int(map->visibleTileUrls().size());
+  ASSERT_GT(visible, app::TileLoader::kMaxInFlight);
+  EXPECT_EQ(failed.size(), app::TileLoader::kMaxInFlight);
+  EXPECT_EQ(ready.size(), visible - app::TileLoader::kMaxInFlight);
+}
+
+// Tile servers that send what is no tile: every tile is refused, the ground stays grey, and
+// nothing reaches the disk cache.
+TEST_F(MapTilesTest, WhatIsNoTileIsRefusedAndNeverCached) {
+  for (const char* kind : {"svg", "wrong-type", "huge-png", "endless"}) {
+    SCOPED_TRACE(kind);
+    maptest::TileServerScope scope(world.url(QStringLiteral("__test/hostile/") + QString::fromLatin1(kind)));
+    platform::Deployment d = platform::Deployment::current();
+    d.tileDownload.maxBytes = 256 * 1024;
+    platform::Deployment::setCurrent(d);
+    QSignalSpy ready(&app::TileLoader::instance(), &app::TileLoader::tileReady);
+    QSignalSpy failed(&app::TileLoader::instance(), &app::TileLoader::tileFailed);
+    auto map = open(QSize(300, 200));
+    ASSERT_TRUE(maptest::waitSettled(*map));
+    EXPECT_EQ(ready.size(), 0);
+    EXPECT_EQ(failed.size(), map->visibleTileUrls().size());
+    EXPECT_EQ(map->grab().toImage().pixelColor(150, 100), TileMap::kBackground);
+    QDirIterator files(app::TileLoader::cacheDir(), QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_FALSE(files.hasNext()) << files.next().toStdString();
+  }
 }
 
 // --- pins ---

@@ -127,6 +127,25 @@ TEST_F(LubanFiles, WhatIsNoPictureYieldsNothing) {
   EXPECT_EQ(QCoro::waitFor(Luban::compressImage(request(heic))), QFileInfo(heic).absoluteFilePath());
 }
 
+// Without a usable ffmpeg (none there, or one that fails) an ordinary photo is still shrunk into
+// its box, by Qt's own writer.
+TEST_F(LubanFiles, WithoutAUsableEncoderQtsWriterShrinksThePhoto) {
+  const QString path = picture("photo.png", 2000, 1500, true);
+  for (const char* program : {"/nonexistent/ffmpeg", "/bin/false"}) {
+    SCOPED_TRACE(program);
+    Luban::overrideEncoderPath(QString::fromLatin1(program));
+    const auto out = QCoro::waitFor(Luban::compressImage(request(path)));
+    Luban::overrideEncoderPath({});
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(out->startsWith(target.path() + "/img_")) << out->toStdString();
+    QImageReader reader(*out);
+    EXPECT_EQ(reader.format(), "webp");
+    EXPECT_EQ(reader.size(), QSize(1000, 750));
+  }
+  EXPECT_EQ(written().size(), 2) << "nothing left behind by the failed encoder";
+  EXPECT_EQ(Luban::encoderPath(), "/usr/bin/ffmpeg");
+}
+
 TEST_F(LubanFiles, TwoCallsAtOnceWriteTwoFiles) {
   const QString path = picture("big.png", 3200, 2400, false);
   auto first = Luban::compressImage(request(path));

@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -142,6 +143,88 @@ TEST_F(NetworkImageTest, AnAvatarWhoseDefaultFailsTooShowsTheIconAndStopsAsking)
   EXPECT_EQ(avatar->status(), Status::placeholder);
   EXPECT_EQ(avatar->placeholderIconShown(), "account-circle");
   EXPECT_EQ(getsOf(QStringLiteral("nowhere/profile.webp")).size(), 3);
+}
+
+// What a hostile host sends where a picture is expected: each is refused within the picture
+// bounds (set small here) and shows the placeholder; the cache keeps what it had and gains
+// nothing; a picture refused is asked for again the next time it is shown.
+TEST_F(NetworkImageTest, HostilePicturesAreRefusedAndTheCacheKeepsWhatItHad) {
+  platform::Deployment d = platform::Deployment::current();
+  d.pictureDownload = {256 * 1024, 60000, 300, 1024, d.pictureDownload.maxPixels};
+  platform::Deployment::setCurrent(d);
+  const QString good = fileUrl(QStringLiteral("images/property_1.png"));
+  {
+    FNetworkImage first(sized(good));
+    ASSERT_TRUE(settled(first));
+    ASSERT_EQ(first.status(), Status::completed);
+  }
+  const QString goodPath = app::NetworkImageCache::cachePath(good);
+  QFile goodFile(goodPath);
+  ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
+  const QByteArray goodBytes = goodFile.readAll();
+  goodFile.close();
+
+  const QString hostile = world.url(QStringLiteral("__test/hostile/")).toString();
+  for (const char* route : {"endless/a.png", "drip/a.png?ms=20", "wrong-type/a.png", "svg/a.svg", "huge-png/a.png"}) {
+    SCOPED_TRACE(route);
+    const QString url = hostile + QString::fromLatin1(route);
+    auto o = sized(url);
+    o.placeholderIcon = QStringLiteral("image-album");
+    FNetworkImage image(o);
+    ASSERT_TRUE(settled(image));
+    EXPECT_EQ(image.status(), Status::placeholder);
+    EXPECT_EQ(image.placeholderIconShown(), "image-album");
+    EXPECT_FALSE(QFileInfo::exists(app::NetworkImageCache::cachePath(url)));
+  }
+  EXPECT_EQ(QDir(app::NetworkImageCache::cacheDir()).entryList(QDir::Files), QStringList{QFileInfo(goodPath).fileName()});
+  QFile after(goodPath);
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_EQ(after.readAll(), goodBytes);
+
+  // A refusal is not tried again at once.
+  int endless = 0;
+  for (const QJsonValue& v : world.get(QStringLiteral("hostile/sent")).toArray())
+    endless += v.toObject().value("path").toString().startsWith(QStringLiteral("/hostile/endless")) ? 1 : 0;
+  EXPECT_EQ(endless, 1);
+}
+
+// Pictures are decoded only as raster formats within the pixel cap, whatever their name.
+TEST(RasterImage, OnlyRasterPicturesWithinThePixelCapAreDecoded) {
+  QImage small(40, 30, QImage::Format_RGB32);
+  small.fill(Qt::darkCyan);
+  const auto encoded = [&](const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(small.save(&buffer, format)) << format;
+    return bytes;
+  };
+  const QByteArray svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\"><rect width=\"40\" height=\"30\"/></svg>";
+  const struct Case {
+    const char* what;
+    QByteArray bytes;
+    qint64 maxPixels;
+    bool ok;
+  } cases[] = {
+      {"png", encoded("PNG"), 1200, true},
+      {"jpeg", encoded("JPEG"), 1200, true},
+      {"png past the cap by one pixel", encoded("PNG"), 1199, false},
+      {"svg", svg, 1'000'000, false},
+      {"text", QByteArray("hello, this is no picture at all"), 1'000'000, false},
+      {"nothing", QByteArray(), 1'000'000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(app::RasterImage::check(c.bytes, c.maxPixels).ok(), c.ok);
+    QBuffer buffer;
+    buffer.setData(c.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QString error;
+    const QImage image = app::RasterImage::decode(&buffer, QSize(20, 15), c.maxPixels, &error);
+    EXPECT_EQ(!image.isNull(), c.ok) << error.toStdString();
+    if (c.ok) EXPECT_EQ(image.size(), QSize(20, 15));
+  }
 }
 
 TEST(CircularLoading, SizesAndColours) {

@@ -118,7 +118,8 @@ AuthRepository ApplicationRepository::authRepository() const {
 }
 
 DownloadRepository ApplicationRepository::downloadRepository() const {
-  return DownloadRepository(deployment_.dataDir);
+  // Its one user is the start's archive download.
+  return DownloadRepository(deployment_.dataDir, deployment_.archiveDownload);
 }
 
 UploadRepository ApplicationRepository::uploadRepository() const {

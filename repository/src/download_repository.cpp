@@ -9,19 +9,21 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <limits>
 #include <utility>
 
 namespace repository {
 
 namespace {
 
-QNetworkRequest plainRequest(const QUrl& url, int stallAfterMs) {
+QNetworkRequest plainRequest(const QUrl& url) {
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-  // Qt's transfer time-out restarts with every byte: it ends a stalled transfer only.
-  request.setTransferTimeout(stallAfterMs);
   return request;
 }
+
+// The question of a file's size: a short exchange without a body, whatever length it names.
+constexpr api::DownloadBounds kSizeQuestion{std::numeric_limits<qint64>::max(), 30000, 30000, 0, 0};
 
 int statusOf(const QNetworkReply* reply) { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); }
 
@@ -47,12 +49,14 @@ bool validName(const QString& name) {
 
 }  // namespace
 
-ChunkedDownloader::ChunkedDownloader(Key, QUrl url, QString target, Callbacks callbacks, int stallAfterMs)
+ChunkedDownloader::ChunkedDownloader(Key, QUrl url, QString target, Callbacks callbacks,
+                                     const api::DownloadBounds& bounds)
     : url_(std::move(url)),
       target_(std::move(target)),
       part_(target_ + QStringLiteral(".part")),
       callbacks_(std::move(callbacks)),
-      stallAfterMs_(stallAfterMs),
+      bounds_(bounds),
+      deadlineAt_(QDateTime::currentMSecsSinceEpoch() + bounds.deadlineMs),
       network_(new QNetworkAccessManager) {}
 
 ChunkedDownloader::~ChunkedDownloader() {
@@ -65,9 +69,9 @@ ChunkedDownloader::~ChunkedDownloader() {
   network_->deleteLater();
 }
 
-void ChunkedDownloader::start(QUrl url, QString target, Callbacks callbacks, int stallAfterMs) {
+void ChunkedDownloader::start(QUrl url, QString target, Callbacks callbacks, const api::DownloadBounds& bounds) {
   auto downloader =
-      std::make_shared<ChunkedDownloader>(Key{}, std::move(url), std::move(target), std::move(callbacks), stallAfterMs);
+      std::make_shared<ChunkedDownloader>(Key{}, std::move(url), std::move(target), std::move(callbacks), bounds);
   downloader->self_ = downloader;
   // Callbacks never run inside `start`.
   QTimer::singleShot(0, downloader->network_, [weak = std::weak_ptr(downloader)] {
@@ -77,26 +81,38 @@ void ChunkedDownloader::start(QUrl url, QString target, Callbacks callbacks, int
 
 QCoro::Task<std::int64_t> ChunkedDownloader::getFileSize(QUrl url) {
   QNetworkAccessManager network;
-  QNetworkReply* reply = network.head(plainRequest(url, stallMs));
+  QNetworkReply* reply = network.head(plainRequest(url));
+  api::DownloadGuard::attach(reply, kSizeQuestion);
   if (!reply->isFinished()) co_await qCoro(reply, &QNetworkReply::finished);
   const std::int64_t length = lengthOf(reply);
   reply->deleteLater();
   co_return length;
 }
 
+api::DownloadBounds ChunkedDownloader::remaining() const {
+  api::DownloadBounds left = bounds_;
+  left.deadlineMs = int(qMax<qint64>(1, deadlineAt_ - QDateTime::currentMSecsSinceEpoch()));
+  return left;
+}
+
 void ChunkedDownloader::run() {
   auto keep = shared_from_this();
-  reply_ = network_->head(plainRequest(url_, stallAfterMs_));
+  reply_ = network_->head(plainRequest(url_));
+  guard_ = api::DownloadGuard::attach(reply_, remaining());
   QObject::connect(reply_, &QNetworkReply::finished, network_, [this] {
     auto keep = shared_from_this();
     QNetworkReply* head = std::exchange(reply_, nullptr);
     head->deleteLater();
+    if (const auto breach = std::exchange(guard_, nullptr)->breach(); breach != api::DownloadGuard::Breach::none) {
+      return refuse(breach);
+    }
     sizeKnown(lengthOf(head));
   });
 }
 
 void ChunkedDownloader::sizeKnown(std::int64_t total) {
   total_ = total;
+  if (total_ > bounds_.maxBytes) return refuse(api::DownloadGuard::Breach::size);
   if (QFileInfo::exists(target_)) {
     if (total_ >= 0 && sizeOnDisk(target_) == total_) return succeed();
     if (!QFile::remove(target_)) return fail(QStringLiteral("Cannot replace ") + target_);
@@ -115,12 +131,13 @@ void ChunkedDownloader::sizeKnown(std::int64_t total) {
 }
 
 void ChunkedDownloader::get() {
-  QNetworkRequest request = plainRequest(url_, stallAfterMs_);
+  QNetworkRequest request = plainRequest(url_);
   if (total_ >= 0) request.setRawHeader("Range", "bytes=" + QByteArray::number(offset_) + "-");
   received_ = offset_;
   lastReadMs_ = QDateTime::currentMSecsSinceEpoch();
   reply_ = network_->get(request);
   reply_->setReadBufferSize(readSize);
+  guard_ = api::DownloadGuard::attach(reply_, remaining());
   QObject::connect(reply_, &QNetworkReply::readyRead, network_, [this] {
     auto keep = shared_from_this();
     if (!over_ && acceptStatus()) readAvailable();
@@ -159,6 +176,7 @@ void ChunkedDownloader::readAvailable() {
     if (now > lastReadMs_) speed_ = double(piece.size()) * 1000.0 / double(now - lastReadMs_);
     lastReadMs_ = now;
     received_ += piece.size();
+    if (received_ > bounds_.maxBytes) return refuse(api::DownloadGuard::Breach::size);
     if (file_->write(piece) != piece.size() || !file_->flush()) {
       return fail(QStringLiteral("Cannot write ") + part_ + QStringLiteral(": ") + file_->errorString());
     }
@@ -167,9 +185,7 @@ void ChunkedDownloader::readAvailable() {
 }
 
 void ChunkedDownloader::finished() {
-  if (reply_->error() == QNetworkReply::OperationCanceledError) {
-    return fail(QStringLiteral("No data for %1 s").arg(stallAfterMs_ / 1000.0));
-  }
+  if (const auto breach = guard_->breach(); breach != api::DownloadGuard::Breach::none) return refuse(breach);
   // No answer at all (refused, reset before the headers): the transport's own words.
   if (statusOf(reply_) == 0) return fail(reply_->errorString());
   if (!acceptStatus()) return;
@@ -191,6 +207,14 @@ void ChunkedDownloader::fail(const QString& error) {
   auto onError = std::move(callbacks_.onError);
   self_.reset();
   if (onError) onError(error);
+}
+
+void ChunkedDownloader::refuse(api::DownloadGuard::Breach breach) {
+  if (breach == api::DownloadGuard::Breach::size) {
+    file_.reset();
+    QFile::remove(part_);
+  }
+  fail(api::DownloadGuard::describe(breach));
 }
 
 void ChunkedDownloader::succeed() {
@@ -218,14 +242,14 @@ void DownloadRepository::download(const QString& fileName, bool force, std::func
     if (onDone) onDone(target);
     return;
   }
-  ChunkedDownloader::start(url, target, {std::move(onProgress), std::move(onDone), std::move(onError)});
+  ChunkedDownloader::start(url, target, {std::move(onProgress), std::move(onDone), std::move(onError)}, bounds_);
 }
 
 void DownloadRepository::downloadSync(std::function<void()> onDone, OnProgress onProgress, const QString& path,
                                       const QUrl& url, OnError onError) const {
   ChunkedDownloader::Callbacks callbacks{std::move(onProgress), nullptr, std::move(onError)};
   if (onDone) callbacks.onDone = [onDone = std::move(onDone)](const QString&) { onDone(); };
-  ChunkedDownloader::start(url, path, std::move(callbacks));
+  ChunkedDownloader::start(url, path, std::move(callbacks), bounds_);
 }
 
 QCoro::Task<std::int64_t> DownloadRepository::getFileSize(QUrl url) const {

@@ -184,7 +184,7 @@ TEST_F(DownloadRepositoryTest, NamesOutsideTheCacheAreRefusedWithoutRequest) {
     std::optional<QString> error;
     bool done = false;
     // Both answers come before download returns.
-    DownloadRepository(dir.path())
+    DownloadRepository(dir.path(), platform::Deployment::current().archiveDownload)
         .download(
             name, true, [&](const QString&) { done = true; }, {}, at(QStringLiteral("files/a.bin")),
             [&](const QString& e) { error = e; });
@@ -216,7 +216,7 @@ TEST_F(DownloadRepositoryTest, ExistingFileWithAndWithoutForce) {
     clearRequests();
     std::optional<QString> done;
     if (!c.force) {
-      DownloadRepository(dir.path())
+      DownloadRepository(dir.path(), platform::Deployment::current().archiveDownload)
           .download(QStringLiteral("a.bin"), false, [&](const QString& p) { done = p; }, {},
                     at(QStringLiteral("files/a.bin")), {});
       EXPECT_EQ(done, target);  // before download returned
@@ -232,7 +232,7 @@ TEST_F(DownloadRepositoryTest, ExistingFileWithAndWithoutForce) {
 
 TEST_F(DownloadRepositoryTest, FileSizeAndDownloadToPath) {
   serve(QStringLiteral("a.bin"), 2 * kMiB);
-  const DownloadRepository repository(dir.path());
+  const DownloadRepository repository(dir.path(), platform::Deployment::current().voiceDownload);
   EXPECT_EQ(await(repository.getFileSize(at(QStringLiteral("files/a.bin")))), 2 * kMiB);
   EXPECT_EQ(await(repository.getFileSize(at(QStringLiteral("stream/a.bin")))), -1);
   EXPECT_EQ(await(repository.getFileSize(at(QStringLiteral("files/none.bin")))), -1);
@@ -257,18 +257,60 @@ TEST_F(DownloadRepositoryTest, FileSizeAndDownloadToPath) {
   EXPECT_FALSE(done);
 }
 
-// A transfer that brings nothing for the stall time ends in an error instead of waiting on.
-TEST_F(DownloadRepositoryTest, StalledTransferEndsInError) {
-  serve(QStringLiteral("a.bin"), 1000);
-  fault({{"path", "files/a.bin"}, {"method", "GET"}, {"delay", 5000}, {"times", 1}});
-  std::optional<QString> error;
-  bool done = false;
-  repository::ChunkedDownloader::start(at(QStringLiteral("files/a.bin")), dir.path() + QStringLiteral("/a.bin"),
-                                       {{}, [&](const QString&) { done = true; }, [&](const QString& e) { error = e; }},
-                                       300);
-  ASSERT_TRUE(waitFor([&] { return done || error.has_value(); }, 4000));
-  EXPECT_TRUE(error);
-  EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/a.bin")));
+// A voice message from a hostile or broken host: each answer is refused by the bound it breaks,
+// a refused file is never under its name, one past the cap leaves no part behind, and what
+// was cached before stays.
+TEST_F(DownloadRepositoryTest, HostileAnswersAreRefusedWithinTheBoundsOfTheirKind) {
+  serve(QStringLiteral("over.bin"), 300 * 1024);
+  fault({{"path", "files/late.bin"}, {"method", "GET"}, {"delay", 5000}, {"times", 1}});
+  const platform::Deployment::DownloadBounds small{256 * 1024, 60000, 60000, 1024, 0};
+  auto quickStall = small;
+  quickStall.stallMs = 200;
+  auto quickDeadline = small;
+  quickDeadline.deadlineMs = 300;
+  const QString voices = dir.path() + QStringLiteral("/voice");
+  QDir().mkpath(voices);
+  const QString earlier = voices + QStringLiteral("/earlier.m4a");
+  writeAll(earlier, QByteArray("an earlier voice message"));
+  const struct Case {
+    const char* what;
+    QUrl url;
+    platform::Deployment::DownloadBounds bounds;
+    QString error;
+    bool partKept;
+    int gets;  // of the file, as the request log shows; -1 for the hostile routes, which it leaves out
+  } cases[] = {
+      {"announced past the cap", at(QStringLiteral("files/over.bin")), small, "answer larger than allowed", false, 0},
+      {"past the cap without a length", at(QStringLiteral("stream/over.bin")), small, "answer larger than allowed",
+       false, 1},
+      {"endless", at(QStringLiteral("__test/hostile/endless/v.m4a")), small, "answer larger than allowed", false, -1},
+      {"a drip", at(QStringLiteral("__test/hostile/drip/v.m4a?ms=10")), quickStall, "download stalled", true, -1},
+      {"a drip past the deadline", at(QStringLiteral("__test/hostile/drip/v.m4a?ms=10")), quickDeadline,
+       "download took longer than allowed", true, -1},
+      {"no byte at all", at(QStringLiteral("files/late.bin")), quickStall, "download stalled", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearRequests();
+    const QString target = voices + QStringLiteral("/v.m4a");
+    QFile::remove(target + QStringLiteral(".part"));
+    std::optional<QString> error;
+    bool done = false;
+    DownloadRepository(dir.path(), c.bounds)
+        .downloadSync([&] { done = true; }, {}, target, c.url, [&](const QString& e) { error = e; });
+    ASSERT_TRUE(waitFor([&] { return done || error.has_value(); }, 30000));
+    EXPECT_FALSE(done);
+    EXPECT_EQ(error.value_or(QString()), c.error);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    // A stalled part is resumed later; one past the cap is no start of anything.
+    if (!c.partKept) EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
+    if (c.gets >= 0) {
+      int gets = 0;
+      for (const Json& entry : requests()) gets += entry.value("method", "") == "GET" ? 1 : 0;
+      EXPECT_EQ(gets, c.gets);
+    }
+  }
+  EXPECT_EQ(readAll(earlier), QByteArray("an earlier voice message"));
 }
 
 }  // namespace

@@ -27,13 +27,36 @@ namespace app {
 
 namespace {
 
-QImage decode(const QByteArray& bytes) {
+// The picture as shown (its metadata's turn applied) and its size there in whole pixels, decoded
+// no larger than `longest` on its long side so that a large photo never needs more memory than
+// that to show.
+struct ShownPicture {
+  QImage image;
+  QSize size;
+};
+ShownPicture decodeShown(const QByteArray& bytes, int longest) {
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   reader.setAutoTransform(true);
-  return reader.read();
+  QSize stored = reader.size();
+  if (!stored.isValid() || stored.isEmpty()) return {};
+  if (std::max(stored.width(), stored.height()) > longest) reader.setScaledSize(stored.scaled(longest, longest, Qt::KeepAspectRatio));
+  ShownPicture shown{reader.read(), stored};
+  if (shown.image.isNull()) return {};
+  if (reader.transformation() & QImageIOHandler::TransformationRotate90) shown.size.transpose();
+  return shown;
+}
+
+// Stored pixels to the pixels shown once the metadata's turn (`t`) is applied, for a picture
+// stored `w` x `h`: mirrored and flipped first, then turned a quarter clockwise, as Qt applies it.
+QTransform orientation(QImageIOHandler::Transformations t, int w, int h) {
+  QTransform m;
+  if (t & QImageIOHandler::TransformationMirror) m *= QTransform(-1, 0, 0, 1, w, 0);
+  if (t & QImageIOHandler::TransformationFlip) m *= QTransform(1, 0, 0, -1, 0, h);
+  if (t & QImageIOHandler::TransformationRotate90) m *= QTransform(0, 1, -1, 0, h, 0);
+  return m;
 }
 
 // The largest centred square of a rectangle.
@@ -71,8 +94,10 @@ class CropMenuItem : public QWidget {
 
 // ---- ImageEditor ----
 
-ImageEditor::ImageEditor(const QByteArray& bytes, QWidget* parent)
-    : QWidget(parent), raw_(bytes), picture_(decode(bytes)) {
+ImageEditor::ImageEditor(const QByteArray& bytes, QWidget* parent) : QWidget(parent), raw_(bytes) {
+  ShownPicture shown = decodeShown(bytes, shownSide);
+  picture_ = std::move(shown.image);
+  size_ = shown.size;
   setObjectName(QStringLiteral("imageEditor"));
   setMinimumSize(120, 120);
   setCursor(Qt::OpenHandCursor);
@@ -82,13 +107,13 @@ ImageEditor::ImageEditor(const QByteArray& bytes, QWidget* parent)
 void ImageEditor::reset() {
   rotation_ = 0;
   mirrored_ = false;
-  crop_ = centredSquare(QRectF(QPointF(0, 0), QSizeF(picture_.size())));
+  crop_ = centredSquare(QRectF(QPointF(0, 0), QSizeF(size_)));
   update();
 }
 
 QRect ImageEditor::cropRect() const {
   // Rounded to whole pixels, still square and inside the picture.
-  const int w = picture_.width(), h = picture_.height();
+  const int w = size_.width(), h = size_.height();
   const int side = std::clamp(static_cast<int>(std::lround(std::min(crop_.width(), crop_.height()))), 1,
                               std::max(1, std::min(w, h)));
   const int x = std::clamp(static_cast<int>(std::lround(crop_.x())), 0, std::max(0, w - side));
@@ -98,7 +123,7 @@ QRect ImageEditor::cropRect() const {
 
 QTransform ImageEditor::displayTransform() const {
   // Picture pixels -> shown picture whose top-left corner is the origin.
-  const double w = picture_.width(), h = picture_.height();
+  const double w = size_.width(), h = size_.height();
   QTransform t;
   if (mirrored_) t = QTransform(-1, 0, 0, 1, w, 0);
   QTransform r;
@@ -109,7 +134,7 @@ QTransform ImageEditor::displayTransform() const {
 }
 
 QSizeF ImageEditor::displaySize() const {
-  return (rotation_ % 180 == 0) ? QSizeF(picture_.size()) : QSizeF(picture_.height(), picture_.width());
+  return (rotation_ % 180 == 0) ? QSizeF(size_) : QSizeF(size_.height(), size_.width());
 }
 
 QRectF ImageEditor::displayCrop() const { return displayTransform().mapRect(crop_); }
@@ -175,7 +200,8 @@ void ImageEditor::paintEvent(QPaintEvent*) {
   view *= QTransform::fromTranslate(frame.left(), frame.top());
   p.save();
   p.setTransform(view);
-  p.drawImage(QPointF(0, 0), picture_);
+  // The picture may have been decoded smaller than it is: drawn over its whole size.
+  p.drawImage(QRectF(QPointF(0, 0), QSizeF(size_)), picture_);
   p.restore();
   QPainterPath outside;
   outside.addRect(rect());
@@ -222,18 +248,38 @@ ImageEditOptions ImageEditOptions::fromEditor(const ImageEditor& editor) {
 }
 
 std::optional<QByteArray> editImage(const QByteArray& bytes, const ImageEditOptions& options) {
-  QImage image = decode(bytes);
-  if (image.isNull()) return std::nullopt;
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(false);
+  const QSize stored = reader.size();
+  if (!stored.isValid() || stored.isEmpty()) return std::nullopt;
+  const QImageIOHandler::Transformations turn = reader.transformation();
+  // Only the clip is decoded, and no larger than the result may be: the clip is given in shown
+  // pixels and read in stored ones.
+  QRect clip(QPoint(0, 0), stored);
   if (options.clip) {
-    image = image.copy(*options.clip);
-    if (image.isNull()) return std::nullopt;
+    clip = orientation(turn, stored.width(), stored.height()).inverted().mapRect(QRectF(*options.clip)).toRect();
+    clip &= QRect(QPoint(0, 0), stored);
+    if (clip.isEmpty()) return std::nullopt;
+    reader.setClipRect(clip);
   }
+  if (std::max(clip.width(), clip.height()) > ImageEditOptions::maxSide) {
+    reader.setScaledSize(clip.size().scaled(ImageEditOptions::maxSide, ImageEditOptions::maxSide, Qt::KeepAspectRatio));
+  }
+  QImage image = reader.read();
+  if (image.isNull()) return std::nullopt;
+  if (turn & (QImageIOHandler::TransformationMirror | QImageIOHandler::TransformationFlip)) {
+    image = image.mirrored(turn & QImageIOHandler::TransformationMirror, turn & QImageIOHandler::TransformationFlip);
+  }
+  if (turn & QImageIOHandler::TransformationRotate90) image = image.transformed(QTransform().rotate(90));
   if (options.flipHorizontal) image = image.mirrored(true, false);
   if (options.rotation) image = image.transformed(QTransform().rotate(*options.rotation));
   QByteArray out;
-  QBuffer buffer(&out);
-  buffer.open(QIODevice::WriteOnly);
-  if (!image.convertToFormat(QImage::Format_RGB888).save(&buffer, "JPEG", options.quality)) return std::nullopt;
+  QBuffer output(&out);
+  output.open(QIODevice::WriteOnly);
+  if (!image.convertToFormat(QImage::Format_RGB888).save(&output, "JPEG", options.quality)) return std::nullopt;
   return out;
 }
 
@@ -256,9 +302,22 @@ ImageCropperBloc::Editor& ImageCropperBloc::editFunction() {
 
 void ImageCropperBloc::setEditor(ImageEditor* editor) { editor_ = editor; }
 
+const QString& ImageCropperBloc::tooLargeMessage() {
+  static const QString text = QStringLiteral("این تصویر بزرگ‌تر از حد مجاز است");
+  return text;
+}
+
 void ImageCropperBloc::onInitial(const ImageCropperInitialEvent& event) {
   QFile file(event.path);
   if (event.path.isEmpty() || !file.open(QIODevice::ReadOnly)) return;
+  // Judged before anything is read whole: the file's size, then the picture's from its header.
+  QImageReader header(&file);
+  const QSize size = header.size();
+  if (file.size() > maxFileBytes || (size.isValid() && qint64(size.width()) * size.height() > maxPixels)) {
+    Utility::showSnack(tooLargeMessage(), true);
+    return;
+  }
+  file.seek(0);
   ImageCropperState next = state();
   next.image = file.readAll();
   next.editorKey = state().editorKey + 1;

@@ -19,6 +19,7 @@
 
 #include <cmath>
 
+#include "api/bounded_fetch.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
@@ -756,31 +757,29 @@ AnnouncementAnimation::AnnouncementAnimation(const QString& address, QWidget* pa
   auto* manager = new QNetworkAccessManager(this);
   QNetworkRequest request{QUrl(address)};
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-  QNetworkReply* reply = manager->get(request);
-  auto buffer = std::make_shared<QByteArray>();
-  connect(reply, &QNetworkReply::readyRead, this, [reply, buffer] {
-    buffer->append(reply->readAll());
-    if (buffer->size() > kMaxBytes) reply->abort();
+  // A picture's deadline and stall, with a cap of its own: an animation is a small text.
+  platform::Deployment::DownloadBounds bounds = platform::Deployment::current().pictureDownload;
+  bounds.maxBytes = qMin(bounds.maxBytes, kMaxBytes);
+  const QPointer<AnnouncementAnimation> self(this);
+  api::fetchBounded(manager, request, bounds, [self](const api::FetchedAnswer& answer) {
+    if (self) self->fetched(answer);
   });
-  connect(reply, &QNetworkReply::finished, this, [this, reply, buffer] {
-    reply->deleteLater();
-    buffer->append(reply->readAll());
-    const QUrl finalUrl = reply->url();
-    if (reply->error() != QNetworkReply::NoError || buffer->size() > kMaxBytes || buffer->isEmpty() ||
-        !acceptable(finalUrl.toString())) {
-      qCDebug(lcWall) << "announcement animation not loaded";
-      return;
-    }
-    _file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/folvan-announcement-XXXXXX.json"));
-    if (!_file->open() || _file->write(*buffer) != buffer->size()) return;
-    _file->flush();
-    auto* view = new LottieView(_file->fileName(), LottieView::Mode::loop, this);
-    view->setAttribute(Qt::WA_TransparentForMouseEvents);
-    view->setGeometry(rect());
-    view->show();
-    _player = view;
-    emit ready();
-  });
+}
+
+void AnnouncementAnimation::fetched(const api::FetchedAnswer& answer) {
+  if (!answer.ok() || answer.body.isEmpty() || !acceptable(answer.url.toString())) {
+    qCDebug(lcWall) << "announcement animation not loaded:" << answer.error;
+    return;
+  }
+  _file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/folvan-announcement-XXXXXX.json"));
+  if (!_file->open() || _file->write(answer.body) != answer.body.size()) return;
+  _file->flush();
+  auto* view = new LottieView(_file->fileName(), LottieView::Mode::loop, this);
+  view->setAttribute(Qt::WA_TransparentForMouseEvents);
+  view->setGeometry(rect());
+  view->show();
+  _player = view;
+  emit ready();
 }
 
 AnnouncementAnimation::~AnnouncementAnimation() = default;

@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+#include "api/bounded_fetch.h"
+#include "app/common/widget/network_image_cache.h"
 #include "platform/deployment.h"
 
 Q_LOGGING_CATEGORY(lcTiles, "folvan.map.tiles")
@@ -23,20 +25,19 @@ namespace app {
 namespace {
 constexpr qint64 kDiskCacheBytes = qint64(256) * 1024 * 1024;
 constexpr int kMemoryKiB = 96 * 1024;
-// A tile answer larger than this is no tile.
-constexpr qint64 kMaxTileBytes = 4 * 1024 * 1024;
 
 // Tiles are decoded at the size they are drawn in device pixels (256 at ratio 1), so a frame
 // draws them without scaling at whole zooms.
-QImage decodeTile(const QByteArray& bytes, int side) {
+QImage decodeTile(const QByteArray& bytes, int side, qint64 maxPixels) {
   QBuffer buffer;
   buffer.setData(bytes);
-  QImageReader reader(&buffer);
-  const QSize size = reader.size();
-  if (!size.isValid() || size.width() > 4096 || size.height() > 4096) return {};
-  if (size.width() > side) reader.setScaledSize(QSize(side, side * size.height() / size.width()));
-  QImage image = reader.read();
-  if (image.isNull()) return {};
+  buffer.open(QIODevice::ReadOnly);
+  QString error;
+  const QImage image = RasterImage::decode(&buffer, QSize(side, side), maxPixels, &error);
+  if (image.isNull()) {
+    qCDebug(lcTiles) << "tile refused:" << error;
+    return {};
+  }
   return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 }  // namespace
@@ -104,33 +105,30 @@ void TileLoader::release(const QObject* view) {
 }
 
 void TileLoader::pump() {
+  const platform::Deployment::DownloadBounds bounds = platform::Deployment::current().tileDownload;
   while (_flying.size() < kMaxInFlight && !_queue.isEmpty()) {
     const QString url = _queue.takeFirst();
     QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+    // Qt keeps only a whole answer; one that proves no tile is taken out again once decoded.
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, true);
-    request.setTransferTimeout(20000);
-    QNetworkReply* reply = _network->get(request);
-    _flying.insert(url, reply);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-      if (received > kMaxTileBytes) reply->abort();
+    auto reply = std::make_shared<QNetworkReply*>(nullptr);
+    *reply = api::fetchBounded(_network, request, bounds, [this, url, reply, bounds](const api::FetchedAnswer& answer) {
+      finished(*reply, url, answer, bounds.maxPixels);
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] { finished(reply, url); });
+    _flying.insert(url, *reply);
   }
 }
 
-void TileLoader::finished(QNetworkReply* reply, const QString& url) {
-  reply->deleteLater();
+void TileLoader::finished(QNetworkReply* reply, const QString& url, const api::FetchedAnswer& answer, qint64 maxPixels) {
   const bool current = _flying.value(url) == reply;
   if (current) _flying.remove(url);
-  if (reply->error() == QNetworkReply::OperationCanceledError && !current) {
+  if (answer.canceled && !current) {
     pump();
     return;
   }
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  const QByteArray body = reply->error() == QNetworkReply::NoError && status == 200 ? reply->readAll() : QByteArray();
-  if (body.isEmpty() || body.size() > kMaxTileBytes) {
-    qCDebug(lcTiles) << "tile failed, status" << status << reply->error();
+  if (!answer.ok() || answer.body.isEmpty()) {
+    qCDebug(lcTiles) << "tile failed:" << answer.error;
     if (current) emit tileFailed(url);
     pump();
     return;
@@ -139,11 +137,13 @@ void TileLoader::finished(QNetworkReply* reply, const QString& url) {
   const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
   const int side = 256 * qBound(1, int(std::ceil(ratio)), 2);
   QPointer<TileLoader> self(this);
-  QThreadPool::globalInstance()->start([self, url, body, side] {
-    const QImage image = decodeTile(body, side);
+  QThreadPool::globalInstance()->start([self, url, answer, side, maxPixels] {
+    const QImage image = decodeTile(answer.body, side, maxPixels);
     if (!self) return;
     QMetaObject::invokeMethod(self.data(), [self, url, image] {
-      if (self) self->decoded(url, image);
+      if (!self) return;
+      if (image.isNull() && self->_network->cache()) self->_network->cache()->remove(QUrl(url));
+      self->decoded(url, image);
     }, Qt::QueuedConnection);
   });
   pump();

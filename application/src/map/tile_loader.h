@@ -12,12 +12,17 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+namespace api {
+struct FetchedAnswer;
+}
 
 namespace app {
 
-// Fetches the map tiles for every map view of the process: at most six requests at once, a
-// request whose tile no view wants any more is aborted, answers are kept in a disk cache under
-// the data directory's cache and decoded pictures in a memory cache of the most recently used.
+// Fetches the map tiles for every map view of the process: at most six requests at once, each
+// within the deployment's tile bounds (a slow host loses its slot at the deadline), a request
+// whose tile no view wants any more is aborted, tiles that decoded as raster pictures within the
+// pixel cap stay in a disk cache under the data directory's cache and decoded pictures in a
+// memory cache of the most recently used.
 class FOLVAN_APP_EXPORT TileLoader : public QObject {
   Q_OBJECT
  public:
@@ -47,7 +52,7 @@ class FOLVAN_APP_EXPORT TileLoader : public QObject {
   TileLoader();
   void useCacheOf(const QString& dir);
   void pump();
-  void finished(QNetworkReply* reply, const QString& url);
+  void finished(QNetworkReply* reply, const QString& url, const api::FetchedAnswer& answer, qint64 maxPixels);
   void decoded(const QString& url, const QImage& image);
 
   QNetworkAccessManager* _network;

@@ -28,6 +28,7 @@
 #include "app/common/widget/circular_loading.h"
 #include "app/common/widget/f_network_image.h"
 #include "app/common/widget/network_image_cache.h"
+#include "platform/deployment.h"
 #include "platform/mpv_player.h"
 #include "platform/mpv_video_widget.h"
 #include "repository/download_repository.h"
@@ -309,7 +310,8 @@ QCoro::Task<> VideoPreview::start() {
     emit self->switchedToCache(at);
   };
   callbacks.onError = [](const QString& error) { qCDebug(lcMedia) << "video cache download failed:" << error; };
-  repository::ChunkedDownloader::start(QUrl(_url), _cachedPath, std::move(callbacks));
+  repository::ChunkedDownloader::start(QUrl(_url), _cachedPath, std::move(callbacks),
+                                       platform::Deployment::current().videoDownload);
 }
 
 void VideoPreview::openPlayer(const QString& source, double at) {

@@ -167,4 +167,4 @@ function registerTest(router, world) {
   });
 }
 
-module.exports = { registerRoot, registerTest, parse, draw };
+module.exports = { registerRoot, registerTest, parse, draw, chunk };

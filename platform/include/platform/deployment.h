@@ -52,6 +52,24 @@ struct Deployment {
   static constexpr int kDefaultRequestDeadlineMs = 5 * 60 * 1000;
   static constexpr qint64 kDefaultMaxAnswerBytes = qint64(64) * 1024 * 1024;
 
+  // Bounds of every download that is not a REST answer: what a hostile or broken host may send
+  // is refused past them, and nothing of it reaches a cache. Tests set them small.
+  struct DownloadBounds {
+    qint64 maxBytes;   // the largest answer taken (announced or received)
+    int deadlineMs;    // the longest the whole download may take, however steadily bytes arrive
+    int stallMs;       // every such span must bring at least `stallBytes`, so a drip does not
+    qint64 stallBytes; //   keep a download alive the way a byte resets Qt's transfer time-out
+    qint64 maxPixels;  // pictures: the most pixels (width times height) decoded; 0: no picture
+  };
+  DownloadBounds pictureDownload{qint64(20) << 20, 2 * 60 * 1000, 30000, 4096, 40'000'000};
+  DownloadBounds voiceDownload{qint64(50) << 20, 5 * 60 * 1000, 30000, 4096, 0};
+  // A tile is 256 or 512 pixels square; its short deadline keeps six slow hosts from holding
+  // every request slot of the map.
+  DownloadBounds tileDownload{qint64(2) << 20, 20000, 10000, 4096, 4096 * 4096};
+  DownloadBounds videoDownload{qint64(1) << 30, 60 * 60 * 1000, 30000, 4096, 0};
+  // The form structure, assets and wallpaper archives of the start.
+  DownloadBounds archiveDownload{qint64(256) << 20, 30 * 60 * 1000, 30000, 4096, 0};
+
   // FOLVAN_ANDROID_PACKAGE: the package of the phone build, whose home-screen provider the
   // desktop names when it asks for a redraw; empty here by default.
   QString androidPackage;

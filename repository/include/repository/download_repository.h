@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "api/bounded_fetch.h"
+
 class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -19,12 +21,15 @@ namespace repository {
 // only when whole, so a file under its final name is always complete; an earlier ".part" is
 // resumed with a Range request. At most one 1 MiB read is held before it is appended.
 //
+// Held to the bounds of its kind (`platform::Deployment`): a file larger than the cap (announced
+// or received) is refused and its ".part" removed; past the total deadline (counted from
+// `start`) or a stall, the download ends in `onError` and keeps its ".part" for a later resume.
+//
 // Every callback runs on the thread that called `start`, after `start` has returned; exactly one
 // of `onDone` and `onError` runs. Callbacks must not throw.
 class ChunkedDownloader : public std::enable_shared_from_this<ChunkedDownloader> {
  public:
   static constexpr std::int64_t readSize = 1048576;
-  static constexpr int stallMs = 30000;
 
   struct Callbacks {
     // Bytes on disk so far (the resumed part included), the size the server reported (-1 when
@@ -34,10 +39,9 @@ class ChunkedDownloader : public std::enable_shared_from_this<ChunkedDownloader>
     std::function<void(const QString& error)> onError;
   };
 
-  // Fetches `url` into `target`. An existing target whose size equals the size the server
-  // reports is kept as it is; any other existing target is replaced. A transfer that brings no
-  // byte for `stallAfterMs` ends in `onError` and keeps the ".part".
-  static void start(QUrl url, QString target, Callbacks callbacks, int stallAfterMs = stallMs);
+  // Fetches `url` into `target` within `bounds`. An existing target whose size equals the size
+  // the server reports is kept as it is; any other existing target is replaced.
+  static void start(QUrl url, QString target, Callbacks callbacks, const api::DownloadBounds& bounds);
 
   // The `content-length` a HEAD request answers; -1 when it is absent, not a number, or the
   // request fails.
@@ -51,7 +55,7 @@ class ChunkedDownloader : public std::enable_shared_from_this<ChunkedDownloader>
   struct Key {};
 
  public:
-  ChunkedDownloader(Key, QUrl url, QString target, Callbacks callbacks, int stallAfterMs);
+  ChunkedDownloader(Key, QUrl url, QString target, Callbacks callbacks, const api::DownloadBounds& bounds);
 
  private:
   void run();
@@ -61,13 +65,19 @@ class ChunkedDownloader : public std::enable_shared_from_this<ChunkedDownloader>
   void readAvailable();
   void finished();
   void fail(const QString& error);
+  // Ends on a breach of the bounds; a file too large leaves no ".part".
+  void refuse(api::DownloadGuard::Breach breach);
+  // What is left of the total deadline.
+  api::DownloadBounds remaining() const;
   void succeed();
 
   QUrl url_;
   QString target_;
   QString part_;
   Callbacks callbacks_;
-  int stallAfterMs_;
+  api::DownloadBounds bounds_;
+  qint64 deadlineAt_ = 0;
+  api::DownloadGuard* guard_ = nullptr;
   std::int64_t total_ = -1;
   std::int64_t offset_ = 0;
   std::int64_t received_ = 0;
@@ -82,14 +92,15 @@ class ChunkedDownloader : public std::enable_shared_from_this<ChunkedDownloader>
   std::shared_ptr<ChunkedDownloader> self_;
 };
 
-// Downloads into the folder "cache" of the data directory, or to a given path. Holds only that
-// directory; builds a ChunkedDownloader per download.
+// Downloads into the folder "cache" of the data directory, or to a given path, within the bounds
+// of one kind of download. Holds only these; builds a ChunkedDownloader per download.
 class DownloadRepository {
  public:
   using OnProgress = std::function<void(std::int64_t received, std::int64_t total, double speed)>;
   using OnError = std::function<void(const QString& error)>;
 
-  explicit DownloadRepository(QString dataDir) : dataDir_(std::move(dataDir)) {}
+  DownloadRepository(QString dataDir, const api::DownloadBounds& bounds)
+      : dataDir_(std::move(dataDir)), bounds_(bounds) {}
 
   // Fetches `url` to <data>/cache/<fileName> and calls `onDone` with that path. Without `force`
   // a file already there is used as it is (`onDone` runs before this returns); with `force` it is
@@ -110,6 +121,7 @@ class DownloadRepository {
 
  private:
   QString dataDir_;
+  api::DownloadBounds bounds_;
 };
 
 }  // namespace repository

@@ -17,18 +17,21 @@ namespace app {
 // The picture editor of the cropper: the picture (EXIF orientation applied) under a fixed
 // square frame inset 20; the picture is dragged and zoomed (wheel, up to 8) under the frame,
 // turned by quarter turns and mirrored left-right. The crop is kept in the picture's own pixels,
-// so turning and mirroring never move the frame off the content it holds.
+// so turning and mirroring never move the frame off the content it holds. A large picture is
+// decoded for the screen no larger than `shownSide` on its long side; its own size still counts.
 class FOLVAN_APP_EXPORT ImageEditor : public QWidget {
   Q_OBJECT
  public:
   static constexpr int frameInset = 20;
   static constexpr double maxZoom = 8.0;
+  static constexpr int shownSide = 2048;
 
   explicit ImageEditor(const QByteArray& bytes, QWidget* parent = nullptr);
 
   bool hasPicture() const { return !picture_.isNull(); }
   const QByteArray& rawBytes() const { return raw_; }
-  QSize pictureSize() const { return picture_.size(); }
+  // In the picture's own pixels (its metadata's turn applied), however small it was decoded.
+  QSize pictureSize() const { return size_; }
 
   // The crop rectangle in the picture's pixels.
   QRect cropRect() const;
@@ -60,6 +63,7 @@ class FOLVAN_APP_EXPORT ImageEditor : public QWidget {
 
   QByteArray raw_;
   QImage picture_;
+  QSize size_;
   QRectF crop_;  // in picture pixels
   int rotation_ = 0;
   bool mirrored_ = false;
@@ -67,8 +71,11 @@ class FOLVAN_APP_EXPORT ImageEditor : public QWidget {
 };
 
 // What the native edit does to the raw bytes, in this order: clip, left-right flip, rotation;
-// then JPEG at `quality`.
+// then JPEG at `quality`. Only the clip is decoded, scaled down to `maxSide` on its long side
+// when larger, so that a large photo stays within what a decode may take.
 struct ImageEditOptions {
+  static constexpr int maxSide = 4096;
+
   std::optional<QRect> clip;
   bool flipHorizontal = false;
   std::optional<int> rotation;  // whole degrees, clockwise
@@ -100,6 +107,10 @@ class FOLVAN_APP_EXPORT ImageCropperBloc : public Bloc<ImageCropperState> {
   ImageCropperBloc();
 
   static const QString& failedMessage();  // "ویرایش تصویر انجام نشد"
+  // A picture file past either bound is refused with `tooLargeMessage` before it is read whole.
+  static constexpr qint64 maxFileBytes = qint64(64) << 20;
+  static constexpr qint64 maxPixels = 100'000'000;
+  static const QString& tooLargeMessage();  // "این تصویر بزرگ‌تر از حد مجاز است"
   bool cropping() const { return cropping_; }
   // The editor the view made for the picture.
   void setEditor(ImageEditor* editor);

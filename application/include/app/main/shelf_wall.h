@@ -14,6 +14,9 @@
 
 class QTemporaryFile;
 
+namespace api {
+struct FetchedAnswer;
+}
 namespace repository {
 class ApplicationRepository;
 class FolvanModel;
@@ -117,6 +120,8 @@ class FOLVAN_APP_EXPORT AnnouncementAnimation : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void fetched(const api::FetchedAnswer& answer);
+
   std::unique_ptr<QTemporaryFile> _file;
   QWidget* _player = nullptr;
 };

@@ -3,9 +3,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFuture>
 #include <QImageReader>
+#include <QImageWriter>
+#include <QMutex>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QPromise>
@@ -36,12 +39,20 @@ QString outputPath(const QString& folder) {
   return folder + QStringLiteral("/img_%1_%2.webp").arg(QDateTime::currentMSecsSinceEpoch()).arg(++counter);
 }
 
+QMutex encoderOverrideMutex;
+QString encoderOverride;
+
 bool runEncoder(const QStringList& arguments, const QString& output) {
+  const QString program = Luban::encoderPath();
+  if (!QFileInfo(program).isExecutable()) {
+    qCDebug(lcLuban).noquote() << "no encoder at " + program;
+    return false;
+  }
   QProcess process;
   process.setProcessChannelMode(QProcess::SeparateChannels);
   process.setStandardInputFile(QProcess::nullDevice());
   process.setStandardOutputFile(QProcess::nullDevice());
-  process.start(Luban::encoderPath(), arguments);
+  process.start(program, arguments);
   if (!process.waitForStarted()) {
     qCDebug(lcLuban).noquote() << "FFmpeg process exception: " + process.errorString();
     return false;
@@ -59,7 +70,40 @@ bool runEncoder(const QStringList& arguments, const QString& output) {
   return QFileInfo(output).isFile();
 }
 
+// Without a usable encoder: Qt's own writer, WebP where its plugin is there, else JPEG, decoded
+// straight to the box's size so that a large photo never sits whole in memory.
+std::optional<QString> encodeWithQt(const QString& source, const Luban::Plan& p, const QString& folder, int quality) {
+  QImageReader reader(source);
+  reader.setDecideFormatFromContent(true);
+  reader.setAutoTransform(true);
+  const QSize stored = reader.size();
+  const QSize fitted = stored.scaled(QSize(p.width, p.height), Qt::KeepAspectRatio);
+  if (fitted.isEmpty()) return std::nullopt;
+  if (fitted != stored) reader.setScaledSize(fitted);
+  const QImage image = reader.read();
+  if (image.isNull()) {
+    qCDebug(lcLuban) << "cannot decode for Qt's writer:" << reader.errorString();
+    return std::nullopt;
+  }
+  const bool webp = QImageWriter::supportedImageFormats().contains("webp");
+  QString output = outputPath(folder);
+  if (!webp) output.replace(output.size() - 5, 5, QStringLiteral(".jpg"));
+  QImageWriter writer(output, webp ? QByteArray("webp") : QByteArray("jpeg"));
+  writer.setQuality(quality);
+  if (!writer.write(webp ? image : image.convertToFormat(QImage::Format_RGB888))) {
+    qCDebug(lcLuban) << "Qt's writer failed:" << writer.errorString();
+    QFile::remove(output);
+    return std::nullopt;
+  }
+  return output;
+}
+
 }  // namespace
+
+void Luban::overrideEncoderPath(const QString& path) {
+  QMutexLocker lock(&encoderOverrideMutex);
+  encoderOverride = path;
+}
 
 Luban::Plan Luban::plan(int w, int h, double sizeKb) {
   const int longSide = qMax(w, h);
@@ -96,6 +140,10 @@ Luban::Plan Luban::plan(int w, int h, double sizeKb) {
 }
 
 QString Luban::encoderPath() {
+  {
+    QMutexLocker lock(&encoderOverrideMutex);
+    if (!encoderOverride.isEmpty()) return encoderOverride;
+  }
   const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/ffmpeg");
   if (QFileInfo(beside).isFile()) return beside;
   return QStringLiteral("/usr/bin/ffmpeg");
@@ -131,8 +179,11 @@ std::optional<QString> Luban::compressNow(const CompressObject& request) {
   if (p.width < 1 || p.height < 1) return std::nullopt;
   if (!QDir().mkpath(request.targetFolder)) return std::nullopt;
   const QString output = outputPath(request.targetFolder);
-  if (!runEncoder(encoderArguments(p.width, p.height, sourcePath, output, request.quality), output)) return std::nullopt;
-  return output;
+  if (runEncoder(encoderArguments(p.width, p.height, sourcePath, output, request.quality), output)) return output;
+  QFile::remove(output);
+  if (auto own = encodeWithQt(sourcePath, p, request.targetFolder, request.quality)) return own;
+  // A picture is never kept from its upload for want of an encoder.
+  return sourcePath;
 }
 
 QCoro::Task<std::optional<QString>> Luban::compressImage(CompressObject request) {

@@ -1,5 +1,6 @@
 #include "app/common/widget/network_image_cache.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -13,7 +14,9 @@
 #include <QUrl>
 #include <QtMath>
 
+#include "api/bounded_fetch.h"
 #include "app/common/util/file_util.h"
+#include "platform/deployment.h"
 
 Q_LOGGING_CATEGORY(lcNetworkImage, "folvan.image")
 
@@ -21,26 +24,86 @@ namespace app {
 
 namespace {
 
-// Decodes the file, scaled down so that it still covers `box` (device pixels) when one is given.
-QImage decodeFile(const QString& path, QSize box) {
-  QImageReader reader(path);
+qint64 pictureMaxPixels() { return platform::Deployment::current().pictureDownload.maxPixels; }
+
+}  // namespace
+
+QByteArray RasterImage::formatOf(QIODevice* device) {
+  const QByteArray format = QImageReader::imageFormat(device).toLower();
+  return allowedFormat(format) ? format : QByteArray();
+}
+
+bool RasterImage::allowedFormat(const QByteArray& format) {
+  static const QByteArray taken[] = {"png", "jpeg", "jpg", "webp", "gif", "bmp"};
+  for (const QByteArray& f : taken) {
+    if (format == f) return true;
+  }
+  return false;
+}
+
+RasterImage::Check RasterImage::check(QIODevice* device, qint64 maxPixels) {
+  Check result;
+  const qint64 at = device->pos();
+  result.format = formatOf(device);
+  device->seek(at);
+  if (result.format.isEmpty()) {
+    result.error = QStringLiteral("not a raster picture");
+    return result;
+  }
+  QImageReader reader(device, result.format);
+  reader.setAutoDetectImageFormat(false);
+  result.size = reader.size();
+  device->seek(at);
+  if (!result.size.isValid() || result.size.isEmpty()) {
+    result.error = QStringLiteral("picture without a size");
+  } else if (qint64(result.size.width()) * result.size.height() > maxPixels) {
+    result.error = QStringLiteral("picture of %1 x %2 pixels, more than allowed")
+                       .arg(result.size.width())
+                       .arg(result.size.height());
+  }
+  return result;
+}
+
+RasterImage::Check RasterImage::check(const QByteArray& bytes, qint64 maxPixels) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  return check(&buffer, maxPixels);
+}
+
+QImage RasterImage::decode(QIODevice* device, QSize box, qint64 maxPixels, QString* error) {
+  const Check checked = check(device, maxPixels);
+  if (!checked.ok()) {
+    if (error) *error = checked.error;
+    return {};
+  }
+  QImageReader reader(device, checked.format);
+  reader.setAutoDetectImageFormat(false);
   reader.setAutoTransform(true);
-  QSize size = reader.size();
-  if (size.isValid() && !box.isEmpty()) {
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
+  QSize size = checked.size;
+  const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+  if (!box.isEmpty()) {
+    if (turned) size.transpose();
     const qreal scale = qMax(qreal(box.width()) / size.width(), qreal(box.height()) / size.height());
     if (scale < 1) {
       QSize scaled(qMax(1, qCeil(size.width() * scale)), qMax(1, qCeil(size.height() * scale)));
-      if (reader.transformation() & QImageIOHandler::TransformationRotate90) scaled.transpose();
+      if (turned) scaled.transpose();
       reader.setScaledSize(scaled);
     }
   }
   QImage image = reader.read();
-  if (image.isNull()) qCDebug(lcNetworkImage) << "cannot decode" << path << reader.errorString();
+  if (image.isNull() && error) *error = reader.errorString();
   return image;
 }
 
-}  // namespace
+QImage RasterImage::decodeFile(const QString& path, QSize box, qint64 maxPixels, QString* error) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    if (error) *error = file.errorString();
+    return {};
+  }
+  return decode(&file, box, maxPixels, error);
+}
 
 NetworkImageCache& NetworkImageCache::instance() {
   static NetworkImageCache* cache = new NetworkImageCache;
@@ -99,26 +162,31 @@ void NetworkImageCache::load(const QString& url, QObject* receiver, Done done, Q
 }
 
 void NetworkImageCache::fetch(const QString& url, int attempt) {
-  QNetworkRequest request{QUrl(url.trimmed())};
-  request.setTransferTimeout(30000);
-  QNetworkReply* reply = _network->get(request);
-  connect(reply, &QNetworkReply::finished, this, [this, reply, url, attempt] {
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->error() == QNetworkReply::NoError && status == 200 ? reply->readAll() : QByteArray();
-    if (!body.isEmpty()) {
-      QDir().mkpath(cacheDir());
-      QSaveFile file(cachePath(url));
-      if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit()) {
-        fetched(url, true);
-        return;
-      }
-      qCDebug(lcNetworkImage) << "cannot write the cache file of a picture";
-      fetched(url, false);
+  const QNetworkRequest request{QUrl(url.trimmed())};
+  const platform::Deployment::DownloadBounds bounds = platform::Deployment::current().pictureDownload;
+  api::fetchBounded(_network, request, bounds, [this, url, attempt, bounds](const api::FetchedAnswer& answer) {
+    if (answer.ok() && !answer.body.isEmpty()) {
+      // Checked and written off the interface thread; the cache gets only what passed.
+      const QString dir = cacheDir();
+      const QString path = cachePath(url);
+      QThreadPool::globalInstance()->start([this, url, dir, path, body = answer.body, maxPixels = bounds.maxPixels] {
+        const RasterImage::Check checked = RasterImage::check(body, maxPixels);
+        bool kept = false;
+        if (!checked.ok()) {
+          qCDebug(lcNetworkImage) << "picture refused:" << checked.error;
+        } else {
+          QDir().mkpath(dir);
+          QSaveFile file(path);
+          kept = file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit();
+          if (!kept) qCDebug(lcNetworkImage) << "cannot write the cache file of a picture";
+        }
+        QMetaObject::invokeMethod(this, [this, url, kept] { fetched(url, kept); }, Qt::QueuedConnection);
+      });
       return;
     }
-    qCDebug(lcNetworkImage) << "picture download failed, attempt" << attempt << "status" << status;
-    if (attempt < attempts) {
+    qCDebug(lcNetworkImage) << "picture download failed, attempt" << attempt << answer.error;
+    // What broke a bound would break it again at once: it is asked for again only when shown again.
+    if (answer.breach == api::DownloadGuard::Breach::none && attempt < attempts) {
       QTimer::singleShot(retryDelayMs, this, [this, url, attempt] { fetch(url, attempt + 1); });
     } else {
       fetched(url, false);
@@ -140,8 +208,11 @@ void NetworkImageCache::fetched(const QString& url, bool ok) {
 
 void NetworkImageCache::decode(const QString& url, const Waiter& waiter) {
   const QString path = cachePath(url);
-  QThreadPool::globalInstance()->start([this, url, path, waiter] {
-    QImage image = decodeFile(path, waiter.box);
+  const qint64 maxPixels = pictureMaxPixels();
+  QThreadPool::globalInstance()->start([this, url, path, waiter, maxPixels] {
+    QString error;
+    QImage image = RasterImage::decodeFile(path, waiter.box, maxPixels, &error);
+    if (image.isNull()) qCDebug(lcNetworkImage) << "cannot decode a cached picture:" << error;
     QMetaObject::invokeMethod(
         this,
         [this, url, path, waiter, image] {

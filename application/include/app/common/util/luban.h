@@ -17,7 +17,8 @@ struct CompressObject {
 };
 
 // Shrinks a picture before upload by fixed size rules and re-encodes it as WebP with the
-// ffmpeg program. Small pictures are left as they are.
+// ffmpeg program, or with Qt's own image writer when that program is missing or fails (WebP
+// where Qt's plugin is there, else JPEG). Small pictures are left as they are.
 class FOLVAN_APP_EXPORT Luban {
  public:
   // What the size rules decide for a picture of w × h pixels and `sizeKb` kibibytes: keep it,
@@ -29,10 +30,10 @@ class FOLVAN_APP_EXPORT Luban {
   };
   static Plan plan(int width, int height, double sizeKb);
 
-  // Off the interface thread: the path to upload, which is a new WebP file in the target folder,
-  // the source path itself (a picture that needs no compression, or one this system cannot
-  // decode such as HEIC), or nothing when the source is missing or no picture, or the encoder
-  // failed.
+  // Off the interface thread: the path to upload, which is a new file in the target folder, the
+  // source path itself (a picture that needs no compression, one this system cannot decode such
+  // as HEIC, or one that neither encoder could write), or nothing when the source is missing or
+  // no picture.
   [[nodiscard]] static QCoro::Task<std::optional<QString>> compressImage(CompressObject request);
 
   // The same work on the calling thread.
@@ -41,6 +42,8 @@ class FOLVAN_APP_EXPORT Luban {
   // "ffmpeg" beside the running program, else the system's /usr/bin/ffmpeg; the search path is
   // never consulted.
   static QString encoderPath();
+  // Another program in place of the encoder (a missing one in tests); empty: the default again.
+  static void overrideEncoderPath(const QString& path);
   static QStringList encoderArguments(int width, int height, const QString& source, const QString& output,
                                       int quality = 80);
 };

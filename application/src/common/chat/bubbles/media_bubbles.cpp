@@ -22,6 +22,7 @@
 #include "app/common/widget/text_label.h"
 #include "app/common/widget/wave_equalizer.h"
 #include "app/media/media_full_screen_page.h"
+#include "platform/deployment.h"
 #include "repository/download_repository.h"
 
 namespace app {
@@ -178,7 +179,7 @@ void AudioMessageDesktop::downloadSourceIfNeeded() {
   refresh();
   QDir().mkpath(AudioPlayerManagerDesktop::voiceCacheDir());
   QPointer<AudioMessageDesktop> self = this;
-  repository::DownloadRepository(FileUtil::supportDir())
+  repository::DownloadRepository(FileUtil::supportDir(), platform::Deployment::current().voiceDownload)
       .downloadSync(
           [self, target, generation] {
             if (self && generation == self->downloadGeneration_) self->onDownloadComplete(target);
