@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -130,12 +131,16 @@ TEST(SmsProviderE2e, TheDrawerOpensThePanelWhichSetsUpAProviderAndSendsATemplate
   repository::ApplicationRepository* root = app::rootRepository();
   ASSERT_TRUE(root);
   std::vector<std::string> sellers;
+  // Only numbers in the country's mobile form are listed, each once.
+  const QRegularExpression mobileForm(QStringLiteral("^09[0-9]{9}$"));
   for (const localdb::Contact& c : root->contactRepository().searchContacts(std::nullopt, 1, std::nullopt))
-    if (c.mobile && !c.mobile->empty() &&
+    if (c.mobile && mobileForm.match(QString::fromStdString(*c.mobile)).hasMatch() &&
         std::find(sellers.begin(), sellers.end(), *c.mobile) == sellers.end())
       sellers.push_back(*c.mobile);
   ASSERT_FALSE(sellers.empty());
-  ASSERT_EQ(page->view()->numbers()->size(), int(sellers.size()));
+  // The numbers are checked on a worker and listed when it is done.
+  ASSERT_TRUE(app.waitFor([&] { return page->view()->numbers()->size() == int(sellers.size()); }, 10000))
+      << page->view()->numbers()->size() << " of " << sellers.size();
   press(part(SmsProviderView::kSendSmsName));
 
   QJsonArray log;

@@ -156,16 +156,25 @@ QString Toast::iconName(ToastStatus status) {
 
 QString Toast::shownText(const QString& message) {
   QString head = message.left(maxShownChars + 1);
-  if (head.size() > maxShownChars) {
+  const bool cut = head.size() > maxShownChars;
+  if (cut) {
     head.truncate(maxShownChars);
     if (head.back().isHighSurrogate()) head.chop(1);
     head += QChar(0x2026);
   }
-  // One line: breaks and other control characters become blanks.
-  for (QChar& c : head)
-    if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+  // A line or two: a message of our own may break once where it was written to; a cut one
+  // (a server's page, say) becomes one line. Other breaks and control characters are blanks.
+  bool broken = cut;
+  for (QChar& c : head) {
+    const bool lineBreak = c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    if (lineBreak && !broken) {
+      broken = true;
+      c = QLatin1Char('\n');
+    } else if (lineBreak || c.category() == QChar::Other_Control) {
       c = QLatin1Char(' ');
-  return head.simplified();
+    }
+  }
+  return cut ? head.simplified() : head.trimmed();
 }
 
 QPointer<QWidget> Toast::show(QWidget* context, QWidget* overlay) const {
