@@ -1,11 +1,13 @@
 # What `cmake --install build --prefix <dir>` lays out, and the Debian package `cpack -G DEB` makes
-# of it: the program in bin/, its library in lib/folvan/ (found through a run path relative to the
-# program, never through the build folder), the desktop entry with its icon, and the licences of
+# of it: the program in bin/, its two libraries (App and the platform layer) in lib/folvan/, found
+# through run paths relative to the program and to each other, never through the build folder;
+# the desktop entry with its icon, and the licences of
 # the fonts and icons. The fonts, icons and pictures themselves are Qt resources inside the
 # library, so the installed program needs nothing of the source tree.
 set(FOLVAN_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/folvan)
 
-install(TARGETS App LIBRARY DESTINATION ${FOLVAN_INSTALL_LIBDIR} COMPONENT folvan)
+set_target_properties(App PROPERTIES INSTALL_RPATH "$ORIGIN")
+install(TARGETS App platform LIBRARY DESTINATION ${FOLVAN_INSTALL_LIBDIR} COMPONENT folvan)
 install(TARGETS folvan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT folvan)
 install(FILES ${CMAKE_SOURCE_DIR}/host/folvan.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT folvan)

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/common_export.h"
 
 namespace app {
@@ -109,6 +109,8 @@ class FOLVAN_APP_EXPORT WindowManagerTaskbar : public QObject {
   void showTaskbar();
   void hideTaskbar();
 
+  // The width a window's taskbar button takes, its padding included.
+  static constexpr int taskbarCellWidth = 140;
   // The middle of a window's taskbar button, where it shrinks to.
   static QPointF taskbarAnchor(int taskbarIndex, qreal screenHeight);
 
