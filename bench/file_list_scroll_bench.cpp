@@ -1,8 +1,10 @@
 // The file list page scrolled from its first file to its last over 100,000 files of one kind
 // (FOLVAN_BENCH_FILES sets another number), offscreen: the page opens on the search results of
 // sale apartments, and the body is scrolled to its end again and again, each time appending the
-// next page of 100. The same files stand in SQLite (one table, WAL, an index on trade, kind and
-// edit date), which reads each page with LIMIT and OFFSET.
+// next page of 100. The same files stand in SQLite (one table, WAL, memory-mapped reads, ANALYZE,
+// an index on trade, kind, the two flags and edit date), which reads each page after the last row
+// of the page before (keyset paging: the index range starts at that row); its plan is printed,
+// and each of its pages is checked to hold the ids the list appended.
 //
 // Printed after the benchmark output:
 //   "count peak_item_widgets <n>" and "count item_widgets_in_view <n>" (the goal: the peak no
@@ -15,7 +17,9 @@
 //   to, which were never drawn;
 //   "ratio list_page_load_vs_sqlite <x>": the same pages from the list's request for the next page
 //   (its load-more event) to the page in the list with its items placed, against the same SQLite
-//   median: the append without the paint of the scroll that asked for it.
+//   median: the append without the paint of the scroll that asked for it;
+//   "ratio list_page_read_vs_sqlite <x>": the same page read again from the store alone, through
+//   the repository call the list makes, against the same SQLite median: read against read.
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +35,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <string>
 #include <typeinfo>
@@ -50,6 +55,7 @@
 #include "local_database/folvan_database.h"
 #include "platform/deployment.h"
 #include "repository/application_repository.h"
+#include "repository/file_repository.h"
 
 #include "bench_size.h"
 #include "bench_users.h"
@@ -126,9 +132,14 @@ struct Bench {
   std::unique_ptr<repository::ApplicationRepository> repository;
   sqlite3* sql = nullptr;
   sqlite3_stmt* page = nullptr;
+  // The last row SQLite read (edit date, id): its next page starts after it.
+  int64_t afterEditDate = std::numeric_limits<int64_t>::max();
+  int64_t afterId = 0;
+  std::vector<int64_t> sqliteIds;  // the ids of SQLite's last page
   std::vector<double> appendMs;
   std::vector<double> loadMs;
   std::vector<double> sqliteMs;
+  std::vector<double> storeReadMs;
   long firstScreen = 0;
   long lastFile = 0;
   long firstScreenAnon = 0;
@@ -207,22 +218,29 @@ struct Bench {
     if (!chunk.empty()) files.putMany(chunk);
     sqlite3_finalize(insert);
     exec(sql, "COMMIT");
-    exec(sql, "CREATE INDEX file_page ON file(trade, kind, deleted, draft, edit_date)");
+    // Equal dates in ascending id, as the list orders them.
+    exec(sql, "CREATE INDEX file_page ON file(trade, kind, deleted, draft, edit_date DESC)");
     exec(sql, "ANALYZE");
-    if (sqlite3_prepare_v2(sql,
-                           "SELECT id, server_id, trade, kind, edit_date, date, code, address, description, customer, "
-                           "area, home, room, price1, price2, label FROM file WHERE trade=1 AND kind=50 AND deleted=0 "
-                           "AND draft=0 ORDER BY edit_date DESC LIMIT 100 OFFSET ?",
-                           -1, &page, nullptr) != SQLITE_OK)
-      sqlFail(sql, "page");
+    const std::string pageSql =
+        "SELECT id, server_id, trade, kind, edit_date, date, code, address, description, customer, "
+        "area, home, room, price1, price2, label FROM file WHERE trade=1 AND kind=50 AND deleted=0 "
+        "AND draft=0 AND edit_date <= ?1 AND (edit_date < ?1 OR id > ?2) ORDER BY edit_date DESC, id LIMIT 100";
+    sqlite3_stmt* plan = nullptr;
+    if (sqlite3_prepare_v2(sql, ("EXPLAIN QUERY PLAN " + pageSql).c_str(), -1, &plan, nullptr) != SQLITE_OK)
+      sqlFail(sql, "plan");
+    while (sqlite3_step(plan) == SQLITE_ROW)
+      std::fprintf(stderr, "plan list_page: %s\n", reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
+    sqlite3_finalize(plan);
+    if (sqlite3_prepare_v2(sql, pageSql.c_str(), -1, &page, nullptr) != SQLITE_OK) sqlFail(sql, "page");
   }
 
-  // Page `n` (from 1) in SQLite, its rows read into records as the store's page gives them.
-  double sqlitePage(int n) {
+  // SQLite's next page, its rows read into records as the store's page gives them.
+  double sqlitePage() {
     QElapsedTimer timer;
     timer.start();
     sqlite3_reset(page);
-    sqlite3_bind_int64(page, 1, int64_t(n - 1) * 100);
+    sqlite3_bind_int64(page, 1, afterEditDate);
+    sqlite3_bind_int64(page, 2, afterId);
     std::vector<localdb::File> rows;
     while (sqlite3_step(page) == SQLITE_ROW) {
       localdb::File f;
@@ -244,8 +262,23 @@ struct Bench {
       f.label = sqlite3_column_int64(page, 15);
       rows.push_back(std::move(f));
     }
+    if (!rows.empty()) {
+      afterEditDate = rows.back().editDate;
+      afterId = rows.back().id;
+    }
     benchmark::DoNotOptimize(rows);
-    return double(timer.nsecsElapsed()) / 1e6;
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    sqliteIds.clear();
+    for (const localdb::File& f : rows) sqliteIds.push_back(f.id);
+    return ms;
+  }
+
+  // The ids the list holds from `from` on equal SQLite's last page.
+  bool sameAsSqlite(const app::FileList& files, std::size_t from) const {
+    if (files.size() - from != sqliteIds.size()) return false;
+    for (std::size_t k = 0; k < sqliteIds.size(); ++k)
+      if (files.idAt(from + k) != sqliteIds[k]) return false;
+    return true;
   }
 
   // Spins the event loop until `done`, at most `ms`.
@@ -274,6 +307,14 @@ struct Bench {
       return;
     }
     spin([] { return false; }, 200);
+    afterEditDate = std::numeric_limits<int64_t>::max();
+    afterId = 0;
+    sqlitePage();
+    if (!sameAsSqlite(body->files(), 0)) {
+      std::fprintf(stderr, "the first page differs from SQLite's\n");
+      failed = true;
+      return;
+    }
     firstScreen = residentBytes();
     firstScreenAnon = anonymousBytes();
     // Lines in view, the two partly shown counted.
@@ -313,7 +354,29 @@ struct Bench {
       if (requests->requestedAt >= 0 && appendedAt >= requests->requestedAt)
         loadMs.push_back(double(appendedAt - requests->requestedAt) / 1e6);
       ++pageNumber;
-      sqliteMs.push_back(sqlitePage(pageNumber));
+      sqliteMs.push_back(sqlitePage());
+      if (!sameAsSqlite(body->files(), before)) {
+        std::fprintf(stderr, "page %d differs from SQLite's\n", pageNumber);
+        failed = true;
+        return;
+      }
+      // The same page read from the store as the list read it (its query, through the
+      // repository), alone: the read set against SQLite's read.
+      {
+        const app::FileListState& state = view.bloc().state();
+        QElapsedTimer read;
+        read.start();
+        const auto stored = repository->fileRepository().getFiles(state.filters, pageNumber, 50, 1, std::nullopt,
+                                                                  state.orderField, state.orderType);
+        storeReadMs.push_back(double(read.nsecsElapsed()) / 1e6);
+        bool same = stored.size() == sqliteIds.size();
+        for (std::size_t k = 0; same && k < stored.size(); ++k) same = stored[k].file()->id == sqliteIds[k];
+        if (!same) {
+          std::fprintf(stderr, "the store's page %d read alone differs from SQLite's\n", pageNumber);
+          failed = true;
+          return;
+        }
+      }
       peak = std::max(peak, body->peakItemWidgets());
     }
     body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
@@ -376,5 +439,7 @@ int main(int argc, char** argv) {
   std::printf("# load-more request to page placed: median %.3f ms over %zu pages\n", median(run.loadMs),
               run.loadMs.size());
   std::printf("ratio list_page_load_vs_sqlite %.2f\n", sqlite > 0 ? median(run.loadMs) / sqlite : 0.0);
+  std::printf("# the store's page read alone: median %.3f ms\n", median(run.storeReadMs));
+  std::printf("ratio list_page_read_vs_sqlite %.2f\n", sqlite > 0 ? median(run.storeReadMs) / sqlite : 0.0);
   return run.failed ? 1 : 0;
 }

@@ -1,7 +1,15 @@
-// File queries over 100,000 files of one account: a binder's first page, the badge counts of
-// 50 binders and a quick text search, each set against one plain pass over the File records and
-// against the same files in SQLite (one table, WAL, memory-mapped reads, ANALYZE, indexes on trade
-// and kind, edit date, user, agent and server id), whose answers are checked equal before timing.
+// File queries over 100,000 files of one account (FOLVAN_BENCH_FILES sets another number): a
+// binder's first page, the badge counts of 50 binders and a quick text search, each set against
+// one plain pass over the File records and against the same files in SQLite, whose answers are
+// checked equal (the ids of every list, in order, and every count) before timing.
+//
+// SQLite's side is what an engineer would build for each query: one table, WAL, memory-mapped
+// reads, ANALYZE, and an index for each sort and filter a case runs (a DESC index where the order
+// is descending, so that equal keys keep ascending ids without a sort), keyset paging where a list
+// is read page after page (page 20, the details window: the page starts after the last row of the
+// page before), and a trigram full-text index for the manual code searched inside. The quick
+// search reads the files in the list's order and stops at its hundredth match, which is cheaper
+// for it than a full-text index (see fillSql). Each case's plan is printed once ("plan <case>:").
 //
 // The file list's own queries follow, each against its SQLite peer: a filtered page's first page
 // with its tab counts for the manager and for an agent under the binder access rule (20 binders on
@@ -78,6 +86,12 @@ constexpr int kBinders = 50;
 constexpr int64_t kNow = 1'765'000'000'000;
 constexpr int64_t kDay = 86'400'000;
 
+// Where a list read page after page stands: the last row shown (its edit date and id).
+struct Cursor {
+  int64_t editDate = 0;
+  int64_t id = 0;
+};
+
 // The same files in SQLite, with a prepared statement per workload.
 struct SqlPeer {
   sqlite3* db = nullptr;
@@ -100,6 +114,10 @@ struct SqlPeer {
   // reads them again.
   sqlite3_stmt* detailsManager = nullptr;
   sqlite3_stmt* detailsAgent = nullptr;
+  std::vector<Cursor> detailsManagerCursors;  // per page of the window
+  std::vector<Cursor> detailsAgentCursors;
+  // What the paged lists read from (" FROM ... WHERE ..."), for their cursors.
+  std::string managerFrom, agentPageFrom, access20From, binder20From;
   std::vector<sqlite3_stmt*> sorted;  // per sort key: ascending, then descending
   // Every listed file with no binder condition: the default order, and by rooms and by built
   // area (ascending, then descending).
@@ -569,6 +587,58 @@ sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
   return st;
 }
 
+// SQLite's plan for a case, printed once so that a reader sees which index serves it.
+void printPlan(sqlite3* db, const std::string& name, const std::string& sql) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr) != SQLITE_OK)
+    sqlFail(db, "plan of " + name);
+  std::string plan;
+  while (sqlite3_step(st) == SQLITE_ROW)
+    plan += std::string(plan.empty() ? "" : " | ") + reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+  sqlite3_finalize(st);
+  std::fprintf(stderr, "plan %s: %s\n", name.c_str(), plan.c_str());
+}
+
+// A statement of a case, its plan printed.
+sqlite3_stmt* planned(sqlite3* db, const std::string& name, const std::string& sql) {
+  printPlan(db, name, sql);
+  return prepare(db, sql);
+}
+
+// The edit date and id of the row `offset` rows into a list in the lists' order (edit date
+// descending, then id): the last row a page before showed, which the next page starts after.
+Cursor cursorAt(sqlite3* db, const std::string& from, int64_t offset) {
+  sqlite3_stmt* st = prepare(db, "SELECT edit_date, id " + from + " ORDER BY edit_date DESC, id LIMIT 1 OFFSET " +
+                                     std::to_string(offset));
+  if (sqlite3_step(st) != SQLITE_ROW) sqlFail(db, "cursor");
+  const Cursor c{sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1)};
+  sqlite3_finalize(st);
+  return c;
+}
+
+// Keyset paging: the rows after the cursor (?1 its edit date, ?2 its id), through the range on
+// the edit date that an index on it serves.
+constexpr const char* kAfterCursor = " AND edit_date <= ?1 AND (edit_date < ?1 OR id > ?2)";
+
+void bindCursor(sqlite3_stmt* st, const Cursor& c) {
+  sqlite3_bind_int64(st, 1, c.editDate);
+  sqlite3_bind_int64(st, 2, c.id);
+}
+
+// The cursors of the paged lists, from the files as they stand: the last row of page 19 and of
+// pages 8 to 10, which the list showed before it asks for the page after. Placed again whenever
+// the files changed (the batch cases' checks).
+void placeCursors(SqlPeer& p) {
+  p.detailsManagerCursors.clear();
+  p.detailsAgentCursors.clear();
+  for (int64_t page : kDetailsPages) {
+    p.detailsManagerCursors.push_back(cursorAt(p.db, p.managerFrom, (page - 1) * 100 - 1));
+    p.detailsAgentCursors.push_back(cursorAt(p.db, p.agentPageFrom, (page - 1) * 100 - 1));
+  }
+  bindCursor(p.agentPage20, cursorAt(p.db, p.access20From, 1899));
+  bindCursor(p.binderPage20, cursorAt(p.db, p.binder20From, 1899));
+}
+
 // A list as ",a,b,": one element is found with instr(list, ',a,').
 std::string joinList(const std::optional<std::vector<std::string>>& list) {
   std::string s = ",";
@@ -664,29 +734,57 @@ void fillSql(World& w) {
   }
   sqlite3_finalize(insert);
   exec(p.db, "COMMIT");
-  // A DESC index keeps equal dates in ascending id, as the store's lists do.
-  exec(p.db, "CREATE INDEX files_trade_kind ON files(trade, kind)");
-  exec(p.db, "CREATE INDEX files_edit_date ON files(edit_date DESC)");
+  // The indexes an engineer would give each case's sort and filter (each case's plan is printed
+  // below). A DESC index keeps equal keys in ascending id, as the store's lists do, so that an
+  // order "<key> DESC, id" needs no sort of its own.
+  exec(p.db, "CREATE UNIQUE INDEX files_server_id ON files(server_id)");
   exec(p.db, "CREATE INDEX files_user ON files(user_id)");
   exec(p.db, "CREATE INDEX files_agent ON files(agent_id)");
-  exec(p.db, "CREATE UNIQUE INDEX files_server_id ON files(server_id)");
-  // An index per sort key of the lists.
-  for (const char* column : {"date", "auto_code", "home", "area", "room", "price1", "price2"})
+  exec(p.db, "CREATE INDEX files_auto_code ON files(auto_code)");
+  // Every listed file in the default order, and the quick search read in that order.
+  exec(p.db, "CREATE INDEX files_edit_date ON files(edit_date DESC)");
+  // A kind's page (filtered pages, binder pages, the access listing, the details window).
+  exec(p.db, "CREATE INDEX files_kind_edit_date ON files(kind, edit_date DESC)");
+  // A filtered page's tab counts: the kinds in order, its conditions read from the index alone.
+  exec(p.db, "CREATE INDEX files_tabs ON files(kind, trade, area, recycle, draft, user_id)");
+  // A trade and kind in the default order (match pages) and by every sort key in both orders
+  // (binder pages; the one by area also serves the badge counts' area conditions).
+  for (const char* column : {"edit_date", "date", "auto_code", "home", "area", "room", "price1", "price2"}) {
+    exec(p.db, std::string("CREATE INDEX files_trade_kind_") + column + " ON files(trade, kind, " + column + ")");
+    exec(p.db, std::string("CREATE INDEX files_trade_kind_") + column + "_desc ON files(trade, kind, " + column +
+                   " DESC)");
+  }
+  // Every listed file by rooms and by built area, both orders.
+  for (const char* column : {"room", "home"}) {
     exec(p.db, std::string("CREATE INDEX files_") + column + " ON files(" + column + ")");
+    exec(p.db, std::string("CREATE INDEX files_") + column + "_desc ON files(" + column + " DESC)");
+  }
+  // The manual code searched inside: a trigram index (case-sensitive, as the store's match is).
+  // Its content is the table's own column; the batch cases never write a code, and a deleted
+  // file's entry finds no row in the join.
+  exec(p.db,
+       "CREATE VIRTUAL TABLE files_code USING fts5(manual_code, content='files', content_rowid='id', "
+       "tokenize='trigram case_sensitive 1')");
+  exec(p.db, "INSERT INTO files_code(files_code) VALUES('rebuild')");
   exec(p.db, "ANALYZE");
   exec(p.db, "PRAGMA wal_checkpoint(TRUNCATE)");
 
-  p.binderPage = prepare(
-      p.db, std::string(kSelect) + " WHERE trade = 1 AND kind = 50 AND " + kListed +
-                " AND area BETWEEN 80 AND 300 AND price2 BETWEEN 5000000000 AND 90000000000"
-                " AND (instr(districts, ',d3,') > 0 OR instr(districts, ',d7,') > 0"
-                " OR instr(districts, ',d12,') > 0) AND instr(toggles, ',parking.1,') > 0"
-                " ORDER BY price2 DESC, id LIMIT 100");
-  p.quickSearch = prepare(
-      p.db, std::string(kSelect) + " WHERE " + kListed +
-                " AND (address LIKE ?2 OR description LIKE ?2 OR customer_name LIKE ?2"
-                " OR customer_mobile LIKE ?2 OR district_names LIKE ?2 OR hashtag_names LIKE ?2)"
-                " ORDER BY edit_date DESC, id LIMIT 100");
+  const std::string binderPageSql =
+      std::string(kSelect) + " WHERE trade = 1 AND kind = 50 AND " + kListed +
+      " AND area BETWEEN 80 AND 300 AND price2 BETWEEN 5000000000 AND 90000000000"
+      " AND (instr(districts, ',d3,') > 0 OR instr(districts, ',d7,') > 0"
+      " OR instr(districts, ',d12,') > 0) AND instr(toggles, ',parking.1,') > 0"
+      " ORDER BY price2 DESC, id LIMIT 100";
+  p.binderPage = planned(p.db, "binder_first_page", binderPageSql);
+  // The quick search reads the files in the list's order and stops at its hundredth match: the
+  // term is in about one address in twelve, so that is about 1,200 rows. A trigram index over
+  // the six texts answered the same slower (it finds all 8,000 and more matches, then sorts them).
+  p.quickSearch = planned(
+      p.db, "quick_search",
+      std::string(kSelect) + " WHERE " + kListed +
+          " AND (address LIKE ?2 OR description LIKE ?2 OR customer_name LIKE ?2"
+          " OR customer_mobile LIKE ?2 OR district_names LIKE ?2 OR hashtag_names LIKE ?2)"
+          " ORDER BY edit_date DESC, id LIMIT 100");
   const std::string pattern = std::string("%") + kSearchTerm + "%";
   sqlite3_bind_int64(p.binderPage, 1, w.account);
   sqlite3_bind_int64(p.quickSearch, 1, w.account);
@@ -698,11 +796,16 @@ void fillSql(World& w) {
   const std::string listed = "recycle = 0 AND user_id = " + account + " AND draft = 0";
   const std::string agentListed = listed + " AND (is_private = 0 OR agent_id = " + std::to_string(w.agent) + ")";
   const std::string userFilters = " AND trade BETWEEN 1 AND 8 AND area BETWEEN 80 AND 300";
-  p.managerTabs = prepare(p.db, "SELECT kind, COUNT(*) FROM files WHERE " + listed + userFilters + " GROUP BY kind");
-  p.managerPage = prepare(p.db, std::string(kSelect) + " WHERE kind = 50 AND " + listed + userFilters +
-                                    " ORDER BY edit_date DESC, id LIMIT 100");
+  p.managerTabs = planned(p.db, "filtered_page_manager tabs",
+                          "SELECT kind, COUNT(*) FROM files WHERE " + listed + userFilters + " GROUP BY kind");
+  // The planner would read the kind's rows through the tabs' index and sort them all; walking the
+  // kind in the list's order stops at the page's end.
+  const std::string byKindDate = " INDEXED BY files_kind_edit_date";
+  p.managerPage = planned(p.db, "filtered_page_manager page",
+                          std::string(kSelect) + byKindDate + " WHERE kind = 50 AND " + listed + userFilters +
+                              " ORDER BY edit_date DESC, id LIMIT 100");
   // The agent's binders as one OR; with the user's own filters, a binder's condition on the same
-  // key gives way to the user's.
+  // key gives way to the user's. A row meets the OR once, however many binders reach it.
   const auto binderOr = [&](bool withUserFilters, std::optional<int64_t> kind) {
     std::string any;
     for (const localdb::Folvan& b : w.agentBinders) {
@@ -714,19 +817,37 @@ void fillSql(World& w) {
     }
     return "(" + any + ")";
   };
-  p.agentTabs = prepare(p.db, "SELECT kind, COUNT(DISTINCT id) FROM files WHERE " + agentListed + userFilters + " AND " +
-                                  binderOr(true, std::nullopt) + " GROUP BY kind");
-  const std::string distinctSelect = std::string("SELECT DISTINCT") + (kSelect + 6);
-  p.agentPage = prepare(p.db, distinctSelect + " WHERE kind = 50 AND " + agentListed + userFilters + " AND " +
-                                  binderOr(true, 50) + " ORDER BY edit_date DESC, id LIMIT 100");
-  p.detailsManager = prepare(p.db, std::string(kSelect) + " WHERE kind = 50 AND " + listed + userFilters +
-                                       " ORDER BY edit_date DESC, id LIMIT 100 OFFSET ?1");
-  p.detailsAgent = prepare(p.db, distinctSelect + " WHERE kind = 50 AND " + agentListed + userFilters + " AND " +
-                                     binderOr(true, 50) + " ORDER BY edit_date DESC, id LIMIT 100 OFFSET ?1");
-  p.agentPage20 = prepare(p.db, distinctSelect + " WHERE kind = 50 AND " + agentListed + " AND " + binderOr(false, 50) +
-                                    " ORDER BY edit_date DESC, id LIMIT 100 OFFSET 1900");
-  p.binderPage20 = prepare(p.db, std::string(kSelect) + " WHERE kind = 50 AND " + listed +
-                                     " AND area BETWEEN 100 AND 99999999 ORDER BY edit_date DESC, id LIMIT 100 OFFSET 1900");
+  p.agentTabs = planned(p.db, "filtered_page_agent tabs",
+                        "SELECT kind, COUNT(*) FROM files WHERE " + agentListed + userFilters + " AND " +
+                            binderOr(true, std::nullopt) + " GROUP BY kind");
+  const std::string agentPageFrom =
+      " FROM files" + byKindDate + " WHERE kind = 50 AND " + agentListed + userFilters + " AND " + binderOr(true, 50);
+  p.agentPage = planned(p.db, "filtered_page_agent page",
+                        std::string(kSelect) + agentPageFrom.substr(11) + " ORDER BY edit_date DESC, id LIMIT 100");
+  // The details window (pages 9 to 11) and page 20 read after the last row of the page before,
+  // as a list read page after page keeps it.
+  const std::string managerFrom = " FROM files" + byKindDate + " WHERE kind = 50 AND " + listed + userFilters;
+  p.detailsManager = planned(p.db, "details_rebuild_manager",
+                             std::string(kSelect) + managerFrom.substr(11) + kAfterCursor +
+                                 " ORDER BY edit_date DESC, id LIMIT 100");
+  p.detailsAgent = planned(p.db, "details_rebuild_agent",
+                           std::string(kSelect) + agentPageFrom.substr(11) + kAfterCursor +
+                               " ORDER BY edit_date DESC, id LIMIT 100");
+  const std::string access20From =
+      " FROM files" + byKindDate + " WHERE kind = 50 AND " + agentListed + " AND " + binderOr(false, 50);
+  p.agentPage20 = planned(p.db, "access_page_20",
+                          std::string(kSelect) + access20From.substr(11) + kAfterCursor +
+                              " ORDER BY edit_date DESC, id LIMIT 100");
+  const std::string binder20From =
+      " FROM files" + byKindDate + " WHERE kind = 50 AND " + listed + " AND area BETWEEN 100 AND 99999999";
+  p.binderPage20 = planned(p.db, "binder_page_20",
+                           std::string(kSelect) + binder20From.substr(11) + kAfterCursor +
+                               " ORDER BY edit_date DESC, id LIMIT 100");
+  p.managerFrom = managerFrom;
+  p.agentPageFrom = agentPageFrom;
+  p.access20From = access20From;
+  p.binder20From = binder20From;
+  placeCursors(p);
   {
     std::string where = " WHERE trade = 5 AND kind = 50 AND " + listed;
     for (const FilterModel& f : matchFilters()) {
@@ -747,7 +868,8 @@ void fillSql(World& w) {
         std::exit(1);
       }
     }
-    p.matchPage = prepare(p.db, std::string(kSelect) + where + " ORDER BY edit_date DESC, id LIMIT 100");
+    p.matchPage = planned(p.db, "match_first_page",
+                          std::string(kSelect) + where + " ORDER BY edit_date DESC, id LIMIT 100");
   }
   {
     // The match filter's conditions: the prices as (deposit and rent) or total rent.
@@ -781,27 +903,38 @@ void fillSql(World& w) {
       }
     }
     where += " AND ((" + prices["price1"] + " AND " + prices["price2"] + ") OR " + prices["total_price"] + ")";
-    p.matchFilterPage = prepare(p.db, std::string(kSelect) + where + " ORDER BY edit_date DESC, id LIMIT 100");
-    p.matchFilterCount = prepare(p.db, "SELECT COUNT(*) FROM files" + where);
+    p.matchFilterPage = planned(p.db, "match_filter page",
+                                std::string(kSelect) + where + " ORDER BY edit_date DESC, id LIMIT 100");
+    p.matchFilterCount = planned(p.db, "match_filter count", "SELECT COUNT(*) FROM files" + where);
   }
-  p.codeLookup = prepare(p.db, "SELECT id FROM files WHERE user_id = " + account + " AND auto_code = 51234 LIMIT 1");
-  p.manualCodeList = prepare(p.db, std::string(kSelect) + " WHERE user_id = " + account +
-                                       " AND draft = 0 AND trade BETWEEN 1 AND 16 AND instr(manual_code, 'K123') > 0"
-                                       " ORDER BY edit_date DESC, id LIMIT 100");
+  p.codeLookup = planned(p.db, "code_lookup",
+                         "SELECT id FROM files WHERE user_id = " + account + " AND auto_code = 51234 LIMIT 1");
+  // The code found inside through the trigram index, then its few hundred files sorted.
+  p.manualCodeList = planned(p.db, "manual_code_list",
+                             std::string(kSelect) + " WHERE id IN (SELECT rowid FROM files_code WHERE files_code "
+                                                    "MATCH '\"K123\"') AND user_id = " + account +
+                                 " AND draft = 0 AND trade BETWEEN 1 AND 16 ORDER BY edit_date DESC, id LIMIT 100");
   for (const char* column : kSortColumns)
     for (const char* order : {"ASC", "DESC"})
-      p.sorted.push_back(prepare(p.db, std::string(kSelect) + " WHERE trade = 1 AND kind = 50 AND " + listed +
-                                           " AND area BETWEEN 80 AND 300 ORDER BY " + column + " " + order +
-                                           ", id LIMIT 100"));
+      // The planner would read the area range and sort it; the key's own index stops at the page's
+      // end.
+      p.sorted.push_back(planned(p.db, std::string("binder_sorted_pages ") + column + " " + order,
+                                 std::string(kSelect) + " INDEXED BY files_trade_kind_" + column +
+                                     (std::string(order) == "DESC" ? "_desc" : "") +
+                                     " WHERE trade = 1 AND kind = 50 AND " + listed +
+                                     " AND area BETWEEN 80 AND 300 ORDER BY " + column + " " + order +
+                                     ", id LIMIT 100"));
 
-  p.allFilesPage = prepare(p.db, std::string(kSelect) + " WHERE " + listed + " ORDER BY edit_date DESC, id LIMIT 100");
+  p.allFilesPage = planned(p.db, "all_files_first_page",
+                           std::string(kSelect) + " WHERE " + listed + " ORDER BY edit_date DESC, id LIMIT 100");
   for (const char* order : {"ASC", "DESC"}) {
-    p.allByRooms.push_back(
-        prepare(p.db, std::string(kSelect) + " WHERE " + listed + " ORDER BY room " + order + ", id LIMIT 100"));
-    p.allByBuiltArea.push_back(
-        prepare(p.db, std::string(kSelect) + " WHERE " + listed + " ORDER BY home " + order + ", id LIMIT 100"));
+    p.allByRooms.push_back(planned(p.db, std::string("all_files_by_rooms ") + order,
+                                   std::string(kSelect) + " WHERE " + listed + " ORDER BY room " + order +
+                                       ", id LIMIT 100"));
+    p.allByBuiltArea.push_back(planned(p.db, std::string("all_files_by_built_area ") + order,
+                                       std::string(kSelect) + " WHERE " + listed + " ORDER BY home " + order +
+                                           ", id LIMIT 100"));
   }
-
   // A binder's filters as SQL: the keys the benchmark's binders use.
   for (const localdb::Folvan& b : w.binders) {
     std::string where = "trade = " + std::to_string(b.tradeType) + " AND kind = " +
@@ -830,7 +963,9 @@ void fillSql(World& w) {
       }
     }
     for (const std::string& extra : {std::string(), " AND instr(not_seen, '," + w.accountServerId + ",') > 0"}) {
-      sqlite3_stmt* st = prepare(p.db, "SELECT COUNT(*) FROM files WHERE " + where + extra);
+      const std::string sql = "SELECT COUNT(*) FROM files WHERE " + where + extra;
+      // The first binder's two counts show the plan of them all.
+      sqlite3_stmt* st = p.badges.size() < 2 ? planned(p.db, "badge_counts", sql) : prepare(p.db, sql);
       sqlite3_bind_int64(st, 1, w.account);
       p.badges.push_back(st);
     }
@@ -940,17 +1075,17 @@ PageAnswer sqlMatchFilter() {
 }
 PageAnswer sqlCodeLookup() { return {sqlIds(world->sql.codeLookup), {}}; }
 PageAnswer sqlManualCodeList() { return {sqlIds(world->sql.manualCodeList), {}}; }
-PageAnswer sqlDetailsPages(sqlite3_stmt* st) {
+PageAnswer sqlDetailsPages(sqlite3_stmt* st, const std::vector<Cursor>& cursors) {
   PageAnswer answer;
-  for (int64_t page : kDetailsPages) {
-    sqlite3_bind_int64(st, 1, (page - 1) * 100);
+  for (const Cursor& cursor : cursors) {
+    bindCursor(st, cursor);
     const auto ids = sqlIds(st);
     answer.ids.insert(answer.ids.end(), ids.begin(), ids.end());
   }
   return answer;
 }
-PageAnswer sqlDetailsManager() { return sqlDetailsPages(world->sql.detailsManager); }
-PageAnswer sqlDetailsAgent() { return sqlDetailsPages(world->sql.detailsAgent); }
+PageAnswer sqlDetailsManager() { return sqlDetailsPages(world->sql.detailsManager, world->sql.detailsManagerCursors); }
+PageAnswer sqlDetailsAgent() { return sqlDetailsPages(world->sql.detailsAgent, world->sql.detailsAgentCursors); }
 PageAnswer sqlPagesOf(const std::vector<sqlite3_stmt*>& statements) {
   PageAnswer answer;
   for (sqlite3_stmt* st : statements) {
@@ -988,6 +1123,7 @@ const ListCase kListCases[] = {
 };
 
 bool sameListAnswers() {
+  placeCursors(world->sql);
   bool same = true;
   for (const ListCase& c : kListCases) {
     // The first call pays for what the store keeps for later ones (a sort key's order, say).
@@ -1429,16 +1565,19 @@ class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
         times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+        cpuTimes[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  // The median of the case's repetitions, or 0 when it did not run.
-  double median(const std::string& name) const {
-    const auto it = times.find(name);
-    if (it == times.end() || it->second.empty()) return 0;
+  // The median of the case's repetitions (real time, or CPU time), or 0 when it did not run.
+  double median(const std::string& name, bool cpu = false) const {
+    const auto& of = cpu ? cpuTimes : times;
+    const auto it = of.find(name);
+    if (it == of.end() || it->second.empty()) return 0;
     std::vector<double> v = it->second;
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
@@ -1446,7 +1585,17 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   }
 
   std::map<std::string, std::vector<double>> times;
+  std::map<std::string, std::vector<double>> cpuTimes;
 };
+
+// The medians behind a ratio line, and the ratio of CPU times, which a loaded machine moves less.
+void printMedians(const RecordingReporter& reporter, const std::string& name, const std::string& store,
+                  const std::string& sql) {
+  const double cpuStore = reporter.median(store, true);
+  const double cpuSql = reporter.median(sql, true);
+  std::printf("# %s: store %.4g, SQLite %.4g (medians, real time in the case's unit); CPU ratio %.2f\n", name.c_str(),
+              reporter.median(store), reporter.median(sql), cpuSql > 0 ? cpuStore / cpuSql : 0.0);
+}
 
 }  // namespace
 
@@ -1591,7 +1740,10 @@ int main(int argc, char** argv) {
     const double store = reporter.median(std::string("BM_") + benchmarkName);
     const double sql = reporter.median(std::string("BM_Sql") + benchmarkName);
     if (store > 0 && pass > 0) std::printf("ratio %s %.2f\n", name, store / pass);
-    if (store > 0 && sql > 0) std::printf("ratio %s_vs_sqlite %.2f\n", name, store / sql);
+    if (store > 0 && sql > 0) {
+      printMedians(reporter, name, std::string("BM_") + benchmarkName, std::string("BM_Sql") + benchmarkName);
+      std::printf("ratio %s_vs_sqlite %.2f\n", name, store / sql);
+    }
   }
   for (const ListCase& c : kListCases) {
     const double store = reporter.median(std::string("BM_") + c.name);
@@ -1599,7 +1751,10 @@ int main(int argc, char** argv) {
     // The match query also against one plain pass over the files.
     if (std::string(c.name) == "match_filter" && store > 0 && pass > 0)
       std::printf("ratio %s %.2f\n", c.name, store / pass);
-    if (store > 0 && sql > 0) std::printf("ratio %s_vs_sqlite %.2f\n", c.name, store / sql);
+    if (store > 0 && sql > 0) {
+      printMedians(reporter, c.name, std::string("BM_") + c.name, std::string("BM_Sql_") + c.name);
+      std::printf("ratio %s_vs_sqlite %.2f\n", c.name, store / sql);
+    }
   }
   for (const BatchCase& c : kBatchCases) {
     const double store = reporter.median(std::string("BM_") + c.name);

@@ -1,13 +1,24 @@
-// The same operations on the same 100,000 generated records (FOLVAN_BENCH_RECORDS) in the object
-// store and in SQLite (WAL, prepared statements, the same indexes), and the
-// opening of each. After the benchmark output, one line per operation:
-// ratio <operation> <store / sqlite>.
+// The same operations on the same 100,000 generated records (FOLVAN_BENCH_FILES sets another
+// count; FOLVAN_BENCH_RECORDS too, as before) in the object store and in SQLite, and the opening
+// of each. SQLite has what an engineer would give these reads: WAL, memory-mapped reads, ANALYZE,
+// prepared statements, and an index for each condition and order (the filtered query's trade and
+// price range, and its trade with the date it is sorted by: the planner picks); each read prints
+// its plan once, and the two sides' answers are checked equal (ids, counts) before timing.
+//
+// The opening of the store is set against its page check (`checkDataFile`, which reads every
+// page of the file before it is mapped): "ratio open_close_vs_page_check" says how much of the
+// opening is that check. After the benchmark output, one line per operation:
+// ratio <operation>_vs_sqlite <store / sqlite>.
 
 #include <benchmark/benchmark.h>
 #include <objectstore/objectstore.h>
 #include <sqlite3.h>
+
+#include "../objectstore/src/store_files.h"
+#include "bench_size.h"
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,11 +33,11 @@ namespace {
 
 using objectstore::PropertyType;
 
-// 100,000 by default; FOLVAN_BENCH_RECORDS sets another count (the opening of a larger store).
+// 100,000 by default; FOLVAN_BENCH_FILES (or FOLVAN_BENCH_RECORDS) sets another count.
 const int kRecords = [] {
   const char* given = std::getenv("FOLVAN_BENCH_RECORDS");
   const int n = given ? std::atoi(given) : 0;
-  return n > 0 ? n : 100000;
+  return bench::benchFiles(n > 0 ? n : 100000);
 }();
 
 struct Rec {
@@ -219,6 +230,7 @@ sqlite3* openSql(const std::string& path) {
   sqlite3* db = nullptr;
   sqlCheck(sqlite3_open(path.c_str(), &db), db, "open");
   exec(db, "PRAGMA journal_mode=WAL");
+  exec(db, "PRAGMA mmap_size=1073741824");
   exec(db,
        "CREATE TABLE IF NOT EXISTS rec (id INTEGER PRIMARY KEY, serverId TEXT, tradeType INTEGER, "
        "propertyType INTEGER, date INTEGER, editDate INTEGER, room INTEGER, floor INTEGER, "
@@ -230,6 +242,9 @@ sqlite3* openSql(const std::string& path) {
   exec(db, "CREATE UNIQUE INDEX IF NOT EXISTS rec_server ON rec(serverId)");
   exec(db, "CREATE INDEX IF NOT EXISTS rec_trade ON rec(tradeType)");
   exec(db, "CREATE INDEX IF NOT EXISTS rec_property ON rec(propertyType)");
+  // The filtered query: its trade and price range, or its trade in the order it is sorted by.
+  exec(db, "CREATE INDEX IF NOT EXISTS rec_trade_price ON rec(tradeType, price1)");
+  exec(db, "CREATE INDEX IF NOT EXISTS rec_trade_date ON rec(tradeType, date DESC)");
   return db;
 }
 
@@ -343,12 +358,29 @@ struct SqlSide {
     sqlCheck(sqlite3_prepare_v2(db, get.c_str(), -1, &getStmt, nullptr), db, "prepare get");
     const std::string query = std::string("SELECT ") + kColumns +
                               " FROM rec WHERE tradeType = ? AND price1 BETWEEN ? AND ? AND room >= ? "
-                              "ORDER BY date DESC";
+                              "ORDER BY date DESC, id";
     sqlCheck(sqlite3_prepare_v2(db, query.c_str(), -1, &queryStmt, nullptr), db, "prepare query");
     sqlCheck(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM rec WHERE propertyType = ?", -1,
                                 &countStmt, nullptr),
              db, "prepare count");
     exec(db, "ANALYZE");
+    // Prepared again after ANALYZE, so that the plans use its statistics.
+    for (sqlite3_stmt** st : {&getStmt, &queryStmt, &countStmt}) {
+      const std::string sql = sqlite3_sql(*st);
+      sqlite3_finalize(*st);
+      *st = nullptr;
+      sqlCheck(sqlite3_prepare_v2(db, sql.c_str(), -1, st, nullptr), db, "prepare again");
+      printPlan(sql);
+    }
+  }
+  void printPlan(const std::string& sql) const {
+    sqlite3_stmt* st = nullptr;
+    sqlCheck(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr), db, "plan");
+    std::string plan;
+    while (sqlite3_step(st) == SQLITE_ROW)
+      plan += std::string(plan.empty() ? "" : " | ") + reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+    sqlite3_finalize(st);
+    std::fprintf(stderr, "plan %s: %s\n", sql.substr(sql.rfind(" FROM ") + 1).c_str(), plan.c_str());
   }
   ~SqlSide() {
     sqlite3_finalize(getStmt);
@@ -519,6 +551,12 @@ void BM_Sqlite_OpenClose(benchmark::State& state) {
   }
 }
 
+// The page check alone, as the opening runs it before it maps the file.
+void BM_Store_PageCheck(benchmark::State& state) {
+  const std::string& dir = closedStore();
+  for (auto _ : state) objectstore::detail::checkDataFile(dir);
+}
+
 // The same with a first write (one record stored and removed again).
 void BM_Store_OpenWriteClose(benchmark::State& state) {
   const std::string& dir = closedStore();
@@ -553,33 +591,102 @@ BENCHMARK(BM_Store_Count)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sqlite_Count)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Store_OpenClose)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_OpenClose)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Store_PageCheck)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Store_OpenWriteClose)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_OpenWriteClose)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of every run for the ratio lines.
+// Keeps the time per iteration of every repetition of every case; the ratio lines take their
+// medians.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
       if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
         std::string name = run.benchmark_name();
-        name = name.substr(0, name.find('/'));  // drop "/iterations:3"
-        perIteration[name] =
-            run.real_accumulated_time / static_cast<double>(run.iterations);
+        name = name.substr(0, name.find('/'));  // drop "/iterations:3" and "/repeats:5"
+        times[name].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+        cpuTimes[name].push_back(run.cpu_accumulated_time / static_cast<double>(run.iterations));
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> perIteration;
+  // The median in seconds, or 0 when the case did not run.
+  double median(const std::string& name, bool cpu = false) const {
+    const auto& of = cpu ? cpuTimes : times;
+    const auto it = of.find(name);
+    if (it == of.end() || it->second.empty()) return 0;
+    std::vector<double> v = it->second;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  }
+  std::map<std::string, std::vector<double>> times;
+  std::map<std::string, std::vector<double>> cpuTimes;  // CPU time, which a loaded machine moves less
 };
+
+// The reads answer alike on both sides: records by id, the filtered query's ids in order, the
+// count.
+bool sameAnswers() {
+  auto box = storeSide().store->box<Rec>();
+  auto& s = sqlSide();
+  bool same = true;
+  for (int64_t id : {int64_t{1}, int64_t{kRecords / 2}, int64_t{kRecords}}) {
+    const auto r = box.get(id);
+    sqlite3_bind_int64(s.getStmt, 1, id);
+    const bool found = sqlite3_step(s.getStmt) == SQLITE_ROW;
+    same = same && r && found && readRow(s.getStmt).serverId == r->serverId;
+    sqlite3_reset(s.getStmt);
+  }
+  const auto found = box.query(Rec_.tradeType.equals(kTrade) & Rec_.price1.between(kPriceLow, kPriceHigh) &
+                               Rec_.room.greaterOrEqual(kRoomMin))
+                         .order(Rec_.date, objectstore::Order::Descending)
+                         .build()
+                         .find();
+  sqlite3_bind_int64(s.queryStmt, 1, kTrade);
+  sqlite3_bind_double(s.queryStmt, 2, kPriceLow);
+  sqlite3_bind_double(s.queryStmt, 3, kPriceHigh);
+  sqlite3_bind_int64(s.queryStmt, 4, kRoomMin);
+  std::vector<int64_t> ids;
+  while (sqlite3_step(s.queryStmt) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(s.queryStmt, 0));
+  sqlite3_reset(s.queryStmt);
+  bool equal = found.size() == ids.size();
+  for (std::size_t i = 0; equal && i < ids.size(); ++i) equal = found[i].id == ids[i];
+  std::fprintf(stderr, "check filtered_query: store %zu, sqlite %zu, %s\n", found.size(), ids.size(),
+               equal ? "equal" : "DIFFERENT");
+  const auto counted = box.query(Rec_.propertyType.equals(kCountedPropertyType)).build().count();
+  sqlite3_bind_int64(s.countStmt, 1, kCountedPropertyType);
+  sqlite3_step(s.countStmt);
+  const int64_t theirs = sqlite3_column_int64(s.countStmt, 0);
+  sqlite3_reset(s.countStmt);
+  std::fprintf(stderr, "check count: store %lld, sqlite %lld\n", static_cast<long long>(counted),
+               static_cast<long long>(theirs));
+  return same && equal && static_cast<int64_t>(counted) == theirs;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // Interleaved repetitions unless the command line says otherwise: the machine is shared.
+  std::vector<char*> args(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=5";
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  const auto given = [&](const char* flag) {
+    for (int i = 1; i < argc; ++i)
+      if (std::string(argv[i]).rfind(flag, 0) == 0) return true;
+    return false;
+  };
+  if (!given("--benchmark_repetitions")) args.insert(args.begin() + 1, repetitions.data());
+  if (!given("--benchmark_enable_random_interleaving")) args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
   // Both stores are filled before timing starts (except the insert runs).
   storeSide();
   sqlSide();
+  if (!sameAnswers()) {
+    std::fprintf(stderr, "the store and SQLite answer differently\n");
+    return 1;
+  }
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const std::pair<const char*, const char*> operations[] = {
@@ -591,10 +698,22 @@ int main(int argc, char** argv) {
       {"open_write_close", "OpenWriteClose"},
   };
   for (const auto& [name, suffix] : operations) {
-    auto ours = reporter.perIteration.find(std::string("BM_Store_") + suffix);
-    auto theirs = reporter.perIteration.find(std::string("BM_Sqlite_") + suffix);
-    if (ours == reporter.perIteration.end() || theirs == reporter.perIteration.end()) continue;
-    std::printf("ratio %s %.2f\n", name, ours->second / theirs->second);
+    const double ours = reporter.median(std::string("BM_Store_") + suffix);
+    const double theirs = reporter.median(std::string("BM_Sqlite_") + suffix);
+    if (ours <= 0 || theirs <= 0) continue;
+    const double cpuOurs = reporter.median(std::string("BM_Store_") + suffix, true);
+    const double cpuTheirs = reporter.median(std::string("BM_Sqlite_") + suffix, true);
+    std::printf("# %s: store %.4f ms, SQLite %.4f ms (medians); CPU %.4f ms against %.4f ms, ratio %.2f\n", name,
+                ours * 1e3, theirs * 1e3, cpuOurs * 1e3, cpuTheirs * 1e3, cpuTheirs > 0 ? cpuOurs / cpuTheirs : 0.0);
+    std::printf("ratio %s_vs_sqlite %.2f\n", name, ours / theirs);
+  }
+  const double open = reporter.median("BM_Store_OpenClose");
+  const double check = reporter.median("BM_Store_PageCheck");
+  if (open > 0 && check > 0) {
+    std::printf("# store opening %.2f ms, its page check alone %.2f ms; CPU %.2f ms and %.2f ms\n", open * 1e3,
+                check * 1e3, reporter.median("BM_Store_OpenClose", true) * 1e3,
+                reporter.median("BM_Store_PageCheck", true) * 1e3);
+    std::printf("ratio open_close_vs_page_check %.2f\n", open / check);
   }
   benchmark::Shutdown();
   return 0;

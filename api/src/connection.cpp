@@ -399,7 +399,23 @@ Json envelopeOf(const std::optional<platform::CheckedJsonText>& text) {
   const platform::JsonText::Members members = text->root().members();
   for (const char* key : {"statusCode", "timestamp", "message"})
     if (const auto value = members.find(key)) envelope[key] = value->decode();
+  // Of "data" only its kind matters here; it is not built.
+  if (const auto data = members.find("data"))
+    envelope["data"] = !data->text().empty() && data->text().front() == '"' ? Json("") : Json::object();
   return envelope;
+}
+
+// The latest time a timestamp may name: the end of the platform's date range, in ms.
+constexpr std::int64_t kEnvelopeLatestMs = 8'640'000'000'000'000;
+
+// The value when it is an integer from `low` to `high` (an unsigned one past the signed range
+// is none).
+std::optional<std::int64_t> envelopeInteger(const Json& value, std::int64_t low, std::int64_t high) {
+  if (!value.is_number_integer()) return std::nullopt;
+  if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(high)) return std::nullopt;
+  const auto n = value.get<std::int64_t>();
+  if (n < low || n > high) return std::nullopt;
+  return n;
 }
 
 }  // namespace
@@ -482,26 +498,41 @@ QCoro::Task<std::optional<Connection::Delivered>> Connection::deliver(Path path,
     fail();
     co_return std::nullopt;
   }
+  const auto malformed = [&](const char* why) {
+    qCDebug(lcApi).noquote() << verb << url->path() << "answered a malformed envelope:" << why;
+    fail();
+  };
   std::optional<std::int64_t> statusCode;
   if (const auto it = json.find("statusCode"); it != json.end()) {
-    if (!it->is_number_integer()) {
-      fail();
+    const auto code = envelopeInteger(*it, 100, 599);
+    if (!code) {
+      malformed("statusCode is no HTTP status");
       co_return std::nullopt;
     }
-    statusCode = it->get<std::int64_t>();
+    statusCode = code;
   }
   // The envelope's own status wins over the HTTP one.
   if (statusCode ? *statusCode > 399 : answer.status >= 400) {
     if (!quiet) report(messageOf(json));
     co_return std::nullopt;
   }
+  // A success envelope under an HTTP failure: one of the two is wrong, so neither is believed.
+  if (answer.status >= 400) {
+    malformed("the HTTP status and statusCode disagree");
+    co_return std::nullopt;
+  }
+  // A success carries its data: anything but a text, which no operation answers with.
+  if (const auto it = json.find("data"); it == json.end() || it->is_string()) {
+    malformed(it == json.end() ? "no data" : "data is a text");
+    co_return std::nullopt;
+  }
   std::optional<std::int64_t> timestamp;
   if (const auto it = json.find("timestamp"); it != json.end() && !it->is_null()) {
-    if (!it->is_number_integer()) {
-      fail();
+    timestamp = envelopeInteger(*it, 0, kEnvelopeLatestMs);
+    if (!timestamp) {
+      malformed("timestamp is no time");
       co_return std::nullopt;
     }
-    timestamp = it->get<std::int64_t>();
   }
   if (!open && onTimestamp) guarded("timestamp", [&] { onTimestamp(timestamp); });
   Delivered delivered{.json = std::move(json), .text = std::move(text)};

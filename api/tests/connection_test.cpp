@@ -130,8 +130,7 @@ TEST_F(ConnectionTest, EnvelopeTable) {
       {"500 without a message", {{"status", 500}, {"body", QJsonObject{{"data", 1}}}}, false, Connection::kServerError},
       {"502 with HTML", {{"status", 502}, {"body", "<html>bad gateway</html>"}}, false, Connection::kServerError},
       {"empty body", {{"status", 200}, {"body", ""}}, false, Connection::kServerError},
-      {"503 whose envelope says 200", {{"status", 503}, {"body", QJsonObject{{"statusCode", 200}}}}, true, nullptr},
-      {"statusCode 399", {{"status", 200}, {"body", QJsonObject{{"statusCode", 399}}}}, true, nullptr},
+      {"statusCode 399", {{"status", 200}, {"body", QJsonObject{{"statusCode", 399}, {"data", 1}}}}, true, nullptr},
       {"statusCode 400", {{"status", 200}, {"body", QJsonObject{{"statusCode", 400}, {"message", "نه"}}}}, false, "نه"},
       {"statusCode as text", {{"status", 200}, {"body", QJsonObject{{"statusCode", "409"}}}}, false,
        Connection::kServerError},
@@ -154,6 +153,48 @@ TEST_F(ConnectionTest, EnvelopeTable) {
     } else {
       EXPECT_TRUE(errors.empty());
     }
+  }
+}
+
+// Envelopes no server of ours sends, written byte for byte by the double: each is refused as a
+// failure to read the answer, and nothing of it (its timestamp least of all) is handed on.
+TEST_F(ConnectionTest, MalformedEnvelopesAreRefused) {
+  const char* const malformed[] = {
+      "statusCode-negative", "http-500-statusCode-200", "timestamp-2^64", "timestamp-2^64-1",
+      "timestamp-negative",  "data-text",               "data-missing",   "length-longer",
+  };
+  for (const char* name : malformed) {
+    SCOPED_TRACE(name);
+    world.del(QStringLiteral("faults"));
+    fault({{"path", "note"}, {"malformed", name}});
+    errors.clear();
+    stamps.clear();
+    EXPECT_FALSE(send("note", {.accessToken = token}));
+    EXPECT_EQ(errors, std::vector<std::string>{Connection::kServerError});
+    EXPECT_TRUE(stamps.empty());
+    // The undecoded way reads the same envelope.
+    errors.clear();
+    EXPECT_FALSE(apitest::await(connection().sendUndecoded("note", {.accessToken = token})));
+    EXPECT_EQ(errors, std::vector<std::string>{Connection::kServerError});
+  }
+  // What stands beside them is read: the latest time there is, and data of every other kind.
+  struct Accepted {
+    const char* name;
+    const char* body;
+  };
+  const Accepted accepted[] = {
+      {"timestamp at the end of time", R"({"statusCode":200,"data":{},"timestamp":8640000000000000})"},
+      {"data null", R"({"statusCode":200,"data":null,"timestamp":1})"},
+      {"data true", R"({"statusCode":201,"data":true})"},
+      {"data a list", R"({"data":[1,2]})"},
+  };
+  for (const Accepted& a : accepted) {
+    SCOPED_TRACE(a.name);
+    world.del(QStringLiteral("faults"));
+    fault({{"path", "note"}, {"status", 200}, {"body", a.body}});
+    errors.clear();
+    EXPECT_TRUE(send("note", {.accessToken = token}));
+    EXPECT_TRUE(errors.empty());
   }
 }
 
@@ -185,9 +226,9 @@ TEST_F(ConnectionTest, PublicPathsFailQuietlyOnlyInTransport) {
 // A successful non-public answer hands its timestamp on after it is complete; public answers do
 // not; a failing receiver costs the caller nothing.
 TEST_F(ConnectionTest, Timestamps) {
-  fault({{"path", "note"}, {"status", 200}, {"body", QJsonObject{{"statusCode", 200}, {"timestamp", 77}}}, {"times", 1}});
-  fault({{"path", "note"}, {"status", 200}, {"body", QJsonObject{{"statusCode", 200}}}, {"times", 1}});
-  fault({{"path", "initial/sync"}, {"status", 200}, {"body", QJsonObject{{"statusCode", 200}, {"timestamp", 5}}}});
+  fault({{"path", "note"}, {"status", 200}, {"body", QJsonObject{{"statusCode", 200}, {"data", 1}, {"timestamp", 77}}}, {"times", 1}});
+  fault({{"path", "note"}, {"status", 200}, {"body", QJsonObject{{"statusCode", 200}, {"data", 1}}}, {"times", 1}});
+  fault({{"path", "initial/sync"}, {"status", 200}, {"body", QJsonObject{{"statusCode", 200}, {"data", 1}, {"timestamp", 5}}}});
   EXPECT_TRUE(send("note", {.accessToken = token}));
   EXPECT_TRUE(send("note", {.accessToken = token}));
   EXPECT_TRUE(send("initial/sync", {.method = Method::Get}));

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -21,6 +22,7 @@
 #include "main_shelves_test_bed.h"
 #include "media_test_env.h"
 #include "repository_test_bed.h"
+#include "platform/file_picker.h"
 
 #include <gtest/gtest.h>
 
@@ -342,8 +344,15 @@ TEST_F(ChatViewTest, TheAttachDialogOffersPicturesAndVideosAndHandsOnEachChosenF
   view->findChild<QToolButton*>(QStringLiteral("chatAttachButton"))->click();
   QPointer<QFileDialog> dialog = view->picker();
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Media (*.jpg *.png *.mp4 *.gif *.jpeg *.webp)")});
+  EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("تصویر و ویدئو (*.jpg *.png *.mp4 *.gif *.jpeg *.webp)")});
   EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+  // Qt's own dialog in Persian, opened in the user's pictures.
+  EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("انتخاب تصویر و ویدئو"));
+  EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("انتخاب"));
+  EXPECT_EQ(dialog->labelText(QFileDialog::Reject), QStringLiteral("انصراف"));
+  EXPECT_EQ(QDir(dialog->directory()).canonicalPath(),
+            QDir(platform::FilePicker::folder(platform::FilePicker::Folder::pictures)).canonicalPath());
   dialog->reject();
   frametest::settle();
   EXPECT_TRUE(picked.isEmpty());

@@ -1,9 +1,12 @@
+#include <QApplication>
 #include <QColor>
+#include <QPalette>
 
 #include "app/common/values/f_colors.h"
 #include "app/common/values/font_size.h"
 
 #include <gtest/gtest.h>
+#include "contrast_check.h"
 
 namespace {
 
@@ -123,6 +126,42 @@ TEST_F(PaletteTest, PressedToggleColoursAreTheSameInBothModes) {
     EXPECT_EQ(FColors::togglePressedButton, QColor(0x0D, 0x47, 0xA1));
     EXPECT_EQ(FColors::toggleTextPressedButton, QColor(Qt::white));
   }
+}
+
+// The text colours pages write on the page, card, input and table grounds read at 4.5:1 or more in
+// both modes, and so do, by night, the colours Qt's own widgets take from the application palette.
+TEST_F(PaletteTest, TextsReadOnTheirGroundsInBothModes) {
+  const QColor* const texts[] = {&FColors::primaryTextColor, &FColors::secondaryTextColor, &FColors::cardTitle,
+                                 &FColors::inputTextHint, &FColors::toggleTextButton};
+  const QColor* const grounds[] = {&FColors::primaryBackground, &FColors::secondaryBackground,
+                                   &FColors::tertiaryBackground, &FColors::cardBg, &FColors::fileDetailBg,
+                                   &FColors::tableBackground, &FColors::primaryInputBg, &FColors::secondaryInputBg,
+                                   &FColors::chatBg, &FColors::toggleButton};
+  for (const bool night : {false, true}) {
+    FColors::nightMode = night;
+    FColors::setColors();
+    for (const QColor* text : texts)
+      for (const QColor* ground : grounds)
+        EXPECT_GE(contrastcheck::ratio(*text, *ground), 4.5) << (night ? "night " : "day ") << text->name().toStdString()
+                                                              << " on " << ground->name().toStdString();
+    if (!night) continue;  // by day Qt's widgets keep Qt's own palette
+    const QPalette palette = QApplication::palette();
+    const std::pair<QPalette::ColorRole, QPalette::ColorRole> pairs[] = {
+        {QPalette::WindowText, QPalette::Window},     {QPalette::Text, QPalette::Base},
+        {QPalette::ButtonText, QPalette::Button},     {QPalette::ToolTipText, QPalette::ToolTipBase},
+        {QPalette::HighlightedText, QPalette::Highlight}, {QPalette::PlaceholderText, QPalette::Base}};
+    for (const auto& [text, ground] : pairs)
+      EXPECT_GE(contrastcheck::ratio(palette.color(text), palette.color(ground)), 4.5)
+          << (night ? "night " : "day ") << text << " on " << ground;
+  }
+  // By night Qt's own widgets stand on the page's ground, not on a white one.
+  FColors::nightMode = true;
+  FColors::setColors();
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), FColors::primaryBackground);
+  EXPECT_EQ(QApplication::palette().color(QPalette::Base), FColors::primaryInputBg);
+  FColors::nightMode = false;
+  FColors::setColors();
+  EXPECT_NE(QApplication::palette().color(QPalette::Window), FColors::dark1);
 }
 
 TEST(PaletteSwatches, BaseSwatchesAreFixedAndOpaque) {

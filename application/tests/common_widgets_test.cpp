@@ -236,6 +236,29 @@ TEST_F(KitTest, ToastRestsHigherInMultiWindowModeAndClipsLongMessages) {
   EXPECT_EQ(app::Toast::cardColor(app::ToastStatus::message), QColor(0x5E, 0x35, 0xB1));
 }
 
+// A server's message of any size and shape: the card shows one line of its start, as wide as
+// the window allows, never the whole text nor a card of no width.
+TEST_F(KitTest, ToastShowsALineOfAHugeMessage) {
+  QWidget window;
+  window.resize(500, 400);
+  window.show();
+  const QString huge = QStringLiteral("خطای سرور\r\nHTTP/1.1 200 OK\n") + QStringLiteral("ب").repeated(5 * 1024 * 1024);
+  const QString shown = app::Toast::shownText(huge);
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("خطای سرور HTTP/1.1 200 OK ب")));
+  EXPECT_LE(shown.size(), app::Toast::maxShownChars + 1);
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+  EXPECT_FALSE(shown.contains(QLatin1Char('\n')) || shown.contains(QLatin1Char('\r')));
+  // A pair of UTF-16 units is never split where the text is cut.
+  const QString emoji = QStringLiteral("a") + QString::fromUcs4(U"\U0001F600").repeated(app::Toast::maxShownChars);
+  EXPECT_FALSE(app::Toast::shownText(emoji).chopped(1).back().isHighSurrogate());
+  EXPECT_EQ(app::Toast::shownText(QStringLiteral("ذخیره شد")), QStringLiteral("ذخیره شد"));
+
+  QPointer<QWidget> card = app::Toast(huge, app::ToastStatus::error).show(&window);
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->width(), 500 - 65 + 30);
+  EXPECT_EQ(card->accessibleName(), shown);
+}
+
 TEST_F(KitTest, ToastWithoutAWindowIsDropped) {
   EXPECT_TRUE(app::Toast(QStringLiteral("x"), app::ToastStatus::error).show(nullptr).isNull());
 }

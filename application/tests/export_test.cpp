@@ -52,8 +52,10 @@ const char* const kExportForm = R"([
      {"id": 5, "key": "district", "parent_key": "district", "title": "محله", "request_title": "محله", "input_type": 1, "max_length": 15, "filter": 0},
      {"id": 6, "key": "address", "parent_key": "info", "title": "آدرس", "request_title": "آدرس", "input_type": 1, "max_length": 15, "filter": 0}]},
   {"trade_type": 1, "property_type": 50, "title": "امکانات", "single_select": 0, "inputs": [],
-   "toggles": [{"key": 701, "parent_key": "condition", "title": "آسانسور", "request_title": "آسانسور"},
-               {"key": 702, "parent_key": "condition", "title": "پارکینگ", "request_title": "پارکینگ"}]},
+   "toggles": [{"key": 701, "parent_key": "condition", "title": "آسانسور", "request_title": "آسانسور",
+                "attachedToggles": [{"key": 1, "parent_key": "parking", "title": "مسقف", "request_title": "مسقف"}]},
+               {"key": 702, "parent_key": "condition", "title": "پارکینگ", "request_title": "پارکینگ"}],
+   "stepper": {"id": 10, "key": "room", "parent_key": "info", "title": "تعداد اتاق", "request_title": "تعداد اتاق", "input_type": 2, "max_length": 2, "filter": 0}},
   {"trade_type": 2, "property_type": 50, "title": "", "single_select": 0, "toggles": [],
    "inputs": [
      {"id": 7, "key": "area", "parent_key": "meter", "title": "متراژ", "request_title": "متراژ", "input_type": 2, "max_length": 15, "filter": 0},
@@ -97,6 +99,74 @@ TEST(ExportNames, NamesSheetNamesAndProgress) {
   EXPECT_EQ(app::exportutil::freePath(dir.path(), QStringLiteral("a.xlsx")), dir.filePath(QStringLiteral("a.xlsx")));
   QFile(dir.filePath(QStringLiteral("a.xlsx"))).open(QIODevice::WriteOnly);
   EXPECT_EQ(app::exportutil::freePath(dir.path(), QStringLiteral("a.xlsx")), dir.filePath(QStringLiteral("a (2).xlsx")));
+}
+
+
+// Titles Excel or the workbook's XML would refuse, and cells a reader would read otherwise than
+// written, written by the workbook writer and read back from the file.
+TEST(ExportWorkbook, SheetNamesAndCellsComeBackAsWritten) {
+  const QString thirty = QStringLiteral("آپارتمان های شمال شهر تهران ها");
+  ASSERT_EQ(thirty.size(), 30);
+  const QString emoji = QString::fromUcs4(U"\U0001F3E0");  // two UTF-16 units
+  const QString mark = QStringLiteral("e\u0301");          // a letter and its accent, two units
+  struct NameCase {
+    const char* name;
+    QString title;
+    QString expected;
+  };
+  const std::vector<NameCase> names = {
+      {"thirty characters and an emoji", thirty + emoji, thirty},
+      {"an emoji that fits", QString(29, QLatin1Char('a')) + emoji, QString(29, QLatin1Char('a')) + emoji},
+      {"a letter and its accent over the edge", QString(30, QLatin1Char('b')) + mark, QString(30, QLatin1Char('b'))},
+      {"control characters and a NUL", QStringLiteral("a\u0001b") + QChar(0) + QStringLiteral("c\td"), QStringLiteral("a b c d")},
+      {"apostrophes at the ends, also after the cut", QStringLiteral("'x'"), QStringLiteral("x")},
+      {"an apostrophe left last by the cut", QString(30, QLatin1Char('c')) + QStringLiteral("'d"), QString(30, QLatin1Char('c'))},
+      {"Excel's own sheet", QStringLiteral("history"), QStringLiteral("history (2)")},
+      {"only apostrophes", QStringLiteral("''"), QStringLiteral("-")},
+  };
+  for (const NameCase& c : names) EXPECT_EQ(app::exportutil::sheetName(c.title, {}), c.expected) << c.name;
+
+  // Two titles alike in their first 31 units: the second is told apart within 31.
+  QStringList taken;
+  std::vector<app::ExportSheet> sheets;
+  for (const QString& title : {thirty + emoji, thirty + emoji + QStringLiteral("2"), QStringLiteral("History"), QStringLiteral("a\u0001b")}) {
+    app::ExportSheet sheet;
+    sheet.name = app::exportutil::sheetName(title, taken);
+    taken << sheet.name;
+    sheets.push_back(sheet);
+  }
+  EXPECT_EQ(taken, (QStringList{thirty, thirty.left(27) + QStringLiteral(" (2)"), QStringLiteral("History (2)"), QStringLiteral("a b")}));
+
+  const QString longValue = QString(32765, QLatin1Char('z')) + emoji + QStringLiteral("tail");
+  struct CellCase {
+    const char* name;
+    QString value;
+    QString read;  // what a reader shows
+  };
+  const std::vector<CellCase> cells = {
+      {"a NUL keeps the rest of the cell", QStringLiteral("before") + QChar(0) + QStringLiteral("after"), QStringLiteral("beforeafter")},
+      {"a control character", QStringLiteral("a\u0001b"), QStringLiteral("a\u0001b")},
+      {"a text that looks like an escape", QStringLiteral("code _x0041_ and _x005F_"), QStringLiteral("code _x0041_ and _x005F_")},
+      {"a value past a cell's 32767 characters, cut before the emoji", longValue, QString(32765, QLatin1Char('z')) + QStringLiteral("…")},
+      {"Persian with an emoji", QStringLiteral("آدرس ") + emoji, QStringLiteral("آدرس ") + emoji},
+  };
+  app::ExportSheet& first = sheets.front();
+  first.rows.push_back({QStringLiteral("head")});
+  for (const CellCase& c : cells) first.rows.push_back({c.value});
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto path = app::writeWorkbook(sheets, dir.path(), QStringLiteral("hostile.xlsx"));
+  ASSERT_TRUE(path) << "the workbook is written whole";
+  const auto read = wbtest::readWorkbook(*path);
+  ASSERT_EQ(read.size(), sheets.size());
+  for (std::size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i].name, taken[qsizetype(i)]);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    SCOPED_TRACE(cells[i].name);
+    const QString text = read[0].row(int(i) + 1).value(0);
+    EXPECT_LE(text.size(), 32767);
+    EXPECT_EQ(text, cells[i].read) << text.left(200).toStdString();
+  }
 }
 
 TEST(ExportVcard, CardTextOfAContact) {
@@ -204,8 +274,9 @@ class ExportTest : public mainshelves::SignedInScreen {
 TEST_F(ExportTest, FilesWorkbookHoldsASheetPerPropertyWithTheManagersFiles) {
   changeFile("5e0000000000000000001001", [](localdb::File& f) {
     f.description = "=1+1";
-    f.toggles = std::vector<std::string>{"condition.701", "condition.702"};
+    f.toggles = std::vector<std::string>{"condition.701", "condition.702", "parking.1"};
     f.districtNames = "ونک#,#,#,#تجریش#,#,#,#";
+    f.room = 3;
   });
   auto dialog = excel();
   EXPECT_EQ(dialog->documents, documents()) << "the documents folder under HOME";
@@ -242,7 +313,7 @@ TEST_F(ExportTest, FilesWorkbookHoldsASheetPerPropertyWithTheManagersFiles) {
   EXPECT_EQ(sale.value(6), QStringLiteral("09351110001"));
   EXPECT_EQ(sale.value(8), QStringLiteral("ونک تجریش "));
   EXPECT_EQ(sale.value(9), QStringLiteral("تهران، خیابان نمونه 1"));
-  EXPECT_EQ(sale.value(10), QStringLiteral("آسانسور , پارکینگ"));
+  EXPECT_EQ(sale.value(10), QStringLiteral("آسانسور , مسقف , پارکینگ , تعداد اتاق 3")) << "options, attached options, counts";
   EXPECT_EQ(sale.value(11), QStringLiteral("=1+1"));
 
   // A second export in the same minute keeps the first workbook.
@@ -250,6 +321,26 @@ TEST_F(ExportTest, FilesWorkbookHoldsASheetPerPropertyWithTheManagersFiles) {
   QCoro::waitFor(ExcelDialog::exportFiles(again));
   EXPECT_EQ(again->path(), documents() + QStringLiteral("/files/files_1403-02-05_9_5 (2).xlsx"));
   EXPECT_TRUE(QFile::exists(dialog->path()));
+}
+
+TEST_F(ExportTest, AnEmojiInAPropertyTitleAndANulInADescriptionStillGiveTheWholeWorkbook) {
+  const std::string title = "آپارتمان های شمال شهر تهران ها\U0001F3E0";
+  std::string form = kExportForm;
+  form.replace(form.find("دفتر[کار]"), std::string("دفتر[کار]").size(), title);
+  ASSERT_TRUE(repository::FormRepository(app->folvanDatabase()).initDb(form));
+  changeFile("5e0000000000000000001001", [](localdb::File& f) { f.description = std::string("before\0after", 12); });
+  auto dialog = excel();
+  QCoro::waitFor(ExcelDialog::exportFiles(dialog));
+  ASSERT_EQ(dialog->step(), ExportJob::done);
+  ASSERT_FALSE(dialog->error()) << dialog->error()->toStdString();
+  const auto sheets = wbtest::readWorkbook(dialog->path());
+  ASSERT_EQ(sheets.size(), 2u);
+  EXPECT_EQ(sheets[1].name, QStringLiteral("آپارتمان های شمال شهر تهران ها"));
+  QStringList sale;
+  for (int r = 1; r < sheets[0].rows(); ++r)
+    if (sheets[0].row(r).value(0) == QStringLiteral("1001")) sale = sheets[0].row(r);
+  ASSERT_FALSE(sale.isEmpty());
+  EXPECT_EQ(sale.last(), QStringLiteral("beforeafter"));
 }
 
 TEST_F(ExportTest, PhoneBookWorkbookHasSixRoleSheets) {
@@ -261,6 +352,11 @@ TEST_F(ExportTest, PhoneBookWorkbookHasSixRoleSheets) {
     c.phone2.reset();
     c.job = "  ";
     c.address.reset();
+  });
+  // Owners and applicants under their other codes: the phone book lists them as sellers and buyers.
+  addContacts(2, [](localdb::Contact& c, int i) {
+    c.fullName = i == 0 ? "فروشنده سه" : "خریدار هفت";
+    c.typeList = std::vector<std::string>{i == 0 ? "3" : "7"};
   });
   auto dialog = excel();
   QCoro::waitFor(ExcelDialog::exportContacts(dialog));
@@ -280,6 +376,17 @@ TEST_F(ExportTest, PhoneBookWorkbookHasSixRoleSheets) {
     return out;
   };
   EXPECT_TRUE(names_of(0).contains(QStringLiteral("مریم کریمی")));
+  EXPECT_TRUE(names_of(0).contains(QStringLiteral("فروشنده سه")));
+  EXPECT_TRUE(names_of(3).contains(QStringLiteral("خریدار هفت")));
+  // Every sheet holds what its phone-book column lists.
+  const std::pair<int, std::int64_t> columns[] = {{0, 1}, {1, 2}, {2, 6}, {3, 5}, {4, 17}, {5, 18}};
+  for (const auto& [sheet, type] : columns) {
+    QStringList listed;
+    for (const auto& contact : app->contactRepository().searchContacts(std::nullopt, type))
+      if (!QString::fromStdString(contact.fullName.value_or(std::string())).trimmed().isEmpty())
+        listed << QString::fromStdString(*contact.fullName);
+    EXPECT_EQ(names_of(sheet), listed) << "sheet " << sheet;
+  }
   EXPECT_TRUE(names_of(5).contains(QStringLiteral("مریم کریمی"))) << "a seller who is also other stands on both";
   EXPECT_EQ(names_of(1).size(), app->contactRepository().findByType(2).size() - 1) << "the blank contact gets no row";
   QStringList ali;
@@ -310,6 +417,12 @@ TEST_F(ExportTest, AnEmptyPhoneBookGivesHeaderSheetsAndAnEmptyVcard) {
   EXPECT_EQ(card->pagesRead(), 1);
   EXPECT_TRUE(QFile::exists(card->path()));
   EXPECT_EQ(QFileInfo(card->path()).size(), 0);
+  // Each export tells where it wrote its file.
+  for (const QString& path : {dialog->path(), card->path()}) {
+    EXPECT_TRUE(shownToasts().contains(QStringLiteral("ToastStatus.message|") + ExportJob::savedText(path)))
+        << shownToasts().join(QLatin1Char('\n')).toStdString();
+  }
+  EXPECT_TRUE(ExportJob::savedText(card->path()).contains(card->path()));
 }
 
 TEST_F(ExportTest, AFolderThatCannotBeWrittenGivesTheErrorAndNoFile) {
@@ -327,6 +440,7 @@ TEST_F(ExportTest, AFolderThatCannotBeWrittenGivesTheErrorAndNoFile) {
   QCoro::waitFor(VcfDialog::exportContacts(card));
   EXPECT_EQ(card->error(), ExportJob::failedText());
   EXPECT_TRUE(card->path().isEmpty());
+  EXPECT_FALSE(shownToasts().join(QLatin1Char('\n')).contains(QStringLiteral("ذخیره شد")));
   EXPECT_EQ(QDir(documents()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 2);
 }
 

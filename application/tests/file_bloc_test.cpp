@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "app/common/util/statics.h"
+#include "app/common/util/decimal_formatter.h"
 #include "app/file/create/file_bloc.h"
 #include "local_database/dao/base_dao.h"
 #include "local_database/dao/file_dao.h"
@@ -582,8 +583,41 @@ TEST_F(FileBlocTest, ASaveNeedsTheCustomersNameAndMobileAndSendsNothingWithout) 
   type(bloc, "customer", "mobile_1", "");
   bloc.add(app::FileSubmitEvent{});
   EXPECT_EQ(shownToasts().count(QStringLiteral("ToastStatus.message|") + FileBloc::kMobileRequired), 2);
+  // A beginning of a number is kept while typed, never sent.
+  type(bloc, "customer", "mobile_1", "0912");
+  bloc.add(app::FileSubmitEvent{});
+  EXPECT_TRUE(shownToasts().contains(QStringLiteral("ToastStatus.message|") + app::TypedInput::kMobileForm));
   EXPECT_FALSE(everLoading);
   EXPECT_TRUE(requests(QStringLiteral("property")).empty());
+}
+
+// Whatever sends the holder a value, it keeps only what the field itself would have taken.
+TEST_F(FileBlocTest, ValuesTheFieldsRefuseAreNotStored) {
+  FileBloc& bloc = openNew();
+  choose(bloc, 1, 50);
+  type(bloc, "customer", "mobile_1", "0912");
+  type(bloc, "price", "price_1", "5000");
+  type(bloc, "meter", "area", "120");
+  const struct {
+    const char* group;
+    const char* key;
+    const char* sent;
+    const char* kept;
+  } rows[] = {
+      {"customer", "mobile_1", "0912abc3456", "0912"},
+      {"customer", "mobile_1", "javascript:alert(1)", "0912"},
+      {"customer", "mobile_1", "091234567890", "0912"},
+      {"price", "price_1", "-5", "5000"},
+      {"price", "price_1", "12e3", "5000"},
+      {"meter", "area", "-5", "120"},
+      {"meter", "area", "1.2.3", "120"},
+      {"meter", "area", "۸۵٫۵", "85.5"},
+      {"customer", "mobile_1", "+98 912 345 6789", "09123456789"},
+  };
+  for (const auto& r : rows) {
+    type(bloc, r.group, r.key, r.sent);
+    EXPECT_EQ(value(bloc, r.group, r.key), r.kept) << r.sent;
+  }
 }
 
 TEST_F(FileBlocTest, ANewFileIsCreatedOnTheServerAndTheFormIsReadyForTheNext) {

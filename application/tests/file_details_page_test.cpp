@@ -434,6 +434,88 @@ TEST_F(FileDetailsViewTest, ThePagerMovesWithinItsFilesAndStaysWhileLocked) {
   }
 }
 
+// Cards made while the pager moves (the neighbours that come into view) and the cards of a page
+// whose file is read after it is shown are drawn whole: header, form and rows shown.
+TEST_F(FileDetailsViewTest, EveryCardThePagerMakesIsDrawnWhileItMoves) {
+  const auto drawn = [](app::FileDetailsPager* pager, const std::string& where) {
+    ASSERT_FALSE(pager->cards().isEmpty()) << where;
+    for (FileDetailsCard* c : pager->cards()) {
+      const std::string which = where + ", card " + std::to_string(c->index());
+      EXPECT_TRUE(c->isVisible()) << which;
+      ASSERT_TRUE(c->header()) << which;
+      EXPECT_TRUE(c->header()->isVisible()) << which;
+      ASSERT_TRUE(c->form()) << which;
+      EXPECT_TRUE(c->form()->isVisible()) << which;
+      ASSERT_GE(c->form()->rows().size(), 2) << which;
+      for (QWidget* row : c->form()->rows()) EXPECT_TRUE(row->isVisible()) << which << " " << row->objectName().toStdString();
+    }
+  };
+  // A binder's files, read as the page is made; then one file by its id, read after it shows.
+  app::FileDetailsOpenModel binder;
+  binder.tradeType = 1;
+  binder.propertyType = 50;
+  binder.pageType = app::FileListPageType::folvan;
+  const std::int64_t sale = app->fileRepository().findByServerId(kSale)->file()->id;
+  for (const QString& params : {binder.toJsonText(), app::FileDetailsOpenModel::forFile(sale).toJsonText()}) {
+    auto* page = keep(new FileDetailsPage(*app, params), 1200, 700);
+    ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == app::FileDetailsStatus::normal; }));
+    app::FileDetailsPager* pager = page->pager();
+    QApplication::processEvents();
+    drawn(pager, "at the start");
+    const int count = int(page->bloc().state().files.size());
+    for (int i = 1; i < count; ++i) {
+      QTest::keyClick(pager, Qt::Key_Left);
+      ASSERT_TRUE(repotest::waitFor([&] { return !pager->moving() && page->bloc().state().currentIndex == i; }));
+      QApplication::processEvents();
+      drawn(pager, "after " + std::to_string(i) + " presses of Left");
+    }
+    views.clear();
+  }
+}
+
+// A click on a header icon is the icon's: the pager behind takes no drag from it, so the
+// megaphone opens its menu, and the pager still moves afterwards.
+TEST_F(FileDetailsViewTest, TheMegaphoneOpensItsMenuOnAClickAndLeavesThePagerFree) {
+  app::FileDetailsOpenModel open;
+  open.currentId = app->fileRepository().findByServerId(kSale)->file()->id;
+  open.tradeType = 1;
+  open.propertyType = 50;
+  open.pageType = app::FileListPageType::folvan;
+  auto* page = keep(new FileDetailsPage(*app, open.toJsonText()), 900, 700);
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == app::FileDetailsStatus::normal; }));
+  app::FileDetailsPager* pager = page->pager();
+  QApplication::processEvents();
+  FileDetailsCard* shown = pager->cardAt(page->bloc().state().currentIndex);
+  ASSERT_TRUE(shown);
+  auto* megaphone = shown->findChild<QWidget*>(QStringLiteral("detailsAdIcon"));
+  ASSERT_TRUE(megaphone && megaphone->isVisible());
+  QTest::mouseClick(megaphone, Qt::LeftButton, {}, megaphone->rect().center());
+  EXPECT_FALSE(pager->moving()) << "the click left a drag behind";
+  ASSERT_TRUE(repotest::waitFor([&] { return app::ModalRoute::top() != nullptr; })) << "the megaphone opened nothing";
+  QStringList titles;
+  for (auto* row : app::ModalRoute::top()->findChildren<app::SimpleMenuWidget*>()) titles << row->model().title;
+  EXPECT_EQ(titles, (QStringList{QStringLiteral("آگهی عمومی"), QStringLiteral("آگهی خصوصی")}));
+  app::ModalRoute::top()->pop();
+  ASSERT_TRUE(repotest::waitFor([&] { return app::ModalRoute::top() == nullptr; }));
+
+  // The menu icon the same way; then the share button of the bottom menu.
+  auto* menu = shown->findChild<QWidget*>(QStringLiteral("detailsMenuIcon"));
+  ASSERT_TRUE(menu);
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rect().center());
+  EXPECT_TRUE(shown->menuOpen());
+  EXPECT_FALSE(pager->moving());
+  auto* share = page->findChild<QWidget*>(QStringLiteral("detailsBottom4"));
+  ASSERT_TRUE(share);
+  QTest::mouseClick(share, Qt::LeftButton, {}, share->rect().center());
+  ASSERT_TRUE(repotest::waitFor([&] { return app::ModalRoute::top() != nullptr; })) << "the share button opened nothing";
+  app::ModalRoute::top()->pop();
+  ASSERT_TRUE(repotest::waitFor([&] { return app::ModalRoute::top() == nullptr; }));
+  if (page->bloc().state().files.size() >= 2 && page->bloc().state().currentIndex == 0) {
+    QTest::keyClick(pager, Qt::Key_Left);
+    EXPECT_TRUE(repotest::waitFor([&] { return page->bloc().state().currentIndex == 1; }));
+  }
+}
+
 TEST_F(FileDetailsViewTest, DraftsRefuseNotesAndPrintAndARemovalClosesThePage) {
   localdb::File draft = *app->fileRepository().findByServerId(kSale)->file();
   draft.id = 0;
@@ -629,6 +711,17 @@ TEST_F(FileDetailsViewTest, Shots) {
     save(window.get(), QStringLiteral("file_details_contacts"));
     while (app::ModalRoute::top()) app::ModalRoute::top()->pop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The pager moved one file on: the card made on the way is drawn like the first ones.
+    app::FileDetailsOpenModel binder;
+    binder.tradeType = 1;
+    binder.propertyType = 50;
+    binder.pageType = app::FileListPageType::folvan;
+    auto* details = keep(new FileDetailsPage(*app, binder.toJsonText()), 1200, 700);
+    ASSERT_TRUE(repotest::waitFor([&] { return details->bloc().state().status == app::FileDetailsStatus::normal; }));
+    QTest::keyClick(details->pager(), Qt::Key_Left);
+    ASSERT_TRUE(repotest::waitFor([&] { return !details->pager()->moving() && details->bloc().state().currentIndex == 1; }));
+    save(details, QStringLiteral("file_details_pager_moved"));
 
     FileModel shared = copyOf(kSale);
     shared.file()->documents = std::vector<std::string>{"http://h/one.png"};

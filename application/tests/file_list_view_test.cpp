@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "app/app/app.h"
+#include "app/app/window_manager_taskbar.h"
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/statics.h"
@@ -36,6 +37,7 @@
 #include "local_database/entities/settings.h"
 #include "local_database/folvan_database.h"
 #include "main_shelves_test_bed.h"
+#include "contrast_check.h"
 #include "platform/deployment.h"
 #include "repository/folvan_repository.h"
 
@@ -282,7 +284,13 @@ TEST(FileListMenus, TheWebPanelOpensOnlyOnOurOwnHosts) {
   deployment.siteHost = QStringLiteral("folvan.example");
   const std::vector<std::pair<const char*, bool>> cases{
       {"https://folvan.example/panel?token=x", true},
-      {"http://127.0.0.1:9999/panel", true},
+      {"https://folvan.example:443/panel", true},
+      {"http://127.0.0.1:8765/panel", true},
+      {"http://127.0.0.1:9999/panel", false},
+      {"http://127.0.0.1/panel", false},
+      {"https://127.0.0.1:8765/panel", false},
+      {"http://folvan.example/panel", false},
+      {"https://folvan.example:8443/panel", false},
       {"https://FOLVAN.example/", true},
       {"https://evil.example/folvan.example", false},
       {"https://folvan.example.evil.example/", false},
@@ -291,6 +299,20 @@ TEST(FileListMenus, TheWebPanelOpensOnlyOnOurOwnHosts) {
       {"", false},
   };
   for (const auto& [address, allowed] : cases)
+    EXPECT_EQ(FileListView::webPanelAllowed(QUrl(QString::fromLatin1(address)), deployment), allowed) << address;
+
+  // An https deployment: plain http to its own host is refused, so is another port.
+  deployment.server = QUrl(QStringLiteral("https://api.folvan.example"));
+  deployment.publicSite = QUrl(QStringLiteral("https://folvan.example/"));
+  const std::vector<std::pair<const char*, bool>> secure{
+      {"https://api.folvan.example/web/login?session=s", true},
+      {"https://api.folvan.example:443/web/login", true},
+      {"http://api.folvan.example/web/login?session=s", false},
+      {"https://api.folvan.example:8080/web/login", false},
+      {"http://folvan.example/panel", false},
+      {"https://folvan.example/panel", true},
+  };
+  for (const auto& [address, allowed] : secure)
     EXPECT_EQ(FileListView::webPanelAllowed(QUrl(QString::fromLatin1(address)), deployment), allowed) << address;
 }
 
@@ -306,6 +328,42 @@ TEST(FileListEmpty, PictureFollowsTheMode) {
   EXPECT_EQ(FileListView::emptyPicturePath(state), QStringLiteral("/elsewhere/search_empty.webp"));
   state.lottieEmptyAnimation.clear();
   EXPECT_EQ(FileListView::emptyPicturePath(state), QStringLiteral("/assets/image/placeholder/folvan_empty.webp"));
+}
+
+// In a window of its own, the binder's taskbar button names the file while its details are open
+// and the binder again once they close.
+TEST_F(FileListViewTest, TheTaskbarButtonNamesTheBinderAgainWhenTheDetailsClose) {
+  app::WindowManagerTaskbar& manager = app::WindowManagerTaskbar::instance();
+  const bool multi = app::Statics::multiWindowsMode;
+  app::Statics::multiWindowsMode = true;
+  app::WindowEntry* entry = manager.openWindow(QStringLiteral("binder"), QStringLiteral("آپارتمان فروش"),
+                                               QStringLiteral("/home"), QStringLiteral("image"), QStringLiteral("3"));
+  ASSERT_NE(entry, nullptr);
+  const QString id = entry->id;
+  const QString title = entry->title, iconName = entry->iconName, iconKind = entry->iconKind;
+  auto scope = std::make_unique<app::WindowScope>(entry);
+  scope->resize(window->size());
+  scope->show();
+  pages->setParent(scope.get());
+  pages->show();
+  storeFiles("t", 3);
+  FileListView* view = open(binderModel());
+  ASSERT_TRUE(view);
+  app::FileWidget* item = nullptr;
+  ASSERT_TRUE(repotest::waitFor([&] { return (item = view->body()->itemAt(0)) != nullptr && item->isVisible(); }));
+  const int depth = pages->depth();
+  QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(100, 60));
+  ASSERT_TRUE(repotest::waitFor([&] { return pages->depth() == depth + 1; }));
+  EXPECT_EQ(entry->iconKind, QStringLiteral("file"));
+  EXPECT_NE(entry->title, title);
+  pages->pop();
+  EXPECT_TRUE(repotest::waitFor([&] { return entry->title == title; })) << entry->title.toStdString();
+  EXPECT_EQ(entry->iconName, iconName);
+  EXPECT_EQ(entry->iconKind, iconKind);
+  pages->setParent(window.get());
+  scope.reset();
+  manager.closeWindow(id);
+  app::Statics::multiWindowsMode = multi;
 }
 
 TEST_F(FileListViewTest, CardsPerLineFollowTheWidthAndRowsAreOnePerLine) {
@@ -650,6 +708,9 @@ class FileListShots : public FileListViewTest, public ::testing::WithParamInterf
     QCoreApplication::processEvents();
     const QString path = dir() + QStringLiteral("/file_list_%1_%2.png").arg(name, GetParam() ? "night" : "day");
     EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+    // Every text of the picture stands out from its ground, by night as by day.
+    const auto illegible = contrastcheck::illegibleTexts(window.get());
+    EXPECT_TRUE(illegible.empty()) << path.toStdString() << contrastcheck::describe(illegible);
   }
   void variety(const std::string& prefix, int n, std::int64_t trade = 1, std::int64_t property = 50) {
     for (int i = 0; i < n; ++i) storeFile(prefix + std::to_string(10000 + i), {trade, property, 1 + i % 6});

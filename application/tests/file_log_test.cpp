@@ -179,9 +179,10 @@ TEST_F(FileLogPageTest, Shots) {
   QDir().mkpath(shotsDir());
   const bool night = app::FColors::nightMode;
   const Json entries = Json::array(
-      {entry("l1", "<b>فایل ثبت شد</b><br>کد فایل: 1001"),
-       entry("l2", "<b>قیمت</b> تغییر کرد<br>از 2,600,000,000 به 2,500,000,000 تومان"),
-       entry("l3", "<b>آدرس</b> ویرایش شد<br>خیابان ولیعصر، پلاک 12<br><i>توسط کارشناس</i>"),
+      {entry("l1", "<b>فایل ثبت شد</b><br>کد فایل: 1001<br><i>توسط بهرام کیانی</i><br>1402/10/11 ساعت 14:00"),
+       entry("l2", "<b>قیمت</b> تغییر کرد<br>از 2,600,000,000 به 2,500,000,000 تومان<br><i>توسط سارا احمدی</i><br>"
+                   "1402/10/11 ساعت 15:00"),
+       entry("l3", "<b>آدرس</b> ویرایش شد<br>خیابان ولیعصر، پلاک 12<br><i>توسط سارا احمدی</i><br>1402/10/11 ساعت 16:00"),
        entry("l4", nullptr)});
   for (const bool mode : {false, true}) {
     app::FColors::nightMode = mode;

@@ -2,7 +2,11 @@
 // our own: what it shows before and after the types are chosen, its width rule, the leave
 // question and the after-save sheet; day and night pictures into widget-shots/.
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include "app/app/app.h"
@@ -11,8 +15,10 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/widget/f_button.h"
+#include "app/common/widget/f_text_field.h"
 #include "app/file/create/file_page.h"
 #include "app/file/create/form_card_view.h"
+#include "app/file/create/form_input_view.h"
 #include "file_editor_test_bed.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +83,84 @@ TEST_F(FilePageTest, LeavingAChosenFormIsAskedFirst) {
   ASSERT_TRUE(repotest::waitFor([&] { return sheet() != nullptr; }));
   QTest::mouseClick(sheet()->findChild<QWidget*>(QString::fromLatin1(app::ConfirmBottomSheet::confirmName)), Qt::LeftButton);
   EXPECT_TRUE(repotest::waitFor([&] { return pages->depth() == depth - 1; }));
+}
+
+// Nothing typed goes without the question, whether the types are chosen or not: an owner typed
+// and at once "اجاره" chosen (the property type cleared again, the cards made anew while the
+// typing is still in its pause) keeps the owner and asks; a trade chosen and nothing typed
+// leaves at once. The back action, as Escape runs it, asks the same.
+TEST_F(FilePageTest, AnythingTypedIsAskedForBeforeLeaving) {
+  struct Case {
+    const char* name;
+    bool typeOwner;
+    bool asks;
+  };
+  for (const Case& c : {Case{"a trade alone", false, false}, Case{"an owner typed, then a trade", true, true}}) {
+    SCOPED_TRACE(c.name);
+    FilePage* page = open(false);
+    ASSERT_TRUE(page);
+    const int depth = pages->depth();
+    choose(page, 1);
+    if (c.typeOwner) {
+      auto* owner = page->findChild<app::FormInputView*>(QStringLiteral("formInput_customer_name_family"));
+      ASSERT_TRUE(owner);
+      QLineEdit* line = owner->field()->lineEdit();
+      line->setFocus();
+      for (const QChar ch : QStringLiteral("مالک")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(line, &press);
+      }
+    }
+    page->bloc().add(app::FileTradeSelectedEvent{2});
+    ASSERT_FALSE(FilePage::typesChosen(page->bloc().state()));
+    if (c.typeOwner) {
+      // The cards made again for the new trade did not drop the owner still in its pause.
+      const auto& inputs = page->bloc().state().cards.front().inputs;
+      const auto owner = std::find_if(inputs.begin(), inputs.end(), [](const auto& i) { return i.key == "name_family"; });
+      ASSERT_NE(owner, inputs.end());
+      EXPECT_EQ(page->bloc().inputValue(*owner), QStringLiteral("مالک").toStdString());
+    }
+    EXPECT_EQ(page->systemBack(), c.asks);
+    if (!c.asks) {
+      EXPECT_EQ(sheet(), nullptr);
+      pages->pop();
+      continue;
+    }
+    ASSERT_TRUE(repotest::waitFor([&] { return sheet() != nullptr; }));
+    auto* title = sheet()->findChild<QLabel*>(QStringLiteral("confirmSheetTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("بازگشت به صفحه قبل"));
+    QTest::mouseClick(sheet()->findChild<QWidget*>(QString::fromLatin1(app::ConfirmBottomSheet::cancelName)), Qt::LeftButton);
+    ASSERT_TRUE(repotest::waitFor([&] { return sheet() == nullptr; }));
+    EXPECT_EQ(pages->depth(), depth);
+    auto* owner = page->findChild<app::FormInputView*>(QStringLiteral("formInput_customer_name_family"));
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(page->bloc().inputValue(owner->input()), QStringLiteral("مالک").toStdString());
+
+    // The back action (Escape's) asks too, and "بله مطمئنم" leaves.
+    EXPECT_TRUE(app::handleBackAction());
+    ASSERT_TRUE(repotest::waitFor([&] { return sheet() != nullptr; }));
+    EXPECT_EQ(pages->depth(), depth);
+    QTest::mouseClick(sheet()->findChild<QWidget*>(QString::fromLatin1(app::ConfirmBottomSheet::confirmName)), Qt::LeftButton);
+    EXPECT_TRUE(repotest::waitFor([&] { return pages->depth() == depth - 1; }));
+  }
+}
+
+// The editor tells entered values from a form only chosen.
+TEST_F(FilePageTest, TheEditorKnowsWhetherAnythingWasEntered) {
+  FilePage* page = open(false);
+  ASSERT_TRUE(page);
+  EXPECT_FALSE(page->bloc().hasChanges());
+  choose(page, 1);
+  EXPECT_FALSE(page->bloc().hasChanges()) << "the types alone";
+  const app::FileState& s = page->bloc().state();
+  const auto owner = std::find_if(s.cards.front().inputs.begin(), s.cards.front().inputs.end(),
+                                  [](const auto& input) { return input.key == "name_family"; });
+  ASSERT_NE(owner, s.cards.front().inputs.end());
+  page->bloc().add(app::FileInputChangedEvent{"مالک", *owner});
+  EXPECT_TRUE(page->bloc().hasChanges());
+  page->bloc().state().descriptionController->text = QStringLiteral("نزدیک مترو");
+  EXPECT_TRUE(page->bloc().hasChanges()) << "the description";
 }
 
 TEST(FilePageTexts, TitlesAndSavedMessages) {

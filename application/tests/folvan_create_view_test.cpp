@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <map>
+
 #include "app/common/dialog/common_dialogs.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/utility_lookups.h"
@@ -139,9 +141,12 @@ TEST_F(FolvanCreateScreen, TheFilterMenuOfTheDemoForm) {
   for (int i = 1; i < city; ++i) EXPECT_TRUE(menu[i].value->startsWith(QStringLiteral("input#"))) << i;
   for (int i = city + 2; i < menu.size() - 2; ++i) EXPECT_TRUE(menu[i].value->startsWith(QStringLiteral("card#"))) << i;
 
-  const QStringList offer = titles(1, 50);
-  EXPECT_FALSE(offer.contains(QStringLiteral("شهر")));
-  EXPECT_FALSE(offer.contains(QStringLiteral("محله")));
+  // An offer's city and district are inputs of its first card: offered once, by their pickers.
+  const QList<app::MenuModel> offer = FolvanCreate::filterMenu(*app, 1, 50);
+  std::map<QString, QStringList> offerIds;
+  for (const app::MenuModel& m : offer) offerIds[m.title] << m.value.value_or(QString());
+  EXPECT_EQ(offerIds[QStringLiteral("شهر")], QStringList{QStringLiteral("card#-2")});
+  EXPECT_EQ(offerIds[QStringLiteral("محله")], QStringList{QStringLiteral("card#-1")});
   EXPECT_TRUE(FolvanCreate::filterMenu(*app, 1, 99).isEmpty()) << "no card for the pair: no menu";
 }
 

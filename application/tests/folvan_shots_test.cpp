@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include "contrast_check.h"
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/statics.h"
@@ -75,6 +76,9 @@ class FolvanShots : public mainshelves::SignedInScreen, public ::testing::WithPa
     const QString path =
         shotsDir() + QStringLiteral("/folvan_%1_%2.png").arg(name, GetParam() ? QStringLiteral("night") : QStringLiteral("day"));
     EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+    // Every text of the picture stands out from its ground, by night as by day.
+    const auto illegible = contrastcheck::illegibleTexts(window.get());
+    EXPECT_TRUE(illegible.empty()) << path.toStdString() << contrastcheck::describe(illegible);
   }
   void openPage() {
     std::int64_t shelf = 0;

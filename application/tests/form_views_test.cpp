@@ -16,6 +16,7 @@
 #include "app/common/overlay/modal_route.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
+#include "app/common/util/decimal_formatter.h"
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_text_field.h"
 #include "app/common/widget/form_stepper_view.h"
@@ -185,6 +186,95 @@ TEST_F(FormViewsTest, MoneyIsGroupedWhileTypedAndSentWithoutCommas) {
   EXPECT_TRUE(view(input("meter", "home")).priceWords().isEmpty());
 }
 
+// Pasted and typed values in the price, area and mobile fields, with the form's limits (15 for
+// money, commas counted; 6 for an area; 11 for a mobile): what the field shows is what is stored,
+// and what does not fit or is no number is refused whole, with a message under the field.
+TEST_F(FormViewsTest, WhatIsShownIsWhatIsStoredAndTheRestIsRefused) {
+  using app::TypedInput;
+  FormInput price = input("price", "price_1", true, 1);
+  price.maxLength = 15;
+  FormInput area = input("meter", "area", false, 1);
+  area.maxLength = 6;
+  FormInput mobile = input("customer", "mobile_1");
+  mobile.maxLength = 11;
+  enum How { pasted, typed };
+  const struct {
+    const FormInput* in;
+    How how;
+    QString entered;
+    QString shown;
+    std::string stored;
+    QString refusal;  // empty: accepted
+  } rows[] = {
+      {&price, pasted, QStringLiteral("1,250,000,000,000"), {}, "", TypedInput::kTooLong.arg(15)},
+      {&price, pasted, QStringLiteral("1250000000000"), {}, "", TypedInput::kTooLong.arg(15)},
+      {&price, pasted, QString(30, QLatin1Char('9')), {}, "", TypedInput::kTooLong.arg(15)},
+      {&price, pasted, QStringLiteral("125,000,000,000"), QStringLiteral("125,000,000,000"), "125000000000", {}},
+      {&price, pasted, QStringLiteral("125000000000"), QStringLiteral("125,000,000,000"), "125000000000", {}},
+      {&price, pasted, QStringLiteral("۱۲۵٬۰۰۰"), QStringLiteral("125,000"), "125000", {}},
+      {&price, pasted, QStringLiteral("-5"), {}, "", TypedInput::kDigitsOnly},
+      {&price, pasted, QStringLiteral("12 میلیون"), {}, "", TypedInput::kDigitsOnly},
+      {&price, typed, QStringLiteral("1250000"), QStringLiteral("1,250,000"), "1250000", {}},
+      {&price, typed, QStringLiteral("12a"), QStringLiteral("12"), "12", TypedInput::kDigitsOnly},
+      {&price, typed, QStringLiteral("5-"), QStringLiteral("5"), "5", TypedInput::kDigitsOnly},
+      {&price, typed, QStringLiteral("0012"), QStringLiteral("12"), "12", {}},
+      {&price, typed, QString(13, QLatin1Char('9')), QStringLiteral("999,999,999,999"), "999999999999",
+       TypedInput::kTooLong.arg(15)},
+      {&area, pasted, QStringLiteral("-5"), {}, "", TypedInput::kSizeOnly},
+      {&area, pasted, QStringLiteral("۸۵٫۵"), QStringLiteral("85.5"), "85.5", {}},
+      {&area, pasted, QStringLiteral("1234567"), {}, "", TypedInput::kTooLong.arg(6)},
+      {&area, pasted, QStringLiteral("12m"), {}, "", TypedInput::kSizeOnly},
+      {&area, typed, QStringLiteral("120"), QStringLiteral("120"), "120", {}},
+      {&area, typed, QStringLiteral("-5"), QStringLiteral("5"), "5", {}},
+      {&area, typed, QStringLiteral("1.2."), QStringLiteral("1.2"), "1.2", TypedInput::kSizeOnly},
+      {&mobile, pasted, QStringLiteral("0912abc3456"), {}, "", TypedInput::kDigitsOnly},
+      {&mobile, pasted, QStringLiteral("+98 912-345-6789"), QStringLiteral("09123456789"), "09123456789", {}},
+      {&mobile, pasted, QStringLiteral("x09123456789"), {}, "", TypedInput::kDigitsOnly},
+      {&mobile, pasted, QStringLiteral("009123456789"), {}, "", TypedInput::kMobileForm},
+      {&mobile, pasted, QStringLiteral("09123456789012"), {}, "", TypedInput::kMobileForm},
+      {&mobile, typed, QStringLiteral("0912a"), QStringLiteral("0912"), "0912", TypedInput::kDigitsOnly},
+      {&mobile, typed, QStringLiteral("1"), {}, "", TypedInput::kMobileForm},
+      {&mobile, typed, QStringLiteral("۰۹۱۲"), QStringLiteral("0912"), "0912", {}},
+  };
+  for (const auto& r : rows) {
+    const std::string trace = (r.how == pasted ? "pasted " : "typed ") + r.entered.toStdString();
+    SCOPED_TRACE(trace);
+    bloc->add(app::FileInputChangedEvent{"", *r.in});
+    FormInputView& v = view(*r.in);
+    ASSERT_TRUE(v.text().isEmpty());
+    QLineEdit* line = v.field()->lineEdit();
+    line->setFocus();
+    if (r.how == pasted) {
+      QApplication::clipboard()->setText(r.entered);
+      line->selectAll();
+      QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+    } else {
+      app::testing::typeText(line, r.entered);
+    }
+    EXPECT_EQ(line->text(), r.shown);
+    EXPECT_EQ(v.refusal(), r.refusal);
+    ASSERT_TRUE(repotest::waitFor([&] { return stored(*r.in) == r.stored; })) << "stored " << stored(*r.in);
+    // A new state shows the stored value as the field showed it.
+    v.applyState();
+    EXPECT_EQ(line->text(), r.shown);
+    views.pop_back();
+  }
+}
+
+TEST_F(FormViewsTest, AnUnfinishedMobileIsSaidSoWhenTheFieldIsLeft) {
+  const FormInput mobile = input("customer", "mobile_1");
+  FormInputView& v = view(mobile);
+  QLineEdit* line = v.field()->lineEdit();
+  line->setFocus();
+  app::testing::typeText(line, QStringLiteral("0912"));
+  EXPECT_TRUE(v.refusal().isEmpty());
+  QTest::keyClick(line, Qt::Key_Return);
+  EXPECT_EQ(v.refusal(), app::TypedInput::kMobileIncomplete);
+  app::testing::typeText(line, QStringLiteral("3456789"));
+  EXPECT_TRUE(v.refusal().isEmpty());
+  ASSERT_TRUE(repotest::waitFor([&] { return stored(mobile) == "09123456789"; }));
+}
+
 TEST_F(FormViewsTest, APastedMobileIsCleanedAndSentAtOnce) {
   const FormInput mobile = input("customer", "mobile_1");
   FormInputView& v = view(mobile);
@@ -198,7 +288,6 @@ TEST_F(FormViewsTest, APastedMobileIsCleanedAndSentAtOnce) {
       {"989123456789", "09123456789"},
       {"00989123456789", "09123456789"},
       {"\u06F0\u06F9\u06F1\u06F2\u06F3\u06F4\u06F5\u06F6\u06F7\u06F8\u06F9", "09123456789"},
-      {"x09123456789", "09123456789"},  // longer than 11: the first character goes
   };
   for (const auto& r : rows) {
     bloc->add(app::FileInputChangedEvent{"", mobile});

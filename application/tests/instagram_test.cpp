@@ -552,6 +552,17 @@ TEST_F(InstagramTest, AMaximizedWindowWritesThePictureToDocumentsAndACopyToDownl
   EXPECT_EQ(written(downloads()).size(), 2);
   app::ModalRoute::top()->pop();
 
+  // The post size: the same picture drawn 1080 by 1080, its rows where they stand on screen.
+  QCoro::waitFor(editor->save(ImageTemplate::kPostWidth));
+  ASSERT_EQ(editor->saved().size(), 3u);
+  const QImage post(editor->saved().back().first);
+  ASSERT_EQ(post.size(), QSize(1080, 1080));
+  const auto at = [](int x, int y) { return QPoint(x * 1080 / 700, y * 1080 / 700); };
+  EXPECT_EQ(post.pixelColor(at(3, 350)), QColor(0xE8F5E9));
+  EXPECT_EQ(post.pixelColor(at(3, 700 - 39 - 15)), QColor(0x4CAF50));
+  EXPECT_EQ(post.pixelColor(at(3, 700 - 8 - 15)), QColor(0x2E7D32));
+  app::ModalRoute::top()->pop();
+
   // An upright template is W by 5W/4; in a window 600 wide, W is the window's width.
   InstagramPage* narrow = openSale(600);
   EXPECT_EQ(narrow->view()->inset(), 0);
@@ -560,6 +571,14 @@ TEST_F(InstagramTest, AMaximizedWindowWritesThePictureToDocumentsAndACopyToDownl
   QCoro::waitFor(upright->save());
   ASSERT_EQ(upright->saved().size(), 1u);
   EXPECT_EQ(QImage(upright->saved().front().first).size(), QSize(600, 750) * ratio);
+  app::ModalRoute::top()->pop();
+  // Its post size is upright too, whatever the window's width; the button says which.
+  auto* postButton = upright->findChild<app::FButton*>(QStringLiteral("instagramSavePost"));
+  ASSERT_NE(postButton, nullptr);
+  EXPECT_TRUE(postButton->text().contains(QStringLiteral("1080 × 1350"))) << postButton->text().toStdString();
+  QTest::mouseClick(postButton, Qt::LeftButton);
+  ASSERT_TRUE(repotest::waitFor([&] { return upright->saved().size() == 2u; }));
+  EXPECT_EQ(QImage(upright->saved().back().first).size(), QSize(1080, 1350));
 }
 
 TEST_F(InstagramTest, ADocumentsFolderThatCannotBeWrittenShowsTheError) {

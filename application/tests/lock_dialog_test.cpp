@@ -3,7 +3,9 @@
 // click beside it, the biometric check through a test layer, the pause after five wrong
 // codes in a row and a record without a lock password.
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -16,6 +18,7 @@
 #include "app/common/overlay/modal_route.h"
 #include "app/common/widget/f_input_view.h"
 #include "common_typing.h"
+#include "widget_shots.h"
 #include "frame_test_bed.h"
 #include "local_database/entities/settings.h"
 #include "platform/biometric_auth.h"
@@ -144,16 +147,45 @@ TEST_F(LockDialogTest, AWrongCodeEmptiesTheBoxesShowsThemRedThenGivesTheFirstBox
   ASSERT_TRUE(waitUntil([&] { return anyError() || focused(1); }));
   ASSERT_TRUE(anyError()) << "the boxes turned red";
   for (int i = 1; i <= 4; ++i) EXPECT_TRUE(box(i)->text().isEmpty()) << i;
+  auto* words = route->findChild<QLabel*>(QString::fromLatin1(LockDialog::errorName));
+  ASSERT_TRUE(words);
+  EXPECT_TRUE(words->isVisible()) << "a wrong code is said in words";
+  EXPECT_EQ(words->text(), LockDialog::wrongCodeText());
   ASSERT_TRUE(waitUntil([&] { return !anyError(); }));
+  EXPECT_TRUE(words->isVisible()) << "the words outlast the red";
   EXPECT_GE(clock.elapsed(), LockDialog::errorMs * 95 / 100);
   ASSERT_TRUE(waitUntil([&] { return focused(1); }));
   EXPECT_GE(focusedAt, (LockDialog::errorMs + LockDialog::refocusMs) * 95 / 100);
   EXPECT_TRUE(isOpen());
   EXPECT_EQ(submitted, 0);
-  // The boxes work again: the right code still opens it.
-  type(QStringLiteral("2580"));
+  // The boxes work again: the next code takes the words away, the right one still opens it.
+  type(QStringLiteral("2"));
+  EXPECT_FALSE(words->isVisible());
+  type(QStringLiteral("580"));
   ASSERT_TRUE(waitUntil([&] { return !isOpen(); }));
   EXPECT_EQ(submitted, 1);
+}
+
+// The lock after a wrong code, day and night: the words under the boxes once the red is gone.
+TEST_F(LockDialogTest, WrongCodeShots) {
+  for (const bool night : {false, true}) {
+    route = nullptr;
+    bed.reset();
+    bed = std::make_unique<frametest::FrameBed>(frametest::FrameBed::PageBuilder{}, QSize(1000, 700), night);
+    LockAttempts::process().succeeded();
+    open();
+    ASSERT_TRUE(waitUntil([&] { return focused(1); }));
+    type(QStringLiteral("1111"));
+    auto* words = route->findChild<QLabel*>(QString::fromLatin1(LockDialog::errorName));
+    ASSERT_TRUE(words);
+    ASSERT_TRUE(waitUntil([&] { return words->isVisible() && !anyError() && focused(1); }));
+    ASSERT_TRUE(QDir().mkpath(testshots::shotsDir()));
+    EXPECT_TRUE(bed->window()->grab().save(testshots::shotsDir() + QStringLiteral("/lock_dialog_wrong_code_%1.png")
+                                                                        .arg(night ? "night" : "day")));
+    route->pop();
+  }
+  app::FColors::nightMode = false;
+  app::FColors::setColors();
 }
 
 TEST_F(LockDialogTest, DeletingACharacterMovesTheFocusBack) {

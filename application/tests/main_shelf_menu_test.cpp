@@ -404,6 +404,39 @@ TEST_F(MainShelfMenuTest, TheWallpaperSheetStoresTheChoicesAndStaysOpen) {
   EXPECT_EQ(page->bloc().state().wallpaper, plain.id);
 }
 
+// The pictures fill the strip, so the mouse closes the sheet by its close button, by a click on
+// its bar beside the button, or by one above the sheet; a click on a picture keeps it open.
+TEST_F(MainShelfMenuTest, TheWallpaperSheetClosesWithTheMouse) {
+  ASSERT_TRUE(open());
+  const auto openSheet = [&] {
+    app::ShelfMenu* menu = rightClick(shelves().value(0));
+    return menu && choose(menu, 4) && repotest::waitFor([&] { return shown(app::WallpaperBottomSheet::sheetName) != nullptr; });
+  };
+  const auto gone = [&] { return repotest::waitFor([&] { return shown(app::WallpaperBottomSheet::sheetName) == nullptr; }); };
+  const std::int64_t before = page->bloc().state().wallpaper;
+
+  ASSERT_TRUE(openSheet());
+  QWidget* close = shown(app::WallpaperBottomSheet::closeName);
+  ASSERT_TRUE(close);
+  QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+  EXPECT_TRUE(gone()) << "the close button";
+
+  ASSERT_TRUE(openSheet());
+  QWidget* sheet = shown(app::WallpaperBottomSheet::sheetName);
+  QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(sheet->width() / 2, 10));
+  EXPECT_TRUE(gone()) << "the bar above the pictures";
+
+  ASSERT_TRUE(openSheet());
+  sheet = shown(app::WallpaperBottomSheet::sheetName);
+  app::ModalRoute* route = app::ModalRoute::top();
+  ASSERT_TRUE(route);
+  const QPoint above(route->width() / 2, sheet->geometry().top() / 2);
+  ASSERT_FALSE(sheet->geometry().contains(above));
+  QTest::mouseClick(route, Qt::LeftButton, {}, above);
+  EXPECT_TRUE(gone()) << "a click above the sheet";
+  EXPECT_EQ(page->bloc().state().wallpaper, before) << "no click chose a wallpaper";
+}
+
 TEST(WallpaperBottomSheet, NoWallpapersMakeAnEmptyStripAndTheCountNeverPassesTheList) {
   QWidget window;
   window.resize(900, 700);

@@ -4,14 +4,21 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <map>
 
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/overlay/modal_route.h"
@@ -25,6 +32,7 @@
 #include "local_database/entities/file.h"
 #include "local_database/util/date_utils.h"
 #include "main_shelves_test_bed.h"
+#include "platform/file_picker.h"
 #include "repository/file_repository.h"
 #include "repository/form_repository.h"
 
@@ -81,6 +89,30 @@ QString plain(QString text) {
   text = text.normalized(QString::NormalizationForm_KC);
   text.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]")));
   return text;
+}
+
+// Poppler's text as it stands, only split into words: no presentation form folded back.
+QStringList rawWords(const QString& text) {
+  static const QRegularExpression gaps(QStringLiteral("[\\s\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]+"));
+  return text.split(gaps, Qt::SkipEmptyParts);
+}
+
+// A word of poppler's -bbox output: its box in points.
+struct BoxWord {
+  QString text;
+  QRectF box;
+};
+std::vector<BoxWord> boxWords(const QString& xhtml) {
+  std::vector<BoxWord> words;
+  static const QRegularExpression word(QStringLiteral(
+      "<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>"));
+  for (auto it = word.globalMatch(xhtml); it.hasNext();) {
+    const auto m = it.next();
+    const QPointF from(m.captured(1).toDouble(), m.captured(2).toDouble());
+    const QPointF to(m.captured(3).toDouble(), m.captured(4).toDouble());
+    words.push_back({m.captured(5), QRectF(from, to)});
+  }
+  return words;
 }
 
 QString writeTemp(const QTemporaryDir& dir, const QByteArray& bytes, const QString& name = QStringLiteral("sheet.pdf")) {
@@ -313,6 +345,22 @@ TEST_F(PrintTest, ItemTextsOfACard) {
     card.toggles.add(toggle(2, "district", "منطقه"));
     EXPECT_EQ(app::printItemTexts(card, file), c.items);
   }
+
+  // A counter prints its count after the options, as the details show it; nothing at 0.
+  FileModel file(std::make_shared<localdb::File>(*base.file->file()));
+  file.file()->toggles = std::vector<std::string>{"parking.1"};
+  file.file()->toggleCache.clear();
+  localdb::FormCard counter;
+  counter.toggles.add(toggle(1, "parking", "پارکینگ اختصاصی"));
+  auto rooms = std::make_shared<localdb::FormInput>(money);
+  rooms->currency = false;
+  rooms->title = "تعداد اتاق";
+  counter.stepper.setTarget(rooms);
+  for (const auto& [count, items] : {std::pair<std::int64_t, std::vector<std::string>>{3, {"پارکینگ اختصاصی", "تعداد اتاق 3"}},
+                                     {0, {"پارکینگ اختصاصی"}}}) {
+    file.file()->room = count;
+    EXPECT_EQ(app::printItemTexts(counter, file), items) << count;
+  }
 }
 
 TEST_F(PrintTest, TheSheetIsOneA5PageWithItsFontsCodeAndDate) {
@@ -362,6 +410,141 @@ TEST_F(PrintTest, ALongDescriptionAndManyCardsStillGiveOnePageWithTheLogoAtItsFo
   EXPECT_GT(logoPixels, 20);
 }
 
+// Every glyph of the sheet maps back to its letters: the words read back as written, in plain
+// letters (no presentation forms), whatever form shaping gave each letter. Every pair of Persian
+// letters is printed as a word, so each letter stands before and after each other one.
+TEST_F(PrintTest, EveryWordReadsBackAsWritten) {
+  PrintState state = stateOf(kSale);
+  state.inputs[0].title = "تعداد پارکینگ";
+  const QString letters = QStringLiteral("ابپتثجچحخدذرزژسشصضطظعغفقکگلمنوهیئآ");
+  QStringList pairs;
+  for (const QChar a : letters)
+    for (const QChar b : letters) pairs << QString(a) + b;
+  for (const QChar a : letters) pairs << QString(a) << QStringLiteral("ب") + a + QStringLiteral("ب");
+
+  const QString first = pdfText(state);
+  const QString raw = tool(QStringLiteral("pdftotext"), {dir.filePath(QStringLiteral("sheet.pdf")), QStringLiteral("-")});
+  static const QRegularExpression presentationForms(QStringLiteral("[\\x{FB50}-\\x{FDFF}\\x{FE70}-\\x{FEFF}]"));
+  EXPECT_FALSE(raw.contains(presentationForms)) << raw.toStdString();
+  for (const char* phrase : {"تاریخ ثبت", "کد فایل", "شناسه فایل", "تعداد پارکینگ", "مالک", "کارشناس", "نام بنگاه"})
+    EXPECT_TRUE(raw.contains(QString::fromUtf8(phrase))) << phrase << "\n" << raw.toStdString();
+
+  // The pairs, a sheet's description at a time: each letter printed comes back once (counted
+  // against the sheet without description), and each word stands in the text (poppler may part
+  // a word where a letter's advance leaves a gap, so the words are looked for without blanks).
+  const auto counts = [](const QString& text) {
+    std::map<char32_t, int> out;
+    for (const char32_t c : text.toUcs4())
+      if (QChar::script(c) == QChar::Script_Arabic) ++out[c];
+    return out;
+  };
+  const auto withoutGaps = [](QString text) { return rawWords(text).join(QString()); };
+  state.file->file()->description = "";
+  const std::map<char32_t, int> base = counts(tool(
+      QStringLiteral("pdftotext"), {writeTemp(dir, app::generatePrintInfo(app::printPageSize(), state), QStringLiteral("base.pdf")), QStringLiteral("-")}));
+  constexpr int kChunk = 250;
+  for (qsizetype at = 0; at < pairs.size(); at += kChunk) {
+    const QStringList chunk = pairs.mid(at, kChunk);
+    state.file->file()->description = chunk.join(QLatin1Char(' ')).toStdString();
+    const QString path = writeTemp(dir, app::generatePrintInfo(app::printPageSize(), state), QStringLiteral("pairs.pdf"));
+    const QString text = tool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    ASSERT_FALSE(text.contains(QStringLiteral("…"))) << "the description is not cut";
+    std::map<char32_t, int> read = counts(text);
+    for (const auto& [letter, n] : base) read[letter] -= n;
+    std::erase_if(read, [](const auto& entry) { return entry.second == 0; });
+    EXPECT_EQ(read, counts(chunk.join(QString()))) << text.toStdString();
+    const QString squeezed = withoutGaps(text);
+    QStringList missing;
+    for (const QString& word : chunk)
+      if (!squeezed.contains(word)) missing << word;
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char(' ')).toStdString() << "\n" << text.toStdString();
+  }
+}
+
+// One-line cells show what fits and end with an ellipsis where they are cut; the address wraps
+// and shows its end; a value of 100,000 characters stays on its one page, inside it.
+TEST_F(PrintTest, LongValuesWrapOrEndWithAnEllipsisAndStayOnThePage) {
+  PrintState state = stateOf(kSale);
+  localdb::File& f = *state.file->file();
+  const QString street = QStringLiteral("خیابان ولیعصر کوچه ").repeated(6).left(114) + QStringLiteral(" پایان");
+  ASSERT_GE(street.size(), 120);
+  f.address = street.toStdString();
+  const QString endless = QStringLiteral("بلند").repeated(25000);  // 100,000 characters
+  f.manualCode = endless.toStdString();
+  f.customerName = (QStringLiteral("علی\nرضا ") + endless).toStdString();
+  localdb::FormCard card;
+  card.title = "امکانات";
+  card.values = {"کوتاه", endless.toStdString()};
+  state.cards.push_back(card);
+
+  const QString path = writeTemp(dir, app::generatePrintInfo(app::printPageSize(), state));
+  EXPECT_EQ(pages(tool(QStringLiteral("pdfinfo"), {path})), 1);
+  const QString text = plain(tool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}));
+  EXPECT_TRUE(text.contains(QStringLiteral("پایان"))) << "the address's end\n" << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("علی رضا"))) << "a line break shows as a blank";
+  EXPECT_TRUE(text.contains(QStringLiteral("کوتاه")));
+  EXPECT_GE(text.count(QStringLiteral("...")), 3) << "the code, the owner and the item end with an ellipsis\n" << text.toStdString();
+  EXPECT_LT(text.size(), 20000) << "only what fits is drawn";
+
+  const QSizeF page = app::printPageSize().size(QPageSize::Point);
+  const QRectF sheet(QPointF(0, 0), page);
+  const std::vector<BoxWord> words = boxWords(tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}));
+  ASSERT_GT(words.size(), 20u);
+  for (const BoxWord& word : words)
+    EXPECT_TRUE(sheet.adjusted(5, 5, -5, -5).contains(word.box)) << word.text.left(40).toStdString() << " at " << word.box.x() << "," << word.box.y();
+
+  // An address of 100,000 characters takes its three lines and ends with an ellipsis.
+  f.address = endless.toStdString();
+  const QString cut = plain(pdfText(state, QStringLiteral("address.pdf")));
+  EXPECT_TRUE(cut.contains(QStringLiteral("..."))) << cut.toStdString();
+  EXPECT_EQ(pages(tool(QStringLiteral("pdfinfo"), {dir.filePath(QStringLiteral("address.pdf"))})), 1);
+}
+
+// The title band of an input cell holds its title whole: no stroke of a title (the dots under
+// "پ", the tail of "ع") reaches into the value under it.
+TEST_F(PrintTest, InputTitlesStayInsideTheirBands) {
+  PrintState state = stateOf(kSale);
+  state.inputs[0].title = "تعداد پارکینگ";
+  state.inputs[1].title = "جنوبی چپ";
+  app::PrintColors colors;
+  colors.lineColor = QColor(255, 0, 0);
+  colors.textColor = QColor(0, 0, 255);
+  colors.fillColor = QColor(0, 255, 0);
+  const QSizeF points = app::printPageSize().size(QPageSize::Point);
+  constexpr int kScale = 6;
+  QImage page(QSize(int(points.width() * kScale), int(points.height() * kScale)), QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter p(&page);
+    p.scale(kScale, kScale);
+    app::paintPrintSheet(p, points, state, colors);
+  }
+  ASSERT_TRUE(QDir().mkpath(shotsDir()));
+  page.save(shotsDir() + QStringLiteral("/print_title_bands.png"));
+  const auto at = [&](qreal x, qreal y) { return QColor(page.pixel(int(x * kScale), int(y * kScale))); };
+  const auto green = [](const QColor& c) { return c.green() > 200 && c.red() < 60 && c.blue() < 60; };
+  const auto reddish = [](const QColor& c) { return c.red() - std::max(c.green(), c.blue()) > 60; };
+  QFont header = app::appFont(8);
+  header.setHintingPreference(QFont::PreferNoHinting);
+  const qreal width = points.width() - 20;
+  const qreal rowTop = 10 + QFontMetricsF(header).height() + 2 + 5;
+  // The first row: trade, property, and the two inputs, first at the right; each cell W/4.
+  for (int cell = 0; cell < 4; ++cell) {
+    SCOPED_TRACE(cell);
+    const qreal right = 10 + width - cell * width / 4;
+    const qreal left = right - width / 4;
+    qreal bandBottom = rowTop + 1.5;
+    ASSERT_TRUE(green(at(left + 2.5, bandBottom))) << "the band starts under the row's top";
+    while (green(at(left + 2.5, bandBottom + 1.0 / kScale))) bandBottom += 1.0 / kScale;
+    EXPECT_GE(bandBottom - rowTop, 9) << "the band is as high as a title's line";
+    int strays = 0;
+    for (qreal y = bandBottom + 2.0 / kScale; y < rowTop + 25 - 1.5; y += 1.0 / kScale)
+      for (qreal x = left + 2; x < right - 2; x += 1.0 / kScale)
+        if (reddish(at(x, y))) ++strays;
+    EXPECT_EQ(strays, 0) << "title ink under the band";
+  }
+}
+
 TEST_F(PrintTest, RequestLabelsTheOwnerCellAndAFileWithoutAgentShowsItsUser) {
   PrintState state = stateOf(kSale);
   const auto owner = state.file->file()->user.target();
@@ -372,8 +555,7 @@ TEST_F(PrintTest, RequestLabelsTheOwnerCellAndAFileWithoutAgentShowsItsUser) {
   EXPECT_TRUE(text.contains(QString::fromStdString(*owner->info.target()->mobile1))) << "the user's mobile as the agent's";
   state.file->file()->tradeType = 6;
   text = pdfText(state, QStringLiteral("request.pdf"));
-  // (poppler loses a few initial and medial glyphs of the font: "متقاضی" reads back without its "ت")
-  EXPECT_TRUE(text.contains(QStringLiteral("قاضی"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("متقاضی"))) << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("تهران، خیابان نمونه 1"))) << "no street address on a request";
 }
 
@@ -478,6 +660,72 @@ TEST_F(PrintTest, AnUnknownFileShowsTheToastAndThePageCloses) {
   EXPECT_TRUE(repotest::waitFor([&] { return own->depth() == 1; }));
   EXPECT_TRUE(repotest::waitFor([&] { return shownToasts().join(QLatin1Char('\n')).contains(QStringLiteral("فایل مورد نظر یافت نشد")); }))
       << shownToasts().join(QLatin1Char('|')).toStdString();
+}
+
+// Runs `look` on the first file dialog that opens while `open` runs, then accepts what it proposes
+// in `folder`, or cancels it when `folder` is empty.
+void onFileDialog(const std::function<void()>& open, const std::function<void(QFileDialog&)>& look, const QString& folder) {
+  bool seen = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || seen) return;
+    seen = true;
+    look(*dialog);
+    if (folder.isEmpty()) {
+      dialog->reject();
+    } else {
+      dialog->setDirectory(folder);
+      static_cast<QDialog*>(dialog)->accept();  // public as a dialog
+    }
+  });
+  watch.start(10);
+  open();
+  EXPECT_TRUE(seen);
+}
+
+TEST_F(PrintTest, TheSaveDialogSpeaksPersianStartsInDocumentsAndOffersTheFileCode) {
+  auto* page = keep(new app::PrintPage(*app, QString::fromStdString(kSale)), 900, 800);
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == PrintStatus::normal; }));
+  const QString code = QString::number(page->bloc().state().file->file()->autoCode);
+  onFileDialog([&] { page->view()->share(); },
+               [&](QFileDialog& dialog) {
+                 EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+                 EXPECT_EQ(dialog.windowTitle(), app::PrintView::title());
+                 const std::pair<QFileDialog::DialogLabel, const char*> labels[] = {
+                     {QFileDialog::LookIn, "پوشه:"},  {QFileDialog::FileName, "نام فایل:"},
+                     {QFileDialog::FileType, "نوع فایل:"}, {QFileDialog::Accept, "ذخیره"},
+                     {QFileDialog::Reject, "انصراف"}};
+                 for (const auto& [label, text] : labels) EXPECT_EQ(dialog.labelText(label), QString::fromUtf8(text));
+                 // Qt's own texts of the dialog, from the system's Persian catalogue.
+                 auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+                 ASSERT_NE(tree, nullptr);
+                 EXPECT_EQ(tree->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("نام"));
+                 // The dialog reads right to left, the names in it left to right.
+                 EXPECT_EQ(dialog.layoutDirection(), Qt::RightToLeft);
+                 for (const char* name : {"listView", "treeView", "fileNameEdit", "lookInCombo"}) {
+                   auto* part = dialog.findChild<QWidget*>(QLatin1String(name));
+                   ASSERT_NE(part, nullptr) << name;
+                   EXPECT_EQ(part->layoutDirection(), Qt::LeftToRight) << name;
+                 }
+                 // The user's documents, not the folder the program was started from.
+                 EXPECT_EQ(QDir(dialog.directory()).canonicalPath(),
+                           QDir(platform::FilePicker::folder(platform::FilePicker::Folder::documents)).canonicalPath());
+                 EXPECT_NE(QDir(dialog.directory()).canonicalPath(), QDir::current().canonicalPath());
+                 auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                 ASSERT_NE(name, nullptr);
+                 EXPECT_EQ(name->text(), QStringLiteral("file_") + code + QStringLiteral(".pdf"));
+                 for (int mode = 0; mode < 2; ++mode) {
+                   app::FColors::nightMode = mode == 1;
+                   app::FColors::setColors();
+                   save(&dialog, QStringLiteral("print_save_dialog"));
+                 }
+                 app::FColors::nightMode = false;
+                 app::FColors::setColors();
+               },
+               dir.path());
+  // The chosen folder gets the sheet under the proposed name.
+  EXPECT_EQ(pages(tool(QStringLiteral("pdfinfo"), {dir.filePath(QStringLiteral("file_") + code + QStringLiteral(".pdf"))})), 1);
 }
 
 TEST_F(PrintTest, Shots) {

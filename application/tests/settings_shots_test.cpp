@@ -21,6 +21,7 @@
 #include "repository/settings_repository.h"
 
 #include <gtest/gtest.h>
+#include "contrast_check.h"
 #include "widget_shots.h"
 
 namespace {
@@ -68,6 +69,9 @@ class SettingsShots : public mainshelves::SignedInScreen {
   void save(QWidget* widget, const QString& name) {
     settle();
     EXPECT_TRUE(widget->grab().save(QStringLiteral("%1/settings_%2_%3.png").arg(shotsDir(), name, mode()))) << name.toStdString();
+    // Every text of the picture stands out from its ground, by night as by day.
+    const auto illegible = contrastcheck::illegibleTexts(widget);
+    EXPECT_TRUE(illegible.empty()) << name.toStdString() << " " << mode().toStdString() << contrastcheck::describe(illegible);
   }
   // Shows the page at 1000 × 800 and saves it.
   template <class Page>
@@ -146,6 +150,8 @@ TEST_F(SettingsShots, PagesAndDialogsDayAndNight) {
     lockOn->bloc().add(app::LockPasswordEnteredEvent{});
     while (app::ModalRoute::top()) app::ModalRoute::top()->pop();
     save(lockOn, QStringLiteral("lock_on"));
+    EXPECT_FALSE(lockOn->findChild<QWidget*>(QLatin1String(app::LockView::fingerprintRowName))->isVisible())
+        << "no fingerprint switch where the device checks none";
     // The password dialog's two steps and an error.
     QString received;
     app::ChangePasswordDialog(QStringLiteral("فعال کردن قفل برنامه"), QStringLiteral("رمز عبور جدید"),
@@ -155,6 +161,8 @@ TEST_F(SettingsShots, PagesAndDialogsDayAndNight) {
     card(QStringLiteral("password_step1"));
     auto* row = app::ModalRoute::top()->findChild<app::NumberInputRow*>(app::ChangePasswordDialog::rowName);
     ASSERT_TRUE(row);
+    // Four boxes a code can be read in, not slivers.
+    for (int i = 0; i < 4; ++i) EXPECT_GE(row->state()->getController(i)->width(), 40) << "box " << i;
     const auto type = [&](const QString& code) {
       for (int i = 0; i < code.size(); ++i) QTest::keyClicks(row->state()->getController(i), code.mid(i, 1));
     };
@@ -177,6 +185,39 @@ TEST_F(SettingsShots, PagesAndDialogsDayAndNight) {
     delete lockOn;
     repository::SettingsRepository(*app).setLock(false);
   }
+}
+
+// The strip of colour templates is wider than a narrow page: it opens scrolled to the chosen
+// template, wherever that stands in it.
+TEST_F(SettingsShots, TheTemplateStripOpensAtTheChosenTemplate) {
+  const auto shown = [](app::DesignPage& page, int n) {
+    auto* card = page.findChild<QWidget*>(QStringLiteral("designTemplate%1").arg(n));
+    return card && !card->visibleRegion().isEmpty();
+  };
+  auto* page = new app::DesignPage(*app, window.get());
+  page->resize(500, 800);
+  page->show();
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == app::DesignStatus::normal; }));
+  const auto templates = page->bloc().state().templates;
+  ASSERT_GT(templates.size(), 4u);
+  const int last = int(templates.size()) - 1;
+  page->bloc().add(app::DesignSwitchEvent{{}, false, 100});
+  page->bloc().add(app::DesignTemplateEvent{{}, templates.back()});
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().runningHandlers() == 0; }));
+  settle();
+  EXPECT_TRUE(shown(*page, last));
+  delete page;
+
+  page = new app::DesignPage(*app, window.get());
+  page->resize(500, 800);
+  page->show();
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == app::DesignStatus::normal; }));
+  settle();
+  EXPECT_TRUE(shown(*page, last));
+  EXPECT_FALSE(shown(*page, 0)) << "the strip is wider than the page";
+  delete page;
+  repository::SettingsRepository(*app).setFileItemTemplate(localdb::FileItemTemplate{});
+  repository::SettingsRepository(*app).setFileColor(true);
 }
 
 }  // namespace

@@ -313,12 +313,15 @@ TEST_F(SmsProviderViewTest, TheBulkDialogGathersNumbersAndSends) {
   EXPECT_EQ(part<app::FInputView>(SmsProviderView::kTextName)->text(), QStringLiteral("سلام [ownerName]"));
 
   press(part("smsGroup1"));
+  // Gathered on a worker: listed once it is done.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.view()->groupsGathered() == 1; }, 10000));
   // Sellers are contacts holding 1, 3, 4, 9, 11 or 12; one without a mobile adds nothing.
   QStringList got = p.view()->numbers()->all();
   got.sort();
   EXPECT_EQ(got, (QStringList{QStringLiteral("09120000003"), QStringLiteral("09120000012"), QStringLiteral("09351234567")}));
   EXPECT_EQ(p.view()->numbers()->size(), 3);
   press(part("smsGroup1"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.view()->groupsGathered() == 2; }, 10000));
   EXPECT_EQ(p.view()->numbers()->size(), 3);
   EXPECT_TRUE(count->text().endsWith(QStringLiteral(" 3")));
   EXPECT_TRUE(show->isVisible());
@@ -368,6 +371,44 @@ TEST_F(SmsProviderViewTest, TheBulkDialogGathersNumbersAndSends) {
   const Json log = repotest::toJson(world.get(QStringLiteral("sms-provider/sent")));
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].at("to"), to);
+}
+
+// Whatever the phone book holds, only mobiles in their ASCII form reach the list and the send;
+// the rest is left out with a message saying how many.
+TEST_F(SmsProviderViewTest, PhoneBookNumbersThatAreNoMobileAreLeftOut) {
+  const std::string longRun(100000, '9');
+  const char* const junk[] = {"abc", "09120000001\r\nX-Header: 1", "javascript:alert(1)", "+989120000002",
+                              "0912 000 0003", "09120000004\n"};
+  store("یک", {1}, longRun);
+  for (const char* number : junk) store("ناجور", {1}, number);
+  store("درست", {1}, "۰۹۱۲۰۰۰۰۰۰۵");
+  app::SmsProviderPage& p = openPage();
+  p.bloc().add(app::SmsProviderSaveTemplateEvent{QStringLiteral("s"), QStringLiteral("متن")});
+  settle();
+  p.view()->sendSmsDialog(p.bloc().state().personalTemplates()[0]);
+  press(part("smsGroup1"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.view()->groupsGathered() == 1; }, 10000));
+  // A trailing break is blank space, trimmed as a typed number's is.
+  QStringList got = p.view()->numbers()->all();
+  got.sort();
+  EXPECT_EQ(got, (QStringList{QStringLiteral("09120000004"), QStringLiteral("09120000005")}));
+  EXPECT_TRUE(shownToasts().contains(QStringLiteral("ToastStatus.error|") + SmsNumbers::refusedMessage(6)));
+}
+
+TEST(SmsText, GatheringKeepsMobilesOnceInTheirOrder) {
+  const std::vector<std::string> book = {"09120000002", "abc", "", "  ", "۰۹۱۲۰۰۰۰۰۰۱", "09120000002",
+                                         std::string(100000, '0'), "0912000000١", "09120000001\nHost: x"};
+  const SmsNumbers::Gathered g = SmsNumbers::gather(book);
+  EXPECT_EQ(g.numbers, (QStringList{QStringLiteral("09120000002"), QStringLiteral("09120000001")}));
+  EXPECT_EQ(g.refused, 3);
+  SmsNumbers numbers;
+  EXPECT_FALSE(numbers.addTyped(QStringLiteral("09120000001")));
+  numbers.addAll(g.numbers);
+  EXPECT_EQ(numbers.all(), (QStringList{QStringLiteral("09120000001"), QStringLiteral("09120000002")}));
+  EXPECT_FALSE(numbers.addGathered(QStringLiteral("javascript:alert(1)")));
+  numbers.remove(QStringLiteral("09120000002"));
+  numbers.addAll(g.numbers);
+  EXPECT_EQ(numbers.all(), (QStringList{QStringLiteral("09120000001"), QStringLiteral("09120000002")}));
 }
 
 TEST_F(SmsProviderViewTest, ARefusedSendKeepsTheDialogOpen) {

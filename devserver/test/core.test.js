@@ -101,6 +101,38 @@ test('faults: an answer dripped byte by byte, an answer padded to a size', async
   assert.deepEqual(small.body, { statusCode: 200, data: {}, pad: '' }, 'never shorter than the object itself');
 });
 
+const zlib = require('zlib');
+
+test('faults: malformed envelopes go out byte for byte, Content-Length as named', async (t) => {
+  const w = await startWorld(t);
+  const { malformedAnswers, malformedBody } = require('../src/core/faults');
+  const raw = (name) => new Promise((resolve, reject) => {
+    const url = new URL(w.base);
+    const socket = require('net').connect(Number(url.port), url.hostname, () => {
+      socket.end(`POST ${url.pathname}v1/auth/request-code HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n`);
+    });
+    const chunks = [];
+    socket.on('data', (c) => chunks.push(c));
+    socket.on('end', () => resolve(Buffer.concat(chunks)));
+    socket.on('error', reject);
+  });
+  for (const [name, m] of Object.entries(malformedAnswers)) {
+    await api(w, 'DELETE', '__test/faults');
+    await api(w, 'POST', '__test/faults', { path: 'auth/request-code', malformed: name });
+    const bytes = await raw(name);
+    const split = bytes.indexOf('\r\n\r\n');
+    const head = bytes.subarray(0, split).toString('latin1');
+    const body = bytes.subarray(split + 4);
+    const sent = malformedBody(m);
+    assert.match(head, new RegExp(`^HTTP/1.1 ${m.status} `), name);
+    assert.equal((m.gzip ? zlib.gunzipSync(body) : body).toString('utf8'), m.body, name);
+    const length = Number(/Content-Length: (\d+)/.exec(head)[1]);
+    assert.equal(length, sent.length, name);
+    assert.equal(length === body.length, m.length === undefined, name);
+  }
+  assert.equal((await api(w, 'POST', '__test/faults', { path: 'x', malformed: 'no-such' })).status, 400);
+});
+
 test('reset brings the seed back and forgets sessions and logs', async (t) => {
   const w = await startWorld(t);
   const me = await login(w, 'manager');

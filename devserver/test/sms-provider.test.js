@@ -50,3 +50,22 @@ test('SMS panel: providers, configurations without secrets, templates, sending',
   const other = (await login(w, 'otherManager')).access_token;
   assert.deepEqual((await api(w, 'GET', 'v1/sms-provider/config', undefined, other)).body.data.config, []);
 });
+
+// The demo's server holds default templates: every new panel lists them (type below 10, the
+// placeholders as keys), and one edited keeps its type.
+test('a demo panel starts with the default templates, and one edited stays a default template', async (t) => {
+  const w = await startWorld(t, { fixture: 'demo', demoFiles: 0 });
+  const logins = (await api(w, 'GET', '__test/logins')).body;
+  const manager = (await login(w, { user_id: logins[0].user_id })).access_token;
+  const panel = (await api(w, 'GET', 'v1/sms-provider/config', undefined, manager)).body.data;
+  assert.ok(panel.template.length >= 3, JSON.stringify(panel.template));
+  const keys = ['gender', 'ownerName', 'tradeName', 'realEstateName', 'fileCode', 'district', 'price', 'agentName', 'agentPhone', 'officeAddress'];
+  for (const tpl of panel.template) {
+    assert.ok(tpl.type < 10 && tpl.id && tpl.subject, JSON.stringify(tpl));
+    for (const [, key] of tpl.content.matchAll(/\[([^\]]+)\]/g)) assert.ok(keys.includes(key), key);
+  }
+  const first = panel.template[0];
+  const edited = (await api(w, 'PUT', `v1/sms-provider/config/template/${first.id}`, { subject: 'نو', content: first.content, type: first.type }, manager)).body.data;
+  const after = edited.template.find((x) => x.id === first.id);
+  assert.deepEqual([after.subject, after.type], ['نو', first.type]);
+});

@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QSocketNotifier>
@@ -8,12 +11,14 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include "app/app/bootstrap.h"
 #include "app/app_main.h"
 #include "app/common/values/f_fonts.h"
 #include "local_database/config.h"
 #include "platform/deployment.h"
+#include "platform/deployment_options.h"
 #include "platform/services.h"
 #include "platform/single_instance.h"
 
@@ -59,11 +64,31 @@ void tellStillClosing() {
   box.exec();
 }
 
+// Prints the options and returns true when the command line asks for them.
+bool printedHelp(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Folvan: property files, binders and shelves of an estate agency."));
+  const QCommandLineOption help = parser.addHelpOption();
+  platform::addDeploymentOptions(parser);
+  // Qt's own options (-platform and the like) and unknown ones are left to the program.
+  parser.parse(arguments);
+  if (!parser.isSet(help)) return false;
+  // Without an application object the parser knows no program name.
+  const QString text = parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                                 QFileInfo(arguments.constFirst()).fileName());
+  std::fputs(text.toLocal8Bit().constData(), stdout);
+  return true;
+}
+
 }  // namespace
 
 // The program: the application object, right to left, one main window and the platform
 // services over it; everything else happens in the App library.
 int main(int argc, char** argv) {
+  // --help is answered before anything starts: no window, no display, no data directory.
+  if (printedHelp(argc, argv)) return 0;
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("folvan"));
   QApplication::setOrganizationName(QStringLiteral("folvan"));
@@ -80,6 +105,9 @@ int main(int argc, char** argv) {
     case platform::SingleInstance::Start::acquired:
       break;
     case platform::SingleInstance::Start::raised:
+      // Said where a start from a terminal shows it; the window that came forward says the rest.
+      std::fprintf(stderr, "folvan is already running on %s: its window was brought forward.\n",
+                   qUtf8Printable(QDir::toNativeSeparators(deployment.dataDir)));
       return 0;
     case platform::SingleInstance::Start::stillClosing:
       tellStillClosing();
@@ -94,6 +122,11 @@ int main(int argc, char** argv) {
     if (window.isMinimized()) window.showNormal();
     window.raise();
     window.activateWindow();
+    // A window manager that refuses a program's own activation still shows the window as asking
+    // for attention, so the second start is never silent. (Activation arrives later, if at all.)
+    QTimer::singleShot(500, &window, [&window] {
+      if (!window.isActiveWindow()) QApplication::alert(&window);
+    });
   });
   quitOnSignals(window);
   platform::Services services(&window);

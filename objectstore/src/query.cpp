@@ -1123,9 +1123,17 @@ bool walkInOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t of
   if (!walkable && !e.summary) return false;
   const Prepared p = prepare(s, txn, e, q.condition, q.links, nullptr, e.summary ? order.property : nullptr);
   if (p.none) return true;
-  const bool few = !p.candidates.all && p.candidates.ids.size() <= 8 * wanted;
+  // The walk passes over about records / candidates index entries for each match it finds, so
+  // a page costs it about wanted * records / candidates steps: reading every candidate (a read
+  // costs about ten steps) or sorting their summary values (a few steps each) is cheaper while
+  // the candidates are fewer than that.
+  const double candidates = static_cast<double>(p.candidates.ids.size());
+  const double walkSteps =
+      candidates > 0 ? static_cast<double>(wanted) * static_cast<double>(stat.ms_entries) / candidates : 0;
+  const bool few = !p.candidates.all && (p.candidates.ids.size() <= 8 * wanted || 10 * candidates <= walkSteps);
   const bool summaryOrder = !p.candidates.all && !p.keys.empty() && p.keys.size() == p.candidates.ids.size();
-  if (summaryOrder && (few || !walkable)) {
+  const bool fewToSort = !p.candidates.all && 0.25 * candidates <= walkSteps;
+  if (summaryOrder && (few || fewToSort || !walkable)) {
     // Sorting the summary's values in memory reads only the records of the page.
     readInSummaryOrder(txn, q, p, offset, wanted, out, skipped);
     return true;

@@ -1,4 +1,5 @@
 #include "platform/deployment.h"
+#include "platform/deployment_options.h"
 
 #include <QCommandLineParser>
 #include <QStandardPaths>
@@ -52,44 +53,72 @@ QString Deployment::defaultDataDir() {
   return location + QStringLiteral("/folvan");
 }
 
+namespace {
+
+// The options of the command line, with what --help says of them.
+struct DeploymentOptions {
+  QCommandLineOption server{QStringLiteral("server"), QStringLiteral("Server endpoint (FOLVAN_SERVER)."),
+                            QStringLiteral("url")};
+  QCommandLineOption dataDir{QStringLiteral("data-dir"), QStringLiteral("Data directory (FOLVAN_DATA_DIR)."),
+                             QStringLiteral("dir")};
+  QCommandLineOption exitAfter{QStringLiteral("exit-after"), QStringLiteral("Quit on its own after that many ms."),
+                               QStringLiteral("ms")};
+  QCommandLineOption geocoder{QStringLiteral("geocoder"),
+                              QStringLiteral("Base of the place search (FOLVAN_GEOCODER)."), QStringLiteral("url")};
+  QCommandLineOption grab{QStringLiteral("grab"),
+                          QStringLiteral("Save the window as this PNG just before --exit-after quits."),
+                          QStringLiteral("png")};
+  QCommandLineOption siteHost{QStringLiteral("site-host"),
+                              QStringLiteral("The public web site's host (FOLVAN_SITE_HOST)."), QStringLiteral("host")};
+  QCommandLineOption fileHost{QStringLiteral("file-host"),
+                              QStringLiteral("Host of shared pictures (FOLVAN_FILE_HOST)."), QStringLiteral("url")};
+  QCommandLineOption termsUrl{QStringLiteral("terms-url"),
+                              QStringLiteral("Terms of service page (FOLVAN_TERMS_URL)."), QStringLiteral("url")};
+  QCommandLineOption archivePassword{QStringLiteral("archive-password"),
+                                     QStringLiteral("Password of the downloaded archives (FOLVAN_ARCHIVE_PASSWORD)."),
+                                     QStringLiteral("password")};
+  QCommandLineOption homePage{QStringLiteral("home-page"),
+                              QStringLiteral("The product's home page (FOLVAN_HOME_PAGE)."), QStringLiteral("url")};
+  QCommandLineOption publicSite{QStringLiteral("public-site"),
+                                QStringLiteral("Base of the public pages of channels and files (FOLVAN_PUBLIC_SITE)."),
+                                QStringLiteral("url")};
+  QCommandLineOption requestDeadline{QStringLiteral("request-deadline"),
+                                     QStringLiteral("Longest time of one REST exchange (FOLVAN_REQUEST_DEADLINE_MS)."),
+                                     QStringLiteral("ms")};
+  QCommandLineOption maxAnswerBytes{QStringLiteral("max-answer-bytes"),
+                                    QStringLiteral("Largest REST answer read (FOLVAN_MAX_ANSWER_BYTES)."),
+                                    QStringLiteral("bytes")};
+  QCommandLineOption tileServer{QStringLiteral("tile-server"),
+                                QStringLiteral("Base of the map tiles (FOLVAN_TILE_SERVER)."), QStringLiteral("url")};
+
+  void addTo(QCommandLineParser& parser) const {
+    parser.addOptions({server, dataDir, exitAfter, grab, geocoder, tileServer, siteHost, fileHost, termsUrl, homePage,
+                       publicSite, archivePassword, requestDeadline, maxAnswerBytes});
+  }
+};
+
+}  // namespace
+
+void addDeploymentOptions(QCommandLineParser& parser) { DeploymentOptions().addTo(parser); }
+
 Deployment Deployment::fromArguments(const QStringList& arguments) {
   QCommandLineParser parser;
-  const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("server endpoint"),
-                                  QStringLiteral("url"));
-  const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("data directory"),
-                                   QStringLiteral("dir"));
-  const QCommandLineOption exitAfter(QStringLiteral("exit-after"), QStringLiteral("quit after ms"),
-                                     QStringLiteral("ms"));
-  const QCommandLineOption geocoder(QStringLiteral("geocoder"), QStringLiteral("geocoder endpoint"),
-                                    QStringLiteral("url"));
-  const QCommandLineOption grab(QStringLiteral("grab"), QStringLiteral("save the window as PNG"),
-                                QStringLiteral("png"));
-  const QCommandLineOption siteHost(QStringLiteral("site-host"), QStringLiteral("web site host"),
-                                    QStringLiteral("host"));
-  const QCommandLineOption fileHost(QStringLiteral("file-host"), QStringLiteral("host of shared pictures"),
-                                   QStringLiteral("url"));
-  const QCommandLineOption termsUrl(QStringLiteral("terms-url"), QStringLiteral("terms of service page"),
-                                   QStringLiteral("url"));
-  const QCommandLineOption archivePassword(QStringLiteral("archive-password"),
-                                           QStringLiteral("password of the downloaded archives"),
-                                           QStringLiteral("password"));
-  parser.addOption(archivePassword);
-  const QCommandLineOption homePage(QStringLiteral("home-page"), QStringLiteral("the product's home page"),
-                                    QStringLiteral("url"));
-  parser.addOption(homePage);
-  const QCommandLineOption publicSite(QStringLiteral("public-site"),
-                                     QStringLiteral("base of the public pages of channels and files"),
-                                     QStringLiteral("url"));
-  parser.addOption(publicSite);
-  const QCommandLineOption requestDeadline(QStringLiteral("request-deadline"),
-                                           QStringLiteral("longest time of one REST exchange"), QStringLiteral("ms"));
-  const QCommandLineOption maxAnswerBytes(QStringLiteral("max-answer-bytes"),
-                                          QStringLiteral("largest REST answer read"), QStringLiteral("bytes"));
-  parser.addOptions({requestDeadline, maxAnswerBytes});
-  const QCommandLineOption tileServer(QStringLiteral("tile-server"), QStringLiteral("base of the map tiles"),
-                                      QStringLiteral("url"));
-  parser.addOption(tileServer);
-  parser.addOptions({server, dataDir, exitAfter, geocoder, grab, siteHost, fileHost, termsUrl});
+  const DeploymentOptions o;
+  o.addTo(parser);
+  const QCommandLineOption& server = o.server;
+  const QCommandLineOption& dataDir = o.dataDir;
+  const QCommandLineOption& exitAfter = o.exitAfter;
+  const QCommandLineOption& geocoder = o.geocoder;
+  const QCommandLineOption& grab = o.grab;
+  const QCommandLineOption& siteHost = o.siteHost;
+  const QCommandLineOption& fileHost = o.fileHost;
+  const QCommandLineOption& termsUrl = o.termsUrl;
+  const QCommandLineOption& archivePassword = o.archivePassword;
+  const QCommandLineOption& homePage = o.homePage;
+  const QCommandLineOption& publicSite = o.publicSite;
+  const QCommandLineOption& requestDeadline = o.requestDeadline;
+  const QCommandLineOption& maxAnswerBytes = o.maxAnswerBytes;
+  const QCommandLineOption& tileServer = o.tileServer;
   parser.parse(arguments);
 
   Deployment d;

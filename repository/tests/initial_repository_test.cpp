@@ -428,7 +428,8 @@ TEST_F(Synchronisation, ATimeFarAheadOfTheServersClockIsNotTheNextStart) {
   Json delta = deltaWith([&](Json& data) {
     data["district"].push_back({{"_id", added}, {"title", "تازه"}, {"user_ref", kManager}});
   });
-  delta["timestamp"] = 9000000000000000000;
+  // Far ahead yet a time (past the end of the date range the envelope itself is refused).
+  delta["timestamp"] = 8000000000000000;
   fault({{"path", "initial/sync"}, {"method", "GET"}, {"status", 200}, {"times", 1}, {"body", delta}});
   await(recorded().sync());
   EXPECT_TRUE(byServerId<localdb::District>(db(), added));

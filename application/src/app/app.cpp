@@ -297,7 +297,10 @@ bool handleBackAction() {
   if (backGuarded(window->router())) return true;
   if (window->router() && window->router()->pop()) return true;
   if (window->id != QLatin1String("desktop") && window->isOnInitialPage) {
-    WindowManagerTaskbar::instance().closeWindow(window->id);
+    // The same question the window's close button asks comes first.
+    const QString id = window->id;
+    const auto close = [id] { WindowManagerTaskbar::instance().closeWindow(id); };
+    if (!closeGuarded(window->router(), close)) close();
     return true;
   }
   return false;

@@ -19,6 +19,7 @@
 #include "app/common/values/f_icons.h"
 #include "app/common/values/material_colors.h"
 #include "app/common/widget/color_circle.h"
+#include "app/common/widget/f_button.h"
 #include "common/widget/kit_paint.h"
 #include "local_database/entities/settings.h"
 #include "local_database/entities/wallpapers.h"
@@ -29,6 +30,8 @@ namespace {
 
 constexpr int kItemWidth = 200;
 constexpr int kThumbHeight = 400;
+// The bar above the strip that holds the close button.
+constexpr int kSheetBar = 48;
 
 std::int64_t activeWallpaper() { return Statics::currentSettings ? Statics::currentSettings->wallpaper : -1; }
 std::int64_t activeColor() { return Statics::currentSettings ? Statics::currentSettings->wallpaperColor : 0; }
@@ -227,6 +230,16 @@ class WallpaperStrip : public QWidget {
       palette.setColor(QPalette::Base, Qt::transparent);
       w->setPalette(palette);
     }
+    // The pictures fill the strip and a click on one chooses it: the sheet needs a close of
+    // its own for the mouse.
+    _close = new CircleIcon(QStringLiteral("close"), 18, this);
+    _close->setObjectName(QLatin1String(WallpaperBottomSheet::closeName));
+    _close->setColor(FColors::primaryBackground);
+    _close->setIconColor(FColors::primaryTextColor);
+    _close->setIconSize(22);
+    _close->setElevation(2);
+    _close->setToolTip(QStringLiteral("بستن"));
+    _close->setTapAction([this] { ModalRoute::popOf(this); });
   }
 
   QWidget* row() const { return _row; }
@@ -236,18 +249,29 @@ class WallpaperStrip : public QWidget {
   }
   const QList<WallpaperItem*>& items() const { return _items; }
 
-  QSize sizeHint() const override { return QSize(800, _height); }
+  QSize sizeHint() const override { return QSize(800, _height + kSheetBar); }
 
  protected:
+  // A click on the sheet beside the pictures (the bar, the strip past its last picture)
+  // closes it, as one above it does.
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) ModalRoute::popOf(this);
+  }
+
   void resizeEvent(QResizeEvent*) override {
-    _scroll->setGeometry(rect());
-    const int h = height();
+    _scroll->setGeometry(rect().adjusted(0, kSheetBar, 0, 0));
+    const QSize button = _close->sizeHint();
+    // At the reading end of the bar: the right in the right-to-left interface.
+    _close->setGeometry(width() - 12 - button.width(), (kSheetBar - button.height()) / 2, button.width(), button.height());
+    const int h = _scroll->height();
     _row->resize(std::max<int>(static_cast<int>(_items.size()) * kItemWidth, 1), h);
     for (int i = 0; i < _items.size(); ++i) _items[i]->setGeometry(i * kItemWidth, 0, kItemWidth, h);
   }
 
  private:
   int _height;
+  CircleIcon* _close;
   QScrollArea* _scroll;
   QWidget* _row;
   QList<WallpaperItem*> _items;

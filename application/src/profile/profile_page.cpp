@@ -27,6 +27,7 @@
 #include "app/common/widget/small_overlays.h"
 #include "app/map/map_open_model.h"
 #include "app/map/mini_map.h"
+#include "platform/file_picker.h"
 #include "repository/account_repository.h"
 #include "repository/application_repository.h"
 #include "repository/map_repository.h"
@@ -112,8 +113,8 @@ const QString& ProfileView::title() {
 
 ProfileView::ImagePicker& ProfileView::imagePicker() {
   static ImagePicker slot = [](QWidget* context) {
-    return QFileDialog::getOpenFileName(context, QString(), QString(),
-                                        QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp)"));
+    return platform::FilePicker::getOpenFileName(context, QStringLiteral("انتخاب تصویر"),
+                                                 QStringLiteral("تصاویر (*.png *.jpg *.jpeg *.webp *.bmp)"));
   };
   return slot;
 }

@@ -1,6 +1,7 @@
 #include "app/smsProvider/sms_provider_view.h"
 
 #include <QApplication>
+#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,6 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -729,11 +732,27 @@ QPointer<ModalRoute> SmsProviderView::deleteSmsTemplateDialog(const QString& id)
 }
 
 void SmsProviderView::addGroup(std::int64_t type) {
-  const std::vector<localdb::Contact> contacts =
-      repository_.contactRepository().searchContacts(std::nullopt, type, std::nullopt);
-  for (const localdb::Contact& contact : contacts)
-    if (contact.mobile) numbers_->addGathered(QString::fromStdString(*contact.mobile));
-  refreshCount();
+  std::vector<std::string> phoneBook;
+  {
+    const std::vector<localdb::Contact> contacts =
+        repository_.contactRepository().searchContacts(std::nullopt, type, std::nullopt);
+    phoneBook.reserve(contacts.size());
+    for (const localdb::Contact& contact : contacts)
+      if (contact.mobile) phoneBook.push_back(*contact.mobile);
+  }
+  // Checked and made unique on a worker: a phone book of tens of thousands of numbers keeps the
+  // window responsive. The list itself changes here, on the interface thread, once it is done.
+  auto* watcher = new QFutureWatcher<SmsNumbers::Gathered>(this);
+  const std::shared_ptr<SmsNumbers> numbers = numbers_;
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, numbers] {
+    const SmsNumbers::Gathered gathered = watcher->result();
+    watcher->deleteLater();
+    numbers->addAll(gathered.numbers);
+    refreshCount();
+    if (gathered.refused > 0) Utility::showSnack(SmsNumbers::refusedMessage(gathered.refused), true);
+    ++groupsGathered_;
+  });
+  watcher->setFuture(QtConcurrent::run([book = std::move(phoneBook)] { return SmsNumbers::gather(book); }));
 }
 
 void SmsProviderView::submitNumber() {

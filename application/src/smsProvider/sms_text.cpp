@@ -1,6 +1,6 @@
 #include "app/smsProvider/sms_text.h"
 
-#include <QRegularExpression>
+#include "app/common/util/decimal_formatter.h"
 
 #include "local_database/util/util.h"
 
@@ -76,22 +76,65 @@ QString SmsNumbers::normalise(const QString& number) {
 }
 
 bool SmsNumbers::isMobile(const QString& normalised) {
-  static const QRegularExpression mobile(QStringLiteral("^09[0-9]{9}$"));
-  return mobile.match(normalised).hasMatch();
+  // Exactly eleven characters: nothing before or after (no break, no header), never a long run.
+  return normalised.size() == 11 && TypedInput::isMobile(normalised.toStdString());
+}
+
+SmsNumbers::Gathered SmsNumbers::gather(const std::vector<std::string>& phoneBook) {
+  Gathered out;
+  QSet<QString> seen;
+  seen.reserve(qsizetype(phoneBook.size()));
+  out.numbers.reserve(qsizetype(phoneBook.size()));
+  for (const std::string& raw : phoneBook) {
+    const QString number = QString::fromStdString(localdb::Util::fixNumbers(raw)).trimmed();
+    if (number.isEmpty()) continue;
+    if (!isMobile(number)) {
+      ++out.refused;
+      continue;
+    }
+    if (!seen.contains(number)) {
+      seen.insert(number);
+      out.numbers.append(number);
+    }
+  }
+  return out;
+}
+
+QString SmsNumbers::refusedMessage(int refused) {
+  return QStringLiteral("%1 شماره از دفترچه تلفن معتبر نبود و اضافه نشد.").arg(refused);
 }
 
 std::optional<QString> SmsNumbers::addTyped(const QString& typed) {
   const QString number = normalise(typed);
   if (!isMobile(number)) return invalidMessage();
-  if (!numbers_.contains(number)) numbers_.prepend(number);
+  if (!known_.contains(number)) {
+    known_.insert(number);
+    numbers_.prepend(number);
+  }
   return std::nullopt;
 }
 
-void SmsNumbers::addGathered(const QString& number) {
+bool SmsNumbers::addGathered(const QString& number) {
   const QString normalised = normalise(number);
-  if (!normalised.isEmpty() && !numbers_.contains(normalised)) numbers_.append(normalised);
+  if (normalised.isEmpty()) return true;
+  if (!isMobile(normalised)) return false;
+  if (!known_.contains(normalised)) {
+    known_.insert(normalised);
+    numbers_.append(normalised);
+  }
+  return true;
 }
 
-void SmsNumbers::remove(const QString& number) { numbers_.removeAll(number); }
+void SmsNumbers::addAll(const QStringList& gathered) {
+  for (const QString& number : gathered) {
+    if (known_.contains(number)) continue;
+    known_.insert(number);
+    numbers_.append(number);
+  }
+}
+
+void SmsNumbers::remove(const QString& number) {
+  if (known_.remove(number)) numbers_.removeAll(number);
+}
 
 }  // namespace app

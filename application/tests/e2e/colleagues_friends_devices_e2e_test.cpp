@@ -2,6 +2,7 @@
 // the next page on scrolling; the friends picker hands two ticked friends to its opener; a device
 // the manager signed in from elsewhere is signed out and leaves the list.
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -14,6 +15,8 @@
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/statics.h"
 #include "app/device/device_page.h"
+#include "app/file/details/file_details_page.h"
+#include "app/file/details/model/file_details_open_model.h"
 #include "app/friend/friend_page.h"
 #include "app/main/main_bloc.h"
 #include "app/main/main_view.h"
@@ -114,4 +117,72 @@ TEST(ColleaguesFriendsDevicesE2e, ADeviceOfTheManagerSignedOutLeavesTheList) {
   ASSERT_TRUE(app.click(QLatin1String(app::ConfirmBottomSheet::confirmName)));
   ASSERT_TRUE(app.waitFor([&] { return page->bloc().state().devices.size() == 1; }, 10000));
   EXPECT_NE(page->bloc().state().devices[0].model, "phone");
+}
+
+// An agent's own devices: the page asks agency/device/<his id> and lists them, with no error.
+TEST(ColleaguesFriendsDevicesE2e, AnAgentSeesHisOwnDevices) {
+  e2e::E2eApp app;
+  ASSERT_TRUE(app.start());
+  ASSERT_TRUE(app.signIn(QStringLiteral("agent")));
+  ASSERT_NE(app.openMainScreen(), nullptr);
+  app::Router* desktop = app::WindowManagerTaskbar::instance().desktop()->router();
+  app.world().del(QStringLiteral("requests"));
+  desktop->pushNamed(QStringLiteral("device_list"), {{QStringLiteral("query"), QStringLiteral("{}")}});
+  app::DevicePage* page = nullptr;
+  ASSERT_TRUE(app.waitFor([&] {
+    page = app.find<app::DevicePage>(QStringLiteral("page_device_list"));
+    return page && !page->bloc().state().devices.empty();
+  }, 15000));
+  QJsonArray asked;
+  for (const QJsonValue& r : app.world().requests(0))
+    if (r[QStringLiteral("path")].toString().contains(QStringLiteral("device"))) asked << r;
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_TRUE(asked[0][QStringLiteral("path")].toString().contains(QStringLiteral("agency/device/")));
+}
+
+// From a file's details the file goes to the friends ticked, each once: a member of the agency
+// and a friend of another agency alike, and the server accepts it.
+TEST(ColleaguesFriendsDevicesE2e, AFileSentFromItsDetailsReachesEachTickedFriendOnce) {
+  e2e::E2eApp app;
+  app::Router* desktop = mainScreen(app);
+  ASSERT_NE(desktop, nullptr);
+  app::FileDetailsOpenModel open;
+  open.tradeType = 1;
+  open.propertyType = 50;
+  open.pageType = app::FileListPageType::folvan;
+  open.requiresAccessCheck = false;
+  open.folvanName = "آپارتمان فروش";
+  desktop->pushNamed(QStringLiteral("file_details"), {{QStringLiteral("params"), open.toJsonText()}});
+  app::FileDetailsPage* details = nullptr;
+  ASSERT_TRUE(app.waitFor([&] {
+    details = app.find<app::FileDetailsPage>(QStringLiteral("page_file_details"));
+    return details && !details->pager()->cards().isEmpty() && app.countShown(QStringLiteral("detailsMenuIcon")) > 0;
+  }, 15000));
+  ASSERT_TRUE(app.click(QStringLiteral("detailsMenuIcon")));
+  ASSERT_TRUE(app.waitFor([&] { return app.countShown(QStringLiteral("detailsMenu_send")) > 0; }));
+  ASSERT_TRUE(app.click(QStringLiteral("detailsMenu_send")));
+  app::FriendPage* page = nullptr;
+  ASSERT_TRUE(app.waitFor([&] {
+    page = app.find<app::FriendPage>(QStringLiteral("page_friend"));
+    return page && page->bloc().state().friends.size() == 4 && app.countShown(QStringLiteral("friendRowArea")) == 4;
+  }, 15000));
+  // Every friend of the demo's manager: members and colleagues of other agencies.
+  for (QWidget* area : page->findChildren<QWidget*>(QStringLiteral("friendRowArea"))) QTest::mouseClick(area, Qt::LeftButton);
+  QStringList ticked;
+  for (const auto& f : page->bloc().state().friends) ticked << QString::fromStdString(*f->serverId);
+  app.world().del(QStringLiteral("requests"));
+  ASSERT_TRUE(app.click(QLatin1String(app::FriendPage::submitName)));
+  QJsonArray sent;
+  ASSERT_TRUE(app.waitFor([&] { return !(sent = app.world().requests(0, QStringLiteral("property/send/"))).isEmpty(); }, 10000));
+  ASSERT_EQ(sent.size(), 1);
+  QStringList receivers;
+  for (const QJsonValue& r : sent[0][QStringLiteral("body")][QStringLiteral("receivers")].toArray()) receivers << r.toString();
+  ticked.sort();
+  receivers.sort();
+  EXPECT_EQ(receivers, ticked);
+  EXPECT_TRUE(app.waitFor([&] {
+    for (QWidget* toast : app.window().findChildren<QWidget*>(QStringLiteral("toast")))
+      if (toast->accessibleName() == QStringLiteral("ارسال فایل با موفقیت انجام شد.")) return true;
+    return false;
+  }, 10000));
 }

@@ -110,6 +110,33 @@ TEST(MainScreenE2e, AfterTheFirstDownloadTheMainScreenShowsTheDemoShelves) {
   app.stop();
 }
 
+// The demo's manager has a name and a city: after the first download his stored record links his
+// city, and neither that start nor the next sends him to his profile.
+TEST(MainScreenE2e, AManagerWithANameAndACityIsNeverSentToHisProfile) {
+  e2e::E2eApp app;
+  ASSERT_TRUE(app.start());
+  ASSERT_TRUE(app.signInThroughPage(app.logins().at(0).toObject()));
+  app::Main* main = app.openMainScreen();
+  ASSERT_NE(main, nullptr);
+  const auto user = app::rootRepository()->accountRepository().getCurrentUser();
+  ASSERT_TRUE(user && user->fullName);
+  const auto city = user->city.target();
+  ASSERT_TRUE(city) << "the stored account links no city";
+  EXPECT_EQ(city->title, "تهران");
+  for (int start = 0; start < 2; ++start) {
+    app::Router* desktop = app::WindowManagerTaskbar::instance().desktop()->router();
+    EXPECT_TRUE(app.waitFor([&] { return !shelfTitles(app).isEmpty(); }, 15000));
+    // The check runs once the shelves are read; it has nothing to open.
+    EXPECT_FALSE(app.waitFor([&] { return desktop->path() == QStringLiteral("/profile"); }, 4000));
+    EXPECT_EQ(app.find("page_profile"), nullptr);
+    if (start == 0) {
+      app.stop();
+      ASSERT_TRUE(app.start());
+      ASSERT_TRUE(app.waitFor([&] { return app.find("page_main") != nullptr; }, 30000));
+    }
+  }
+}
+
 // A manager without a city (the small world's) is sent to his profile after the first download;
 // he picks his city there and saves, the main screen shows his shelves, and the next start goes
 // straight to them.

@@ -68,8 +68,8 @@ TEST(MatchFilterE2e, ARowTickedAndUntickedOnTheMatchFilterReshapesTheMatchPage) 
   repository::ApplicationRepository* repository = app::rootRepository();
   ASSERT_TRUE(repository);
   const std::vector<std::pair<std::int64_t, QString>> kinds = {
-      {50, QStringLiteral("آپارتمان")}, {51, QStringLiteral("ویلایی")}, {52, QStringLiteral("زمین")},
-      {53, QStringLiteral("مغازه")}, {54, QStringLiteral("دفتر کار")}};
+      {50, QStringLiteral("آپارتمان")}, {51, QStringLiteral("ویلا")}, {53, QStringLiteral("زمین")},
+      {55, QStringLiteral("مغازه")}, {54, QStringLiteral("دفترکار")}};
   QString kindName;
   for (const auto& [kind, name] : kinds) {
     const auto found = repository->folvanDatabase()

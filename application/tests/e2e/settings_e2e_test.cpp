@@ -150,7 +150,8 @@ TEST(SettingsE2e, TheDrawerOpensTheHubItsRowsOpenTheirPagesTheLookReachesAListAn
   auto* lockPage = shown<app::LockPage>(app);
   ASSERT_TRUE(lockPage);
   ASSERT_TRUE(app.waitFor([&] { return lockPage->bloc().state().locked; }));
-  ASSERT_TRUE(app.find(QLatin1String(app::LockView::fingerprintRowName)));
+  // No fingerprint check on this machine: no switch that could only refuse.
+  EXPECT_FALSE(app.find(QLatin1String(app::LockView::fingerprintRowName)));
   localdb::Settings stored = repository::SettingsRepository(*app::rootRepository()).getSettings();
   EXPECT_TRUE(stored.locked);
   ASSERT_TRUE(stored.lockPassword);
@@ -181,6 +182,12 @@ TEST(SettingsE2e, TheDrawerOpensTheHubItsRowsOpenTheirPagesTheLookReachesAListAn
   typeLock(QStringLiteral("1235"));
   ASSERT_TRUE(app.waitFor([&] { return first->text().isEmpty() && !first->lineEdit()->isReadOnly(); }, 10000));
   EXPECT_TRUE(topRoute());
+  // The refusal is said in words under the boxes, not only in the short red and shake.
+  auto* wrong = topRoute()->findChild<QLabel*>(app::LockDialog::errorName);
+  ASSERT_TRUE(wrong);
+  EXPECT_TRUE(wrong->isVisible());
+  EXPECT_EQ(wrong->text(), app::LockDialog::wrongCodeText());
+  app.shot(QStringLiteral("settings_lock_wrong_code_e2e"));
   typeLock(QStringLiteral("۱۲۳۴"));
   EXPECT_TRUE(app.waitFor([] { return topRoute() == nullptr; }, 10000)) << "the right code opens the lock";
   auto* reopened = shown<app::LockPage>(app);

@@ -1,6 +1,6 @@
 // The SMS panel on the demo agency: from the main screen the drawer's "سامانه پیامکی" opens the
 // panel; the manager sets up the provider "پیامک سریع" with a key and a sender line, and the
-// active line names it; a new personal template goes to the phone book's sellers and reaches
+// active line names it; the server's default templates fill the first tab; a new personal template goes to the phone book's sellers and reaches
 // the double's sent log with their numbers.
 
 #include <QKeyEvent>
@@ -80,6 +80,15 @@ TEST(SmsProviderE2e, TheDrawerOpensThePanelWhichSetsUpAProviderAndSendsATemplate
   auto* active = page->view()->findChild<QLabel*>(QLatin1String(SmsProviderView::kActiveName));
   ASSERT_TRUE(active);
   EXPECT_EQ(active->text(), QStringLiteral("پنل فعال : در حال حاضر پنل فعالی وجود ندارد! "));
+  // The server's default templates fill the first tab, their placeholders shown by name.
+  ASSERT_GE(page->bloc().state().defaultTemplates().size(), 3u);
+  QStringList contents;
+  for (QLabel* text : page->view()->findChildren<QLabel*>(QStringLiteral("smsTemplateContent")))
+    if (text->isVisible()) contents << text->text();
+  EXPECT_EQ(contents.size(), int(page->bloc().state().defaultTemplates().size()));
+  EXPECT_TRUE(contents.join(QLatin1Char('\n')).contains(QStringLiteral("[نام مالک]"))) << contents.join('|').toStdString();
+  EXPECT_FALSE(contents.join(QLatin1Char('\n')).contains(QStringLiteral("[ownerName]")));
+  app.shot(QStringLiteral("sms_provider_defaults"));
 
   // The provider: "پیامک سریع" with a key and a sender line.
   press(page->view()->findChild<QWidget*>(QLatin1String(SmsProviderView::kSettingsName)));

@@ -58,6 +58,25 @@ inline std::pair<int, int> cellRef(const QString& ref) {
   return {ref.mid(i).toInt() - 1, column - 1};
 }
 
+// A shared string's text as a spreadsheet program shows it: "_xHHHH_" is the escape of that
+// UTF-16 unit, "_x005F_" of the underscore that starts an escape-like text.
+inline QString unescapeXstring(const QString& text) {
+  QString out;
+  for (qsizetype i = 0; i < text.size();) {
+    bool hex = false;
+    const ushort unit = i + 7 <= text.size() && text.mid(i, 2) == QLatin1String("_x") && text[i + 6] == QLatin1Char('_')
+                            ? text.mid(i + 2, 4).toUShort(&hex, 16)
+                            : 0;
+    if (hex) {
+      out += QChar(unit);
+      i += 7;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
 inline std::vector<ReadSheet> readWorkbook(const QString& path) {
   std::vector<ReadSheet> sheets;
   int error = 0;
@@ -67,7 +86,7 @@ inline std::vector<ReadSheet> readWorkbook(const QString& path) {
   QXmlStreamReader strings(zipEntry(archive, "xl/sharedStrings.xml"));
   while (!strings.atEnd()) {
     if (strings.readNext() == QXmlStreamReader::StartElement && strings.name() == QLatin1String("si")) shared << QString();
-    if (strings.isStartElement() && strings.name() == QLatin1String("t")) shared.last() += strings.readElementText();
+    if (strings.isStartElement() && strings.name() == QLatin1String("t")) shared.last() += unescapeXstring(strings.readElementText());
   }
   QXmlStreamReader book(zipEntry(archive, "xl/workbook.xml"));
   while (!book.atEnd())

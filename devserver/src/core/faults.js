@@ -3,7 +3,10 @@
 // cut after n bytes (headers sent, then the connection is destroyed), an answer dripped out one
 // byte at a time, or an answer padded to a given size.
 //
-// A fault: {path, method?, status?, body?, delay?, cutAfter?, drip?, padTo?, chunked?, times?}.
+// A fault: {path, method?, status?, body?, delay?, cutAfter?, drip?, padTo?, chunked?, malformed?,
+// times?}. `malformed` names one of the envelopes in `malformedAnswers` below, written byte for
+// byte as it stands (what JSON cannot say through `body`: integers past 64 bits, a Content-Length
+// that is not the body's).
 // `path` matches the request path whole ("/v1/friend") or without its version prefix ("friend"),
 // or, ending in "*", every path that begins with it ("tiles/vt/*");
 // `times` bounds how many requests it hits (unbounded when absent). `drip` (ms): the answer's
@@ -12,6 +15,7 @@
 // to `padTo` bytes, written in pieces with its length, or without one when `chunked` is true.
 
 const { Readable } = require('stream');
+const zlib = require('zlib');
 
 function versionless(path) {
   return path.replace(/^\/v\d+\//, '').replace(/^\//, '');
@@ -24,6 +28,7 @@ class Faults {
 
   add(f) {
     if (!f || typeof f.path !== 'string') return false;
+    if (f.malformed !== undefined && !Object.hasOwn(malformedAnswers, f.malformed)) return false;
     this.list.push({ ...f, hits: 0 });
     return true;
   }
@@ -55,6 +60,7 @@ class Faults {
       const f = this.match(req);
       if (!f) return next();
       const go = () => {
+        if (typeof f.malformed === 'string') return malformed(res, f.malformed);
         if (typeof f.padTo === 'number') return padTo(res, f);
         if (typeof f.drip === 'number' && f.drip > 0) drip(res, f.drip);
         if (typeof f.cutAfter === 'number') cutAfter(res, f.cutAfter);
@@ -69,6 +75,42 @@ class Faults {
       else go();
     };
   }
+}
+
+// Answers a client must not take for a success. `length` is the Content-Length sent when it is
+// not the body's own; the connection is closed after the body either way, as a server that lied
+// about it would leave the client with no more bytes.
+const okBody = '{"statusCode":200,"data":{"_id":"5e0000000000000000000001"},"timestamp":1700000000000}';
+const malformedAnswers = {
+  'statusCode-negative': { status: 200, body: '{"statusCode":-200,"data":{},"timestamp":1700000000000}' },
+  'http-500-statusCode-200': { status: 500, body: okBody },
+  'timestamp-2^64': { status: 200, body: '{"statusCode":200,"data":{},"timestamp":18446744073709551616}' },
+  'timestamp-2^64-1': { status: 200, body: '{"statusCode":200,"data":{},"timestamp":18446744073709551615}' },
+  'timestamp-negative': { status: 200, body: '{"statusCode":200,"data":{},"timestamp":-1700000000000}' },
+  'data-text': { status: 200, body: '{"statusCode":200,"data":"{\\"_id\\":1}","timestamp":1700000000000}' },
+  'data-missing': { status: 200, body: '{"statusCode":200,"timestamp":1700000000000}' },
+  'length-longer': { status: 200, body: okBody, length: okBody.length + 64 },
+  'length-shorter': { status: 200, body: okBody + ' '.repeat(64) + '{"statusCode":200}', length: okBody.length },
+  'length-longer-gzip': { status: 200, body: okBody, gzip: true, length: 'more' },
+};
+
+// The bytes a malformed answer sends as its body, and the Content-Length it claims.
+function malformedBody(m) {
+  const body = m.gzip ? zlib.gzipSync(Buffer.from(m.body, 'utf8')) : Buffer.from(m.body, 'utf8');
+  const length = m.length === undefined ? body.length : m.length === 'more' ? body.length + 64 : m.length;
+  return { body, length };
+}
+
+function malformed(res, name) {
+  const m = malformedAnswers[name];
+  const { body, length } = malformedBody(m);
+  const head = `HTTP/1.1 ${m.status} X\r\nContent-Type: application/json\r\n` +
+    (m.gzip ? 'Content-Encoding: gzip\r\n' : '') +
+    `Content-Length: ${length}\r\nConnection: close\r\n\r\n`;
+  const socket = res.socket;
+  // Written past express, so nothing corrects the length.
+  res.writeHead = () => res;
+  socket.end(Buffer.concat([Buffer.from(head, 'latin1'), body]));
 }
 
 // Lets the first n body bytes through, then destroys the connection.
@@ -146,4 +188,4 @@ function padTo(res, f) {
   stream.pipe(res);
 }
 
-module.exports = { Faults, versionless };
+module.exports = { Faults, versionless, malformedAnswers, malformedBody };

@@ -4,7 +4,7 @@
 
 const { obj, str, int, list } = require('../core/body');
 const { bad, notFound, conflict } = require('../core/envelope');
-const { requireManager } = require('../core/sessions');
+const { requireManager, requireUser } = require('../core/sessions');
 const { refId, Status } = require('../core/rights');
 const accounts = require('../core/accounts');
 
@@ -133,8 +133,15 @@ function register(router, world) {
     res.ok(true);
   });
 
-  router.get('/agency/device/:id', manager, (req, res) => {
-    const m = memberOf(world, req.me, req.params.id);
+  // A member's devices: the managers see every member's, a member his own.
+  router.get('/agency/device/:id', requireUser(world), (req, res) => {
+    const me = req.me;
+    if (!me.isManagerLevel && req.params.id === me.accountId) {
+      res.ok(accounts.devicesOf(world, me.accountId));
+      return;
+    }
+    me.requireManagerLevel();
+    const m = memberOf(world, me, req.params.id);
     res.ok(accounts.devicesOf(world, refId(m.agent_ref)));
   });
 }

@@ -180,7 +180,8 @@ function seed(world, fixtureName) {
   const members = world.store.list('agent', owner).map((m) => m.agent_ref);
   const r = fixtures.rng(77);
   const trades = [[1, 'فروش'], [2, 'اجاره'], [5, 'خریدار'], [6, 'مستاجر']];
-  const types = [[50, 'آپارتمان'], [51, 'ویلایی'], [52, 'زمین'], [53, 'مغازه'], [54, 'دفتر کار']];
+  // Each binder is named after the kind it holds (the kinds' own names, as the form lists them).
+  const types = [[50, 'آپارتمان'], [51, 'ویلا'], [53, 'زمین'], [55, 'مغازه'], [54, 'دفترکار']];
   // Colours as the editors give them: binders 1 to 20, sign colours 1 to 7, and shelf types with
   // both door designs (0 to 6 two glazed leaves, 7 to 13 one).
   const shelfTypes = [0, 6, 4, 11];

@@ -73,4 +73,4 @@ function seed(world, fixtureName) {
   for (const [id, list] of Object.entries(data)) for (const f of list) friendsOf(world, id).add(f);
 }
 
-module.exports = { register, seed };
+module.exports = { register, seed, friendsOf };

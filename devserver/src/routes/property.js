@@ -9,7 +9,11 @@ const { bad, notFound, forbidden } = require('../core/envelope');
 const { requireUser } = require('../core/sessions');
 const { refId } = require('../core/rights');
 const fixtures = require('../core/fixtures');
-const { agencyAccounts } = require('../core/accounts');
+const accounts = require('../core/accounts');
+const { kinds } = require('../core/kinds');
+const { friendsOf } = require('./friend');
+
+const { agencyAccounts } = accounts;
 
 const TOGGLE_GROUPS = ['condition', 'coverage', 'direction', 'facilities', 'frontage', 'heat_cool', 'joints', 'kitchen',
   'location', 'parking', 'points', 'progress', 'roof', 'skeleton', 'terrain', 'trait', 'wall', 'wc'];
@@ -54,10 +58,39 @@ function notSeenItems(world, me) {
   return out;
 }
 
-function addLog(world, file, me, type, desc) {
+// A file sent to a friend of another agency reaches that friend's joined sockets, wherever he
+// works, without its owner contacts.
+function sendOutside(world, me, file, receiver) {
+  const owners = new Set([receiver]);
+  for (const m of world.store.all('agent')) if (refId(m.agent_ref) === receiver) owners.add(refId(m.user_ref));
+  const view = { ...kinds.property.view(me, file, world) };
+  delete view.customer_ref;
+  delete view.guard;
+  const payload = { content: { type: 'send', data: { file: view, register_id: me.accountId } }, timestamp: world.clock.now() };
+  for (const owner of owners) world.live.emitTo(owner, 'property_notify', (m) => (m.accountId === receiver ? payload : undefined));
+}
+
+// The history's own wording names who made a change and when (Tehran's time, Jalali), below
+// what was done.
+const LOG_TIME = new Intl.DateTimeFormat('fa-IR-u-ca-persian-nu-latn', {
+  year: 'numeric', month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit', hourCycle: 'h23', timeZone: 'Asia/Tehran',
+});
+
+function logDesc(world, what, accountId, time) {
+  const acc = accounts.accountOf(world, accountId);
+  const who = (acc && (acc.name_family || acc.mobile)) || 'کاربر';
+  const [date, clock] = LOG_TIME.format(new Date(time)).split(/,\s*/);
+  return `${what}<br><i>توسط ${who}</i><br>${date} ساعت ${clock}`;
+}
+
+function addLog(world, file, me, type, what) {
   const s = state(world);
   const entries = s.logs.get(file._id) || [];
-  entries.push({ _id: world.ids.next(), file_ref: file._id, user_ref: me.accountId, type, platform: 64, desc, created_at: world.clock.now() });
+  const time = world.clock.now();
+  entries.push({
+    _id: world.ids.next(), file_ref: file._id, user_ref: me.accountId, type, platform: 64,
+    desc: logDesc(world, what, me.accountId, time), created_at: time,
+  });
   s.logs.set(file._id, entries);
 }
 
@@ -189,7 +222,7 @@ function register(router, world) {
     const others = agencyAccounts(world, me.ownerId).filter((a) => a !== me.accountId);
     if (!f.status.is_private && f.trade_ref <= 8) markNotSeen(world, f._id, others);
     saveFile(world, me, f, 'create');
-    addLog(world, f, me, 1, '<p>فایل ثبت شد</p>');
+    addLog(world, f, me, 1, '<b>فایل ثبت شد</b><br>کد فایل: ' + f.code.auto);
     res.ok(world.store.view('property', me, f));
   });
 
@@ -204,7 +237,7 @@ function register(router, world) {
       if (obj(req).guard === undefined) f.guard = old.guard;
     }
     saveFile(world, me, f, 'edit');
-    addLog(world, f, me, 2, '<p>فایل ویرایش شد</p>');
+    addLog(world, f, me, 2, '<b>فایل ویرایش شد</b>');
     res.ok(world.store.view('property', me, f));
   });
 
@@ -223,7 +256,7 @@ function register(router, world) {
     f.tag_file = [];
     f.agent_ref = me.isManager ? old.agent_ref ?? null : me.accountId;
     saveFile(world, me, f, 'copy');
-    addLog(world, f, me, 3, '<p>فایل کپی شد</p>');
+    addLog(world, f, me, 3, '<b>فایل کپی شد</b>');
     res.ok(world.store.view('property', me, f));
   });
 
@@ -245,15 +278,22 @@ function register(router, world) {
     const me = req.me;
     const body = obj(req);
     const ids = fileIds(body);
-    const receivers = list(body, 'receivers', { required: true, of: 'string' });
+    const receivers = [...new Set(list(body, 'receivers', { required: true, of: 'string' }))];
     const people = agencyAccounts(world, me.ownerId);
-    if (receivers.some((r) => !people.includes(r))) throw bad();
+    // Files go to the agency's people and to the sender's friends, who may work elsewhere.
+    const friends = friendsOf(world, me.accountId);
+    const outside = receivers.filter((r) => !people.includes(r));
+    if (outside.some((r) => !friends.has(r) || !accounts.accountOf(world, r))) {
+      throw bad('فایل فقط برای همکاران آژانس و دوستان شما ارسال می شود.');
+    }
     const files = ids.map((id) => fileFor(world, me, id));
+    const inside = receivers.filter((r) => people.includes(r));
     for (const f of files) {
-      markNotSeen(world, f._id, receivers);
+      markNotSeen(world, f._id, inside);
       world.store.notify('property', me.ownerId, f, {
-        type: 'send', wrap: (v) => ({ file: v, register_id: me.accountId }), to: (m) => receivers.includes(m.accountId),
+        type: 'send', wrap: (v) => ({ file: v, register_id: me.accountId }), to: (m) => inside.includes(m.accountId),
       });
+      for (const r of outside) sendOutside(world, me, f, r);
     }
     res.ok(true);
   });
@@ -319,7 +359,7 @@ function register(router, world) {
       f.dates = { ...(f.dates || {}), register: date || (f.dates && f.dates.register) || world.clock.now() };
       f.status = { ...(f.status || {}), ad: 0 };
       world.store.save('property', me.ownerId, f);
-      addLog(world, f, me, 4, '<p>وضعیت بایگانی فایل تغییر کرد</p>');
+      addLog(world, f, me, 4, '<b>وضعیت بایگانی فایل</b> تغییر کرد');
     }
     emitAction(world, me, 'trade_ref', files.map((f) => ({ file_id: f._id, value: trade, date })));
     res.ok(true);
@@ -617,6 +657,14 @@ function seedDemo(world) {
     if (trade !== 2 && trade !== 6) {
       f.price = { price_1: trade === 3 || trade === 7 ? 0 : Math.round(price1 / f.meter.area / 1000) * 1000, price_2: price1 };
     }
+    // A partnership's amounts are its grant and its amount, where its form and its card read them.
+    // (Worked out from the values drawn above, so that the files after it stay as they were.)
+    if (trade === 3 || trade === 7) {
+      f.info.grant_amount = Math.round(price1 / 5 / 1000000) * 1000000;
+      f.info.amount_of_interest = price1;
+    }
+    // A file with its own parking has as many places as its counter says.
+    if (f.parking.length) f.info.num_parking = 1 + (i % 3);
     world.store.insert('property', owner, f);
     if (r.chance(0.1)) markNotSeen(world, f._id, [owner]);
     // A change history for the first few files of the demo's first hashtag, so that every file
@@ -637,13 +685,16 @@ function seedDemoLog(world, f, owner, people, n) {
     [1, '<b>فایل ثبت شد</b><br>کد فایل: ' + f.code.auto],
     [2, '<b>قیمت</b> تغییر کرد<br>از ' + (f.price.price_1 + 100000000).toLocaleString('en-US') + ' به ' +
         f.price.price_1.toLocaleString('en-US') + ' تومان'],
-    [2, '<b>آدرس</b> ویرایش شد<br>' + f.info.address + '<br><i>توسط کارشناس</i>'],
+    [2, '<b>آدرس</b> ویرایش شد<br>' + f.info.address],
   ];
-  state(world).logs.set(f._id, entries.map(([type, desc], k) => ({
-    _id: fixtures.fixedId(18, n * entries.length + k + 1),
-    file_ref: f._id, user_ref: k === 0 ? owner : who, type, platform: 64, desc,
-    created_at: f.created_at + (k + 1) * 3600000,
-  })));
+  state(world).logs.set(f._id, entries.map(([type, what], k) => {
+    const author = k === 0 ? owner : who;
+    const time = f.created_at + (k + 1) * 3600000;
+    return {
+      _id: fixtures.fixedId(18, n * entries.length + k + 1),
+      file_ref: f._id, user_ref: author, type, platform: 64, desc: logDesc(world, what, author, time), created_at: time,
+    };
+  }));
 }
 
 function seed(world, fixtureName) {

@@ -7,6 +7,7 @@
 const { obj, str, int, list } = require('../core/body');
 const { bad, notFound } = require('../core/envelope');
 const { requireManager } = require('../core/sessions');
+const fixtures = require('../core/fixtures');
 
 const PROVIDERS = [
   { id: 1, type: 'tokenBased', name: 'پیامک سریع' },
@@ -20,10 +21,21 @@ function state(world) {
   return world.state['sms-provider'];
 }
 
+// The server's default templates: fixtures/<fixture>/sms-provider.json {"defaults": [...]}. Read
+// from the fixture, not kept in the world's state, so that a world saved before they existed
+// offers them too.
+function defaultTemplates(world) {
+  const data = fixtures.load('sms-provider', world.options.fixture);
+  return data && Array.isArray(data.defaults) ? data.defaults : [];
+}
+
+// A new panel starts with the server's default templates (type below 10), each the user's own
+// copy to edit.
 function panelOf(world, accountId) {
   let p = state(world).panels.get(accountId);
   if (!p) {
-    p = { _id: world.ids.next(), user_ref: accountId, config: [], template: [] };
+    const template = defaultTemplates(world).map((t) => ({ id: world.ids.next(), ...t }));
+    p = { _id: world.ids.next(), user_ref: accountId, config: [], template };
     state(world).panels.set(accountId, p);
   }
   return p;

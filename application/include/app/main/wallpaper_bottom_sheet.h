@@ -29,7 +29,8 @@ class FOLVAN_APP_EXPORT WallpaperBottomSheet {
   WallpaperBottomSheet(Choice onWallpaper, Choice onColor);
 
   // Shows the first `count` wallpapers of the list (never more than it holds) in a strip that
-  // scrolls sideways; each item is 200 wide and 0.15 of the window's height plus 200 high.
+  // scrolls sideways, under a bar with the close button; each item is 200 wide and 0.15 of the
+  // window's height plus 200 high. A click beside the pictures closes the sheet too.
   QPointer<ModalRoute> show(QWidget* context, std::int64_t count, const std::vector<localdb::Wallpapers>& list);
 
   // The thumbnail is tinted with the label colour, as the wall is: wallpapers of type 2 and up.
@@ -38,6 +39,8 @@ class FOLVAN_APP_EXPORT WallpaperBottomSheet {
   static constexpr int kRiseFrom = 400;
   static constexpr int kRiseDelayMs = 200;
   static constexpr const char* sheetName = "wallpaperSheet";
+  // The button above the strip that closes the sheet.
+  static constexpr const char* closeName = "wallpaperClose";
   // Object names: an item "wallpaperItem_<id>", its label card "wallpaperLabels_<id>", the
   // check on the active wallpaper "wallpaperCheck", a colour "wallpaperColor_<id>_<label>".
   static QString itemName(std::int64_t id);

@@ -161,8 +161,12 @@ class FOLVAN_APP_EXPORT SmsProviderView : public QWidget {
   // The providers the dialog's search lets pass, in list order.
   static std::vector<api::Providers> searchProviders(const std::vector<api::Providers>& providers,
                                                      const QString& search);
-  // Adds a phone-book group's numbers (the button's action).
+  // Adds a phone-book group's numbers (the button's action): read here, checked on a worker,
+  // listed once the worker is done; phone-book numbers that are no mobile are left out with a
+  // message.
   void addGroup(std::int64_t type);
+  // How many groups have been gathered and listed so far.
+  int groupsGathered() const { return groupsGathered_; }
   // The number entry submitted with Enter.
   void submitNumber();
 
@@ -193,6 +197,7 @@ class FOLVAN_APP_EXPORT SmsProviderView : public QWidget {
   QString entryText_;
   QPointer<FInputView> numberEntry_;
   QPointer<QLabel> count_;
+  int groupsGathered_ = 0;
   QPointer<QWidget> showNumbers_;
 };
 

@@ -21,6 +21,7 @@
 #include "app/common/widget/f_scaffold.h"
 #include "app/common/widget/text_label.h"
 #include "app/common/widget/upload_image_view.h"
+#include "platform/file_picker.h"
 #include "common/dialog/frame_parts.h"
 #include "platform/deployment.h"
 
@@ -65,8 +66,8 @@ ChannelPage::Cropper& ChannelPage::cropper() {
 
 ChannelPage::ImagePicker& ChannelPage::imagePicker() {
   static ImagePicker slot = [](QWidget* context) {
-    return QFileDialog::getOpenFileName(context, QString(), QString(),
-                                        QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"));
+    return platform::FilePicker::getOpenFileName(context, QStringLiteral("انتخاب تصویر"),
+                                                 QStringLiteral("تصاویر (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"));
   };
   return slot;
 }

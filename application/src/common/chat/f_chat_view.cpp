@@ -16,6 +16,7 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/chat/chat_note_actions.h"
+#include "platform/file_picker.h"
 #include "calendar/date_util.h"
 
 namespace app {
@@ -454,9 +455,9 @@ QFileDialog* FChatView::picker() const { return picker_.data(); }
 void FChatView::pickMedia() {
   if (picker_) return;
   // Opened without waiting: the page may close while it is open, and takes it along.
-  picker_ = new QFileDialog(this, QString(), QString(), QString::fromLatin1(mediaFilter));
+  picker_ = platform::FilePicker::openDialog(this, QStringLiteral("انتخاب تصویر و ویدئو"), QString::fromUtf8(mediaFilter),
+                                             true);
   picker_->setObjectName(QStringLiteral("chatMediaPicker"));
-  picker_->setFileMode(QFileDialog::ExistingFiles);
   picker_->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<FChatView> self = this;
   connect(picker_, &QFileDialog::filesSelected, this, [self](const QStringList& files) {

@@ -28,6 +28,7 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/font_size.h"
+#include "app/common/values/material_colors.h"
 #include "app/common/widget/f_input_view.h"
 #include "app/common/widget/f_network_image.h"
 #include "common/dialog/frame_parts.h"
@@ -244,6 +245,20 @@ class LockBody : public QWidget {
       boxes_[i] = box;
     }
     column->addWidget(row_, 0, Qt::AlignHCenter);
+    // The red and the shake are gone in a third of a second: the words stay.
+    error_ = new QLabel(LockDialog::wrongCodeText(), this);
+    error_->setObjectName(QString::fromLatin1(LockDialog::errorName));
+    error_->setFont(appFont(FontSize::medium));
+    error_->setAlignment(Qt::AlignCenter);
+    QPalette errorPalette = error_->palette();
+    errorPalette.setColor(QPalette::WindowText, materialColor(MaterialSwatch::red, FColors::nightMode ? 300 : 700));
+    error_->setPalette(errorPalette);
+    // Its room is kept while hidden, so that the dialog does not jump.
+    QSizePolicy keep = error_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    error_->setSizePolicy(keep);
+    error_->hide();
+    column->addWidget(error_, 0, Qt::AlignHCenter);
     column->addSpacing(kShakeRoom);
     if (config_->biometricOffered) {
       column->addSpacing(10);
@@ -263,6 +278,7 @@ class LockBody : public QWidget {
 
   void edited(int index, const QString& text) {
     if (checking_) return;
+    if (!text.isEmpty()) error_->hide();
     if (!text.isEmpty() && index < LockDialog::boxCount - 1) {
       boxes_[index + 1]->lineEdit()->setFocus(Qt::OtherFocusReason);
     } else if (text.isEmpty() && index > 0) {
@@ -307,6 +323,7 @@ class LockBody : public QWidget {
       box->setError(true);
     }
     hasError_ = true;
+    error_->show();
     row_->shake();
     QTimer::singleShot(LockDialog::errorMs, this, [this] {
       hasError_ = false;
@@ -352,6 +369,7 @@ class LockBody : public QWidget {
   std::shared_ptr<const LockConfig> config_;
   FInputView2* boxes_[LockDialog::boxCount] = {};
   ShakeRow* row_ = nullptr;
+  QLabel* error_ = nullptr;
   bool hasError_ = false;
   bool checking_ = false;
   bool unlocked_ = false;
@@ -364,6 +382,11 @@ LockDialog::LockDialog(const localdb::Settings& settings, QString profileImage, 
       verifier_(settings.lockPassword),
       profileImage_(std::move(profileImage)),
       onSubmitted_(std::move(onSubmitted)) {}
+
+const QString& LockDialog::wrongCodeText() {
+  static const QString text = QStringLiteral("رمز عبور اشتباه است");
+  return text;
+}
 
 QString LockDialog::boxName(int number) { return QStringLiteral("lockBox%1").arg(number); }
 

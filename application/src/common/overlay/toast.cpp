@@ -1,6 +1,7 @@
 #include "app/common/overlay/toast.h"
 
 #include <QEasingCurve>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -11,6 +12,8 @@
 #include "app/common/values/font_size.h"
 #include "app/common/values/kit_flags.h"
 #include "app/common/values/material_colors.h"
+
+Q_LOGGING_CATEGORY(lcToast, "folvan.toast")
 
 namespace app {
 
@@ -79,7 +82,9 @@ class ToastCard : public QWidget {
     p.setFont(appFont(FontSize::large));
     p.setPen(Qt::white);
     const QRectF text(inner.left() - 2000, inner.top(), inner.width() - kIcon - kGap + 2000, inner.height());
-    p.drawText(text, Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine, _message);
+    // A message wider than the card ends with an ellipsis rather than losing its start or end unseen.
+    const QString line = p.fontMetrics().elidedText(_message, Qt::ElideRight, qRound(inner.width() - kIcon - kGap));
+    p.drawText(text, Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine, line);
   }
 
  private:
@@ -149,11 +154,28 @@ QString Toast::iconName(ToastStatus status) {
   return QStringLiteral("message-text");
 }
 
+QString Toast::shownText(const QString& message) {
+  QString head = message.left(maxShownChars + 1);
+  if (head.size() > maxShownChars) {
+    head.truncate(maxShownChars);
+    if (head.back().isHighSurrogate()) head.chop(1);
+    head += QChar(0x2026);
+  }
+  // One line: breaks and other control characters become blanks.
+  for (QChar& c : head)
+    if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+      c = QLatin1Char(' ');
+  return head.simplified();
+}
+
 QPointer<QWidget> Toast::show(QWidget* context, QWidget* overlay) const {
   QWidget* host = overlay ? overlay : (context ? context->window() : nullptr);
   // Nowhere to show it, or no size yet: the notice is dropped without an error.
   if (!host || host->width() <= 0 || host->height() <= 0) return {};
-  auto* layer = new ToastLayer(_message, _status, host);
+  const QString shown = shownText(_message);
+  // The card holds a line; the whole message, when it was longer, goes to the log.
+  if (shown.size() < _message.size()) qCDebug(lcToast).noquote() << "message shown cut:" << _message;
+  auto* layer = new ToastLayer(shown, _status, host);
   layer->show();
   layer->raise();
   layer->start();

@@ -1,5 +1,7 @@
 #include "app/common/values/f_colors.h"
 
+#include <QApplication>
+#include <QPalette>
 #include <QRgb>
 
 namespace app {
@@ -99,10 +101,51 @@ const ModeColor kModeColors[] = {
     {&FColors::shelveColor6, 0x1E1E1E, 0x3D3D3D},
 };
 
+// What Qt's own widgets fall back on where a view sets no colour of its own (scroll areas' grounds,
+// plain labels, line edits, combo boxes, menus, tool tips and Qt's dialogs): in night mode the
+// night page colours, so that nothing shows a white ground or dark text on a dark page; in day mode
+// the palette the application started with.
+QPalette nightPalette(const QPalette& day) {
+  QPalette p = day;
+  const auto all = [&p](QPalette::ColorRole role, const QColor& color) {
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+      p.setColor(group, role, color);
+  };
+  all(QPalette::Window, FColors::primaryBackground);
+  all(QPalette::Base, FColors::primaryInputBg);
+  all(QPalette::AlternateBase, FColors::secondaryBackground);
+  all(QPalette::Button, FColors::secondaryBackground);
+  all(QPalette::ToolTipBase, FColors::secondaryBackground);
+  for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText})
+    all(role, FColors::primaryTextColor);
+  for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, role, FColors::dark10);
+  all(QPalette::PlaceholderText, FColors::secondaryTextColor);
+  all(QPalette::BrightText, FColors::white);
+  all(QPalette::Link, FColors::cardTitle);
+  all(QPalette::LinkVisited, FColors::cardTitle);
+  all(QPalette::Highlight, FColors::light5);
+  all(QPalette::HighlightedText, FColors::white);
+  // The bevels and frames Qt's style draws from these.
+  all(QPalette::Light, FColors::dark14);
+  all(QPalette::Midlight, FColors::dark3);
+  all(QPalette::Mid, FColors::dark8);
+  all(QPalette::Dark, FColors::dark15);
+  all(QPalette::Shadow, FColors::black);
+  return p;
+}
+
+void applyApplicationPalette() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  static const QPalette day = QApplication::palette();
+  QApplication::setPalette(FColors::nightMode ? nightPalette(day) : day);
+}
+
 }  // namespace
 
 void FColors::setColors() {
   for (const ModeColor& c : kModeColors) *c.member = QColor::fromRgb(nightMode ? c.night : c.day);
+  applyApplicationPalette();
 }
 
 }  // namespace app

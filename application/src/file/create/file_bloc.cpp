@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/common/util/file_util.h"
+#include "app/common/util/decimal_formatter.h"
 #include "local_database/entities/file.h"
 #include "local_database/models/filter/filter_model.h"
 #include "local_database/util/util.h"
@@ -319,7 +320,31 @@ QCoro::Task<> FileBloc::onInitial(FileInitialEvent event) {
   // An archived file shows its plain trade; a draft saved before any choice has none.
   const std::int64_t plain = trade > 8 ? trade - 8 : trade;
   if (isEditPage(model->pageType)) add(FileTradeSelectedEvent{plain >= 1 ? plain : 0});
+  markPristine();
 }
+
+std::string FileBloc::enteredValues() const {
+  if (!state().fileModel) return {};
+  // A copy: the editor's pieces are written into the file only when it is saved.
+  auto copy = std::make_shared<localdb::File>(*state().fileModel->file());
+  prepareFile(*copy);
+  nlohmann::ordered_json body;
+  try {
+    body = requestBody(localdb::FileModel(copy));
+  } catch (const std::exception& error) {
+    // A value the body cannot hold was entered all the same.
+    return std::string("unreadable: ") + error.what();
+  }
+  if (!body.is_object()) return {};
+  body.erase("trade_ref");
+  body.erase("type");
+  if (body.contains("customer_ref") && body["customer_ref"].is_object()) body["customer_ref"].erase("type");
+  return body.dump();
+}
+
+void FileBloc::markPristine() { pristine_ = enteredValues(); }
+
+bool FileBloc::hasChanges() const { return state().fileModel && enteredValues() != pristine_; }
 
 // --- the form's cards ---
 
@@ -371,7 +396,18 @@ void FileBloc::onToggleChange(const FileToggleChangeEvent& event) {
 void FileBloc::onInputChanged(const FileInputChangedEvent& event) {
   if (!state().fileModel) return;
   const FormInput& input = event.input;
-  const std::string value = typedValue(input, event.value);
+  // The fields refuse what does not pass; whatever else sends a value is held to the same check.
+  std::string value;
+  if (const TypedRule rule = TypedInput::ruleOf(input); rule != TypedRule::text) {
+    TypedCheck checked = TypedInput::check(rule, QString::fromStdString(event.value), 0);
+    if (!checked.accepted()) {
+      qCDebug(lcFileBloc) << "a value refused by its field's check was not stored";
+      return;
+    }
+    value = std::move(checked.stored);
+  } else {
+    value = typedValue(input, event.value);
+  }
   editedFile().addInputAttribute(input, value);
 
   if (input.parentKey == "customer" && input.key == "mobile_1") {

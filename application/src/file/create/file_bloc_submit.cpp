@@ -11,6 +11,7 @@
 #include "app/common/util/db_file_util.h"
 #include "app/common/util/file_util.h"
 #include "app/common/util/statics.h"
+#include "app/common/util/decimal_formatter.h"
 #include "app/common/util/utility.h"
 #include "app/file/create/file_bloc.h"
 #include "local_database/dao/user_dao.h"
@@ -53,6 +54,11 @@ QCoro::Task<> FileBloc::onSubmit() {
   }
   if (!customer->mobile || customer->mobile->empty()) {
     Utility::showSnack(kMobileRequired);
+    co_return;
+  }
+  // The server gets only a number the mobile field would have taken whole.
+  if (!TypedInput::isMobile(localdb::Util::fixNumbers(*customer->mobile))) {
+    Utility::showSnack(TypedInput::kMobileForm);
     co_return;
   }
 
@@ -98,6 +104,7 @@ QCoro::Task<> FileBloc::onSubmit() {
   next.toTelegram = false;
   next.sendSMS = false;
   emitState(std::move(next));
+  markPristine();
 }
 
 void FileBloc::onDraft() {
@@ -119,6 +126,7 @@ void FileBloc::onDraft() {
     }
   }
   emitState(nextFileState(saved->file()->id, -1));
+  markPristine();
 }
 
 void FileBloc::postToTelegram(const localdb::FileModel& saved) const {

@@ -10,6 +10,7 @@
 
 #include "app/app/app.h"
 #include "app/app/router.h"
+#include "app/app/window_manager_taskbar.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/utility.h"
@@ -21,6 +22,7 @@
 #include "app/file/create/file_media_view.h"
 #include "app/file/create/file_sections.h"
 #include "app/file/create/form_card_view.h"
+#include "app/file/create/form_input_view.h"
 #include "common/widget/kit_paint.h"
 
 namespace app {
@@ -162,6 +164,9 @@ void FilePage::rebuildCards(const FileState& state) {
   for (const auto& card : state.cards) _cardIds.push_back(card.id);
   _builtTrade = state.tradeType;
   _builtProperty = state.propertyType;
+  // Typing still in its pause goes to the file before its field goes with the old cards.
+  for (FormCardView* card : _cards)
+    for (FormInputView* input : card->findChildren<FormInputView*>()) input->flush();
   // Deleted later: the tap that chose a type may still run inside one of these cards.
   for (QWidget* w : _cards) {
     w->hide();
@@ -217,7 +222,10 @@ bool FilePage::systemBack() {
 bool FilePage::holdClose(const std::function<void()>& close) { return askLeave(close); }
 
 bool FilePage::askLeave(std::function<void()> onConfirm) {
-  if (!typesChosen(_bloc->state())) return false;
+  // Typing still in its pause counts as entered.
+  for (FormInputView* input : findChildren<FormInputView*>()) input->flush();
+  // Nothing entered is lost without the question, chosen types or not.
+  if (!typesChosen(_bloc->state()) && !_bloc->hasChanges()) return false;
   if (_leaveSheet) return true;
   ConfirmBottomSheet sheet;
   sheet.title = QStringLiteral("بازگشت به صفحه قبل");
@@ -257,7 +265,14 @@ void FilePage::save(bool draft) {
 }
 
 void FilePage::leave() {
-  if (Router* router = Router::of(this)) router->pop();
+  Router* router = Router::of(this);
+  if (router && router->canPop()) {
+    router->pop();
+    return;
+  }
+  // The editor is its window's first page: leaving it closes the window.
+  if (WindowEntry* window = WindowScope::of(this); window && window->id != QLatin1String("desktop"))
+    WindowManagerTaskbar::instance().closeWindow(window->id);
 }
 
 void FilePage::onStatus(const FileState& state) {

@@ -29,6 +29,7 @@
 #include "app/common/widget/f_input_view.h"
 #include "app/file/create/file_bloc.h"
 #include "app/file/create/file_media_view.h"
+#include "platform/file_picker.h"
 #include "calendar/date_util.h"
 #include "repository/account_repository.h"
 #include "repository/application_repository.h"
@@ -551,7 +552,7 @@ QString FileMediaButton::nameFilter() {
     patterns << QStringLiteral("*.") + QLatin1String(e);
   for (const QString& e : FileUtil::audioExtensions()) patterns << QStringLiteral("*.") + e;
   for (const QString& e : FileUtil::documentExtensions()) patterns << QStringLiteral("*.") + e;
-  return QStringLiteral("Media (%1)").arg(patterns.join(QLatin1Char(' ')));
+  return QStringLiteral("تصویر، ویدئو، صدا و سند (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
 void FileMediaButton::applyState(const FileState& state, int, int) {
@@ -567,9 +568,8 @@ void FileMediaButton::pick() {
   }
   if (_picker) return;
   // Opened without waiting: the page may close while it is open, and takes it along.
-  _picker = new QFileDialog(this, QStringLiteral("انتخاب تصویر و ویدئو"), QString(), nameFilter());
+  _picker = platform::FilePicker::openDialog(this, QStringLiteral("انتخاب تصویر و ویدئو"), nameFilter(), true);
   _picker->setObjectName(QStringLiteral("fileMediaPicker"));
-  _picker->setFileMode(QFileDialog::ExistingFiles);
   _picker->setAttribute(Qt::WA_DeleteOnClose);
   FileBloc* bloc = &_bloc;
   connect(_picker, &QFileDialog::filesSelected, this, [bloc](const QStringList& files) {

@@ -1,6 +1,8 @@
 #include "app/file/create/form_input_view.h"
 
 #include <QComboBox>
+
+#include <algorithm>
 #include <QDateTime>
 #include <QEvent>
 #include <QLabel>
@@ -15,8 +17,8 @@
 #include "app/common/dialog/common_dialogs.h"
 #include "app/common/dialog/f_date_picker.h"
 #include "app/common/dialog/tag_dialogs.h"
-#include "app/common/util/decimal_formatter.h"
 #include "app/common/util/form_labels.h"
+#include "app/common/util/decimal_formatter.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
@@ -68,6 +70,7 @@ FormInputView::FormInputView(FileBloc& bloc, localdb::FormInput input, TextInput
   } else if (group == "customer" && key == "mobile_1") {
     _kind = Kind::mobile;
   }
+  _rule = TypedInput::ruleOf(_input);
   _debounce = new QTimer(this);
   _debounce->setSingleShot(true);
   _debounce->setInterval(debounceMs);
@@ -130,7 +133,9 @@ void FormInputView::buildField() {
     plain->setFontSize(18);
     _field = plain;
     if (_kind != Kind::selection) {
-      plain->lineEdit()->setMaxLength(maxLength);
+      // The length is checked here, on what the field would show, so that a paste that does not
+      // fit is refused whole rather than cut by the line edit.
+      _maxLength = maxLength;
       plain->setChangeAction([this](const QString& t) { onTextChanged(t); });
     }
   }
@@ -205,6 +210,17 @@ void FormInputView::buildField() {
     column->addWidget(_wordsLine);
   }
 
+  if (_maxLength > 0) {  // a field typed into through onTextChanged
+    _refusalLine = new QLabel(this);
+    _refusalLine->setObjectName(QString::fromLatin1(refusalName));
+    _refusalLine->setAlignment(Qt::AlignCenter);
+    _refusalLine->setWordWrap(true);
+    _refusalLine->setFont(appFont(13));
+    _refusalLine->setStyleSheet(QStringLiteral("color: %1;").arg(materialColor(MaterialSwatch::red, 500).name()));
+    _refusalLine->hide();
+    column->addWidget(_refusalLine);
+  }
+
   if (_kind != Kind::selection) {
     connect(_field, &FTextField::focusGained, this, [this] {
       // After the click that gave the focus has placed the caret.
@@ -212,6 +228,13 @@ void FormInputView::buildField() {
         if (_field->hasEditorFocus()) _field->lineEdit()->selectAll();
       });
     });
+    if (_rule == TypedRule::mobile) {
+      // A number left unfinished is said so when the field is left; it is kept for the user to finish.
+      connect(line, &QLineEdit::editingFinished, this, [this, line] {
+        if (!line->text().isEmpty() && !TypedInput::isMobile(line->text().toStdString()))
+          setRefusal(TypedInput::kMobileIncomplete);
+      });
+    }
     connect(line, &QLineEdit::returnPressed, this, [this, line] {
       if (_action == TextInputAction::next) focusNextChild();
       else line->clearFocus();
@@ -251,27 +274,53 @@ void FormInputView::setFieldText(const QString& text) {
   updateButtons();
 }
 
+QString FormInputView::refusal() const { return _refusalLine ? _refusalLine->text() : QString(); }
+
+void FormInputView::setRefusal(const QString& message) {
+  if (!_refusalLine || _refusalLine->text() == message) return;
+  _refusalLine->setText(message);
+  _refusalLine->setVisible(!message.isEmpty());
+}
+
 void FormInputView::onTextChanged(const QString& typed) {
-  QString text = typed;
-  if (_kind == Kind::mobile && std::abs(text.size() - _lastText.size()) > 1) {
-    applyPasteRule(text);
+  QLineEdit* line = _field->lineEdit();
+  const TypedCheck checked = TypedInput::check(_rule, typed, _maxLength);
+  if (!checked.accepted()) {
+    // The field goes back to what it showed, the caret where it stood, and says why.
+    const int caret = line->cursorPosition() - int(typed.size() - _lastText.size());
+    line->setText(_lastText);
+    line->setCursorPosition(std::clamp(caret, 0, int(_lastText.size())));
+    setRefusal(checked.refusal);
     return;
   }
-  if (_input.currency) {
-    QLineEdit* line = _field->lineEdit();
-    const TextEditingValue formatted = DecimalFormatter::formatEditUpdate(
-        TextEditingValue::collapsedAt(_lastText, _lastText.size()),
-        TextEditingValue::collapsedAt(text, line->cursorPosition()));
-    if (formatted.text != text) {
-      line->setText(formatted.text);
-      if (formatted.selectionBase >= 0) line->setCursorPosition(formatted.selectionBase);
-      text = formatted.text;
-    }
+  setRefusal({});
+  if (_kind == Kind::mobile && std::abs(typed.size() - _lastText.size()) > 1) {
+    applyPasteRule(checked);
+    return;
   }
-  _lastText = fromStd(localdb::Util::fixNumbers(text.toStdString()));
-  if (_wordsLine) setWords(FormLabels::amountWords(text));
-  _pending = text;
+  if (checked.shown != typed) {
+    // Keep the caret before the same digits it stood before (grouping adds and moves commas).
+    const auto digitsAfter = [](const QString& text, int from) {
+      int n = 0;
+      for (int i = from; i < text.size(); ++i) n += text.at(i) != QLatin1Char(',');
+      return n;
+    };
+    const int after = digitsAfter(typed, line->cursorPosition());
+    line->setText(checked.shown);
+    int caret = int(checked.shown.size());
+    while (caret > 0 && digitsAfter(checked.shown, caret) < after) --caret;
+    line->setCursorPosition(caret);
+  }
+  _lastText = checked.shown;
+  if (_wordsLine) setWords(FormLabels::amountWords(checked.shown));
+  _pending = checked.shown;
   _debounce->start();
+}
+
+void FormInputView::flush() {
+  if (!_debounce->isActive()) return;
+  _debounce->stop();
+  report();
 }
 
 void FormInputView::report() {
@@ -281,19 +330,11 @@ void FormInputView::report() {
   _bloc.add(FileInputChangedEvent{value, _input});
 }
 
-void FormInputView::applyPasteRule(const QString& text) {
-  QString p = fromStd(localdb::Util::fixNumbers(text.toStdString()));
-  p.replace(QStringLiteral("+98"), QStringLiteral("0"));
-  p.remove(QLatin1Char(' '));
-  p.remove(QLatin1Char('-'));
-  p = p.trimmed();
-  // A number written with the country code but without its plus keeps its leading zero.
-  if (p.size() == 12 && p.startsWith(QStringLiteral("98"))) p = QStringLiteral("0") + p.mid(2);
-  else if (p.size() == 14 && p.startsWith(QStringLiteral("0098"))) p = QStringLiteral("0") + p.mid(4);
-  else if (p.size() > 11) p = p.mid(1);
+void FormInputView::applyPasteRule(const TypedCheck& pasted) {
+  // The check has already taken the blanks, dashes and country code away.
   _debounce->stop();
-  setFieldText(p);
-  _lastReported = p.toStdString();
+  setFieldText(pasted.shown);
+  _lastReported = pasted.stored;
   _bloc.add(FileInputChangedEvent{_lastReported, _input});
 }
 

@@ -71,6 +71,11 @@ class DetailsPairRow : public QWidget {
   DetailsPairRow(QColor back, QString t1, QString v1, QString t2, QString v2, QWidget* parent = nullptr)
       : QWidget(parent), _back(back), _t{t1, t2}, _v{v1, v2} {
     setFixedHeight(kInputRowHeight);
+    // Painted, so a reader of the screen is told its titles and values.
+    QStringList read;
+    for (int i = 0; i < 2; ++i)
+      if (!_t[i].isEmpty() || !_v[i].isEmpty()) read << _t[i] + QStringLiteral(": ") + _v[i];
+    setAccessibleName(read.join(QLatin1Char('\n')));
   }
   QString value(int i) const { return _v[i]; }
   QString title(int i) const { return _t[i]; }
@@ -178,6 +183,7 @@ class DetailsChipCard : public QWidget {
       : _title(std::move(title)), _chips(std::move(chips)), _back(back), _titleColor(titleColor) {
     const int rowsOfChips = int((_chips.size() + 2) / 3);
     setFixedHeight(40 + rowsOfChips * 40 + 6);
+    setAccessibleName(_title + QStringLiteral(": ") + _chips.join(QStringLiteral("، ")));
   }
   const QStringList& chips() const { return _chips; }
 

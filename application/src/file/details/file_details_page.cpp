@@ -75,6 +75,9 @@ class IconButton : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     FIcons::paint(p, QRectF((width() - _size) / 2.0, (height() - _size) / 2.0, _size, _size), _icon, _color);
   }
+  // The press is the icon's own: passed on, the pager behind would take it for the start of a
+  // drag that its release, delivered here, never ends.
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (rect().contains(event->position().toPoint()) && _onTap) _onTap();
   }
@@ -115,6 +118,11 @@ class CardHeader : public QWidget {
     p.setFont(appFont(20, QFont::Bold));
     p.drawText(box, Qt::AlignCenter, code);
   }
+  void mousePressEvent(QMouseEvent* event) override {
+    const QRectF box((width() - 160) / 2.0, (height() - 42.5) / 2.0, 160, 42.5);
+    if (box.contains(event->position())) event->accept();
+    else event->ignore();
+  }
   void mouseReleaseEvent(QMouseEvent* event) override {
     const QRectF box((width() - 160) / 2.0, (height() - 42.5) / 2.0, 160, 42.5);
     if (box.contains(event->position()) && onCode) onCode();
@@ -146,6 +154,7 @@ class LabelPalette : public QWidget {
       if (label == _current) FIcons::paint(p, QRectF(c.center().x() - 11, c.center().y() - 11, 22, 22), QStringLiteral("check"), Qt::white);
     }
   }
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
   void mouseReleaseEvent(QMouseEvent* event) override {
     for (int label = 1; label <= 6; ++label)
       if (circle(label).contains(event->position()) && _onChoose) _onChoose(label);
@@ -188,6 +197,8 @@ void FileDetailsCard::setInputs(const FileDetailsState& state, int index) {
   if (!_form) {
     _form = new FileDetailsForm(_repository.folvanDatabase(), state.user, _file, _lock, this);
     _form->setBloc(&_bloc);
+    // A card made while the pager moves is already shown: a child made after that is not.
+    _form->show();
   } else {
     _form->setFile(state.user, _file);
   }
@@ -198,6 +209,7 @@ void FileDetailsCard::setInputs(const FileDetailsState& state, int index) {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(15, 0, 15, 0);
     row->setSpacing(24);
+    header->show();
     _header = header;
   }
   auto* header = static_cast<CardHeader*>(_header);
@@ -455,10 +467,9 @@ void FileDetailsCard::send() {
   QPointer<FileDetailsBloc> guard = &_bloc;
   pageResultCallback() = [guard, fileId](const QVariant& result) {
     if (!guard) return;
+    // The picker hands back a list of ids, each receiver once.
     std::vector<std::string> receivers;
-    for (const QVariant& v : result.toList()) receivers.push_back(v.toString().toStdString());
-    if (result.typeId() == QMetaType::QStringList)
-      for (const QString& v : result.toStringList()) receivers.push_back(v.toStdString());
+    for (const QString& v : result.toStringList()) receivers.push_back(v.toStdString());
     if (!receivers.empty()) guard->add(FileDetailsSendEvent{fileId, receivers});
   };
   titleLater(this, QStringLiteral("ارسال فایل ") + code(_file), QStringLiteral("instagram"), QStringLiteral("icon"));
@@ -571,11 +582,10 @@ void FileDetailsPager::layoutCards() {
     const std::int64_t id = _state.files[std::size_t(i)].file()->id;
     wanted.insert(id);
     QPointer<FileDetailsCard>& card = _cards[id];
-    if (!card) {
-      card = new FileDetailsCard(_bloc, _repository, i, lock, this);
-      card->show();
-    }
+    const bool made = !card;
+    if (made) card = new FileDetailsCard(_bloc, _repository, i, lock, this);
     card->setInputs(_state, i);
+    if (made) card->show();
     // The next file lies to the left; a neighbour is drawn a little smaller.
     const double offset = i - _position;
     const double scale = 1 - std::abs(offset) / 3 * 0.12;
@@ -634,6 +644,12 @@ void FileDetailsPager::mousePressEvent(QMouseEvent* event) {
 
 void FileDetailsPager::mouseMoveEvent(QMouseEvent* event) {
   if (!_dragFrom || _locked) return;
+  // A release that went to a child ended the drag all the same.
+  if (!(event->buttons() & Qt::LeftButton)) {
+    _dragFrom.reset();
+    animateTo(std::round(_position));
+    return;
+  }
   // Dragging to the left brings the next file.
   const double moved = (*_dragFrom - event->position().x()) / itemWidth;
   _position = std::clamp(_dragStartPosition + moved, 0.0, double(_state.files.size()) - 1);

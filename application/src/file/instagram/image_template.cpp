@@ -27,6 +27,7 @@
 #include "app/common/widget/f_check_box.h"
 #include "app/common/widget/f_network_image.h"
 #include "app/file/instagram/instagram_page.h"
+#include "platform/file_picker.h"
 #include "calendar/date_util.h"
 #include "local_database/entities/file.h"
 #include "local_database/entities/user.h"
@@ -458,6 +459,13 @@ void ImageTemplate::buildControls(QWidget* host) {
   _saveButton->setBoxSize(_width, 55);
   _saveButton->setTapAction([this] { QCoro::connect(save(), this, [] {}); });
   column->addWidget(_saveButton, 0, Qt::AlignHCenter);
+  column->addSpacing(10);
+  _postButton = new FButton(QStringLiteral("ذخیره برای پست (%1 × %2)").arg(kPostWidth).arg(_template == 1 ? kPostWidth : kPostWidth * 5 / 4),
+                            host);
+  _postButton->setObjectName(QStringLiteral("instagramSavePost"));
+  _postButton->setBoxSize(_width, 55);
+  _postButton->setTapAction([this] { QCoro::connect(save(kPostWidth), this, [] {}); });
+  column->addWidget(_postButton, 0, Qt::AlignHCenter);
 }
 
 void ImageTemplate::setPictureWidth(int width) {
@@ -471,6 +479,7 @@ void ImageTemplate::setPictureWidth(int width) {
   }
   _colours->setFixedWidth(_width);
   _saveButton->setBoxSize(_width, 55);
+  _postButton->setBoxSize(_width, 55);
   redraw();
 }
 
@@ -533,10 +542,9 @@ void ImageTemplate::setPortrait(const QString& path) {
 
 QFileDialog* ImageTemplate::openPicker(const QString& name, void (ImageTemplate::*apply)(const QString&)) {
   // Not modal and owned by the editor: a pick that comes after the editor ended goes with it.
-  auto* picker = new QFileDialog(this, QStringLiteral("انتخاب تصویر"), QString(),
-                                 QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.gif *.webp)"));
+  QFileDialog* picker = platform::FilePicker::openDialog(this, QStringLiteral("انتخاب تصویر"),
+                                                        QStringLiteral("تصاویر (*.jpg *.jpeg *.png *.bmp *.gif *.webp)"), false);
   picker->setObjectName(name);
-  picker->setFileMode(QFileDialog::ExistingFile);
   picker->setAttribute(Qt::WA_DeleteOnClose);
   connect(picker, &QFileDialog::fileSelected, this, [this, apply](const QString& file) {
     if (!file.isEmpty()) (this->*apply)(file);
@@ -748,7 +756,25 @@ void ImageTemplate::failed(const QString& reason) {
   dialog.show(this);
 }
 
-QCoro::Task<> ImageTemplate::save() {
+namespace {
+
+// The picture drawn at `size`: text and shapes are drawn at that size, not stretched from the
+// screen's pixels.
+QImage drawnAt(QWidget* picture, QSize size) {
+  const QSize shown = picture->size();
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+  painter.scale(qreal(image.width()) / shown.width(), qreal(image.height()) / shown.height());
+  picture->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  painter.end();
+  return image;
+}
+
+}  // namespace
+
+QCoro::Task<> ImageTemplate::save(int postWidth) {
   QPointer<ImageTemplate> self = this;
   platform::Services* services = platform::Services::current();
   if (services && !services->windowControl().isMaximized()) {
@@ -773,7 +799,8 @@ QCoro::Task<> ImageTemplate::save() {
   // A moment for the last keystroke and option to be drawn.
   co_await QCoro::sleepFor(std::chrono::milliseconds(20));
   if (!self || !self->isVisible()) co_return;
-  const QImage image = _picture->grab().toImage();
+  const QSize post(postWidth, _template == 1 ? postWidth : postWidth * 5 / 4);
+  const QImage image = postWidth > 0 ? drawnAt(_picture, post) : _picture->grab().toImage();
   if (image.isNull()) {
     failed(QStringLiteral("تصویر گرفته نشد"));
     co_return;

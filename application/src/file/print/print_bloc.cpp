@@ -95,6 +95,13 @@ std::vector<std::string> printItemTexts(localdb::FormCard& card, const localdb::
                       (input.currency ? localdb::Util::putComma(*number) : std::to_string(*number)));
     }
   }
+  // A counter's value is the user's data as much as an option: it prints as the details show it.
+  if (card.stepper.hasTarget()) {
+    if (const auto stepper = card.stepper.target()) {
+      const auto count = positiveWhole(file.getAttribute(stepper->key.value_or(""), stepper->parentKey.value_or("")));
+      if (count) items.push_back(stepper->getTitle(trade) + " " + std::to_string(*count));
+    }
+  }
   return items;
 }
 

@@ -23,6 +23,7 @@
 #include "app/common/widget/f_scaffold.h"
 #include "app/common/widget/f_switch.h"
 #include "app/file/print/print_sheet.h"
+#include "platform/file_picker.h"
 
 Q_LOGGING_CATEGORY(lcPrint, "folvan.app.print")
 
@@ -241,6 +242,16 @@ void PrintView::print() {
   printTo(printer);
 }
 
+namespace {
+
+// The saved sheet is named after its file's code, so that several saved sheets tell apart.
+QString printFileName(const PrintState& state) {
+  if (!state.file || !state.file->file()) return QStringLiteral("file.pdf");
+  return QStringLiteral("file_%1.pdf").arg(state.file->file()->autoCode);
+}
+
+}  // namespace
+
 bool PrintView::saveCopy(const QString& path) {
   const QByteArray bytes = generatePrintInfo(printPageSize(), _bloc.state());
   if (bytes.isEmpty()) return false;
@@ -249,8 +260,8 @@ bool PrintView::saveCopy(const QString& path) {
 
 void PrintView::share() {
   if (_bloc.state().status != PrintStatus::normal) return;
-  const QString path = QFileDialog::getSaveFileName(this, title(), FileUtil::documentsDir() + QStringLiteral("/document.pdf"),
-                                                    QStringLiteral("PDF (*.pdf)"));
+  const QString path = platform::FilePicker::getSaveFileName(this, title(), printFileName(_bloc.state()),
+                                                             QStringLiteral("سند PDF (*.pdf)"));
   if (path.isEmpty()) return;
   if (!saveCopy(path)) Utility::showSnack(QStringLiteral("ذخیره فایل انجام نشد"), true);
 }

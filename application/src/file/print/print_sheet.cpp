@@ -1,6 +1,7 @@
 #include "app/file/print/print_sheet.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -10,9 +11,11 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <optional>
 
 #include "app/common/values/f_fonts.h"
 #include "app/file/print/print_bloc.h"
+#include "file/print/pdf_text_map.h"
 #include "local_database/entities/contact.h"
 #include "local_database/entities/file.h"
 #include "local_database/entities/personal_info.h"
@@ -49,23 +52,55 @@ QTextOption centred(bool wrap = false) {
   return option;
 }
 
-void text(QPainter& p, const QRectF& box, const QString& value, qreal size, const QColor& color, bool wrap = false) {
-  p.setFont(sheetFont(size));
-  p.setPen(color);
-  p.drawText(box, value, centred(wrap));
+// Line breaks of a value as the one-line cells show them.
+QString withoutBreaks(QString value) {
+  value.replace(QLatin1String("\r\n"), QLatin1String(" "));
+  for (QChar& c : value)
+    if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+      c = QLatin1Char(' ');
+  return value;
 }
 
-// The text's wrapped lines at the width, right to left.
-QStringList wrapped(const QString& value, qreal size, qreal width) {
+// The value on one line of the width, ending with an ellipsis where it does not fit. Only the
+// start of a very long value is laid out: a line holds a few hundred characters at most.
+QString oneLine(const QString& value, qreal size, qreal width) {
+  constexpr qsizetype kLaidOut = 2000;
+  const QString start = withoutBreaks(value.left(kLaidOut));
+  const QFontMetricsF metrics(sheetFont(size));
+  const QString line = metrics.elidedText(start, Qt::ElideRight, std::max<qreal>(0, width));
+  if (value.size() > kLaidOut && line == start) return metrics.elidedText(start + kEllipsis, Qt::ElideRight, width);
+  return line;
+}
+
+// A one-line text centred in its box; a pre-wrapped text (`lines`) keeps its line breaks.
+void text(QPainter& p, const QRectF& box, const QString& value, qreal size, const QColor& color, bool lines = false) {
+  p.setFont(sheetFont(size));
+  p.setPen(color);
+  p.drawText(box, lines ? value : oneLine(value, size, box.width()), centred(lines));
+}
+
+// The text's wrapped lines at the width, right to left, its own line breaks kept; at most
+// `most` lines, the last of them ending with an ellipsis when the text goes on.
+QStringList wrapped(const QString& value, qreal size, qreal width, int most) {
+  QString laid = value;
+  laid.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+  for (QChar& c : laid)
+    if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator) c = QChar::LineSeparator;
   QStringList lines;
-  QTextLayout layout(value, sheetFont(size));
+  bool more = false;
+  QTextLayout layout(laid, sheetFont(size));
   layout.setTextOption(centred(true));
   layout.beginLayout();
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    if (lines.size() == most) {
+      more = true;
+      break;
+    }
     line.setLineWidth(width);
-    lines << value.mid(line.textStart(), line.textLength());
+    lines << laid.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator);
   }
   layout.endLayout();
+  if (more && !lines.isEmpty()) lines.last() = QFontMetricsF(sheetFont(size)).elidedText(lines.last().trimmed() + kEllipsis, Qt::ElideRight, width);
   return lines;
 }
 
@@ -77,7 +112,7 @@ struct ItemLine {
   qreal height = kLine;
   bool titleTop = true;
   bool bottom = false;
-  bool wrap = false;
+  bool lines = false;  // the one item is pre-wrapped lines
 };
 
 void drawItemLine(QPainter& p, const QRectF& r, const ItemLine& line, const PrintColors& c) {
@@ -91,7 +126,7 @@ void drawItemLine(QPainter& p, const QRectF& r, const ItemLine& line, const Prin
   p.setPen(QPen(c.lineColor, 1));
   for (int i = 0; i < line.items.size(); ++i) {
     const QRectF cell(area.left() + i * w, r.top(), w, r.height());
-    text(p, cell.adjusted(2, 0, -2, 0), line.items[i], 7, c.textColor, line.wrap);
+    text(p, cell.adjusted(2, 0, -2, 0), line.items[i], 7, c.textColor, line.lines);
     p.setPen(QPen(c.lineColor, 1));
     p.drawLine(cell.topLeft(), cell.topRight());
     p.drawLine(cell.topLeft(), cell.bottomLeft());
@@ -107,7 +142,8 @@ void drawItemLine(QPainter& p, const QRectF& r, const ItemLine& line, const Prin
 // A cell of the inputs table: a title band over the value, bordered.
 void drawInputCell(QPainter& p, const QRectF& r, const QString& title, const QString& value, const PrintColors& c) {
   const QRectF inner = r.adjusted(1, 1, -1, -1);
-  const QRectF band(inner.left(), inner.top(), inner.width(), inner.height() / 4);
+  // The title band as high as its text's line, so that nothing of a letter falls outside it.
+  const QRectF band(inner.left(), inner.top(), inner.width(), std::min(inner.height() / 2, std::max(inner.height() / 4, lineHeight(7))));
   p.fillRect(band, c.fillColor);
   text(p, band, title, 7, c.lineColor);
   text(p, QRectF(inner.left(), band.bottom(), inner.width(), inner.height() - band.height()), value, 8, c.textColor);
@@ -161,11 +197,18 @@ void paintPrintSheet(QPainter& p, const QSizeF& page, const PrintState& s, const
   // Blocks whose height does not give way, measured first.
   const qreal headerHeight = lineHeight(8) + 2;
   const qreal tableHeight = s.inputs.empty() ? 0 : kRow * (1 + s.rowCount);
-  const qreal addressHeight = s.address ? kLine : 0;
+  // The address lines wrap, three lines at most; the agency's address two.
+  const qreal areaWidth = W * 6 / 8 - 4;
+  const QStringList addressLines = s.address ? wrapped(sheetText(file.getAddressDetailed(sensitive)), 7, areaWidth, 3) : QStringList();
+  const qreal addressHeight = s.address ? std::max(kLine, addressLines.size() * lineHeight(7) + 4) : 0;
   const bool contact = s.contactInfo && sensitive;
   const qreal boxHeight = pairHeight() + 4;
   const qreal contactHeight = contact ? boxHeight + 5 : 0;
-  const qreal userAddressHeight = lineHeight(7) + 4;
+  const auto owner = f.user.target();
+  const auto ownerInfo = owner ? owner->info.target() : nullptr;
+  const QStringList userAddressLines =
+      s.businessInfo && ownerInfo ? wrapped(sheetText(ownerInfo->address), 7, W - 4, 2) : QStringList();
+  const qreal userAddressHeight = std::max<qsizetype>(1, userAddressLines.size()) * lineHeight(7) + 4;
   const qreal businessHeight = s.businessInfo ? boxHeight + 5 + userAddressHeight + 5 : 0;
   const qreal logoHeight = 11 + 5;
   const qreal fixed = headerHeight + 5 + tableHeight + 5 + addressHeight + 10 + contactHeight + businessHeight + logoHeight;
@@ -192,19 +235,10 @@ void paintPrintSheet(QPainter& p, const QSizeF& page, const PrintState& s, const
   // hold everything, it is cut first, then the last item lines go.
   ItemLine description{QStringLiteral("توضیحات"), {}, kRow, true, true, true};
   if (s.description) {
-    const QString value = sheetText(file.getDescription());
-    const qreal areaWidth = W * 6 / 8 - 4;
-    QStringList wrappedLines = wrapped(value, 7, areaWidth);
     const qreal perLine = lineHeight(7);
     const qreal itemsHeight = lines.size() * kLine;
     const int fits = std::max(1, int((std::max(kRow, room - itemsHeight) - 4) / perLine));
-    if (wrappedLines.size() > fits) {
-      wrappedLines = wrappedLines.mid(0, fits);
-      QString& last = wrappedLines.last();
-      last = last.trimmed();
-      if (last.size() > 1) last.chop(1);
-      last += kEllipsis;
-    }
+    const QStringList wrappedLines = wrapped(sheetText(file.getDescription()), 7, areaWidth, fits);
     description.items << wrappedLines.join(QLatin1Char('\n'));
     description.height = std::max(kRow, wrappedLines.size() * perLine + 4);
     room -= description.height;
@@ -277,9 +311,9 @@ void paintPrintSheet(QPainter& p, const QSizeF& page, const PrintState& s, const
     y += description.height;
   }
   if (s.address) {
-    ItemLine address{QStringLiteral("آدرس"), {sheetText(file.getAddressDetailed(sensitive))}, kLine, true, true};
-    drawItemLine(p, QRectF(content.left(), y, W, kLine), address, c);
-    y += kLine;
+    ItemLine address{QStringLiteral("آدرس"), {addressLines.join(QLatin1Char('\n'))}, addressHeight, true, true, true};
+    drawItemLine(p, QRectF(content.left(), y, W, addressHeight), address, c);
+    y += addressHeight;
   }
   y += 10;
 
@@ -295,10 +329,8 @@ void paintPrintSheet(QPainter& p, const QSizeF& page, const PrintState& s, const
     y += boxHeight + 2.5;
   }
   if (s.businessInfo) {
-    const auto owner = f.user.target();
     const auto agent = f.agent.hasTarget() ? f.agent.target() : owner;
     const auto agentInfo = agent ? agent->info.target() : nullptr;
-    const auto ownerInfo = owner ? owner->info.target() : nullptr;
     y += 2.5;
     drawPairs(p, QRectF(content.left(), y, W, boxHeight),
               {{QStringLiteral("تلفن کارشناس"), agentInfo ? sheetText(agentInfo->mobile1) : QString()},
@@ -310,7 +342,7 @@ void paintPrintSheet(QPainter& p, const QSizeF& page, const PrintState& s, const
     p.setPen(QPen(c.lineColor, 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(box);
-    text(p, box.adjusted(2, 2, -2, -2), ownerInfo ? sheetText(ownerInfo->address) : QString(), 7, c.textColor);
+    text(p, box.adjusted(2, 2, -2, -2), userAddressLines.join(QLatin1Char('\n')), 7, c.textColor, true);
     y += userAddressHeight + 2.5;
   }
 
@@ -327,6 +359,9 @@ void paintPrintSheet(QPainter& p, const QSizeF& page, const PrintState& s, const
 }
 
 QByteArray generatePrintInfo(const QPageSize& format, const PrintState& state) {
+  const QSizeF page = format.size(QPageSize::Point);
+  const auto paint = [&](QPainter& painter) { paintPrintSheet(painter, page, state); };
+  const PdfTextMap textMap(sheetFont(8), paint);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -338,21 +373,37 @@ QByteArray generatePrintInfo(const QPageSize& format, const PrintState& state) {
     writer.setTitle(QStringLiteral("Document"));
     QPainter painter(&writer);
     painter.scale(10, 10);  // points
-    paintPrintSheet(painter, format.size(QPageSize::Point), state);
+    textMap.prime(painter);
+    paint(painter);
   }
-  return bytes;
+  return textMap.apply(bytes);
 }
 
 bool printSheet(QPrinter& printer, const PrintState& state) {
   printer.setDocName(QStringLiteral("Document"));
   printer.setFullPage(true);
+  const QRectF paper = printer.pageLayout().fullRect(QPageLayout::Point);
+  const auto paint = [&](QPainter& painter) { paintPrintSheet(painter, paper.size(), state); };
+  // Printed to a PDF file, the file gets the same readable text as the saved sheet.
+  const bool toPdf = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+  std::optional<PdfTextMap> textMap;
+  if (toPdf) textMap.emplace(sheetFont(8), paint);
   QPainter painter;
   if (!painter.begin(&printer)) return false;
-  const QRectF paper = printer.pageLayout().fullRect(QPageLayout::Point);
   const qreal scale = printer.resolution() / 72.0;
   painter.scale(scale, scale);
-  paintPrintSheet(painter, paper.size(), state);
-  return painter.end();
+  if (textMap) textMap->prime(painter);
+  paint(painter);
+  if (!painter.end()) return false;
+  if (textMap) {
+    QFile file(printer.outputFileName());
+    if (!file.open(QIODevice::ReadWrite)) return true;
+    const QByteArray bytes = textMap->apply(file.readAll());
+    file.resize(0);
+    file.seek(0);
+    file.write(bytes);
+  }
+  return true;
 }
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -339,6 +340,52 @@ class TemplateCard : public QWidget {
   bool tappable_ = false;
 };
 
+// The strip of templates, kept scrolled to the chosen one: it opens there, and stays there as the
+// page is resized, until the user scrolls it himself.
+class TemplateStrip : public QScrollArea {
+ public:
+  TemplateStrip() {
+    setObjectName(QStringLiteral("designTemplateStrip"));
+    // Laid out left to right like the cards in it, so that its scrolling and theirs agree.
+    setLayoutDirection(Qt::LeftToRight);
+    setFrameShape(QFrame::NoFrame);
+    setFixedHeight(128);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this] { _followMarked = false; });
+  }
+  void mark(QWidget* card) {
+    if (_marked != card) _followMarked = true;
+    _marked = card;
+    showMarked();
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QScrollArea::showEvent(event);
+    showMarked();
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    showMarked();
+  }
+  void wheelEvent(QWheelEvent* event) override {
+    _followMarked = false;
+    QScrollArea::wheelEvent(event);
+  }
+
+ private:
+  void showMarked() {
+    if (!_marked || !_followMarked || !widget()) return;
+    // The strip's own layout may not have placed the cards yet.
+    widget()->layout()->activate();
+    ensureWidgetVisible(_marked, 8, 0);
+  }
+
+  QPointer<QWidget> _marked;
+  bool _followMarked = true;
+};
+
 }  // namespace
 
 struct DesignParts {
@@ -350,6 +397,7 @@ struct DesignParts {
   QWidget* colourCard = nullptr;
   SettingSwitch* fileColor = nullptr;
   std::vector<TemplateCard*> strip;
+  TemplateStrip* stripScroll = nullptr;
   QSlider* corner = nullptr;
   QLabel* cornerLabel = nullptr;
   SettingSwitch* door = nullptr;
@@ -454,11 +502,8 @@ DesignView::DesignView(DesignBloc& bloc, QWidget* parent) : QWidget(parent), blo
   });
   parts->fileColor->setObjectName(QStringLiteral("designFileColor"));
   colours->addWidget(parts->fileColor);
-  auto* stripScroll = new QScrollArea;
-  stripScroll->setFrameShape(QFrame::NoFrame);
-  stripScroll->setFixedHeight(128);
-  stripScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  stripScroll->viewport()->setAutoFillBackground(false);
+  auto* stripScroll = new TemplateStrip;
+  parts->stripScroll = stripScroll;
   auto* strip = new QWidget;
   strip->setAutoFillBackground(false);
   strip->setLayoutDirection(Qt::LeftToRight);
@@ -538,7 +583,11 @@ void DesignView::render(const DesignState& state) {
   const QString marked = t ? QString::fromStdString(t->shade50) : QString();
   for (TemplateCard* card : parts->strip) card->setTappable(!fileColor && t);
   const auto templates = ItemTemplateModel::getTemplates();
-  for (std::size_t i = 0; i < parts->strip.size(); ++i) parts->strip[i]->setMarked(templates[i].shade(0) == marked);
+  for (std::size_t i = 0; i < parts->strip.size(); ++i) {
+    const bool chosen = templates[i].shade(0) == marked;
+    parts->strip[i]->setMarked(chosen);
+    if (chosen) parts->stripScroll->mark(parts->strip[i]);
+  }
   const int radius = t ? int(t->cornerRadius) : 10;
   parts->corner->setValue(radius);
   parts->cornerLabel->setText(QString::number(radius));

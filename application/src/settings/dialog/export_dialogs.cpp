@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 #include <QTextOption>
 #include <QVBoxLayout>
 #include <qcoro/qcorotimer.h>
@@ -133,23 +134,59 @@ QString freePath(const QString& folder, const QString& name) {
   return path;
 }
 
+QString cutWhole(const QString& text, qsizetype limit) {
+  if (text.size() <= limit) return text;
+  QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+  characters.setPosition(limit);
+  const qsizetype at = characters.isAtBoundary() ? limit : characters.toPreviousBoundary();
+  return text.left(std::max<qsizetype>(0, at));
+}
+
 QString sheetName(const QString& title, const QStringList& taken) {
-  QString name = title;
-  for (const QChar c : QStringLiteral("[]:*?/\\")) name.replace(c, QLatin1Char(' '));
-  // Excel refuses a leading or trailing apostrophe.
-  while (name.startsWith(QLatin1Char('\''))) name.remove(0, 1);
-  while (name.endsWith(QLatin1Char('\''))) name.chop(1);
+  // Excel refuses []:*?/\ in a name, and a control character would break the workbook's XML.
+  QString name;
+  for (const char32_t c : title.toUcs4()) {
+    const bool refused = c < 0x20 || (c >= 0x7f && c <= 0x9f) || QChar::isNonCharacter(c) ||
+                         (c < 0x10000 && QStringView(u"[]:*?/\\").contains(QChar(char16_t(c)))) || c == 0xfffd;
+    name += refused ? QString(QLatin1Char(' ')) : QString::fromUcs4(&c, 1);
+  }
+  // Nor a leading or trailing apostrophe; the length is 31 UTF-16 units, cut between characters.
+  const auto apostrophes = [](QString& text) {
+    while (text.startsWith(QLatin1Char('\''))) text.remove(0, 1);
+    while (text.endsWith(QLatin1Char('\''))) text.chop(1);
+  };
+  apostrophes(name);
+  name = cutWhole(name, 31);
+  apostrophes(name);
   if (name.trimmed().isEmpty()) name = QStringLiteral("-");
-  name = name.left(31);
+  // "History" is Excel's own sheet.
   const auto isTaken = [&taken](const QString& candidate) {
-    return std::any_of(taken.begin(), taken.end(), [&](const QString& t) { return t.compare(candidate, Qt::CaseInsensitive) == 0; });
+    return candidate.compare(QLatin1String("History"), Qt::CaseInsensitive) == 0 ||
+           std::any_of(taken.begin(), taken.end(), [&](const QString& t) { return t.compare(candidate, Qt::CaseInsensitive) == 0; });
   };
   QString candidate = name;
   for (int n = 2; isTaken(candidate); ++n) {
     const QString suffix = QStringLiteral(" (%1)").arg(n);
-    candidate = name.left(31 - suffix.size()) + suffix;
+    candidate = cutWhole(name, 31 - suffix.size()) + suffix;
   }
   return candidate;
+}
+
+QString cellText(const QString& value) {
+  // A NUL would end the C string the writer gets and drop the rest of the cell; it shows nothing.
+  QString text = value;
+  text.remove(QChar(0));
+  // Readers take "_x0041_" as the escape of "A": a text holding one is escaped itself.
+  static const QRegularExpression escapeLike(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
+  const auto escaped = [](QString t) { return t.replace(escapeLike, QStringLiteral("_x005F_\\1")); };
+  // A cell holds at most 32767 characters: a longer text ends with an ellipsis where it is cut.
+  constexpr qsizetype kCell = 32767;
+  QString out = escaped(text);
+  for (qsizetype limit = kCell - 1; out.size() > kCell && limit > 0;) {
+    out = escaped(cutWhole(text, limit)) + QStringLiteral("…");
+    limit -= std::max<qsizetype>(1, out.size() - kCell);
+  }
+  return out;
 }
 
 double fraction(std::int64_t handled, std::int64_t expected) {
@@ -189,8 +226,8 @@ std::optional<QString> writeWorkbook(const std::vector<ExportSheet>& sheets, con
       const QStringList& row = sheet.rows[r];
       for (int c = 0; c < row.size(); ++c) {
         if (row[c].isEmpty()) continue;
-        // A cell holds at most 32767 characters; always a string, never a number or formula.
-        if (worksheet_write_string(page, lxw_row_t(r), lxw_col_t(c), row[c].left(32767).toUtf8().constData(), nullptr) !=
+        // Always a string, never a number or formula.
+        if (worksheet_write_string(page, lxw_row_t(r), lxw_col_t(c), exportutil::cellText(row[c]).toUtf8().constData(), nullptr) !=
             LXW_NO_ERROR) {
           ok = false;
           break;
@@ -258,8 +295,14 @@ void ExportJob::cancel() {
   _rebuild = nullptr;
 }
 
+QString ExportJob::savedText(const QString& path) {
+  return QStringLiteral("فایل در این مسیر ذخیره شد: %1").arg(QDir::toNativeSeparators(path));
+}
+
 void ExportJob::setStep(int step) {
   _step = step;
+  // The user is told where the file went; a failure is told by the dialog itself.
+  if (step == done && !_error && !_path.isEmpty()) Utility::showSnack(savedText(_path));
   changed();
 }
 
@@ -427,8 +470,17 @@ QCoro::Task<> ExcelDialog::exportFiles(std::shared_ptr<ExcelDialog> self) {
       QStringList features;
       const bool request = isRequest(f.tradeType);
       for (std::size_t k = 1; k < cards.size(); ++k) {
-        for (const localdb::FormToggle& toggle : cards[k].toggles)
+        for (const localdb::FormToggle& toggle : cards[k].toggles) {
           if (!file.get(nullptr, &toggle).empty()) features << qs(request ? toggle.requestTitle : toggle.title);
+          for (const localdb::FormToggle& attached : toggle.attachedToggles)
+            if (!file.get(nullptr, &attached).empty()) features << qs(request ? attached.requestTitle : attached.title);
+        }
+        // A counter's value (the parking places) is written as the details page shows it.
+        if (const auto stepper = cards[k].stepper.target()) {
+          const QString count = qs(file.get(stepper.get())).trimmed();
+          bool whole = false;
+          if (count.toLongLong(&whole) > 0 && whole) features << qs(stepper->getTitle(f.tradeType)) + QLatin1Char(' ') + count;
+        }
       }
       row[header.size() - 2] = features.join(QStringLiteral(" , "));
       row[header.size() - 1] = qs(file.getDescription());
@@ -462,7 +514,9 @@ QCoro::Task<> ExcelDialog::exportContacts(std::shared_ptr<ExcelDialog> self) {
     sheet.rows.push_back({QStringLiteral("نام و نام خانوادگی"), QStringLiteral("تلفن همراه"), QStringLiteral("شماره ثابت"),
                           QStringLiteral("شماره همراه 2"), QStringLiteral("شماره ثابت 2"), QStringLiteral("شغل"),
                           QStringLiteral("آدرس")});
-    for (const localdb::Contact& contact : contacts.findByType(type)) {
+    // Each sheet holds what the phone book's column of that role lists (sellers and buyers
+    // gather every owner and applicant code).
+    for (const localdb::Contact& contact : contacts.searchContacts(std::nullopt, type)) {
       co_await self->count();
       if (self->cancelled()) co_return;
       const QStringList row = {qs(contact.fullName), qs(contact.mobile), qs(contact.phone), qs(contact.mobile2),

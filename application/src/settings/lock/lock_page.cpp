@@ -158,7 +158,11 @@ QPointer<ModalRoute> ChangePasswordDialog::show(QWidget* context) {
     row->setObjectName(QLatin1String(rowName));
     row->setObscure(true);
     row->setDigitsOnly(true);
-    auto* error = kit::text(QString(), 14, QColor(0xf4, 0x43, 0x36));
+    // The boxes share the row's width: centred alone it would be as narrow as its hint, the
+    // boxes slivers. Each gets a square of the login's code boxes and a small gap.
+    row->setFixedWidth(4 * (NumberInputRow::boxHeight + 10));
+    // A red that reads on the dialog's ground, light by night and dark by day.
+    auto* error = kit::text(QString(), 14, FColors::nightMode ? QColor(0xE5, 0x73, 0x73) : QColor(0xC6, 0x28, 0x28));
     error->setObjectName(QLatin1String(errorName));
     error->setAlignment(Qt::AlignCenter);
     error->hide();
@@ -287,7 +291,8 @@ void LockView::render(const fLockState& state) {
   column_->setVisible(state.status == LockStatus::normal);
   static_cast<SettingSwitch*>(lockRow_)->setValue(state.locked);
   static_cast<SettingSwitch*>(fingerprintRow_)->setValue(state.fingerprint);
-  secondCard_->setVisible(state.locked);
+  // Offered only where the device can check a fingerprint: elsewhere the switch would only refuse.
+  secondCard_->setVisible(state.locked && platform::BiometricAuth::current().isSupported());
 }
 
 void LockView::openPasswordDialog(const QString& title) {

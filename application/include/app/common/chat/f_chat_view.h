@@ -132,7 +132,7 @@ class FOLVAN_APP_EXPORT ChatListView : public QAbstractScrollArea {
 class FOLVAN_APP_EXPORT FChatView : public QWidget {
   Q_OBJECT
  public:
-  static constexpr const char* mediaFilter = "Media (*.jpg *.png *.mp4 *.gif *.jpeg *.webp)";
+  static constexpr const char* mediaFilter = "تصویر و ویدئو (*.jpg *.png *.mp4 *.gif *.jpeg *.webp)";
 
   explicit FChatView(FChatViewParams params, QWidget* parent = nullptr);
   ~FChatView() override;

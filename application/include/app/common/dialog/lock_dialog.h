@@ -49,7 +49,8 @@ class FOLVAN_APP_EXPORT LockAttempts {
 // nothing. A typed code is checked against the settings record's stored verifier on a worker
 // thread (the check is slow on purpose); the right one closes the lock and then runs
 // `onSubmitted`, a wrong one empties the boxes, shows them red and shaking for 220 ms and
-// gives the first box the focus 100 ms later. A biometric success also closes it and runs
+// gives the first box the focus 100 ms later; a line under them says the code was wrong until
+// the next code is typed. A biometric success also closes it and runs
 // `onSubmitted`.
 class FOLVAN_APP_EXPORT LockDialog {
  public:
@@ -69,6 +70,9 @@ class FOLVAN_APP_EXPORT LockDialog {
   static constexpr const char* rowName = "lockBoxes";
   static constexpr const char* avatarName = "lockAvatar";
   static constexpr const char* biometricName = "lockBiometric";
+  // Under the boxes after a wrong code, until the next one is typed.
+  static constexpr const char* errorName = "lockError";
+  static const QString& wrongCodeText();
 
   static constexpr int errorMs = 220;
   static constexpr int refocusMs = 100;

@@ -24,6 +24,11 @@ class FOLVAN_APP_EXPORT Toast {
   const QString& message() const { return _message; }
   ToastStatus status() const { return _status; }
 
+  // What the card shows of a message: one line of at most `maxShownChars` characters (breaks
+  // become blanks, a longer text ends with an ellipsis); the card then elides it to its width.
+  static QString shownText(const QString& message);
+  static constexpr int maxShownChars = 300;
+
   // The card colour and icon name of a kind.
   static QColor cardColor(ToastStatus status);
   static QString iconName(ToastStatus status);

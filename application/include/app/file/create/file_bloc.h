@@ -44,6 +44,11 @@ class FOLVAN_APP_EXPORT FileBloc : public Bloc<FileState> {
   // the file holds them.
   bool isToggleChecked(const localdb::FormToggle& toggle) const;
 
+  // Whether the user entered anything the file did not hold when the form was ready: a value,
+  // a choice, a picture, a district, a hashtag or the description. The trade and property
+  // choices alone do not count.
+  bool hasChanges() const;
+
   // The root repository the holder works with; the form's choosers read their lists from it.
   repository::ApplicationRepository& repository() const { return repository_; }
 
@@ -76,6 +81,12 @@ class FOLVAN_APP_EXPORT FileBloc : public Bloc<FileState> {
   // Applies the two prices and the metres of a sale to each other after one of them was typed;
   // true when a value was written.
   bool convertPrices(const localdb::FormInput& input);
+
+  // What would be sent for the file as it stands now, without its types: compared with the
+  // same taken when the form was ready (`pristine_`).
+  std::string enteredValues() const;
+  void markPristine();
+  std::string pristine_;
 
   // Writes the editor's own pieces into the file before it is saved.
   void prepareFile(localdb::File& file) const;

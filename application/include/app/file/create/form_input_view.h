@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/common/common_export.h"
+#include "app/common/util/decimal_formatter.h"
 #include "local_database/entities/form_input.h"
 
 class QLabel;
@@ -36,6 +37,8 @@ class FOLVAN_APP_EXPORT FormInputView : public QWidget {
 
   // Shows the holder's current state; the owner calls it for every new state.
   void applyState();
+  // Reports typing still waiting out its pause, at once.
+  void flush();
 
   const localdb::FormInput& input() const { return _input; }
   Kind kind() const { return _kind; }
@@ -56,6 +59,9 @@ class FOLVAN_APP_EXPORT FormInputView : public QWidget {
 
   static constexpr int debounceMs = 120;
   static constexpr const char* wordsName = "formInputWords";
+  // The line under the field that says why a typed or pasted text was refused.
+  static constexpr const char* refusalName = "formInputRefusal";
+  QString refusal() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,7 +69,8 @@ class FOLVAN_APP_EXPORT FormInputView : public QWidget {
  private:
   void buildField();
   void onTextChanged(const QString& text);
-  void applyPasteRule(const QString& text);
+  void applyPasteRule(const TypedCheck& pasted);
+  void setRefusal(const QString& message);
   void report();
   void setWords(const QString& words);
   void setFieldText(const QString& text);
@@ -86,6 +93,9 @@ class FOLVAN_APP_EXPORT FormInputView : public QWidget {
   bool _suggestions = false;
   FTextField* _field = nullptr;
   QLabel* _wordsLine = nullptr;
+  QLabel* _refusalLine = nullptr;
+  TypedRule _rule = TypedRule::text;
+  int _maxLength = 0;
   CircleIcon* _clear = nullptr;
   CircleIcon* _customerFiles = nullptr;
   QWidget* _gender = nullptr;

@@ -102,8 +102,11 @@ class FOLVAN_APP_EXPORT ImageTemplate : public QWidget {
   void pickPortrait();
 
   // Saves the picture (button "ذخیره تصاویر"): a PNG in Documents/folvan and its copy in
-  // Downloads/folvan, or the dialog that asks for a maximised window.
-  QCoro::Task<> save();
+  // Downloads/folvan, or the dialog that asks for a maximised window. With `postWidth` (button
+  // "ذخیره برای پست"), the picture is drawn that many pixels wide instead of as on screen:
+  // 1080 by 1080, or 1080 by 1350 for the upright templates, the sizes social posts take.
+  QCoro::Task<> save(int postWidth = 0);
+  static constexpr int kPostWidth = 1080;
   // The pairs (Documents path, Downloads copy) saved by this editor, in order.
   const std::vector<std::pair<QString, QString>>& saved() const { return _saved; }
   // Redraws of the picture, also those asked by the window gaining focus.
@@ -158,6 +161,7 @@ class FOLVAN_APP_EXPORT ImageTemplate : public QWidget {
   std::array<ColorCircle*, 7> _circles{};
   QWidget* _colours = nullptr;
   FButton* _saveButton = nullptr;
+  FButton* _postButton = nullptr;
   QPointer<QWidget> _backgroundPicker;
   QPointer<QWidget> _portraitPicker;
   QPointer<QWidget> _mainWindow;

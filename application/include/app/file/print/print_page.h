@@ -72,7 +72,7 @@ class FOLVAN_APP_EXPORT PrintView : public QWidget {
   void print();
   // Prints on the given printer without a dialog; false (and a log line) on failure.
   bool printTo(QPrinter& printer);
-  // Asks where to keep a copy ("document.pdf" in Documents) and writes it there.
+  // Asks where to keep a copy ("file_<code>.pdf" in Documents) and writes it there.
   void share();
   // Writes the PDF of the current switches to the path.
   bool saveCopy(const QString& path);

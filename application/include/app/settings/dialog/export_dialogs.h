@@ -31,9 +31,16 @@ namespace exportutil {
 FOLVAN_APP_EXPORT QString fileName(const QString& prefix, const QDateTime& at, const QString& extension);
 // The path for `name` in `folder`; a name already taken gets " (2)", " (3)", ... before the extension.
 FOLVAN_APP_EXPORT QString freePath(const QString& folder, const QString& name);
-// A sheet name the workbook accepts: []:*?/\ as blanks, at most 31 characters, "-" for an empty
-// title, and " (2)", " (3)", ... when `taken` already holds it (any case).
+// A sheet name Excel accepts: []:*?/\ and control characters as blanks, no apostrophe at either
+// end, at most 31 UTF-16 units cut between whole characters, "-" for an empty title, and " (2)",
+// " (3)", ... when `taken` already holds it (any case) or it is "History".
 FOLVAN_APP_EXPORT QString sheetName(const QString& title, const QStringList& taken);
+// The text cut to at most `limit` UTF-16 units, never inside a character (a surrogate pair, a
+// letter and its marks, an emoji sequence).
+FOLVAN_APP_EXPORT QString cutWhole(const QString& text, qsizetype limit);
+// A cell's text as the writer takes it so that a reader gets the text back: NULs dropped, a text
+// that looks like an escape escaped, and past 32767 characters cut with an ellipsis.
+FOLVAN_APP_EXPORT QString cellText(const QString& value);
 // floor(handled / expected × 100) and " %"; 0 when nothing is expected.
 FOLVAN_APP_EXPORT double fraction(std::int64_t handled, std::int64_t expected);
 FOLVAN_APP_EXPORT QString progressText(std::int64_t handled, std::int64_t expected);
@@ -91,6 +98,8 @@ class FOLVAN_APP_EXPORT ExportJob {
   std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
   static const QString& failedText();  // "ذخیره فایل انجام نشد"
+  // The notice that names where a finished export was written.
+  static QString savedText(const QString& path);
 
  protected:
   void setStep(int step);

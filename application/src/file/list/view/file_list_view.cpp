@@ -225,7 +225,7 @@ class FilterChip : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
     card.addRoundedRect(QRectF(rect()), 18, 18);
-    p.fillPath(card, removable_ ? materialColor(MaterialSwatch::blue, 900) : materialColor(MaterialSwatch::blueGrey, 400));
+    p.fillPath(card, removable_ ? materialColor(MaterialSwatch::blue, 900) : materialColor(MaterialSwatch::blueGrey, 700));
   }
 
  private:
@@ -729,7 +729,8 @@ QWidget* FileListView::makeSearchButtons() {
   row->setSpacing(0);
   const auto add = [&](const char* name, const QString& text, const QString& icon, MaterialSwatch swatch,
                        std::function<void()> action) {
-    auto* button = new BlockButton(text, icon, materialColor(swatch, 600), searchButtons_);
+    // Dark enough for the white text on it.
+    auto* button = new BlockButton(text, icon, materialColor(swatch, 800), searchButtons_);
     button->setObjectName(QLatin1String(name));
     connect(button, &QAbstractButton::clicked, this, std::move(action));
     row->addWidget(button, 1);
@@ -821,11 +822,22 @@ void FileListView::updateChannelBar(const FileListState& state) {
 }
 
 bool FileListView::webPanelAllowed(const QUrl& address, const platform::Deployment& deployment) {
-  if (!address.isValid() || (address.scheme() != QLatin1String("https") && address.scheme() != QLatin1String("http")))
-    return false;
-  const QString host = address.host().toLower();
-  if (host.isEmpty()) return false;
-  return host == deployment.server.host().toLower() || host == deployment.siteHost.toLower();
+  if (!address.isValid() || address.host().isEmpty()) return false;
+  // The address carries a sign-in: it goes only to an origin of the deployment itself, scheme and
+  // port included, so an https deployment never hands it to plain http or to another service
+  // listening on the same host.
+  const auto portOf = [](const QUrl& url) {
+    return url.port(url.scheme() == QLatin1String("https") ? 443 : url.scheme() == QLatin1String("http") ? 80 : -1);
+  };
+  const auto sameOrigin = [&](const QUrl& origin) {
+    return origin.isValid() && !origin.host().isEmpty() && address.scheme() == origin.scheme() &&
+           address.host().compare(origin.host(), Qt::CaseInsensitive) == 0 && portOf(address) == portOf(origin) &&
+           portOf(address) != -1;
+  };
+  QUrl site = deployment.publicSite;
+  if (site.host().compare(deployment.siteHost, Qt::CaseInsensitive) != 0 && !deployment.siteHost.isEmpty())
+    site = QUrl(QStringLiteral("https://") + deployment.siteHost + QLatin1Char('/'));
+  return sameOrigin(deployment.server) || sameOrigin(site);
 }
 
 void FileListView::openWebPanel() {
@@ -840,7 +852,7 @@ void FileListView::openWebPanel() {
     const QUrl url(qs(*address));
     // The address carries a sign-in: it is opened only on our own hosts and never written down.
     if (!webPanelAllowed(url, platform::Deployment::current())) {
-      qCWarning(lcFileListView) << "web panel address refused: not on the server's or the site's host";
+      qCWarning(lcFileListView) << "web panel address refused: not the server's or the site's origin";
       co_return;
     }
     Utility::openLink(url.toString());

@@ -263,10 +263,18 @@ FileDetailsOpenModel FileWidget::detailsOpenModel() const {
 void FileWidget::showFilePreview() {
   const FileListState& s = *state_;
   const localdb::File& file = *model_.file();
+  // The window's taskbar button shows the file while its details are open, and the binder again
+  // once they are closed.
+  std::function<void()> restoreTitle = [] {};
   if (Statics::multiWindowsMode && s.pageType == FileListPageType::folvan) {
-    if (WindowEntry* window = WindowScope::of(this))
+    if (WindowEntry* window = WindowScope::of(this)) {
+      restoreTitle = [id = window->id, title = window->title, iconName = window->iconName,
+                      iconKind = window->iconKind] {
+        WindowManagerTaskbar::instance().updateWindowTitle(id, title, iconName, iconKind);
+      };
       WindowManagerTaskbar::instance().updateWindowTitle(window->id, QString::number(file.autoCode),
                                                          QString::number(file.label), QStringLiteral("file"));
+    }
   }
   const QString params = detailsOpenModel().toJsonText();
   if (s.status == FileListStatus::chatMode) {
@@ -281,8 +289,9 @@ void FileWidget::showFilePreview() {
   };
   QPointer<FileWidget> self = this;
   Utility::pushPage(this, QStringLiteral("file_details"), {{QStringLiteral("params"), params}},
-                    [self](const QVariant& result) {
+                    [self, restoreTitle](const QVariant& result) {
                       pageResultCallback() = nullptr;
+                      restoreTitle();
                       if (result.typeId() == QMetaType::QString) return;
                       if (self) self->refresh();
                     });

@@ -1,0 +1,103 @@
+#pragma once
+
+// Legibility measured on a drawn picture: the contrast of text against the ground it is drawn on,
+// as the web's accessibility guidelines define it (1:1 for equal colours up to 21:1 for black on
+// white; ordinary text needs 4.5:1).
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace contrastcheck {
+
+inline double relativeLuminance(const QColor& color) {
+  const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+inline double ratio(const QColor& a, const QColor& b) {
+  const double la = relativeLuminance(a), lb = relativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct Measure {
+  QColor ground;  // the colour most of the box shows
+  QColor ink;     // the pixel of the box farthest from the ground
+  double contrast = 21;
+};
+
+// The ground of `box` in `picture` is its commonest colour; the text is the pixel that stands out
+// from it most (the core of a glyph has the text's full colour, its edges are blends).
+inline Measure measure(const QImage& picture, const QRect& box) {
+  Measure m;
+  const QRect area = box.intersected(picture.rect());
+  if (area.isEmpty()) return m;
+  QHash<QRgb, int> counts;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) ++counts[picture.pixel(x, y) | 0xFF000000u];
+  QRgb ground = 0;
+  int most = -1;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    if (it.value() > most) {
+      most = it.value();
+      ground = it.key();
+    }
+  m.ground = QColor::fromRgb(ground);
+  m.contrast = 1;
+  m.ink = m.ground;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+    const double r = ratio(QColor::fromRgb(it.key()), m.ground);
+    if (r > m.contrast) {
+      m.contrast = r;
+      m.ink = QColor::fromRgb(it.key());
+    }
+  }
+  return m;
+}
+
+struct Finding {
+  QString what;  // object name or text of the widget
+  Measure measure;
+};
+
+// Every visible label and button with text under `root`, measured on `root`'s own picture; the
+// ones whose text stands out from its ground by less than `least`.
+inline std::vector<Finding> illegibleTexts(QWidget* root, double least = 4.5) {
+  std::vector<Finding> found;
+  const QImage picture = root->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const qreal scale = picture.devicePixelRatio();
+  const auto check = [&](QWidget* w, const QString& text) {
+    if (text.trimmed().isEmpty() || !w->isVisibleTo(root)) return;
+    const QRect shown = w->visibleRegion().boundingRect();
+    if (shown.width() < 4 || shown.height() < 4) return;
+    const QRect box(w->mapTo(root, shown.topLeft()) * scale, shown.size() * scale);
+    const Measure m = measure(picture, box);
+    if (m.contrast < least)
+      found.push_back({w->objectName().isEmpty() ? text.left(40) : w->objectName() + QStringLiteral(" ") + text.left(40), m});
+  };
+  for (QLabel* label : root->findChildren<QLabel*>())
+    if (!label->pixmap().isNull() || label->movie()) continue;
+    else check(label, label->text());
+  for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) check(button, button->text());
+  return found;
+}
+
+inline std::string describe(const std::vector<Finding>& found) {
+  QString text;
+  for (const Finding& f : found)
+    text += QStringLiteral("\n  %1: %2 on %3, %4:1")
+                .arg(f.what, f.measure.ink.name(), f.measure.ground.name())
+                .arg(f.measure.contrast, 0, 'f', 2);
+  return text.toStdString();
+}
+
+}  // namespace contrastcheck

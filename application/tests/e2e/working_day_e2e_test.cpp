@@ -1,0 +1,159 @@
+// An estate agent's working day in the demo world, as the manager: a binder's files paged in
+// details with every card drawn, the advertisement menu, and a half-typed new file that Escape
+// does not throw away. The steps are in working_day_road.h; a new step goes in its place in the
+// list below.
+
+#include <QPointer>
+#include <QTest>
+
+#include "app/app/router.h"
+#include "app/app/bootstrap.h"
+#include "app/app/taskbar.h"
+#include "app/app/window_manager_taskbar.h"
+#include "app/common/dialog/bottom_sheets.h"
+#include "app/common/overlay/modal_route.h"
+#include "app/common/widget/simple_menu_widget.h"
+#include "app/file/create/file_page.h"
+#include "app/file/create/form_input_view.h"
+#include "app/file/details/file_details_page.h"
+#include "repository/application_repository.h"
+#include "repository/file_repository.h"
+#include "working_day_road.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kOwner = QStringLiteral("مالک نیمه کاره");
+const QString kMobile = QStringLiteral("09120003344");
+
+// The confirmation sheet open now, or nullptr.
+QWidget* confirmation(e2e::E2eApp& app) { return app.find(QString::fromLatin1(app::ConfirmBottomSheet::sheetName)); }
+
+}  // namespace
+
+TEST(WorkingDayE2e, ABindersFilesPagedDrawnAdvertisedAndANewFileKeptFromEscape) {
+  // Ten files to page through in one binder need more than the demo's first 100.
+  e2e::E2eApp app(QStringLiteral("demo"), 1000);
+  // 1. The fullest binder on the shelf "فروش", its first file in details.
+  ASSERT_TRUE(e2e::openBinder(app, QStringLiteral("فروش")));
+  app::FileDetailsPage* details = e2e::openFirstFile(app);
+  ASSERT_TRUE(details);
+
+  // 2. Ten files onwards, every card drawn at every rest.
+  ASSERT_TRUE(e2e::pageThroughDrawn(app, details, 10));
+  app.shot(QStringLiteral("working_day_paged"));
+
+  // 3. The megaphone of the shown file opens the advertisement menu.
+  ASSERT_TRUE(e2e::advertisementMenuOpens(app, details));
+
+  // (The printed sheet and the binder's workbook come here.)
+
+  // 4. A new file from the taskbar: a sale of a flat with its owner typed, then "اجاره" chosen,
+  // which clears the property type; Escape asks before anything is thrown away, and
+  // "منصـــرف شدم" keeps it all.
+  app::Router* desktop = app::WindowManagerTaskbar::instance().desktop()->router();
+  while (desktop->depth() > 1) desktop->pop();
+  ASSERT_TRUE(app.click("taskbarNewFile"));
+  app::FilePage* editor = nullptr;
+  ASSERT_TRUE(app.waitFor([&] { return (editor = app.find<app::FilePage>("page_file")) != nullptr; }, 10000));
+  QPointer<app::FilePage> alive = editor;
+  // A sale of a flat first: its form asks for the owner.
+  for (const auto& [group, title] : {std::pair{"trade", QStringLiteral("فروش")}, std::pair{"property", QStringLiteral("آپارتمان")}}) {
+    ASSERT_TRUE(app.waitFor([&] { return e2e::formChip(app, group, title) != nullptr; })) << title.toStdString();
+    QTest::mouseClick(e2e::formChip(app, group, title), Qt::LeftButton);
+  }
+  app::FormInputView* owner = nullptr;
+  ASSERT_TRUE(app.waitFor([&] { return (owner = app.find<app::FormInputView>("formInput_customer_name_family")) != nullptr; }));
+  QLineEdit* line = owner->field()->lineEdit();
+  line->setFocus();
+  for (const QChar c : kOwner) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(line, &press);
+  }
+  const auto ownerKept = [&] {
+    const auto& file = editor->bloc().state().fileModel;
+    const auto customer = file ? file->file()->customer.target() : nullptr;
+    return customer && customer->fullName.value_or(std::string()) == kOwner.toStdString();
+  };
+  ASSERT_TRUE(app.waitFor(ownerKept)) << "the typed owner did not reach the editor's state";
+  // Then "اجاره": the property type is cleared again.
+  ASSERT_TRUE(app.waitFor([&] { return e2e::formChip(app, "trade", QStringLiteral("اجاره")) != nullptr; }));
+  QTest::mouseClick(e2e::formChip(app, "trade", QStringLiteral("اجاره")), Qt::LeftButton);
+  ASSERT_TRUE(app.waitFor([&] { return editor->bloc().state().tradeType == 2; }));
+  ASSERT_FALSE(app::FilePage::typesChosen(editor->bloc().state())) << "the road needs the property unchosen";
+
+  editor->setFocus();
+  e2e::pressEscape();
+  ASSERT_TRUE(app.waitFor([&] { return confirmation(app) != nullptr; })) << "Escape left without the question";
+  ASSERT_TRUE(alive) << "Escape closed the editor's window";
+  app.shot(QStringLiteral("working_day_escape_question"));
+  ASSERT_TRUE(app.click(QString::fromLatin1(app::ConfirmBottomSheet::cancelName)));
+  ASSERT_TRUE(app.waitFor([&] { return confirmation(app) == nullptr; }));
+
+  // Nothing lost: the editor, its owner and its trade.
+  ASSERT_TRUE(alive);
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_TRUE(ownerKept());
+  EXPECT_EQ(editor->bloc().state().tradeType, 2);
+
+  // Escape again and "بله مطمئنم": now the editor goes, as asked.
+  editor->setFocus();
+  e2e::pressEscape();
+  ASSERT_TRUE(app.waitFor([&] { return confirmation(app) != nullptr; }));
+  ASSERT_TRUE(app.click(QString::fromLatin1(app::ConfirmBottomSheet::confirmName)));
+  EXPECT_TRUE(app.waitFor([&] { return !alive || !alive->isVisible(); }));
+  app.stop();
+}
+
+// Details opened by the taskbar's code search: the megaphone and the share button answer there
+// as they do from a binder.
+TEST(WorkingDayE2e, DetailsFromTheCodeSearchAdvertiseAndShare) {
+  e2e::E2eApp app;
+  ASSERT_TRUE(app.start());
+  ASSERT_TRUE(app.signInThroughPage(app.logins().at(0).toObject()));
+  ASSERT_TRUE(app.openMainScreen());
+  app::Router* desktop = app::WindowManagerTaskbar::instance().desktop()->router();
+  app.waitFor([&] { return desktop->location().startsWith(QStringLiteral("/profile")); }, 1500);
+  while (desktop->depth() > 1) desktop->pop();
+
+  // A file of the demo by its automatic code, as typed in the taskbar's box in its code mode.
+  repository::ApplicationRepository* root = app::rootRepository();
+  ASSERT_TRUE(root);
+  const auto sales = root->fileRepository().getFiles({}, 1);
+  ASSERT_FALSE(sales.empty());
+  const std::int64_t code = sales.front().file()->autoCode;
+  app::Taskbar* taskbar = nullptr;
+  for (auto* t : app.window().findChildren<app::Taskbar*>())
+    if (t->isVisible()) taskbar = t;
+  ASSERT_TRUE(taskbar);
+  taskbar->setSearchMode(app::Taskbar::modes().at(1));
+  auto* search = app.find<QLineEdit>("taskbarSearch");
+  ASSERT_TRUE(search);
+  search->setFocus();
+  search->setText(QString::number(code));
+  QTest::keyClick(search, Qt::Key_Return);
+  app::FileDetailsPage* details = e2e::shownDetails(app);
+  ASSERT_TRUE(details);
+  ASSERT_EQ(details->bloc().state().files.size(), 1u);
+  EXPECT_EQ(details->bloc().state().files.front().file()->autoCode, code);
+  ASSERT_TRUE(e2e::everyCardDrawn(app, details->pager()));
+
+  ASSERT_TRUE(e2e::advertisementMenuOpens(app, details));
+
+  // The share button of the bottom menu, clicked: its menu with "اشتراک متن" first.
+  QWidget* share = details->findChild<QWidget*>(QStringLiteral("detailsBottom4"));
+  ASSERT_TRUE(share && share->isVisible());
+  QTest::mouseClick(share, Qt::LeftButton, {}, share->rect().center());
+  QStringList rows;
+  ASSERT_TRUE(app.waitFor([&] {
+    rows.clear();
+    if (app::ModalRoute* route = app::ModalRoute::top())
+      for (auto* row : route->findChildren<app::SimpleMenuWidget*>()) rows << row->model().title;
+    return !rows.isEmpty();
+  })) << "the share button opened nothing";
+  EXPECT_EQ(rows.front(), QStringLiteral("اشتراک متن"));
+  app.shot(QStringLiteral("working_day_code_search_share"));
+  app::ModalRoute::top()->pop();
+  app.stop();
+}
