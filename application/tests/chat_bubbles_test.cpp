@@ -335,7 +335,7 @@ class BubbleActionsTest : public repotest::SignedInRepository {
   std::unique_ptr<app::MessageBubble> make(ChatMessageKind kind, bool mine, const std::string& caption,
                                            bool withBloc = true, bool interactive = true) {
     BubbleInputs in = inputs(message(kind, "m1", kind == ChatMessageKind::audio ? "/x/a.m4a" : "", mine, caption));
-    if (withBloc) in.bloc = bloc.get();
+    if (withBloc) in.noteActions = bloc->chatActions();
     in.interactive = interactive;
     return std::unique_ptr<app::MessageBubble>(app::createMessageBubble(std::move(in)));
   }
@@ -410,7 +410,7 @@ TEST_F(BubbleActionsTest, DeleteAsksFirstAndThenRemovesTheNote) {
   auto* bubble = app::createMessageBubble(
       [&] {
         BubbleInputs in = inputs(message(ChatMessageKind::image, "5f00000000000000000000aa", "", true));
-        in.bloc = bloc.get();
+        in.noteActions = bloc->chatActions();
         return in;
       }(),
       &window);
@@ -602,8 +602,8 @@ TEST_F(BubbleLookTest, ATapOnThePictureOpensTheViewerOnThatPictureAlone) {
   EXPECT_EQ(tile->corners(), (std::array<qreal, 4>{10, 10, 21, 0}));
   QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
   ASSERT_TRUE(s.bubble->openedPreview());
-  EXPECT_EQ(s.bubble->openedPreview()->urls(), QStringList{picture});
-  EXPECT_EQ(s.bubble->openedPreview()->currentIndex(), 0);
+  EXPECT_EQ(qobject_cast<app::MediaFullScreenPage*>(s.bubble->openedPreview())->urls(), QStringList{picture});
+  EXPECT_EQ(qobject_cast<app::MediaFullScreenPage*>(s.bubble->openedPreview())->currentIndex(), 0);
   s.bubble->openedPreview()->close();
 
   Shown<app::ImageMessage> captioned(
@@ -681,7 +681,7 @@ TEST_F(BubbleLookTest, AVideoIsABlackPanelFetchedOnlyByTheViewer) {
   platform::MpvPlayer::defaultNullOutput() = true;
   QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
   ASSERT_TRUE(s.bubble->openedPreview());
-  EXPECT_EQ(s.bubble->openedPreview()->urls(), QStringList{clip});
+  EXPECT_EQ(qobject_cast<app::MediaFullScreenPage*>(s.bubble->openedPreview())->urls(), QStringList{clip});
   EXPECT_TRUE(QTest::qWaitFor([&] { return gets(QStringLiteral("clip.mp4")) > 0; }, 10000));
   s.bubble->openedPreview()->close();
   platform::MpvPlayer::defaultNullOutput() = false;

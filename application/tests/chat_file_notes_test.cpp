@@ -74,7 +74,7 @@ class ChatNotesTest : public mainshelves::SignedInScreen {
     FileNoteBloc* b = bloc.get();
     p.onSendText = [b](const QString& t) { b->add(app::FileNoteTextMessageEvent{t.toStdString()}); };
     p.onCancelEdit = [b] { b->add(app::FileNoteCancelEditEvent{}); };
-    p.fileNoteBloc = b;
+    p.noteActions = b->chatActions();
     p.repository = app.get();
     return p;
   }

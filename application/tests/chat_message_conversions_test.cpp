@@ -12,6 +12,7 @@
 #include "app/common/chat/message_conversions.h"
 #include "app/common/util/user_util.h"
 #include "app/file/note/model/visit_note_message.h"
+#include "app/file/note/state/file_note_bloc.h"
 #include "local_database/entities/file_note.h"
 #include "local_database/entities/user.h"
 #include "local_database/enums/message_type.h"
@@ -64,7 +65,9 @@ struct Notes {
   }
 };
 
-std::optional<ChatMessage> convert(const localdb::FileNote& n) { return MessageConversions::fromFileNote(n, {}); }
+std::optional<ChatMessage> convert(const localdb::FileNote& n) {
+  return MessageConversions::fromFileNote(n, {}, &app::FileNoteBloc::readVisit);
+}
 
 TEST(MessageConversions, FileNotesByTheirType) {
   const app::VisitNoteMessage visit{"12", std::nullopt, app::VisitNoteType::phone, "تماس", 1000};

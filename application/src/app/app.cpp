@@ -14,10 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/app/router.h"
 #include "app/app/routes.h"
 #include "app/app/window_host.h"
-#include "app/app/window_manager_taskbar.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/statics.h"
@@ -25,6 +23,9 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/font_size.h"
+#include "app/navigation/router.h"
+#include "app/navigation/shell.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "platform/window_control.h"
 
 namespace app {
@@ -100,6 +101,17 @@ repository::ApplicationRepository* App::repositoryOf(const QWidget* widget) {
   // Pages of a window live in the window's own widget until the frame takes them in.
   return theApp ? &theApp->repository() : nullptr;
 }
+
+namespace {
+// The kit and navigation reach the application object through these, from the moment the
+// library loads.
+[[maybe_unused]] const bool appHooksInstalled = [] {
+  shell::repositoryHook() = [](const QWidget* widget) { return App::repositoryOf(widget); };
+  shell::programWindowHook() = []() -> QWidget* { return theApp ? theApp->window() : nullptr; };
+  shell::pageGroundHook() = [] { return FColors::primaryBackground; };
+  return true;
+}();
+}  // namespace
 
 std::function<void(int)>& App::exitHandler() {
   static std::function<void(int)> handler = [](int code) { QCoreApplication::exit(code); };
@@ -253,21 +265,6 @@ void ExitAlert::answer(bool yes) {
 }
 
 namespace {
-// Holds a page's back guard as a child of the page.
-class BackGuard : public QObject {
- public:
-  BackGuard(QWidget* page, std::function<bool()> guard) : QObject(page), guard(std::move(guard)) {}
-  std::function<bool()> guard;
-};
-
-bool guarded(const Router* router) {
-  QWidget* page = router ? router->currentPage() : nullptr;
-  if (!page) return false;
-  for (auto* child : page->children())
-    if (auto* backGuard = dynamic_cast<BackGuard*>(child); backGuard && backGuard->guard && backGuard->guard()) return true;
-  return false;
-}
-
 // What stands over every page of the program's window and answers the back action first: the
 // top dialog or sheet, else the question before leaving.
 QWidget* topOverlay() {
@@ -281,34 +278,6 @@ QWidget* topOverlay() {
 }
 }  // namespace
 
-void setBackGuard(QWidget* page, std::function<bool()> guard) { new BackGuard(page, std::move(guard)); }
-
-namespace {
-class CloseGuard : public QObject {
- public:
-  CloseGuard(QWidget* page, std::function<bool(std::function<void()>)> guard) : QObject(page), guard(std::move(guard)) {}
-  std::function<bool(std::function<void()>)> guard;
-};
-}  // namespace
-
-void setCloseGuard(QWidget* page, std::function<bool(std::function<void()> close)> guard) {
-  new CloseGuard(page, std::move(guard));
-}
-
-bool closeGuarded(const Router* router, const std::function<void()>& close) {
-  if (!router) return false;
-  // The guard has no meta-object of its own, so findChildren<CloseGuard*> would match every
-  // QObject below the router; the type is checked here.
-  QList<CloseGuard*> guards;
-  for (QObject* child : router->findChildren<QObject*>())
-    if (auto* guard = dynamic_cast<CloseGuard*>(child)) guards.append(guard);
-  // The page on top asks first.
-  std::stable_partition(guards.begin(), guards.end(), [&](CloseGuard* g) { return g->parent() == router->currentPage(); });
-  for (CloseGuard* g : guards)
-    if (g->guard && g->guard(close)) return true;
-  return false;
-}
-
 bool handleBackAction() {
   // An overlay takes it as its own Escape: a sheet closes unless it refuses, the question
   // is answered "no".
@@ -318,14 +287,14 @@ bool handleBackAction() {
     return true;
   }
   if (!Statics::multiWindowsMode) {
-    if (guarded(Statics::routerKey)) return true;
+    if (backGuarded(Statics::routerKey)) return true;
     return Statics::routerKey && Statics::routerKey->pop();
   }
   // The active window's own router; the desktop window's too, whose pages (a profile the main
   // screen opened, for one) are left the same way.
   WindowEntry* window = currentWindow();
   if (!window) return false;
-  if (guarded(window->router())) return true;
+  if (backGuarded(window->router())) return true;
   if (window->router() && window->router()->pop()) return true;
   if (window->id != QLatin1String("desktop") && window->isOnInitialPage) {
     // The same question the window's close button asks comes first.

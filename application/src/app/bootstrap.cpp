@@ -1,5 +1,7 @@
 #include "app/app/bootstrap.h"
 
+#include "app/navigation/shell.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
@@ -133,6 +135,14 @@ repository::ApplicationRepository::Callbacks startupCallbacks() {
 }
 
 repository::ApplicationRepository* rootRepository() { return runtime().repository.get(); }
+
+namespace {
+// The kit reaches the root repository through navigation's hook, from the moment the library loads.
+[[maybe_unused]] const bool rootHookInstalled = [] {
+  shell::rootRepositoryHook() = [] { return rootRepository(); };
+  return true;
+}();
+}  // namespace
 
 QCoro::Task<> bootstrap(QMainWindow* window) {
   QPointer<QMainWindow> guard(window);

@@ -1,5 +1,7 @@
 #include "app/app/routes.h"
 
+#include "app/navigation/shell.h"
+
 #include <QPainter>
 
 #include "app/app/bootstrap.h"
@@ -373,6 +375,15 @@ Router* singleWindowRouter() {
   if (!Statics::routerKey) Statics::routerKey = new Router(routeTable(false), QStringLiteral("/"), QStringLiteral("single"));
   return Statics::routerKey;
 }
+
+namespace {
+// The route table answers navigation's questions about pages from the moment the library loads.
+[[maybe_unused]] const bool routeHooksInstalled = [] {
+  shell::windowRouterHook() = &createWindowRouter;
+  shell::windowRoutesHook() = [] { return routeTable(true); };
+  return true;
+}();
+}  // namespace
 
 PlaceholderPage::PlaceholderPage(const RouteMatch& match, QWidget* parent) : QWidget(parent), match_(match) {
   setObjectName(QStringLiteral("page_") + match.name);

@@ -1,5 +1,7 @@
 #include "app/app/taskbar.h"
 
+#include "app/navigation/shell.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QEasingCurve>
@@ -44,6 +46,21 @@
 #include "repository/file_repository.h"
 
 namespace app {
+
+namespace {
+// Navigation asks the bar where a window's button stands, to shrink a window into it.
+[[maybe_unused]] const bool taskbarHooksInstalled = [] {
+  shell::taskbarButtonAnchorHook() = [](int taskbarIndex) -> std::optional<QPointF> {
+    if (auto* bar = qobject_cast<Taskbar*>(Statics::taskbarKey.data())) {
+      const QList<WindowTaskbarButton*> buttons = bar->buttons();
+      if (taskbarIndex >= 0 && taskbarIndex < buttons.size()) return buttons.at(taskbarIndex)->anchor();
+    }
+    return std::nullopt;
+  };
+  return true;
+}();
+}  // namespace
+
 
 Q_LOGGING_CATEGORY(lcTaskbar, "folvan.taskbar")
 

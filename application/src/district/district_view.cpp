@@ -34,7 +34,7 @@ namespace app {
 namespace {
 
 constexpr int kIconSize = 22;
-constexpr int kGap = 10;
+constexpr int kDistrictGap = 10;
 // The action gaps when shown whole: before the pencil, the merge sign and the delete sign, and
 // after the delete sign.
 constexpr int kActionGaps[4] = {10, 10, 10, 20};
@@ -89,7 +89,7 @@ DistrictItem::DistrictItem(repository::ApplicationRepository& repository, locald
   badge_->setObjectName(QString::fromLatin1(kBadgeName));
   row->addWidget(badge_);
   badgeGap_ = new QWidget;
-  badgeGap_->setFixedWidth(kGap);
+  badgeGap_->setFixedWidth(kDistrictGap);
   row->addWidget(badgeGap_);
 
   for (QWidget*& gap : gaps_) gap = new QWidget;

@@ -19,6 +19,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include "app/app/router.h"
+#include "app/common/chat/chat_note_actions.h"
 #include "app/common/util/file_util.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
@@ -482,6 +483,16 @@ MediaFullScreenPage::MediaFullScreenPage(QStringList urls, int initialIndex, QWi
 }
 
 MediaFullScreenPage::~MediaFullScreenPage() { *_alive = false; }
+
+namespace {
+// A picture or video in a chat opens here.
+[[maybe_unused]] const bool chatMediaViewerInstalled = [] {
+  ChatPageHooks::mediaViewer() = [](QWidget* from, const QStringList& urls, int index) -> QWidget* {
+    return MediaFullScreenPage::open(from, urls, index);
+  };
+  return true;
+}();
+}  // namespace
 
 MediaFullScreenPage* MediaFullScreenPage::open(QWidget* context, const QStringList& urls, int initialIndex) {
   QWidget* host = context ? Router::of(context) : nullptr;

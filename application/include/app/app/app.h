@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/common/common_export.h"
+#include "app/navigation/page_guards.h"
 
 namespace platform {
 class WindowControl;
@@ -110,18 +111,5 @@ class FOLVAN_APP_EXPORT ExitAlert : public QWidget {
 // other than the desktop closes itself on its first page; in single-window mode the router
 // pops. A page's back guard answers first. True when something was done.
 FOLVAN_APP_EXPORT bool handleBackAction();
-
-// Lets a page answer the back action itself, to stay or to step back inside itself: while
-// the page is on top of its router, the back action calls `guard` first and stops there when
-// it answers true. The guard goes with the page.
-FOLVAN_APP_EXPORT void setBackGuard(QWidget* page, std::function<bool()> guard);
-
-// Lets a page hold back the closing of its window (the window's own close button): `guard` is
-// given the closing, to run once the user agrees, and answers true when it keeps the window
-// open for now. The guard goes with the page.
-FOLVAN_APP_EXPORT void setCloseGuard(QWidget* page, std::function<bool(std::function<void()> close)> guard);
-// Asks the close guards of the router's pages, the top one first; true when one of them holds
-// the closing back (it runs `close` itself later, or never).
-FOLVAN_APP_EXPORT bool closeGuarded(const Router* router, const std::function<void()>& close);
 
 }  // namespace app

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/common/common_export.h"
+#include "app/navigation/window_manager_taskbar.h"
 
 class QLabel;
 class QLineEdit;
@@ -55,7 +56,7 @@ class FOLVAN_APP_EXPORT WindowTaskbarButton : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int cellWidth = 140;  // the button and its padding
+  static constexpr int cellWidth = WindowManagerTaskbar::taskbarCellWidth;  // the button and its padding
   static constexpr int buttonWidth = 130;
 
   WindowTaskbarButton(WindowEntry* entry, WindowManagerTaskbar& manager, QWidget* parent = nullptr);

@@ -295,9 +295,9 @@ QWidget* districtPage(const StatePtr& state) {
 
 // One medium of the media step: its picture or a stand-in, the selection veil and border, and
 // the badge that toggles the selection. A tap previews, a long press toggles.
-class MediaTile : public QWidget {
+class PublishMediaTile : public QWidget {
  public:
-  MediaTile(const StatePtr& state, QStringList list, int index, QWidget* parent)
+  PublishMediaTile(const StatePtr& state, QStringList list, int index, QWidget* parent)
       : QWidget(parent), _state(state), _list(std::move(list)), _index(index) {
     setObjectName(QLatin1String(PublishWizard::tileName));
     setMinimumSize(60, 45);
@@ -373,7 +373,7 @@ class MediaTile : public QWidget {
   }
 
  private:
-  friend class MediaTileOverlay;
+  friend class PublishMediaTileOverlay;
   StatePtr _state;
   QStringList _list;
   int _index;
@@ -397,9 +397,9 @@ class MediaTile : public QWidget {
 };
 
 // Drawn over the tile's picture: the veil, the border and the badge; takes the tile's clicks.
-class MediaTileOverlay : public QWidget {
+class PublishMediaTileOverlay : public QWidget {
  public:
-  explicit MediaTileOverlay(MediaTile* tile) : QWidget(tile), _tile(tile) {}
+  explicit PublishMediaTileOverlay(PublishMediaTile* tile) : QWidget(tile), _tile(tile) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -430,14 +430,14 @@ class MediaTileOverlay : public QWidget {
   }
 
  private:
-  MediaTile* _tile;
+  PublishMediaTile* _tile;
 };
 
 class TileCell : public QWidget {
  public:
   TileCell(const StatePtr& state, QStringList list, int index, QWidget* parent) : QWidget(parent) {
-    _tile = new MediaTile(state, std::move(list), index, this);
-    _overlay = new MediaTileOverlay(_tile);
+    _tile = new PublishMediaTile(state, std::move(list), index, this);
+    _overlay = new PublishMediaTileOverlay(_tile);
   }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override { return qRound(width / 1.33); }
@@ -450,8 +450,8 @@ class TileCell : public QWidget {
   }
 
  private:
-  MediaTile* _tile;
-  MediaTileOverlay* _overlay;
+  PublishMediaTile* _tile;
+  PublishMediaTileOverlay* _overlay;
 };
 
 QWidget* mediaPage(const StatePtr& state) {

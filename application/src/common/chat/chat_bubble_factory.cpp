@@ -127,7 +127,7 @@ ChatMediaBubble::ChatMediaBubble(const ChatMessage& message, const ChatBubbleCon
   inputs.user = context.user;
   inputs.colorIndex = context.colorIndex;
   inputs.interactive = context.interactive;
-  inputs.bloc = context.fileNoteBloc;
+  inputs.noteActions = context.noteActions;
   inputs.onMessageMenu = context.onMessageMenu;
   inputs.scrollToMessage = context.scrollToMessage;
   inputs.onMessageUpdated = context.onMessageUpdated;

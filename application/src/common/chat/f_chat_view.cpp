@@ -15,7 +15,7 @@
 #include "app/common/chat/chat_input.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
-#include "app/file/note/state/file_note_bloc.h"
+#include "app/common/chat/chat_note_actions.h"
 #include "platform/file_picker.h"
 #include "calendar/date_util.h"
 
@@ -324,7 +324,7 @@ ChatBubbleContext FChatView::bubbleContext() {
   c.colorIndex = params_.colorIndex;
   c.interactive = params_.interactive;
   c.messageMaxWidth = params_.messageMaxWidth;
-  c.fileNoteBloc = params_.fileNoteBloc;
+  c.noteActions = params_.noteActions;
   c.repository = params_.repository;
   c.onMessageMenu = params_.onMessageMenu;
   QPointer<FChatView> self = this;

@@ -6,7 +6,6 @@
 #include "api/models/chat.h"
 #include "app/common/util/file_util.h"
 #include "app/common/util/user_util.h"
-#include "app/file/note/model/visit_note_message.h"
 #include "local_database/entities/file_note.h"
 #include "local_database/entities/user.h"
 #include "local_database/enums/message_type.h"
@@ -69,6 +68,7 @@ void putMedia(ChatMessage& message, const std::optional<std::vector<std::string>
 }
 
 std::optional<ChatMessage> convertNote(const localdb::FileNote& note, const MessageConversions::NoteFinder& findNote,
+                                       const MessageConversions::CustomNoteReader& readCustom,
                                        std::unordered_set<std::string>& onChain, int depth) {
   const std::optional<ChatMessageKind> kind = kindOf(note.messageType.value_or(localdb::MessageType::unknown));
   if (!kind) return std::nullopt;
@@ -83,16 +83,16 @@ std::optional<ChatMessage> convertNote(const localdb::FileNote& note, const Mess
   const std::string repliedTo = note.repliedTo.value_or(std::string());
   if (!repliedTo.empty() && depth < MessageConversions::kMaxReplyDepth && !onChain.count(repliedTo) && findNote) {
     if (std::optional<localdb::FileNote> replied = findNote(repliedTo)) {
-      if (auto answered = convertNote(*replied, findNote, onChain, depth + 1))
+      if (auto answered = convertNote(*replied, findNote, readCustom, onChain, depth + 1))
         message.repliedMessage = std::make_shared<const ChatMessage>(std::move(*answered));
     }
   }
 
   const std::string text = note.message.value_or(std::string());
   if (*kind == ChatMessageKind::text) {
-    if (std::optional<VisitNoteMessage> visit = VisitNoteMessage::tryParse(note.message)) {
+    if (std::optional<Json> custom = readCustom ? readCustom(note.message) : std::nullopt) {
       message.kind = ChatMessageKind::custom;
-      message.metadata = visit->toMetadata();
+      message.metadata = std::move(*custom);
     } else {
       message.text = text;
     }
@@ -158,9 +158,10 @@ ChatAuthor MessageConversions::conversationUser(const std::optional<localdb::Use
 }
 
 std::optional<ChatMessage> MessageConversions::fromFileNote(const localdb::FileNote& note,
-                                                            const NoteFinder& findNote) {
+                                                            const NoteFinder& findNote,
+                                                            const CustomNoteReader& readCustom) {
   std::unordered_set<std::string> onChain;
-  return convertNote(note, findNote, onChain, 0);
+  return convertNote(note, findNote, readCustom, onChain, 0);
 }
 
 std::optional<ChatMessage> MessageConversions::fromConversationMessage(const api::MessageModel& source,

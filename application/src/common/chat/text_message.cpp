@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "host_menu_press.h"
+#include "app/common/chat/chat_note_actions.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
@@ -18,9 +19,6 @@
 #include "app/common/values/f_icons.h"
 #include "app/common/values/material_colors.h"
 #include "app/common/widget/f_network_image.h"
-#include "app/file/list/state/file_list_state.h"
-#include "app/file/list/widget/file_item_normal.h"
-#include "app/file/note/state/file_note_bloc.h"
 #include "local_database/util/util.h"
 #include "repository/account_repository.h"
 #include "repository/application_repository.h"
@@ -219,21 +217,15 @@ QWidget* TextMessage::buildQuote(const ChatMessage& replied, const ChatBubbleCol
 
 QWidget* TextMessage::fileCard(const std::string& code, QWidget* parent) {
   repository::ApplicationRepository* repo = context().repository;
-  if (!repo) return nullptr;
-  const std::optional<localdb::File> file = repo->fileRepository().findByCode(code);
-  if (!file) return nullptr;
-  auto state = std::make_shared<FileListState>();
-  state->status = FileListStatus::chatMode;
-  state->pageType = FileListPageType::unknown;
-  state->multiSelectMode = false;
-  state->user = repo->accountRepository().getCurrentUserModel();
-  const localdb::FileModel model = repository::FileRepository::getFileModel(file);
-  state->files = {model};
-  state->page = 1;
+  if (!repo || !ChatPageHooks::fileCard()) return nullptr;
   auto* box = new QWidget(parent);
   box->setObjectName(QStringLiteral("chatFileCard"));
   box->setFixedSize(kFileCardWidth, kFileCardHeight);
-  auto* item = new FileItemNormal(*repo, nullptr, state, model, 0, box);
+  QWidget* item = ChatPageHooks::fileCard()(*repo, code, box);
+  if (!item) {
+    delete box;
+    return nullptr;
+  }
   item->setObjectName(QStringLiteral("chatFileItem"));
   const QSize size = item->sizeHint();
   item->setGeometry((kFileCardWidth - size.width()) / 2, (kFileCardHeight - size.height()) / 2, size.width(),
@@ -245,7 +237,7 @@ QWidget* TextMessage::fileCard(const std::string& code, QWidget* parent) {
 
 QStringList TextMessage::menuEntries() const {
   if (!context().interactive) return {};
-  if (!context().fileNoteBloc) return {QStringLiteral("کپی")};
+  if (!context().noteActions) return {QStringLiteral("کپی")};
   QStringList out{QStringLiteral("پاسخ به"), QStringLiteral("کپی")};
   if (isMine()) out << QStringLiteral("ویرایش") << QStringLiteral("حذف");
   return out;
@@ -254,7 +246,7 @@ QStringList TextMessage::menuEntries() const {
 void TextMessage::contextMenuEvent(QContextMenuEvent* event) {
   event->accept();
   if (!context().interactive) return;
-  if (!context().fileNoteBloc && context().onMessageMenu) {
+  if (!context().noteActions && context().onMessageMenu) {
     context().onMessageMenu(this, message());
     return;
   }
@@ -277,7 +269,7 @@ void TextMessage::showCustomMenu(const QPoint& globalPos) {
   const QStringList entries = menuEntries();
   for (const QString& entry : entries) {
     // Without the file notes' holder the one entry is copy.
-    const int value = context().fileNoteBloc ? static_cast<int>(&entry - entries.data()) : 1;
+    const int value = context().noteActions ? static_cast<int>(&entry - entries.data()) : 1;
     QAction* action = menu->addAction(
         QIcon(FIcons::pixmap(QString::fromLatin1(icons[value].icon), FColors::secondaryTextColor, 18,
                              devicePixelRatioF())),
@@ -289,14 +281,14 @@ void TextMessage::showCustomMenu(const QPoint& globalPos) {
 }
 
 void TextMessage::onMenu(int value) {
-  FileNoteBloc* bloc = context().fileNoteBloc;
+  ChatNoteActions* actions = context().noteActions;
   switch (value) {
     case 0:
-      if (bloc) bloc->add(FileNotePrepareReplyEvent{message()});
+      if (actions) actions->prepareReply(message());
       break;
     case 1: Utility::copyToClipboard(QString::fromStdString(message().text), this); break;
     case 2:
-      if (bloc) bloc->add(FileNotePrepareEditEvent{message()});
+      if (actions) actions->prepareEdit(message());
       break;
     case 3: confirmDelete(); break;
     default: break;
@@ -306,10 +298,10 @@ void TextMessage::onMenu(int value) {
 void TextMessage::confirmDelete() {
   ConfirmBottomSheet sheet;
   sheet.message = QStringLiteral("بعد از حذف یادداشت ،قادر به برگرداندن آن نخواهید بود!");
-  QPointer<FileNoteBloc> bloc = context().fileNoteBloc;
+  QPointer<ChatNoteActions> actions = context().noteActions;
   const std::string id = message().id;
-  sheet.onConfirm = [bloc, id] {
-    if (bloc) bloc->add(FileNoteRemoveEvent{id});
+  sheet.onConfirm = [actions, id] {
+    if (actions) actions->remove(id);
   };
   sheet.show(this);
 }
@@ -317,7 +309,7 @@ void TextMessage::confirmDelete() {
 void TextMessage::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     pressAt_ = event->globalPosition();
-    if (context().interactive && !context().fileNoteBloc && context().onMessageMenu) {
+    if (context().interactive && !context().noteActions && context().onMessageMenu) {
       hostmenupress::start(this, [this] { context().onMessageMenu(this, message()); });
     }
   }
@@ -329,13 +321,13 @@ void TextMessage::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !pressAt_) return;
   const QPointF d = event->globalPosition() - *pressAt_;
   pressAt_.reset();
-  FileNoteBloc* bloc = context().fileNoteBloc;
-  if (!context().interactive || !bloc) return;
+  ChatNoteActions* actions = context().noteActions;
+  if (!context().interactive || !actions) return;
   if (std::abs(d.x()) < kSwipeDistance || std::abs(d.x()) <= std::abs(d.y())) return;
   if (d.x() < 0)
-    bloc->add(FileNotePrepareReplyEvent{message()});
+    actions->prepareReply(message());
   else if (isMine())
-    bloc->add(FileNotePrepareEditEvent{message()});
+    actions->prepareEdit(message());
 }
 
 }  // namespace app

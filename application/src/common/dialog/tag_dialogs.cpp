@@ -12,7 +12,7 @@
 
 #include <QCoroTask>
 
-#include "app/app/app.h"
+#include "app/navigation/shell.h"
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/utility.h"
@@ -306,7 +306,7 @@ class ChooserBody : public QWidget {
 
   // The typed name goes to the server as typed; it decides what it accepts.
   void startCreation() {
-    repository::ApplicationRepository* root = App::repositoryOf(this);
+    repository::ApplicationRepository* root = shell::repositoryOf(this);
     if (!root) return;
     state_->loading = true;
     refresh();
@@ -546,7 +546,7 @@ class FindUserBody : public QWidget {
     if (exist_(text)) return refuse(QStringLiteral("شماره مورد نظر در حال حاضر در لیست شما وجود دارد."));
     if (ownMobile_ && QString::fromStdString(*ownMobile_) == text)
       return refuse(QStringLiteral("این شماره همراه متعلق به خود شماست."));
-    repository::ApplicationRepository* root = App::repositoryOf(this);
+    repository::ApplicationRepository* root = shell::repositoryOf(this);
     if (!root) return;
     step_ = 2;
     searching_ = true;

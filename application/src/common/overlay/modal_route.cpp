@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "app/app/app.h"
+#include "app/navigation/shell.h"
 
 namespace app {
 
@@ -69,7 +69,7 @@ namespace {
 
 QWidget* windowOf(QWidget* context) {
   if (context) return context->window();
-  if (App* app = App::globalKey()) return app->window();
+  if (QWidget* window = shell::programWindow()) return window;
   return QApplication::activeWindow();
 }
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "app/app/router.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/router.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/util/statics.h"
 #include "calendar/date_util.h"
 #include "local_database/folvan_database.h"

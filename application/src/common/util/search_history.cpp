@@ -9,7 +9,8 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "app/app/bootstrap.h"
+#include "app/navigation/shell.h"
+#include "repository/application_repository.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/history_list.h"
 #include "app/common/values/f_colors.h"
@@ -30,7 +31,7 @@ localdb::Config*& chosenPreferences() {
 
 localdb::Config* preferences() {
   if (chosenPreferences()) return chosenPreferences();
-  if (repository::ApplicationRepository* root = rootRepository()) {
+  if (repository::ApplicationRepository* root = shell::rootRepository()) {
     try {
       return &root->folvanDatabase().config();
     } catch (const std::exception& e) {

@@ -1,6 +1,6 @@
 #include "app/common/util/statics.h"
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 
 namespace app {
 
@@ -15,10 +15,7 @@ FlagNotifier& Statics::needReset() {
   return flag;
 }
 
-RouteObserver& Statics::routeObserver() {
-  static RouteObserver observer;
-  return observer;
-}
+RouteObserver& Statics::routeObserver() { return app::routeObserver(); }
 
 std::function<void(const QVariant&)>& pageResultCallback() {
   static std::function<void(const QVariant&)> slot;

@@ -11,8 +11,8 @@
 #include <QUrl>
 #include <qcoro/qcorosignal.h>
 
-#include "app/app/routes.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/shell.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/overlay/toast.h"
 #include "app/common/util/statics.h"
@@ -70,7 +70,7 @@ void Utility::pushPage2(QWidget* context, const QString& title, const QString& r
   // The window router's own path of the route: for most routes "/" + name, but some keep
   // their path under "/main" in a window too.
   QString path;
-  for (const Route& route : routeTable(true))
+  for (const Route& route : shell::windowRoutes())
     if (route.name == routeName) path = route.path;
   if (path.isEmpty()) {
     qCDebug(lcUtility) << "unknown route" << routeName;

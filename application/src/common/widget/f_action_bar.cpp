@@ -6,9 +6,9 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "app/app/app.h"
-#include "app/app/router.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/page_guards.h"
+#include "app/navigation/router.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/overlay/mac_tooltip.h"
 #include "app/common/util/statics.h"
 #include "app/common/values/f_colors.h"

@@ -2,8 +2,8 @@
 
 #include <QLoggingCategory>
 
-#include "app/app/router.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/router.h"
+#include "app/navigation/window_manager_taskbar.h"
 
 namespace app {
 

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app/app.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/shell.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
@@ -178,7 +178,7 @@ void FScaffold::startTracking() {
     root = Statics::routerKey;
   }
   if (!root) return;
-  repository::ApplicationRepository* repository = App::repositoryOf(root);
+  repository::ApplicationRepository* repository = shell::repositoryOf(root);
   if (!repository) return;
   _online = repository->isOnline();
   _badge = !_online;

@@ -8,7 +8,7 @@
 #include <QPainterPath>
 #include <QTextOption>
 
-#include "app/app/app.h"
+#include "app/navigation/shell.h"
 #include "app/common/util/file_util.h"
 #include "app/common/util/luban.h"
 #include "app/common/values/f_colors.h"
@@ -142,7 +142,7 @@ void UploadImageView::refresh() {
 }
 
 repository::ApplicationRepository* UploadImageView::repository() const {
-  return _options.repository ? _options.repository : App::repositoryOf(this);
+  return _options.repository ? _options.repository : shell::repositoryOf(this);
 }
 
 void UploadImageView::setUploadState(int state) {

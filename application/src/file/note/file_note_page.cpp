@@ -457,7 +457,7 @@ void FileNotePage::render(const FileNoteState& state) {
   p.colorIndex = static_cast<int>(state.wallpaperColor);
   if (loaded) p.onVisitTap = [this] { openVisitDialog(); };
   p.customMessageBuilder = [this](const ChatMessage& m, std::optional<int> width) { return customMessage(m, width); };
-  p.fileNoteBloc = bloc;
+  p.noteActions = bloc->chatActions();
   p.repository = &repository_;
   chat_->setParams(std::move(p));
 

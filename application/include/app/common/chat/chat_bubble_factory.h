@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/common/chat/chat_message.h"
+#include "app/common/chat/chat_note_actions.h"
 #include "app/common/common_export.h"
 
 namespace repository {
@@ -19,7 +20,6 @@ class ApplicationRepository;
 
 namespace app {
 
-class FileNoteBloc;
 
 // What every bubble of one chat view shares.
 struct FOLVAN_APP_EXPORT ChatBubbleContext {
@@ -27,8 +27,8 @@ struct FOLVAN_APP_EXPORT ChatBubbleContext {
   int colorIndex = 0;
   bool interactive = false;
   double messageMaxWidth = 500;  // the widest any message may be
-  // The file notes' state holder above the view; null in a channel conversation.
-  QPointer<FileNoteBloc> fileNoteBloc;
+  // Where reply, edit and delete go: the notes of a file; null in a channel conversation.
+  QPointer<ChatNoteActions> noteActions;
   // Where file tags are looked up; without it tags stay text.
   repository::ApplicationRepository* repository = nullptr;
   // The host's own menu for a message, when it gives one.

@@ -24,7 +24,7 @@ class QVariantAnimation;
 namespace app {
 
 class ChatInput;
-class FileNoteBloc;
+class ChatNoteActions;
 
 // What the host gives the chat view on every build. The view owns no conversation data.
 struct FOLVAN_APP_EXPORT FChatViewParams {
@@ -49,8 +49,8 @@ struct FOLVAN_APP_EXPORT FChatViewParams {
   double messageMaxWidth = 500;
   std::function<void()> onVisitTap;
   std::function<QWidget*(const ChatMessage&, std::optional<int> width)> customMessageBuilder;
-  // The file notes' state holder the bubbles send reply, edit and delete to; null in a channel.
-  FileNoteBloc* fileNoteBloc = nullptr;
+  // Where the bubbles send reply, edit and delete: the notes of a file; null in a channel.
+  ChatNoteActions* noteActions = nullptr;
   // Where file tags are looked up.
   repository::ApplicationRepository* repository = nullptr;
 };

@@ -26,6 +26,9 @@ class FOLVAN_APP_EXPORT MessageConversions {
  public:
   // The stored note with that server id, or nothing.
   using NoteFinder = std::function<std::optional<localdb::FileNote>(const std::string& serverId)>;
+  // The metadata of a custom message a text note's message encodes (a visit), or nothing: the
+  // page that shows the notes knows its formats, the kit does not.
+  using CustomNoteReader = std::function<std::optional<ChatMessage::Json>(const std::optional<std::string>& message)>;
 
   // Replied notes are followed at most this deep; a chain that returns to a note already on it
   // ends there too. Either way the last message keeps no replied message.
@@ -43,9 +46,10 @@ class FOLVAN_APP_EXPORT MessageConversions {
   static ChatAuthor conversationUser(const std::optional<localdb::User>& user);
 
   // A stored note as a message, with its chain of replied notes read through `findNote`;
-  // nothing for a type that is not shown. A type-1 note holding a visit becomes a custom
-  // message with the visit's metadata; one whose visit cannot be read stays plain text.
-  static std::optional<ChatMessage> fromFileNote(const localdb::FileNote& note, const NoteFinder& findNote);
+  // nothing for a type that is not shown. A type-1 note that `readCustom` reads (a visit)
+  // becomes a custom message with that metadata; any other stays plain text.
+  static std::optional<ChatMessage> fromFileNote(const localdb::FileNote& note, const NoteFinder& findNote,
+                                                 const CustomNoteReader& readCustom = {});
 
   // A loaded conversation message; every one is drawn as the page's own author. Nothing for
   // a type that is not shown.

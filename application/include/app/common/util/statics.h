@@ -10,6 +10,7 @@
 
 #include "app/common/common_export.h"
 #include "app/common/values/kit_flags.h"
+#include "app/navigation/page_guards.h"
 #include "local_database/entities/settings.h"
 
 namespace app {
@@ -33,14 +34,6 @@ class FOLVAN_APP_EXPORT FlagNotifier : public QObject {
 
  private:
   bool value_ = false;
-};
-
-// Tells pages when they are uncovered again (the page above them was popped).
-class FOLVAN_APP_EXPORT RouteObserver : public QObject {
-  Q_OBJECT
-
- signals:
-  void pageVisibleAgain(QWidget* page);
 };
 
 // Process-wide flags and keys of the shell. The window mode and the flat-design flag are the

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/common_export.h"
 #include "app/common/util/utility_lookups.h"
 

@@ -21,7 +21,7 @@
 #include "app/common/widget/simple_circular_progress_bar.h"
 #include "app/common/widget/text_label.h"
 #include "app/common/widget/wave_equalizer.h"
-#include "app/media/media_full_screen_page.h"
+#include "app/common/chat/chat_note_actions.h"
 #include "platform/deployment.h"
 #include "repository/download_repository.h"
 
@@ -485,10 +485,11 @@ ImageMessage::ImageMessage(BubbleInputs inputs, MediaTile::Kind kind, QWidget* p
   rebuild();
 }
 
-MediaFullScreenPage* ImageMessage::openedPreview() const { return preview_; }
+QWidget* ImageMessage::openedPreview() const { return preview_; }
 
-MediaFullScreenPage* ImageMessage::launchPreview() {
-  preview_ = MediaFullScreenPage::open(this, {QString::fromStdString(message().address)}, 0);
+QWidget* ImageMessage::launchPreview() {
+  if (!ChatPageHooks::mediaViewer()) return nullptr;
+  preview_ = ChatPageHooks::mediaViewer()(this, {QString::fromStdString(message().address)}, 0);
   return preview_;
 }
 

@@ -21,7 +21,7 @@
 #include "app/common/values/font_size.h"
 #include "app/common/widget/f_network_image.h"
 #include "app/common/widget/text_label.h"
-#include "app/file/note/state/file_note_bloc.h"
+#include "app/common/chat/chat_note_actions.h"
 #include "local_database/util/date_utils.h"
 #include "local_database/util/util.h"
 
@@ -229,7 +229,7 @@ void MessageBubble::rebuild() {
   buildContent(column_);
 }
 
-bool MessageBubble::preparesActions() const { return !inputs_.bloc.isNull() || inputs_.prepareBySignals; }
+bool MessageBubble::preparesActions() const { return !inputs_.noteActions.isNull() || inputs_.prepareBySignals; }
 
 QString MessageBubble::caption() const { return QString::fromStdString(inputs_.message.metadataText("message")); }
 
@@ -429,17 +429,17 @@ void MessageBubble::scrollToOriginalMessage(const std::string& messageId) {
 }
 
 void MessageBubble::sendReply() {
-  if (inputs_.bloc) inputs_.bloc->add(FileNotePrepareReplyEvent{inputs_.message});
+  if (inputs_.noteActions) inputs_.noteActions->prepareReply(inputs_.message);
   emit replyRequested(inputs_.message);
 }
 
 void MessageBubble::sendEdit() {
-  if (inputs_.bloc) inputs_.bloc->add(FileNotePrepareEditEvent{inputs_.message});
+  if (inputs_.noteActions) inputs_.noteActions->prepareEdit(inputs_.message);
   emit editRequested(inputs_.message);
 }
 
 void MessageBubble::sendRemove() {
-  if (inputs_.bloc) inputs_.bloc->add(FileNoteRemoveEvent{inputs_.message.id});
+  if (inputs_.noteActions) inputs_.noteActions->remove(inputs_.message.id);
   emit removeRequested(QString::fromStdString(inputs_.message.id));
 }
 

@@ -5,16 +5,42 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/common/chat/chat_note_actions.h"
 #include "app/common/util/utility_lookups.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/f_icons.h"
+#include "app/file/list/state/file_list_state.h"
 #include "app/file/list/widget/file_item_style.h"
 #include "calendar/date_util.h"
 #include "local_database/entities/user.h"
 #include "local_database/util/util.h"
+#include "repository/account_repository.h"
+#include "repository/application_repository.h"
+#include "repository/file_repository.h"
 
 namespace app {
+
+namespace {
+// A "#<code>#" tag in a chat shows the file's card as the list draws it, in the chat's mode.
+[[maybe_unused]] const bool chatFileCardInstalled = [] {
+  ChatPageHooks::fileCard() = [](repository::ApplicationRepository& repo, const std::string& code,
+                                 QWidget* parent) -> QWidget* {
+    const std::optional<localdb::File> file = repo.fileRepository().findByCode(code);
+    if (!file) return nullptr;
+    auto state = std::make_shared<FileListState>();
+    state->status = FileListStatus::chatMode;
+    state->pageType = FileListPageType::unknown;
+    state->multiSelectMode = false;
+    state->user = repo.accountRepository().getCurrentUserModel();
+    const localdb::FileModel model = repository::FileRepository::getFileModel(file);
+    state->files = {model};
+    state->page = 1;
+    return new FileItemNormal(repo, nullptr, state, model, 0, parent);
+  };
+  return true;
+}();
+}  // namespace
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "app/common/chat/chat_note_actions.h"
 #include "app/common/chat/message_conversions.h"
 #include "app/common/util/db_file_util.h"
 #include "app/common/util/match_filter_util.h"
@@ -67,6 +68,30 @@ const QString& FileNoteBloc::emptyTextMessage() {
   return text;
 }
 
+namespace {
+// The chat view's reply, edit and delete, as this holder's events.
+class FileNoteChatActions : public ChatNoteActions {
+ public:
+  explicit FileNoteChatActions(FileNoteBloc* bloc) : ChatNoteActions(bloc), bloc_(bloc) {}
+  void prepareReply(const ChatMessage& message) override { bloc_->add(FileNotePrepareReplyEvent{message}); }
+  void prepareEdit(const ChatMessage& message) override { bloc_->add(FileNotePrepareEditEvent{message}); }
+  void remove(const std::string& serverId) override { bloc_->add(FileNoteRemoveEvent{serverId}); }
+
+ private:
+  FileNoteBloc* bloc_;  // the parent
+};
+}  // namespace
+
+std::optional<ChatMessage::Json> FileNoteBloc::readVisit(const std::optional<std::string>& message) {
+  if (std::optional<VisitNoteMessage> visit = VisitNoteMessage::tryParse(message)) return visit->toMetadata();
+  return std::nullopt;
+}
+
+ChatNoteActions* FileNoteBloc::chatActions() {
+  if (!chatActions_) chatActions_ = new FileNoteChatActions(this);
+  return chatActions_;
+}
+
 FileNoteBloc::FileNoteBloc(repository::ApplicationRepository& repository)
     : Bloc<FileNoteState>(FileNoteState{}), repository_(repository) {
   on<FileNoteInitialEvent>([this](FileNoteInitialEvent e) { return onInitial(std::move(e)); });
@@ -121,7 +146,8 @@ FileNoteState FileNoteBloc::nextState(bool clearSelection) const {
 
 std::optional<ChatMessage> FileNoteBloc::noteToMessage(const FileNote& note) const {
   const repository::FileNoteRepository notes = repository_.fileNoteRepository();
-  return MessageConversions::fromFileNote(note, [&notes](const std::string& id) { return notes.findByServerId(id); });
+  return MessageConversions::fromFileNote(note, [&notes](const std::string& id) { return notes.findByServerId(id); },
+                                          &FileNoteBloc::readVisit);
 }
 
 std::optional<ChatMessage> FileNoteBloc::convertFileNoteToMessage(const std::string& serverId) const {

@@ -17,7 +17,6 @@ class QTimer;
 namespace app {
 
 class FNetworkImage;
-class MediaFullScreenPage;
 class SimpleCircularProgressBar;
 class WaveEqualizer;
 
@@ -165,8 +164,8 @@ class FOLVAN_APP_EXPORT ImageMessage : public MessageBubble {
 
   MediaTile* tile() const { return tile_; }
   // Opens the full-screen page on this message's medium alone.
-  MediaFullScreenPage* launchPreview();
-  MediaFullScreenPage* openedPreview() const;
+  QWidget* launchPreview();
+  QWidget* openedPreview() const;
 
  protected:
   ImageMessage(BubbleInputs inputs, MediaTile::Kind kind, QWidget* parent);
@@ -175,7 +174,7 @@ class FOLVAN_APP_EXPORT ImageMessage : public MessageBubble {
  private:
   MediaTile::Kind kind_;
   MediaTile* tile_ = nullptr;
-  QPointer<MediaFullScreenPage> preview_;
+  QPointer<QWidget> preview_;
 };
 
 // A video message: the picture bubble with a fixed black 450 × 200 panel and a play icon; the

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/common/chat/chat_message.h"
+#include "app/common/chat/chat_note_actions.h"
 #include "app/common/common_export.h"
 
 class QMenu;
@@ -16,7 +17,6 @@ class QVBoxLayout;
 
 namespace app {
 
-class FileNoteBloc;
 class ModalRoute;
 
 // What the chat view hands every media bubble on each build.
@@ -27,7 +27,7 @@ struct FOLVAN_APP_EXPORT BubbleInputs {
   bool interactive = true;
   // Receives reply, edit and delete (the notes of a file). Without it those entries and the
   // swipes are off unless `prepareBySignals` says the host takes them from the signals.
-  QPointer<FileNoteBloc> bloc;
+  QPointer<ChatNoteActions> noteActions;
   bool prepareBySignals = false;
   // The host's own menu for a message (a channel conversation's edit and delete).
   std::function<void(QWidget* context, const ChatMessage& message)> onMessageMenu;

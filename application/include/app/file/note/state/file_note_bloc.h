@@ -22,6 +22,8 @@ class ApplicationRepository;
 
 namespace app {
 
+class ChatNoteActions;
+
 // The state holder of a file's conversation: loads the file and its stored notes, sends text,
 // voice, image, video and visit notes to the server first and lists what it answers, replies,
 // edits and deletes, keeps the chat colour, follows other devices through the bus, and offers
@@ -43,6 +45,10 @@ class FOLVAN_APP_EXPORT FileNoteBloc : public Bloc<FileNoteState> {
 
   // Unregisters from the bus, then closes.
   void close();
+  // The visit a note's message holds, as a chat message's metadata; nothing for other text.
+  static std::optional<ChatMessage::Json> readVisit(const std::optional<std::string>& message);
+  // What the chat view's bubbles send reply, edit and delete through: this holder's events.
+  ChatNoteActions* chatActions();
   // Empty until a load registered the page on the bus.
   const std::string& broadcastId() const { return broadcastId_; }
 
@@ -94,6 +100,7 @@ class FOLVAN_APP_EXPORT FileNoteBloc : public Bloc<FileNoteState> {
   repository::ApplicationRepository& repository_;
   std::string broadcastId_;
   bool registered_ = false;
+  ChatNoteActions* chatActions_ = nullptr;  // a child, made on first use
 };
 
 }  // namespace app

@@ -1,11 +1,9 @@
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/window_manager_taskbar.h"
 
 #include <QLoggingCategory>
 #include <QResizeEvent>
 
-#include "app/app/routes.h"
-#include "app/app/taskbar.h"
-#include "app/common/util/statics.h"
+#include "app/navigation/shell.h"
 
 namespace app {
 
@@ -26,7 +24,7 @@ WindowEntry::WindowEntry(QString id_, QString title_, QString iconKind_, QString
       initialRoute(std::move(initialRoute_)),
       currentPath(std::move(currentPath_)) {
   scope_ = new WindowScope(this);
-  router_ = createWindowRouter(initialRoute, id);
+  router_ = shell::windowRouter(initialRoute, id);
   router_->setParent(scope_);
   router_->setGeometry(scope_->rect());
   listener_ = connect(router_, &Router::locationChanged, this, &WindowEntry::onRouterChanged);
@@ -200,12 +198,8 @@ void WindowManagerTaskbar::hideTaskbar() {
 
 QPointF WindowManagerTaskbar::taskbarAnchor(int taskbarIndex, qreal screenHeight) {
   // The real middle of the window's button when the bar shows it, else where that button stands.
-  if (auto* bar = qobject_cast<Taskbar*>(Statics::taskbarKey.data())) {
-    const QList<WindowTaskbarButton*> buttons = bar->buttons();
-    if (taskbarIndex >= 0 && taskbarIndex < buttons.size()) return buttons.at(taskbarIndex)->anchor();
-  }
-  return {double(WindowTaskbarButton::cellWidth) * taskbarIndex + WindowTaskbarButton::cellWidth / 2.0,
-          screenHeight - 22.5};
+  if (const std::optional<QPointF> anchor = shell::taskbarButtonAnchor(taskbarIndex)) return *anchor;
+  return {double(taskbarCellWidth) * taskbarIndex + taskbarCellWidth / 2.0, screenHeight - 22.5};
 }
 
 GlobalRefreshNotifier& GlobalRefreshNotifier::instance() {

@@ -1,4 +1,4 @@
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 
 #include <QEasingCurve>
 #include <QLoggingCategory>
@@ -7,8 +7,8 @@
 #include <QUrl>
 #include <QVariantAnimation>
 
-#include "app/common/util/statics.h"
-#include "app/common/values/f_colors.h"
+#include "app/navigation/page_guards.h"
+#include "app/navigation/shell.h"
 
 namespace app {
 
@@ -45,7 +45,7 @@ class TransitionOverlay : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.fillRect(rect(), FColors::primaryBackground);
+    p.fillRect(rect(), shell::pageGround());
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const qreal out = 1.0 - qBound(0.0, t_ / 0.3, 1.0);
     const qreal in = qBound(0.0, (t_ - 0.3) / 0.7, 1.0);
@@ -143,6 +143,7 @@ Router::Router(std::vector<Route> routes, const QString& initialLocation, QStrin
   if (auto m = match(initialLocation)) {
     Entry entry{*m, buildPage(*m), {}};
     entries_.push_back(std::move(entry));
+    qCDebug(lcRouter) << label_ << "open" << m->name;
     showTop(true, nullptr);
   } else {
     qCDebug(lcRouter) << label_ << "unknown initial location" << initialLocation;
@@ -221,7 +222,7 @@ bool Router::pop(const QVariant& result) {
     removeWidget(top.page);
     top.page->deleteLater();
   }
-  if (QWidget* uncovered = currentPage()) emit Statics::routeObserver().pageVisibleAgain(uncovered);
+  if (QWidget* uncovered = currentPage()) emit routeObserver().pageVisibleAgain(uncovered);
   if (top.onPopped) top.onPopped(result);
   return true;
 }

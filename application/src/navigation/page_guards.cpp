@@ -1,0 +1,59 @@
+#include "app/navigation/page_guards.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+#include "app/navigation/router.h"
+
+namespace app {
+
+RouteObserver& routeObserver() {
+  static auto* observer = new RouteObserver;  // lives as long as the process
+  return *observer;
+}
+
+namespace {
+// Holds a page's back guard as a child of the page.
+class BackGuard : public QObject {
+ public:
+  BackGuard(QWidget* page, std::function<bool()> guard) : QObject(page), guard(std::move(guard)) {}
+  std::function<bool()> guard;
+};
+
+class CloseGuard : public QObject {
+ public:
+  CloseGuard(QWidget* page, std::function<bool(std::function<void()>)> guard) : QObject(page), guard(std::move(guard)) {}
+  std::function<bool(std::function<void()>)> guard;
+};
+}  // namespace
+
+void setBackGuard(QWidget* page, std::function<bool()> guard) { new BackGuard(page, std::move(guard)); }
+
+bool backGuarded(const Router* router) {
+  QWidget* page = router ? router->currentPage() : nullptr;
+  if (!page) return false;
+  for (auto* child : page->children())
+    if (auto* backGuard = dynamic_cast<BackGuard*>(child); backGuard && backGuard->guard && backGuard->guard()) return true;
+  return false;
+}
+
+void setCloseGuard(QWidget* page, std::function<bool(std::function<void()> close)> guard) {
+  new CloseGuard(page, std::move(guard));
+}
+
+bool closeGuarded(const Router* router, const std::function<void()>& close) {
+  if (!router) return false;
+  // The guard has no meta-object of its own, so findChildren<CloseGuard*> would match every
+  // QObject below the router; the type is checked here.
+  QList<CloseGuard*> guards;
+  for (QObject* child : router->findChildren<QObject*>())
+    if (auto* guard = dynamic_cast<CloseGuard*>(child)) guards.append(guard);
+  // The page on top asks first.
+  std::stable_partition(guards.begin(), guards.end(), [&](CloseGuard* g) { return g->parent() == router->currentPage(); });
+  for (CloseGuard* g : guards)
+    if (g->guard && g->guard(close)) return true;
+  return false;
+}
+
+}  // namespace app

@@ -1,0 +1,67 @@
+# Installs the program into a fresh prefix, checks that neither it nor its library names the build
+# folder in its run path or resolves a library from there, and starts the installed program
+# offscreen until its splash screen opens. (The build folder's library is not moved aside: other
+# tests running at the same time load it.)
+if(NOT BUILD_DIR)
+  message(FATAL_ERROR "BUILD_DIR is required")
+endif()
+# Outside the build folder, so that a path into the install is never mistaken for one into it.
+string(RANDOM LENGTH 8 suffix)
+set(WORK_DIR /tmp/folvan-installed-${suffix})
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --component folvan
+                RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "install failed: ${rc}")
+endif()
+
+file(GLOB program ${prefix}/bin/folvan)
+file(GLOB_RECURSE library ${prefix}/lib*/folvan/libApp.so)
+file(GLOB_RECURSE platform_library ${prefix}/lib*/folvan/libplatform.so)
+foreach(needed program library platform_library)
+  if(NOT ${needed})
+    message(FATAL_ERROR "the install lacks the ${needed}")
+  endif()
+endforeach()
+foreach(item share/applications/folvan.desktop share/pixmaps/folvan.png)
+  if(NOT EXISTS ${prefix}/${item})
+    message(FATAL_ERROR "the install lacks ${item}")
+  endif()
+endforeach()
+
+foreach(binary ${program} ${library} ${platform_library})
+  execute_process(COMMAND readelf -d ${binary} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "readelf failed on ${binary}")
+  endif()
+  string(FIND "${dynamic}" "${BUILD_DIR}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "${binary} names the build folder:\n${dynamic}")
+  endif()
+  execute_process(COMMAND ldd ${binary} OUTPUT_VARIABLE linked)
+  string(FIND "${linked}" "${BUILD_DIR}" at)
+  if(NOT at EQUAL -1 OR linked MATCHES "not found")
+    message(FATAL_ERROR "${binary} resolves outside the install:\n${linked}")
+  endif()
+endforeach()
+execute_process(COMMAND ldd ${program} OUTPUT_VARIABLE linked)
+if(NOT linked MATCHES "${prefix}/[^ ]*folvan/libApp.so")
+  message(FATAL_ERROR "the program does not load the installed library:\n${linked}")
+endif()
+
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen "QT_LOGGING_RULES=folvan.router.debug=true"
+          ${program} --exit-after 1500 --data-dir ${WORK_DIR}/data --grab ${WORK_DIR}/window.png
+  WORKING_DIRECTORY ${WORK_DIR}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 90)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the installed program failed (${rc}):\n${out}\n${err}")
+endif()
+if(NOT err MATCHES "open \"splash\"")
+  message(FATAL_ERROR "the installed program did not open its splash screen:\n${err}")
+endif()
+if(NOT EXISTS ${WORK_DIR}/window.png)
+  message(FATAL_ERROR "the installed program saved no picture of its window")
+endif()
+file(REMOVE_RECURSE ${WORK_DIR})
