@@ -1,6 +1,6 @@
 #include <QSignalSpy>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/app/routes.h"
 
 #include <gtest/gtest.h>

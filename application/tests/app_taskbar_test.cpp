@@ -20,10 +20,10 @@
 #include <memory>
 
 #include "app/app/app.h"
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/app/taskbar.h"
 #include "app/app/window_host.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/search_history.h"
 #include "app/common/util/statics.h"

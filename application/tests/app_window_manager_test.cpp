@@ -1,6 +1,6 @@
 #include <QSignalSpy>
 
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/window_manager_taskbar.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "app/app/app.h"
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/dialog/lock_dialog.h"
 #include "app/common/dialog/tag_dialogs.h"
 #include "app/common/dialog/visit_dialog.h"

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/app/app.h"
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/dialog/tag_dialogs.h"
 #include "app/common/dialog/visit_dialog.h"

@@ -5,7 +5,7 @@
 // requests, a property card for a sale and for a purchase, and the price card of a flat for sale.
 
 #include "app/app/app.h"
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/app/routes.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/file/create/file_page.h"

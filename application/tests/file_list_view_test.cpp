@@ -14,7 +14,7 @@
 #include <algorithm>
 
 #include "app/app/app.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/statics.h"

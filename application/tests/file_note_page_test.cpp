@@ -11,7 +11,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/chat/f_chat_view.h"
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/widget/color_circle.h"

@@ -11,7 +11,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/app/routes.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/statics.h"

@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "app/app/routes.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility_lookups.h"
 #include "app/common/values/f_colors.h"

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QTextEdit>
 
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/statics.h"
 #include "app/common/values/f_colors.h"

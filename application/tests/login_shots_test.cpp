@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/app/routes.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility_lookups.h"

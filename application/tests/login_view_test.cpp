@@ -10,9 +10,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/app/routes.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/util/statics.h"
 #include "app/common/widget/number_input_row.h"
 #include "app/login/login.h"

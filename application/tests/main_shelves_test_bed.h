@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/app/bloc.h"
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/app/routes.h"
 #include "app/common/util/statics.h"
 #include "folvan_test_fixture.h"

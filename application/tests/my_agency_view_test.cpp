@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "app/app/app.h"
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/app/routes.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/utility_lookups.h"

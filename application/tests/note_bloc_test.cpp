@@ -15,7 +15,7 @@
 #include "app/note/bloc/note_create_bloc.h"
 #include "app/note/model/note_open_models.h"
 #include "app/note/util/note_util.h"
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "broadcast/event_bus.h"
 #include "local_database/entities/file.h"
 #include "repository/account_repository.h"

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "app/app/app.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/util/utility_lookups.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/widget/color_circle.h"

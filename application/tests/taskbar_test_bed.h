@@ -11,12 +11,12 @@
 
 #include "app/app/taskbar.h"
 #include "app/app/window_host.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/statics.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 
 namespace taskbartest {
 

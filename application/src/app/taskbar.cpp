@@ -27,7 +27,7 @@
 #include "app/advanced_search/code_search.h"
 #include "app/app/app.h"
 #include "app/app/window_host.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/util/search_history.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"

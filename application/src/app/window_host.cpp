@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/app/taskbar.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/window_manager_taskbar.h"
 
 namespace app {
 

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "app/app/app.h"
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/dialog/common_dialogs.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"

@@ -13,9 +13,9 @@
 
 #include "app/advanced_search/advanced_search_dialog.h"
 #include "app/app/app.h"
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/app/taskbar.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"

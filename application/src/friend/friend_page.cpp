@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/dialog/tag_dialogs.h"
 #include "app/common/util/statics.h"

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/advanced_search/advanced_search_dialog.h"
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/file/create/file_open_model.h"

@@ -21,7 +21,7 @@
 #include "app/advanced_search/advanced_search_dialog.h"
 #include "app/app/app.h"
 #include "app/app/taskbar.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/dialog/common_dialogs.h"
 #include "app/common/dialog/lock_dialog.h"

@@ -16,8 +16,8 @@
 #include <QVariantAnimation>
 
 #include "app/app/bootstrap.h"
-#include "app/app/router.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/router.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/dialog/common_dialogs.h"
 #include "app/common/util/statics.h"

@@ -18,7 +18,7 @@
 #include <QWheelEvent>
 #include <qcoro/qcorotimer.h>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/chat/chat_note_actions.h"
 #include "app/common/util/file_util.h"
 #include "app/common/util/utility.h"

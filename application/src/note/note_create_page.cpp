@@ -10,7 +10,7 @@
 #include <QTextDocument>
 #include <QTextOption>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/dialog/common_dialogs.h"
 #include "app/common/dialog/f_date_picker.h"
 #include "app/common/dialog/f_time_picker.h"

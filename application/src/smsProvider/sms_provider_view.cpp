@@ -26,7 +26,7 @@
 
 #include <algorithm>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/utility.h"

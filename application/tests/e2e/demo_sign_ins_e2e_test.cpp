@@ -7,8 +7,8 @@
 #include <QJsonObject>
 
 #include "app/app/bootstrap.h"
-#include "app/app/router.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/router.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/main/main_view.h"
 #include "app/main/shelf_wall.h"
 #include "e2e_harness.h"

@@ -5,8 +5,8 @@
 #include <QTest>
 
 #include "app/app/bootstrap.h"
-#include "app/app/router.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/router.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/util/utility.h"
 #include "app/file/details/file_details_page.h"
 #include "app/file/details/model/file_details_open_model.h"

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QTest>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/widget/f_button.h"
 #include "app/file/create/file_page.h"

@@ -10,8 +10,8 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "app/app/router.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/router.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/widget/f_scaffold.h"
 #include "app/file/list/view/file_list_body.h"
 #include "app/file/list/view/file_list_view.h"

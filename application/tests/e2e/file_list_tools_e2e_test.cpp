@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/app/taskbar.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/widget/f_input_view.h"
 #include "app/file/details/file_details_page.h"
 #include "app/file/details/state/file_details_bloc.h"

@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "app/app/bootstrap.h"
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/widget/f_button.h"
 #include "app/file/create/file_media_view.h"

@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "app/app/bootstrap.h"
-#include "app/app/router.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/router.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/chat/chat_input.h"
 #include "app/common/chat/f_chat_view.h"
 #include "app/common/util/utility.h"

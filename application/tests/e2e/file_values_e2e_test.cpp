@@ -12,8 +12,8 @@
 #include <map>
 
 #include "app/app/bootstrap.h"
-#include "app/app/router.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/router.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/utility.h"
 #include "app/common/widget/form_toggle_view.h"

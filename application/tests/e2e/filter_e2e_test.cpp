@@ -11,8 +11,8 @@
 #include <QTest>
 
 #include "app/app/bootstrap.h"
-#include "app/app/router.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/router.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/widget/f_input_view.h"
 #include "app/common/widget/simple_menu_widget.h"

@@ -14,8 +14,8 @@
 #include <functional>
 
 #include "app/app/bootstrap.h"
-#include "app/app/router.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/router.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "api/initial_api.h"
 #include "app/initial/initial.h"
 #include "e2e_harness.h"

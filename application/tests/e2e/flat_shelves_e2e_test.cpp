@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "app/app/bootstrap.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/util/statics.h"
 #include "app/common/widget/f_check_box.h"
 #include "app/folvan/folvan_bloc.h"

@@ -5,8 +5,8 @@
 
 #include <QTest>
 
-#include "app/app/router.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/router.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/folvan/folvan_bloc.h"
 #include "app/folvan/folvan_item.h"
 #include "app/folvan/folvan_overlay.h"

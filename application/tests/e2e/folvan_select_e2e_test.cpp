@@ -5,8 +5,8 @@
 #include <QJsonObject>
 #include <QTest>
 
-#include "app/app/router.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/router.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_tab_view.h"
 #include "app/folvan/folvan_bloc.h"

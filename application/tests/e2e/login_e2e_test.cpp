@@ -5,9 +5,9 @@
 #include <QJsonObject>
 #include <QLineEdit>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/app/routes.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/widget/number_input_row.h"
 #include "app/login/login.h"
 #include "e2e_harness.h"

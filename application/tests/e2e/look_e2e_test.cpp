@@ -7,8 +7,8 @@
 #include <QJsonObject>
 
 #include "app/app/bootstrap.h"
-#include "app/app/router.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/router.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/widget/f_scaffold.h"
 #include "app/initial/initial.h"

@@ -8,9 +8,9 @@
 #include <QJsonObject>
 
 #include "app/app/bootstrap.h"
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/app/routes.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/initial/initial.h"
 #include "app/main/main_view.h"
 #include "app/main/shelf_wall.h"

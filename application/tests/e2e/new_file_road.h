@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "app/app/router.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/router.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_text_field.h"
 #include "app/common/widget/form_toggle_view.h"

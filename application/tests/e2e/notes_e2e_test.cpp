@@ -10,8 +10,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "app/app/router.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/router.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/dialog/common_dialogs.h"
 #include "app/main/main_bloc.h"

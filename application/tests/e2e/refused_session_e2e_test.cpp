@@ -11,7 +11,7 @@
 
 #include "app/app/app.h"
 #include "app/app/bootstrap.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/main/main_bloc.h"
 #include "app/main/main_view.h"
 #include "e2e_harness.h"

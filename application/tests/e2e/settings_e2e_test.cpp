@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "app/app/bootstrap.h"
-#include "app/app/router.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/router.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/dialog/lock_dialog.h"
 #include "app/common/overlay/modal_route.h"

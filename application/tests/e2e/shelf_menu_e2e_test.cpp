@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "app/app/bootstrap.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/statics.h"
 #include "app/main/main_view.h"

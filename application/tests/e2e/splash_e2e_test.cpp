@@ -2,7 +2,7 @@
 #include <QJsonObject>
 #include <QWidget>
 
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/main/main_view.h"
 #include "app/splash/splash_bloc.h"
 #include "app/splash/splash_view.h"

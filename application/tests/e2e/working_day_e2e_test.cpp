@@ -6,10 +6,10 @@
 #include <QPointer>
 #include <QTest>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/app/bootstrap.h"
 #include "app/app/taskbar.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/widget/simple_menu_widget.h"

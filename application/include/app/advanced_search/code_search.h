@@ -4,7 +4,7 @@
 
 #include <variant>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/common_export.h"
 
 namespace repository {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/common_export.h"
 
 namespace app {

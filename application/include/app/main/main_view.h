@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/app/bloc.h"
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/common_export.h"
 #include "app/main/main_bloc.h"
 

@@ -10,7 +10,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/widget/f_button.h"

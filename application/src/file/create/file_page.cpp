@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app/app.h"
-#include "app/app/router.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/router.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/utility.h"

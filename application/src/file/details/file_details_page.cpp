@@ -13,8 +13,8 @@
 #include <cmath>
 
 #include "app/app/app.h"
-#include "app/app/router.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/router.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/dialog/common_dialogs.h"
 #include "app/common/dialog/f_date_picker.h"

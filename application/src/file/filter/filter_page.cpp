@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/dialog/common_dialogs.h"
 #include "app/common/dialog/tag_dialogs.h"

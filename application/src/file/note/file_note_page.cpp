@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app/router.h"
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/router.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/chat/f_chat_view.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"

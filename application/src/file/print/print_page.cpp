@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/util/file_util.h"
 #include "app/common/util/utility.h"

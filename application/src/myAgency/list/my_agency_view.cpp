@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app/app.h"
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/dialog/common_dialogs.h"
 #include "app/common/dialog/tag_dialogs.h"

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/values/f_icons.h"
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_scaffold.h"

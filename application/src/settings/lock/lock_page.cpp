@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/dialog/lock_dialog.h"
 #include "app/common/util/statics.h"

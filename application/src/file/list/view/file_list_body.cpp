@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/material_colors.h"

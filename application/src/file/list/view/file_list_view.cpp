@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app/app.h"
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/dialog/common_dialogs.h"
 #include "app/common/overlay/toast.h"
 #include "app/common/util/statics.h"

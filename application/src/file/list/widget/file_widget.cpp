@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app/window_manager_taskbar.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/util/db_file_util.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/app/router.h"
+#include "app/navigation/router.h"
 #include "app/common/util/statics.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"

@@ -1,3 +1,0 @@
-#pragma once
-// Moved below the kit; this name stays until every includer is updated.
-#include "app/navigation/router.h"
