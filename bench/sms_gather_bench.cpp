@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/smsProvider/sms_text.h"
+#include "app/sms_provider/sms_text.h"
 
 namespace {
 

@@ -47,7 +47,8 @@ endfunction()
 # neighbours'. CMake's own batches include
 # every source by its absolute path, so a clone in another folder never met them in the compiler
 # cache; these include them relative to the source root (an include path, which the cache rewrites
-# relative to the build folder). A source that includes its own moc output compiles alone.
+# relative to the build folder). A source that includes its own moc output compiles alone, as does
+# one whose text has a line starting "// Compiled alone:" with its reason.
 function(folvan_unity_batches target sources root)
   set(batch "")
   set(count 0)
@@ -55,6 +56,11 @@ function(folvan_unity_batches target sources root)
   foreach(source IN LISTS sources)
     file(STRINGS ${source} moc REGEX "^#include \".*\\.moc\"")
     if(moc)
+      continue()
+    endif()
+    # A source that says so (its own language level or headers) compiles alone too.
+    file(STRINGS ${source} alone REGEX "^// Compiled alone:")
+    if(alone)
       continue()
     endif()
     file(RELATIVE_PATH relative ${root} ${source})

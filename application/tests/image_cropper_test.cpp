@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #include "app/common/util/statics.h"
-#include "app/imageCropper/image_cropper.h"
+#include "app/image_cropper/image_cropper.h"
 #include "frame_test_bed.h"
 #include "widget_shots.h"
 

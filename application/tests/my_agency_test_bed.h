@@ -13,9 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/common/util/statics.h"
-#include "app/myAgency/agent/agent_bloc.h"
-#include "app/myAgency/agent/agent_open_model.h"
-#include "app/myAgency/list/my_agency_bloc.h"
+#include "app/my_agency/agent/agent_bloc.h"
+#include "app/my_agency/agent/agent_open_model.h"
+#include "app/my_agency/list/my_agency_bloc.h"
 #include "folvan_test_fixture.h"
 #include "local_database/api/account_db_api.h"
 #include "local_database/api/agent_db_api.h"

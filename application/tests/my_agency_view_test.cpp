@@ -16,8 +16,8 @@
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_check_box.h"
 #include "app/common/widget/f_switch.h"
-#include "app/myAgency/agent/agent_view.h"
-#include "app/myAgency/list/my_agency_view.h"
+#include "app/my_agency/agent/agent_view.h"
+#include "app/my_agency/list/my_agency_view.h"
 #include "my_agency_test_bed.h"
 #include "testsupport/paths.h"
 

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/settings/customizeForm/customize_form.h"
+#include "app/settings/customize_form/customize_form.h"
 #include "app/settings/design/design_page.h"
 #include "app/settings/lock/lock_page.h"
 #include "app/settings/main/settings_page.h"

@@ -12,7 +12,7 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/widget/number_input_row.h"
-#include "app/settings/customizeForm/customize_form.h"
+#include "app/settings/customize_form/customize_form.h"
 #include "app/settings/design/design_page.h"
 #include "app/settings/lock/lock_page.h"
 #include "app/settings/main/settings_page.h"

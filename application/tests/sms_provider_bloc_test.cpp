@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/smsProvider/sms_provider_bloc.h"
-#include "app/smsProvider/sms_provider_view.h"
+#include "app/sms_provider/sms_provider_bloc.h"
+#include "app/sms_provider/sms_provider_view.h"
 #include "main_shelves_test_bed.h"
 
 #include <gtest/gtest.h>

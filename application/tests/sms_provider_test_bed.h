@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "app/common/overlay/modal_route.h"
-#include "app/smsProvider/sms_provider_view.h"
+#include "app/sms_provider/sms_provider_view.h"
 #include "contact_test_bed.h"
 
 namespace smstest {

@@ -12,7 +12,7 @@
 
 #include "app/app/bootstrap.h"
 #include "app/channel/view/channel_page.h"
-#include "app/imageCropper/image_cropper.h"
+#include "app/image_cropper/image_cropper.h"
 #include "app/common/widget/f_scaffold.h"
 #include "app/common/widget/f_text_field.h"
 #include "app/file/list/view/file_list_view.h"

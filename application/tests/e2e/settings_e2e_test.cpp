@@ -20,7 +20,7 @@
 #include "app/file/list/view/file_list_view.h"
 #include "app/main/main_view.h"
 #include "app/main/shelf_wall.h"
-#include "app/settings/customizeForm/customize_form.h"
+#include "app/settings/customize_form/customize_form.h"
 #include "app/settings/design/design_page.h"
 #include "app/settings/lock/lock_page.h"
 #include "app/settings/main/settings_page.h"

@@ -19,7 +19,7 @@
 #include "app/common/widget/f_tab_view.h"
 #include "app/common/widget/simple_menu_widget.h"
 #include "app/main/main_view.h"
-#include "app/smsProvider/sms_provider_view.h"
+#include "app/sms_provider/sms_provider_view.h"
 #include "e2e_harness.h"
 #include "local_database/entities/contact.h"
 #include "repository/application_repository.h"

@@ -1,5 +1,7 @@
 #include "pdf_text_map.h"
 
+#include "pdf_to_unicode.h"
+
 #include <QGlyphRun>
 #include <QLoggingCategory>
 #include <QMap>
@@ -11,11 +13,6 @@
 #include <QTextItem>
 
 #include <harfbuzz/hb.h>
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <exception>
@@ -181,11 +178,6 @@ QByteArray writeCMap(const QMap<int, QString>& map) {
   return cmap;
 }
 
-std::string streamText(QPDFObjectHandle stream) {
-  const std::shared_ptr<Buffer> data = stream.getStreamData(qpdf_dl_generalized);
-  return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-}
-
 }  // namespace
 
 PdfTextMap::PdfTextMap(const QFont& font, const std::function<void(QPainter&)>& paint) : _font(font) {
@@ -267,34 +259,26 @@ void PdfTextMap::prime(QPainter& painter) const {
 
 QByteArray PdfTextMap::apply(const QByteArray& bytes) const {
   if (_glyphs.isEmpty()) return bytes;
-  try {
-    QPDF pdf;
-    pdf.setSuppressWarnings(true);
-    pdf.processMemoryFile("sheet", bytes.constData(), std::size_t(bytes.size()));
-    const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
-    if (pages.empty()) return bytes;
-    QPDFObjectHandle page = pages.front().getObjectHandle();
-    QPDFObjectHandle contents = page.getKey("/Contents");
-    if (!contents.isStream()) return bytes;
-    const QString content = QString::fromLatin1(QByteArray::fromStdString(streamText(contents)));
-    // The primed run is the page's first text: its font, then the glyphs 1, 2, ... in order.
+  // The primed run is the page's first text: its font, then the glyphs 1, 2, ... in order.
+  const auto fontOf = [this](const std::string& stream) -> std::optional<std::string> {
+    const QString content = QString::fromLatin1(QByteArray::fromStdString(stream));
     static const QRegularExpression fontSet(QStringLiteral("/(\\S+)\\s+[-0-9.]+\\s+Tf"));
     static const QRegularExpression shown(QStringLiteral("<([0-9A-Fa-f]{4})>\\s*Tj"));
     const auto font = fontSet.match(content);
-    if (!font.hasMatch()) return bytes;
+    if (!font.hasMatch()) return std::nullopt;
     auto glyph = shown.globalMatch(content, font.capturedEnd());
     for (int cid = 1; cid <= int(_glyphs.size()); ++cid) {
       if (!glyph.hasNext() || glyph.next().captured(1).toInt(nullptr, 16) != cid) {
         qCWarning(lcPdfText) << "the PDF's first glyphs are not the primed ones; its text map is left as it is";
-        return bytes;
+        return std::nullopt;
       }
     }
-    QPDFObjectHandle fontDict = page.getKey("/Resources").getKey("/Font").getKey("/" + font.captured(1).toStdString());
-    QPDFObjectHandle toUnicode = fontDict.getKey("/ToUnicode");
-    if (!toUnicode.isStream()) return bytes;
-    // Qt's entries, presentation forms taken back to their letters; then the shaped glyphs' texts.
+    return font.captured(1).toStdString();
+  };
+  // Qt's entries, presentation forms taken back to their letters; then the shaped glyphs' texts.
+  const auto rewrite = [this](const std::string& toUnicode) -> std::optional<std::string> {
     QMap<int, QString> map;
-    const QMap<int, QString> qt = readCMap(QString::fromLatin1(QByteArray::fromStdString(streamText(toUnicode))));
+    const QMap<int, QString> qt = readCMap(QString::fromLatin1(QByteArray::fromStdString(toUnicode)));
     for (auto it = qt.begin(); it != qt.end(); ++it) {
       if (it.key() == 0) continue;
       QString text = it.value().normalized(QString::NormalizationForm_KC);
@@ -310,17 +294,16 @@ QByteArray PdfTextMap::apply(const QByteArray& bytes) const {
                                });
       if (rightToLeft) std::reverse(text.begin(), text.end());
     }
-    toUnicode.replaceStreamData(writeCMap(map).toStdString(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.setDeterministicID(true);
-    writer.write();
-    const std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
-    return QByteArray(reinterpret_cast<const char*>(out->getBuffer()), qsizetype(out->getSize()));
-  } catch (const std::exception& error) {
-    qCWarning(lcPdfText) << "the PDF's text map could not be rewritten:" << error.what();
+    return writeCMap(map).toStdString();
+  };
+  std::string error;
+  const std::optional<std::string> rewritten =
+      pdfdoc::rewriteFirstPageToUnicode(bytes.toStdString(), fontOf, rewrite, &error);
+  if (!rewritten) {
+    if (!error.empty()) qCWarning(lcPdfText) << "the PDF's text map could not be rewritten:" << error.c_str();
     return bytes;
   }
+  return QByteArray::fromStdString(*rewritten);
 }
 
 }  // namespace app

@@ -36,7 +36,7 @@
 #include "app/file/list/dialog/file_sort_dialog.h"
 #include "app/file/list/view/file_list_body.h"
 #include "common/widget/kit_paint.h"
-#include "app/file/matchFilter/model/match_filter_open_model.h"
+#include "app/file/match_filter/model/match_filter_open_model.h"
 #include "local_database/entities/file.h"
 #include "local_database/entities/form_toggle.h"
 #include "local_database/entities/user.h"
