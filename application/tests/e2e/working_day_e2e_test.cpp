@@ -59,7 +59,10 @@ TEST(WorkingDayE2e, ABindersFilesPagedDrawnAdvertisedAndANewFileKeptFromEscape) 
   ASSERT_TRUE(app.waitFor([&] { return (editor = app.find<app::FilePage>("page_file")) != nullptr; }, 10000));
   QPointer<app::FilePage> alive = editor;
   // A sale of a flat first: its form asks for the owner.
-  for (const auto& [group, title] : {std::pair{"trade", QStringLiteral("فروش")}, std::pair{"property", QStringLiteral("آپارتمان")}}) {
+  for (const auto& chip : {std::pair{"trade", QStringLiteral("فروش")}, std::pair{"property", QStringLiteral("آپارتمان")}}) {
+    // Named copies: a lambda may not capture a structured binding under every compiler here.
+    const char* group = chip.first;
+    const QString title = chip.second;
     ASSERT_TRUE(app.waitFor([&] { return e2e::formChip(app, group, title) != nullptr; })) << title.toStdString();
     QTest::mouseClick(e2e::formChip(app, group, title), Qt::LeftButton);
   }
