@@ -79,7 +79,15 @@ FormInputView::FormInputView(FileBloc& bloc, localdb::FormInput input, TextInput
   applyState();
 }
 
-FormInputView::~FormInputView() { _debounce->stop(); }
+FormInputView::~FormInputView() {
+  _debounce->stop();
+  // The field's line loses its focus while the widgets below this one go: what it tells then
+  // (editing finished) must not reach this view, which is no longer whole.
+  if (_field) {
+    _field->disconnect(this);
+    if (_field->lineEdit()) _field->lineEdit()->disconnect(this);
+  }
+}
 
 const FileState& FormInputView::state() const { return _bloc.state(); }
 
