@@ -17,7 +17,11 @@ constexpr int kLabelTop = 5;
 
 void setEditorColors(QWidget* editor, const QColor& text, const QColor& hint) {
   QPalette pal = editor->palette();
-  if (pal.color(QPalette::Text) == text && pal.color(QPalette::PlaceholderText) == hint) return;
+  // The grounds count too: by night the application palette's own text may already be these
+  // colours while its ground is opaque, and the field's label stands behind the editor.
+  if (pal.color(QPalette::Text) == text && pal.color(QPalette::PlaceholderText) == hint &&
+      pal.color(QPalette::Base) == Qt::transparent && pal.color(QPalette::Window) == Qt::transparent)
+    return;
   for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
     pal.setColor(group, QPalette::Text, text);
     pal.setColor(group, QPalette::PlaceholderText, hint);
