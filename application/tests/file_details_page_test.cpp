@@ -132,6 +132,18 @@ class FileDetailsViewTest : public mainshelves::SignedInScreen {
     views.emplace_back(view);
     return view;
   }
+  // The details page of the sale file opened from its binder, loaded (null if it never loads).
+  FileDetailsPage* saleBinderPage() {
+    app::FileDetailsOpenModel open;
+    open.currentId = app->fileRepository().findByServerId(kSale)->file()->id;
+    open.tradeType = 1;
+    open.propertyType = 50;
+    open.pageType = app::FileListPageType::folvan;
+    auto* page = keep(new FileDetailsPage(*app, open.toJsonText()), 900, 700);
+    const bool loaded =
+        repotest::waitFor([&] { return page->bloc().state().status == app::FileDetailsStatus::normal; });
+    return loaded ? page : nullptr;
+  }
   FileDetailsForm* form(FileModel file, std::optional<localdb::UserModel> who) {
     return keep(new FileDetailsForm(db(), std::move(who), std::move(file)));
   }
@@ -382,13 +394,8 @@ TEST_F(FileDetailsViewTest, PaletteAndArchiveSendTheirValues) {
 // --- the pager and the page ---
 
 TEST_F(FileDetailsViewTest, ThePagerMovesWithinItsFilesAndStaysWhileLocked) {
-  app::FileDetailsOpenModel open;
-  open.currentId = app->fileRepository().findByServerId(kSale)->file()->id;
-  open.tradeType = 1;
-  open.propertyType = 50;
-  open.pageType = app::FileListPageType::folvan;
-  auto* page = keep(new FileDetailsPage(*app, open.toJsonText()), 900, 700);
-  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == app::FileDetailsStatus::normal; }));
+  FileDetailsPage* page = saleBinderPage();
+  ASSERT_TRUE(page);
   app::FileDetailsPager* pager = page->pager();
   const int count = int(page->bloc().state().files.size());
   ASSERT_GE(count, 2);
@@ -476,13 +483,8 @@ TEST_F(FileDetailsViewTest, EveryCardThePagerMakesIsDrawnWhileItMoves) {
 // A click on a header icon is the icon's: the pager behind takes no drag from it, so the
 // megaphone opens its menu, and the pager still moves afterwards.
 TEST_F(FileDetailsViewTest, TheMegaphoneOpensItsMenuOnAClickAndLeavesThePagerFree) {
-  app::FileDetailsOpenModel open;
-  open.currentId = app->fileRepository().findByServerId(kSale)->file()->id;
-  open.tradeType = 1;
-  open.propertyType = 50;
-  open.pageType = app::FileListPageType::folvan;
-  auto* page = keep(new FileDetailsPage(*app, open.toJsonText()), 900, 700);
-  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == app::FileDetailsStatus::normal; }));
+  FileDetailsPage* page = saleBinderPage();
+  ASSERT_TRUE(page);
   app::FileDetailsPager* pager = page->pager();
   QApplication::processEvents();
   FileDetailsCard* shown = pager->cardAt(page->bloc().state().currentIndex);

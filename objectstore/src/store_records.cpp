@@ -600,34 +600,38 @@ uint64_t countRecords(StoreImpl& store, uint32_t entityId) {
 
 // ---- standalone relations ----
 
-void addRelationPair(StoreImpl& store, uint32_t relationId, int64_t owner, int64_t target) {
+namespace {
+
+// Both directions of a pair, so that either side finds the other; `apply` returns the LMDB code
+// and `tolerated` is the one that means the pair was already as wanted.
+template <class Apply>
+void eachDirection(StoreImpl& store, uint32_t relationId, int64_t owner, int64_t target, Apply apply,
+                   int tolerated, const char* what) {
   MDB_txn* txn = currentWriteTxn(store);
   auto& rel = store.relation(relationId);
   uint8_t o[8], t[8];
   encodeId(owner, o);
   encodeId(target, t);
   MDB_val k = valOf(o, 8), v = valOf(t, 8);
-  int rc = mdb_put(txn, rel.forward, &k, &v, MDB_NODUPDATA);
-  if (rc != MDB_KEYEXIST) check(rc, "write relation");
+  int rc = apply(txn, rel.forward, &k, &v);
+  if (rc != tolerated) check(rc, what);
   k = valOf(t, 8);
   v = valOf(o, 8);
-  rc = mdb_put(txn, rel.backward, &k, &v, MDB_NODUPDATA);
-  if (rc != MDB_KEYEXIST) check(rc, "write relation");
+  rc = apply(txn, rel.backward, &k, &v);
+  if (rc != tolerated) check(rc, what);
+}
+
+}  // namespace
+
+void addRelationPair(StoreImpl& store, uint32_t relationId, int64_t owner, int64_t target) {
+  eachDirection(
+      store, relationId, owner, target,
+      [](MDB_txn* txn, MDB_dbi dbi, MDB_val* k, MDB_val* v) { return mdb_put(txn, dbi, k, v, MDB_NODUPDATA); },
+      MDB_KEYEXIST, "write relation");
 }
 
 void removeRelationPair(StoreImpl& store, uint32_t relationId, int64_t owner, int64_t target) {
-  MDB_txn* txn = currentWriteTxn(store);
-  auto& rel = store.relation(relationId);
-  uint8_t o[8], t[8];
-  encodeId(owner, o);
-  encodeId(target, t);
-  MDB_val k = valOf(o, 8), v = valOf(t, 8);
-  int rc = mdb_del(txn, rel.forward, &k, &v);
-  if (rc != MDB_NOTFOUND) check(rc, "remove relation");
-  k = valOf(t, 8);
-  v = valOf(o, 8);
-  rc = mdb_del(txn, rel.backward, &k, &v);
-  if (rc != MDB_NOTFOUND) check(rc, "remove relation");
+  eachDirection(store, relationId, owner, target, mdb_del, MDB_NOTFOUND, "remove relation");
 }
 
 namespace {

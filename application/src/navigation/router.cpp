@@ -173,6 +173,13 @@ std::optional<RouteMatch> Router::match(const QString& location) const {
   return std::nullopt;
 }
 
+std::optional<RouteMatch> Router::matchNamed(const QString& name, const QueryParams& params) const {
+  const QString location = locationOf(name, params);
+  auto m = location.isEmpty() ? std::nullopt : match(location);
+  if (!m) qCDebug(lcRouter) << label_ << "unknown route" << name;
+  return m;
+}
+
 QWidget* Router::buildPage(const RouteMatch& m) {
   const Route* route = routeNamed(m.name);
   QWidget* page = route && route->build ? route->build(m) : new QWidget;
@@ -181,26 +188,18 @@ QWidget* Router::buildPage(const RouteMatch& m) {
 }
 
 bool Router::pushNamed(const QString& name, const QueryParams& params, OnPopped onPopped) {
-  const QString location = locationOf(name, params);
-  const auto m = location.isEmpty() ? std::nullopt : match(location);
-  if (!m) {
-    qCDebug(lcRouter) << label_ << "unknown route" << name;
-    return false;
-  }
+  const auto m = matchNamed(name, params);
+  if (!m) return false;
   QWidget* leaving = currentPage();
   entries_.push_back(Entry{*m, buildPage(*m), std::move(onPopped)});
-  qCDebug(lcRouter) << label_ << "push" << location;
+  qCDebug(lcRouter) << label_ << "push" << m->location;
   showTop(true, leaving);
   return true;
 }
 
 bool Router::replaceNamed(const QString& name, const QueryParams& params) {
-  const QString location = locationOf(name, params);
-  const auto m = location.isEmpty() ? std::nullopt : match(location);
-  if (!m) {
-    qCDebug(lcRouter) << label_ << "unknown route" << name;
-    return false;
-  }
+  const auto m = matchNamed(name, params);
+  if (!m) return false;
   QWidget* leaving = currentPage();
   OnPopped onPopped;
   if (!entries_.empty()) {

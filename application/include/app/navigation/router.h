@@ -115,6 +115,8 @@ class FOLVAN_APP_EXPORT Router : public QStackedWidget {
     OnPopped onPopped;
   };
   std::optional<RouteMatch> match(const QString& location) const;
+  // The match of a named route, or nothing (logged) when the name or its parameters fit none.
+  std::optional<RouteMatch> matchNamed(const QString& name, const QueryParams& params) const;
   QWidget* buildPage(const RouteMatch& match);
   void showTop(bool forward, QWidget* leaving);
 
