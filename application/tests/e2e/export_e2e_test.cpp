@@ -2,9 +2,6 @@
 // dialog over it (the settings screen will open it later), runs the export, and the workbook
 // written under Documents holds the manager's files.
 
-#include <QDir>
-#include <QTemporaryDir>
-
 #include <set>
 
 #include "app/app/bootstrap.h"
@@ -12,19 +9,16 @@
 #include "app/main/main_view.h"
 #include "app/settings/dialog/export_dialogs.h"
 #include "e2e_harness.h"
+#include "file_values_road.h"
 #include "repository/application_repository.h"
 #include "repository/file_repository.h"
 #include "repository/form_repository.h"
-#include "workbook_reader.h"
 
 #include <gtest/gtest.h>
 
 TEST(ExportE2e, TheManagersFilesExportToAWorkbookUnderDocuments) {
-  QTemporaryDir home;
+  e2e::ScopedHome home;
   ASSERT_TRUE(home.isValid());
-  const QByteArray oldHome = qgetenv("HOME");
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
 
   e2e::E2eApp app;
   ASSERT_TRUE(app.start());
@@ -38,13 +32,9 @@ TEST(ExportE2e, TheManagersFilesExportToAWorkbookUnderDocuments) {
   ASSERT_TRUE(route);
   ASSERT_TRUE(app.waitFor([&] { return app.find<QWidget>(QStringLiteral("excelContacts")) != nullptr; }));
   app.shot(QStringLiteral("export_road"));
-  ASSERT_TRUE(app.click(QStringLiteral("excelFiles")));
-  ASSERT_TRUE(app.waitFor([&] { return app.find<QWidget>(QStringLiteral("excelOpen")) != nullptr; }, 60000));
-
-  const QDir files(home.filePath(QStringLiteral("Documents/files")));
-  const QStringList written = files.entryList({QStringLiteral("files_*.xlsx")}, QDir::Files);
-  ASSERT_EQ(written.size(), 1) << files.entryList().join(QLatin1Char(' ')).toStdString();
-  const auto sheets = wbtest::readWorkbook(files.filePath(written.front()));
+  const QString book = e2e::exportFilesWorkbook(app, home.documents());
+  ASSERT_FALSE(book.isEmpty());
+  const auto sheets = wbtest::readWorkbook(book);
   ASSERT_FALSE(sheets.empty());
 
   // Every data row is one of the manager's files, each once.
@@ -62,6 +52,4 @@ TEST(ExportE2e, TheManagersFilesExportToAWorkbookUnderDocuments) {
   EXPECT_EQ(rows.size(), expected.size());
   EXPECT_EQ(std::set<QString>(rows.begin(), rows.end()), expected);
   app.stop();
-  qputenv("HOME", oldHome);
-  qunsetenv("XDG_CONFIG_HOME");
 }

@@ -5,9 +5,7 @@
 // input once.
 
 #include <QDir>
-#include <QProcess>
 #include <QScrollArea>
-#include <QTemporaryDir>
 
 #include <map>
 
@@ -26,45 +24,18 @@
 #include "app/main/main_view.h"
 #include "app/settings/dialog/export_dialogs.h"
 #include "e2e_harness.h"
+#include "file_values_road.h"
 #include "local_database/util/util.h"
 #include "new_file_road.h"
 #include "repository/application_repository.h"
 #include "repository/file_repository.h"
 #include "repository/form_repository.h"
-#include "workbook_reader.h"
 
 #include <gtest/gtest.h>
 
 namespace valuese2e {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-// What a file of a trade must show: each value under its own title.
-struct Shown {
-  QString title;
-  std::string value;
-  bool money = false;
-};
-
-// The two amounts of the trade and the metres of the property, as the form titles them.
-std::vector<Shown> expectedValues(const localdb::FileModel& file) {
-  const std::int64_t trade = file.tradeType();
-  std::vector<Shown> out;
-  if (trade == 2) {
-    out = {{QStringLiteral("مبلغ رهن"), file.getPartPrice(), true}, {QStringLiteral("مبلغ اجاره"), file.getWholePrice(), true}};
-  } else if (trade == 3) {
-    out = {{QStringLiteral("مبلغ بلاعوض"), file.getPartPrice(), true}, {QStringLiteral("مبلغ مشارکت"), file.getWholePrice(), true}};
-  } else {
-    out = {{QStringLiteral("قیمت هر متر"), file.getPartPrice(), true}, {QStringLiteral("قیمت کل"), file.getWholePrice(), true}};
-  }
-  const std::int64_t property = file.file()->propertyType;
-  // Flats, offices and suites are measured by what is built, every other kind by its land.
-  if (property == 50 || property == 54 || property == 68) out.push_back({QStringLiteral("متراژ بنا"), file.getBuildingLength()});
-  else out.push_back({QStringLiteral("متراژ زمین"), file.getArea()});
-  return out;
-}
-
-QString grouped(const Shown& s) { return s.money ? qs(localdb::Util::putComma(std::nullopt, s.value)) : qs(s.value); }
 
 // A demo file of each offer trade with both amounts and its metres set.
 std::map<std::int64_t, localdb::FileModel> oneFileATrade(repository::ApplicationRepository& root) {
@@ -75,9 +46,7 @@ std::map<std::int64_t, localdb::FileModel> oneFileATrade(repository::Application
       const localdb::File& f = *file.file();
       // A shop is measured by its floor space, which the demo does not fill.
       if (f.tradeType < 1 || f.tradeType > 4 || f.propertyType == 55 || f.recycleBin || f.draft || out.count(f.tradeType)) continue;
-      bool complete = true;
-      for (const Shown& s : expectedValues(file)) complete = complete && !s.value.empty() && s.value != "0";
-      if (complete) out.emplace(f.tradeType, file);
+      if (e2e::hasAmountsAndMetres(file)) out.emplace(f.tradeType, file);
     }
   }
   return out;
@@ -125,21 +94,15 @@ QString printedText(e2e::E2eApp& app, app::Main* main, const localdb::FileModel&
   if (!page->view()->saveCopy(pdf)) return {};
   app.shot(QStringLiteral("file_values_print_%1").arg(file.file()->tradeType));
   app::Router::of(page)->pop();
-  QProcess text;
-  text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-  if (!text.waitForFinished(60000)) return {};
-  return QString::fromUtf8(text.readAllStandardOutput());
+  return e2e::pdfText(pdf);
 }
 
 }  // namespace valuese2e
 
 TEST(FileValuesE2e, EachTradesAmountsAndMetresShowInDetailsPrintAndWorkbook) {
   using namespace valuese2e;
-  QTemporaryDir home;
+  e2e::ScopedHome home;
   ASSERT_TRUE(home.isValid());
-  const QByteArray oldHome = qgetenv("HOME");
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
 
   e2e::E2eApp app;
   ASSERT_TRUE(app.start());
@@ -155,48 +118,31 @@ TEST(FileValuesE2e, EachTradesAmountsAndMetresShowInDetailsPrintAndWorkbook) {
   for (const auto& [trade, file] : files) {
     SCOPED_TRACE("trade " + std::to_string(trade) + ", file " + file.getAutoFileCode());
     const QStringList details = detailsTexts(app, main, file);
-    for (const Shown& s : expectedValues(file)) {
-      const QString line = s.title + QStringLiteral(": ") + grouped(s);
+    for (const e2e::ShownValue& s : e2e::amountsAndMetres(file)) {
+      const QString line = s.title + QStringLiteral(": ") + e2e::groupedValue(s);
       EXPECT_TRUE(details.contains(line)) << line.toStdString() << " in\n" << details.join(QLatin1Char('\n')).toStdString();
     }
     const QString printed = printedText(app, main, file, home.path());
     ASSERT_FALSE(printed.isEmpty());
-    for (const Shown& s : expectedValues(file))
-      EXPECT_TRUE(printed.contains(grouped(s))) << grouped(s).toStdString() << " in\n" << printed.toStdString();
+    for (const e2e::ShownValue& s : e2e::amountsAndMetres(file))
+      EXPECT_TRUE(printed.contains(e2e::groupedValue(s))) << e2e::groupedValue(s).toStdString() << " in\n" << printed.toStdString();
   }
 
   QPointer<app::ModalRoute> route = app::ExcelDialog::show(main, *root);
   ASSERT_TRUE(route);
-  ASSERT_TRUE(app.waitFor([&] { return app.find<QWidget>(QStringLiteral("excelFiles")) != nullptr; }));
-  ASSERT_TRUE(app.click(QStringLiteral("excelFiles")));
-  ASSERT_TRUE(app.waitFor([&] { return app.find<QWidget>(QStringLiteral("excelOpen")) != nullptr; }, 60000));
-  const QDir written(home.filePath(QStringLiteral("Documents/files")));
-  const QStringList books = written.entryList({QStringLiteral("files_*.xlsx")}, QDir::Files);
-  ASSERT_EQ(books.size(), 1);
-  const auto sheets = wbtest::readWorkbook(written.filePath(books.front()));
+  const QString book = e2e::exportFilesWorkbook(app, home.documents());
+  ASSERT_FALSE(book.isEmpty());
+  const auto sheets = wbtest::readWorkbook(book);
   for (const auto& [trade, file] : files) {
     SCOPED_TRACE("trade " + std::to_string(trade) + ", file " + file.getAutoFileCode());
-    std::map<QString, QString> row;
-    for (const auto& sheet : sheets) {
-      const QStringList header = sheet.row(0);
-      for (int r = 1; r < sheet.rows(); ++r) {
-        const QStringList cells = sheet.row(r);
-        if (cells.value(0) != qs(file.getAutoFileCode())) continue;
-        for (int c = 0; c < header.size(); ++c) row[header[c]] = cells.value(c);
-      }
-    }
+    std::map<QString, QString> row = e2e::workbookRow(sheets, qs(file.getAutoFileCode()));
     ASSERT_FALSE(row.empty()) << "the file's row";
-    std::vector<Shown> wanted = expectedValues(file);
-    wanted.push_back({QStringLiteral("آدرس"), file.getAddress()});
-    wanted.push_back({QStringLiteral("نام مالک"), file.getCustomerName()});
-    for (const Shown& s : wanted) {
+    for (const e2e::ShownValue& s : e2e::workbookValues(file)) {
       ASSERT_FALSE(s.value.empty()) << s.title.toStdString();
       EXPECT_EQ(row[s.title], qs(s.value)) << s.title.toStdString();
     }
   }
   app.stop();
-  qputenv("HOME", oldHome);
-  qunsetenv("XDG_CONFIG_HOME");
 }
 
 // A new rent asks the deposit and the rent, the floor, the floors, the year and the parking

@@ -91,7 +91,7 @@ inline std::vector<ReadSheet> readWorkbook(const QString& path) {
   QXmlStreamReader book(zipEntry(archive, "xl/workbook.xml"));
   while (!book.atEnd())
     if (book.readNext() == QXmlStreamReader::StartElement && book.name() == QLatin1String("sheet"))
-      sheets.push_back({book.attributes().value(QLatin1String("name")).toString()});
+      sheets.push_back({book.attributes().value(QLatin1String("name")).toString(), false, {}});
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     QXmlStreamReader sheet(zipEntry(archive, QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1).toUtf8().constData()));
     std::pair<int, int> at;

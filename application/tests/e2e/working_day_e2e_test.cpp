@@ -1,7 +1,8 @@
 // An estate agent's working day in the demo world, as the manager: a binder's files paged in
-// details with every card drawn, the advertisement menu, and a half-typed new file that Escape
-// does not throw away. The steps are in working_day_road.h; a new step goes in its place in the
-// list below.
+// details with every card drawn, the advertisement menu, the shown file's printed sheet read back
+// with pdftotext, the files workbook exported from the settings and read back, and a half-typed
+// new file that Escape does not throw away. The steps are in working_day_road.h; a new step goes
+// in its place in the list below.
 
 #include <QPointer>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "app/file/create/file_page.h"
 #include "app/file/create/form_input_view.h"
 #include "app/file/details/file_details_page.h"
+#include "file_values_road.h"
 #include "repository/application_repository.h"
 #include "repository/file_repository.h"
 #include "working_day_road.h"
@@ -32,7 +34,10 @@ QWidget* confirmation(e2e::E2eApp& app) { return app.find(QString::fromLatin1(ap
 
 }  // namespace
 
-TEST(WorkingDayE2e, ABindersFilesPagedDrawnAdvertisedAndANewFileKeptFromEscape) {
+TEST(WorkingDayE2e, ABindersFilesPagedDrawnAdvertisedPrintedExportedAndANewFileKeptFromEscape) {
+  // The sheet and the workbook are saved under a home of the test's own.
+  e2e::ScopedHome home;
+  ASSERT_TRUE(home.isValid());
   // Ten files to page through in one binder need more than the demo's first 100.
   e2e::E2eApp app(QStringLiteral("demo"), 1000);
   // 1. The fullest binder on the shelf "فروش", its first file in details.
@@ -47,9 +52,42 @@ TEST(WorkingDayE2e, ABindersFilesPagedDrawnAdvertisedAndANewFileKeptFromEscape) 
   // 3. The megaphone of the shown file opens the advertisement menu.
   ASSERT_TRUE(e2e::advertisementMenuOpens(app, details));
 
-  // (The printed sheet and the binder's workbook come here.)
+  // The files paged through, the shown one last.
+  const auto& paged = details->bloc().state();
+  const std::vector<localdb::FileModel> pagedFiles(paged.files.begin() + paged.currentIndex - 10,
+                                             paged.files.begin() + paged.currentIndex + 1);
+  const localdb::FileModel& last = pagedFiles.back();
+  SCOPED_TRACE("the shown file " + last.getAutoFileCode());
+  ASSERT_TRUE(e2e::hasAmountsAndMetres(last)) << "the road needs a file with its amounts and metres";
 
-  // 4. A new file from the taskbar: a sale of a flat with its owner typed, then "اجاره" chosen,
+  // 4. Its printed sheet saved as a PDF, where pdftotext finds both amounts and the metres.
+  const QString sheet = e2e::saveShownFilesSheet(app, details, home.documents());
+  ASSERT_FALSE(sheet.isEmpty());
+  const QString printed = e2e::pdfText(sheet);
+  ASSERT_FALSE(printed.isEmpty());
+  for (const e2e::ShownValue& s : e2e::amountsAndMetres(last))
+    EXPECT_TRUE(printed.contains(e2e::groupedValue(s))) << s.title.toStdString() << " " << e2e::groupedValue(s).toStdString()
+                                                        << " in\n" << printed.toStdString();
+
+  // 5. The files workbook, exported from the settings: every file paged through has its row with
+  // its amounts, metres, address and owner; the shown file all of them.
+  const QString book = e2e::exportWorkbookFromTheSettings(app, home.documents());
+  ASSERT_FALSE(book.isEmpty());
+  const auto sheets = wbtest::readWorkbook(book);
+  ASSERT_FALSE(sheets.empty()) << "the workbook could not be read";
+  for (const localdb::FileModel& file : pagedFiles) {
+    SCOPED_TRACE("the workbook's row of file " + file.getAutoFileCode());
+    std::map<QString, QString> row = e2e::workbookRow(sheets, QString::fromStdString(file.getAutoFileCode()));
+    ASSERT_FALSE(row.empty()) << "the file has no row";
+    for (const e2e::ShownValue& s : e2e::workbookValues(file)) {
+      if (&file == &last) {
+        EXPECT_FALSE(s.value.empty()) << s.title.toStdString();
+      }
+      EXPECT_EQ(row[s.title], QString::fromStdString(s.value)) << s.title.toStdString();
+    }
+  }
+
+  // 6. A new file from the taskbar: a sale of a flat with its owner typed, then "اجاره" chosen,
   // which clears the property type; Escape asks before anything is thrown away, and
   // "منصـــرف شدم" keeps it all.
   app::Router* desktop = app::WindowManagerTaskbar::instance().desktop()->router();

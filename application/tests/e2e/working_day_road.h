@@ -3,14 +3,20 @@
 // The steps of an agent's working day in the demo world, each a function that answers whether it
 // got through (a failure is reported where it happened), so that a road is a list of them:
 // a binder opened from its shelf, its files paged in details with every card drawn, the
-// advertisement menu of the shown file, a new file typed and kept from Escape.
+// advertisement menu of the shown file, its printed sheet saved as a PDF, the files workbook
+// exported from the settings, a new file typed and kept from Escape.
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 
 #include "app/navigation/router.h"
 #include "app/navigation/window_manager_taskbar.h"
@@ -22,9 +28,13 @@
 #include "app/file/details/file_details_form.h"
 #include "app/file/details/file_details_page.h"
 #include "app/file/list/widget/file_widget.h"
+#include "app/file/print/print_page.h"
 #include "app/folvan/folvan_item.h"
 #include "app/folvan/folvan_page.h"
+#include "app/main/main_view.h"
+#include "app/settings/main/settings_page.h"
 #include "e2e_harness.h"
+#include "file_values_road.h"
 #include "folvan_road.h"
 #include "new_file_road.h"
 
@@ -189,6 +199,109 @@ inline bool advertisementMenuOpens(E2eApp& app, app::FileDetailsPage* page) {
   app.shot(QStringLiteral("working_day_advertisement"));
   app::ModalRoute::top()->pop();
   return app.waitFor([] { return app::ModalRoute::top() == nullptr; });
+}
+
+// The shown file's printed sheet, saved as a user saves it: the print button of the details'
+// bottom bar, then the print page's "ذخیره PDF", whose save dialog is expected to propose
+// "file_<code>.pdf" in `documents` and is answered with its "ذخیره". The path of the saved
+// sheet, back on the details page; empty after a test failure.
+inline QString saveShownFilesSheet(E2eApp& app, app::FileDetailsPage* details, const QString& documents) {
+  const auto& state = details->bloc().state();
+  const QString proposed = QStringLiteral("file_%1.pdf").arg(state.files.at(std::size_t(state.currentIndex)).file()->autoCode);
+  if (!app.click(QStringLiteral("detailsBottom5"))) {
+    ADD_FAILURE() << "the details show no print button";
+    return {};
+  }
+  app::PrintPage* page = nullptr;
+  if (!app.waitFor(
+          [&] {
+            page = app.find<app::PrintPage>(QStringLiteral("page_print"));
+            return page && page->bloc().state().status == app::PrintStatus::normal;
+          },
+          15000)) {
+    ADD_FAILURE() << "the print page did not show the file";
+    return {};
+  }
+  EXPECT_TRUE(page->bloc().state().price) << "amounts are printed unless switched off";
+  app.shot(QStringLiteral("working_day_print"));
+
+  // The save dialog runs its own loop inside the click: a watcher answers it from there.
+  bool seen = false;
+  QString folder;
+  QString name;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || seen) return;
+    seen = true;
+    folder = dialog->directory().absolutePath();
+    if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name = edit->text();
+    QAbstractButton* save = nullptr;
+    if (auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
+      for (QAbstractButton* b : buttons->buttons())
+        if (b->text() == QStringLiteral("ذخیره")) save = b;
+    if (save && save->isEnabled()) {
+      QTest::mouseClick(save, Qt::LeftButton);
+    } else {
+      ADD_FAILURE() << "the save dialog has no \"ذخیره\" to press";
+      dialog->reject();
+    }
+  });
+  watch.start(10);
+  const bool clicked = app.click(QStringLiteral("printShare"));
+  watch.stop();
+  // The dialog was a window of its own: with no window manager to hand the activation back, the
+  // program's window gets it as a user's click into it would give it.
+  app.window().activateWindow();
+  if (!QTest::qWaitForWindowActive(&app.window())) ADD_FAILURE() << "the program's window did not come back to the front";
+  if (!clicked || !seen) {
+    ADD_FAILURE() << "the print page's save button opened no save dialog";
+    return {};
+  }
+  EXPECT_EQ(name, proposed) << "the sheet is offered under its file's code";
+  EXPECT_EQ(QDir(folder).canonicalPath(), QDir(documents).canonicalPath()) << "the dialog starts in the user's documents";
+  const QString path = QDir(documents).filePath(proposed);
+  if (!QFileInfo::exists(path)) {
+    ADD_FAILURE() << "nothing saved at " << path.toStdString();
+    return {};
+  }
+  app::Router::of(page)->pop();
+  if (!app.waitFor([&] { return app.find<app::FileDetailsPage>(QStringLiteral("page_file_details")) == details; })) {
+    ADD_FAILURE() << "the print page did not go back to the details";
+    return {};
+  }
+  return path;
+}
+
+// The files workbook exported as a user exports it: back on the main screen, the avatar opens the
+// drawer, its "تنظیمات" the settings, whose "خروجی اکسل" row opens the spreadsheet dialog, and
+// its files export runs (see exportFilesWorkbook). The workbook's path, the dialog and the
+// settings closed again; empty after a test failure.
+inline QString exportWorkbookFromTheSettings(E2eApp& app, const QString& documents) {
+  app::Router* desktop = app::WindowManagerTaskbar::instance().desktop()->router();
+  while (desktop->depth() > 1) desktop->pop();
+  app::Main* main = nullptr;
+  if (!app.waitFor([&] { return (main = app.find<app::Main>(QStringLiteral("page_main"))) != nullptr && main->isVisible(); })) {
+    ADD_FAILURE() << "the main screen did not come back";
+    return {};
+  }
+  if (!app.click(QStringLiteral("mainAvatar")) ||
+      !app.waitFor([&] { return app.find(QStringLiteral("mainDrawerItem_8")) != nullptr; }) ||
+      !app.click(QStringLiteral("mainDrawerItem_8"))) {
+    ADD_FAILURE() << "the drawer offers no settings";
+    return {};
+  }
+  const QString row = app::SettingsView::rowName(7);
+  if (!app.waitFor([&] { return app.find(row) != nullptr; }, 10000) || !app.click(row)) {
+    ADD_FAILURE() << "the settings show no spreadsheet export";
+    return {};
+  }
+  const QString book = exportFilesWorkbook(app, documents);
+  app.shot(QStringLiteral("working_day_export"));
+  if (app::ModalRoute* route = app::ModalRoute::top()) route->pop();
+  app.waitFor([] { return app::ModalRoute::top() == nullptr; });
+  while (desktop->depth() > 1) desktop->pop();
+  return book;
 }
 
 // Escape pressed as a user presses it: on the focused control, from where the program's key
