@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -60,6 +61,14 @@ inline bool hasAmountsAndMetres(const localdb::FileModel& file) {
 inline QString groupedValue(const ShownValue& s) {
   const std::string text = s.money ? localdb::Util::putComma(std::nullopt, s.value) : s.value;
   return QString::fromStdString(text);
+}
+
+// Whether `text` holds `value` as a whole number: not as a piece of a longer one (an area of 61
+// inside a mobile number or a price).
+inline bool holdsNumber(const QString& text, const QString& value) {
+  const QRegularExpression whole(QStringLiteral("(?<![\\d,.])") + QRegularExpression::escape(value) +
+                                 QStringLiteral("(?![\\d,.])"));
+  return text.contains(whole);
 }
 
 // The text of a PDF as pdftotext reads it; empty when it could not be read.

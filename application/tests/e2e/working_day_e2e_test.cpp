@@ -66,7 +66,7 @@ TEST(WorkingDayE2e, ABindersFilesPagedDrawnAdvertisedPrintedExportedAndANewFileK
   const QString printed = e2e::pdfText(sheet);
   ASSERT_FALSE(printed.isEmpty());
   for (const e2e::ShownValue& s : e2e::amountsAndMetres(last))
-    EXPECT_TRUE(printed.contains(e2e::groupedValue(s))) << s.title.toStdString() << " " << e2e::groupedValue(s).toStdString()
+    EXPECT_TRUE(e2e::holdsNumber(printed, e2e::groupedValue(s))) << s.title.toStdString() << " " << e2e::groupedValue(s).toStdString()
                                                         << " in\n" << printed.toStdString();
 
   // 5. The files workbook, exported from the settings: every file paged through has its row with
