@@ -125,7 +125,8 @@ TEST(FileValuesE2e, EachTradesAmountsAndMetresShowInDetailsPrintAndWorkbook) {
     const QString printed = printedText(app, main, file, home.path());
     ASSERT_FALSE(printed.isEmpty());
     for (const e2e::ShownValue& s : e2e::amountsAndMetres(file))
-      EXPECT_TRUE(e2e::holdsNumber(printed, e2e::groupedValue(s))) << e2e::groupedValue(s).toStdString() << " in\n" << printed.toStdString();
+      EXPECT_TRUE(e2e::holdsNumber(printed, e2e::groupedValue(s)))
+          << e2e::groupedValue(s).toStdString() << " in\n" << printed.toStdString();
   }
 
   QPointer<app::ModalRoute> route = app::ExcelDialog::show(main, *root);

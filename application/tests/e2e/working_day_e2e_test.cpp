@@ -55,7 +55,7 @@ TEST(WorkingDayE2e, ABindersFilesPagedDrawnAdvertisedPrintedExportedAndANewFileK
   // The files paged through, the shown one last.
   const auto& paged = details->bloc().state();
   const std::vector<localdb::FileModel> pagedFiles(paged.files.begin() + paged.currentIndex - 10,
-                                             paged.files.begin() + paged.currentIndex + 1);
+                                                   paged.files.begin() + paged.currentIndex + 1);
   const localdb::FileModel& last = pagedFiles.back();
   SCOPED_TRACE("the shown file " + last.getAutoFileCode());
   ASSERT_TRUE(e2e::hasAmountsAndMetres(last)) << "the road needs a file with its amounts and metres";
@@ -65,9 +65,11 @@ TEST(WorkingDayE2e, ABindersFilesPagedDrawnAdvertisedPrintedExportedAndANewFileK
   ASSERT_FALSE(sheet.isEmpty());
   const QString printed = e2e::pdfText(sheet);
   ASSERT_FALSE(printed.isEmpty());
-  for (const e2e::ShownValue& s : e2e::amountsAndMetres(last))
-    EXPECT_TRUE(e2e::holdsNumber(printed, e2e::groupedValue(s))) << s.title.toStdString() << " " << e2e::groupedValue(s).toStdString()
-                                                        << " in\n" << printed.toStdString();
+  for (const e2e::ShownValue& s : e2e::amountsAndMetres(last)) {
+    const QString value = e2e::groupedValue(s);
+    EXPECT_TRUE(e2e::holdsNumber(printed, value))
+        << s.title.toStdString() << " " << value.toStdString() << " in\n" << printed.toStdString();
+  }
 
   // 5. The files workbook, exported from the settings: every file paged through has its row with
   // its amounts, metres, address and owner; the shown file all of them.
