@@ -14,17 +14,15 @@
 #include "app/file/instagram/instagram_page.h"
 #include "app/main/main_view.h"
 #include "e2e_harness.h"
+#include "file_values_road.h"
 #include "platform/services.h"
 #include "platform/window_control.h"
 
 #include <gtest/gtest.h>
 
 TEST(InstagramE2e, FromAFilesDetailsTheFirstTemplateSavesToDocumentsAndDownloads) {
-  QTemporaryDir home;
+  e2e::ScopedHome home;
   ASSERT_TRUE(home.isValid());
-  const QByteArray oldHome = qgetenv("HOME");
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
 
   e2e::E2eApp app;
   ASSERT_TRUE(app.start());
@@ -69,8 +67,8 @@ TEST(InstagramE2e, FromAFilesDetailsTheFirstTemplateSavesToDocumentsAndDownloads
   ASSERT_TRUE(app.waitFor([&] { return control.isMaximized(); }));
   ASSERT_TRUE(app.click(QStringLiteral("instagramSave")));
 
-  const QDir documents(home.filePath(QStringLiteral("Documents/folvan")));
-  const QDir downloads(home.filePath(QStringLiteral("Downloads/folvan")));
+  const QDir documents(home.path() + QStringLiteral("/Documents/folvan"));
+  const QDir downloads(home.path() + QStringLiteral("/Downloads/folvan"));
   ASSERT_TRUE(app.waitFor([&] { return !downloads.entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty(); }, 15000));
   const QStringList written = documents.entryList({QStringLiteral("*.png")}, QDir::Files);
   ASSERT_EQ(written.size(), 1);
@@ -79,6 +77,4 @@ TEST(InstagramE2e, FromAFilesDetailsTheFirstTemplateSavesToDocumentsAndDownloads
   ASSERT_FALSE(picture.isNull());
   EXPECT_EQ(picture.width(), picture.height()) << "template 1 is square";
   app.stop();
-  qputenv("HOME", oldHome);
-  qunsetenv("XDG_CONFIG_HOME");
 }
