@@ -181,31 +181,36 @@ TEST_F(SmsProviderViewTest, TemplatesListWithLabelsAndEditBackToKeys) {
                                       {{"id", "m2"}, {"subject", "دوم"}, {"content", "متن"}, {"type", 10}}});
   // The edits go to the double's own panel: give it the same templates.
   app::SmsProviderPage& p = openPage(panelRecord(Json::array(), templates));
-  auto* defaults = p.view()->findChild<QWidget*>(QLatin1String(SmsProviderView::kDefaultListName));
-  auto* personal = p.view()->findChild<QWidget*>(QLatin1String(SmsProviderView::kPersonalListName));
+  QListView* defaults = p.view()->templateList(false);
+  QListView* personal = p.view()->templateList(true);
   ASSERT_TRUE(defaults && personal);
-  auto subjects = [](QWidget* list) {
+  EXPECT_EQ(defaults->objectName(), QLatin1String(SmsProviderView::kDefaultListName));
+  EXPECT_EQ(personal->objectName(), QLatin1String(SmsProviderView::kPersonalListName));
+  auto column = [](QListView* list, int role) {
     QStringList out;
-    for (QWidget* row : list->findChildren<QWidget*>(QLatin1String(SmsProviderView::kRowName))) out << row->accessibleName();
+    for (int row = 0; row < list->model()->rowCount(); ++row) out << list->model()->index(row, 0).data(role).toString();
     return out;
   };
-  EXPECT_EQ(subjects(defaults), QStringList{QStringLiteral("پیش فرض")});
-  EXPECT_EQ(subjects(personal), (QStringList{QStringLiteral("دوم"), QStringLiteral("اول")}));
-  auto contents = [](QWidget* list) {
-    QStringList out;
-    for (QLabel* l : list->findChildren<QLabel*>(QStringLiteral("smsTemplateContent"))) out << l->text();
-    return out;
-  };
-  EXPECT_EQ(contents(defaults), QStringList{QStringLiteral("[نام مالک] عزیز")});
-  EXPECT_TRUE(contents(personal).contains(QStringLiteral("[ownerName] عزیز")));
-  // Only personal rows have delete and send.
-  EXPECT_TRUE(defaults->findChildren<QWidget*>(QLatin1String(SmsProviderView::kSendName)).isEmpty());
-  EXPECT_EQ(personal->findChildren<QWidget*>(QLatin1String(SmsProviderView::kSendName)).size(), 2);
+  EXPECT_EQ(column(defaults, Qt::DisplayRole), QStringList{QStringLiteral("پیش فرض")});
+  EXPECT_EQ(column(personal, Qt::DisplayRole), (QStringList{QStringLiteral("دوم"), QStringLiteral("اول")}));
+  EXPECT_EQ(column(defaults, SmsProviderView::kContentRole), QStringList{QStringLiteral("[نام مالک] عزیز")});
+  EXPECT_EQ(column(personal, SmsProviderView::kContentRole),
+            (QStringList{QStringLiteral("متن"), QStringLiteral("[ownerName] عزیز")}));
+  // Only personal rows have delete and send; every row has edit.
+  using Button = SmsProviderView::TemplateButton;
+  EXPECT_FALSE(p.view()->templateButtonRect(false, 0, Button::edit).isEmpty());
+  EXPECT_TRUE(p.view()->templateButtonRect(false, 0, Button::send).isEmpty());
+  EXPECT_TRUE(p.view()->templateButtonRect(false, 0, Button::remove).isEmpty());
+  for (int row : {0, 1})
+    for (Button b : {Button::edit, Button::remove, Button::send})
+      EXPECT_FALSE(p.view()->templateButtonRect(true, row, b).isEmpty()) << row << ' ' << int(b);
 
   // Edit the default template unchanged: its keys and its type go back.
   answerOnce("PUT", "sms-provider/config/template/d1", panelRecord(Json::array(), templates));
   clearRequests();
-  p.view()->editSmsTemplateDialog(p.bloc().state().templates[0]);
+  QTest::mouseClick(defaults->viewport(), Qt::LeftButton, {},
+                    p.view()->templateButtonRect(false, 0, Button::edit).center());
+  ASSERT_TRUE(top());
   auto* text = part<app::FInputView>(SmsProviderView::kTextName);
   ASSERT_TRUE(text);
   EXPECT_EQ(text->text(), QStringLiteral("[نام مالک] عزیز"));
@@ -246,6 +251,70 @@ TEST_F(SmsProviderViewTest, TemplatesListWithLabelsAndEditBackToKeys) {
   press(part(SmsProviderView::kCancelDeleteName));
   EXPECT_FALSE(top());
   EXPECT_TRUE(panelRequests().empty());
+}
+
+// A panel answer of tens of thousands of templates: the page lists them all without a widget
+// per template, and a row far down opens its own dialogs.
+TEST_F(SmsProviderViewTest, ManyTemplatesListWithoutAWidgetEach) {
+  constexpr int kEach = 10000;
+  Json templates = Json::array();
+  for (int i = 0; i < kEach; ++i) {
+    const std::string n = std::to_string(i);
+    templates.push_back({{"id", "d" + n}, {"subject", "پیش فرض " + n}, {"content", "[ownerName] عزیز " + n}, {"type", i % 10}});
+    templates.push_back({{"id", "m" + n}, {"subject", "شخصی " + n}, {"content", "متن شخصی " + n}, {"type", 10}});
+  }
+  app::SmsProviderPage& p = openPage(panelRecord(Json::array(), templates));
+  QListView* defaults = p.view()->templateList(false);
+  QListView* personal = p.view()->templateList(true);
+  ASSERT_EQ(defaults->model()->rowCount(), kEach);
+  ASSERT_EQ(personal->model()->rowCount(), kEach);
+  QCoreApplication::processEvents();
+  // The whole page stands on a few hundred widgets at most, however many templates there are.
+  EXPECT_LT(p.findChildren<QWidget*>().size(), 300);
+
+  // The last template first; its texts as the list shows them.
+  const QModelIndex first = defaults->model()->index(0, 0);
+  EXPECT_EQ(first.data().toString(), QStringLiteral("پیش فرض 9999"));
+  EXPECT_EQ(first.data(SmsProviderView::kContentRole).toString(), QStringLiteral("[نام مالک] عزیز 9999"));
+  EXPECT_EQ(defaults->indexAt(defaults->visualRect(first).center()), first);
+
+  using Button = SmsProviderView::TemplateButton;
+  auto click = [&](bool isPersonal, int row, Button button) {
+    QListView* list = p.view()->templateList(isPersonal);
+    list->scrollTo(list->model()->index(row, 0), QAbstractItemView::PositionAtCenter);
+    const QRect box = p.view()->templateButtonRect(isPersonal, row, button);
+    ASSERT_TRUE(list->viewport()->rect().contains(box)) << row;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+  };
+  // A default row far down: its edit dialog holds its own subject and text.
+  ASSERT_NO_FATAL_FAILURE(click(false, 7000, Button::edit));
+  ASSERT_TRUE(top());
+  EXPECT_EQ(part<app::FInputView>(SmsProviderView::kSubjectName)->text(), QStringLiteral("پیش فرض 2999"));
+  EXPECT_EQ(part<app::FInputView>(SmsProviderView::kTextName)->text(), QStringLiteral("[نام مالک] عزیز 2999"));
+  closeRoutes();
+
+  // The personal tab: send opens the bulk dialog with the row's text, delete asks for the row.
+  app::FTabView* tabs = p.view()->tabs();
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center().toPoint());
+  ASSERT_TRUE(personal->isVisible());
+  ASSERT_NO_FATAL_FAILURE(click(true, 5000, Button::send));
+  ASSERT_TRUE(part(SmsProviderView::kSendSmsName));
+  EXPECT_EQ(part<app::FInputView>(SmsProviderView::kTextName)->text(), QStringLiteral("متن شخصی 4999"));
+  closeRoutes();
+  // A click beside the buttons opens nothing.
+  const QRect row = personal->visualRect(personal->model()->index(5000, 0));
+  ASSERT_FALSE(row.isEmpty());
+  QTest::mouseClick(personal->viewport(), Qt::LeftButton, {}, QPoint(row.center().x(), row.bottom() - 12));
+  EXPECT_FALSE(top());
+  ASSERT_NO_FATAL_FAILURE(click(true, 5000, Button::remove));
+  ASSERT_TRUE(part(SmsProviderView::kConfirmDeleteName));
+  answerOnce("DELETE", "sms-provider/config/template/m4999", panelRecord(Json::array(), Json::array()));
+  clearRequests();
+  press(part(SmsProviderView::kConfirmDeleteName));
+  settle();
+  const auto sent = panelRequests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].at("path").get<std::string>().find("/sms-provider/config/template/m4999"), std::string::npos);
 }
 
 TEST_F(SmsProviderViewTest, PlaceholderButtonsAndEnterInTheEditDialog) {

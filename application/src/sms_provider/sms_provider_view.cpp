@@ -1,5 +1,6 @@
 #include "app/sms_provider/sms_provider_view.h"
 
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QFutureWatcher>
 #include <QGridLayout>
@@ -16,6 +17,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStringListModel>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTimer>
@@ -25,6 +27,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <optional>
 
 #include "app/navigation/router.h"
 #include "app/common/dialog/base_dialog.h"
@@ -68,17 +71,6 @@ QLabel* label(const QString& text, int size, QFont::Weight weight = QFont::Norma
   out->setWordWrap(true);
   setColor(out, FColors::primaryTextColor);
   return out;
-}
-
-CircleIcon* iconButton(const QString& icon, const char* name, const QColor& color) {
-  auto* button = new CircleIcon(icon, 18);
-  button->setObjectName(QLatin1String(name));
-  button->setColor(Qt::transparent);
-  button->setIconColor(color);
-  button->setIconSize(22);
-  button->setElevation(0);
-  button->setFixedSize(36, 36);
-  return button;
 }
 
 FButton* wideButton(const QString& text, const char* name) {
@@ -172,6 +164,168 @@ class MobileRowDelegate : public QStyledItemDelegate {
                   materialColor(MaterialSwatch::red, 500));
     p->restore();
   }
+};
+
+// The templates of one tab, the texts worked out once per answer.
+class SmsTemplateListModel : public QAbstractListModel {
+ public:
+  struct Row {
+    api::Template item;
+    QString subject;
+    QString content;  // as the list shows it
+  };
+
+  SmsTemplateListModel(bool personal, QObject* parent) : QAbstractListModel(parent), personal_(personal) {}
+
+  bool personal() const { return personal_; }
+  const Row& at(int row) const { return rows_[std::size_t(row)]; }
+
+  // Keeps the rows (and the list's scroll position) when the templates did not change.
+  void setTemplates(const std::vector<api::Template>& templates) {
+    if (templates.size() == rows_.size() &&
+        std::equal(templates.begin(), templates.end(), rows_.begin(),
+                   [](const api::Template& a, const Row& b) { return a == b.item; }))
+      return;
+    beginResetModel();
+    rows_.clear();
+    rows_.reserve(templates.size());
+    for (const api::Template& item : templates) {
+      const QString content = textOf(item.content);
+      rows_.push_back(Row{item, textOf(item.subject), personal_ ? content : convertPlaceholderKeyToLabel(content)});
+    }
+    endResetModel();
+  }
+
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= int(rows_.size())) return {};
+    const Row& row = rows_[std::size_t(index.row())];
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return row.subject;
+    if (role == SmsProviderView::kContentRole) return row.content;
+    return {};
+  }
+
+ private:
+  bool personal_;
+  std::vector<Row> rows_;
+};
+
+// A template row as a card: the subject in bold beside the row's buttons, the content under
+// them; a gap under each card. Heights are kept per width, as the content wraps.
+class SmsTemplateRowDelegate : public QStyledItemDelegate {
+ public:
+  static constexpr int kGap = 8;
+  static constexpr int kButton = 36;
+  static constexpr int kSide = 12;
+  static constexpr int kTop = 8;
+  static constexpr int kBottom = 10;
+  static constexpr int kLineGap = 4;
+
+  SmsTemplateRowDelegate(SmsTemplateListModel* model, QListView* list)
+      : QStyledItemDelegate(list), model_(model), list_(list) {
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { heights_.clear(); });
+  }
+
+  static int buttonCount(bool personal) { return personal ? 3 : 1; }
+  static QFont subjectFont() { return appFont(16, QFont::Bold); }
+  static QFont contentFont() { return appFont(14); }
+
+  // The button's place in a row's rectangle, mirrored for right to left.
+  static QRect buttonRect(const QRect& row, Qt::LayoutDirection direction, bool personal,
+                          SmsProviderView::TemplateButton button) {
+    const int at = int(button);
+    if (at >= buttonCount(personal)) return {};
+    // Laid out left to right as subject, edit, delete, send; the last one ends at the side.
+    const int right = row.right() - kSide - (buttonCount(personal) - 1 - at) * (kButton + 2);
+    const QRect logical(right - kButton + 1, row.top() + kTop, kButton, kButton);
+    return QStyle::visualRect(direction, row, logical);
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    const int width = list_->viewport()->width();
+    if (width != width_) {
+      heights_.clear();
+      width_ = width;
+    }
+    if (heights_.size() != std::size_t(model_->rowCount())) heights_.assign(std::size_t(model_->rowCount()), -1);
+    int& height = heights_[std::size_t(index.row())];
+    if (height < 0) height = layOut(QRect(0, 0, width, 0), model_->at(index.row())).height;
+    return {0, height};
+  }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const SmsTemplateListModel::Row& row = model_->at(index.row());
+    const Qt::LayoutDirection direction = option.direction;
+    const Layout layout = layOut(option.rect, row);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setLayoutDirection(direction);
+    const QRect card = option.rect.adjusted(0, 0, 0, -kGap);
+    p->setPen(Qt::NoPen);
+    p->setBrush(FColors::cardBg);
+    p->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    const Qt::Alignment start = QStyle::visualAlignment(direction, Qt::AlignLeft);
+    p->setPen(FColors::primaryTextColor);
+    p->setFont(subjectFont());
+    p->drawText(QStyle::visualRect(direction, option.rect, layout.subject), int(start | Qt::AlignVCenter | Qt::TextWordWrap),
+                row.subject);
+    if (!row.content.isEmpty()) {
+      p->setPen(model_->personal() ? FColors::primaryTextColor : FColors::secondaryTextColor);
+      p->setFont(contentFont());
+      p->drawText(QStyle::visualRect(direction, option.rect, layout.content), int(start | Qt::AlignTop | Qt::TextWordWrap),
+                  row.content);
+    }
+    using Button = SmsProviderView::TemplateButton;
+    static const struct {
+      Button button;
+      const char* icon;
+      MaterialSwatch swatch;
+      int shade;
+    } buttons[] = {{Button::edit, "pencil", MaterialSwatch::green, 600},
+                   {Button::remove, "delete", MaterialSwatch::red, 500},
+                   {Button::send, "send", MaterialSwatch::blue, 600}};
+    for (const auto& b : buttons) {
+      const QRect box = buttonRect(option.rect, direction, model_->personal(), b.button);
+      if (box.isEmpty()) continue;
+      FIcons::paint(*p, QRectF(box).adjusted(7, 7, -7, -7), QLatin1String(b.icon), materialColor(b.swatch, b.shade));
+    }
+    p->restore();
+  }
+
+ private:
+  // The parts of a row laid out left to right, from the row's rectangle.
+  struct Layout {
+    QRect subject;
+    QRect content;
+    int height = 0;
+  };
+
+  Layout layOut(const QRect& row, const SmsTemplateListModel::Row& item) const {
+    Layout out;
+    const int inner = std::max(0, row.width() - 2 * kSide);
+    const int subjectWidth = std::max(0, inner - buttonCount(model_->personal()) * (kButton + 2));
+    const QFontMetrics subjectMetrics(subjectFont());
+    const int subjectHeight =
+        item.subject.isEmpty() ? 0
+                               : subjectMetrics.boundingRect(QRect(0, 0, subjectWidth, 1 << 20), Qt::TextWordWrap, item.subject).height();
+    const int head = std::max(kButton, subjectHeight);
+    out.subject = QRect(row.left() + kSide, row.top() + kTop, subjectWidth, head);
+    int height = kTop + head;
+    if (!item.content.isEmpty()) {
+      const QFontMetrics contentMetrics(contentFont());
+      const int contentHeight = contentMetrics.boundingRect(QRect(0, 0, inner, 1 << 20), Qt::TextWordWrap, item.content).height();
+      out.content = QRect(row.left() + kSide, row.top() + height + kLineGap, inner, contentHeight);
+      height += kLineGap + contentHeight;
+    }
+    out.height = height + kBottom + kGap;
+    return out;
+  }
+
+  SmsTemplateListModel* model_;
+  QListView* list_;
+  mutable std::vector<int> heights_;
+  mutable int width_ = -1;
 };
 
 }  // namespace
@@ -404,17 +558,10 @@ SmsProviderView::SmsProviderView(repository::ApplicationRepository& repository, 
   tabs_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   layout->addWidget(tabs_);
   pages_ = new QStackedWidget;
-  auto list = [this](const char* name, QVBoxLayout*& rows) {
-    auto* content = new QWidget;
-    content->setObjectName(QLatin1String(name));
-    rows = new QVBoxLayout(content);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(8);
-    rows->addStretch(1);
-    pages_->addWidget(scrollOf(content));
-  };
-  list(kDefaultListName, defaultList_);
-  list(kPersonalListName, personalList_);
+  defaultList_ = makeTemplateList(kDefaultListName, false);
+  personalList_ = makeTemplateList(kPersonalListName, true);
+  pages_->addWidget(defaultList_);
+  pages_->addWidget(personalList_);
   layout->addWidget(pages_, 1);
   tabs_->setChangeAction([this](int index) { pages_->setCurrentIndex(index); });
 
@@ -431,49 +578,72 @@ void SmsProviderView::resizeEvent(QResizeEvent* event) {
 void SmsProviderView::render(const SmsProviderState& state) {
   active_->setText(QStringLiteral("پنل فعال : ") + state.activeProviderName + QLatin1Char(' '));
   setColor(active_, FColors::primaryTextColor);
-  fillList(defaultList_, state.defaultTemplates(), false);
-  fillList(personalList_, state.personalTemplates(), true);
+  static_cast<SmsTemplateListModel*>(defaultList_->model())->setTemplates(state.defaultTemplates());
+  static_cast<SmsTemplateListModel*>(personalList_->model())->setTemplates(state.personalTemplates());
 }
 
-void SmsProviderView::fillList(QVBoxLayout* list, const std::vector<api::Template>& templates, bool personal) {
-  while (list->count() > 1) {
-    QLayoutItem* item = list->takeAt(0);
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
+QListView* SmsProviderView::makeTemplateList(const char* name, bool personal) {
+  auto* list = new QListView;
+  list->setObjectName(QLatin1String(name));
+  auto* model = new SmsTemplateListModel(personal, list);
+  list->setModel(model);
+  list->setItemDelegate(new SmsTemplateRowDelegate(model, list));
+  list->setFrameShape(QFrame::NoFrame);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setSelectionMode(QAbstractItemView::NoSelection);
+  list->setFocusPolicy(Qt::NoFocus);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // The rows wrap their texts to the list's width: laid out again when it changes.
+  list->setResizeMode(QListView::Adjust);
+  QPalette ground = list->palette();
+  ground.setColor(QPalette::Base, Qt::transparent);
+  list->setPalette(ground);
+  list->viewport()->setAutoFillBackground(false);
+  list->viewport()->setMouseTracking(true);
+  list->viewport()->installEventFilter(this);
+  return list;
+}
+
+QRect SmsProviderView::templateButtonRect(bool personal, int row, TemplateButton button) const {
+  QListView* list = templateList(personal);
+  const QRect rect = list->visualRect(list->model()->index(row, 0));
+  if (rect.isEmpty()) return {};
+  return SmsTemplateRowDelegate::buttonRect(rect, list->layoutDirection(), personal, button);
+}
+
+void SmsProviderView::pressTemplateButton(bool personal, int row, TemplateButton button) {
+  const auto* model = static_cast<SmsTemplateListModel*>(templateList(personal)->model());
+  const api::Template item = model->at(row).item;
+  switch (button) {
+    case TemplateButton::edit: editSmsTemplateDialog(item); break;
+    case TemplateButton::remove: deleteSmsTemplateDialog(textOf(item.id)); break;
+    case TemplateButton::send: sendSmsDialog(item); break;
   }
-  int at = 0;
-  for (const api::Template& item : templates) {
-    auto* row = new ProviderCard;
-    row->setObjectName(QLatin1String(kRowName));
-    row->setAccessibleName(textOf(item.subject));
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(12, 8, 12, 10);
-    column->setSpacing(4);
-    auto* head = new QHBoxLayout;
-    head->setSpacing(2);
-    head->addWidget(label(textOf(item.subject), 16, QFont::Bold), 1);
-    auto* edit = iconButton(QStringLiteral("pencil"), kEditName, materialColor(MaterialSwatch::green, 600));
-    edit->setTapAction([this, item] { editSmsTemplateDialog(item); });
-    head->addWidget(edit);
-    if (personal) {
-      auto* remove = iconButton(QStringLiteral("delete"), kDeleteName, materialColor(MaterialSwatch::red, 500));
-      const QString id = textOf(item.id);
-      remove->setTapAction([this, id] { deleteSmsTemplateDialog(id); });
-      head->addWidget(remove);
-      auto* send = iconButton(QStringLiteral("send"), kSendName, materialColor(MaterialSwatch::blue, 600));
-      send->setTapAction([this, item] { sendSmsDialog(item); });
-      head->addWidget(send);
+}
+
+bool SmsProviderView::eventFilter(QObject* watched, QEvent* event) {
+  for (const bool personal : {false, true}) {
+    QListView* list = templateList(personal);
+    if (!list || watched != list->viewport()) continue;
+    const bool release = event->type() == QEvent::MouseButtonRelease;
+    if (!release && event->type() != QEvent::MouseMove) break;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint at = mouse->position().toPoint();
+    const QModelIndex index = list->indexAt(at);
+    std::optional<TemplateButton> hit;
+    if (index.isValid())
+      for (const TemplateButton b : {TemplateButton::edit, TemplateButton::remove, TemplateButton::send})
+        if (templateButtonRect(personal, index.row(), b).contains(at)) hit = b;
+    if (!release) {
+      list->viewport()->setCursor(hit ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    } else if (hit && mouse->button() == Qt::LeftButton) {
+      pressTemplateButton(personal, index.row(), *hit);
+      return true;
     }
-    column->addLayout(head);
-    const QString content = textOf(item.content);
-    if (!content.isEmpty()) {
-      auto* body = label(personal ? content : convertPlaceholderKeyToLabel(content), 14);
-      body->setObjectName(QStringLiteral("smsTemplateContent"));
-      setColor(body, personal ? FColors::primaryTextColor : FColors::secondaryTextColor);
-      column->addWidget(body);
-    }
-    list->insertWidget(at++, row);
+    break;
   }
+  return QWidget::eventFilter(watched, event);
 }
 
 std::vector<api::Providers> SmsProviderView::searchProviders(const std::vector<api::Providers>& providers,

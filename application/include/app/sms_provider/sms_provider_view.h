@@ -18,7 +18,6 @@ class QLabel;
 class QListView;
 class QStackedWidget;
 class QStringListModel;
-class QVBoxLayout;
 
 namespace repository {
 class ApplicationRepository;
@@ -111,10 +110,10 @@ class FOLVAN_APP_EXPORT SmsProviderView : public QWidget {
   static constexpr const char* kTabsName = "smsTabs";
   static constexpr const char* kDefaultListName = "smsDefaultTemplates";
   static constexpr const char* kPersonalListName = "smsPersonalTemplates";
-  static constexpr const char* kRowName = "smsTemplateRow";
-  static constexpr const char* kEditName = "smsTemplateEdit";
-  static constexpr const char* kDeleteName = "smsTemplateDelete";
-  static constexpr const char* kSendName = "smsTemplateSend";
+  // The template lists' rows: the subject as the display text, the content as shown under it.
+  static constexpr int kContentRole = Qt::UserRole + 1;
+  // A row's buttons: edit on every row, delete and send on personal rows only.
+  enum class TemplateButton { edit, remove, send };
   // Dialog parts.
   static constexpr const char* kProviderSearchName = "smsProviderSearch";
   static constexpr const char* kProviderRowName = "smsProviderRow";
@@ -158,6 +157,10 @@ class FOLVAN_APP_EXPORT SmsProviderView : public QWidget {
   std::int64_t selectedProviderId() const { return selectedProviderId_; }
   const std::shared_ptr<SmsNumbers>& numbers() const { return numbers_; }
   FTabView* tabs() const { return tabs_; }
+  // The lists of the two tabs: only the rows in view are drawn, no widget per template.
+  QListView* templateList(bool personal) const { return personal ? personalList_ : defaultList_; }
+  // Where a row's button stands, in its list's viewport; empty where the row has no such button.
+  QRect templateButtonRect(bool personal, int row, TemplateButton button) const;
   // The providers the dialog's search lets pass, in list order.
   static std::vector<api::Providers> searchProviders(const std::vector<api::Providers>& providers,
                                                      const QString& search);
@@ -172,10 +175,12 @@ class FOLVAN_APP_EXPORT SmsProviderView : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void render(const SmsProviderState& state);
-  void fillList(QVBoxLayout* list, const std::vector<api::Template>& templates, bool personal);
+  QListView* makeTemplateList(const char* name, bool personal);
+  void pressTemplateButton(bool personal, int row, TemplateButton button);
   QWidget* providerList(const std::function<void(const api::Providers&)>& tapped);
   QWidget* providerForm(const api::Providers& provider);
   void refreshCount();
@@ -186,8 +191,8 @@ class FOLVAN_APP_EXPORT SmsProviderView : public QWidget {
   QLabel* active_ = nullptr;
   FTabView* tabs_ = nullptr;
   QStackedWidget* pages_ = nullptr;
-  QVBoxLayout* defaultList_ = nullptr;
-  QVBoxLayout* personalList_ = nullptr;
+  QListView* defaultList_ = nullptr;
+  QListView* personalList_ = nullptr;
 
   std::int64_t selectedProviderId_ = 0;
   std::int64_t markedProviderId_ = -1;
