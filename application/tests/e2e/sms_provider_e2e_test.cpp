@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -84,8 +85,9 @@ TEST(SmsProviderE2e, TheDrawerOpensThePanelWhichSetsUpAProviderAndSendsATemplate
   // The server's default templates fill the first tab, their placeholders shown by name.
   ASSERT_GE(page->bloc().state().defaultTemplates().size(), 3u);
   QStringList contents;
-  for (QLabel* text : page->view()->findChildren<QLabel*>(QStringLiteral("smsTemplateContent")))
-    if (text->isVisible()) contents << text->text();
+  QAbstractItemModel* defaults = page->view()->templateList(false)->model();
+  for (int row = 0; row < defaults->rowCount(); ++row)
+    contents << defaults->index(row, 0).data(SmsProviderView::kContentRole).toString();
   EXPECT_EQ(contents.size(), int(page->bloc().state().defaultTemplates().size()));
   EXPECT_TRUE(contents.join(QLatin1Char('\n')).contains(QStringLiteral("[نام مالک]"))) << contents.join('|').toStdString();
   EXPECT_FALSE(contents.join(QLatin1Char('\n')).contains(QStringLiteral("[ownerName]")));
@@ -119,12 +121,10 @@ TEST(SmsProviderE2e, TheDrawerOpensThePanelWhichSetsUpAProviderAndSendsATemplate
   // To the sellers, from the personal tab's row.
   app::FTabView* tabs = page->view()->tabs();
   QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center().toPoint());
-  QWidget* send = nullptr;
-  ASSERT_TRUE(app.waitFor([&] {
-    send = page->view()->findChild<QWidget*>(QLatin1String(SmsProviderView::kSendName));
-    return send && send->isVisible();
-  }));
-  press(send);
+  QListView* personal = page->view()->templateList(true);
+  ASSERT_TRUE(app.waitFor([&] { return personal->isVisible() && personal->model()->rowCount() == 1; }));
+  QTest::mouseClick(personal->viewport(), Qt::LeftButton, {},
+                    page->view()->templateButtonRect(true, 0, SmsProviderView::TemplateButton::send).center());
   ASSERT_TRUE(app.waitFor([] { return part(SmsProviderView::kSendSmsName) != nullptr; }));
   press(part("smsGroup1"));
 
