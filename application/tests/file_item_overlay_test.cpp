@@ -55,6 +55,36 @@ TEST(FileItemOverlayPlace, HorizontalAndVerticalRules) {
   }
 }
 
+TEST(FileItemOverlayPlace, AContextMenuHangsFromItsAnchorInsideTheWindow) {
+  struct Case {
+    const char* what;
+    QSizeF screen;
+    QPointF anchor;
+    int entries;
+    bool labelRow;
+    QPointF expected;
+  };
+  const Case cases[] = {
+      {"room everywhere: right edge at the anchor, top at it", {1200, 800}, {700, 330}, 4, false, {520, 330}},
+      {"with a label row: the row at the anchor, the card under it", {1200, 800}, {700, 330}, 4, true, {520, 375}},
+      {"no room to the left: left edge at the anchor", {1200, 800}, {100, 330}, 4, false, {100, 330}},
+      {"no room either side: 5 before the right edge", {300, 800}, {150, 330}, 4, false, {115, 330}},
+      {"no room below: bottom edge at the anchor", {1200, 800}, {700, 760}, 4, false, {520, 536}},
+      {"no room below, with a label row: bottom edge at the anchor", {1200, 800}, {700, 760}, 4, true, {520, 536}},
+      {"close to the top: 50 down, for the label row", {1200, 800}, {700, 10}, 4, false, {520, 50}},
+      {"scrolling: as high as the window allows", {1200, 600}, {700, 300}, 20, false, {520, 50}},
+  };
+  for (const Case& c : cases) {
+    // The item's own place plays no part.
+    for (const bool isRow : {true, false}) {
+      const auto placed =
+          FileItemOverlay::place(c.screen, {0, 300}, {c.screen.width(), 64}, c.entries, isRow, c.anchor, c.labelRow);
+      EXPECT_EQ(placed.card.topLeft(), c.expected) << c.what;
+      EXPECT_EQ(placed.card.width(), 180) << c.what;
+    }
+  }
+}
+
 class FileItemOverlayShown : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QContextMenuEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -434,6 +435,61 @@ TEST_F(FileItemTest, RowCellsFollowTheRowsOwnFile) {
   EXPECT_TRUE(pushed().last().contains(QStringLiteral("file_note")));
 }
 
+// A table row spans the window, so its menus open where they are asked for: at the pointer
+// (the card's right edge there, as menus open right to left; turned where the window ends), or
+// at the row's start for the menu key; never at the window's far edge away from the row.
+TEST_F(FileItemTest, ATableRowsMenusOpenAtThePointer) {
+  auto state = page();
+  FileItemRowDesktop* row = item<FileItemRowDesktop>(state, store("t1", {}), 0, {1200, 64});
+  struct Case {
+    const char* what;
+    int rowTop;
+    QPoint pointer;  // in the row
+    bool leftOfPointer;
+    bool belowPointer;
+  };
+  const Case cases[] = {
+      {"in the middle: left of and below the pointer", 60, {700, 30}, true, true},
+      {"near the window's left edge: to the pointer's right", 60, {60, 20}, false, true},
+      {"near the window's bottom: above the pointer", 730, {900, 40}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    row->move(0, c.rowTop);
+    const QPoint global = row->mapToGlobal(c.pointer);
+    QSignalSpy requested(row, &FileWidget::contextMenuRequested);
+    QTest::mouseClick(row, Qt::RightButton, {}, c.pointer);
+    ASSERT_EQ(requested.count(), 1);
+    FileItemOverlay* overlay = FileItemOverlay::shownIn(window.get());
+    ASSERT_TRUE(overlay);
+    // The menu: the label row over the entry card.
+    const QRectF menu = overlay->labelRowRect().united(overlay->cardRect());
+    const QPointF corner(c.leftOfPointer ? menu.right() : menu.left(), c.belowPointer ? menu.top() : menu.bottom());
+    EXPECT_EQ(overlay->mapToGlobal(corner).toPoint(), global);
+    EXPECT_TRUE(QRectF(overlay->rect()).contains(menu));
+    overlay->dismiss();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  // The menu key: at the row's start (16 inside its right end), halfway down.
+  row->move(0, 60);
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0));
+  QCoreApplication::sendEvent(row, &key);
+  FileItemOverlay* overlay = FileItemOverlay::shownIn(window.get());
+  ASSERT_TRUE(overlay);
+  EXPECT_EQ(overlay->mapToGlobal(overlay->labelRowRect().topRight()).toPoint(), row->mapToGlobal(QPoint(1184, 32)));
+  overlay->dismiss();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  // A card keeps its menu beside itself, wherever the pointer was.
+  FileItemNormal* card = item(state, store("t2", {}));
+  QTest::mouseClick(card, Qt::RightButton, {}, QPoint(100, 60));
+  overlay = FileItemOverlay::shownIn(window.get());
+  ASSERT_TRUE(overlay);
+  EXPECT_EQ(overlay->cardRect().right(), card->mapTo(window.get(), QPoint(0, 0)).x() - 2);
+  overlay->dismiss();
+}
+
 // --- pictures ---
 
 class FileItemShots : public FileItemTest, public ::testing::WithParamInterface<bool> {
@@ -549,9 +605,12 @@ TEST_P(FileItemShots, RowsAndMenus) {
     entry.icon = QStringLiteral("pin");
     entries << entry;
   }
-  first->showMenu(entries, 3, [](const QString&) {});
+  // Opened by a right click on the row's middle: the menu stands at the pointer.
+  const QPoint pointer = first->mapToGlobal(QPoint(700, 40));
+  first->showMenu(entries, 3, [](const QString&) {}, pointer);
   ASSERT_TRUE(FileItemOverlay::shownIn(window.get()));
-  EXPECT_EQ(FileItemOverlay::shownIn(window.get())->cardRect().left(), 5) << "a row's menu stands at the left";
+  const FileItemOverlay* rowMenu = FileItemOverlay::shownIn(window.get());
+  EXPECT_EQ(rowMenu->mapToGlobal(rowMenu->labelRowRect().topRight()).toPoint(), pointer);
   save(QStringLiteral("row_menu"));
   FileItemOverlay::shownIn(window.get())->dismiss();
   clear();

@@ -123,7 +123,7 @@ QList<MenuModel> prepareContextItems(const FileMenuPage& page, const localdb::Fi
 
 // --- the item's side ---
 
-void FileWidget::showContextMenu() {
+void FileWidget::showContextMenu(std::optional<QPoint> at) {
   if (model_.file()->draft) {
     // A draft lives only here: its one action is asked for at once.
     FileItemContext(*this).operate(QStringLiteral("deleteForever"));
@@ -135,13 +135,16 @@ void FileWidget::showContextMenu() {
   QPointer<FileWidget> self = this;
   const std::int64_t fileId = model_.file()->id;
   const int label = int(std::clamp<std::int64_t>(model_.file()->label, 0, 6));
-  showMenu(std::move(entries), label, [self, fileId](const QString& key) {
-    if (!FileItemContext::onScreen(self, fileId)) {
-      Utility::showSnack(QStringLiteral("لطفا مجدد تلاش نمایید"));
-      return;
-    }
-    FileItemContext(*self).operate(key);
-  });
+  showMenu(
+      std::move(entries), label,
+      [self, fileId](const QString& key) {
+        if (!FileItemContext::onScreen(self, fileId)) {
+          Utility::showSnack(QStringLiteral("لطفا مجدد تلاش نمایید"));
+          return;
+        }
+        FileItemContext(*self).operate(key);
+      },
+      at);
 }
 
 void FileWidget::dismissContextMenu() {

@@ -25,17 +25,34 @@ namespace {
 constexpr double kBlurSigma = 5;
 constexpr double kLabelRowHeight = 40;
 constexpr double kLabelCircle = 30;
+// The label row stands this far above the entry card's top.
+constexpr double kLabelRowAbove = 45;
 
 }  // namespace
 
 FileItemOverlay::Placement FileItemOverlay::place(QSizeF screen, QPointF offset, QSizeF item, int entries,
-                                                  bool isRow) {
+                                                  bool isRow, std::optional<QPointF> anchor, bool labelRow) {
   const double sw = screen.width(), sh = screen.height();
   const double x = offset.x(), y = offset.y();
   const double natural = kEntryHeight * entries;
   Placement result;
   result.scrolls = natural > sh - 65;
   const double menuHeight = result.scrolls ? sh - 65 : natural;
+
+  if (anchor) {
+    // A context menu: it hangs from the anchor (the label row first, when there is one) and, as
+    // menus do right to left, its right edge stands there; it turns to the other side, or ends
+    // at the anchor, where the window ends, and never leaves the window (50 at the top for the
+    // label row, 5 at the other sides).
+    double left = anchor->x() - kMenuWidth;
+    if (left < 5) left = anchor->x();
+    left = std::clamp(left, 5.0, std::max(5.0, sw - kMenuWidth - 5));
+    double top = anchor->y() + (labelRow ? kLabelRowAbove : 0);
+    if (top + menuHeight > sh - 5) top = anchor->y() - menuHeight;
+    top = std::max(50.0, std::min(top, sh - menuHeight - 5));
+    result.card = QRectF(left, top, kMenuWidth, menuHeight);
+    return result;
+  }
 
   const bool landscape = sw > sh;
   const bool isMobile = std::min(sw, sh) < 600;
@@ -77,24 +94,28 @@ FileItemOverlay* FileItemOverlay::shownIn(const QWidget* window) {
 
 FileItemOverlay* FileItemOverlay::show(QWidget* item, const QPixmap& itemCopy, QList<MenuModel> entries, bool isRow,
                                        int label, std::function<void(const QString&)> onClicked,
-                                       std::function<void()> onHidden) {
+                                       std::function<void()> onHidden, std::optional<QPoint> globalAnchor) {
   if (!item || !item->window() || !item->isVisible()) return nullptr;
   QWidget* window = item->window();
   if (FileItemOverlay* other = shownIn(window)) other->finish(QString());
   const QPointF offset = item->mapTo(window, QPoint(0, 0));
+  std::optional<QPointF> anchor;
+  if (globalAnchor) anchor = QPointF(window->mapFromGlobal(*globalAnchor));
   return new FileItemOverlay(window, offset, item->size(), itemCopy, std::move(entries), isRow, label,
-                             std::move(onClicked), std::move(onHidden));
+                             std::move(onClicked), std::move(onHidden), anchor);
 }
 
 FileItemOverlay::FileItemOverlay(QWidget* window, QPointF offset, QSizeF size, const QPixmap& itemCopy,
                                  QList<MenuModel> entries, bool isRow, int label,
-                                 std::function<void(const QString&)> onClicked, std::function<void()> onHidden)
+                                 std::function<void(const QString&)> onClicked, std::function<void()> onHidden,
+                                 std::optional<QPointF> anchor)
     : QWidget(window),
       item_(itemCopy),
       offset_(offset),
       size_(size),
       entries_(std::move(entries)),
       isRow_(isRow),
+      anchor_(anchor),
       label_(label),
       onClicked_(std::move(onClicked)),
       onHidden_(std::move(onHidden)) {
@@ -139,13 +160,13 @@ FileItemOverlay::FileItemOverlay(QWidget* window, QPointF offset, QSizeF size, c
 }
 
 void FileItemOverlay::layOut() {
-  placement_ = place(QSizeF(size()), offset_, size_, int(entries_.size()), isRow_);
+  placement_ = place(QSizeF(size()), offset_, size_, int(entries_.size()), isRow_, anchor_, label_ >= 0);
   scroll_ = std::clamp(scroll_, 0.0, std::max(0.0, kEntryHeight * entries_.size() - placement_.card.height()));
 }
 
 QRectF FileItemOverlay::labelRowRect() const {
   if (label_ < 0) return {};
-  return QRectF(placement_.card.left(), placement_.card.top() - 45, kMenuWidth, kLabelRowHeight);
+  return QRectF(placement_.card.left(), placement_.card.top() - kLabelRowAbove, kMenuWidth, kLabelRowHeight);
 }
 
 QRectF FileItemOverlay::labelCircleRect(int n) const {

@@ -1,6 +1,7 @@
 #include "app/file/list/widget/item_text.h"
 #include "app/file/list/widget/file_widget.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -193,21 +194,32 @@ void FileWidget::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
 void FileWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (!rect().contains(event->position().toPoint())) return;
-  if (event->button() == Qt::RightButton) return onRightClick();
+  const QPoint at = event->globalPosition().toPoint();
+  if (event->button() == Qt::RightButton) return onRightClick(at);
   if (event->button() != Qt::LeftButton) return;
   if (notesArea().contains(event->position())) return showFileNotes();
-  onClick();
+  onClick(at);
 }
 
-void FileWidget::onRightClick() {
+void FileWidget::contextMenuEvent(QContextMenuEvent* event) {
+  // The mouse's right button is handled on its release; the menu key opens the menu at the
+  // row's start (just inside it), halfway down.
+  if (event->reason() != QContextMenuEvent::Keyboard) return event->ignore();
+  event->accept();
+  constexpr int kInset = 16;
+  const int start = layoutDirection() == Qt::RightToLeft ? width() - kInset : kInset;
+  onRightClick(mapToGlobal(QPoint(start, height() / 2)));
+}
+
+void FileWidget::onRightClick(QPoint at) {
   const FileListState& s = *state_;
   if (s.matchFile || s.multiSelectMode || s.status == FileListStatus::chatMode) return;
   emit contextMenuRequested();
-  showContextMenu();
+  showContextMenu(at);
 }
 
-void FileWidget::onClick() {
-  if (state_->matchFile) return showMatchMenu();
+void FileWidget::onClick(QPoint at) {
+  if (state_->matchFile) return showMatchMenu(at);
   if (state_->multiSelectMode) return changeSelection();
   showFilePreview();
 }
@@ -300,21 +312,27 @@ void FileWidget::showFilePreview() {
 // --- menus ---
 
 FileItemOverlay* FileWidget::showMenu(QList<MenuModel> entries, int label,
-                                      std::function<void(const QString&)> onClicked) {
+                                      std::function<void(const QString&)> onClicked, std::optional<QPoint> at) {
   if (!isVisible() || !window()) return nullptr;
   QPointer<FileWidget> self = this;
-  overlay_ = FileItemOverlay::show(this, inertCopy(), std::move(entries), isRow_, label, std::move(onClicked),
-                                   [self] {
-                                     if (self) self->update();
-                                   });
+  // A table row spans the window: beside it there is no room, so its menu opens at the pointer.
+  overlay_ = FileItemOverlay::show(
+      this, inertCopy(), std::move(entries), isRow_, label, std::move(onClicked),
+      [self] {
+        if (self) self->update();
+      },
+      isRow_ ? at : std::nullopt);
   return overlay_.data();
 }
 
-void FileWidget::showMatchMenu() {
+void FileWidget::showMatchMenu(QPoint at) {
   QPointer<FileWidget> self = this;
-  showMenu(matchMenuEntries(), -1, [self](const QString& key) {
-    if (self) self->onMatchMenuClicked(key);
-  });
+  showMenu(
+      matchMenuEntries(), -1,
+      [self](const QString& key) {
+        if (self) self->onMatchMenuClicked(key);
+      },
+      at);
 }
 
 void FileWidget::onMatchMenuClicked(const QString& key) {

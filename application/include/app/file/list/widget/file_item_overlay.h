@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 #include "app/common/common_export.h"
 #include "app/common/widget/menu_model.h"
@@ -30,19 +31,24 @@ class FOLVAN_APP_EXPORT FileItemOverlay : public QWidget {
   static constexpr int kFadeMs = 250;
 
   // Where the entry card stands, from the usable window size, the item's corner and size and
-  // the number of entries; `scrolls` tells whether the entries scroll inside it.
+  // the number of entries; `scrolls` tells whether the entries scroll inside it. With an
+  // `anchor` (window coordinates: the pointer, or the row's place for the menu key) the menu
+  // (the label row when `labelRow`, then the card) opens there, as a context menu does,
+  // instead of beside the item.
   struct Placement {
     QRectF card;
     bool scrolls = false;
   };
-  static Placement place(QSizeF screen, QPointF offset, QSizeF item, int entries, bool isRow);
+  static Placement place(QSizeF screen, QPointF offset, QSizeF item, int entries, bool isRow,
+                         std::optional<QPointF> anchor = std::nullopt, bool labelRow = false);
 
   // Shows the layer over the window of `item`. `label` 0 to 6 shows the label row with that
   // label checked; -1 shows none. `onClicked` gets the key after the layer is gone; `onHidden`
-  // runs whenever it goes.
+  // runs whenever it goes. `globalAnchor`: where the card opens, in screen coordinates.
   static FileItemOverlay* show(QWidget* item, const QPixmap& itemCopy, QList<MenuModel> entries, bool isRow,
                                int label, std::function<void(const QString&)> onClicked,
-                               std::function<void()> onHidden = {});
+                               std::function<void()> onHidden = {},
+                               std::optional<QPoint> globalAnchor = std::nullopt);
   // The layer shown in that window, or nullptr.
   static FileItemOverlay* shownIn(const QWidget* window);
   // Off for tests and pictures: the layer appears and goes at once.
@@ -75,7 +81,8 @@ class FOLVAN_APP_EXPORT FileItemOverlay : public QWidget {
 
  private:
   FileItemOverlay(QWidget* window, QPointF offset, QSizeF size, const QPixmap& itemCopy, QList<MenuModel> entries,
-                  bool isRow, int label, std::function<void(const QString&)> onClicked, std::function<void()> onHidden);
+                  bool isRow, int label, std::function<void(const QString&)> onClicked, std::function<void()> onHidden,
+                  std::optional<QPointF> anchor);
   void finish(const QString& key);
   void layOut();
 
@@ -85,6 +92,7 @@ class FOLVAN_APP_EXPORT FileItemOverlay : public QWidget {
   QSizeF size_;
   QList<MenuModel> entries_;
   bool isRow_ = false;
+  std::optional<QPointF> anchor_;
   int label_ = -1;
   Placement placement_;
   double scroll_ = 0;

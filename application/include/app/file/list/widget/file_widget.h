@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -81,11 +82,14 @@ class FOLVAN_APP_EXPORT FileWidget : public QWidget {
   // Opens the file's notes (closing the overlay first); the item reads its file again after.
   void showFileNotes();
   // Shows `entries` beside the item over the blurred window; `label` -1 shows no label row.
+  // A table row's menu opens at `at` (screen coordinates: the pointer) when given.
   // Nothing when the item is not on screen.
-  FileItemOverlay* showMenu(QList<MenuModel> entries, int label, std::function<void(const QString&)> onClicked);
-  // The file's context menu with its label row beside the item; a draft asks at once whether to
-  // delete it for ever. Nothing opens when no entry applies or the item is not on screen.
-  void showContextMenu();
+  FileItemOverlay* showMenu(QList<MenuModel> entries, int label, std::function<void(const QString&)> onClicked,
+                            std::optional<QPoint> at = std::nullopt);
+  // The file's context menu with its label row beside the item (a table row's at `at`); a draft
+  // asks at once whether to delete it for ever. Nothing opens when no entry applies or the item
+  // is not on screen.
+  void showContextMenu(std::optional<QPoint> at = std::nullopt);
   // Closes the menu (or the match menu) when it is open.
   void dismissContextMenu();
   // The overlay this item shows, or nullptr.
@@ -176,14 +180,15 @@ class FOLVAN_APP_EXPORT FileWidget : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
-  void onClick();
-  void onRightClick();
+  void onClick(QPoint at);
+  void onRightClick(QPoint at);
   void showFilePreview();
   void changeSelection();
-  void showMatchMenu();
+  void showMatchMenu(QPoint at);
   void onMatchMenuClicked(const QString& key);
   void refresh();
   void checkMatchCount();
