@@ -31,6 +31,8 @@ using app::FileListOpenModel;
 using app::FileListPageType;
 using app::FileListState;
 using app::FileListStatus;
+using localdb::FilterModel;
+using localdb::FilterValueModel;
 using repotest::Json;
 using repotest::toJson;
 using repotest::toQt;
@@ -492,6 +494,85 @@ TEST_F(FileListLiveTest, FileNotificationsPatchTheShownList) {
   EXPECT_EQ(page.state().selectedCount, 1);
   ASSERT_TRUE(has(selectedId));
   EXPECT_TRUE(errors.empty());
+}
+
+// A page with property tabs (a search's, a filter's) keeps each tab's count equal to what the
+// store holds for it, and the chosen tab's count equal to the rows it lists, after files are
+// written elsewhere, after its own actions and after a filter is taken off.
+TEST_F(FileListLiveTest, TheTabCountsFollowTheRowsAfterWritesAndFilterChanges) {
+  const auto agree = [&](const FileListBloc& page, const char* step) {
+    SCOPED_TRACE(step);
+    EXPECT_TRUE(repotest::waitFor([&] { return page.runningHandlers() == 0; }));
+    const FileListState& s = page.state();
+    ASSERT_FALSE(s.loadMore);
+    ASSERT_FALSE(s.tabs.empty());
+    const auto stored = app->fileRepository().getProperties(s.filters, s.tradeType);
+    for (const localdb::PropertyModel& tab : s.tabs) {
+      const auto it = std::find_if(stored.begin(), stored.end(), [&](const auto& c) { return c.code == tab.code; });
+      ASSERT_NE(it, stored.end());
+      EXPECT_EQ(tab.count, it->count) << "tab " << tab.code;
+      if (tab.selected) EXPECT_EQ(tab.count, std::int64_t(s.files.size())) << "the chosen tab " << tab.code;
+    }
+  };
+  const auto tabCount = [](const FileListBloc& page, std::int64_t code) {
+    for (const localdb::PropertyModel& tab : page.state().tabs)
+      if (tab.code == code) return tab.count;
+    return std::int64_t{-1};
+  };
+  const auto waitForRows = [](const FileListBloc& page, std::size_t rows) {
+    EXPECT_TRUE(repotest::waitFor([&] { return page.runningHandlers() == 0 && page.state().files.size() == rows; }));
+  };
+
+  FileListOpenModel model;
+  model.isFiltered = true;
+  model.pageTitle = "فیلتر";
+  FileListBloc& page = open(model);
+  ASSERT_EQ(page.state().propertyType, 50);
+  const std::size_t first = page.state().files.size();
+  ASSERT_GE(first, 3u);
+  agree(page, "opened");
+
+  // Created elsewhere: an apartment joins the list, a shop only its tab's count.
+  Json created = serverRecord(kActionsF1);
+  created["_id"] = "5e00000000000000000020a1";
+  created["code"] = {{"auto", 6001}, {"manual", nullptr}};
+  notify("create", {{"file", created}});
+  waitForRows(page, first + 1);
+  agree(page, "an apartment created elsewhere");
+  Json shop = created;
+  shop["_id"] = "5e00000000000000000020a2";
+  shop["code"] = {{"auto", 6002}, {"manual", nullptr}};
+  shop["type"] = 52;
+  notify("create", {{"file", shop}});
+  EXPECT_TRUE(repotest::waitFor([&] { return page.runningHandlers() == 0 && tabCount(page, 52) == 1; }));
+  agree(page, "a shop created elsewhere");
+
+  // Binned elsewhere, then copied and binned here.
+  const std::string binned = ids(page.state().files)[1];
+  notify("action", {{"key", "status.delete"}, {"action", Json::array({{{"file_id", binned}, {"value", true}}})}});
+  waitForRows(page, first);
+  agree(page, "binned elsewhere");
+  mute();
+  const auto shown = ids(page.state().files);
+  const auto original = std::find(shown.begin(), shown.end(), kActionsF1);
+  ASSERT_NE(original, shown.end());
+  run(page, app::FileListCopyEvent{int(original - shown.begin())});
+  ASSERT_EQ(page.state().files.size(), first + 1);
+  agree(page, "copied here");
+  run(page, app::FileListActionEvent{action("bin", kActionsF1, true)});
+  ASSERT_EQ(page.state().files.size(), first);
+  agree(page, "binned here");
+
+  // A filter taken off: the rows and the counts widen together.
+  FileListOpenModel own = model;
+  own.filters = {FilterModel("agent_ref", FilterValueModel("-1"))};
+  FileListBloc& narrowed = open(own);
+  agree(narrowed, "the manager's own files");
+  const std::int64_t before = tabCount(narrowed, 50);
+  run(narrowed, app::FileListRemoveFilterEvent{0});
+  ASSERT_TRUE(narrowed.state().filters.empty());
+  agree(narrowed, "every file");
+  EXPECT_GT(tabCount(narrowed, 50), before) << "the filter left files out";
 }
 
 TEST_F(FileListLiveTest, ASearchPageCountsItsFilesInItsTitleAndNotesReplaceTheirFile) {

@@ -72,7 +72,6 @@ QCoro::Task<> FileListBloc::onAction(FileListActionEvent event) {
   Patch patch = Patch::none;
   QString notice;
   bool ok = false;
-  bool rebuildTabs = false;
 
   if (action.action == "bin") {
     ok = co_await files.binFiles(one, action.flag());
@@ -111,7 +110,6 @@ QCoro::Task<> FileListBloc::onAction(FileListActionEvent event) {
     patch = Patch::replace;
     if (!insideRentDueWindow(action.number())) {
       patch = Patch::remove;
-      rebuildTabs = true;
       notice = kDone + QStringLiteral("بایگانی شد.");
     }
   } else {
@@ -143,11 +141,7 @@ QCoro::Task<> FileListBloc::onAction(FileListActionEvent event) {
     next.selectedCount = patch::selectedCount(next.files);
   }
   if (removes) next.recycleBinCount = count;
-  if (rebuildTabs) {
-    next.tabs = files.getProperties(next.filters, next.tradeType);
-    const std::int64_t at = next.propertyType.value_or(-1) - 50;
-    if (at >= 0 && at < std::int64_t(next.tabs.size())) next.tabs[at].selected = true;
-  }
+  recountTabs(next);
   next.refreshList = false;
   next.toast.reset();
   emitState(std::move(next));
@@ -232,6 +226,7 @@ QCoro::Task<> FileListBloc::onActionList(FileListActionListEvent event) {
   next.selectedCount = 0;
   next.multiSelectMode = false;
   next.refreshList = false;
+  recountTabs(next);
   emitState(std::move(next));
 }
 
@@ -245,6 +240,7 @@ QCoro::Task<> FileListBloc::onCopy(FileListCopyEvent event) {
   next.files.pushFront(repository::FileRepository::getFileModel(*copy));
   next.status = FileListStatus::normal;
   next.refreshList = false;
+  recountTabs(next);
   emitState(std::move(next));
 }
 
@@ -267,8 +263,7 @@ void FileListBloc::onRemoveDraft(const FileListRemoveDraftEvent& event) {
   if (at == shown.size()) return;
   FileListState next = nextState();
   next.files.erase(at);
-  const std::int64_t tab = event.draft.file()->propertyType - 50;
-  if (tab >= 0 && tab < std::int64_t(next.tabs.size())) next.tabs[tab].count -= 1;
+  recountTabs(next);
   next.selectedCount = patch::selectedCount(next.files);
   next.refreshList = false;
   emitState(std::move(next));
@@ -323,6 +318,7 @@ QCoro::Task<> FileListBloc::onItemRefresh(FileListRefreshItemEvent event) {
   } else {
     patch::replaceAt(next.files, at, std::move(stored));
   }
+  recountTabs(next);
   emitState(std::move(next));
   co_return;
 }

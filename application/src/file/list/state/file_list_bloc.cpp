@@ -208,6 +208,22 @@ void FileListBloc::calculateAccessibleTabCounts(std::vector<localdb::PropertyMod
   }
 }
 
+bool FileListBloc::recountTabs(FileListState& next) const {
+  if (next.tabs.empty()) return false;
+  std::vector<localdb::PropertyModel> counted =
+      repository_.fileRepository().getProperties(next.filters, next.tradeType);
+  if (underAccessRule(next)) calculateAccessibleTabCounts(counted, next.tradeType.value_or(-1), next.filters);
+  bool changed = false;
+  for (localdb::PropertyModel& tab : next.tabs) {
+    const auto fresh = std::find_if(counted.begin(), counted.end(),
+                                    [&](const localdb::PropertyModel& c) { return c.code == tab.code; });
+    const std::int64_t count = fresh == counted.end() ? 0 : fresh->count;
+    changed = changed || count != tab.count;
+    tab.count = count;
+  }
+  return changed;
+}
+
 std::int64_t FileListBloc::fileCountForAccessibleFolvans(const std::vector<FilterModel>& filters,
                                                          std::optional<std::int64_t> propertyType,
                                                          std::optional<std::int64_t> tradeType) const {

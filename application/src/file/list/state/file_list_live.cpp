@@ -146,6 +146,7 @@ QCoro::Task<> FileListBloc::onActionListUI(FileListActionListUIEvent event) {
   next.selectedCount = patch::selectedCount(next.files);
   next.pageTitle = liveTitle(next);
   next.refreshList = false;
+  recountTabs(next);
   emitState(std::move(next));
 }
 
@@ -173,10 +174,16 @@ QCoro::Task<> FileListBloc::onUpdateUI(FileListUpdateUIEvent event) {
 
   FileListState next = nextState();
   const int at = patch::indexOf(next.files, event.fileServerId);
+  // The store changed: a file written elsewhere may count under any tab, shown here or not.
+  const bool recounted = recountTabs(next);
   if (at >= 0) {
     patch::replaceAt(next.files, at, matching ? std::move(stored) : std::nullopt);
   } else if (matching && event.created) {
     next.files.pushFront(std::move(*matching));
+  } else if (recounted) {
+    next.refreshList = false;
+    emitState(std::move(next));
+    co_return;
   } else {
     co_return;
   }

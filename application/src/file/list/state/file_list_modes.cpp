@@ -149,6 +149,7 @@ void FileListBloc::showFilters(FileListState next) {
   next.status = FileListStatus::normal;
   next.searchKeyword.reset();
   startOver(next, fetch(next, queryOf(next), 1));
+  recountTabs(next);
   const std::int64_t count =
       underAccessRule(next)
           ? fileCountForAccessibleFolvans(next.filters, next.propertyType, next.tradeType)

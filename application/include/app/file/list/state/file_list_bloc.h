@@ -145,6 +145,10 @@ class FOLVAN_APP_EXPORT FileListBloc : public Bloc<FileListState> {
   // property type (and of trade `tradeType`, unless -1).
   void calculateAccessibleTabCounts(std::vector<localdb::PropertyModel>& tabs, std::int64_t tradeType,
                                     const std::vector<localdb::FilterModel>& filters) const;
+  // The tabs' counts read again after the store or the filters changed, with the queries that
+  // counted them first, so that the chosen tab's count and the rows listed agree; true when a
+  // count changed. Nothing on a page without tabs.
+  bool recountTabs(FileListState& next) const;
   // The number of distinct files of the accessible binders of that property and trade type
   // (each unrestricted when absent or -1).
   std::int64_t fileCountForAccessibleFolvans(const std::vector<localdb::FilterModel>& filters,
