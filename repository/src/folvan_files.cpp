@@ -122,6 +122,7 @@ FolvanFilesResult FileRepository::getFilesForFolvans(const std::vector<FolvanMod
     // the files before the page unread where its summary of the files decides them. Binders with
     // conditions on linked records are merged below.
     std::vector<localdb::FileDao::ListPart> parts;
+    parts.reserve(folvans.size());
     for (const auto& model : folvans)
       parts.push_back({filtersFor(filters, model.folvan), anyWhenZero(model.folvan.propertyType),
                        anyWhenZero(model.folvan.tradeType)});
