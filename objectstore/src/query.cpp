@@ -662,7 +662,7 @@ struct LinkFilter {
 
 void collect(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<CNode>& condition,
              const std::vector<CLink>& links, uint64_t stopAfter, std::vector<Match>& out,
-             uint64_t* exactCount = nullptr);
+             uint64_t* exactCount = nullptr, bool idsOnly = false);
 
 std::vector<int64_t> matchIds(StoreImpl& s, MDB_txn* txn, EntityInfo& e,
                               const std::optional<CNode>& condition) {
@@ -907,14 +907,22 @@ void scan(MDB_txn* txn, EntityInfo& e, bool all, const std::vector<int64_t>& ids
   }
 }
 
-// With `exactCount`, candidates known to be exactly the matches are only counted, unread.
+// With `exactCount`, candidates known to be exactly the matches are only counted, unread; with
+// `idsOnly`, such candidates are given as matches without their records (no data).
 void collect(StoreImpl& s, MDB_txn* txn, EntityInfo& e, const std::optional<CNode>& condition,
              const std::vector<CLink>& links, uint64_t stopAfter, std::vector<Match>& out,
-             uint64_t* exactCount) {
+             uint64_t* exactCount, bool idsOnly) {
   const Prepared p = prepare(s, txn, e, condition, links, nullptr, nullptr, true);
   if (p.none) return;
   if (exactCount && p.exact && !p.candidates.all) {
     *exactCount = p.candidates.ids.size();
+    return;
+  }
+  if (idsOnly && p.exact && !p.candidates.all) {
+    // As a count trusts them: the summary is kept with the records under the commit's lock.
+    const std::size_t n = stopAfter ? std::min<std::size_t>(stopAfter, p.candidates.ids.size()) : p.candidates.ids.size();
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) out.push_back(Match{p.candidates.ids[i], nullptr, 0});
     return;
   }
   // The entries of deferred keys are checked as their records are read; a candidate the
@@ -1011,7 +1019,7 @@ void readInSummaryOrder(MDB_txn* txn, const CompiledQuery& q, const Prepared& p,
   }
 }
 
-std::vector<Match> run(StoreImpl& s, const CompiledQuery& q, uint64_t offset, uint64_t limit);
+std::vector<Match> run(StoreImpl& s, const CompiledQuery& q, uint64_t offset, uint64_t limit, bool idsOnly = false);
 
 // The ids of every match of a query with one sort key and no links, in its order: from the
 // entity's summary when it reads the whole condition and holds the key (no record read), else
@@ -1169,8 +1177,10 @@ bool walkInOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t of
   return true;
 }
 
-// The matches in query order, offset applied and cut to limit (0: none).
-std::vector<Match> run(StoreImpl& s, const CompiledQuery& q, uint64_t offset, uint64_t limit) {
+// The matches in query order, offset applied and cut to limit (0: none). With `idsOnly` the caller
+// reads only their ids: a query without a sort key then leaves unread the records its summary
+// decides.
+std::vector<Match> run(StoreImpl& s, const CompiledQuery& q, uint64_t offset, uint64_t limit, bool idsOnly) {
   MDB_txn* txn = currentTxn(s);
   const uint64_t wanted = limit ? offset + limit : 0;
   std::vector<Match> matches;
@@ -1178,7 +1188,8 @@ std::vector<Match> run(StoreImpl& s, const CompiledQuery& q, uint64_t offset, ui
   bool inOrder = walkInOrder(s, txn, q, offset, wanted, matches, skipped);
   offset -= skipped;
   if (!inOrder && matches.empty()) {
-    collect(s, txn, *q.entity, q.condition, q.links, q.orders.empty() ? wanted : 0, matches);
+    collect(s, txn, *q.entity, q.condition, q.links, q.orders.empty() ? wanted : 0, matches, nullptr,
+            idsOnly && q.orders.empty());
   }
   if (!inOrder && !q.orders.empty() && matches.size() > 1) {
     const std::size_t k = q.orders.size();
@@ -1283,7 +1294,7 @@ void queryVisit(StoreImpl& store, const CompiledQuery& query, uint64_t offset, u
 std::vector<int64_t> queryIds(StoreImpl& store, const CompiledQuery& query, uint64_t offset,
                               uint64_t limit) {
   std::vector<int64_t> ids;
-  for (const auto& m : run(store, query, offset, limit)) ids.push_back(m.id);
+  for (const auto& m : run(store, query, offset, limit, true)) ids.push_back(m.id);
   return ids;
 }
 

@@ -100,14 +100,26 @@ class SummaryTest : public ::testing::Test {
     keepBookSummary(*store);
   }
 
-  // Every case counted in one pass (the summary) equals its count from the records.
+  // Every case counted in one pass (the summary) equals its count from the records, and its ids
+  // (which the summary may give unread) are those of the records read: as a page, and whole
+  // where the matches are few enough to read at every round.
   void expectCountsMatch(const std::string& when) {
     SCOPED_TRACE(when);
     std::vector<Query<Book>> queries;
     for (const auto& c : cases()) queries.push_back(store->box<Book>().query(c.condition).build());
     const auto together = Query<Book>::countEach(queries);
-    for (std::size_t i = 0; i < queries.size(); ++i)
+    for (std::size_t i = 0; i < queries.size(); ++i) {
       EXPECT_EQ(together[i], queries[i].count()) << cases()[i].name;
+      Query<Book> page = queries[i];
+      page.offset(3).limit(5);
+      std::vector<const Query<Book>*> asked{&page};
+      if (together[i] <= 500) asked.push_back(&queries[i]);
+      for (const Query<Book>* q : asked) {
+        std::vector<int64_t> read;
+        for (const Book& b : q->find()) read.push_back(b.id);
+        EXPECT_EQ(q->findIds(), read) << cases()[i].name << (q == &page ? ", a page" : "");
+      }
+    }
     EXPECT_TRUE(objectstore::summaryMatchesRecords<Book>(*store));
   }
 

@@ -122,15 +122,17 @@ FolvanFilesResult FileRepository::getFilesForFolvans(const std::vector<FolvanMod
     // the files before the page unread where its summary of the files decides them. Binders with
     // conditions on linked records are merged below.
     std::vector<localdb::FileDao::ListPart> parts;
+    parts.reserve(folvans.size());
     for (const auto& model : folvans)
       parts.push_back({filtersFor(filters, model.folvan), anyWhenZero(model.folvan.propertyType),
                        anyWhenZero(model.folvan.tradeType)});
-    std::optional<std::vector<File>> onePage =
+    std::optional<std::vector<std::shared_ptr<File>>> onePage =
         dao.getFilesOfAny(parts, keyword, storeOrder, storeDirection, wanted - kPageSize, kPageSize + 1);
     if (auto& files = onePage) {
       result.hasMore = static_cast<std::int64_t>(files->size()) > kPageSize;
       if (result.hasMore) files->pop_back();
-      for (auto& file : *files) result.files.emplace_back(std::make_shared<File>(std::move(file)));
+      result.files.reserve(files->size());
+      for (auto& file : *files) result.files.emplace_back(std::move(file));
       return result;
     }
 

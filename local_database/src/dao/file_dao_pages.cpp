@@ -97,12 +97,12 @@ std::vector<File> FileDao::getFirstFiles(const std::vector<FilterModel>& filters
   return pageQuery(filters, search, sortField, sortOrder, count, propertyType, tradeType, skip).find();
 }
 
-std::optional<std::vector<File>> FileDao::getFilesOfAny(const std::vector<ListPart>& parts,
+std::optional<std::vector<std::shared_ptr<File>>> FileDao::getFilesOfAny(const std::vector<ListPart>& parts,
                                                         const std::optional<std::string>& search,
                                                         const std::optional<std::string>& sortField,
                                                         const std::optional<std::string>& sortOrder, int64_t skip,
                                                         int64_t count) const {
-  if (parts.empty() || count <= 0 || skip < 0) return std::vector<File>{};
+  if (parts.empty() || count <= 0 || skip < 0) return std::vector<std::shared_ptr<File>>{};
   const Viewer v = viewer();
   FileQueryResult any;
   bool first = true;
@@ -116,7 +116,7 @@ std::optional<std::vector<File>> FileDao::getFilesOfAny(const std::vector<ListPa
   orderList(builder, sortField, sortOrder);
   auto q = builder.build();
   q.offset(static_cast<uint64_t>(skip)).limit(static_cast<uint64_t>(count));
-  return q.find();
+  return q.findShared();
 }
 
 std::vector<int64_t> FileDao::getFileIds(const std::vector<FilterModel>& filters,

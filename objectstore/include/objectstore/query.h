@@ -123,8 +123,10 @@ class Query {
 
   std::vector<T> find() const {
     std::vector<T> out;
-    // A page's records are large: moved once each, not again as the vector grows.
-    out.reserve(static_cast<std::size_t>(std::min<uint64_t>(limit_ == 0 ? 1024 : limit_, 1024)));
+    // A page's records are large: moved once each, not again as the vector grows. Without a
+    // limit the number is unknown (often a handful): a thousand objects' room asked for blindly
+    // costs more than the moves it spares.
+    if (limit_ != 0) out.reserve(static_cast<std::size_t>(std::min<uint64_t>(limit_, 1024)));
     detail::runTx(*store_, TxMode::Read, false, [&] {
       out.clear();
       detail::queryVisit(*store_, *compiled_, offset_, limit_,

@@ -101,8 +101,8 @@ class FileDao : public CollectionDao {
   };
   // Files `skip` to `skip + count - 1` of the files any part selects, each once, in the order
   // getFiles pages through. None when a part has a condition on the linked FileInfo, which one
-  // query cannot join by "or".
-  std::optional<std::vector<File>> getFilesOfAny(const std::vector<ListPart>& parts,
+  // query cannot join by "or". Each file is built once in shared storage, as the list keeps it.
+  std::optional<std::vector<std::shared_ptr<File>>> getFilesOfAny(const std::vector<ListPart>& parts,
                                                  const std::optional<std::string>& search,
                                                  const std::optional<std::string>& sortField,
                                                  const std::optional<std::string>& sortOrder, int64_t skip,
