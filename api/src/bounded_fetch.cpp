@@ -8,6 +8,12 @@
 
 namespace api {
 
+namespace {
+// What a fetch lets Qt hold for it between two reads: reads come on each readyRead, so this
+// only bounds memory and never slows a steady download.
+constexpr qint64 kFetchReadBuffer = 256 * 1024;
+}  // namespace
+
 DownloadGuard* DownloadGuard::attach(QNetworkReply* reply, const DownloadBounds& bounds) {
   return new DownloadGuard(reply, bounds);
 }
@@ -73,6 +79,10 @@ QString DownloadGuard::describe(Breach breach) {
 QNetworkReply* fetchBounded(QNetworkAccessManager* network, const QNetworkRequest& request,
                             const DownloadBounds& bounds, std::function<void(const FetchedAnswer&)> done) {
   QNetworkReply* reply = network->get(request);
+  // Without a bound on what the reply buffers, Qt's network thread reads as fast as a host sends
+  // and queues it all for this thread: an endless answer filled memory long after the cap was
+  // passed, and the thread, busy reading, took seconds to hear the abort.
+  reply->setReadBufferSize(kFetchReadBuffer);
   DownloadGuard* guard = DownloadGuard::attach(reply, bounds);
   auto body = std::make_shared<QByteArray>();
   const auto take = [reply, guard, body, maxBytes = bounds.maxBytes] {
