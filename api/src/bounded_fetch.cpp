@@ -24,7 +24,7 @@ DownloadGuard::DownloadGuard(QNetworkReply* reply, const DownloadBounds& bounds)
   connect(deadline_, &QTimer::timeout, this, [this] { end(Breach::deadline); });
   deadline_->start(qMax(1, bounds.deadlineMs));
   connect(stall_, &QTimer::timeout, this, &DownloadGuard::stallTick);
-  stall_->start(qMax(1, bounds.stallMs));
+  if (bounds.stallMs > 0) stall_->start(bounds.stallMs);
   connect(reply, &QNetworkReply::metaDataChanged, this, &DownloadGuard::check);
   connect(reply, &QNetworkReply::readyRead, this, &DownloadGuard::check);
   connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {

@@ -250,21 +250,21 @@ QCoro::Task<Connection::Exchange> Connection::transfer(QNetworkRequest request, 
     reply.reset(http_->sendCustomRequest(request, verb, once));
     once->setParent(reply.get());
   }
-  const ReplyBounds* bounds = ReplyBounds::attach(reply.get(), deadline_, maxAnswerBytes_);
+  const DownloadGuard* bounds = attachReplyBounds(reply.get(), deadline_, maxAnswerBytes_);
   co_await reply.get();
 
   Exchange result;
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   const QNetworkReply::NetworkError error = reply->error();
   result.transportFailed = !status.isValid() || (error != QNetworkReply::NoError && !mirrorsStatus(error));
-  if (bounds->breach() == ReplyBounds::Breach::deadline) {
+  if (bounds->breach() == DownloadGuard::Breach::deadline) {
     qCWarning(lcApi) << "answer not complete within" << deadline_.count() << "ms, given up";
-  } else if (bounds->breach() == ReplyBounds::Breach::size) {
+  } else if (bounds->breach() == DownloadGuard::Breach::size) {
     qCWarning(lcApi) << "answer larger than" << maxAnswerBytes_ << "bytes, given up";
   } else if (result.transportFailed) {
     qCDebug(lcApi) << "transfer failed:" << error;
   }
-  result.transportFailed = result.transportFailed || bounds->breach() != ReplyBounds::Breach::none;
+  result.transportFailed = result.transportFailed || bounds->breach() != DownloadGuard::Breach::none;
   result.status = status.toInt();
   if (!result.transportFailed) {
     result.body = reply->readAll();
