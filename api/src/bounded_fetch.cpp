@@ -8,6 +8,12 @@
 
 namespace api {
 
+namespace {
+// What a fetch lets Qt hold for it between two reads: reads come on each readyRead, so this
+// only bounds memory and never slows a steady download.
+constexpr qint64 kFetchReadBuffer = 256 * 1024;
+}  // namespace
+
 DownloadGuard* DownloadGuard::attach(QNetworkReply* reply, const DownloadBounds& bounds) {
   return new DownloadGuard(reply, bounds);
 }
@@ -18,7 +24,7 @@ DownloadGuard::DownloadGuard(QNetworkReply* reply, const DownloadBounds& bounds)
   connect(deadline_, &QTimer::timeout, this, [this] { end(Breach::deadline); });
   deadline_->start(qMax(1, bounds.deadlineMs));
   connect(stall_, &QTimer::timeout, this, &DownloadGuard::stallTick);
-  stall_->start(qMax(1, bounds.stallMs));
+  if (bounds.stallMs > 0) stall_->start(bounds.stallMs);
   connect(reply, &QNetworkReply::metaDataChanged, this, &DownloadGuard::check);
   connect(reply, &QNetworkReply::readyRead, this, &DownloadGuard::check);
   connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
@@ -73,6 +79,10 @@ QString DownloadGuard::describe(Breach breach) {
 QNetworkReply* fetchBounded(QNetworkAccessManager* network, const QNetworkRequest& request,
                             const DownloadBounds& bounds, std::function<void(const FetchedAnswer&)> done) {
   QNetworkReply* reply = network->get(request);
+  // Without a bound on what the reply buffers, Qt's network thread reads as fast as a host sends
+  // and queues it all for this thread: an endless answer filled memory long after the cap was
+  // passed, and the thread, busy reading, took seconds to hear the abort.
+  reply->setReadBufferSize(kFetchReadBuffer);
   DownloadGuard* guard = DownloadGuard::attach(reply, bounds);
   auto body = std::make_shared<QByteArray>();
   const auto take = [reply, guard, body, maxBytes = bounds.maxBytes] {

@@ -17,6 +17,7 @@
 
 #include "local_database/util/util.h"
 #include "platform/deployment.h"
+#include "platform/gzip.h"
 #include "platform/json_input.h"
 #include "platform/server_clock.h"
 #include "reply_bounds.h"
@@ -233,6 +234,9 @@ void Connection::abortTransfers() {
 QCoro::Task<Connection::Exchange> Connection::transfer(QNetworkRequest request, QByteArray verb,
                                                        QByteArray body) {
   request.setTransferTimeout(static_cast<int>(transferTimeout_.count()));
+  // Asked for by name, a compressed answer comes as sent: Qt's own inflating drops the declared
+  // length and takes a body that ends short of it, so the two could not be compared.
+  request.setRawHeader("Accept-Encoding", "gzip");
   // Nothing the request carries (the bearer token above all) may follow a redirect elsewhere.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
   std::unique_ptr<QNetworkReply, DeleteLater> reply;
@@ -246,29 +250,46 @@ QCoro::Task<Connection::Exchange> Connection::transfer(QNetworkRequest request, 
     reply.reset(http_->sendCustomRequest(request, verb, once));
     once->setParent(reply.get());
   }
-  const ReplyBounds* bounds = ReplyBounds::attach(reply.get(), deadline_, maxAnswerBytes_);
+  const DownloadGuard* bounds = attachReplyBounds(reply.get(), deadline_, maxAnswerBytes_);
   co_await reply.get();
 
   Exchange result;
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   const QNetworkReply::NetworkError error = reply->error();
   result.transportFailed = !status.isValid() || (error != QNetworkReply::NoError && !mirrorsStatus(error));
-  if (bounds->breach() == ReplyBounds::Breach::deadline) {
+  if (bounds->breach() == DownloadGuard::Breach::deadline) {
     qCWarning(lcApi) << "answer not complete within" << deadline_.count() << "ms, given up";
-  } else if (bounds->breach() == ReplyBounds::Breach::size) {
+  } else if (bounds->breach() == DownloadGuard::Breach::size) {
     qCWarning(lcApi) << "answer larger than" << maxAnswerBytes_ << "bytes, given up";
   } else if (result.transportFailed) {
     qCDebug(lcApi) << "transfer failed:" << error;
   }
-  result.transportFailed = result.transportFailed || bounds->breach() != ReplyBounds::Breach::none;
+  result.transportFailed = result.transportFailed || bounds->breach() != DownloadGuard::Breach::none;
   result.status = status.toInt();
   if (!result.transportFailed) {
     result.body = reply->readAll();
     // Qt keeps the error of an HTTP error status even when the body is then cut short.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && !reply->hasRawHeader("Content-Encoding") && result.body.size() < length.toLongLong()) {
+    const QByteArray coding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (length.isValid() && result.body.size() != length.toLongLong()) {
       result.transportFailed = true;
-      qCDebug(lcApi) << "transfer cut short";
+      qCDebug(lcApi) << "answer of" << result.body.size() << "bytes where" << length.toLongLong() << "were declared";
+    } else if (coding == "gzip") {
+      platform::Gunzipped inflated = platform::gunzip(result.body, maxAnswerBytes_);
+      if (inflated) {
+        result.body = std::move(inflated.content);
+      } else {
+        result.transportFailed = true;
+        if (inflated.status == platform::Gunzipped::Status::tooLarge) {
+          qCWarning(lcApi) << "answer inflates past" << maxAnswerBytes_ << "bytes, given up";
+        } else {
+          qCDebug(lcApi) << "answer's gzip damaged or cut short";
+        }
+      }
+    } else if (!coding.isEmpty() && coding != "identity") {
+      // Only gzip is asked for.
+      result.transportFailed = true;
+      qCDebug(lcApi) << "answer in an encoding not asked for:" << coding;
     }
     result.serverDate = platform::server_clock::parseHttpDate(reply->rawHeader("Date"));
   }

@@ -68,6 +68,7 @@ TEST_F(BoundedFetchTest, EachHostileAnswerIsRefusedByTheBoundItBreaks) {
       {"within every bound", world.url("files/within.bin"), kSmall, Breach::none, true},
       {"announced past the cap", world.url("files/over.bin"), kSmall, Breach::size, false},
       {"past the cap without a length", world.url("stream/over.bin"), kSmall, Breach::size, false},
+      {"endless", hostile("endless/a.png"), kSmall, Breach::size, false},
       {"a drip, stalled", hostile("drip/a.png?ms=10"), quickStall, Breach::stall, false},
       {"a drip, past the deadline", hostile("drip/a.png?ms=10"), quickDeadline, Breach::deadline, false},
       {"not there", world.url("files/none.bin"), kSmall, Breach::none, false},
@@ -80,6 +81,15 @@ TEST_F(BoundedFetchTest, EachHostileAnswerIsRefusedByTheBoundItBreaks) {
     EXPECT_FALSE(answer.canceled);
     EXPECT_EQ(answer.body.size(), c.ok ? 200 * 1024 : 0);
   }
+  // The endless answer was given up near the cap: its host saw the connection close after no
+  // more than the cap and what the sockets' buffers hold, so memory never held more either.
+  QJsonObject endless;
+  EXPECT_TRUE(until([&] {
+    for (const QJsonValue& entry : world.get(QStringLiteral("hostile/sent")).toArray())
+      if (entry[QStringLiteral("path")].toString().contains(QStringLiteral("endless"))) endless = entry.toObject();
+    return endless.value(QStringLiteral("closed")).toBool();
+  }));
+  EXPECT_LT(endless.value(QStringLiteral("bytes")).toDouble(), 32.0 * 1024 * 1024);
 }
 
 // A steady answer that keeps above the stall's rate is not taken for a drip.

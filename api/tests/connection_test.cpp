@@ -162,6 +162,7 @@ TEST_F(ConnectionTest, MalformedEnvelopesAreRefused) {
   const char* const malformed[] = {
       "statusCode-negative", "http-500-statusCode-200", "timestamp-2^64", "timestamp-2^64-1",
       "timestamp-negative",  "data-text",               "data-missing",   "length-longer",
+      "length-longer-gzip",
   };
   for (const char* name : malformed) {
     SCOPED_TRACE(name);
@@ -364,6 +365,15 @@ TEST_F(ConnectionTest, AnAnswerHasADeadlineAndASizeLimit) {
       {"with its length", {{"padTo", 4 * 1024 * 1024}}, false},
       {"without a length", {{"padTo", 4 * 1024 * 1024}, {"chunked", true}}, false},
       {"just under the limit", {{"padTo", 256 * 1024}, {"chunked", true}}, true},
+      // A few KiB on the wire; the limit holds for what they inflate to.
+      {"compressed, inflating past the limit",
+       {{"status", 200}, {"body", QJsonObject{{"statusCode", 200}, {"data", 1}, {"pad", QString(512 * 1024, 'x')}}},
+        {"gzip", true}},
+       false},
+      {"compressed, inflating to under the limit",
+       {{"status", 200}, {"body", QJsonObject{{"statusCode", 200}, {"data", 1}, {"pad", QString(200 * 1024, 'x')}}},
+        {"gzip", true}},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -17,6 +17,7 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/util/decimal_formatter.h"
+#include "app/common/widget/f_auto_complete.h"
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_text_field.h"
 #include "app/common/widget/form_stepper_view.h"
@@ -257,6 +258,43 @@ TEST_F(FormViewsTest, WhatIsShownIsWhatIsStoredAndTheRestIsRefused) {
     // A new state shows the stored value as the field showed it.
     v.applyState();
     EXPECT_EQ(line->text(), r.shown);
+    views.pop_back();
+  }
+}
+
+// The owner's name offers the contacts as it is typed; its length (10 here) holds the same way:
+// a paste that does not fit is refused whole with the message under the field, never cut, and
+// what the field shows is what is stored.
+TEST_F(FormViewsTest, TheNameWithSuggestionsTakesAPasteWholeOrRefusesIt) {
+  using app::TypedInput;
+  FormInput name = input("customer", "name_family", false, 1);
+  name.maxLength = 10;
+  const QString before = QStringLiteral("علی");
+  const struct {
+    const char* what;
+    QString pasted;
+    QString shown;  // what the field shows and the holder stores afterwards
+    QString refusal;
+  } rows[] = {
+      {"as long as allowed", QStringLiteral("مینا تاجیک"), QStringLiteral("مینا تاجیک"), {}},
+      {"one past it", QStringLiteral("علی رضاییان"), before, TypedInput::kTooLong.arg(10)},
+      {"a long text", QString(300, QChar(0x0628)), before, TypedInput::kTooLong.arg(10)},
+      {"two names with a non-joiner", QStringLiteral("می‌نا تاج"), QStringLiteral("می‌نا تاج"), {}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    bloc->add(app::FileInputChangedEvent{before.toStdString(), name});
+    FormInputView& v = view(name);
+    ASSERT_TRUE(qobject_cast<app::FAutoComplete*>(v.field())) << "the field that offers contacts";
+    QLineEdit* line = v.field()->lineEdit();
+    ASSERT_EQ(line->text(), before);
+    line->setFocus();
+    QApplication::clipboard()->setText(r.pasted);
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(line->text(), r.shown);
+    EXPECT_EQ(v.refusal(), r.refusal);
+    ASSERT_TRUE(repotest::waitFor([&] { return stored(name) == r.shown.toStdString(); })) << "stored " << stored(name);
     views.pop_back();
   }
 }

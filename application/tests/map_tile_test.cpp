@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -311,6 +313,63 @@ TEST_F(MapTilesTest, WhatIsNoTileIsRefusedAndNeverCached) {
     EXPECT_EQ(map->grab().toImage().pixelColor(150, 100), TileMap::kBackground);
     QDirIterator files(app::TileLoader::cacheDir(), QDir::Files, QDirIterator::Subdirectories);
     EXPECT_FALSE(files.hasNext()) << files.next().toStdString();
+  }
+}
+
+// Holds every worker of the global pool until it goes, so that work queued there waits.
+class HeldPool {
+ public:
+  HeldPool() : _workers(QThreadPool::globalInstance()->maxThreadCount()) {
+    for (int i = 0; i < _workers; ++i) QThreadPool::globalInstance()->start([this] { _gate.acquire(); });
+  }
+  ~HeldPool() { release(); }
+  void release() {
+    _gate.release(_workers);
+    _workers = 0;
+  }
+
+ private:
+  QSemaphore _gate;
+  int _workers;
+};
+
+// A tile is written to the disk cache only once it decoded as one: while the decoding waits,
+// the cache holds nothing of answers that came whole, good or not.
+TEST_F(MapTilesTest, NothingReachesTheDiskCacheBeforeTheTileDecoded) {
+  // Tiles asked of the tile server and of the hostile ones.
+  const auto tileRequests = [&] {
+    return maptest::tileRequests(world) + int(world.get(QStringLiteral("hostile/sent")).toArray().size());
+  };
+  const auto cached = [] {
+    QStringList files;
+    QDirIterator it(app::TileLoader::cacheDir(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << it.next();
+    return files;
+  };
+  const struct Case {
+    const char* what;
+    const char* server;
+    bool kept;
+  } cases[] = {
+      {"a tile", "tiles", true},
+      {"an SVG", "__test/hostile/svg", false},
+      {"a page labelled as a picture", "__test/hostile/wrong-type", false},
+      {"30000 pixels square", "__test/hostile/huge-png", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    maptest::TileServerScope scope(world.url(QString::fromLatin1(c.server)));
+    HeldPool held;
+    const int before = tileRequests();
+    auto map = open(QSize(300, 200));
+    const int visible = int(map->visibleTileUrls().size());
+    ASSERT_GT(visible, 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return tileRequests() - before >= visible && app::TileLoader::instance().inFlight() == 0; }, 20000));
+    EXPECT_EQ(cached(), QStringList()) << "every answer whole, none decoded yet";
+    held.release();
+    ASSERT_TRUE(maptest::waitSettled(*map));
+    EXPECT_EQ(cached().isEmpty(), !c.kept);
   }
 }
 

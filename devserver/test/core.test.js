@@ -103,6 +103,23 @@ test('faults: an answer dripped byte by byte, an answer padded to a size', async
 
 const zlib = require('zlib');
 
+test('faults: a body sent gzip-compressed with its length', async (t) => {
+  const w = await startWorld(t);
+  const body = { statusCode: 200, data: { name: 'فایل' }, pad: 'x'.repeat(10000) };
+  await api(w, 'POST', '__test/faults', { path: 'province', status: 200, body, gzip: true });
+  const r = await new Promise((resolve, reject) => {
+    http.get(w.base + 'v1/province', (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ headers: res.headers, bytes: Buffer.concat(chunks) }));
+    }).on('error', reject);
+  });
+  assert.equal(r.headers['content-encoding'], 'gzip');
+  assert.equal(Number(r.headers['content-length']), r.bytes.length);
+  assert.ok(r.bytes.length < 1000);
+  assert.deepEqual(JSON.parse(zlib.gunzipSync(r.bytes).toString('utf8')), body);
+});
+
 test('faults: malformed envelopes go out byte for byte, Content-Length as named', async (t) => {
   const w = await startWorld(t);
   const { malformedAnswers, malformedBody } = require('../src/core/faults');

@@ -24,6 +24,7 @@ namespace api {
 using DownloadBounds = platform::Deployment::DownloadBounds;
 
 // Holds one reply to a kind's bounds and aborts it at the first it breaks. Owned by the reply.
+// REST answers are held by it too, to their size and deadline (see reply_bounds.h).
 class DownloadGuard : public QObject {
   Q_OBJECT
  public:

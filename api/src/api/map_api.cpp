@@ -53,7 +53,7 @@ QCoro::Task<std::optional<std::vector<AddressModel>>> search(std::shared_ptr<QNe
   request.setTransferTimeout(static_cast<int>(timeout.count()));
   std::unique_ptr<QNetworkReply, DeleteReplyLater> reply(client->get(request));
   const platform::Deployment& deployment = platform::Deployment::current();
-  ReplyBounds::attach(reply.get(), std::chrono::milliseconds(deployment.requestDeadlineMs), deployment.maxAnswerBytes);
+  attachReplyBounds(reply.get(), std::chrono::milliseconds(deployment.requestDeadlineMs), deployment.maxAnswerBytes);
   co_await reply.get();
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -1,5 +1,6 @@
 #include "map/tile_loader.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -7,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
+#include <QNetworkCacheMetaData>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -17,6 +19,7 @@
 #include "api/bounded_fetch.h"
 #include "app/common/widget/network_image_cache.h"
 #include "platform/deployment.h"
+#include "platform/server_clock.h"
 
 Q_LOGGING_CATEGORY(lcTiles, "folvan.map.tiles")
 
@@ -39,6 +42,55 @@ QImage decodeTile(const QByteArray& bytes, int side, qint64 maxPixels) {
     return {};
   }
   return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Puts a tile that decoded in the disk cache as Qt would have kept its answer: under its address
+// with a 200 status, fresh for as long as its Cache-Control or Expires says (a request preferring
+// the cache takes only a fresh one), and not at all when the host said "no-store". One read from
+// the cache is there already.
+void keepTile(QAbstractNetworkCache* cache, const QUrl& url, const api::FetchedAnswer& answer) {
+  if (cache->metaData(url).isValid()) return;
+  QNetworkCacheMetaData meta;
+  meta.setUrl(url);
+  meta.setSaveToDisk(true);
+  meta.setAttributes({{QNetworkRequest::HttpStatusCodeAttribute, 200},
+                      {QNetworkRequest::HttpReasonPhraseAttribute, QByteArrayLiteral("OK")}});
+  // What describes the tile and its freshness; the body is kept as decoded, so what described it
+  // on the wire (its length, an encoding) does not go along.
+  static const QByteArrayList kept = {"content-type", "cache-control", "expires", "last-modified", "etag", "date"};
+  QNetworkCacheMetaData::RawHeaderList headers;
+  QDateTime expires;
+  const auto toDate = [](const QByteArray& text) {
+    const std::optional<std::int64_t> ms = platform::server_clock::parseHttpDate(text);
+    return ms ? QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC) : QDateTime();
+  };
+  for (const auto& [name, value] : answer.headers) {
+    const QByteArray lower = name.toLower();
+    if (!kept.contains(lower)) continue;
+    headers.append({name, value});
+    if (lower == "cache-control") {
+      for (const QByteArray& part : value.split(',')) {
+        const QByteArray directive = part.trimmed().toLower();
+        if (directive == "no-store") return;
+        bool ok = false;
+        const qint64 maxAge = directive.startsWith("max-age=") ? directive.mid(8).toLongLong(&ok) : 0;
+        if (ok) expires = QDateTime::currentDateTimeUtc().addSecs(maxAge);
+      }
+    } else if (lower == "expires" && !expires.isValid()) {
+      expires = toDate(value);
+    } else if (lower == "last-modified") {
+      meta.setLastModified(toDate(value));
+    }
+  }
+  meta.setRawHeaders(headers);
+  if (expires.isValid()) meta.setExpirationDate(expires);
+  QIODevice* device = cache->prepare(meta);
+  if (!device) return;
+  if (device->write(answer.body) != answer.body.size()) {
+    cache->remove(url);
+    return;
+  }
+  cache->insert(device);
 }
 }  // namespace
 
@@ -110,8 +162,8 @@ void TileLoader::pump() {
     const QString url = _queue.takeFirst();
     QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    // Qt keeps only a whole answer; one that proves no tile is taken out again once decoded.
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, true);
+    // Qt would write the answer to the cache as it comes; a tile is kept only once it decoded.
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     auto reply = std::make_shared<QNetworkReply*>(nullptr);
     *reply = api::fetchBounded(_network, request, bounds, [this, url, reply, bounds](const api::FetchedAnswer& answer) {
       finished(*reply, url, answer, bounds.maxPixels);
@@ -140,9 +192,15 @@ void TileLoader::finished(QNetworkReply* reply, const QString& url, const api::F
   QThreadPool::globalInstance()->start([self, url, answer, side, maxPixels] {
     const QImage image = decodeTile(answer.body, side, maxPixels);
     if (!self) return;
-    QMetaObject::invokeMethod(self.data(), [self, url, image] {
+    QMetaObject::invokeMethod(self.data(), [self, url, image, answer] {
       if (!self) return;
-      if (image.isNull() && self->_network->cache()) self->_network->cache()->remove(QUrl(url));
+      if (QAbstractNetworkCache* cache = self->_network->cache()) {
+        // A cached answer that no longer decodes goes too.
+        if (image.isNull())
+          cache->remove(QUrl(url));
+        else
+          keepTile(cache, QUrl(url), answer);
+      }
       self->decoded(url, image);
     }, Qt::QueuedConnection);
   });

@@ -3,8 +3,9 @@
 // cut after n bytes (headers sent, then the connection is destroyed), an answer dripped out one
 // byte at a time, or an answer padded to a given size.
 //
-// A fault: {path, method?, status?, body?, delay?, cutAfter?, drip?, padTo?, chunked?, malformed?,
-// times?}. `malformed` names one of the envelopes in `malformedAnswers` below, written byte for
+// A fault: {path, method?, status?, body?, gzip?, delay?, cutAfter?, drip?, padTo?, chunked?,
+// malformed?, times?}. `gzip`: the status's body goes out gzip-compressed, with its length, as a
+// server compressing its answers sends it. `malformed` names one of the envelopes in `malformedAnswers` below, written byte for
 // byte as it stands (what JSON cannot say through `body`: integers past 64 bits, a Content-Length
 // that is not the body's).
 // `path` matches the request path whole ("/v1/friend") or without its version prefix ("friend"),
@@ -65,6 +66,7 @@ class Faults {
         if (typeof f.drip === 'number' && f.drip > 0) drip(res, f.drip);
         if (typeof f.cutAfter === 'number') cutAfter(res, f.cutAfter);
         if (typeof f.status === 'number') {
+          if (f.gzip) return gzipped(res, f);
           if (f.body === undefined) return res.status(f.status).json({ statusCode: f.status, message: 'خطای آزمایشی' });
           if (typeof f.body === 'string') return res.status(f.status).type('text/plain').send(f.body);
           return res.status(f.status).json(f.body);
@@ -111,6 +113,13 @@ function malformed(res, name) {
   // Written past express, so nothing corrects the length.
   res.writeHead = () => res;
   socket.end(Buffer.concat([Buffer.from(head, 'latin1'), body]));
+}
+
+function gzipped(res, f) {
+  const text = f.body === undefined ? JSON.stringify({ statusCode: f.status, message: 'خطای آزمایشی' })
+    : typeof f.body === 'string' ? f.body : JSON.stringify(f.body);
+  res.status(f.status).type(typeof f.body === 'string' ? 'text/plain' : 'application/json');
+  res.set('Content-Encoding', 'gzip').send(zlib.gzipSync(Buffer.from(text, 'utf8')));
 }
 
 // Lets the first n body bytes through, then destroys the connection.

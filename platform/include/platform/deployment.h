@@ -58,7 +58,8 @@ struct Deployment {
     qint64 maxBytes;   // the largest answer taken (announced or received)
     int deadlineMs;    // the longest the whole download may take, however steadily bytes arrive
     int stallMs;       // every such span must bring at least `stallBytes`, so a drip does not
-    qint64 stallBytes; //   keep a download alive the way a byte resets Qt's transfer time-out
+    qint64 stallBytes; //   keep a download alive the way a byte resets Qt's transfer time-out;
+                       //   a span of 0: no such bound
     qint64 maxPixels;  // pictures: the most pixels (width times height) decoded; 0: no picture
   };
   DownloadBounds pictureDownload{qint64(20) << 20, 2 * 60 * 1000, 30000, 4096, 40'000'000};

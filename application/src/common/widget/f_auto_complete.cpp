@@ -157,8 +157,6 @@ void FAutoComplete::setSuggestions(QList<SuggestionModel> suggestions) {
   if (_panel) refreshPanel();
 }
 
-void FAutoComplete::setMaxLength(int length) { lineEdit()->setMaxLength(length > 0 ? length : 32767); }
-
 QList<SuggestionModel> FAutoComplete::options() const {
   const QString t = text();
   if (t.isEmpty()) return _suggestions;

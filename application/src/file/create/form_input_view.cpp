@@ -114,7 +114,8 @@ void FormInputView::buildField() {
 
   if (_kind == Kind::name && _suggestions) {
     auto* auto_ = new FAutoComplete(label(), this);
-    auto_->setMaxLength(maxLength);
+    // Checked here as the plain fields are, so that a paste too long is refused whole, never cut.
+    _maxLength = maxLength;
     QList<SuggestionModel> suggestions;
     for (const auto& c : state().contacts) {
       if (!c.fullName || c.fullName->empty()) continue;
@@ -123,12 +124,10 @@ void FormInputView::buildField() {
     }
     auto_->setSuggestions(suggestions);
     auto_->setChangeAction([this](const QString& t) {
+      if (!checkTyped(t).accepted()) return;
       // Suggestions follow every key, so the holder hears every change at once.
-      QString value = t;
-      if (_input.currency) value.remove(QLatin1Char(','));
-      else value = fromStd(localdb::Util::fixNumbers(value.toStdString()));
-      _lastText = value;
-      _lastReported = value.toStdString();
+      _lastText = t;
+      _lastReported = normalised(t);
       _bloc.add(FileInputChangedEvent{_lastReported, _input});
     });
     auto_->setSelectionAction([this](const SuggestionModel& s) {
@@ -290,18 +289,23 @@ void FormInputView::setRefusal(const QString& message) {
   _refusalLine->setVisible(!message.isEmpty());
 }
 
-void FormInputView::onTextChanged(const QString& typed) {
+TypedCheck FormInputView::checkTyped(const QString& typed) {
   QLineEdit* line = _field->lineEdit();
-  const TypedCheck checked = TypedInput::check(_rule, typed, _maxLength);
+  TypedCheck checked = TypedInput::check(_rule, typed, _maxLength);
   if (!checked.accepted()) {
     // The field goes back to what it showed, the caret where it stood, and says why.
     const int caret = line->cursorPosition() - int(typed.size() - _lastText.size());
     line->setText(_lastText);
     line->setCursorPosition(std::clamp(caret, 0, int(_lastText.size())));
-    setRefusal(checked.refusal);
-    return;
   }
-  setRefusal({});
+  setRefusal(checked.refusal);
+  return checked;
+}
+
+void FormInputView::onTextChanged(const QString& typed) {
+  QLineEdit* line = _field->lineEdit();
+  const TypedCheck checked = checkTyped(typed);
+  if (!checked.accepted()) return;
   if (_kind == Kind::mobile && std::abs(typed.size() - _lastText.size()) > 1) {
     applyPasteRule(checked);
     return;

@@ -16,7 +16,8 @@ struct FOLVAN_APP_EXPORT SuggestionModel {
 };
 
 // A labelled one-line field that offers the suggestions whose title contains the text
-// in a card under the field (85 pixels per option, at most 350).
+// in a card under the field (85 pixels per option, at most 350). It cuts nothing: a length is
+// its owner's to check on each change (a paste too long is refused whole, with a message).
 class FOLVAN_APP_EXPORT FAutoComplete : public FTextField {
   Q_OBJECT
  public:
@@ -26,7 +27,6 @@ class FOLVAN_APP_EXPORT FAutoComplete : public FTextField {
   void setChangeAction(std::function<void(const QString&)> action) { _onChange = std::move(action); }
   void setSelectionAction(std::function<void(const SuggestionModel&)> action) { _onSelect = std::move(action); }
   void setSuggestions(QList<SuggestionModel> suggestions);
-  void setMaxLength(int length);
 
   // The suggestions offered for the current text, in list order.
   QList<SuggestionModel> options() const;

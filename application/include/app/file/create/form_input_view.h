@@ -68,6 +68,8 @@ class FOLVAN_APP_EXPORT FormInputView : public QWidget {
 
  private:
   void buildField();
+  // Checks what the field now holds by its rule; a refusal puts back what it showed and says why.
+  TypedCheck checkTyped(const QString& typed);
   void onTextChanged(const QString& text);
   void applyPasteRule(const TypedCheck& pasted);
   void setRefusal(const QString& message);

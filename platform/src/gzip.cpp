@@ -1,10 +1,10 @@
-#include "gzip.h"
+#include "platform/gzip.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 
-namespace broadcast {
+namespace platform {
 
 Gunzipped gunzip(const QByteArray& data, qsizetype maxSize) {
   using Status = Gunzipped::Status;
@@ -54,4 +54,4 @@ Gunzipped gunzip(const QByteArray& data, qsizetype maxSize) {
   return result;
 }
 
-}  // namespace broadcast
+}  // namespace platform
