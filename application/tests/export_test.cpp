@@ -499,8 +499,9 @@ TEST_F(ExportTest, DialogShots) {
   // The animation as the asset download leaves it.
   const QString lottie = app::Utility::assetsRootFolder() + QStringLiteral("/lottie");
   ASSERT_TRUE(QDir().mkpath(lottie));
-  QFile::copy(QString::fromStdString(testsupport::standInAssetsDir()) + QStringLiteral("/lottie/anim_excel.json"),
-              lottie + QStringLiteral("/anim_excel.json"));
+  QFile::remove(lottie + QStringLiteral("/anim_excel.json"));  // a copy left by an earlier run is not the current one
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(testsupport::standInAssetsDir()) + QStringLiteral("/lottie/anim_excel.json"),
+                          lottie + QStringLiteral("/anim_excel.json")));
   const auto shoot = [&](auto dialog, const QString& name) {
     for (int mode = 0; mode < 2; ++mode) {
       app::FColors::nightMode = mode == 1;

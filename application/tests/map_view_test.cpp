@@ -2,6 +2,7 @@
 // opens, the map type, the filter page's round trip through the slot, selection mode with the
 // close step and the selection dialog; and its day and night shots.
 
+#include <QUrlQuery>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>

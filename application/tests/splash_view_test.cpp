@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/common/util/utility_lookups.h"
@@ -131,6 +133,44 @@ TEST_F(SplashViewTest, TheBarsTextReadsLightOverTheFillAndDarkOverTheTrack) {
   }
 }
 
+// The roll animation ends on the still logo, at its size and place: when the splash screen
+// swaps the one for the other, nothing jumps.
+TEST_F(SplashViewTest, TheRollAnimationEndsOnTheStillLogo) {
+  SplashView view;
+  view.resize(900, 640);
+  view.setState(SplashState{}.copyWith({}, true, true, false));
+  view.show();
+  app::LottieView* roll = view.roll();
+  ASSERT_GT(roll->frameCount(), 1);
+  const QRect box = roll->geometry();
+  const QImage logo(QStringLiteral(":/folvan/image/general/img_logo.png"));
+  ASSERT_FALSE(logo.isNull());
+  // Where the view paints the still logo, in the animation's own box.
+  const QPoint at = QPoint((view.width() - logo.width()) / 2, (view.height() - logo.height()) / 2) - box.topLeft();
+  QImage expected(box.size(), QImage::Format_ARGB32_Premultiplied);
+  expected.fill(Qt::transparent);
+  {
+    QPainter p(&expected);
+    p.drawImage(at, logo);
+  }
+  const auto differing = [&](int frame) {
+    const QImage drawn = app::LottieView::renderFile(roll->source(), frame, box.size()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int n = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) {
+        const QRgb a = drawn.pixel(x, y), b = expected.pixel(x, y);
+        const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+                                std::abs(qAlpha(a) - qAlpha(b))});
+        n += d > 40 ? 1 : 0;
+      }
+    return n;
+  };
+  const int area = box.width() * box.height();
+  // Only the anti-aliased edges may differ at the end; on the way the logo is elsewhere.
+  EXPECT_LT(differing(roll->frameCount() - 1), area / 100);
+  EXPECT_GT(differing(6), area / 20);
+}
+
 TEST_F(SplashViewTest, Shots) {
   QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"));
   struct Shot {
@@ -145,7 +185,10 @@ TEST_F(SplashViewTest, Shots) {
   };
   const std::vector<Shot> shots = {
       {"logo", base.copyWith({}, {}, {}, true), -1},
+      {"roll_start", base.copyWith({}, true, true, false), 6},
+      {"roll_overshoot", base.copyWith({}, true, true, false), 18},
       {"roll", base.copyWith({}, true, true, false), 45},
+      {"roll_end", base.copyWith({}, true, true, false), 89},
       {"progress", base.copyWith({}, {}, {}, {}, true, 2000000, 1240000), -1},
       {"progress_start", base.copyWith({}, {}, {}, {}, true, 2000000, 0), -1},
       {"error", failing(base.copyWith(SplashStatus::error, {}, {}, {}, true, 120, 45), app::SplashFailure::archive), -1},

@@ -620,15 +620,25 @@ J vec(std::initializer_list<double> values) {
 J still(const J& value) { return obj({{"a", num(0)}, {"k", value}}); }
 J still(double value) { return still(num(value)); }
 
-// Keyframes: (frame, value) pairs, eased in and out.
-J keys(const std::vector<std::pair<int, J>>& frames) {
+// The timing curve between two keyframes, as the cubic Bezier (x1, y1, x2, y2) of CSS.
+struct Ease {
+  double x1, y1, x2, y2;
+};
+constexpr Ease kLinear{0.5, 0.5, 0.5, 0.5};
+constexpr Ease kEaseOut{0.22, 1, 0.36, 1};   // quick start, soft landing
+constexpr Ease kEaseIn{0.55, 0, 0.68, 0.53};  // soft start, quick end
+constexpr Ease kEaseInOut{0.45, 0, 0.55, 1};
+
+// Keyframes: (frame, value) pairs; `ease` times every step, or `eases[i]` the step after frame i.
+J keys(const std::vector<std::pair<int, J>>& frames, Ease ease = kLinear, const std::vector<Ease>& eases = {}) {
   std::vector<J> k;
   for (size_t i = 0; i + 1 < frames.size(); ++i) {
+    const Ease e = i < eases.size() ? eases[i] : ease;
     k.push_back(obj({{"t", num(frames[i].first)},
                      {"s", frames[i].second},
                      {"e", frames[i + 1].second},
-                     {"i", obj({{"x", vec({0.5})}, {"y", vec({0.5})}})},
-                     {"o", obj({{"x", vec({0.5})}, {"y", vec({0.5})}})}}));
+                     {"i", obj({{"x", vec({e.x2})}, {"y", vec({e.y2})}})},
+                     {"o", obj({{"x", vec({e.x1})}, {"y", vec({e.y1})}})}}));
   }
   k.push_back(obj({{"t", num(frames.back().first)}}));
   return obj({{"a", num(1)}, {"k", arr(k)}});
@@ -650,8 +660,13 @@ struct Motion {
   J colour;  // animated fill colour; the fixed one when empty
 };
 
-J layer(int index, const QString& name, const std::vector<Shape>& shapes, const QColor& fill, const Motion& motion,
-        int frames) {
+J plainTransform() {
+  return obj({{"ty", str("tr")}, {"nm", str("t")}, {"p", still(vec({0, 0}))}, {"a", still(vec({0, 0}))},
+              {"s", still(vec({100, 100}))}, {"r", still(0)}, {"o", still(100)}});
+}
+
+// A group of shapes filled with one colour (or the animated `colour`).
+J fillGroup(const QString& name, const std::vector<Shape>& shapes, const QColor& fill, const J& colour = J()) {
   std::vector<J> items;
   for (const Shape& s : shapes) {
     if (s.type == Shape::rect)
@@ -661,11 +676,27 @@ J layer(int index, const QString& name, const std::vector<Shape>& shapes, const 
       items.push_back(obj({{"ty", str("el")}, {"nm", str("e")}, {"d", num(1)}, {"s", still(vec({s.w, s.h}))},
                            {"p", still(vec({s.x, s.y}))}}));
   }
-  items.push_back(obj({{"ty", str("fl")}, {"nm", str("f")}, {"c", motion.colour.isEmpty() ? still(rgba(fill)) : motion.colour},
+  items.push_back(obj({{"ty", str("fl")}, {"nm", str("f")}, {"c", colour.isEmpty() ? still(rgba(fill)) : colour},
                        {"o", still(100)}, {"r", num(1)}}));
-  items.push_back(obj({{"ty", str("tr")}, {"nm", str("t")}, {"p", still(vec({0, 0}))}, {"a", still(vec({0, 0}))},
-                       {"s", still(vec({100, 100}))}, {"r", still(0)}, {"o", still(100)}}));
-  const J group = obj({{"ty", str("gr")}, {"nm", str(name)}, {"it", arr(items)}});
+  items.push_back(plainTransform());
+  return obj({{"ty", str("gr")}, {"nm", str(name)}, {"it", arr(items)}});
+}
+
+// A circle of `diameter` stroked `width` wide with round ends, trimmed to the part from `start`
+// to `end` (percent of the way round, from the top).
+J ringGroup(const QString& name, double diameter, double width, const QColor& colour, const J& start, const J& end) {
+  return obj({{"ty", str("gr")},
+              {"nm", str(name)},
+              {"it", arr({obj({{"ty", str("el")}, {"nm", str("e")}, {"d", num(1)}, {"s", still(vec({diameter, diameter}))},
+                               {"p", still(vec({0, 0}))}}),
+                          obj({{"ty", str("tm")}, {"nm", str("trim")}, {"s", start}, {"e", end}, {"o", still(0)}, {"m", num(1)}}),
+                          obj({{"ty", str("st")}, {"nm", str("s")}, {"c", still(rgba(colour))}, {"o", still(100)},
+                               {"w", still(width)}, {"lc", num(2)}, {"lj", num(2)}}),
+                          plainTransform()})}});
+}
+
+// A shape layer of `groups` (front first) moved by `motion`.
+J layerOf(int index, const QString& name, const std::vector<J>& groups, const Motion& motion, int frames) {
   return obj({{"ddd", num(0)},
               {"ind", num(index)},
               {"ty", num(4)},
@@ -674,11 +705,16 @@ J layer(int index, const QString& name, const std::vector<Shape>& shapes, const 
               {"ks", obj({{"o", motion.opacity}, {"r", motion.rotation}, {"p", motion.position}, {"a", motion.anchor},
                           {"s", motion.scale}})},
               {"ao", num(0)},
-              {"shapes", arr({group})},
+              {"shapes", arr(groups)},
               {"ip", num(0)},
               {"op", num(frames)},
               {"st", num(0)},
               {"bm", num(0)}});
+}
+
+J layer(int index, const QString& name, const std::vector<Shape>& shapes, const QColor& fill, const Motion& motion,
+        int frames) {
+  return layerOf(index, name, {fillGroup(name, shapes, fill, motion.colour)}, motion, frames);
 }
 
 struct Animation {
@@ -718,28 +754,39 @@ std::vector<Animation> animations() {
   std::vector<Animation> list;
   const QColor blue(0x1565C0), red(0xE53935), green(0x43A047), orange(0xFB8C00), purple(0x8E24AA), grey(0x78909C);
 
-  {  // The logo turning round while it settles in the middle.
+  {  // The logo pops up, turning a little, overshoots and settles on the still logo: its last
+     // frame is img_logo.png drawn where the splash screen shows it, so the hand-over is seamless.
     const int n = 90;
     Motion logo;
-    logo.rotation = keys({{0, vec({0})}, {60, vec({360})}, {n, vec({360})}});
-    logo.scale = keys({{0, vec({40, 40, 100})}, {60, vec({100, 100, 100})}, {n, vec({100, 100, 100})}});
-    Motion page;
-    page.position = still(vec({100, 100, 0}));
+    logo.scale = keys({{0, vec({0, 0, 100})}, {18, vec({108, 108, 100})}, {27, vec({96, 96, 100})},
+                       {35, vec({100, 100, 100})}, {n, vec({100, 100, 100})}},
+                      kEaseInOut, {kEaseOut, kEaseInOut, kEaseInOut, kLinear});
+    logo.rotation = keys({{0, vec({-30})}, {27, vec({0})}, {n, vec({0})}}, kEaseOut);
+    logo.opacity = keys({{0, vec({0})}, {8, vec({100})}, {n, vec({100})}}, kEaseOut);
+    // img_logo's shapes, about its middle (90, 90), front first.
+    const QColor blue(0x0D47A1);
     list.push_back(anim("anim_logo_roll", n,
-                        {layer(1, "binder", {{Shape::rect, 40, 60, -6, 0, 6}}, Qt::white, logo, n),
-                         layer(2, "logo", {{Shape::rect, 120, 120, 0, 0, 28}}, QColor(0x0D47A1), logo, n)}));
+                        {layerOf(1, "logo",
+                                 {fillGroup("lines", {{Shape::rect, 30, 8, -10, -28, 0}, {Shape::rect, 22, 8, -14, -12, 0}}, blue),
+                                  fillGroup("spine", {{Shape::rect, 20, 90, 23, -5, 6}}, QColor(0x64B5F6)),
+                                  fillGroup("page", {{Shape::rect, 60, 90, -5, -5, 8}}, Qt::white),
+                                  fillGroup("ground", {{Shape::rect, 160, 160, 0, 0, 36}}, blue)},
+                                 logo, n)}));
   }
-  {  // A sheet unrolling downwards from the top edge.
+  {  // Behind the line pattern: two soft rings of light spreading from the logo and fading out,
+     // gone by the last frame.
     const int n = 90;
-    Motion sheet;
-    sheet.anchor = still(vec({0, -80, 0}));
-    sheet.position = still(vec({100, 20, 0}));
-    sheet.scale = keys({{0, vec({100, 0, 100})}, {60, vec({100, 100, 100})}, {n, vec({100, 100, 100})}});
-    Motion roll;
-    roll.position = keys({{0, vec({100, 20, 0})}, {60, vec({100, 180, 0})}, {n, vec({100, 180, 0})}});
-    list.push_back(anim("anim_logo_roll_down", n,
-                        {layer(1, "roll", {{Shape::ellipse, 150, 22, 0, 0, 0}}, QColor(0x90CAF9), roll, n),
-                         layer(2, "sheet", {{Shape::rect, 140, 160, 0, 0, 4}}, QColor(0xE3F2FD), sheet, n)}));
+    std::vector<J> layers;
+    for (int i = 0; i < 2; ++i) {
+      const int d = i * 12;
+      Motion ripple;
+      ripple.scale = keys({{0, vec({40, 40, 100})}, {d, vec({40, 40, 100})}, {d + 45, vec({112, 112, 100})}, {n, vec({112, 112, 100})}},
+                          kEaseOut, {kLinear, kEaseOut, kLinear});
+      ripple.opacity = keys({{0, vec({0})}, {d, vec({0})}, {d + 10, vec({i ? 22.0 : 32.0})}, {d + 60, vec({0})}, {n, vec({0})}},
+                            kEaseOut, {kLinear, kEaseOut, kEaseInOut, kLinear});
+      layers.push_back(layer(1 + i, "ripple", {{Shape::ellipse, 180, 180, 0, 0, 0}}, QColor(0x1E88E5), ripple, n));
+    }
+    list.push_back(anim("anim_logo_roll_down", n, layers));
   }
   {  // A cloud with drops falling under it.
     const int n = 45;
@@ -812,7 +859,30 @@ std::vector<Animation> animations() {
   list.push_back(pulseAnimation("anim_restore", green));
   list.push_back(pulseAnimation("anim_archive", orange));
   list.push_back(pulseAnimation("anim_unarchive", orange.lighter(120)));
-  list.push_back(pulseAnimation("anim_excel", green.darker(120)));
+  {  // A sheet of a workbook inside a ring whose arc turns round without end: one turn a loop,
+     // the arc breathing longer and shorter, so that the loop's last frame runs into its first.
+    const int n = 60;
+    const QColor sheetGreen(0x43A047), bandGreen(0x2E7D32);
+    Motion sheet;
+    Motion track;
+    track.opacity = still(22);
+    Motion arc;
+    arc.rotation = keys({{0, vec({0})}, {n, vec({360})}});
+    std::vector<Shape> cells;
+    for (double y : {-8.0, 6.0, 20.0})
+      for (double x : {-13.0, 13.0}) cells.push_back({Shape::rect, 22, 9, x, y, 2});
+    list.push_back(anim("anim_excel", n,
+                        {layerOf(1, "arc",
+                                 {ringGroup("arc", 130, 8, sheetGreen, still(0),
+                                            keys({{0, vec({18})}, {n / 2, vec({42})}, {n, vec({18})}}, kEaseInOut))},
+                                 arc, n),
+                         layerOf(2, "track", {ringGroup("track", 130, 8, sheetGreen, still(0), still(100))}, track, n),
+                         layerOf(3, "sheet",
+                                 {fillGroup("cells", cells, Qt::white),
+                                  fillGroup("band", {{Shape::rect, 64, 18, 0, -29, 8}, {Shape::rect, 64, 10, 0, -24, 0}}, bandGreen),
+                                  fillGroup("sheet", {{Shape::rect, 64, 76, 0, 0, 8}}, sheetGreen)},
+                                 sheet, n)}));
+  }
   list.push_back(pulseAnimation("anim_reset", purple));
   list.push_back(pulseAnimation("anim_empty_chat", grey));
   list.push_back(pulseAnimation("anim_guitar", QColor(0x8D6E63)));

@@ -141,6 +141,7 @@ class DoneByBadge : public QWidget {
     p.drawEllipse(badge);
     FIcons::paint(p, badge.adjusted(2, 2, -2, -2), QStringLiteral("check"), Qt::white);
   }
+  void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
   void mouseReleaseEvent(QMouseEvent*) override {
     if (tap_) tap_();
   }
@@ -167,6 +168,7 @@ class AssigneeFaces : public QWidget {
   }
 
  protected:
+  void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
   void mouseReleaseEvent(QMouseEvent*) override {
     if (tap_) tap_();
   }
@@ -218,6 +220,7 @@ class NoteSideTab : public QWidget {
     p.setPen(red || selected_ ? QColor(Qt::white) : FColors::secondaryTextColor);
     p.drawText(badge, Qt::AlignCenter, QString::number(count_));
   }
+  void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
   void mouseReleaseEvent(QMouseEvent*) override {
     if (tap_) tap_();
   }

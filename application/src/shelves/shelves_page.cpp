@@ -93,6 +93,7 @@ class AgentRow : public QWidget {
     p.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute,
                p.fontMetrics().elidedText(title_, Qt::ElideRight, int(text.width())));
   }
+  void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
     if (onChange_) onChange_(!ticked_);

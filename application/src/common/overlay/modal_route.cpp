@@ -279,6 +279,9 @@ void ModalRoute::paintEvent(QPaintEvent*) {
 
 void ModalRoute::mousePressEvent(QMouseEvent* event) {
   event->accept();
+  // A drag whose release went to a control of the sheet ended there: left standing, it took the
+  // next click on the barrier for its own end and the sheet stayed open.
+  dragging_ = false;
   if (closing_) return;
   const QPoint at = event->position().toPoint();
   pressedOnBarrier_ = !contentGeometry().contains(at);
@@ -291,6 +294,11 @@ void ModalRoute::mousePressEvent(QMouseEvent* event) {
 void ModalRoute::mouseMoveEvent(QMouseEvent* event) {
   event->accept();
   if (!dragging_ || closing_) return;
+  if (!(event->buttons() & Qt::LeftButton)) {
+    dragging_ = false;
+    springBack();
+    return;
+  }
   dragOffset_ = qMax(0, qRound(event->position().y()) - dragStartY_);
   placeContent();
 }

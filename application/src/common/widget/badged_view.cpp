@@ -114,6 +114,10 @@ void BadgedView::place() {
 
 void BadgedView::resizeEvent(QResizeEvent*) { place(); }
 
+// The control acts on the release, and its press is its own: passed on, a sheet, pager or
+// card behind would take it for the start of a drag or a long press of theirs.
+void BadgedView::mousePressEvent(QMouseEvent* event) { event->setAccepted(event->button() == Qt::LeftButton); }
+
 void BadgedView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap) _onTap();
 }

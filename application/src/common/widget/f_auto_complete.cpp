@@ -80,6 +80,7 @@ class SuggestionList : public QWidget {
     _hover = -1;
     update();
   }
+  void mousePressEvent(QMouseEvent* e) override { e->setAccepted(e->button() == Qt::LeftButton); }
   void mouseReleaseEvent(QMouseEvent* e) override {
     const int row = static_cast<int>(e->position().y() / _pitch);
     if (e->button() == Qt::LeftButton && row >= 0 && row < _options.size()) _field->choose(_options[row]);

@@ -72,6 +72,10 @@ void FCheckBox::paintEvent(QPaintEvent*) {
   paintBox(p, QRectF(rect()).center(), _value);
 }
 
+// The control acts on the release, and its press is its own: passed on, a sheet, pager or
+// card behind would take it for the start of a drag or a long press of theirs.
+void FCheckBox::mousePressEvent(QMouseEvent* event) { event->setAccepted(event->button() == Qt::LeftButton); }
+
 void FCheckBox::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) changeValue(!_value);
 }
@@ -108,6 +112,8 @@ void SimpleCheckBoxItem::paintEvent(QPaintEvent*) {
   p.drawText(textRectAfterBox(this), Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, _title);
 }
 
+void SimpleCheckBoxItem::mousePressEvent(QMouseEvent* event) { event->setAccepted(event->button() == Qt::LeftButton); }
+
 void SimpleCheckBoxItem::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) _box->changeValue(!_given);
 }
@@ -139,6 +145,8 @@ void ListCheckBox::paintEvent(QPaintEvent*) {
   p.setPen(FColors::secondaryTextColor);
   p.drawText(textRectAfterBox(this), Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, _title);
 }
+
+void ListCheckBox::mousePressEvent(QMouseEvent* event) { event->setAccepted(event->button() == Qt::LeftButton); }
 
 void ListCheckBox::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;

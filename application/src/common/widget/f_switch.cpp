@@ -73,6 +73,10 @@ void FSwitch::paintEvent(QPaintEvent*) {
   paintSwitch(p, QRectF(rect()), _value);
 }
 
+// The control acts on the release, and its press is its own: passed on, a sheet, pager or
+// card behind would take it for the start of a drag or a long press of theirs.
+void FSwitch::mousePressEvent(QMouseEvent* event) { event->setAccepted(event->button() == Qt::LeftButton); }
+
 void FSwitch::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !_toggleable || !rect().contains(event->position().toPoint())) return;
   _value = !_value;
@@ -122,6 +126,8 @@ void SettingSwitch::paintEvent(QPaintEvent*) {
                     kSwitchSize.width(), kSwitchSize.height());
   paintSwitch(p, area, _value);
 }
+
+void SettingSwitch::mousePressEvent(QMouseEvent* event) { event->setAccepted(event->button() == Qt::LeftButton); }
 
 void SettingSwitch::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !switchRect().contains(event->position().toPoint())) return;

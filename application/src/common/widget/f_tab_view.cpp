@@ -90,6 +90,10 @@ void FTabView::select(int index) {
   if (_onChange) _onChange(index);
 }
 
+// The control acts on the release, and its press is its own: passed on, a sheet, pager or
+// card behind would take it for the start of a drag or a long press of theirs.
+void FTabView::mousePressEvent(QMouseEvent* event) { event->setAccepted(event->button() == Qt::LeftButton); }
+
 void FTabView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   for (int i = 0; i < _titles.size(); ++i) {

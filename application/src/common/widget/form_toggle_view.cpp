@@ -108,6 +108,10 @@ void FormToggleView::paintEvent(QPaintEvent*) {
              p.fontMetrics().elidedText(title(), Qt::ElideRight, int(box.width()) - 12));
 }
 
+// The control acts on the release, and its press is its own: passed on, a sheet, pager or
+// card behind would take it for the start of a drag or a long press of theirs.
+void FormToggleView::mousePressEvent(QMouseEvent* event) { event->setAccepted(event->button() == Qt::LeftButton); }
+
 void FormToggleView::mouseReleaseEvent(QMouseEvent* event) {
   if (disabled_ || event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
   if (!isSingleChoice()) checked_ = !checked_;

@@ -108,6 +108,10 @@ void SimpleMenuWidget::paintEvent(QPaintEvent*) {
   }
 }
 
+// The control acts on the release, and its press is its own: passed on, a sheet, pager or
+// card behind would take it for the start of a drag or a long press of theirs.
+void SimpleMenuWidget::mousePressEvent(QMouseEvent* event) { event->setAccepted(event->button() == Qt::LeftButton); }
+
 void SimpleMenuWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap) _onTap();
 }

@@ -51,6 +51,9 @@ class UploadImageView::Overlay : public QWidget {
     QPainter p(this);
     _tile->paintOverlay(p);
   }
+  void mousePressEvent(QMouseEvent* event) override {
+    event->setAccepted(event->button() == Qt::LeftButton && _tile->showsFailure());
+  }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && _tile->showsFailure() && rect().contains(event->position().toPoint())) {
       _tile->retry();

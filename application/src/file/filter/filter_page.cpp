@@ -91,6 +91,7 @@ class ChooserButton : public FilterCard {
   QString text() const { return _text->text(); }
 
  protected:
+  void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
   void mouseReleaseEvent(QMouseEvent*) override {
     if (_onTap) _onTap();
   }

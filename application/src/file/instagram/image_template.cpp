@@ -149,6 +149,7 @@ class TemplatePicture : public QWidget {
       p.fillRect(rect(), templateSwatches()[std::size_t(_editor.paletteColor())].shade50);
     }
   }
+  void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) _editor.pickBackground();
   }
@@ -207,6 +208,7 @@ class TemplatePortrait : public QWidget {
     paintFitted(p, rect(), *_image, ImageFit::cover, FilterQuality::medium, ImageShape::circle, 0,
                 ImageBorder{Qt::white, 1.5});
   }
+  void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) _onTap();
   }

@@ -55,6 +55,7 @@ class TemplateCard : public QWidget {
     p.setPen(FColors::primaryTextColor);
     p.drawText(QRectF(0, picture.bottom() + 10, width(), captionHeight), Qt::AlignCenter, TemplateChooser::caption(_number));
   }
+  void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) _onChoose(_number);
   }

@@ -140,6 +140,7 @@ class VisitRoundBox : public QWidget {
     p.setBrush(color_);
     p.drawPath(path);
   }
+  void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (onTap && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onTap();
   }

@@ -49,6 +49,7 @@ class ToolIcon : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     FIcons::paint(p, QRectF(8, 8, 24, 24), _icon, FColors::primaryIconColor);
   }
+  void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (rect().contains(event->position().toPoint()) && _onTap) _onTap();
   }

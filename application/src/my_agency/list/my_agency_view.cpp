@@ -156,6 +156,8 @@ void AgentItem::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(6, (height() - 35) / 2.0, right - 3 - 4 - 6, 35), 17.5, 17.5);
 }
 
+void AgentItem::mousePressEvent(QMouseEvent* event) { event->setAccepted(event->button() == Qt::LeftButton); }
+
 void AgentItem::mouseReleaseEvent(QMouseEvent* event) {
   QWidget::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_(agent_);

@@ -126,6 +126,7 @@ class ToggleChip : public QWidget {
                p.fontMetrics().elidedText(QString::fromStdString(toggle_->title.value_or("")), Qt::ElideRight,
                                           int(textRect.width())));
   }
+  void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (!rect().contains(event->position().toPoint())) return;
     toggle_->hidden = !toggle_->hidden;

@@ -329,6 +329,7 @@ class TemplateCard : public QWidget {
       p.fillRect(QRectF(card.left() + 6, y, card.width() - 12, 1), QColor(model_.shade(2)));
     }
   }
+  void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (tappable_ && rect().contains(event->position().toPoint()) && onTap_) onTap_(model_);
   }

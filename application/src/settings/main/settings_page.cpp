@@ -113,6 +113,7 @@ class LinkIcon : public QWidget {
     p.drawEllipse(QRectF(rect()));
     FIcons::paint(p, QRectF(14, 14, 28, 28), icon_, Qt::white);
   }
+  void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
   }

@@ -47,6 +47,7 @@ class VisitChip : public QWidget {
     p.setPen(selected_ ? QColor(Qt::white) : FColors::secondaryTextColor);
     p.drawText(rect(), Qt::AlignCenter, text_);
   }
+  void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
   void mouseReleaseEvent(QMouseEvent*) override {
     if (onTap_) onTap_();
   }
