@@ -22,6 +22,7 @@
 
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/overlay/modal_route.h"
+#include "app/common/util/file_util.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/widget/f_switch.h"
@@ -724,8 +725,12 @@ TEST_F(PrintTest, TheSaveDialogSpeaksPersianStartsInDocumentsAndOffersTheFileCod
                  app::FColors::setColors();
                },
                dir.path());
-  // The chosen folder gets the sheet under the proposed name.
-  EXPECT_EQ(pages(tool(QStringLiteral("pdfinfo"), {dir.filePath(QStringLiteral("file_") + code + QStringLiteral(".pdf"))})), 1);
+  // The chosen folder gets the sheet under the proposed name, and the user is told where it went.
+  const QString saved = dir.filePath(QStringLiteral("file_") + code + QStringLiteral(".pdf"));
+  EXPECT_EQ(pages(tool(QStringLiteral("pdfinfo"), {saved})), 1);
+  EXPECT_TRUE(repotest::waitFor([&] {
+    return shownToasts().contains(QStringLiteral("ToastStatus.message|") + app::FileUtil::savedAtText(saved));
+  })) << shownToasts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(PrintTest, Shots) {
