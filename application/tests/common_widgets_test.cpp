@@ -274,7 +274,7 @@ TEST_F(KitTest, ToastShowsAPathLeftToRightWithItsFileNameWhole) {
   const QString line = isolate + path + isolateEnd;
   const QString name = QStringLiteral("/files_1405-09-26_5_50.xlsx");
   const int whole = fm.horizontalAdvance(line);
-  const int nameOnly = fm.horizontalAdvance(isolate + QChar(0x2026) + name + isolateEnd);
+  const int nameOnly = fm.horizontalAdvance(QString(isolate) + QChar(0x2026) + name + isolateEnd);
   for (int width : {whole + 10, whole, whole - 1, whole / 2, nameOnly, nameOnly - 20, 0}) {
     const QString fitted = app::Toast::fittedLine(line, fm, width);
     SCOPED_TRACE(width);

@@ -200,10 +200,10 @@ QString Toast::fittedLine(const QString& line, const QFontMetrics& metrics, int 
   for (qsizetype cut = 1; cut <= folder.size(); ++cut) {
     const qsizetype keep = folder.size() - cut;
     const qsizetype head = (keep + 1) / 2;
-    const QString shortened = isolate + folder.left(head) + dots + folder.right(keep - head) + name + isolateEnd;
+    const QString shortened = QString(isolate) + folder.left(head) + dots + folder.right(keep - head) + name + isolateEnd;
     if (metrics.horizontalAdvance(shortened) <= width || keep == 0) return shortened;
   }
-  return isolate + dots + name + isolateEnd;
+  return QString(isolate) + dots + name + isolateEnd;
 }
 
 QPointer<QWidget> Toast::show(QWidget* context, QWidget* overlay) const {
