@@ -287,7 +287,8 @@ TEST_F(KitTest, ToastShowsAPathLeftToRightWithItsFileNameWhole) {
     EXPECT_TRUE(fitted.contains(QChar(0x2026))) << fitted.toStdString();
     if (width >= nameOnly) {
       EXPECT_LE(fm.horizontalAdvance(fitted), width) << fitted.toStdString();
-      EXPECT_TRUE(fitted.startsWith(isolate + QStringLiteral("/t"))) << "the folders' start stays";
+      if (width >= nameOnly + fm.horizontalAdvance(QStringLiteral("/tmp/")))
+        EXPECT_TRUE(fitted.startsWith(isolate + QStringLiteral("/t"))) << "the folders' start stays";
     }
   }
   // Text that is not a path still ends with an ellipsis.

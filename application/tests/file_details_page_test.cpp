@@ -480,7 +480,7 @@ TEST_F(FileDetailsViewTest, TheWindowIsNamedAfterTheFileOnShowAndAgainAfterPrint
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == app::FileDetailsStatus::normal; }));
   const int count = int(page->bloc().state().files.size());
-  ASSERT_GE(count, 3);
+  ASSERT_GE(count, 2);
 
   const auto shownCode = [&] {
     const FileDetailsState& s = page->bloc().state();

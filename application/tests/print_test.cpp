@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
 
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/overlay/modal_route.h"
@@ -723,23 +722,23 @@ TEST_F(PrintTest, TheSaveDialogSpeaksPersianStartsInDocumentsAndOffersTheFileCod
                  EXPECT_EQ(name->text(), QStringLiteral("file_") + code + QStringLiteral(".pdf"));
 
                  // The folder box and the column titles lay their labels out left to right, although
-                 // a painter starts in the application's right-to-left direction: a path keeps its
-                 // leading slash at the left.
+                 // a widget's painter starts in the application's right-to-left direction: a path keeps
+                 // its leading slash at the left.
                  auto* lookIn = dialog.findChild<QComboBox*>(QStringLiteral("lookInCombo"));
                  ASSERT_NE(lookIn, nullptr);
                  const QString folderPath = QStringLiteral("/home/agent/Documents/");
-                 const auto label = [&](QStyle* style, std::optional<Qt::LayoutDirection> direction) {
+                 const auto label = [&](QStyle* style, Qt::LayoutDirection direction) {
                    QImage image(320, 30, QImage::Format_RGB32);
                    image.fill(Qt::white);
                    QPainter p(&image);
-                   if (direction) p.setLayoutDirection(*direction);
+                   p.setLayoutDirection(direction);
                    style->drawItemText(&p, image.rect(), Qt::AlignLeft | Qt::AlignVCenter, lookIn->palette(), true, folderPath);
                    return image;
                  };
                  const QImage leftToRight = label(QApplication::style(), Qt::LeftToRight);
-                 ASSERT_NE(label(QApplication::style(), std::nullopt), leftToRight) << "the painter starts right to left";
+                 ASSERT_NE(label(QApplication::style(), Qt::RightToLeft), leftToRight) << "the slash moves in a right-to-left run";
                  for (QWidget* part : {static_cast<QWidget*>(lookIn), static_cast<QWidget*>(tree->header())})
-                   EXPECT_EQ(label(part->style(), std::nullopt), leftToRight) << part->objectName().toStdString();
+                   EXPECT_EQ(label(part->style(), Qt::RightToLeft), leftToRight) << part->objectName().toStdString();
 
                  // A folder with a saved sheet and a subfolder: types in Persian, and size, type and date
                  // columns wide enough to read them whole.

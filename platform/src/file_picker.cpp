@@ -74,7 +74,8 @@ void widenColumns(QFileDialog* dialog) {
   QHeaderView* header = tree->header();
   for (int column = 1; column < header->count() && column < 4; ++column)
     header->resizeSection(column, qMax(header->sectionSize(column), fm.horizontalAdvance(samples[column]) + margin));
-  header->resizeSection(0, qMax(header->sectionSize(0), fm.horizontalAdvance(QLatin1Char('m')) * 24));
+  // The name column leaves the others in view; a longer name can be read by widening it.
+  header->resizeSection(0, fm.horizontalAdvance(QLatin1Char('m')) * 14);
 }
 
 // The places at the side show their names whole ("home", "رایانه").
@@ -113,6 +114,8 @@ QFileDialog* persianDialog(QWidget* parent, const QString& title, const QString&
   }
   widenColumns(dialog);
   widenSidebar(dialog);
+  // Room for the name, size, type and date columns side by side.
+  dialog->resize(dialog->size().expandedTo(QSize(780, 480)));
   return dialog;
 }
 
