@@ -14,7 +14,9 @@
 #include "app/common/overlay/mac_tooltip.h"
 #include "app/common/overlay/toast.h"
 #include "app/common/values/f_colors.h"
+#include "app/common/util/file_util.h"
 #include "app/common/values/f_fonts.h"
+#include "app/common/values/font_size.h"
 #include "app/common/values/kit_flags.h"
 #include "app/common/widget/f_auto_complete.h"
 #include "app/common/widget/f_button.h"
@@ -259,6 +261,17 @@ const QList<Shot>& shots() {
          page.show();
          (void)QTest::qWaitForWindowExposed(&page);
          app::Toast(QStringLiteral("اتصال به سرور برقرار نشد"), app::ToastStatus::error).show(&page);
+         return 400;
+       }},
+      {"toast_saved", 620,
+       [](Page& page) {
+         page.layout->addSpacing(200);
+         page.adjustSize();
+         page.show();
+         (void)QTest::qWaitForWindowExposed(&page);
+         app::Toast(app::FileUtil::savedAtText(QStringLiteral("/home/agent/Documents/files/folvan/files_1405-09-26_5_50.xlsx")),
+                    app::ToastStatus::message)
+             .show(&page);
          return 400;
        }},
       {"toast_message", 520,

@@ -7,7 +7,9 @@
 #include "app/common/overlay/mac_tooltip.h"
 #include "app/common/overlay/toast.h"
 #include "app/common/values/f_colors.h"
+#include "app/common/util/file_util.h"
 #include "app/common/values/f_fonts.h"
+#include "app/common/values/font_size.h"
 #include "app/common/values/kit_flags.h"
 #include "app/common/widget/f_auto_complete.h"
 #include "app/common/widget/f_button.h"
@@ -257,6 +259,52 @@ TEST_F(KitTest, ToastShowsALineOfAHugeMessage) {
   ASSERT_TRUE(card);
   EXPECT_EQ(card->width(), 500 - 65 + 30);
   EXPECT_EQ(card->accessibleName(), shown);
+}
+
+// A saved file's notice: the path reads left to right on its own line and, where the card is
+// too narrow, loses the middle of its folders but never a letter of its file name.
+TEST_F(KitTest, ToastShowsAPathLeftToRightWithItsFileNameWhole) {
+  const QChar isolate(0x2066), isolateEnd(0x2069);
+  const QString path = QStringLiteral("/tmp/i-road-walk/home/Documents/files/files_1405-09-26_5_50.xlsx");
+  const QString notice = app::FileUtil::savedAtText(path);
+  EXPECT_EQ(notice.section(QLatin1Char('\n'), 1), isolate + path + isolateEnd);
+  EXPECT_EQ(app::Toast::shownText(notice), notice) << "the break before the path stays";
+
+  const QFontMetrics fm(app::appFont(app::FontSize::large));
+  const QString line = isolate + path + isolateEnd;
+  const QString name = QStringLiteral("/files_1405-09-26_5_50.xlsx");
+  const int whole = fm.horizontalAdvance(line);
+  const int nameOnly = fm.horizontalAdvance(QString(isolate) + QChar(0x2026) + name + isolateEnd);
+  for (int width : {whole + 10, whole, whole - 1, whole / 2, nameOnly, nameOnly - 20, 0}) {
+    const QString fitted = app::Toast::fittedLine(line, fm, width);
+    SCOPED_TRACE(width);
+    EXPECT_TRUE(fitted.startsWith(isolate) && fitted.endsWith(isolateEnd)) << fitted.toStdString();
+    EXPECT_TRUE(fitted.chopped(1).endsWith(name)) << fitted.toStdString();
+    if (width >= whole) {
+      EXPECT_EQ(fitted, line);
+      continue;
+    }
+    EXPECT_TRUE(fitted.contains(QChar(0x2026))) << fitted.toStdString();
+    if (width >= nameOnly) {
+      EXPECT_LE(fm.horizontalAdvance(fitted), width) << fitted.toStdString();
+      if (width >= nameOnly + fm.horizontalAdvance(QStringLiteral("/tmp/")))
+        EXPECT_TRUE(fitted.startsWith(isolate + QStringLiteral("/t"))) << "the folders' start stays";
+    }
+  }
+  // Text that is not a path still ends with an ellipsis.
+  const QString words = QStringLiteral("اتصال به سرور برقرار نشد").repeated(10);
+  const QString cut = app::Toast::fittedLine(words, fm, 200);
+  EXPECT_LE(fm.horizontalAdvance(cut), 200);
+  EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
+
+  // On a card the path is a line of its own and the card keeps to the window.
+  QWidget window;
+  window.resize(500, 400);
+  window.show();
+  QPointer<QWidget> card = app::Toast(notice, app::ToastStatus::message).show(&window);
+  ASSERT_TRUE(card);
+  EXPECT_LE(card->width(), 500 - 65 + 30);
+  EXPECT_GE(card->height(), 2 * fm.height() + 30);
 }
 
 TEST_F(KitTest, ToastWithoutAWindowIsDropped) {

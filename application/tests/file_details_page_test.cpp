@@ -26,6 +26,7 @@
 #include "app/file/details/file_details_page.h"
 #include "app/file/details/file_details_share.h"
 #include "app/media/media_full_screen_page.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "file_editor_test_bed.h"
 #include "local_database/api/file_db_api.h"
 #include "local_database/entities/contact.h"
@@ -439,6 +440,78 @@ TEST_F(FileDetailsViewTest, ThePagerMovesWithinItsFilesAndStaysWhileLocked) {
     ASSERT_TRUE(rest());
     EXPECT_EQ(pager->position(), std::floor(at) - 1);
   }
+}
+
+// In a window of its own the taskbar names the file on show: never a neighbour card's file,
+// and again once a page opened over it (the print sheet) is closed.
+TEST_F(FileDetailsViewTest, TheWindowIsNamedAfterTheFileOnShowAndAgainAfterPrinting) {
+  app::WindowManagerTaskbar& manager = app::WindowManagerTaskbar::instance();
+  struct Restore {
+    bool multi = app::Statics::multiWindowsMode;
+    ~Restore() { app::Statics::multiWindowsMode = multi; }
+  } restore;
+  app::Statics::multiWindowsMode = true;
+  app::WindowEntry* entry = manager.openWindow(QStringLiteral("file_details"), QStringLiteral("آپارتمان فروش"),
+                                               QStringLiteral("/home"), QStringLiteral("folvan"), QStringLiteral("1"));
+  ASSERT_NE(entry, nullptr);
+  const QString id = entry->id;
+  auto scope = std::make_unique<app::WindowScope>(entry);
+  scope->setParent(window.get());
+  scope->setGeometry(0, 0, 900, 700);
+
+  app::FileDetailsOpenModel open;
+  open.currentId = app->fileRepository().findByServerId(kSale)->file()->id;
+  open.tradeType = 1;
+  open.propertyType = 50;
+  open.pageType = app::FileListPageType::folvan;
+  FileDetailsPage* page = nullptr;
+  std::vector<app::Route> routes = app::routeTable(false);
+  routes.push_back(app::Route{QStringLiteral("home"), QStringLiteral("/home"), {}, app::RouteArg::none,
+                              [](const app::RouteMatch&) { return new QWidget; }});
+  for (app::Route& r : routes) {
+    if (r.name == QLatin1String("file_details"))
+      r.build = [&](const app::RouteMatch&) { return page = new FileDetailsPage(*app, open.toJsonText()); };
+    if (r.name == QLatin1String("print")) r.build = [](const app::RouteMatch&) { return new QWidget; };
+  }
+  auto* router = new app::Router(routes, QStringLiteral("/home"), QStringLiteral("details-window"), scope.get());
+  router->setGeometry(scope->rect());
+  scope->show();
+  router->pushNamed(QStringLiteral("file_details"), {{QStringLiteral("params"), open.toJsonText()}});
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == app::FileDetailsStatus::normal; }));
+  const int count = int(page->bloc().state().files.size());
+  ASSERT_GE(count, 2);
+
+  const auto shownCode = [&] {
+    const FileDetailsState& s = page->bloc().state();
+    return QString::number(s.files[std::size_t(s.currentIndex)].file()->autoCode);
+  };
+  // The title settles on the shown file and stays there once the neighbour cards are built.
+  const auto namesTheShownFile = [&](const std::string& where) {
+    EXPECT_TRUE(repotest::waitFor([&] { return entry->title == shownCode() && entry->iconKind == "file"; }))
+        << where << ": " << entry->title.toStdString() << " while " << shownCode().toStdString() << " is shown";
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_EQ(entry->title, shownCode()) << where;
+  };
+  namesTheShownFile("opened");
+  app::FileDetailsPager* pager = page->pager();
+  for (int step = 1; step <= 2 && int(pager->position()) < count - 1; ++step) {
+    const int before = page->bloc().state().currentIndex;
+    QTest::keyClick(pager, Qt::Key_Left);
+    ASSERT_TRUE(repotest::waitFor([&] { return !pager->moving() && page->bloc().state().currentIndex == before + 1; }));
+    namesTheShownFile("after " + std::to_string(step) + " step(s)");
+  }
+
+  page->runBottomAction(5);
+  EXPECT_TRUE(repotest::waitFor([&] { return entry->title == QStringLiteral("چاپ ") + shownCode(); }))
+      << entry->title.toStdString();
+  ASSERT_NE(router->current(), nullptr);
+  EXPECT_EQ(router->current()->name, QStringLiteral("print"));
+  ASSERT_TRUE(router->pop());
+  namesTheShownFile("back from the print sheet");
+
+  scope.reset();
+  manager.closeWindow(id);
 }
 
 // Cards made while the pager moves (the neighbours that come into view) and the cards of a page

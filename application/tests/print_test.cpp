@@ -2,7 +2,10 @@
 // rows, the inputs and item texts the sheet prints, the state holder's switches, the PDF itself
 // read back with poppler's tools, printing to a printer, and the page's shots day and night.
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -18,10 +21,12 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
 #include <map>
 
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/overlay/modal_route.h"
+#include "app/common/util/file_util.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/widget/f_switch.h"
@@ -715,6 +720,62 @@ TEST_F(PrintTest, TheSaveDialogSpeaksPersianStartsInDocumentsAndOffersTheFileCod
                  auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                  ASSERT_NE(name, nullptr);
                  EXPECT_EQ(name->text(), QStringLiteral("file_") + code + QStringLiteral(".pdf"));
+
+                 // The folder box and the column titles lay their labels out left to right, although
+                 // a widget's painter starts in the application's right-to-left direction: a path keeps
+                 // its leading slash at the left.
+                 auto* lookIn = dialog.findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+                 ASSERT_NE(lookIn, nullptr);
+                 const QString folderPath = QStringLiteral("/home/agent/Documents/");
+                 const auto label = [&](QStyle* style, Qt::LayoutDirection direction) {
+                   QImage image(320, 30, QImage::Format_RGB32);
+                   image.fill(Qt::white);
+                   QPainter p(&image);
+                   p.setLayoutDirection(direction);
+                   style->drawItemText(&p, image.rect(), Qt::AlignLeft | Qt::AlignVCenter, lookIn->palette(), true, folderPath);
+                   return image;
+                 };
+                 const QImage leftToRight = label(QApplication::style(), Qt::LeftToRight);
+                 ASSERT_NE(label(QApplication::style(), Qt::RightToLeft), leftToRight) << "the slash moves in a right-to-left run";
+                 for (QWidget* part : {static_cast<QWidget*>(lookIn), static_cast<QWidget*>(tree->header())})
+                   EXPECT_EQ(label(part->style(), Qt::RightToLeft), leftToRight) << part->objectName().toStdString();
+
+                 // A folder with a saved sheet and a subfolder: types in Persian, and size, type and date
+                 // columns wide enough to read them whole.
+                 ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("files")));
+                 QFile old(dir.filePath(QStringLiteral("sheet_old.pdf")));
+                 ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                 old.write(QByteArray(21 * 1024 + 600, 'x'));
+                 old.close();
+                 dialog.setDirectory(dir.path());
+                 ASSERT_TRUE(repotest::waitFor([&] {
+                   const QModelIndex now = tree->rootIndex();
+                   return tree->model()->rowCount(now) >= 2 && !tree->model()->index(0, 3, now).data().toString().isEmpty();
+                 }));
+                 const QModelIndex shownRoot = tree->rootIndex();
+                 QApplication::processEvents();
+                 const QFontMetrics fm(tree->font());
+                 QStringList types;
+                 for (int row = 0; row < tree->model()->rowCount(shownRoot); ++row) {
+                   for (int column = 1; column <= 3; ++column) {
+                     const QString shown = tree->model()->index(row, column, shownRoot).data().toString();
+                     EXPECT_GE(tree->header()->sectionSize(column), fm.horizontalAdvance(shown) + 8)
+                         << shown.toStdString() << " in column " << column;
+                   }
+                   types << tree->model()->index(row, 2, shownRoot).data().toString();
+                 }
+                 EXPECT_TRUE(types.contains(QStringLiteral("پوشه"))) << types.join('|').toStdString();
+                 EXPECT_TRUE(std::any_of(types.begin(), types.end(), [](const QString& t) {
+                   return t.contains(QStringLiteral("PDF")) && t.contains(QStringLiteral("پرونده"));
+                 })) << types.join('|').toStdString();
+                 // The places at the side are read whole.
+                 auto* sidebar = dialog.findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+                 ASSERT_NE(sidebar, nullptr);
+                 for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+                   const QString place = sidebar->model()->index(row, 0).data().toString();
+                   EXPECT_LE(fm.horizontalAdvance(place) + sidebar->iconSize().width(), sidebar->viewport()->width())
+                       << place.toStdString();
+                 }
                  for (int mode = 0; mode < 2; ++mode) {
                    app::FColors::nightMode = mode == 1;
                    app::FColors::setColors();
@@ -724,8 +785,12 @@ TEST_F(PrintTest, TheSaveDialogSpeaksPersianStartsInDocumentsAndOffersTheFileCod
                  app::FColors::setColors();
                },
                dir.path());
-  // The chosen folder gets the sheet under the proposed name.
-  EXPECT_EQ(pages(tool(QStringLiteral("pdfinfo"), {dir.filePath(QStringLiteral("file_") + code + QStringLiteral(".pdf"))})), 1);
+  // The chosen folder gets the sheet under the proposed name, and the user is told where it went.
+  const QString saved = dir.filePath(QStringLiteral("file_") + code + QStringLiteral(".pdf"));
+  EXPECT_EQ(pages(tool(QStringLiteral("pdfinfo"), {saved})), 1);
+  EXPECT_TRUE(repotest::waitFor([&] {
+    return shownToasts().contains(QStringLiteral("ToastStatus.message|") + app::FileUtil::savedAtText(saved));
+  })) << shownToasts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(PrintTest, Shots) {

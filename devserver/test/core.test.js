@@ -190,6 +190,8 @@ test('a demo world made with demoFiles n holds the first n of the demo files; ot
   const few = files(new World({ fixture: 'demo', demoFiles: 40 }));
   assert.deepEqual(few, whole.slice(0, 40));
   assert.equal(files(new World({ fixture: 'demo', demoFiles: 0 })).length, 0);
+  // A demo file's description speaks of the file itself: its own code, not another number.
+  for (const f of whole) assert.equal(f.info.desc, `فایل نمونه ${f.code.auto}`, f._id);
   for (const bad of [-1, 2001, 1.5, '40']) {
     assert.throws(() => new World({ fixture: 'demo', demoFiles: bad }), /demoFiles/, String(bad));
   }

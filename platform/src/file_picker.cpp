@@ -3,13 +3,20 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QHeaderView>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QStandardPaths>
 #include <QTranslator>
+#include <QTreeView>
 
 namespace platform {
 
@@ -18,6 +25,71 @@ namespace {
 // The parts of the dialog that show paths and file names: a name like "نقشه (2).png" or
 // "my plan.pdf" must not be turned around by the dialog's right-to-left frame.
 const char* const kPathViews[] = {"listView", "treeView", "sidebar", "fileNameEdit", "lookInCombo"};
+
+// Qt's styles draw a label (the folder box's path, a column title) with the painter's direction,
+// which is the application's right to left, whatever the widget's own: inside the path views a
+// label is laid out left to right, so that "/home/agent/Documents" keeps its slashes in place.
+class PickerLeftToRightStyle : public QProxyStyle {
+ public:
+  void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
+                    const QString& text, QPalette::ColorRole role) const override {
+    painter->save();
+    painter->setLayoutDirection(Qt::LeftToRight);
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, role);
+    painter->restore();
+  }
+};
+
+// The type column in Persian, from Qt's own catalogue: "پوشه" for a folder, "پروندهٔ PDF" for a
+// file, instead of the desktop's English descriptions.
+class PickerTypeNames : public QFileIconProvider {
+ public:
+  QString type(const QFileInfo& info) const override {
+    if (info.isRoot()) return QCoreApplication::translate("QFileDialog", "Drive");
+    if (info.isDir()) return QCoreApplication::translate("QFileDialog", "Folder");
+    const QString suffix = info.suffix().toUpper();
+    if (suffix.isEmpty()) return QCoreApplication::translate("QFileDialog", "File");
+    return QCoreApplication::translate("QFileDialog", "%1 File").arg(suffix);
+  }
+};
+
+PickerTypeNames& pickerTypeNames() {
+  static PickerTypeNames names;
+  return names;
+}
+
+// Columns wide enough for what they hold: a size, a type and a date are read whole.
+void widenColumns(QFileDialog* dialog) {
+  auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!tree) return;
+  const QFontMetrics fm(tree->font());
+  const int margin = 2 * tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 24;
+  const QLocale locale = QLocale::system();
+  const QString samples[] = {
+      QString(),
+      locale.formattedDataSize(999'900'000'000),
+      pickerTypeNames().type(QFileInfo(QStringLiteral("a.xlsx"))),
+      locale.toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat),
+  };
+  QHeaderView* header = tree->header();
+  for (int column = 1; column < header->count() && column < 4; ++column)
+    header->resizeSection(column, qMax(header->sectionSize(column), fm.horizontalAdvance(samples[column]) + margin));
+  // The name column leaves the others in view; a longer name can be read by widening it.
+  header->resizeSection(0, fm.horizontalAdvance(QLatin1Char('m')) * 14);
+}
+
+// The places at the side show their names whole ("home", "رایانه").
+void widenSidebar(QFileDialog* dialog) {
+  auto* sidebar = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+  if (!sidebar || !sidebar->model()) return;
+  const QFontMetrics fm(sidebar->font());
+  int widest = fm.horizontalAdvance(QCoreApplication::translate("QFileSystemModel", "Computer"));
+  for (int row = 0; row < sidebar->model()->rowCount(); ++row)
+    widest = qMax(widest, fm.horizontalAdvance(sidebar->model()->index(row, 0).data().toString()));
+  const int icon = sidebar->iconSize().isValid() ? sidebar->iconSize().width() : 16;
+  const int scroll = sidebar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sidebar);
+  sidebar->setMinimumWidth(widest + icon + scroll + 4 * sidebar->frameWidth() + 24);
+}
 
 QFileDialog* persianDialog(QWidget* parent, const QString& title, const QString& folder, const QString& filter,
                            bool saving) {
@@ -30,8 +102,20 @@ QFileDialog* persianDialog(QWidget* parent, const QString& title, const QString&
   dialog->setLabelText(QFileDialog::FileType, QStringLiteral("نوع فایل:"));
   dialog->setLabelText(QFileDialog::Accept, saving ? QStringLiteral("ذخیره") : QStringLiteral("انتخاب"));
   dialog->setLabelText(QFileDialog::Reject, QStringLiteral("انصراف"));
-  for (const char* name : kPathViews)
-    if (auto* view = dialog->findChild<QWidget*>(QLatin1String(name))) view->setLayoutDirection(Qt::LeftToRight);
+  dialog->setIconProvider(&pickerTypeNames());
+  auto* leftToRight = new PickerLeftToRightStyle;
+  leftToRight->setParent(dialog);
+  for (const char* name : kPathViews) {
+    auto* view = dialog->findChild<QWidget*>(QLatin1String(name));
+    if (!view) continue;
+    view->setLayoutDirection(Qt::LeftToRight);
+    view->setStyle(leftToRight);
+    for (QWidget* part : view->findChildren<QWidget*>()) part->setStyle(leftToRight);
+  }
+  widenColumns(dialog);
+  widenSidebar(dialog);
+  // Room for the name, size, type and date columns side by side.
+  dialog->resize(dialog->size().expandedTo(QSize(780, 480)));
   return dialog;
 }
 

@@ -633,7 +633,8 @@ function seedDemo(world) {
       user_ref: owner,
       agent_ref: agent,
       code: { auto: 1001 + i, manual: null },
-      info: { desc: `فایل نمونه ${i + 1}`, address: `خیابان ${r.pick(STREETS)}، پلاک ${r.int(1, 200)}`, room: r.int(0, 5), floor_one: r.int(0, 12), floor_all: r.int(1, 15), build_year: r.int(1370, 1403) },
+      // The description names the file by its own code, as the cards and the details show it.
+      info: { desc: `فایل نمونه ${1001 + i}`, address: `خیابان ${r.pick(STREETS)}، پلاک ${r.int(1, 200)}`, room: r.int(0, 5), floor_one: r.int(0, 12), floor_all: r.int(1, 15), build_year: r.int(1370, 1403) },
       meter: { area: r.int(40, 400), home: r.int(40, 300) },
       price: { price_1: price1, price_2: price2 },
       dates: { register: date, create: date },

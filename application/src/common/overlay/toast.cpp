@@ -42,9 +42,13 @@ class ToastCard : public QWidget {
     setAccessibleName(message);
     setAccessibleDescription(toString(status));
     const QFontMetrics fm(appFont(FontSize::large));
-    const int row = kIcon + kGap + fm.horizontalAdvance(message);
+    _lines = message.split(QLatin1Char('\n'));
+    int widest = 0;
+    for (const QString& line : std::as_const(_lines)) widest = qMax(widest, fm.horizontalAdvance(line));
     const int maxRow = qMax(0, layer->width() - kWidthReserve);
-    resize(qMin(row, maxRow) + 2 * kPadding, qMax(kIcon, fm.height()) + 2 * kPadding);
+    const int row = qMin(kIcon + kGap + widest, maxRow);
+    for (QString& line : _lines) line = Toast::fittedLine(line, fm, row - kIcon - kGap);
+    resize(row + 2 * kPadding, qMax(kIcon, fm.height() * int(_lines.size())) + 2 * kPadding);
     _slide = new QVariantAnimation(this);
     _slide->setDuration(Toast::slideMs);
     connect(_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { placeAtBottom(v.toReal()); });
@@ -81,14 +85,19 @@ class ToastCard : public QWidget {
     p.setClipRect(inner, Qt::IntersectClip);
     p.setFont(appFont(FontSize::large));
     p.setPen(Qt::white);
-    const QRectF text(inner.left() - 2000, inner.top(), inner.width() - kIcon - kGap + 2000, inner.height());
-    // A message wider than the card ends with an ellipsis rather than losing its start or end unseen.
-    const QString line = p.fontMetrics().elidedText(_message, Qt::ElideRight, qRound(inner.width() - kIcon - kGap));
-    p.drawText(text, Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine, line);
+    // The lines, already fitted to the card, stacked in the middle of its height.
+    const qreal lineHeight = p.fontMetrics().height();
+    qreal top = inner.center().y() - lineHeight * _lines.size() / 2.0;
+    for (const QString& line : std::as_const(_lines)) {
+      const QRectF text(inner.left() - 2000, top, inner.width() - kIcon - kGap + 2000, lineHeight);
+      p.drawText(text, Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine, line);
+      top += lineHeight;
+    }
   }
 
  private:
   QString _message;
+  QStringList _lines;
   ToastStatus _status;
   QVariantAnimation* _slide;
   qreal _bottom = kHiddenBottom;
@@ -175,6 +184,26 @@ QString Toast::shownText(const QString& message) {
     }
   }
   return cut ? head.simplified() : head.trimmed();
+}
+
+QString Toast::fittedLine(const QString& line, const QFontMetrics& metrics, int width) {
+  if (metrics.horizontalAdvance(line) <= width) return line;
+  const QChar isolate(0x2066), isolateEnd(0x2069);
+  const bool path = line.size() > 2 && line.front() == isolate && line.back() == isolateEnd;
+  const qsizetype slash = path ? line.lastIndexOf(QLatin1Char('/'), line.size() - 2) : -1;
+  // Other text ends with an ellipsis rather than losing its start or end unseen.
+  if (slash <= 1) return metrics.elidedText(line, Qt::ElideRight, width);
+  // A path keeps its file name and the start of its folders; the middle of the folders gives way.
+  const QString name = line.mid(slash, line.size() - 1 - slash);
+  const QString folder = line.mid(1, slash - 1);
+  const QChar dots(0x2026);
+  for (qsizetype cut = 1; cut <= folder.size(); ++cut) {
+    const qsizetype keep = folder.size() - cut;
+    const qsizetype head = (keep + 1) / 2;
+    const QString shortened = QString(isolate) + folder.left(head) + dots + folder.right(keep - head) + name + isolateEnd;
+    if (metrics.horizontalAdvance(shortened) <= width || keep == 0) return shortened;
+  }
+  return QString(isolate) + dots + name + isolateEnd;
 }
 
 QPointer<QWidget> Toast::show(QWidget* context, QWidget* overlay) const {

@@ -142,6 +142,10 @@ std::optional<QString> FileUtil::writeToFile(const QByteArray& bytes, const QStr
   return writeBytes(bytes, path);
 }
 
+QString FileUtil::savedAtText(const QString& path) {
+  return QStringLiteral("فایل در این مسیر ذخیره شد:\n") + QChar(0x2066) + QDir::toNativeSeparators(path) + QChar(0x2069);
+}
+
 std::optional<QString> FileUtil::saveToPicturesDir(const QString& path) {
   const QFileInfo source(path);
   if (!source.isFile()) return std::nullopt;

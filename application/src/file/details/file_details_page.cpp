@@ -246,7 +246,6 @@ void FileDetailsCard::setInputs(const FileDetailsState& state, int index) {
   header->update();
   rebuildMenu();
   rebuildPalette();
-  titleLater(this, code(_file), QString::number(_file.file()->label), QStringLiteral("file"));
   place();
 }
 
@@ -715,7 +714,18 @@ void FileDetailsPage::render(const FileDetailsState& state) {
   if (state.status == FileDetailsStatus::open) return;
   _pager->setState(state);
   rebuildBottom();
+  showCurrentTitle();
 }
+
+void FileDetailsPage::showCurrentTitle() {
+  // A page pushed over this one (print, edit, notes) names the window itself; this page takes
+  // the name back when it is on show again.
+  if (!isVisible()) return;
+  if (const localdb::FileModel* file = currentFile())
+    titleLater(this, code(*file), QString::number(file->file()->label), QStringLiteral("file"));
+}
+
+void FileDetailsPage::showEvent(QShowEvent*) { showCurrentTitle(); }
 
 QStringList FileDetailsPage::bottomIcons() const { return _builtIcons; }
 

@@ -264,7 +264,10 @@ void PrintView::share() {
   const QString path = platform::FilePicker::getSaveFileName(this, title(), printFileName(_bloc.state()),
                                                              QStringLiteral("سند PDF (*.pdf)"));
   if (path.isEmpty()) return;
-  if (!saveCopy(path)) Utility::showSnack(QStringLiteral("ذخیره فایل انجام نشد"), true);
+  if (saveCopy(path))
+    Utility::showSnack(FileUtil::savedAtText(path));
+  else
+    Utility::showSnack(QStringLiteral("ذخیره فایل انجام نشد"), true);
 }
 
 // ---- PrintPage ----

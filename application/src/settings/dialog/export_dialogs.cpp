@@ -296,7 +296,7 @@ void ExportJob::cancel() {
 }
 
 QString ExportJob::savedText(const QString& path) {
-  return QStringLiteral("فایل در این مسیر ذخیره شد: %1").arg(QDir::toNativeSeparators(path));
+  return FileUtil::savedAtText(path);
 }
 
 void ExportJob::setStep(int step) {

@@ -9,7 +9,8 @@
 
 namespace app {
 
-// The application's short notice: a coloured card with an icon and one line that slides
+// The application's short notice: a coloured card with an icon and a line (two where the
+// message breaks once, as a saved file's notice does before its path) that slides
 // up into the bottom-right corner of the window, stays about two seconds and slides away.
 // Each notice is a new Toast; toasts are not queued, a later one covers an earlier one.
 class FOLVAN_APP_EXPORT Toast {
@@ -28,6 +29,11 @@ class FOLVAN_APP_EXPORT Toast {
   // become blanks, a longer text ends with an ellipsis); the card then elides it to its width.
   static QString shownText(const QString& message);
   static constexpr int maxShownChars = 300;
+
+  // A line of the card within `width` pixels. A path, written as a left-to-right isolate
+  // (U+2066 ... U+2069), gives up the middle of its folders and keeps its file name whole;
+  // other text ends with an ellipsis.
+  static QString fittedLine(const QString& line, const QFontMetrics& metrics, int width);
 
   // The card colour and icon name of a kind.
   static QColor cardColor(ToastStatus status);

@@ -53,6 +53,9 @@ class FOLVAN_APP_EXPORT FileUtil {
   // Replace the file's content; the path, or nothing when it could not be written.
   static std::optional<QString> writeAsString(const QString& text, const QString& path);
   static std::optional<QString> writeToFile(const QByteArray& bytes, const QString& path);
+  // The notice that a file was saved: the sentence, then on a line of its own the path as a
+  // left-to-right isolate, so that its slashes and name read in order inside Persian text.
+  static QString savedAtText(const QString& path);
 
   // Copies a local picture into "folvan" of the Downloads folder under its own name; a name
   // already taken there gets " (2)", " (3)", ... before its extension, so nothing is

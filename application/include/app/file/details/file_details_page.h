@@ -159,10 +159,13 @@ class FOLVAN_APP_EXPORT FileDetailsPage : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void render(const FileDetailsState& state);
   void rebuildBottom();
+  // Names the window after the file on show; the cards beside it never do.
+  void showCurrentTitle();
   void back();
   const localdb::FileModel* currentFile() const;
   void setTitle(const QString& title, const QString& iconName);
