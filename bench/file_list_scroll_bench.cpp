@@ -19,7 +19,8 @@
 //   (its load-more event) to the page in the list with its items placed, against the same SQLite
 //   median: the append without the paint of the scroll that asked for it;
 //   "ratio list_page_read_vs_sqlite <x>": the same page read again from the store alone, through
-//   the repository call the list makes, against the same SQLite median: read against read.
+//   the repository call the list makes (the page after the last file it had read), against the
+//   same SQLite median: read against read.
 
 #include <benchmark/benchmark.h>
 
@@ -338,6 +339,8 @@ struct Bench {
     });
     while (view.bloc().state().loadMore) {
       before = body->files().size();
+      // The place of the last file read, after which the list reads its next page.
+      const std::optional<objectstore::PageCursor> after = view.bloc().state().pageEnd;
       appendedAt = -1;
       requests->requestedAt = -1;
       requests->armed = true;
@@ -360,14 +363,19 @@ struct Bench {
         failed = true;
         return;
       }
-      // The same page read from the store as the list read it (its query, through the
-      // repository), alone: the read set against SQLite's read.
+      // The same page read from the store as the list read it (its query after the last file it
+      // had read, through the repository), alone: the read set against SQLite's read.
       {
         const app::FileListState& state = view.bloc().state();
+        if (!after) {
+          std::fprintf(stderr, "the list kept no place to read its page %d after\n", pageNumber);
+          failed = true;
+          return;
+        }
         QElapsedTimer read;
         read.start();
-        const auto stored = repository->fileRepository().getFiles(state.filters, pageNumber, 50, 1, std::nullopt,
-                                                                  state.orderField, state.orderType);
+        const auto stored = repository->fileRepository().getFilesAfter(state.filters, *after, 50, 1, std::nullopt,
+                                                                       state.orderField, state.orderType);
         storeReadMs.push_back(double(read.nsecsElapsed()) / 1e6);
         bool same = stored.size() == sqliteIds.size();
         for (std::size_t k = 0; same && k < stored.size(); ++k) same = stored[k].file()->id == sqliteIds[k];

@@ -255,6 +255,73 @@ TEST_F(FileListBlocTest, PagesOnByHundredsAndAppendsOnePageForTwoRequestsAtOnce)
   EXPECT_EQ(none.count(), 0);
 }
 
+// Files are put and removed while the list is open, between its page loads: the next page starts
+// after the last file shown as the files now stand, so no file is shown twice or passed over, and
+// once the list has reached its end (and heard the notices of the shown files that changed) it
+// holds exactly what the query reads afresh. A page read by its number would repeat the last file
+// after a newer one is put, and pass one over after a shown one is removed.
+TEST_F(FileListBlocTest, TheNextPageStartsAfterTheLastFileShownThroughWritesMeanwhile) {
+  storeFiles("p", 350, {});  // edited one after another: p1349 the latest
+  FileListOpenModel model = filtered({FilterModel("trade_ref", FilterValueModel("1", "1"))});
+  model.isFiltered = false;
+  model.isSearch = true;
+  broadcast::EventBus& bus = app->bus();
+  localdb::FileDbApi files(db());
+  // A file whose dates come right after those of the file put `n`-th (code n), ahead of those after it.
+  const auto storeFileAfter = [&](const std::string& id, std::int64_t n) {
+    const std::int64_t latest = code;
+    code = n - 1;
+    storeFile(id, {});
+    code = latest;
+  };
+  const auto removeShown = [&](const std::string& id) {
+    ASSERT_TRUE(files.deleteFiles({id}, true));
+    bus.post("property_notify", Json{{"type", "action"}, {"key", "die"}, {"action", Json::array({{{"file_id", id}}})}});
+  };
+
+  struct Write {
+    const char* name;
+    std::function<void(FileListBloc&)> change;
+  };
+  const std::vector<Write> writes{
+      {"the last file shown removed", [&](FileListBloc& bloc) { removeShown(bloc.state().files.serverIdAt(99)); }},
+      {"a new file, the latest",
+       [&](FileListBloc&) {
+         storeFile("new", {});
+         bus.post("property_notify", Json{{"type", "create"}, {"id", "new"}});
+       }},
+      {"files put and removed among those not shown yet",
+       [&](FileListBloc&) {
+         storeFileAfter("old-a", 100);
+         storeFileAfter("old-b", 20);
+         ASSERT_TRUE(files.deleteFiles({"p1150", "p1010"}, true));
+       }},
+      {"a file with the last shown file's edit date (after it: a later local id)",
+       [&](FileListBloc& bloc) {
+         const std::int64_t last = bloc.state().files.at(bloc.state().files.size() - 1).file()->editDate;
+         storeFileAfter("tie", last - kBlocDate);
+       }},
+      {"a shown file removed", [&](FileListBloc& bloc) { removeShown(bloc.state().files.serverIdAt(3)); }},
+  };
+  for (const Write& write : writes) {
+    SCOPED_TRACE(write.name);
+    FileListBloc& bloc = open(model);
+    ASSERT_EQ(bloc.state().files.size(), 100u);
+    write.change(bloc);
+    EXPECT_TRUE(repotest::waitFor([&] { return bloc.runningHandlers() == 0; }));
+    while (bloc.state().loadMore) run(bloc, app::FileListLoadMoreEvent{});
+    std::vector<std::string> fresh;
+    repository::FileRepository repository = app->fileRepository();
+    for (std::int64_t p = 1;; ++p) {
+      const auto page = repository.getFiles(bloc.state().filters, p, std::nullopt, 1);
+      const auto ids = blocIds(page);
+      fresh.insert(fresh.end(), ids.begin(), ids.end());
+      if (page.size() < 100) break;
+    }
+    EXPECT_EQ(blocIds(bloc.state().files), fresh);
+  }
+}
+
 TEST_F(FileListBlocTest, TradeAndOrderChangesReadAFirstPageAndABinderKeepsItsOrder) {
   storeForm();
   storeFile("sale-a", {.trade = 1, .price2 = 300});

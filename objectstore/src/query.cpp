@@ -1066,12 +1066,13 @@ void appendIfMatches(MDB_txn* txn, EntityInfo& e, const CompiledQuery& q, int64_
 // that a page costs the same wherever it lies. The first `offset` are passed over unread
 // (`skipped`). False when no order is kept and none is worth making (a first page sorts only its
 // own).
-bool readKeptOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t offset, uint64_t wanted,
-                   std::vector<Match>& out, uint64_t& skipped) {
+// The order kept for a query with one sort key and no links, for the records as they stand:
+// made now when there is none and `make` asks for it. Null when none is kept or can be made.
+SortedOrders::Ids keptOrderIds(StoreImpl& s, const CompiledQuery& q, bool make) {
   EntityInfo& e = *q.entity;
-  if (!e.summary || !q.links.empty()) return false;
+  if (!e.summary || !q.links.empty()) return nullptr;
   const auto version = summaryChangeVersion(s, e);
-  if (!version) return false;
+  if (!version) return nullptr;
   const COrder& order = q.orders.front();
   const ConditionNode none;  // no condition: every record
   const std::string key = sortedOrderKey(q.condition && q.condition->source ? *q.condition->source : none,
@@ -1079,10 +1080,18 @@ bool readKeptOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t 
                           (q.condition ? "" : "*");
   SortedOrders::Ids ids = e.sortedOrders->find(key, *version);
   if (!ids) {
-    if (offset == 0 || (q.condition && !q.condition->source)) return false;
+    if (!make || (q.condition && !q.condition->source)) return nullptr;
     ids = std::make_shared<const std::vector<int64_t>>(sortedMatchIds(s, q));
     e.sortedOrders->keep(key, *version, ids);
   }
+  return ids;
+}
+
+bool readKeptOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t offset, uint64_t wanted,
+                   std::vector<Match>& out, uint64_t& skipped) {
+  EntityInfo& e = *q.entity;
+  const SortedOrders::Ids ids = keptOrderIds(s, q, offset > 0);
+  if (!ids) return false;
   skipped = std::min<uint64_t>(offset, ids->size());
   for (std::size_t at = skipped; at < ids->size() && skipped + out.size() < wanted; ++at)
     appendIfMatches(txn, e, q, (*ids)[at], out);
@@ -1243,7 +1252,74 @@ std::vector<Match> run(StoreImpl& s, const CompiledQuery& q, uint64_t offset, ui
                             matches.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
+// A match's value of the query's sort key (none without one), read from its record.
+SummarySortKey sortValueOf(const CompiledQuery& q, int64_t id, const uint8_t* data, std::size_t size) {
+  SummarySortKey key;
+  if (q.orders.empty()) return key;
+  const COrder& o = q.orders.front();
+  const CheckedView r(*q.entity, id, data, size);
+  if (o.property->type == PropertyType::Double) {
+    if (auto v = r.getDouble(o.slot)) key = SummarySortKey{false, 0, *v};
+  } else if (o.property->type == PropertyType::Bool) {
+    if (auto v = r.getBool(o.slot)) key = SummarySortKey{false, *v ? 1 : 0, 0};
+  } else if (auto v = r.getLong(o.slot)) {
+    key = SummarySortKey{false, *v, 0};
+  }
+  return key;
+}
+
+// Whether a match with this sort value and id comes after the cursor in the query's order.
+bool comesAfter(const CompiledQuery& q, const SummarySortKey& key, int64_t id, const PageCursor& after) {
+  if (!q.orders.empty()) {
+    const COrder& o = q.orders.front();
+    const int c = compareSummaryKeys(key, SummarySortKey{after.null, after.i, after.d}, o.property->type);
+    if (c != 0) return o.descending ? c < 0 : c > 0;
+  }
+  return id > after.id;
+}
+
+// Up to `limit` matches (0: all) that come after the cursor. With one sort key the order kept
+// for the query (made now when there is none for the records as they stand) is searched for
+// the cursor's place, reading the records of the ids it halves on, and only the page's records
+// are read after it; otherwise every match is read in order and those up to the cursor passed.
+std::vector<Match> runAfter(StoreImpl& s, const CompiledQuery& q, const PageCursor& after, uint64_t limit) {
+  if (q.orders.size() > 1 || (!q.orders.empty() && q.orders.front().property->type == PropertyType::String)) {
+    throw StoreError("query on " + q.entity->model->name +
+                     ": a page after a row needs one integer, flag or real sort key, or none");
+  }
+  MDB_txn* txn = currentTxn(s);
+  EntityInfo& e = *q.entity;
+  std::vector<Match> out;
+  if (const SortedOrders::Ids ids = q.orders.empty() ? nullptr : keptOrderIds(s, q, true)) {
+    // Every id of an order kept for the records as they stand names a record.
+    bool stored = true;
+    const auto from = std::partition_point(ids->begin(), ids->end(), [&](int64_t id) {
+      MDB_val v;
+      if (!stored || !getRaw(txn, e, id, &v)) {
+        stored = false;
+        return false;
+      }
+      return !comesAfter(q, sortValueOf(q, id, static_cast<const uint8_t*>(v.mv_data), v.mv_size), id, after);
+    });
+    if (stored) {
+      for (auto at = from; at != ids->end() && (limit == 0 || out.size() < limit); ++at)
+        appendIfMatches(txn, e, q, *at, out);
+      return out;
+    }
+  }
+  for (const Match& m : run(s, q, 0, 0)) {
+    if (limit && out.size() >= limit) break;
+    if (!out.empty() || comesAfter(q, sortValueOf(q, m.id, m.data, m.size), m.id, after)) out.push_back(m);
+  }
+  return out;
+}
+
 }  // namespace
+
+void queryVisitAfter(StoreImpl& store, const CompiledQuery& query, const PageCursor& after, uint64_t limit,
+                     const std::function<void(int64_t, const uint8_t*, std::size_t)>& fn) {
+  for (const auto& m : runAfter(store, query, after, limit)) fn(m.id, m.data, m.size);
+}
 
 std::shared_ptr<const CompiledQuery> compileQuery(StoreImpl& store, const QuerySpec& plan) {
   auto q = std::make_shared<CompiledQuery>();

@@ -11,6 +11,7 @@
 
 #include "api/file_api.h"
 #include "api/folvan_api.h"
+#include "local_database/dao/file_dao.h"
 #include "local_database/folvan_database.h"
 #include "objectstore/store.h"
 #include "record_requests.h"
@@ -260,6 +261,23 @@ std::vector<FileModel> FileRepository::getFiles(const Filters& filters, std::int
   return guarded("getFiles", std::vector<FileModel>(), [&] {
     return wrapAll(fileDbApi_.getSharedFiles(filters, keyword, orderBy, orderType, page, propertyType, tradeType));
   });
+}
+
+std::vector<FileModel> FileRepository::getFilesAfter(const Filters& filters, const objectstore::PageCursor& after,
+                                                     std::optional<std::int64_t> propertyType,
+                                                     std::optional<std::int64_t> tradeType,
+                                                     const std::optional<std::string>& keyword,
+                                                     const std::optional<std::string>& orderBy,
+                                                     const std::optional<std::string>& orderType) const {
+  return guarded("getFilesAfter", std::vector<FileModel>(), [&] {
+    return wrapAll(
+        fileDbApi_.getSharedFilesAfter(filters, keyword, orderBy, orderType, after, propertyType, tradeType));
+  });
+}
+
+objectstore::PageCursor FileRepository::pageCursorOf(const FileModel& file, const std::optional<std::string>& orderBy,
+                                                     const std::optional<std::string>& orderType) {
+  return localdb::FileDao::listCursorOf(*file.file(), orderBy, orderType);
 }
 
 std::vector<File> FileRepository::getFilesByCoordinate(const Filters& filters, std::optional<std::int64_t> propertyType,

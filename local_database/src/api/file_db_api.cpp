@@ -50,6 +50,16 @@ std::vector<std::shared_ptr<File>> FileDbApi::getSharedFiles(const std::vector<F
   return files().getSharedFiles(filters, keyword, orderBy, orderType, page, propertyType, tradeType);
 }
 
+std::vector<std::shared_ptr<File>> FileDbApi::getSharedFilesAfter(const std::vector<FilterModel>& filters,
+                                                                  const std::optional<std::string>& keyword,
+                                                                  const std::optional<std::string>& orderBy,
+                                                                  const std::optional<std::string>& orderType,
+                                                                  const objectstore::PageCursor& after,
+                                                                  std::optional<int64_t> propertyType,
+                                                                  std::optional<int64_t> tradeType) const {
+  return files().getSharedFilesAfter(filters, keyword, orderBy, orderType, after, propertyType, tradeType);
+}
+
 int64_t FileDbApi::getFileCount(const std::vector<FilterModel>& filters, std::optional<bool> notSeen,
                                 std::optional<int64_t> propertyType,
                                 std::optional<int64_t> tradeType) const {

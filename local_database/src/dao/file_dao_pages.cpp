@@ -74,6 +74,34 @@ std::vector<std::shared_ptr<File>> FileDao::getSharedFiles(const std::vector<Fil
       .findShared();
 }
 
+std::vector<std::shared_ptr<File>> FileDao::getSharedFilesAfter(const std::vector<FilterModel>& filters,
+                                                                const std::optional<std::string>& search,
+                                                                const std::optional<std::string>& sortField,
+                                                                const std::optional<std::string>& sortOrder,
+                                                                const objectstore::PageCursor& after,
+                                                                std::optional<int64_t> propertyType,
+                                                                std::optional<int64_t> tradeType) const {
+  auto q = pageQuery(filters, search, sortField, sortOrder, kPageSize, propertyType, tradeType, 0);
+  q.after(after);
+  return q.findShared();
+}
+
+objectstore::PageCursor FileDao::listCursorOf(const File& file, const std::optional<std::string>& sortField,
+                                              const std::optional<std::string>& sortOrder) {
+  using objectstore::PageCursor;
+  // As orderList orders, by sortMember's fields.
+  if (!sortField || !sortOrder || *sortField == "_id") return PageCursor::of(file.editDate, file.id);
+  const std::string& field = *sortField;
+  if (field == "date.register") return PageCursor::of(file.date, file.id);
+  if (field == "code.auto") return PageCursor::of(file.autoCode, file.id);
+  if (field == "meter.home") return PageCursor::of(file.home, file.id);
+  if (field == "meter.area") return PageCursor::of(file.area, file.id);
+  if (field == "info.room") return PageCursor::of(file.room, file.id);
+  if (field == "price.price_2") return PageCursor::of(file.price2, file.id);
+  if (field == "price.price_1") return PageCursor::of(file.price1, file.id);
+  return PageCursor::ofId(file.id);
+}
+
 objectstore::Query<File> FileDao::pageQuery(const std::vector<FilterModel>& filters,
                                             const std::optional<std::string>& search,
                                             const std::optional<std::string>& sortField,

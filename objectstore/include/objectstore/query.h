@@ -12,6 +12,7 @@
 
 #include "objectstore/condition.h"
 #include "objectstore/entity.h"
+#include "objectstore/page_cursor.h"
 #include "objectstore/store.h"
 
 namespace objectstore {
@@ -48,6 +49,9 @@ void queryVisit(StoreImpl& store, const CompiledQuery& query, uint64_t offset, u
                 const std::function<void(int64_t, const uint8_t*, std::size_t)>& fn);
 std::vector<int64_t> queryIds(StoreImpl& store, const CompiledQuery& query, uint64_t offset,
                               uint64_t limit);
+// As queryVisit, the matches after `after` in the query's order instead of after an offset.
+void queryVisitAfter(StoreImpl& store, const CompiledQuery& query, const PageCursor& after, uint64_t limit,
+                     const std::function<void(int64_t, const uint8_t*, std::size_t)>& fn);
 // The matches' ids as queryIds orders them, each with the text of one string property (none
 // when absent), read without the rest of the record.
 std::vector<std::pair<int64_t, std::optional<std::string>>> queryIdsWithText(StoreImpl& store,
@@ -120,6 +124,12 @@ class Query {
     limit_ = n;
     return *this;
   }
+  // find, findShared and findIds start after this place in the order instead of at the offset:
+  // a list's next page after its last row, whatever was written since.
+  Query& after(const PageCursor& cursor) {
+    after_ = cursor;
+    return *this;
+  }
 
   std::vector<T> find() const {
     std::vector<T> out;
@@ -129,12 +139,11 @@ class Query {
     if (limit_ != 0) out.reserve(static_cast<std::size_t>(std::min<uint64_t>(limit_, 1024)));
     detail::runTx(*store_, TxMode::Read, false, [&] {
       out.clear();
-      detail::queryVisit(*store_, *compiled_, offset_, limit_,
-                         [&](int64_t, const uint8_t* data, std::size_t size) {
-                           // Read in its place: a file is too large to build and then move.
-                           binding_->readInto(out.emplace_back(), data, size);
-                           binding_->attach(out.back(), store_);
-                         });
+      visit([&](int64_t, const uint8_t* data, std::size_t size) {
+        // Read in its place: a file is too large to build and then move.
+        binding_->readInto(out.emplace_back(), data, size);
+        binding_->attach(out.back(), store_);
+      });
     });
     return out;
   }
@@ -148,11 +157,10 @@ class Query {
     gathered.clear();
     detail::runTx(*store_, TxMode::Read, false, [&] {
       gathered.clear();
-      detail::queryVisit(*store_, *compiled_, offset_, limit_,
-                         [&](int64_t, const uint8_t* data, std::size_t size) {
-                           gathered.push_back(binding_->readShared(data, size));
-                           binding_->attach(*gathered.back(), store_);
-                         });
+      visit([&](int64_t, const uint8_t* data, std::size_t size) {
+        gathered.push_back(binding_->readShared(data, size));
+        binding_->attach(*gathered.back(), store_);
+      });
     });
     std::vector<std::shared_ptr<T>> out(std::make_move_iterator(gathered.begin()),
                                         std::make_move_iterator(gathered.end()));
@@ -173,8 +181,14 @@ class Query {
   }
   std::vector<int64_t> findIds() const {
     std::vector<int64_t> out;
-    detail::runTx(*store_, TxMode::Read, false,
-                  [&] { out = detail::queryIds(*store_, *compiled_, offset_, limit_); });
+    detail::runTx(*store_, TxMode::Read, false, [&] {
+      if (!after_) {
+        out = detail::queryIds(*store_, *compiled_, offset_, limit_);
+        return;
+      }
+      out.clear();
+      visit([&](int64_t id, const uint8_t*, std::size_t) { out.push_back(id); });
+    });
     return out;
   }
   // The ids of the matches with one text of each, for writes that need no more of them.
@@ -218,11 +232,17 @@ class Query {
   }
 
  private:
+  void visit(const std::function<void(int64_t, const uint8_t*, std::size_t)>& fn) const {
+    if (after_) detail::queryVisitAfter(*store_, *compiled_, *after_, limit_, fn);
+    else detail::queryVisit(*store_, *compiled_, offset_, limit_, fn);
+  }
+
   detail::StoreRef store_;
   const EntityDef<T>* binding_;
   std::shared_ptr<const detail::CompiledQuery> compiled_;
   uint64_t offset_ = 0;
   uint64_t limit_ = 0;
+  std::optional<PageCursor> after_;
 };
 
 }  // namespace objectstore

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <nlohmann/json_fwd.hpp>
+#include <objectstore/page_cursor.h>
 
 #include <cstdint>
 #include <memory>
@@ -84,6 +85,19 @@ class FileRepository {
                                            const std::optional<std::string>& keyword = std::nullopt,
                                            const std::optional<std::string>& orderBy = std::nullopt,
                                            const std::optional<std::string>& orderType = std::nullopt) const;
+  // The page of getFiles that follows `after` (pageCursorOf a file read before, with the same
+  // order), as the files stand now: files put or removed since neither repeat a file shown nor
+  // pass one over.
+  std::vector<localdb::FileModel> getFilesAfter(const Filters& filters, const objectstore::PageCursor& after,
+                                                std::optional<std::int64_t> propertyType = std::nullopt,
+                                                std::optional<std::int64_t> tradeType = std::nullopt,
+                                                const std::optional<std::string>& keyword = std::nullopt,
+                                                const std::optional<std::string>& orderBy = std::nullopt,
+                                                const std::optional<std::string>& orderType = std::nullopt) const;
+  // The place of a file in the order of getFiles with that order.
+  static objectstore::PageCursor pageCursorOf(const localdb::FileModel& file,
+                                              const std::optional<std::string>& orderBy = std::nullopt,
+                                              const std::optional<std::string>& orderType = std::nullopt);
   // Page `page` (from 1) of the files of several binders, each read with the user's filters and
   // those of its own on keys the user left free: one merged order without repeats (ordered by
   // `orderBy`, "_id" the last edit by default, descending unless `orderType` says otherwise,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
+#include <objectstore/page_cursor.h>
 
 #include <cstdint>
 #include <functional>
@@ -48,6 +49,14 @@ class FileDbApi {
                                                     const std::optional<std::string>& orderType, int64_t page,
                                                     std::optional<int64_t> propertyType = std::nullopt,
                                                     std::optional<int64_t> tradeType = std::nullopt) const;
+  // The page after a file read before (FileDao::getSharedFilesAfter).
+  std::vector<std::shared_ptr<File>> getSharedFilesAfter(const std::vector<FilterModel>& filters,
+                                                         const std::optional<std::string>& keyword,
+                                                         const std::optional<std::string>& orderBy,
+                                                         const std::optional<std::string>& orderType,
+                                                         const objectstore::PageCursor& after,
+                                                         std::optional<int64_t> propertyType = std::nullopt,
+                                                         std::optional<int64_t> tradeType = std::nullopt) const;
   int64_t getFileCount(const std::vector<FilterModel>& filters, std::optional<bool> notSeen = std::nullopt,
                        std::optional<int64_t> propertyType = std::nullopt,
                        std::optional<int64_t> tradeType = std::nullopt) const;

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 #include <objectstore/condition.h>
+#include <objectstore/page_cursor.h>
 
 #include "local_database/dao/collection_dao.h"
 #include "local_database/entities/file.h"
@@ -86,6 +87,19 @@ class FileDao : public CollectionDao {
                                                     const std::optional<std::string>& sortOrder, int64_t page,
                                                     std::optional<int64_t> propertyType = std::nullopt,
                                                     std::optional<int64_t> tradeType = std::nullopt) const;
+  // The page of getSharedFiles that follows a file read before (`after`, from listCursorOf with
+  // the same order): the next 100 files in the order as the files stand now, so that files put or
+  // removed since neither repeat a file shown nor pass one over.
+  std::vector<std::shared_ptr<File>> getSharedFilesAfter(const std::vector<FilterModel>& filters,
+                                                         const std::optional<std::string>& search,
+                                                         const std::optional<std::string>& sortField,
+                                                         const std::optional<std::string>& sortOrder,
+                                                         const objectstore::PageCursor& after,
+                                                         std::optional<int64_t> propertyType = std::nullopt,
+                                                         std::optional<int64_t> tradeType = std::nullopt) const;
+  // The place of a file in the order of getFiles' pages with that sort field and order.
+  static objectstore::PageCursor listCursorOf(const File& file, const std::optional<std::string>& sortField,
+                                              const std::optional<std::string>& sortOrder);
   // Files `skip` to `count` - 1 of the order getFiles pages through, read at once.
   std::vector<File> getFirstFiles(const std::vector<FilterModel>& filters,
                                   const std::optional<std::string>& search,

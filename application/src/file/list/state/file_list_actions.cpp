@@ -307,13 +307,16 @@ QCoro::Task<> FileListBloc::onItemRefresh(FileListRefreshItemEvent event) {
     const PageQuery query = queryOf(next);
     FileList list;
     bool more = false;
+    std::optional<objectstore::PageCursor> end;
     for (std::int64_t p = 1; p <= pages; ++p) {
       PageResult page = fetch(next, query, p);
       more = page.hasMore;
+      if (page.end) end = page.end;
       list.append(std::move(page.files));
       if (!more) break;
     }
     next.files = std::move(list);
+    next.pageEnd = end;
     next.selectedCount = patch::selectedCount(next.files);
   } else {
     patch::replaceAt(next.files, at, std::move(stored));

@@ -182,7 +182,24 @@ FileListBloc::PageResult FileListBloc::fetch(const FileListState& state, const P
     result.files = files.getFiles(query.filters, page, restricting(query.propertyType), restricting(query.tradeType),
                                   query.keyword, query.orderField, query.orderType);
     result.hasMore = std::int64_t(result.files.size()) == kPageSize;
+    if (!result.files.empty())
+      result.end = repository::FileRepository::pageCursorOf(result.files.back(), query.orderField, query.orderType);
   }
+  if (state.pageType == FileListPageType::match) tagFiles(state, result.files);
+  return result;
+}
+
+FileListBloc::PageResult FileListBloc::fetchNext(const FileListState& state, const PageQuery& query) const {
+  if (!state.pageEnd || underAccessRule(state) || (state.pageType == FileListPageType::match && !state.matchFile))
+    return fetch(state, query, state.page + 1);
+  PageResult result;
+  result.files = repository_.fileRepository().getFilesAfter(query.filters, *state.pageEnd, restricting(query.propertyType),
+                                                            restricting(query.tradeType), query.keyword,
+                                                            query.orderField, query.orderType);
+  result.hasMore = std::int64_t(result.files.size()) == kPageSize;
+  result.end = result.files.empty()
+                   ? state.pageEnd
+                   : repository::FileRepository::pageCursorOf(result.files.back(), query.orderField, query.orderType);
   if (state.pageType == FileListPageType::match) tagFiles(state, result.files);
   return result;
 }
@@ -259,6 +276,7 @@ FileListState FileListBloc::nextState() const {
 void FileListBloc::startOver(FileListState& next, PageResult result) {
   next.files = std::move(result.files);
   next.loadMore = result.hasMore;
+  next.pageEnd = result.end;
   next.page = 1;
   next.refreshList = true;
   ++next.scrollGeneration;
@@ -382,10 +400,11 @@ QCoro::Task<> FileListBloc::onLoadMore() {
   co_await AfterPostedEvents{};
   if (isClosed()) co_return;
   const FileListState& now = state();
-  PageResult more = fetch(now, queryOf(now), now.page + 1);
+  PageResult more = fetchNext(now, queryOf(now));
   FileListState next = nextState();
   // The new page is added as one shared piece: the files before it are not copied.
   next.files.append(std::move(more.files));
+  next.pageEnd = more.end;
   next.page += 1;
   next.loadMore = more.hasMore;
   next.refreshList = false;

@@ -191,13 +191,16 @@ QCoro::Task<> FileListBloc::onCheckScroll() {
     FileList files;
     std::int64_t read = 0;
     bool more = true;
+    std::optional<objectstore::PageCursor> end;
     while (read < pages && more) {
       PageResult page = fetch(now, query, ++read);
       more = page.hasMore;
+      if (page.end) end = page.end;
       files.append(std::move(page.files));
     }
     FileListState next = nextState();
     next.files = std::move(files);
+    next.pageEnd = end;
     next.page = read;
     next.loadMore = more;
     next.refreshList = false;

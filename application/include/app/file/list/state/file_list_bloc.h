@@ -134,12 +134,15 @@ class FOLVAN_APP_EXPORT FileListBloc : public Bloc<FileListState> {
   struct PageResult {
     std::vector<localdb::FileModel> files;
     bool hasMore = false;
+    std::optional<objectstore::PageCursor> end;  // the place of the last file, where the query pages by place
   };
   // The state's query for its current mode: its filters with the mode conditions (bin, pin,
   // label, private), in match form on match pages, its types, order and last searched keyword.
   PageQuery queryOf(const FileListState& state) const;
   // Page `page` of the query: across the accessible binders under the access rule, else plain.
   PageResult fetch(const FileListState& state, const PageQuery& query, std::int64_t page) const;
+  // The page after the state's last file read (its `pageEnd`), else page `page` + 1.
+  PageResult fetchNext(const FileListState& state, const PageQuery& query) const;
   bool underAccessRule(const FileListState& state) const;
   // Each tab's count becomes the number of distinct files of the accessible binders of its
   // property type (and of trade `tradeType`, unless -1).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
+#include <objectstore/page_cursor.h>
 
 #include "app/common/common_export.h"
 #include "app/common/enums/shared_enums.h"
@@ -59,6 +60,10 @@ struct FOLVAN_APP_EXPORT FileListState {
   std::optional<std::string> orderType;  // "desc" descending, anything else ascending
   FileList files;  // in display order, shared with the states before
   std::int64_t page = 1;                  // pages of 100 loaded
+  // The place of the last file read from the store in the list's order: the next page starts
+  // after it, so files put or removed meanwhile neither repeat a file nor pass one over. None
+  // where pages are read by number (across binders under the access rule).
+  std::optional<objectstore::PageCursor> pageEnd;
   bool loadMore = true;                   // a further page may exist
   std::string lottieEmptyAnimation;
   std::optional<std::int64_t> folvanId;  // binder pages only
