@@ -79,6 +79,8 @@ inline std::vector<Finding> illegibleTexts(QWidget* root, double least = 4.5) {
     if (text.trimmed().isEmpty() || !w->isVisibleTo(root)) return;
     const QRect shown = w->visibleRegion().boundingRect();
     if (shown.width() < 4 || shown.height() < 4) return;
+    // A line mostly scrolled out of its view is read after scrolling, not there.
+    if (2 * shown.height() < w->height()) return;
     const QRect box(w->mapTo(root, shown.topLeft()) * scale, shown.size() * scale);
     const Measure m = measure(picture, box);
     if (m.contrast < least)
