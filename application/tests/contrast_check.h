@@ -13,6 +13,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/common/overlay/modal_route.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -91,6 +93,13 @@ inline std::vector<Finding> illegibleTexts(QWidget* root, double least = 4.5) {
     else check(label, label->text());
   for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) check(button, button->text());
   return found;
+}
+
+// What the user reads in `window`: the dialog on top when one is open (the page behind it is dimmed on
+// purpose and not read), the window itself otherwise.
+inline QWidget* shownOnTop(QWidget* window) {
+  app::ModalRoute* dialog = app::ModalRoute::top(window);
+  return dialog ? dialog->content() : window;
 }
 
 inline std::string describe(const std::vector<Finding>& found) {
