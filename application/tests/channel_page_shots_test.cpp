@@ -9,6 +9,7 @@
 #include "app/common/widget/upload_image_view.h"
 #include "channel_test_bed.h"
 #include "testsupport/paths.h"
+#include "contrast_check.h"
 #include "widget_shots.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,8 @@ class ChannelPageShots : public ChannelWorld, public ::testing::WithParamInterfa
     const QString path = testshots::shotsDir() + QStringLiteral("/channel_page_%1_%2.png")
                                                      .arg(name, GetParam() ? QStringLiteral("night") : QStringLiteral("day"));
     EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+    const auto illegible = contrastcheck::illegibleTexts(contrastcheck::shownOnTop(window.get()));
+    EXPECT_TRUE(illegible.empty()) << path.toStdString() << contrastcheck::describe(illegible);
   }
   QPointer<ChannelPage> page;
 };

@@ -12,6 +12,7 @@
 #include "app/common/widget/f_network_image.h"
 #include "channel_test_bed.h"
 #include "testsupport/paths.h"
+#include "contrast_check.h"
 #include "widget_shots.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,8 @@ class ChannelPublishShots : public ChannelWorld, public ::testing::WithParamInte
     const QString path = testshots::shotsDir() + QStringLiteral("/channel_%1_%2.png")
                                                      .arg(name, GetParam() ? QStringLiteral("night") : QStringLiteral("day"));
     EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+    const auto illegible = contrastcheck::illegibleTexts(contrastcheck::shownOnTop(window.get()));
+    EXPECT_TRUE(illegible.empty()) << path.toStdString() << contrastcheck::describe(illegible);
   }
   void closeAll() {
     while (ModalRoute* route = ModalRoute::top()) {

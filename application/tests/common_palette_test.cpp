@@ -35,7 +35,7 @@ const ModeRow kRows[] = {
     {"splitterLine", &FColors::splitterLine, 0x0E1623, 0xEDEDED},
     {"primaryTextColor", &FColors::primaryTextColor, 0xFEFEFE, 0x000000},
     {"secondaryTextColor", &FColors::secondaryTextColor, 0xB0BEC5, 0x37474F},
-    {"tertiaryTextColor", &FColors::tertiaryTextColor, 0x607D8B, 0x546E7A},
+    {"tertiaryTextColor", &FColors::tertiaryTextColor, 0x90A4AE, 0x546E7A},
     {"primaryIconColor", &FColors::primaryIconColor, 0xE1E1E1, 0x1565C0},
     {"secondaryIconColor", &FColors::secondaryIconColor, 0x607D8B, 0x2196F3},
     {"tertiaryIconColor", &FColors::tertiaryIconColor, 0x6ABFFF, 0xFFFFFF},
@@ -162,6 +162,22 @@ TEST_F(PaletteTest, TextsReadOnTheirGroundsInBothModes) {
   FColors::nightMode = false;
   FColors::setColors();
   EXPECT_NE(QApplication::palette().color(QPalette::Window), FColors::dark1);
+}
+
+// The dim text of descriptions, hints and captions: by night it still reads on every ground it is
+// drawn on, and stays dimmer than the secondary text on each of them.
+TEST_F(PaletteTest, NightTertiaryTextReadsOnEveryNightGroundBelowTheSecondary) {
+  FColors::nightMode = true;
+  FColors::setColors();
+  const QColor* const grounds[] = {&FColors::primaryBackground, &FColors::secondaryBackground,
+                                   &FColors::tertiaryBackground, &FColors::cardBg, &FColors::fileDetailBg,
+                                   &FColors::tableBackground, &FColors::primaryInputBg, &FColors::secondaryInputBg,
+                                   &FColors::chatBg, &FColors::chatDateBox, &FColors::toggleButton};
+  for (const QColor* ground : grounds) {
+    const double tertiary = contrastcheck::ratio(FColors::tertiaryTextColor, *ground);
+    EXPECT_GE(tertiary, 4.5) << FColors::tertiaryTextColor.name().toStdString() << " on " << ground->name().toStdString();
+    EXPECT_LT(tertiary, contrastcheck::ratio(FColors::secondaryTextColor, *ground)) << ground->name().toStdString();
+  }
 }
 
 TEST(PaletteSwatches, BaseSwatchesAreFixedAndOpaque) {

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/common/overlay/modal_route.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -79,6 +81,8 @@ inline std::vector<Finding> illegibleTexts(QWidget* root, double least = 4.5) {
     if (text.trimmed().isEmpty() || !w->isVisibleTo(root)) return;
     const QRect shown = w->visibleRegion().boundingRect();
     if (shown.width() < 4 || shown.height() < 4) return;
+    // A line mostly scrolled out of its view is read after scrolling, not there.
+    if (2 * shown.height() < w->height()) return;
     const QRect box(w->mapTo(root, shown.topLeft()) * scale, shown.size() * scale);
     const Measure m = measure(picture, box);
     if (m.contrast < least)
@@ -89,6 +93,13 @@ inline std::vector<Finding> illegibleTexts(QWidget* root, double least = 4.5) {
     else check(label, label->text());
   for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) check(button, button->text());
   return found;
+}
+
+// What the user reads in `window`: the dialog on top when one is open (the page behind it is dimmed on
+// purpose and not read), the window itself otherwise.
+inline QWidget* shownOnTop(QWidget* window) {
+  app::ModalRoute* dialog = app::ModalRoute::top(window);
+  return dialog ? dialog->content() : window;
 }
 
 inline std::string describe(const std::vector<Finding>& found) {

@@ -29,6 +29,7 @@
 #include "repository/form_repository.h"
 
 #include <gtest/gtest.h>
+#include "contrast_check.h"
 #include "widget_shots.h"
 
 using app::ExcelDialog;
@@ -525,6 +526,9 @@ TEST_F(ExportTest, DialogShots) {
         }
         const QString mode = app::FColors::nightMode ? QStringLiteral("night") : QStringLiteral("day");
         EXPECT_TRUE(card->grab().save(QStringLiteral("%1/%2_%3_%4.png").arg(shotsDir(), name, label, mode)));
+        const auto illegible = contrastcheck::illegibleTexts(card);
+        EXPECT_TRUE(illegible.empty()) << name.toStdString() << " " << QString(label).toStdString() << " " << mode.toStdString()
+                                       << contrastcheck::describe(illegible);
       }
       route->pop();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

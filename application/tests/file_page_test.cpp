@@ -19,6 +19,7 @@
 #include "app/file/create/file_page.h"
 #include "app/file/create/form_card_view.h"
 #include "app/file/create/form_input_view.h"
+#include "contrast_check.h"
 #include "file_editor_test_bed.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,8 @@ TEST_P(FilePageShots, NewOfferBeforeAndAfterTypesRequestAndSheets) {
   auto save = [&](const char* name) {
     QTest::qWait(60);
     EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/file_page_%1_%2.png").arg(QLatin1String(name), mode)));
+    const auto illegible = contrastcheck::illegibleTexts(contrastcheck::shownOnTop(window.get()));
+    EXPECT_TRUE(illegible.empty()) << name << " " << mode.toStdString() << contrastcheck::describe(illegible);
   };
   window->resize(1000, 760);
   pages->resize(window->size());

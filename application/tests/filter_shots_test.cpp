@@ -14,6 +14,7 @@
 #include "filter_test_bed.h"
 
 #include <gtest/gtest.h>
+#include "contrast_check.h"
 #include "widget_shots.h"
 
 namespace {
@@ -35,6 +36,8 @@ class FilterShots : public filtertest::FilterWorld, public ::testing::WithParamI
     const QString path = shotsDir() + QStringLiteral("/filter_%1_%2.png")
                                           .arg(name, GetParam() ? QStringLiteral("night") : QStringLiteral("day"));
     EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+    const auto illegible = contrastcheck::illegibleTexts(contrastcheck::shownOnTop(window.get()));
+    EXPECT_TRUE(illegible.empty()) << path.toStdString() << contrastcheck::describe(illegible);
   }
   void show(QWidget* entry) {
     auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("filterBody"));

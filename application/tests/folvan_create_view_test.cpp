@@ -30,6 +30,7 @@
 #include "testsupport/paths.h"
 
 #include <gtest/gtest.h>
+#include "contrast_check.h"
 #include "widget_shots.h"
 
 using app::FColors;
@@ -307,6 +308,8 @@ class FolvanCreateShots : public FolvanCreateScreen, public ::testing::WithParam
     const QString path = shotsDir() + QStringLiteral("/folvan_create_%1_%2.png")
                                           .arg(name, GetParam() ? QStringLiteral("night") : QStringLiteral("day"));
     EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+    const auto illegible = contrastcheck::illegibleTexts(contrastcheck::shownOnTop(window.get()));
+    EXPECT_TRUE(illegible.empty()) << path.toStdString() << contrastcheck::describe(illegible);
   }
 };
 

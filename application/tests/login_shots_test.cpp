@@ -22,6 +22,7 @@
 #include "platform/deployment.h"
 #include "repository_test_bed.h"
 #include "testsupport/paths.h"
+#include "contrast_check.h"
 #include "widget_shots.h"
 
 using app::FColors;
@@ -116,6 +117,8 @@ class LoginShots : public RepositoryWorld, public ::testing::WithParamInterface<
     const QImage image = window_->grab().toImage();
     const QString file = QStringLiteral("%1/%2_%3.png").arg(shotsDir(), name, GetParam() ? "night" : "day");
     ASSERT_TRUE(image.save(file)) << file.toStdString();
+    const auto illegible = contrastcheck::illegibleTexts(contrastcheck::shownOnTop(window_));
+    EXPECT_TRUE(illegible.empty()) << file.toStdString() << contrastcheck::describe(illegible);
   }
 
   QWidget* window_ = nullptr;

@@ -39,6 +39,7 @@
 #include "local_database/enums/user_type.h"
 #include "local_database/folvan_database.h"
 #include "local_database/models/user_model.h"
+#include "contrast_check.h"
 #include "main_shelves_test_bed.h"
 #include "repository/account_repository.h"
 #include "repository/folvan_model.h"
@@ -626,6 +627,9 @@ TEST_F(MainViewTest, Shots) {
         page->body()->frame()->openDrawer();
         QTest::qWait(1000);
         EXPECT_TRUE(window->grab().toImage().save(shotsDir() + QStringLiteral("/main_drawer_%1.png").arg(night ? "night" : "day")));
+        // The drawer itself, not the page dimmed behind it.
+        const auto illegible = contrastcheck::illegibleTexts(page->body()->drawer());
+        EXPECT_TRUE(illegible.empty()) << "drawer " << (night ? "night" : "day") << contrastcheck::describe(illegible);
       }
       closePage();
     }

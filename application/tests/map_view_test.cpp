@@ -12,6 +12,7 @@
 #include "app/common/dialog/common_dialogs.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/map/map_open_model.h"
+#include "app/common/widget/simple_menu_widget.h"
 #include "app/map/tile_map.h"
 #include "map_test_bed.h"
 #include "widget_shots.h"
@@ -110,6 +111,33 @@ TEST_F(MapViewTest, APinsCardShowsItsPricesAndOpensTheFileDetails) {
   const QUrl url(router->location());
   EXPECT_EQ(QUrlQuery(url).queryItemValue("params", QUrl::FullyDecoded),
             app::MapMarkerCard::detailsParams(archived));
+}
+
+// The answers of a place search read from the right, as the rest of the program: every row's
+// drawing (icon and name) keeps to the right half of the row, and the rows fill the panel's width.
+TEST_F(MapViewTest, SearchResultsAreAlignedRight) {
+  app::MapPage* page = openPage();
+  ASSERT_TRUE(page);
+  page->bloc().state().searchController->text = QStringLiteral("تهران");
+  page->bloc().add(app::MapSearchEvent{});
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == MapStatus::searchResult; }));
+  QCoreApplication::processEvents();
+  auto* panel = page->view()->findChild<QWidget*>(QStringLiteral("mapResultPanel"));
+  ASSERT_TRUE(panel && panel->isVisible());
+  const QList<app::SimpleMenuWidget*> rows = panel->findChildren<app::SimpleMenuWidget*>();
+  ASSERT_GE(rows.size(), 2);
+  for (app::SimpleMenuWidget* row : rows) {
+    EXPECT_EQ(row->layoutDirection(), Qt::RightToLeft);
+    EXPECT_GE(row->width(), panel->contentsRect().width() - 16) << row->objectName().toStdString();
+    const QImage picture = row->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb ground = picture.pixel(1, picture.height() / 2);
+    int leftmostInk = picture.width();
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        if (picture.pixel(x, y) != ground) leftmostInk = std::min(leftmostInk, x);
+    EXPECT_GT(leftmostInk, picture.width() / 2) << row->objectName().toStdString() << " drawn from x " << leftmostInk
+                                                << " of " << picture.width();
+  }
 }
 
 TEST_F(MapViewTest, TheMapTypeButtonSwitchesTheTilesAndTheFilterPageAnswersThroughTheSlot) {

@@ -18,6 +18,8 @@
 #include "app/common/widget/f_switch.h"
 #include "app/my_agency/agent/agent_view.h"
 #include "app/my_agency/list/my_agency_view.h"
+#include "app/common/widget/f_network_image.h"
+#include "contrast_check.h"
 #include "my_agency_test_bed.h"
 #include "testsupport/paths.h"
 
@@ -86,6 +88,17 @@ TEST_F(MyAgencyScreen, RowsStripesHeaderArrowsAndTheMenuOpenedByATap) {
   ASSERT_EQ(page.view()->items().size(), 6);
   EXPECT_EQ(row(repotest::kAgentAll)->stripeColor(), app::AgentItem::activeColor());
   EXPECT_EQ(row("5e0000000000000000000006")->stripeColor(), app::AgentItem::inactiveColor());
+  // Every avatar shows whole, round, in the box's right end: inside its row and clear of the stripe
+  // painted 6 to 9 pixels from the row's right edge.
+  for (app::AgentItem* item : page.view()->items()) {
+    auto* avatar = item->findChild<app::FNetworkImage*>();
+    ASSERT_TRUE(avatar);
+    const QRect box = avatar->geometry();
+    EXPECT_EQ(box.size(), QSize(35, 35));
+    EXPECT_TRUE(item->rect().contains(box)) << item->accessibleName().toStdString();
+    EXPECT_LE(box.right(), item->width() - 10) << item->accessibleName().toStdString() << " under the stripe";
+    EXPECT_GE(box.left(), item->width() / 2) << "the avatar leads, on the right";
+  }
 
   QTest::mouseClick(page.view()->nameTitle(), Qt::LeftButton);
   ASSERT_TRUE(repotest::waitFor([&] { return page.bloc().state().order == 1; }));
@@ -283,11 +296,22 @@ class MyAgencyShots : public MyAgencyScreen, public ::testing::WithParamInterfac
     FColors::setColors();
     MyAgencyScreen::TearDown();
   }
+  // The window as the user sees it once its pictures are in (no spinner over an avatar), and the
+  // texts of what is on top, a dialog if one is open, read on their grounds.
   void save(const QString& name) {
     QTest::qWait(200);
-    const QString path = shotsDir() + QStringLiteral("/my_agency_%1_%2.png")
-                                          .arg(name, GetParam() ? QStringLiteral("night") : QStringLiteral("day"));
+    EXPECT_TRUE(repotest::waitFor([&] {
+      const QList<app::FNetworkImage*> images = window->findChildren<app::FNetworkImage*>();
+      return std::none_of(images.cbegin(), images.cend(), [](const app::FNetworkImage* image) {
+        return image->isVisible() && image->status() == app::FNetworkImage::Status::loading;
+      });
+    })) << name.toStdString() << ": a picture still loading";
+    const QString mode = GetParam() ? QStringLiteral("night") : QStringLiteral("day");
+    const QString path = shotsDir() + QStringLiteral("/my_agency_%1_%2.png").arg(name, mode);
     EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+    app::ModalRoute* dialog = app::ModalRoute::top(window.get());
+    const auto illegible = contrastcheck::illegibleTexts(dialog ? dialog->content() : window.get());
+    EXPECT_TRUE(illegible.empty()) << name.toStdString() << " " << mode.toStdString() << contrastcheck::describe(illegible);
   }
   QString assets;
 };

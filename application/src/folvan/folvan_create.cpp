@@ -344,7 +344,8 @@ void FolvanCreate::renderForm(const FolvanCreateState& state) {
     button->setMargin(QMargins(10, 5, 10, 5));
     button->setCornerRadius(25);
     if (select) {
-      button->setBackgroundColor(kGreen);
+      // Green 800 under the white text: the accent green reads at 3.2:1 only.
+      button->setBackgroundColor(QColor(0x2E7D32));
       button->setTextColor(Qt::white);
       button->setTapAction([this] { selectFilter(); });
     } else {

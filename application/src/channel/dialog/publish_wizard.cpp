@@ -51,6 +51,10 @@ using StatePtr = std::shared_ptr<WizardState>;
 // What marks the current tab and the chosen tiles.
 const QColor kSelectionGreen(0x17, 0xA8, 0x1A);
 
+// Texts in the selection green or in red: by day their darker shades, which read on the white card.
+QColor wizardTextGreen() { return FColors::nightMode ? kSelectionGreen : materialColor(MaterialSwatch::green, 800); }
+QColor wizardErrorRed() { return materialColor(MaterialSwatch::red, FColors::nightMode ? 500 : 700); }
+
 const QString& wizardSendingText() {
   static const QString text = QStringLiteral("در حال انتشار");
   return text;
@@ -236,7 +240,8 @@ QWidget* header(const StatePtr& state, QWidget* parent) {
   layout->setSpacing(0);
   layout->addWidget(new frame::IconView(QLatin1String(icons[page]), 22, [] { return FColors::cardTitle; }, row));
   layout->addSpacing(10);
-  QLabel* title = textLabel(titles[page], 20, materialColor(MaterialSwatch::blue, 900), row);
+  // The title takes its icon's colour: blue 900 by day, a light blue that reads on the night card.
+  QLabel* title = textLabel(titles[page], 20, FColors::cardTitle, row);
   title->setObjectName(QLatin1String(PublishWizard::titleName));
   layout->addWidget(title, 1);
   auto* back = new FBackButton(true, row);
@@ -477,7 +482,7 @@ QWidget* mediaPage(const StatePtr& state) {
     inner->addStretch(1);
     inner->addWidget(new frame::IconView(QLatin1String(icons[tab]), 22,
                                          [current] { return current ? kSelectionGreen : FColors::primaryIconColor; }, button));
-    inner->addWidget(textLabel(labels[tab], 16, current ? kSelectionGreen : FColors::secondaryTextColor, button));
+    inner->addWidget(textLabel(labels[tab], 16, current ? wizardTextGreen() : FColors::secondaryTextColor, button));
     inner->addStretch(1);
     tabRow->addWidget(button, 1);
   }
@@ -820,7 +825,7 @@ QPointer<ModalRoute> PublishWizard::show(QWidget* context) const {
     }
     if (state->errorShown) {
       column->addSpacing(15);
-      QLabel* error = textLabel(state->errorText, 20, materialColor(MaterialSwatch::red, 500), body);
+      QLabel* error = textLabel(state->errorText, 20, wizardErrorRed(), body);
       error->setObjectName(QLatin1String(PublishWizard::errorName));
       error->setAlignment(Qt::AlignCenter);
       column->addWidget(error);

@@ -29,6 +29,13 @@ namespace app {
 
 namespace {
 
+// The link's verdict: the accent green and red 500 read on the night card; on the white day card
+// only their darker shades (green 800, red 700) reach 4.5:1.
+QColor channelVerdictColor(bool valid) {
+  if (FColors::nightMode) return channelVerdictColor(valid);
+  return valid ? materialColor(MaterialSwatch::green, 800) : materialColor(MaterialSwatch::red, 700);
+}
+
 // A card of the page: the card colour, rounded, its children in a column.
 QWidget* channelCard(QWidget* parent, QVBoxLayout** column) {
   auto* card = new frame::Card([] { return FColors::cardBg; }, 20, false, parent);
@@ -112,14 +119,14 @@ void ChannelPage::render(const ChannelState& state) {
     if (validity_) {
       validity_->setText(state.linkValidity ? QStringLiteral("لینک وارد شده معتبر است.") : ChannelBloc::invalidLinkMessage());
       QPalette pal = validity_->palette();
-      pal.setColor(QPalette::WindowText, state.linkValidity ? FColors::accent : materialColor(MaterialSwatch::red, 500));
+      pal.setColor(QPalette::WindowText, channelVerdictColor(state.linkValidity));
       validity_->setPalette(pal);
     }
     // The icon is made anew for its colour (the kit's icon view has no meta-object to find it by).
     delete validityIcon_.data();
     auto* icon = new frame::IconView(state.linkValidity ? QStringLiteral("check-circle") : QStringLiteral("close-circle"), 22,
                                      [valid = state.linkValidity] {
-                                       return valid ? FColors::accent : materialColor(MaterialSwatch::red, 500);
+                                       return channelVerdictColor(valid);
                                      },
                                      validityRow_);
     static_cast<QHBoxLayout*>(validityRow_->layout())->insertWidget(0, icon);

@@ -61,7 +61,9 @@ const ModeColor kModeColors[] = {
     {&FColors::splitterLine, 0x0E1623, 0xEDEDED},
     {&FColors::primaryTextColor, 0xFEFEFE, 0x000000},
     {&FColors::secondaryTextColor, 0xB0BEC5, 0x37474F},
-    {&FColors::tertiaryTextColor, 0x607D8B, 0x546E7A},
+    // Night: blue grey 300, the dimmest blue grey that still reads at 4.5:1 on the lightest night ground
+    // (the table's), and still below the secondary text.
+    {&FColors::tertiaryTextColor, 0x90A4AE, 0x546E7A},
     {&FColors::primaryIconColor, 0xE1E1E1, 0x1565C0},
     {&FColors::secondaryIconColor, 0x607D8B, 0x2196F3},
     {&FColors::tertiaryIconColor, 0x6ABFFF, 0xFFFFFF},

@@ -74,7 +74,7 @@ void FormStepperView::restyle() {
   _title->setStyleSheet(QStringLiteral("color: %1;").arg(text));
   _shown->setStyleSheet(QStringLiteral("color: %1;").arg(text));
   const QString button = QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }").arg(
-      FColors::togglePressedButton.name());
+      FColors::cardTitle.name());  // blue 900 by day, light blue on the night input
   _plus->setStyleSheet(button);
   _minus->setStyleSheet(button);
 }

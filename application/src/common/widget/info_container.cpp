@@ -23,7 +23,10 @@ InfoContainer::InfoContainer(const QString& text, const QMargins& padding, const
   setObjectName(QStringLiteral("infoContainer"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(margin + padding + QMargins(1, 1, 1, 1));
-  _label = textLabel(text, kInfoTextSize, FColors::secondaryTextColor, this);
+  // By night the read-only ground is lighter than the page: the secondary text reads on it at 4.2:1
+  // only, the primary at 8:1.
+  _label = textLabel(text, kInfoTextSize, FColors::nightMode ? FColors::primaryTextColor : FColors::secondaryTextColor,
+                     this);
   _label->setAlignment(Qt::AlignCenter);
   _label->setWordWrap(true);
   column->addWidget(_label);

@@ -78,6 +78,8 @@ QSize SimpleMenuWidget::sizeHint() const {
 void SimpleMenuWidget::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
+  // A painter starts without a direction and reads "leading" as left: give it the row's.
+  p.setLayoutDirection(layoutDirection());
   if (_hover) p.fillRect(rect(), kit::highlightOver(FColors::primaryBackground, false));
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   const qreal tw = textWidth(width());

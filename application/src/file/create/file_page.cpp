@@ -91,7 +91,7 @@ FilePage::FilePage(repository::ApplicationRepository& repository, const QString&
   row->setSpacing(8);
   _draft = new FButton(QStringLiteral("ذخیره در پیش نویس"));
   _draft->setObjectName(QStringLiteral("fileDraft"));
-  _draft->setBackgroundColor(materialColor(MaterialSwatch::green, 600));
+  _draft->setBackgroundColor(materialColor(MaterialSwatch::green, 800));  // white reads on it at 4.5:1, not on 600
   _draft->setBoxSize(0, kButtonHeight);
   _draft->setTapAction([this] { save(true); });
   _submit = new FButton(QStringLiteral("ثبت"));

@@ -113,8 +113,9 @@ AgentItem::AgentItem(localdb::User agent, std::function<void(const localdb::User
   setFixedHeight(kRowHeight);
   setCursor(Qt::PointingHandCursor);
   auto* row = new QHBoxLayout(this);
-  // The stripe and the box's rounding are painted; the layout holds the box's content.
-  row->setContentsMargins(6 + 3 + 6, (kRowHeight - 35) / 2, 6, (kRowHeight - 35) / 2);
+  // The stripe and the box's rounding are painted; the layout holds the box's content. The row reads
+  // from the right, as its painting: the avatar fills the box's round right end, clear of the stripe.
+  row->setContentsMargins(6, (kRowHeight - 35) / 2, 6 + 3 + 4, (kRowHeight - 35) / 2);
   row->setSpacing(0);
   auto* avatar = FNetworkImage::avatar(text(agent_.image), 35, 35, {}, this);
   avatar->setFixedSize(35, 35);

@@ -26,6 +26,7 @@
 #include "app/common/util/file_util.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
+#include "app/common/values/material_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/lottie_view.h"
@@ -93,7 +94,8 @@ QWidget* frameBody(QWidget* parent, const ExportJob& job, QColor barFill, const 
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setFont(appFont(18));
-    label->setStyleSheet(QStringLiteral("color:#E53935;"));
+    // Red 700 by day, red 400 by night: each reads at 4.5:1 on its card.
+    label->setStyleSheet(QStringLiteral("color:%1;").arg(materialColor(MaterialSwatch::red, FColors::nightMode ? 400 : 700).name()));
     column->addWidget(label);
   } else {
     column->addSpacing(20);
@@ -378,13 +380,14 @@ QWidget* ExcelDialog::build(QWidget* parent) {
     auto* gap = new QWidget;
     gap->setFixedHeight(10);
     buttons << gap;
-    FButton* contacts = wideButton(QStringLiteral("خروجی اکسل تلفن ها"), "excelContacts", QColor(0x43A047));
+    // Green 800 and, below, teal 700: the darkest shades white text reads on at 4.5:1 and more.
+    FButton* contacts = wideButton(QStringLiteral("خروجی اکسل تلفن ها"), "excelContacts", QColor(0x2E7D32));
     contacts->setTapAction([weak] {
       if (auto self = weak.lock(); self && self->step() == ExportJob::ready) QCoro::connect(exportContacts(self), QCoreApplication::instance(), [] {});
     });
     buttons << contacts;
   }
-  FButton* show = wideButton(QStringLiteral("مشاهده فایل اکسل"), "excelOpen", QColor(0x00897B));
+  FButton* show = wideButton(QStringLiteral("مشاهده فایل اکسل"), "excelOpen", QColor(0x00796B));
   show->setTapAction([weak] {
     if (auto self = weak.lock()) FileUtil::openLocalFile(self->path());
   });
@@ -562,7 +565,7 @@ QWidget* VcfDialog::build(QWidget* parent) {
   start->setTapAction([weak] {
     if (auto self = weak.lock(); self && self->step() == ExportJob::ready) QCoro::connect(exportContacts(self), QCoreApplication::instance(), [] {});
   });
-  FButton* ok = wideButton(QStringLiteral("خُب!"), "vcfOpen", QColor(0x00897B));
+  FButton* ok = wideButton(QStringLiteral("خُب!"), "vcfOpen", QColor(0x00796B));
   ok->setTapAction([weak] {
     if (auto self = weak.lock()) FileUtil::openLocalFile(self->path());
   });

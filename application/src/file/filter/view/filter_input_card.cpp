@@ -177,7 +177,9 @@ FilterInputCard::FilterInputCard(FilterBloc& bloc, localdb::FormInput input, std
   _rangeNote->setFont(appFont(16));
   _rangeNote->setAlignment(Qt::AlignCenter);
   _rangeNote->setWordWrap(true);
-  _rangeNote->setStyleSheet(QStringLiteral("color: %1;").arg(materialColor(MaterialSwatch::red, 600).name()));
+  // Red 700 on the day card, red 400 on the night one: both read at 4.5:1, red 600 does on neither.
+  _rangeNote->setStyleSheet(QStringLiteral("color: %1;").arg(
+      materialColor(MaterialSwatch::red, FColors::nightMode ? 400 : 700).name()));
   _rangeNote->hide();
 
   column->addWidget(_from);
