@@ -553,6 +553,45 @@ TEST_F(FileDetailsViewTest, EveryCardThePagerMakesIsDrawnWhileItMoves) {
   }
 }
 
+// In windows the close and minimise pair stands over the page's top right corner: no card, the
+// neighbours on either side included, runs under it, on a narrow window as on a wide one; and the
+// shots show the page in a window by day and night.
+TEST_F(FileDetailsViewTest, InAWindowNoCardRunsUnderTheCloseAndMinimiseButtons) {
+  const bool windows = app::Statics::multiWindowsMode;
+  app::Statics::multiWindowsMode = true;
+  app::FileDetailsOpenModel binder;
+  binder.tradeType = 1;
+  binder.propertyType = 50;
+  binder.pageType = app::FileListPageType::folvan;
+  for (const bool night : {false, true}) {
+    app::FColors::nightMode = night;
+    app::FColors::setColors();
+    for (const int width : {640, 1200}) {
+      const std::string where = std::to_string(width) + (night ? " wide, night" : " wide, day");
+      auto* page = keep(new FileDetailsPage(*app, binder.toJsonText()), width, 420);
+      ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == app::FileDetailsStatus::normal; }));
+      ASSERT_GE(page->bloc().state().files.size(), 2u) << where;
+      // On the second file: neighbours stand on both sides.
+      QTest::keyClick(page->pager(), Qt::Key_Left);
+      ASSERT_TRUE(repotest::waitFor([&] { return !page->pager()->moving() && page->bloc().state().currentIndex == 1; }));
+      QApplication::processEvents();
+      auto* controls = page->findChild<QWidget*>(QStringLiteral("closeMinimize"));
+      ASSERT_TRUE(controls) << where;
+      ASSERT_TRUE(controls->isVisible()) << where;
+      const QRect buttons(controls->mapTo(page, QPoint(0, 0)), controls->size());
+      ASSERT_GT(buttons.width(), 40) << where << ": both buttons";
+      ASSERT_GE(page->pager()->cards().size(), 2) << where;
+      for (FileDetailsCard* c : page->pager()->cards()) {
+        const QRect card(c->mapTo(page, QPoint(0, 0)), c->size());
+        EXPECT_FALSE(card.intersects(buttons)) << where << ", card " << c->index();
+      }
+      if (width == 640) save(page, QStringLiteral("file_details_window"));
+      views.clear();
+    }
+  }
+  app::Statics::multiWindowsMode = windows;
+}
+
 // A click on a header icon is the icon's: the pager behind takes no drag from it, so the
 // megaphone opens its menu, and the pager still moves afterwards.
 TEST_F(FileDetailsViewTest, TheMegaphoneOpensItsMenuOnAClickAndLeavesThePagerFree) {

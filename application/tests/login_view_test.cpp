@@ -289,6 +289,27 @@ TEST_F(LoginViewTest, TheListIsAsTallAsItsContentUpToItsCapAndTheLogosRoom) {
   EXPECT_EQ(LoginView::roomUnderLogo(600, 180), 600 + 10 - 180 - 2 * 16);
 }
 
+// The card's bottom corners are square: it stands on the window's bottom edge, in windows as in
+// one window, since no taskbar shows while signing in.
+TEST_F(LoginViewTest, TheShownPanelStandsOnTheWindowsBottomEdge) {
+  for (const bool windows : {false, true}) {
+    app::Statics::multiWindowsMode = windows;
+    ASSERT_NO_FATAL_FAILURE(open(false, QSize(800, 600)));
+    ASSERT_TRUE(until([](const LoginState& s) { return s.mobilePart; }));
+    QWidget* panel = view()->mobilePanel();
+    ASSERT_TRUE(waitFor([&] { return inView(panel); }));
+    QApplication::processEvents();
+    const int bottom = panel->mapTo(window_, QPoint(0, panel->height())).y();
+    EXPECT_GE(bottom, window_->height()) << (windows ? "in windows" : "in one window");
+    EXPECT_EQ(view()->mapTo(window_, QPoint(0, view()->height())).y(), window_->height())
+        << (windows ? "in windows" : "in one window");
+    delete window_;
+    window_ = nullptr;
+    router = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 TEST_F(LoginViewTest, TheAccountListFitsItsRowsAndLeavesTheLogoClear) {
   const Json person{{"_id", "5e0000000000000000000099"}, {"mobile", "09351234567"}, {"name_family", "سارا محمدی"}};
   struct Case {

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -228,6 +229,72 @@ TEST(PassiveFolvan, ABinderOnTheLightBrokenPictureKeepsDarkTitlesAtNight) {
   app::FColors::setColors();
   app::UtilityLookups::setAssetsRoot(saved);
   EXPECT_GT(dark, 20);
+}
+
+// The binders on the main screen's shelves are small: their labels are still written in a text
+// one can read, and every binder, the phone book too, has one; day and night.
+TEST(PassiveFolvan, EveryBinderOnASmallShelfHasALabelInAReadableText) {
+  testsupport::TempDir dir;
+  localdb::FolvanDatabase database{dir.path()};
+  database.init();
+  const QString saved = app::UtilityLookups::assetsRoot();
+  app::UtilityLookups::setAssetsRoot(standInAssets());
+  // A binder cell of a shelf in a window 800 high (the wall less the taskbar).
+  const app::ShelfWallGeometry g = app::ShelfWallGeometry::of(QSizeF(1280, 755 - 55), 4);
+  const QRectF slot = QRectF(0, 0, g.slotWidth, g.slotHeight).adjusted(5, 0, -5, 0);
+  const QRectF cell = app::PictorialShelfLayout::of(slot, false).binderCell(0);
+  const QSize size = cell.size().toSize();
+  ASSERT_LT(size.width(), 60) << "a small binder";
+  const auto paint = [&](const localdb::Folvan& folvan) {
+    repository::FolvanModel model(folvan, database);
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    app::paintSelectionFolvan(p, QRectF(image.rect()), model, std::nullopt, false);
+    return image;
+  };
+  // The tallest run of rows where the label differs from the same binder with a blank name.
+  const auto inkHeight = [](const QImage& text, const QImage& blank) {
+    int best = 0, run = 0;
+    for (int y = 0; y < text.height(); ++y) {
+      bool ink = false;
+      for (int x = 0; x < text.width() && !ink; ++x) ink = text.pixel(x, y) != blank.pixel(x, y);
+      run = ink ? run + 1 : 0;
+      best = std::max(best, run);
+    }
+    return best;
+  };
+  struct Case {
+    const char* what;
+    std::int64_t color;
+    int trade, property;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"a default binder", 5, 1, 50, nullptr},
+      {"a named binder", 7, 1, 50, "آپارتمان فروش"},
+      {"the phone book", -2000, 0, 0, nullptr},
+  };
+  for (const bool night : {false, true}) {
+    app::FColors::nightMode = night;
+    app::FColors::setColors();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << (night ? ", night" : ", day"));
+      localdb::Folvan folvan;
+      folvan.color = c.color;
+      folvan.tradeType = c.trade;
+      folvan.propertyType = c.property;
+      if (c.name) folvan.name = c.name;
+      localdb::Folvan blank = folvan;
+      blank.name = " ";
+      // Arabic letters with their dots stand at least 7 pixels high in a readable text; the
+      // text of the binder's width alone gave about 4.
+      EXPECT_GE(inkHeight(paint(folvan), paint(blank)), 7);
+    }
+  }
+  app::FColors::nightMode = false;
+  app::FColors::setColors();
+  app::UtilityLookups::setAssetsRoot(saved);
 }
 
 // Records the addresses handed to the system's URL opener.
@@ -515,6 +582,51 @@ TEST_F(MainViewTest, TheOpenDrawerTakesTheNightColoursWithTheSwitch) {
   EXPECT_EQ(drawer->scrollArea()->viewport()->palette().color(QPalette::Base), night);
   EXPECT_TRUE(drawer->scrollArea()->verticalScrollBar()->styleSheet().contains(
       app::FColors::tertiaryTextColor.name().mid(1), Qt::CaseInsensitive));
+}
+
+// The open drawer restyles itself in place with the switch, there and back: one switch, the
+// same one where it stood, showing the new mode; its texts in the new mode's colours; and what
+// reaches the screen (not only a fresh drawing of it) shows the new ground.
+TEST_F(MainViewTest, TheOpenDrawerRestylesInPlaceWithOneSwitch) {
+  ASSERT_TRUE(open());
+  app::MainBody* body = page->body();
+  body->frame()->openDrawer();
+  app::MainDrawer* drawer = body->drawer();
+  QTest::qWait(100);
+  QWidget* theSwitch = drawer->themeSwitch();
+  ASSERT_TRUE(theSwitch);
+  const QRect switchPlace(theSwitch->mapTo(drawer, QPoint(0, 0)), theSwitch->size());
+  auto* version = drawer->findChild<QWidget*>(QStringLiteral("mainDrawerVersion"));
+  ASSERT_TRUE(version);
+  for (const bool toNight : {true, false}) {
+    const std::string mode = toNight ? "to night" : "to day";
+    body->changeTheme();
+    ASSERT_TRUE(repotest::waitFor([&] { return app::FColors::nightMode == toNight && !body->isThemeChanging(); }, 3000))
+        << mode;
+    QTest::qWait(50);
+    const auto switches = drawer->findChildren<QWidget*>(QLatin1String(app::MainDrawer::switchName));
+    ASSERT_EQ(switches.size(), 1) << mode;
+    EXPECT_EQ(switches.front(), theSwitch) << mode;
+    EXPECT_EQ(QRect(theSwitch->mapTo(drawer, QPoint(0, 0)), theSwitch->size()), switchPlace) << mode;
+    EXPECT_FALSE(QRect(version->mapTo(drawer, QPoint(0, 0)), version->size()).intersects(switchPlace)) << mode;
+    const auto* picture = drawer->findChild<app::LottieView*>(QStringLiteral("mainDayNightPicture"));
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->source().endsWith(toNight ? QStringLiteral("anim_day_night.json")
+                                                   : QStringLiteral("anim_night_day.json")))
+        << mode;
+    for (const char* name : {"mainDrawerName", "mainDrawerSubtitle"}) {
+      auto* label = drawer->findChild<QLabel*>(QLatin1String(name));
+      if (!label && std::string(name) == "mainDrawerSubtitle") continue;  // a user without a subtitle
+      ASSERT_TRUE(label) << name;
+      const QColor& wanted = std::string(name) == "mainDrawerName" ? app::FColors::naviTextColor : app::FColors::secondaryTextColor;
+      EXPECT_EQ(label->palette().color(QPalette::WindowText), wanted) << name << ", " << mode;
+    }
+    // What the window last put on the screen: the drawer's ground under its last row.
+    const QImage screen = window->screen()->grabWindow(window->winId()).toImage();
+    const QPoint ground = drawer->mapTo(window.get(), QPoint(drawer->width() / 2, drawer->height() - 4));
+    EXPECT_EQ(QColor(screen.pixel(ground)).name(), app::FColors::primaryBackground.name()) << mode;
+    EXPECT_TRUE(drawer->isVisible()) << mode;
+  }
 }
 
 TEST_F(MainViewTest, AddingAnAccountHidesTheTaskbarAndOpensSignInForANewAccount) {

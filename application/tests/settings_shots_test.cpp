@@ -93,6 +93,49 @@ class SettingsShots : public mainshelves::SignedInScreen {
   }
 };
 
+// A page made before a switch of day and night (a window kept open, a page on the stack) takes
+// the new mode's colours, its ground as well as its cards, both ways.
+TEST_F(SettingsShots, APageMadeBeforeASwitchOfDayAndNightTakesTheNewColours) {
+  for (const bool toNight : {true, false}) {
+    app::FColors::nightMode = !toNight;
+    app::FColors::setColors();
+    auto* hub = new app::SettingsPage(*app, window.get());
+    hub->resize(1000, 800);
+    hub->show();
+    settle();
+    app::FColors::nightMode = toNight;
+    app::FColors::setColors();
+    save(hub, QStringLiteral("hub_switched"));
+    const QImage switched = hub->grab().toImage();
+    // The same page made after the switch.
+    auto* fresh = new app::SettingsPage(*app, window.get());
+    fresh->resize(1000, 800);
+    fresh->show();
+    settle();
+    const QImage made = fresh->grab().toImage();
+    QWidget* section = nullptr;
+    for (QWidget* card : hub->findChildren<QWidget*>(QStringLiteral("settingsSection0")))
+      if (card->isVisible()) section = card;
+    ASSERT_TRUE(section);
+    // Beside the centred column, and inside the first card clear of its texts.
+    const QPoint ground(20, 400);
+    const QPoint inCard = section->mapTo(hub, QPoint(section->width() / 2, section->height() - 3));
+    for (const QPoint& at : {ground, inCard})
+      EXPECT_EQ(QColor(switched.pixel(at)).name(), QColor(made.pixel(at)).name())
+          << mode().toStdString() << " at " << at.x() << "," << at.y();
+    const int groundLight = QColor(switched.pixel(ground)).lightness(), cardLight = QColor(switched.pixel(inCard)).lightness();
+    if (toNight) {
+      EXPECT_LT(groundLight, 100);
+      EXPECT_LT(cardLight, 100);
+    } else {
+      EXPECT_GT(groundLight, 150);
+      EXPECT_GT(cardLight, 150);
+    }
+    delete fresh;
+    delete hub;
+  }
+}
+
 TEST_F(SettingsShots, PagesAndDialogsDayAndNight) {
   for (int night = 0; night < 2; ++night) {
     app::FColors::nightMode = night == 1;

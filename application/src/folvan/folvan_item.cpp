@@ -21,6 +21,7 @@
 #include "app/common/values/f_fonts.h"
 #include "app/file/list/model/file_list_open_model.h"
 #include "app/folvan/folvan_overlay.h"
+#include "app/folvan/folvan_select_item.h"
 #include "app/folvan/folvan_wall.h"
 #include "repository/account_repository.h"
 #include "repository/application_repository.h"
@@ -160,7 +161,7 @@ void FolvanItem::paintTexts(QPainter& p) const {
   const bool flat = flatDesign();
   const double pad = w * (flat ? 0.1 : 0.15);
   const QRectF area(pad, h * 0.2, w - 2 * pad, h - h * 0.2 - h * (flat ? 0.31 : 0.41));
-  const int size = std::max(6, int(fontSize()));
+  const int size = std::max(kFolvanLabelMinPixels, int(fontSize()));
   QFont font = appFont(size);
   p.setFont(font);
   const double line = p.fontMetrics().height();
@@ -170,9 +171,10 @@ void FolvanItem::paintTexts(QPainter& p) const {
     p.drawText(QRectF(area.left(), y, area.width(), line), Qt::AlignCenter | Qt::TextSingleLine,
                p.fontMetrics().elidedText(value, Qt::ElideRight, int(area.width())));
   };
-  if (model_.hasName()) {
+  const QString virtualName = virtualFolvanName(f.color);
+  if (model_.hasName() || !virtualName.isEmpty()) {
     const QRectF nameBox(area.left(), area.top(), area.width(), area.height() - line);
-    const QString name = text(f.name.value_or(std::string()));
+    const QString name = model_.hasName() ? text(f.name.value_or(std::string())) : virtualName;
     // At most three lines, the last cut short.
     QStringList lines;
     QString rest = name;

@@ -46,16 +46,20 @@ void paintSelectionFolvan(QPainter& p, const QRectF& box, const repository::Folv
   p.drawPixmap(box.topLeft(), assetPicture(pictureOf(folvan.color), size));
 
   const qreal w = box.width(), h = box.height();
-  QFont font = appFont(std::max(1, static_cast<int>(std::lround(w * 0.11))));
+  const int proportional = static_cast<int>(std::lround(w * 0.11));
+  QFont font = appFont(std::max(kFolvanLabelMinPixels, proportional));
   p.save();
   p.setFont(font);
   // The broken picture has no night variant: its label stays light, and so does not take the
   // light night text.
   p.setPen(folvan.color == 0 && FColors::nightMode ? FColors::light11 : FColors::secondaryTextColor);
-  const QRectF column = box.adjusted(w * 0.15, h * 0.2, -w * 0.15, -h * 0.41);
+  // A small binder's text takes the label's whole width, to cut fewer titles short.
+  const qreal side = w * (proportional < kFolvanLabelMinPixels ? 0.1 : 0.15);
+  const QRectF column = box.adjusted(side, h * 0.2, -side, -h * 0.41);
   const qreal line = QFontMetricsF(font).height();
-  if (model.hasName()) {
-    const QString name = QString::fromStdString(*folvan.name);
+  const QString virtualName = virtualFolvanName(folvan.color);
+  if (model.hasName() || !virtualName.isEmpty()) {
+    const QString name = model.hasName() ? QString::fromStdString(*folvan.name) : virtualName;
     // At most three lines, centred in the space left.
     QTextOption option(Qt::AlignCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -80,6 +84,10 @@ void paintSelectionFolvan(QPainter& p, const QRectF& box, const repository::Folv
     FIcons::paint(p, mark, QStringLiteral("check-circle"), folvan_select::FolvanItem::kCheckColor);
   }
   p.restore();
+}
+
+QString virtualFolvanName(std::int64_t color) {
+  return color == -2000 ? QStringLiteral("دفترچه تلفن") : QString();
 }
 
 void paintPassiveFolvan(QPainter& p, const QRectF& box, repository::FolvanModel& model) {

@@ -208,6 +208,8 @@ Login::Login(repository::ApplicationRepository& repository, bool addAccount, QWi
   view_ = new LoginView(*bloc_, repository_);
   FScaffold::Options frame;
   frame.backgroundColor = FColors::secondaryBackground;
+  // The taskbar is hidden while signing in: the card stands on the window's bottom edge.
+  frame.taskbarRoom = false;
   frame_ = new FScaffold(view_, frame);
   layout->addWidget(frame_);
   bloc_->subscribe(this, [this](const LoginState& state) { finish(state); });

@@ -208,7 +208,7 @@ void MainDrawer::setThemeChanging(bool changing) {
   if (_switchPicture && _switchPicture->source() != switchPicture()) _switchPicture->setSource(switchPicture());
 }
 
-void MainDrawer::rebuild() {
+void MainDrawer::restyle() {
   // Everything the drawer fills takes the mode's page colour, the scroll area's own ground and
   // bar included, so that a switch of day and night shows at once on the open drawer.
   QPalette palette = this->palette();
@@ -222,12 +222,27 @@ void MainDrawer::rebuild() {
   QColor thumb = FColors::tertiaryTextColor;
   thumb.setAlpha(150);
   kit::styleThinScrollBar(_scroll->verticalScrollBar(), thumb);
+  for (const auto& [label, colour] : _texts) {
+    if (!label) continue;
+    QPalette text = label->palette();
+    text.setColor(QPalette::WindowText, *colour);
+    label->setPalette(text);
+  }
+  if (_switchPicture && _switchPicture->source() != switchPicture()) _switchPicture->setSource(switchPicture());
+  // The pictures and icons paint from the palette at paint time.
+  for (QWidget* w : findChildren<QWidget*>()) w->update();
+  update();
+}
+
+void MainDrawer::rebuild() {
+  restyle();
 
   auto* layout = static_cast<QVBoxLayout*>(_list->layout());
   while (QLayoutItem* item = layout->takeAt(0)) {
     delete item->widget();
     delete item;
   }
+  _texts.clear();
   _switch = nullptr;
   _switchPicture = nullptr;
   _logo = nullptr;
@@ -302,11 +317,13 @@ void MainDrawer::rebuild() {
   texts->setSpacing(2);
   auto* title = passiveLabel(QString::fromStdString(user.fullName.value_or("")), 18, FColors::naviTextColor, profile);
   title->setObjectName(QStringLiteral("mainDrawerName"));
+  _texts.emplace_back(title, &FColors::naviTextColor);
   texts->addWidget(title);
   const QString subtitle = mainDrawerSubtitle(user);
   if (!subtitle.isEmpty()) {
     auto* sub = passiveLabel(subtitle, 16, FColors::secondaryTextColor, profile);
     sub->setObjectName(QStringLiteral("mainDrawerSubtitle"));
+    _texts.emplace_back(sub, &FColors::secondaryTextColor);
     texts->addWidget(sub);
   }
   profileLayout->addLayout(texts, 1);
@@ -324,7 +341,9 @@ void MainDrawer::rebuild() {
     rowLayout->setContentsMargins(16, 0, 16, 0);
     rowLayout->setSpacing(16);
     rowLayout->addWidget(new IconLabel(item.icon, 24, 45, row));
-    rowLayout->addWidget(passiveLabel(item.title, 15, FColors::naviTextColor, row), 1);
+    QLabel* rowTitle = passiveLabel(item.title, 15, FColors::naviTextColor, row);
+    _texts.emplace_back(rowTitle, &FColors::naviTextColor);
+    rowLayout->addWidget(rowTitle, 1);
     layout->addWidget(row);
   }
   layout->addStretch();
@@ -555,7 +574,7 @@ void MainBody::changeTheme() {
     FColors::setColors();
     // The frame's own ground shows wherever no wallpaper is drawn: it takes the new mode too.
     self->_frame->setBackgroundColor(FColors::secondaryBackground);
-    self->_drawer->rebuild();
+    self->_drawer->restyle();
     self->_drawer->setThemeChanging(true);
     self->render(self->_state);
     for (QWidget* w : self->findChildren<QWidget*>()) w->update();
@@ -578,6 +597,10 @@ void MainBody::changeTheme() {
 void MainBody::finishTheme(bool) {
   _underLayer = _overLayer = _circleClip = false;
   _frame->clearMask();
+  // Parts of the frame outside the last circle (the open drawer) are not painted anew by the
+  // mask's removal alone: the whole frame and what it holds paint in the new mode.
+  _frame->update();
+  for (QWidget* w : _frame->findChildren<QWidget*>()) w->update();
   _overlay->hide();
   _screenshot = QPixmap();
   _drawer->setThemeChanging(false);

@@ -86,6 +86,7 @@ NoteEditorFrame::NoteEditorFrame(QString title, QString icon, QWidget* parent) :
   body_ = new ScaffoldBody(options, scroll_);
   FScaffold::Options frame;
   frame.backgroundColor = Qt::white;
+  frame.fixedBackground = true;
   scaffold_ = new FScaffold(body_, frame, this);
 }
 

@@ -21,6 +21,12 @@ class FolvanSelectBloc;
 // paint their binders with it too, without the mark.
 FOLVAN_APP_EXPORT void paintSelectionFolvan(QPainter& painter, const QRectF& box, const repository::FolvanModel& model,
                                             const std::optional<std::string>& filter, bool checked);
+// The smallest text a binder's label is written in, in pixels: below it, on the small binders
+// of the main screen's shelves, the titles could not be read.
+inline constexpr int kFolvanLabelMinPixels = 9;
+// The name a binder without titles of its own shows on its label: "دفترچه تلفن" for the
+// phone-book binder, else empty.
+FOLVAN_APP_EXPORT QString virtualFolvanName(std::int64_t color);
 // The display-only tile of a shelf on the main screen: the same drawing, its filter title
 // read first (which marks a binder broken when a filter names a record that is gone).
 FOLVAN_APP_EXPORT void paintPassiveFolvan(QPainter& painter, const QRectF& box, repository::FolvanModel& model);

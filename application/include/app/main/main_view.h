@@ -66,6 +66,9 @@ class FOLVAN_APP_EXPORT MainDrawer : public QWidget {
 
   // Reads the user anew and rebuilds the rows.
   void rebuild();
+  // Takes the colours of the current mode in place: what the drawer shows stays where it is,
+  // open or not, after a switch of day and night.
+  void restyle();
   void setThemeChanging(bool changing);
   QWidget* themeSwitch() const { return _switch; }
   // The file the switch shows now.
@@ -93,6 +96,8 @@ class FOLVAN_APP_EXPORT MainDrawer : public QWidget {
   QLabel* _logo = nullptr;
   QWidget* _switch = nullptr;
   LottieView* _switchPicture = nullptr;
+  // The texts and the palette colour each is written in.
+  std::vector<std::pair<QPointer<QLabel>, const QColor*>> _texts;
 };
 
 // The bar across the top of the main screen: the user's avatar, which opens the drawer, and

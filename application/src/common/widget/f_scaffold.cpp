@@ -80,6 +80,7 @@ FScaffold::FScaffold(QWidget* body, QWidget* parent) : FScaffold(body, Options()
 FScaffold::FScaffold(QWidget* body, Options options, QWidget* parent) : QWidget(parent), _options(std::move(options)) {
   setObjectName(QStringLiteral("scaffold"));
   setLayoutDirection(Qt::RightToLeft);
+  followBackground();
   _scrim = new DrawerScrim(this);
   _badgeView = new OfflineBadge(this);
   _badgeView->hide();
@@ -145,10 +146,32 @@ void FScaffold::setFloatingActionButton(QWidget* button) {
 
 void FScaffold::setBackgroundColor(std::optional<QColor> color) {
   _options.backgroundColor = std::move(color);
+  followBackground();
   update();
 }
 
-QColor FScaffold::paintedBackground() const { return _options.backgroundColor.value_or(FColors::primaryBackground); }
+// Pages are made with the palette's colour of the moment; a page made or kept before a switch
+// of day and night must show the new one, so the frame remembers which palette colour it was given.
+void FScaffold::followBackground() {
+  _followedBackground = nullptr;
+  if (_options.fixedBackground) return;
+  if (!_options.backgroundColor) {
+    _followedBackground = &FColors::primaryBackground;
+    return;
+  }
+  for (const QColor* page : {&FColors::secondaryBackground, &FColors::primaryBackground, &FColors::tertiaryBackground,
+                             &FColors::fileDetailBg}) {
+    if (*page == *_options.backgroundColor) {
+      _followedBackground = page;
+      return;
+    }
+  }
+}
+
+QColor FScaffold::paintedBackground() const {
+  if (_followedBackground) return *_followedBackground;
+  return _options.backgroundColor.value_or(FColors::primaryBackground);
+}
 
 void FScaffold::setStatusBar(std::optional<QColor> color, std::optional<bool> light) {
   _options.statusBarColor = std::move(color);
@@ -239,10 +262,10 @@ void FScaffold::showBadge(bool shown) {
   _badgeSlide->start();
 }
 
-int FScaffold::bottomInset() const { return Statics::multiWindowsMode ? 60 : 10; }
+int FScaffold::bottomInset() const { return Statics::multiWindowsMode && _options.taskbarRoom ? 60 : 10; }
 
 void FScaffold::relayout() {
-  const int reserved = Statics::multiWindowsMode ? kTaskbarHeight : 0;
+  const int reserved = Statics::multiWindowsMode && _options.taskbarRoom ? kTaskbarHeight : 0;
   const QRect page(0, 0, width(), qMax(0, height() - reserved));
   if (_body) _body->setGeometry(page);
   if (_fab) {

@@ -45,6 +45,8 @@ const QString kDraft = QStringLiteral("این فایل پیش نویس است!")
 constexpr int kHeader = 50;
 constexpr int kBar = 48;
 constexpr int kBottomHeight = 55;
+// The back button and the close and minimise pair stand this far below the page's top edge.
+constexpr int kDetailsControlsTop = 10;
 
 QString code(const localdb::FileModel& file) { return QString::number(file.file()->autoCode); }
 
@@ -688,7 +690,12 @@ FileDetailsPage::FileDetailsPage(repository::ApplicationRepository& repository, 
   backButton->setColor(FColors::secondaryTextColor);
   backButton->setTapAction([this] { back(); });
   _back = backButton;
-  _close = new FCloseMinimizeButton(FColors::secondaryTextColor, this);
+  auto* closeMinimise = new FCloseMinimizeButton(FColors::secondaryTextColor, this);
+  _close = closeMinimise;
+  // In windows the close and minimise pair stands over the top right corner of the page: the
+  // cards begin below it, so that the neighbour on the right does not run under the buttons.
+  if (closeMinimise->closeButton())
+    column->setContentsMargins(0, kDetailsControlsTop + closeMinimise->sizeHint().height(), 0, 0);
 
   _bloc->subscribe(this, [this](const FileDetailsState& state) { render(state); });
   _bloc->add(FileDetailsInitialEvent{params});
@@ -861,9 +868,9 @@ void FileDetailsPage::back() {
 
 void FileDetailsPage::resizeEvent(QResizeEvent*) {
   _back->adjustSize();
-  _back->move(10, 10);
+  _back->move(10, kDetailsControlsTop);
   _close->adjustSize();
-  _close->move(width() - 10 - _close->width(), 10);
+  _close->move(width() - 10 - _close->width(), kDetailsControlsTop);
   _back->raise();
   _close->raise();
 }

@@ -1,6 +1,7 @@
 #include "app/settings/main/settings_page.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -193,12 +194,17 @@ SettingsView::SettingsView(SettingsBloc& bloc, repository::ApplicationRepository
 void SettingsView::render(const SettingsState& state) {
   auto* layout = static_cast<QVBoxLayout*>(column_->layout());
   while (QLayoutItem* item = layout->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    if (QWidget* gone = item->widget()) {
+      // Out of sight at once: the cards of another mode must not show until they are deleted.
+      gone->hide();
+      gone->deleteLater();
+    }
     delete item;
   }
   const int margin = kit::sideMargin(width());
   layout->setContentsMargins(margin, 10, margin, 10);
   layout->setSpacing(10);
+  renderedNight_ = FColors::nightMode;
   int n = 0;
   for (const SettingsSection& section : sections(state.user)) {
     auto* card = new SectionCard(section, [this](int code) { onMenuSelected(code); });
@@ -212,6 +218,16 @@ void SettingsView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const int margin = kit::sideMargin(width());
   column_->layout()->setContentsMargins(margin, 10, margin, 10);
+}
+
+void SettingsView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // A switch of day and night sets the application's palette: the cards are made anew in the
+  // new mode's colours, also on a page made before the switch.
+  if (event->type() != QEvent::ApplicationPaletteChange && event->type() != QEvent::PaletteChange) return;
+  // Both come with one switch: the cards are made once per mode.
+  if (renderedNight_ == FColors::nightMode) return;
+  render(bloc_.state());
 }
 
 void SettingsView::onMenuSelected(int code) {

@@ -33,11 +33,19 @@ class FOLVAN_APP_EXPORT FScaffold : public QWidget {
 
  public:
   struct Options {
-    std::optional<QColor> backgroundColor;  // default primaryBackground
+    // Default primaryBackground. A page colour of the palette (the primary, secondary or
+    // tertiary background, the details ground) is followed: after a switch of day and night
+    // the frame fills itself with that colour's new value.
+    std::optional<QColor> backgroundColor;
+    // Keeps backgroundColor as given whatever the mode (a sheet of paper stays white).
+    bool fixedBackground = false;
     std::optional<QColor> statusBarColor;   // default colorPrimaryDark
     std::optional<bool> lightStatusBar;
     // Whether the frame colours the system status bar at all.
     bool statusBarSwitch = true;
+    // Whether, in multi-window mode, the bottom strip under the page is left free for the
+    // taskbar; off for pages shown while there is no taskbar (signing in).
+    bool taskbarRoom = true;
   };
 
   explicit FScaffold(QWidget* body = nullptr, QWidget* parent = nullptr);
@@ -83,8 +91,11 @@ class FOLVAN_APP_EXPORT FScaffold : public QWidget {
   void showBadge(bool shown);
   void relayout();
   int bottomInset() const;
+  void followBackground();
 
   Options _options;
+  // The palette colour the frame's ground follows; null for a colour of its own.
+  const QColor* _followedBackground = nullptr;
   QPointer<QWidget> _body;
   QPointer<QWidget> _drawer;
   QPointer<QWidget> _fab;

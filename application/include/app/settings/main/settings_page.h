@@ -81,6 +81,7 @@ class FOLVAN_APP_EXPORT SettingsView : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void render(const SettingsState& state);
@@ -90,6 +91,8 @@ class FOLVAN_APP_EXPORT SettingsView : public QWidget {
   SettingsBloc& bloc_;
   repository::ApplicationRepository& repository_;
   QWidget* column_ = nullptr;
+  // The mode the cards were made in.
+  bool renderedNight_ = false;
 };
 
 // "درباره ما": the logo, the about text and the contact icons.
