@@ -32,7 +32,7 @@ namespace {
 // The link's verdict: the accent green and red 500 read on the night card; on the white day card
 // only their darker shades (green 800, red 700) reach 4.5:1.
 QColor channelVerdictColor(bool valid) {
-  if (FColors::nightMode) return channelVerdictColor(valid);
+  if (FColors::nightMode) return valid ? FColors::accent : materialColor(MaterialSwatch::red, 500);
   return valid ? materialColor(MaterialSwatch::green, 800) : materialColor(MaterialSwatch::red, 700);
 }
 
