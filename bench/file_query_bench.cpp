@@ -72,6 +72,7 @@
 #include "repository/shelves_repository.h"
 
 #include "../application/src/file/list/state/file_list_patch.h"
+#include "bench_args.h"
 #include "bench_size.h"
 #include "bench_users.h"
 
@@ -1602,22 +1603,7 @@ void printMedians(const RecordingReporter& reporter, const std::string& name, co
 int main(int argc, char** argv) {
   qputenv("FOLVAN_SECURE_STORE", "file");
   QCoreApplication app(argc, argv);
-  // Interleaved repetitions unless the command line says otherwise: a single run swings two to
-  // three times on a shared machine.
-  std::vector<char*> args(argv, argv + argc);
-  std::string repetitions = "--benchmark_repetitions=9";
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  const auto given = [&](const char* flag) {
-    for (int i = 1; i < argc; ++i)
-      if (std::string(argv[i]).rfind(flag, 0) == 0) return true;
-    return false;
-  };
-  if (!given("--benchmark_repetitions")) args.insert(args.begin() + 1, repetitions.data());
-  if (!given("--benchmark_enable_random_interleaving")) args.insert(args.begin() + 1, interleave.data());
-  int count = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  if (!bench::initializeInterleaved(argc, argv, 9)) return 1;
 
   World w;
   w.db = std::make_unique<localdb::FolvanDatabase>(w.dir.path());

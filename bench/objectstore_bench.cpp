@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include "../objectstore/src/store_files.h"
+#include "bench_args.h"
 #include "bench_size.h"
 #include <unistd.h>
 
@@ -666,20 +667,7 @@ bool sameAnswers() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Interleaved repetitions unless the command line says otherwise: the machine is shared.
-  std::vector<char*> args(argv, argv + argc);
-  std::string repetitions = "--benchmark_repetitions=5";
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  const auto given = [&](const char* flag) {
-    for (int i = 1; i < argc; ++i)
-      if (std::string(argv[i]).rfind(flag, 0) == 0) return true;
-    return false;
-  };
-  if (!given("--benchmark_repetitions")) args.insert(args.begin() + 1, repetitions.data());
-  if (!given("--benchmark_enable_random_interleaving")) args.insert(args.begin() + 1, interleave.data());
-  int count = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  benchmark::Initialize(&count, args.data());
+  if (!bench::initializeInterleaved(argc, argv, 5)) return 1;
   // Both stores are filled before timing starts (except the insert runs).
   storeSide();
   sqlSide();
