@@ -174,7 +174,8 @@ TEST_P(PageCursorTest, APageAfterARowFollowsTheRecordsAcrossChanges) {
           atOffset.offset(page.size()).limit(40);
           EXPECT_EQ(query(condition, o).after(after).limit(40).findIds(), atOffset.findIds());
         }
-        store->runInTransaction(TxMode::Write, [&] { change(page.back()); });
+        const auto& changeOf = change;  // clang captures no structured binding
+        store->runInTransaction(TxMode::Write, [&] { changeOf(page.back()); });
         const auto expected = expectedAfter(condition, o, after, 40);
         auto next = query(condition, o);
         next.after(after).limit(40);
