@@ -28,6 +28,8 @@
 #include "app/folvan/folvan_overlay.h"
 #include "app/folvan/folvan_page.h"
 #include "app/folvan/folvan_wall.h"
+#include "app/navigation/router.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "local_database/api/shelves_db_api.h"
 #include "local_database/folvan_database.h"
 #include "main_shelves_test_bed.h"
@@ -264,6 +266,48 @@ TEST_F(FolvanPageTest, TheTitleFollowsTheModeAndTheSizeIconCyclesTheTileSize) {
   EXPECT_TRUE(page->systemBack());
   EXPECT_EQ(page->bloc().state().status, FolvanStatus::normal);
   EXPECT_FALSE(page->systemBack());
+}
+
+// In a window of its own the shelf names the window while it is on show; a reload under a
+// binder opened over it (a new file's counts) leaves the binder's name on the taskbar.
+TEST_F(FolvanPageTest, AReloadUnderAnOpenBinderLeavesTheWindowNamedAfterTheBinder) {
+  app::WindowManagerTaskbar& manager = app::WindowManagerTaskbar::instance();
+  struct Restore {
+    bool multi = app::Statics::multiWindowsMode;
+    ~Restore() { app::Statics::multiWindowsMode = multi; }
+  } restore;
+  app::Statics::multiWindowsMode = true;
+  app::WindowEntry* entry = manager.openWindow(QStringLiteral("folvan"), QStringLiteral("کمد"), QStringLiteral("/shelf"),
+                                               QStringLiteral("shelf"), QStringLiteral("1"));
+  ASSERT_NE(entry, nullptr);
+  const QString id = entry->id;
+  auto scope = std::make_unique<app::WindowScope>(entry);
+  scope->setParent(router);
+  scope->setGeometry(router->rect());
+  QPointer<app::FolvanPage> shelf;
+  const std::int64_t sale = shelfId(repotest::kSaleShelf);
+  std::vector<app::Route> routes{
+      app::Route{QStringLiteral("shelf"), QStringLiteral("/shelf"), {}, app::RouteArg::none,
+                 [&](const app::RouteMatch&) { return shelf = new app::FolvanPage(*app, sale); }},
+      app::Route{QStringLiteral("binder"), QStringLiteral("/binder"), {}, app::RouteArg::none,
+                 [](const app::RouteMatch&) { return new QWidget; }}};
+  auto* windowRouter = new app::Router(routes, QStringLiteral("/shelf"), QStringLiteral("shelf-window"), scope.get());
+  windowRouter->setGeometry(scope->rect());
+  scope->show();
+  ASSERT_TRUE(repotest::waitFor([&] { return shelf && entry->title == QStringLiteral("کمد فروش"); }))
+      << entry->title.toStdString();
+
+  manager.updateWindowTitle(id, QStringLiteral("آپارتمان فروش"), QStringLiteral("16"), QStringLiteral("folvan"));
+  windowRouter->pushNamed(QStringLiteral("binder"));
+  int changes = 0;
+  QObject::connect(&shelf->bloc(), &app::BlocBase::stateChanged, shelf, [&changes] { ++changes; });
+  shelf->bloc().add(app::FolvanInitialEvent{});
+  ASSERT_TRUE(repotest::waitFor([&] { return changes > 0 && shelf->bloc().state().status == FolvanStatus::normal; }));
+  // The page names its window a turn after it is drawn.
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(entry->title, QStringLiteral("آپارتمان فروش"));
+  scope.reset();
+  manager.closeWindow(id);
 }
 
 TEST_F(FolvanPageTest, TheMenusOfTheTiles) {

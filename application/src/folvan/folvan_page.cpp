@@ -211,6 +211,10 @@ void FolvanPage::render(const FolvanState& state) {
     const QString icon = QString::number(state.background);
     QTimer::singleShot(0, this, [self, title, icon] {
       if (!self) return;
+      // A reload under a page pushed over this one (a binder, a file) leaves that page's name.
+      const Router* router = Router::of(self);
+      const QWidget* shown = router ? router->currentPage() : nullptr;
+      if (shown && shown != self && !shown->isAncestorOf(self)) return;
       if (WindowEntry* window = WindowScope::of(self)) {
         WindowManagerTaskbar::instance().updateWindowTitle(window->id, title, icon, QStringLiteral("shelf"));
       }
