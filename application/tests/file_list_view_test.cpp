@@ -155,7 +155,9 @@ class FileListViewTest : public mainshelves::SignedInScreen {
                 {"code", {{"auto", 1000 + ++code}, {"manual", nullptr}}},
                 {"info", {{"room", 2}, {"address", "خیابان ملاصدرا"}}},
                 {"meter", {{"area", 120}, {"home", 100}}},
-                {"price", {{"price_1", 50000000}, {"price_2", 6000000000}}},
+                // A metre and the whole of 100 metres; a rent's deposit and rent.
+                {"price", s.trade == 2 ? Json{{"price_1", 500000000}, {"price_2", 20000000}}
+                                       : Json{{"price_1", 50000000}, {"price_2", 5000000000}}},
                 {"dates", {{"register", kViewDate + code}, {"create", kViewDate + code}}},
                 {"status", {{"pin", false}, {"delete", false}, {"is_private", false}, {"ad", 0}}},
                 {"district", Json::array({Json{{"_id", "d1"}, {"title", "ونک"}}})},
@@ -173,7 +175,7 @@ class FileListViewTest : public mainshelves::SignedInScreen {
 
   FileListOpenModel binderModel(std::int64_t trade = 1, std::int64_t property = 50) {
     const localdb::Folvan folvan = localdb::FolvanDbApi(db()).saveFolvan(Json{{"_id", "binder-1"},
-                                                                              {"name", "آپارتمان فروش"},
+                                                                              {"name", trade == 2 ? "آپارتمان اجاره" : "آپارتمان فروش"},
                                                                               {"trade_ref", trade},
                                                                               {"property_ref", property},
                                                                               {"color", 2},
