@@ -192,6 +192,16 @@ test('a demo world made with demoFiles n holds the first n of the demo files; ot
   assert.equal(files(new World({ fixture: 'demo', demoFiles: 0 })).length, 0);
   // A demo file's description speaks of the file itself: its own code, not another number.
   for (const f of whole) assert.equal(f.info.desc, `فایل نمونه ${f.code.auto}`, f._id);
+  // An offer's price of a metre times the measure its card shows is its whole price (to the
+  // thousand the metre's price is rounded to): a flat's and an office's building, a shop's floor
+  // space, the land of the rest.
+  for (const f of whole) {
+    const trade = f.trade_ref > 8 ? f.trade_ref - 8 : f.trade_ref;
+    if (trade !== 1 && trade !== 4 && trade !== 5 && trade !== 8) continue;
+    const measure = f.type === 50 || f.type === 54 ? f.meter.home : f.type === 55 ? f.info.floor_space : f.meter.area;
+    assert.ok(measure > 0, f._id);
+    assert.ok(Math.abs(f.price.price_1 * measure - f.price.price_2) <= 500 * measure, `${f.code.auto}: ${f.price.price_1} x ${measure} is not ${f.price.price_2}`);
+  }
   for (const bad of [-1, 2001, 1.5, '40']) {
     assert.throws(() => new World({ fixture: 'demo', demoFiles: bad }), /demoFiles/, String(bad));
   }

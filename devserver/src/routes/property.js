@@ -655,8 +655,13 @@ function seedDemo(world) {
     };
     // An offer's or request's first price is the price of a metre and its second the whole,
     // as the file cards read them; a rent's are its deposit and its rent.
+    // A shop's floor space is its building's (worked out, not drawn).
+    if (type === 55) f.info.floor_space = f.meter.home;
     if (trade !== 2 && trade !== 6) {
-      f.price = { price_1: trade === 3 || trade === 7 ? 0 : Math.round(price1 / f.meter.area / 1000) * 1000, price_2: price1 };
+      // The price of a metre of the measure the file is shown by: the building's for a flat or an
+      // office, the shop's own, the land's for the rest.
+      const measure = type === 50 || type === 54 ? f.meter.home : type === 55 ? f.info.floor_space : f.meter.area;
+      f.price = { price_1: trade === 3 || trade === 7 ? 0 : Math.round(price1 / measure / 1000) * 1000, price_2: price1 };
     }
     // A partnership's amounts are its grant and its amount, where its form and its card read them.
     // (Worked out from the values drawn above, so that the files after it stay as they were.)
