@@ -147,17 +147,19 @@ QList<MenuModel> FileDetailsShare::shareItems(const localdb::File& file) {
 }
 
 QList<MenuModel> FileDetailsShare::advertisementItems(const QString& base) {
+  // An address inside Persian text reads left to right and keeps its brackets where they belong.
+  const auto ltr = [](const QString& link) { return QChar(0x2066) + link + QChar(0x2069); };
   MenuModel pub(QStringLiteral("آگهی عمومی"), 0);
   pub.icon = QStringLiteral("television-classic");
   pub.iconColor = FColors::primaryIconColor;
-  pub.description = QStringLiteral("فایل شما به‌عنوان آگهی عمومی در صفحه‌ی کانال شخصی‌تان منتشر می‌شود (مثال: ") + base +
-                    QStringLiteral("amlak_example). این صفحه مخصوص شماست و برای عموم قابل مشاهده است، البته با حفظ "
+  pub.description = QStringLiteral("فایل شما به‌عنوان آگهی عمومی در صفحه‌ی کانال شخصی‌تان منتشر می‌شود (مثال: ") + ltr(base + QStringLiteral("amlak_example")) +
+                    QStringLiteral("). این صفحه مخصوص شماست و برای عموم قابل مشاهده است، البته با حفظ "
                                    "اطلاعات محرمانه فایل‌های آگهی شده.");
   MenuModel priv(QStringLiteral("آگهی خصوصی"), 1);
   priv.icon = QStringLiteral("shield-link-variant");
   priv.iconColor = FColors::primaryIconColor;
-  priv.description = QStringLiteral("یک لینک خصوصی و موقت ساخته می‌شود (مثال: ") + base +
-                     QStringLiteral("p/aBcDeFgHiJ) که فقط برای ۱ ساعت معتبر است. مناسب برای اشتراک امن فایل با "
+  priv.description = QStringLiteral("یک لینک خصوصی و موقت ساخته می‌شود (مثال: ") + ltr(base + QStringLiteral("p/aBcDeFgHiJ")) +
+                     QStringLiteral(") که فقط برای ۱ ساعت معتبر است. مناسب برای اشتراک امن فایل با "
                                     "مشتری‌های خاص.");
   return {pub, priv};
 }
