@@ -111,7 +111,12 @@ function demoCore() {
   ];
   const accounts = names.concat(free).map(([mobile, name, business], i) => ({
     _id: fixedId(1, i + 1), mobile, name_family: name, business_name: business ?? null,
+    // Reached on their own mobile, as their profiles say: the printed sheet and the share text
+    // name the agent's number.
+    info: { mobile_1: mobile },
   }));
+  // The agency's address, printed at the foot of its sheets.
+  Object.assign(accounts[0].info, { address: 'تهران، خیابان ولیعصر، پلاک 1200', phone_1: '02188001200' });
   // The manager's profile is complete (a name and a city, Tehran), so that signing in takes him
   // straight to his shelves; a test about a manager without a city seeds a world of its own.
   Object.assign(accounts[0], { city_ref: '5d0600000000000000000001', province_ref: '5d0500000000000000000001' });
