@@ -70,6 +70,13 @@ TEST(WorkingDayE2e, ABindersFilesPagedDrawnAdvertisedPrintedExportedAndANewFileK
     EXPECT_TRUE(e2e::holdsNumber(printed, value))
         << s.title.toStdString() << " " << value.toStdString() << " in\n" << printed.toStdString();
   }
+  // Whom to call about it: its agent's mobile, or its registrar's when it has none.
+  const localdb::File& shown = *last.file();
+  const auto agent = shown.agent.hasTarget() ? shown.agent.target() : shown.user.target();
+  ASSERT_TRUE(agent);
+  const auto agentInfo = agent->info.target();
+  ASSERT_TRUE(agentInfo && agentInfo->mobile1) << "the agent's profile has no mobile";
+  EXPECT_TRUE(printed.contains(QString::fromStdString(*agentInfo->mobile1))) << printed.toStdString();
 
   // 5. The files workbook, exported from the settings: every file paged through has its row with
   // its amounts, metres, address and owner; the shown file all of them.
