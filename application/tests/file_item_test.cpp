@@ -171,7 +171,7 @@ TEST_F(FileItemTest, CardFactsAndPriceTitlesByKindOfFile) {
        {{"120", "متری", true}, {"2", "خواب", true}, {"طبقه", "4", false}},
        {"متری", "کل"}},
       {"apartment request: no floor", kind(5, 50, Json({{"room", 3}, {"floor_one", 4}})), {{"120", "متری", true}, {"3", "خواب", true}}, {"متری", "کل"}},
-      {"partnership request: no length", kind(7, 53, Json::object()), {}, {"", "مبلغ"}},
+      {"partnership request: no length, its grant named", kind(7, 53, Json::object()), {}, {"بلاعوض", "مبلغ"}},
       {"partnership", kind(3, 53, Json::object()), {{"200", "متری", true}}, {"بلاعوض", "مبلغ"}},
       {"rent", kind(2, 54, Json({{"room", 1}})), {{"120", "متری", true}, {"1", "اتاق", true}}, {"رهن", "اجاره"}},
   };

@@ -237,7 +237,8 @@ TEST(FileListHeader, ColumnsFollowTheTradeAndPropertyType) {
   const QString tail = QStringLiteral("آدرس|ثبت کننده|سایر جزئیات|");
   const std::vector<Case> cases{
       {2, 50, (QStringLiteral("کد فایل|تاریخ|مالک|متراژ|طبقه|اتاق|رهن|اجاره|") + tail).split(QLatin1Char('|'))},
-      {7, 53, (QStringLiteral("کد فایل|تاریخ|متقاضی||مبلغ|") + tail).split(QLatin1Char('|'))},
+      // A partnership request has no length; its grant is named like a partnership's.
+      {7, 53, (QStringLiteral("کد فایل|تاریخ|متقاضی|بلاعوض|مبلغ|") + tail).split(QLatin1Char('|'))},
       // Archived rent reads as rent; a request of apartments has no floor.
       {10, 54, (QStringLiteral("کد فایل|تاریخ|مالک|متراژ|طبقه|اتاق|رهن|اجاره|") + tail).split(QLatin1Char('|'))},
       {5, 50, (QStringLiteral("کد فایل|تاریخ|متقاضی|متراژ|اتاق|متری|کل|") + tail).split(QLatin1Char('|'))},

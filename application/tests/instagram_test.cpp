@@ -233,9 +233,9 @@ TEST_F(InstagramTest, SlotTextsComeFromTheFileAndTheUser) {
        [&](localdb::User& u) { u.city.setTarget(city("کرج")); }, {{1, "کرج"}}},
       {"no city at all", [](localdb::File& f) { f.city.setTargetId(0); }, [](localdb::User& u) { u.city.setTargetId(0); },
        {{1, "---"}}},
-      {"partnership request: no unit, the amount word",
+      {"partnership request: its grant named, the amount word",
        [](localdb::File& f) { f.tradeType = 7; },
-       {}, {{17, " "}, {18, " مبلغ"}, {3, QString::fromStdString(localdb::Util::getTradeName(7))}}},
+       {}, {{17, " بلاعوض"}, {18, " مبلغ"}, {3, QString::fromStdString(localdb::Util::getTradeName(7))}}},
       {"archived rent offer",
        [](localdb::File& f) {
          f.tradeType = 10;

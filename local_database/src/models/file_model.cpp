@@ -97,7 +97,8 @@ struct PriceRow {
 PriceRow priceRow(std::int64_t kind) {
   if (kind == 2 || kind == 6) return {{"price", "price_1"}, "رهن", {"price", "price_2"}, "اجاره"};
   if (kind == 3) return {{"info", "grant_amount"}, "بلاعوض", {"info", "amount_of_interest"}, "مبلغ"};
-  if (kind == 7) return {{"info", "grant_amount"}, "", {"info", "amount_of_interest"}, "مبلغ"};
+  // A partnership request's grant is shown under its own name too, never as a bare number.
+  if (kind == 7) return {{"info", "grant_amount"}, "بلاعوض", {"info", "amount_of_interest"}, "مبلغ"};
   return {{"price", "price_1"}, "متری", {"price", "price_2"}, "کل"};
 }
 
@@ -232,6 +233,11 @@ std::string FileModel::getWholePrice() const {
 
 std::string FileModel::getPartPriceText() const { return std::string(priceRow(tradeType()).partLabel); }
 std::string FileModel::getWholePriceText() const { return std::string(priceRow(tradeType()).wholeLabel); }
+
+std::pair<std::string, std::string> FileModel::priceTitles(std::int64_t storedTradeType) {
+  const PriceRow row = priceRow(storedTradeType > 8 ? storedTradeType - 8 : storedTradeType);
+  return {std::string(row.partLabel), std::string(row.wholeLabel)};
+}
 
 std::string FileModel::getTradeName() const { return Util::getTradeName(file_->tradeType); }
 std::string FileModel::getPropertyName() const { return Util::getPropertyName(file_->propertyType); }

@@ -49,12 +49,8 @@ QString instagramAgeWords(std::int64_t property) {
 
 // The unit after the part price and the word after the whole price, by the stored trade code.
 std::pair<QString, QString> instagramPriceWords(std::int64_t trade) {
-  switch (trade) {
-    case 2: case 6: case 10: case 14: return {QStringLiteral("رهن"), QStringLiteral("اجاره")};
-    case 3: case 11: return {QStringLiteral("بلاعوض"), QStringLiteral("مبلغ")};
-    case 7: case 15: return {QString(), QStringLiteral("مبلغ")};
-    default: return {QStringLiteral("متری"), QStringLiteral("کل")};
-  }
+  const auto [part, whole] = localdb::FileModel::priceTitles(trade);
+  return {QString::fromStdString(part), QString::fromStdString(whole)};
 }
 
 std::optional<std::int64_t> instagramWhole(const std::string& text) {

@@ -68,6 +68,8 @@ class FileModel {
   std::string getPartPrice() const;
   std::string getWholePrice() const;
   std::string getPartPriceText() const;
+  // The titles of the two amounts of a trade, as stored (an archived trade as its live one).
+  static std::pair<std::string, std::string> priceTitles(std::int64_t storedTradeType);
   std::string getWholePriceText() const;
   std::string getTradeName() const;
   std::string getPropertyName() const;

@@ -167,16 +167,9 @@ std::vector<FileListBody::Column> FileListBody::headerColumns(std::optional<std:
   static const std::vector<std::int64_t> withRooms{50, 51, 52, 54, 56, 57, 59};
   if (std::find(withRooms.begin(), withRooms.end(), property) != withRooms.end())
     columns.push_back({QStringLiteral("اتاق"), 1});
-  const bool rent = trade == 2 || trade == 6 || trade == 10 || trade == 14;
-  QString part = QStringLiteral("متری");
-  if (rent) part = QStringLiteral("رهن");
-  else if (trade == 3 || trade == 11) part = QStringLiteral("بلاعوض");
-  else if (trade == 7 || trade == 15) part.clear();
-  QString whole = QStringLiteral("کل");
-  if (rent) whole = QStringLiteral("اجاره");
-  else if (trade == 3 || trade == 7 || trade == 11 || trade == 15) whole = QStringLiteral("مبلغ");
-  columns.push_back({part, 2});
-  columns.push_back({whole, 2});
+  const auto [part, whole] = localdb::FileModel::priceTitles(trade);
+  columns.push_back({QString::fromStdString(part), 2});
+  columns.push_back({QString::fromStdString(whole), 2});
   columns.push_back({QStringLiteral("آدرس"), 4});
   columns.push_back({QStringLiteral("ثبت کننده"), 2});
   columns.push_back({QStringLiteral("سایر جزئیات"), 3});

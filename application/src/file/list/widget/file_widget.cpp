@@ -529,12 +529,8 @@ QString FileWidget::dateText(std::optional<std::int64_t> time) {
 }
 
 std::pair<QString, QString> FileWidget::priceTitles(std::int64_t tradeType) {
-  switch (tradeType) {
-    case 2: case 6: case 10: case 14: return {QStringLiteral("رهن"), QStringLiteral("اجاره")};
-    case 3: case 11: return {QStringLiteral("بلاعوض"), QStringLiteral("مبلغ")};
-    case 7: case 15: return {QString(), QStringLiteral("مبلغ")};
-    default: return {QStringLiteral("متری"), QStringLiteral("کل")};
-  }
+  const auto [part, whole] = localdb::FileModel::priceTitles(tradeType);
+  return {QString::fromStdString(part), QString::fromStdString(whole)};
 }
 
 bool FileWidget::showsRooms(std::int64_t propertyType) {
