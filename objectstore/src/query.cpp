@@ -976,6 +976,25 @@ int compareKeys(const SortKey& a, const SortKey& b, PropertyType type) {
   }
 }
 
+// A record's value of one sort key (null when absent); a text's view points into the record.
+SortKey sortKeyOf(const CheckedView& r, const COrder& o) {
+  switch (o.property->type) {
+    case PropertyType::Double:
+      if (auto v = r.getDouble(o.slot)) return SortKey{false, 0, *v, {}};
+      break;
+    case PropertyType::String:
+      if (auto v = r.getString(o.slot)) return SortKey{false, 0, 0, *v};
+      break;
+    case PropertyType::Bool:
+      if (auto v = r.getBool(o.slot)) return SortKey{false, *v ? 1 : 0, 0, {}};
+      break;
+    default:
+      if (auto v = r.getLong(o.slot)) return SortKey{false, *v, 0, {}};
+      break;
+  }
+  return SortKey{};
+}
+
 int compareSummaryKeys(const SummarySortKey& a, const SummarySortKey& b, PropertyType type) {
   if (a.null || b.null) return a.null == b.null ? 0 : (a.null ? -1 : 1);
   if (type == PropertyType::Double) return a.d < b.d ? -1 : (a.d > b.d ? 1 : 0);
@@ -1205,24 +1224,7 @@ std::vector<Match> run(StoreImpl& s, const CompiledQuery& q, uint64_t offset, ui
     std::vector<SortKey> keys(matches.size() * k);
     for (std::size_t m = 0; m < matches.size(); ++m) {
       const CheckedView r(*q.entity, matches[m].id, matches[m].data, matches[m].size);
-      for (std::size_t j = 0; j < k; ++j) {
-        const COrder& o = q.orders[j];
-        SortKey& key = keys[m * k + j];
-        switch (o.property->type) {
-          case PropertyType::Double:
-            if (auto v = r.getDouble(o.slot)) key = SortKey{false, 0, *v, {}};
-            break;
-          case PropertyType::String:
-            if (auto v = r.getString(o.slot)) key = SortKey{false, 0, 0, *v};
-            break;
-          case PropertyType::Bool:
-            if (auto v = r.getBool(o.slot)) key = SortKey{false, *v ? 1 : 0, 0, {}};
-            break;
-          default:
-            if (auto v = r.getLong(o.slot)) key = SortKey{false, *v, 0, {}};
-            break;
-        }
-      }
+      for (std::size_t j = 0; j < k; ++j) keys[m * k + j] = sortKeyOf(r, q.orders[j]);
     }
     std::vector<uint32_t> order(matches.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -1252,27 +1254,12 @@ std::vector<Match> run(StoreImpl& s, const CompiledQuery& q, uint64_t offset, ui
                             matches.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
-// A match's value of the query's sort key (none without one), read from its record.
-SummarySortKey sortValueOf(const CompiledQuery& q, int64_t id, const uint8_t* data, std::size_t size) {
-  SummarySortKey key;
-  if (q.orders.empty()) return key;
-  const COrder& o = q.orders.front();
-  const CheckedView r(*q.entity, id, data, size);
-  if (o.property->type == PropertyType::Double) {
-    if (auto v = r.getDouble(o.slot)) key = SummarySortKey{false, 0, *v};
-  } else if (o.property->type == PropertyType::Bool) {
-    if (auto v = r.getBool(o.slot)) key = SummarySortKey{false, *v ? 1 : 0, 0};
-  } else if (auto v = r.getLong(o.slot)) {
-    key = SummarySortKey{false, *v, 0};
-  }
-  return key;
-}
-
-// Whether a match with this sort value and id comes after the cursor in the query's order.
-bool comesAfter(const CompiledQuery& q, const SummarySortKey& key, int64_t id, const PageCursor& after) {
+// Whether a match (its id and record) comes after the cursor in the query's order.
+bool comesAfter(const CompiledQuery& q, int64_t id, const uint8_t* data, std::size_t size, const PageCursor& after) {
   if (!q.orders.empty()) {
     const COrder& o = q.orders.front();
-    const int c = compareSummaryKeys(key, SummarySortKey{after.null, after.i, after.d}, o.property->type);
+    const int c = compareKeys(sortKeyOf(CheckedView(*q.entity, id, data, size), o),
+                              SortKey{after.null, after.i, after.d, {}}, o.property->type);
     if (c != 0) return o.descending ? c < 0 : c > 0;
   }
   return id > after.id;
@@ -1299,7 +1286,7 @@ std::vector<Match> runAfter(StoreImpl& s, const CompiledQuery& q, const PageCurs
         stored = false;
         return false;
       }
-      return !comesAfter(q, sortValueOf(q, id, static_cast<const uint8_t*>(v.mv_data), v.mv_size), id, after);
+      return !comesAfter(q, id, static_cast<const uint8_t*>(v.mv_data), v.mv_size, after);
     });
     if (stored) {
       for (auto at = from; at != ids->end() && (limit == 0 || out.size() < limit); ++at)
@@ -1309,7 +1296,7 @@ std::vector<Match> runAfter(StoreImpl& s, const CompiledQuery& q, const PageCurs
   }
   for (const Match& m : run(s, q, 0, 0)) {
     if (limit && out.size() >= limit) break;
-    if (!out.empty() || comesAfter(q, sortValueOf(q, m.id, m.data, m.size), m.id, after)) out.push_back(m);
+    if (!out.empty() || comesAfter(q, m.id, m.data, m.size, after)) out.push_back(m);
   }
   return out;
 }
