@@ -147,5 +147,46 @@ TEST_F(FileSharedPagesTest, PagesMatchThePlainPagesAndOutliveTheirThread) {
   EXPECT_EQ(again.back()->serverId, "n99");
 }
 
+// For every order a list may ask for, the page after the place of a page's last file (as the
+// list keeps it) is the next page by number: the place is read from the member the order sorts by.
+TEST_F(FileSharedPagesTest, ThePageAfterAFilesPlaceIsTheNextPageInEveryOrder) {
+  // Few values, absent ones and ties in every sortable member, so that the place needs the id too.
+  for (int i = 0; i < 230; ++i) {
+    add("c" + std::to_string(i), [&](File& f) {
+      f.date = 1'000 + i % 7;
+      f.autoCode = 500 - i % 11;
+      if (i % 5) f.home = (i % 9) / 2.0;
+      if (i % 4) f.area = (i % 13) * 1.5;
+      if (i % 3) f.room = i % 4;
+      if (i % 6) f.price1 = (i % 8) * 1'000;
+      if (i % 7) f.price2 = (i % 10) * 250;
+      if (i % 50 == 0) f.editDate = 90'000 - 3;  // ties with the file added third
+    });
+  }
+  signIn(&manager);
+  using Order = std::pair<std::optional<std::string>, std::optional<std::string>>;
+  std::vector<Order> orders{{std::nullopt, std::nullopt}, {"meter.area", std::nullopt}, {"unknown.field", "desc"}};
+  for (const char* field :
+       {"_id", "date.register", "code.auto", "meter.home", "meter.area", "info.room", "price.price_2", "price.price_1"})
+    for (const char* direction : {"desc", "asc"}) orders.emplace_back(field, direction);
+  for (const auto& [field, direction] : orders) {
+    SCOPED_TRACE(field.value_or("(none)") + ", " + direction.value_or("(none)"));
+    const auto pageOf = [&](int64_t page) {
+      return dao().getSharedFiles({}, std::nullopt, field, direction, page, std::nullopt, 4);
+    };
+    std::vector<std::shared_ptr<File>> page = pageOf(1);
+    for (int64_t next = 2; !page.empty(); ++next) {
+      const objectstore::PageCursor after = localdb::FileDao::listCursorOf(*page.back(), field, direction);
+      const auto afterIt = dao().getSharedFilesAfter({}, std::nullopt, field, direction, after, std::nullopt, 4);
+      const auto byNumber = pageOf(next);
+      std::vector<int64_t> afterIds, numberIds;
+      for (const auto& f : afterIt) afterIds.push_back(f->id);
+      for (const auto& f : byNumber) numberIds.push_back(f->id);
+      EXPECT_EQ(afterIds, numberIds) << "page " << next;
+      page = byNumber;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace filetest
