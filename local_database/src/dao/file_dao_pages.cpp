@@ -15,16 +15,29 @@ namespace localdb {
 
 namespace {
 
+// A sortable member of a file list: the property the list is ordered by, and a file's place in
+// that order.
+struct SortMember {
+  const char* field;
+  const objectstore::PropertyBase<File>* property;
+  objectstore::PageCursor (*cursorOf)(const File&);
+};
+
 // The sortable members of a file list, by the list's sort field.
-const objectstore::PropertyBase<File>* sortMember(const std::string& field) {
-  static const std::pair<const char*, const objectstore::PropertyBase<File>*> table[] = {
-      {"_id", &File_.editDate},        {"date.register", &File_.date},
-      {"code.auto", &File_.autoCode},  {"meter.home", &File_.home},
-      {"meter.area", &File_.area},     {"info.room", &File_.room},
-      {"price.price_2", &File_.price2}, {"price.price_1", &File_.price1},
+const SortMember* sortMember(const std::string& field) {
+  using objectstore::PageCursor;
+  static const SortMember table[] = {
+      {"_id", &File_.editDate, [](const File& f) { return PageCursor::of(f.editDate, f.id); }},
+      {"date.register", &File_.date, [](const File& f) { return PageCursor::of(f.date, f.id); }},
+      {"code.auto", &File_.autoCode, [](const File& f) { return PageCursor::of(f.autoCode, f.id); }},
+      {"meter.home", &File_.home, [](const File& f) { return PageCursor::of(f.home, f.id); }},
+      {"meter.area", &File_.area, [](const File& f) { return PageCursor::of(f.area, f.id); }},
+      {"info.room", &File_.room, [](const File& f) { return PageCursor::of(f.room, f.id); }},
+      {"price.price_2", &File_.price2, [](const File& f) { return PageCursor::of(f.price2, f.id); }},
+      {"price.price_1", &File_.price1, [](const File& f) { return PageCursor::of(f.price1, f.id); }},
   };
-  for (const auto& [name, member] : table)
-    if (field == name) return member;
+  for (const SortMember& member : table)
+    if (field == member.field) return &member;
   return nullptr;
 }
 
@@ -43,9 +56,9 @@ void orderList(objectstore::QueryBuilder<File>& builder, const std::optional<std
                const std::optional<std::string>& sortOrder) {
   if (!sortField || !sortOrder) {
     builder.order(File_.editDate, objectstore::Order::Descending);
-  } else if (const auto* member = sortMember(*sortField)) {
-    builder.order(*member, *sortOrder == "desc" ? objectstore::Order::Descending
-                                                : objectstore::Order::Ascending);
+  } else if (const SortMember* member = sortMember(*sortField)) {
+    builder.order(*member->property, *sortOrder == "desc" ? objectstore::Order::Descending
+                                                          : objectstore::Order::Ascending);
   }
 }
 
@@ -88,18 +101,10 @@ std::vector<std::shared_ptr<File>> FileDao::getSharedFilesAfter(const std::vecto
 
 objectstore::PageCursor FileDao::listCursorOf(const File& file, const std::optional<std::string>& sortField,
                                               const std::optional<std::string>& sortOrder) {
-  using objectstore::PageCursor;
-  // As orderList orders, by sortMember's fields.
-  if (!sortField || !sortOrder || *sortField == "_id") return PageCursor::of(file.editDate, file.id);
-  const std::string& field = *sortField;
-  if (field == "date.register") return PageCursor::of(file.date, file.id);
-  if (field == "code.auto") return PageCursor::of(file.autoCode, file.id);
-  if (field == "meter.home") return PageCursor::of(file.home, file.id);
-  if (field == "meter.area") return PageCursor::of(file.area, file.id);
-  if (field == "info.room") return PageCursor::of(file.room, file.id);
-  if (field == "price.price_2") return PageCursor::of(file.price2, file.id);
-  if (field == "price.price_1") return PageCursor::of(file.price1, file.id);
-  return PageCursor::ofId(file.id);
+  // As orderList orders.
+  if (!sortField || !sortOrder) return objectstore::PageCursor::of(file.editDate, file.id);
+  if (const SortMember* member = sortMember(*sortField)) return member->cursorOf(file);
+  return objectstore::PageCursor::ofId(file.id);
 }
 
 objectstore::Query<File> FileDao::pageQuery(const std::vector<FilterModel>& filters,
