@@ -304,19 +304,9 @@ QCoro::Task<> FileListBloc::onItemRefresh(FileListRefreshItemEvent event) {
     // The binder's pages are read again as the page shows them, so a file that no longer
     // belongs leaves and the order follows the edit.
     const std::int64_t pages = std::max<std::int64_t>(1, (std::int64_t(next.files.size()) + 99) / 100);
-    const PageQuery query = queryOf(next);
-    FileList list;
-    bool more = false;
-    std::optional<objectstore::PageCursor> end;
-    for (std::int64_t p = 1; p <= pages; ++p) {
-      PageResult page = fetch(next, query, p);
-      more = page.hasMore;
-      if (page.end) end = page.end;
-      list.append(std::move(page.files));
-      if (!more) break;
-    }
-    next.files = std::move(list);
-    next.pageEnd = end;
+    FirstPages first = fetchFirst(next, queryOf(next), pages);
+    next.files = std::move(first.files);
+    next.pageEnd = first.end;
     next.selectedCount = patch::selectedCount(next.files);
   } else {
     patch::replaceAt(next.files, at, std::move(stored));

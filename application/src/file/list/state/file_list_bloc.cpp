@@ -166,8 +166,8 @@ FileListBloc::PageQuery FileListBloc::queryOf(const FileListState& state) const 
   return query;
 }
 
-FileListBloc::PageResult FileListBloc::fetch(const FileListState& state, const PageQuery& query,
-                                             std::int64_t page) const {
+FileListBloc::PageResult FileListBloc::fetch(const FileListState& state, const PageQuery& query, std::int64_t page,
+                                             const std::optional<objectstore::PageCursor>& after) const {
   PageResult result;
   // A match page whose file is gone has no counterparts: its conditions were never made, and
   // the query without them would list every file.
@@ -179,29 +179,32 @@ FileListBloc::PageResult FileListBloc::fetch(const FileListState& state, const P
     result.files = std::move(found.files);
     result.hasMore = found.hasMore;
   } else {
-    result.files = files.getFiles(query.filters, page, restricting(query.propertyType), restricting(query.tradeType),
-                                  query.keyword, query.orderField, query.orderType);
+    // Across binders pages are read by number; a plain query reads on from its place.
+    result.files = after ? files.getFilesAfter(query.filters, *after, restricting(query.propertyType),
+                                               restricting(query.tradeType), query.keyword, query.orderField,
+                                               query.orderType)
+                         : files.getFiles(query.filters, page, restricting(query.propertyType),
+                                          restricting(query.tradeType), query.keyword, query.orderField,
+                                          query.orderType);
     result.hasMore = std::int64_t(result.files.size()) == kPageSize;
-    if (!result.files.empty())
-      result.end = repository::FileRepository::pageCursorOf(result.files.back(), query.orderField, query.orderType);
+    result.end = result.files.empty()
+                     ? after
+                     : repository::FileRepository::pageCursorOf(result.files.back(), query.orderField, query.orderType);
   }
   if (state.pageType == FileListPageType::match) tagFiles(state, result.files);
   return result;
 }
 
-FileListBloc::PageResult FileListBloc::fetchNext(const FileListState& state, const PageQuery& query) const {
-  if (!state.pageEnd || underAccessRule(state) || (state.pageType == FileListPageType::match && !state.matchFile))
-    return fetch(state, query, state.page + 1);
-  PageResult result;
-  result.files = repository_.fileRepository().getFilesAfter(query.filters, *state.pageEnd, restricting(query.propertyType),
-                                                            restricting(query.tradeType), query.keyword,
-                                                            query.orderField, query.orderType);
-  result.hasMore = std::int64_t(result.files.size()) == kPageSize;
-  result.end = result.files.empty()
-                   ? state.pageEnd
-                   : repository::FileRepository::pageCursorOf(result.files.back(), query.orderField, query.orderType);
-  if (state.pageType == FileListPageType::match) tagFiles(state, result.files);
-  return result;
+FileListBloc::FirstPages FileListBloc::fetchFirst(const FileListState& state, const PageQuery& query,
+                                                  std::int64_t pages) const {
+  FirstPages out;
+  while (out.read < pages && out.hasMore) {
+    PageResult page = fetch(state, query, ++out.read);
+    out.hasMore = page.hasMore;
+    if (page.end) out.end = page.end;
+    out.files.append(std::move(page.files));
+  }
+  return out;
 }
 
 void FileListBloc::tagFiles(const FileListState& state, std::vector<FileModel>& files) const {

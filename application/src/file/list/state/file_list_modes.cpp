@@ -188,21 +188,12 @@ QCoro::Task<> FileListBloc::onCheckScroll() {
     const std::int64_t pages = std::int64_t(std::ceil(items / kModesPageSize));
     PageQuery query = queryOf(now);
     query.keyword.reset();
-    FileList files;
-    std::int64_t read = 0;
-    bool more = true;
-    std::optional<objectstore::PageCursor> end;
-    while (read < pages && more) {
-      PageResult page = fetch(now, query, ++read);
-      more = page.hasMore;
-      if (page.end) end = page.end;
-      files.append(std::move(page.files));
-    }
+    FirstPages first = fetchFirst(now, query, pages);
     FileListState next = nextState();
-    next.files = std::move(files);
-    next.pageEnd = end;
-    next.page = read;
-    next.loadMore = more;
+    next.files = std::move(first.files);
+    next.pageEnd = first.end;
+    next.page = first.read;
+    next.loadMore = first.hasMore;
     next.refreshList = false;
     emitState(std::move(next));
     // The list lays the new pages out before it moves.

@@ -139,10 +139,23 @@ class FOLVAN_APP_EXPORT FileListBloc : public Bloc<FileListState> {
   // The state's query for its current mode: its filters with the mode conditions (bin, pin,
   // label, private), in match form on match pages, its types, order and last searched keyword.
   PageQuery queryOf(const FileListState& state) const;
-  // Page `page` of the query: across the accessible binders under the access rule, else plain.
-  PageResult fetch(const FileListState& state, const PageQuery& query, std::int64_t page) const;
+  // Page `page` of the query: across the accessible binders under the access rule, else plain,
+  // where it is the page after `after` when that place is given.
+  PageResult fetch(const FileListState& state, const PageQuery& query, std::int64_t page,
+                   const std::optional<objectstore::PageCursor>& after = std::nullopt) const;
   // The page after the state's last file read (its `pageEnd`), else page `page` + 1.
-  PageResult fetchNext(const FileListState& state, const PageQuery& query) const;
+  PageResult fetchNext(const FileListState& state, const PageQuery& query) const {
+    return fetch(state, query, state.page + 1, state.pageEnd);
+  }
+  // Pages 1 to `pages` of the query read again, up to the last there is: the list they make,
+  // whether a further page exists, the place of the last file read and how many pages were read.
+  struct FirstPages {
+    FileList files;
+    bool hasMore = true;
+    std::optional<objectstore::PageCursor> end;
+    std::int64_t read = 0;
+  };
+  FirstPages fetchFirst(const FileListState& state, const PageQuery& query, std::int64_t pages) const;
   bool underAccessRule(const FileListState& state) const;
   // Each tab's count becomes the number of distinct files of the accessible binders of its
   // property type (and of trade `tradeType`, unless -1).
