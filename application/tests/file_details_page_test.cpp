@@ -38,6 +38,7 @@
 #include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include "own_window.h"
 #include "widget_shots.h"
 
 using app::FileDetailsCard;
@@ -445,17 +446,11 @@ TEST_F(FileDetailsViewTest, ThePagerMovesWithinItsFilesAndStaysWhileLocked) {
 // In a window of its own the taskbar names the file on show: never a neighbour card's file,
 // and again once a page opened over it (the print sheet) is closed.
 TEST_F(FileDetailsViewTest, TheWindowIsNamedAfterTheFileOnShowAndAgainAfterPrinting) {
-  app::WindowManagerTaskbar& manager = app::WindowManagerTaskbar::instance();
-  struct Restore {
-    bool multi = app::Statics::multiWindowsMode;
-    ~Restore() { app::Statics::multiWindowsMode = multi; }
-  } restore;
-  app::Statics::multiWindowsMode = true;
-  app::WindowEntry* entry = manager.openWindow(QStringLiteral("file_details"), QStringLiteral("آپارتمان فروش"),
-                                               QStringLiteral("/home"), QStringLiteral("folvan"), QStringLiteral("1"));
+  testwindow::OwnWindow own(QStringLiteral("file_details"), QStringLiteral("آپارتمان فروش"), QStringLiteral("/home"),
+                            QStringLiteral("folvan"), QStringLiteral("1"));
+  app::WindowEntry* entry = own.entry;
   ASSERT_NE(entry, nullptr);
-  const QString id = entry->id;
-  auto scope = std::make_unique<app::WindowScope>(entry);
+  app::WindowScope* scope = own.scope.get();
   scope->setParent(window.get());
   scope->setGeometry(0, 0, 900, 700);
 
@@ -473,7 +468,7 @@ TEST_F(FileDetailsViewTest, TheWindowIsNamedAfterTheFileOnShowAndAgainAfterPrint
       r.build = [&](const app::RouteMatch&) { return page = new FileDetailsPage(*app, open.toJsonText()); };
     if (r.name == QLatin1String("print")) r.build = [](const app::RouteMatch&) { return new QWidget; };
   }
-  auto* router = new app::Router(routes, QStringLiteral("/home"), QStringLiteral("details-window"), scope.get());
+  auto* router = new app::Router(routes, QStringLiteral("/home"), QStringLiteral("details-window"), scope);
   router->setGeometry(scope->rect());
   scope->show();
   router->pushNamed(QStringLiteral("file_details"), {{QStringLiteral("params"), open.toJsonText()}});
@@ -509,9 +504,6 @@ TEST_F(FileDetailsViewTest, TheWindowIsNamedAfterTheFileOnShowAndAgainAfterPrint
   EXPECT_EQ(router->current()->name, QStringLiteral("print"));
   ASSERT_TRUE(router->pop());
   namesTheShownFile("back from the print sheet");
-
-  scope.reset();
-  manager.closeWindow(id);
 }
 
 // Cards made while the pager moves (the neighbours that come into view) and the cards of a page

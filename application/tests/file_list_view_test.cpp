@@ -37,6 +37,7 @@
 #include "local_database/entities/settings.h"
 #include "local_database/folvan_database.h"
 #include "main_shelves_test_bed.h"
+#include "own_window.h"
 #include "contrast_check.h"
 #include "platform/deployment.h"
 #include "repository/folvan_repository.h"
@@ -336,18 +337,15 @@ TEST(FileListEmpty, PictureFollowsTheMode) {
 // In a window of its own, the binder's taskbar button names the file while its details are open
 // and the binder again once they close.
 TEST_F(FileListViewTest, TheTaskbarButtonNamesTheBinderAgainWhenTheDetailsClose) {
-  app::WindowManagerTaskbar& manager = app::WindowManagerTaskbar::instance();
-  const bool multi = app::Statics::multiWindowsMode;
-  app::Statics::multiWindowsMode = true;
-  app::WindowEntry* entry = manager.openWindow(QStringLiteral("binder"), QStringLiteral("آپارتمان فروش"),
-                                               QStringLiteral("/home"), QStringLiteral("image"), QStringLiteral("3"));
+  testwindow::OwnWindow own(QStringLiteral("binder"), QStringLiteral("آپارتمان فروش"), QStringLiteral("/home"),
+                            QStringLiteral("image"), QStringLiteral("3"));
+  app::WindowEntry* entry = own.entry;
   ASSERT_NE(entry, nullptr);
-  const QString id = entry->id;
   const QString title = entry->title, iconName = entry->iconName, iconKind = entry->iconKind;
-  auto scope = std::make_unique<app::WindowScope>(entry);
+  app::WindowScope* scope = own.scope.get();
   scope->resize(window->size());
   scope->show();
-  pages->setParent(scope.get());
+  pages->setParent(scope);
   pages->show();
   storeFiles("t", 3);
   FileListView* view = open(binderModel());
@@ -364,9 +362,6 @@ TEST_F(FileListViewTest, TheTaskbarButtonNamesTheBinderAgainWhenTheDetailsClose)
   EXPECT_EQ(entry->iconName, iconName);
   EXPECT_EQ(entry->iconKind, iconKind);
   pages->setParent(window.get());
-  scope.reset();
-  manager.closeWindow(id);
-  app::Statics::multiWindowsMode = multi;
 }
 
 TEST_F(FileListViewTest, CardsPerLineFollowTheWidthAndRowsAreOnePerLine) {

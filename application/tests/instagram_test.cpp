@@ -14,7 +14,6 @@
 
 #include "app/navigation/window_manager_taskbar.h"
 #include "app/common/overlay/modal_route.h"
-#include "app/common/util/statics.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/widget/color_circle.h"
@@ -37,6 +36,7 @@
 #include "app/common/util/utility_lookups.h"
 
 #include <gtest/gtest.h>
+#include "own_window.h"
 #include "widget_shots.h"
 
 using app::ImageTemplate;
@@ -598,24 +598,17 @@ TEST_F(InstagramTest, ADocumentsFolderThatCannotBeWrittenShowsTheError) {
 }
 
 TEST_F(InstagramTest, BackFromTheChooserInAWindowNamesTheFileOnTheTaskbar) {
-  app::WindowManagerTaskbar& manager = app::WindowManagerTaskbar::instance();
-  const bool multi = app::Statics::multiWindowsMode;
-  app::Statics::multiWindowsMode = true;
-  app::WindowEntry* entry = manager.openWindow(QStringLiteral("notes"), QStringLiteral("قالب استوری فایل"),
-                                               QStringLiteral("/notes"), QStringLiteral("icon"), QStringLiteral("instagram"));
+  testwindow::OwnWindow own(QStringLiteral("notes"), QStringLiteral("قالب استوری فایل"), QStringLiteral("/notes"),
+                            QStringLiteral("icon"), QStringLiteral("instagram"));
+  app::WindowEntry* entry = own.entry;
   ASSERT_NE(entry, nullptr);
-  const QString id = entry->id;
-  auto scope = std::make_unique<app::WindowScope>(entry);
-  auto* page = new InstagramPage(*app, InstagramOpenModel{localId(kInstaSale)}.toJson(), scope.get());
+  auto* page = new InstagramPage(*app, InstagramOpenModel{localId(kInstaSale)}.toJson(), own.scope.get());
   ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == InstagramStatus::selectTemplate; }));
   page->view()->back();
   const auto file = app->fileRepository().findByServerId(kInstaSale);
   EXPECT_TRUE(repotest::waitFor([&] { return entry->iconKind == QStringLiteral("file"); }));
   EXPECT_EQ(entry->title, QString::fromStdString(file->getAutoFileCode()));
   EXPECT_EQ(entry->iconName, QString::number(file->file()->label));
-  scope.reset();
-  manager.closeWindow(id);
-  app::Statics::multiWindowsMode = multi;
 }
 
 // ---- shots ----
