@@ -62,6 +62,18 @@ struct Shot {
 
 using testshots::shotsDir;
 
+// A notice shown over the page, with `room` pixels left for it under the page's margin.
+std::function<int(Page&)> toastShot(int room, const QString& message, app::ToastStatus status) {
+  return [room, message, status](Page& page) {
+    page.layout->addSpacing(room);
+    page.adjustSize();
+    page.show();
+    (void)QTest::qWaitForWindowExposed(&page);
+    app::Toast(message, status).show(&page);
+    return 400;
+  };
+}
+
 const QList<Shot>& shots() {
   static const QList<Shot> list = {
       {"f_button", 360,
@@ -245,44 +257,13 @@ const QList<Shot>& shots() {
          app::MacTooltip::show(anchor, QStringLiteral("جستجو در همه فایل‌های زونکن‌ها و قفسه‌ها"));
          return 400;
        }},
-      {"toast", 520,
-       [](Page& page) {
-         page.layout->addSpacing(260);
-         page.adjustSize();
-         page.show();
-         (void)QTest::qWaitForWindowExposed(&page);
-         app::Toast(QStringLiteral("با موفقیت ذخیره شد"), app::ToastStatus::success).show(&page);
-         return 400;
-       }},
-      {"toast_error", 520,
-       [](Page& page) {
-         page.layout->addSpacing(160);
-         page.adjustSize();
-         page.show();
-         (void)QTest::qWaitForWindowExposed(&page);
-         app::Toast(QStringLiteral("اتصال به سرور برقرار نشد"), app::ToastStatus::error).show(&page);
-         return 400;
-       }},
+      {"toast", 520, toastShot(260, QStringLiteral("با موفقیت ذخیره شد"), app::ToastStatus::success)},
+      {"toast_error", 520, toastShot(160, QStringLiteral("اتصال به سرور برقرار نشد"), app::ToastStatus::error)},
       {"toast_saved", 620,
-       [](Page& page) {
-         page.layout->addSpacing(200);
-         page.adjustSize();
-         page.show();
-         (void)QTest::qWaitForWindowExposed(&page);
-         app::Toast(app::FileUtil::savedAtText(QStringLiteral("/home/agent/Documents/files/folvan/files_1405-09-26_5_50.xlsx")),
-                    app::ToastStatus::message)
-             .show(&page);
-         return 400;
-       }},
-      {"toast_message", 520,
-       [](Page& page) {
-         page.layout->addSpacing(160);
-         page.adjustSize();
-         page.show();
-         (void)QTest::qWaitForWindowExposed(&page);
-         app::Toast(QStringLiteral("پیام جدید از همکار"), app::ToastStatus::message).show(&page);
-         return 400;
-       }},
+       toastShot(200,
+                 app::FileUtil::savedAtText(QStringLiteral("/home/agent/Documents/files/folvan/files_1405-09-26_5_50.xlsx")),
+                 app::ToastStatus::message)},
+      {"toast_message", 520, toastShot(160, QStringLiteral("پیام جدید از همکار"), app::ToastStatus::message)},
   };
   return list;
 }
