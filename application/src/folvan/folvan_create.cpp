@@ -18,6 +18,7 @@
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
+#include "app/common/values/material_colors.h"
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_scaffold.h"
 #include "app/folvan/folvan_color_list.h"
@@ -345,7 +346,7 @@ void FolvanCreate::renderForm(const FolvanCreateState& state) {
     button->setCornerRadius(25);
     if (select) {
       // Green 800 under the white text: the accent green reads at 3.2:1 only.
-      button->setBackgroundColor(QColor(0x2E7D32));
+      button->setBackgroundColor(materialColor(MaterialSwatch::green, 800));
       button->setTextColor(Qt::white);
       button->setTapAction([this] { selectFilter(); });
     } else {

@@ -381,13 +381,13 @@ QWidget* ExcelDialog::build(QWidget* parent) {
     gap->setFixedHeight(10);
     buttons << gap;
     // Green 800 and, below, teal 700: the darkest shades white text reads on at 4.5:1 and more.
-    FButton* contacts = wideButton(QStringLiteral("خروجی اکسل تلفن ها"), "excelContacts", QColor(0x2E7D32));
+    FButton* contacts = wideButton(QStringLiteral("خروجی اکسل تلفن ها"), "excelContacts", materialColor(MaterialSwatch::green, 800));
     contacts->setTapAction([weak] {
       if (auto self = weak.lock(); self && self->step() == ExportJob::ready) QCoro::connect(exportContacts(self), QCoreApplication::instance(), [] {});
     });
     buttons << contacts;
   }
-  FButton* show = wideButton(QStringLiteral("مشاهده فایل اکسل"), "excelOpen", QColor(0x00796B));
+  FButton* show = wideButton(QStringLiteral("مشاهده فایل اکسل"), "excelOpen", materialColor(MaterialSwatch::teal, 700));
   show->setTapAction([weak] {
     if (auto self = weak.lock()) FileUtil::openLocalFile(self->path());
   });
@@ -565,7 +565,7 @@ QWidget* VcfDialog::build(QWidget* parent) {
   start->setTapAction([weak] {
     if (auto self = weak.lock(); self && self->step() == ExportJob::ready) QCoro::connect(exportContacts(self), QCoreApplication::instance(), [] {});
   });
-  FButton* ok = wideButton(QStringLiteral("خُب!"), "vcfOpen", QColor(0x00796B));
+  FButton* ok = wideButton(QStringLiteral("خُب!"), "vcfOpen", materialColor(MaterialSwatch::teal, 700));
   ok->setTapAction([weak] {
     if (auto self = weak.lock()) FileUtil::openLocalFile(self->path());
   });
