@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <map>
+#include <optional>
 
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/overlay/modal_route.h"
@@ -24,6 +25,7 @@
 #include "e2e/workbook_reader.h"
 #include "main_shelves_test_bed.h"
 #include "testsupport/paths.h"
+#include "testsupport/scoped_home.h"
 #include "repository/contact_repository.h"
 #include "repository/file_repository.h"
 #include "repository/form_repository.h"
@@ -216,24 +218,20 @@ class ExportTest : public mainshelves::SignedInScreen {
     app::ModalRoute::animate = false;
     ASSERT_TRUE(repotest::await(app->initialRepository().runFirstDownload()).succeeded());
     ASSERT_TRUE(repository::FormRepository(app->folvanDatabase()).initDb(kExportForm));
-    ASSERT_TRUE(home.isValid());
-    oldHome = qgetenv("HOME");
-    oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
+    home.emplace(false);
+    ASSERT_TRUE(home->isValid());
   }
   void TearDown() override {
     while (app::ModalRoute::top()) app::ModalRoute::top()->pop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    qputenv("HOME", oldHome);
-    if (oldConfig.isEmpty()) qunsetenv("XDG_CONFIG_HOME"); else qputenv("XDG_CONFIG_HOME", oldConfig);
+    home.reset();
     app::ModalRoute::animate = true;
     app::FColors::nightMode = false;
     app::FColors::setColors();
     SignedInScreen::TearDown();
   }
   localdb::FolvanDatabase& db() const { return app->folvanDatabase(); }
-  QString documents() const { return home.filePath(QStringLiteral("Documents")); }
+  QString documents() const { return home->documents(); }
 
   std::shared_ptr<ExcelDialog> excel() {
     auto dialog = std::make_shared<ExcelDialog>(*app);
@@ -268,8 +266,7 @@ class ExportTest : public mainshelves::SignedInScreen {
   }
 
   int added = 0;
-  QTemporaryDir home;
-  QByteArray oldHome, oldConfig;
+  std::optional<testsupport::ScopedHome> home;  // Documents left for the program to make
 };
 
 TEST_F(ExportTest, FilesWorkbookHoldsASheetPerPropertyWithTheManagersFiles) {

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <optional>
+
 #include "app/navigation/window_manager_taskbar.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/values/f_colors.h"
@@ -33,6 +35,7 @@
 #include "repository/account_repository.h"
 #include "repository/file_repository.h"
 #include "testsupport/paths.h"
+#include "testsupport/scoped_home.h"
 #include "app/common/util/utility_lookups.h"
 
 #include <gtest/gtest.h>
@@ -67,11 +70,8 @@ class InstagramTest : public mainshelves::SignedInScreen {
     app::ModalRoute::animate = false;
     app::InstagramView::animate = false;
     ASSERT_TRUE(repotest::await(app->initialRepository().runFirstDownload()).succeeded());
-    ASSERT_TRUE(home.isValid());
-    oldHome = qgetenv("HOME");
-    oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
+    home.emplace(false);
+    ASSERT_TRUE(home->isValid());
     // The main window the editor asks about: a stand-in whose state the tests set.
     standIn = std::make_unique<QWidget>();
     standIn->resize(400, 300);
@@ -84,8 +84,7 @@ class InstagramTest : public mainshelves::SignedInScreen {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     services.reset();
     standIn.reset();
-    qputenv("HOME", oldHome);
-    if (oldConfig.isEmpty()) qunsetenv("XDG_CONFIG_HOME"); else qputenv("XDG_CONFIG_HOME", oldConfig);
+    home.reset();
     app::ModalRoute::animate = true;
     app::InstagramView::animate = true;
     app::FColors::nightMode = false;
@@ -124,8 +123,8 @@ class InstagramTest : public mainshelves::SignedInScreen {
     editor->setOptions(all);
     QApplication::processEvents();
   }
-  QString documents() const { return home.filePath(QStringLiteral("Documents/folvan")); }
-  QString downloads() const { return home.filePath(QStringLiteral("Downloads/folvan")); }
+  QString documents() const { return home->filePath(QStringLiteral("Documents/folvan")); }
+  QString downloads() const { return home->filePath(QStringLiteral("Downloads/folvan")); }
   QStringList written(const QString& folder) const { return QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name); }
   QString dialogText(const char* name) const {
     app::ModalRoute* top = app::ModalRoute::top();
@@ -145,8 +144,7 @@ class InstagramTest : public mainshelves::SignedInScreen {
     EXPECT_TRUE(view->grab().save(QStringLiteral("%1/%2_%3.png").arg(testshots::shotsDir(), name, mode))) << name.toStdString();
   }
 
-  QTemporaryDir home;
-  QByteArray oldHome, oldConfig;
+  std::optional<testsupport::ScopedHome> home;  // Documents left for the program to make
   std::unique_ptr<QWidget> standIn;
   std::unique_ptr<platform::Services> services;
   std::vector<std::unique_ptr<InstagramPage>> pages;
@@ -584,7 +582,7 @@ TEST_F(InstagramTest, AMaximizedWindowWritesThePictureToDocumentsAndACopyToDownl
 TEST_F(InstagramTest, ADocumentsFolderThatCannotBeWrittenShowsTheError) {
   ASSERT_NO_FATAL_FAILURE(maximize());
   // A plain file where the folder should be.
-  QFile blocker(home.filePath(QStringLiteral("Documents")));
+  QFile blocker(home->filePath(QStringLiteral("Documents")));
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   InstagramPage* page = openSale();

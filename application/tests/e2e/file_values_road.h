@@ -5,12 +5,10 @@
 // pdftotext, the files workbook through its XML (workbook_reader.h). Shared by the test of each
 // trade's values and the working day's road.
 
-#include <QByteArray>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <map>
 #include <string>
@@ -19,6 +17,7 @@
 #include "e2e_harness.h"
 #include "local_database/models/file_model.h"
 #include "local_database/util/util.h"
+#include "testsupport/scoped_home.h"
 #include "workbook_reader.h"
 
 #include <gtest/gtest.h>
@@ -82,32 +81,8 @@ inline QString pdfText(const QString& pdf) {
   return QString::fromUtf8(text.readAllStandardOutput());
 }
 
-// A home folder of the test's own while it lives, with its Documents made, so that what the
-// program saves for the user (workbooks, sheets) lands there and not in the real home.
-class ScopedHome {
- public:
-  ScopedHome() : _oldHome(qgetenv("HOME")), _oldConfig(qgetenv("XDG_CONFIG_HOME")) {
-    qputenv("HOME", _home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", _home.filePath(QStringLiteral(".config")).toUtf8());
-    QDir(_home.path()).mkpath(QStringLiteral("Documents"));
-  }
-  ~ScopedHome() {
-    qputenv("HOME", _oldHome);
-    if (_oldConfig.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
-    else qputenv("XDG_CONFIG_HOME", _oldConfig);
-  }
-  ScopedHome(const ScopedHome&) = delete;
-  ScopedHome& operator=(const ScopedHome&) = delete;
-
-  bool isValid() const { return _home.isValid(); }
-  QString path() const { return _home.path(); }
-  QString documents() const { return _home.filePath(QStringLiteral("Documents")); }
-
- private:
-  QTemporaryDir _home;
-  QByteArray _oldHome;
-  QByteArray _oldConfig;
-};
+// A home folder of the test's own while it lives, with its Documents made.
+using testsupport::ScopedHome;
 
 // With the spreadsheet dialog open: its "خروجی اکسل فایلها" pressed, the export waited for, and
 // the one workbook it wrote under `documents`/files; empty after a test failure.
