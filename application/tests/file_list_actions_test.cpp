@@ -600,6 +600,34 @@ TEST_F(FileListLiveTest, ASearchPageCountsItsFilesInItsTitleAndNotesReplaceTheir
   EXPECT_EQ(ids(page.state().files)[0], noted);
 }
 
+// More files match than a page holds: the title after a live change still counts what the page
+// found, not the rows loaded so far; once every page is loaded, the rows are that count.
+TEST_F(FileListLiveTest, ASearchPageFindingMoreThanAPageCountsItsFilesNotItsLoadedRows) {
+  world.post(QStringLiteral("files"), toQt({{"count", 150}}));
+  ASSERT_NO_FATAL_FAILURE(download());
+  FileListOpenModel model;
+  model.isSearch = true;
+  model.tradeType = 1;
+  model.propertyType = 50;
+  model.pageTitle = "تعداد 157 فایل پیدا شد";
+  FileListBloc& page = open(model);
+  ASSERT_EQ(page.state().files.size(), 100u);
+  ASSERT_TRUE(page.state().loadMore);
+
+  const auto archive = [&](const std::string& id) {
+    notify("action", {{"key", "trade_ref"}, {"action", Json::array({{{"file_id", id}, {"value", 9}}})}});
+  };
+  archive(ids(page.state().files)[3]);
+  EXPECT_TRUE(repotest::waitFor([&] { return page.state().files.size() == 99u && page.runningHandlers() == 0; }));
+  EXPECT_EQ(page.state().pageTitle, "تعداد 156 فایل پیدا شد");
+
+  while (page.state().loadMore) run(page, app::FileListLoadMoreEvent{});
+  ASSERT_EQ(page.state().files.size(), 156u);
+  archive(ids(page.state().files)[120]);
+  EXPECT_TRUE(repotest::waitFor([&] { return page.state().files.size() == 155u && page.runningHandlers() == 0; }));
+  EXPECT_EQ(page.state().pageTitle, "تعداد 155 فایل پیدا شد");
+}
+
 TEST_F(FileListLiveTest, AnEditOfTheShownBinderRecoloursItForTheManager) {
   FileListBloc& page = openBinder();
   QSignalSpy emitted(&page, &app::BlocBase::stateChanged);
