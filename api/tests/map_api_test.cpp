@@ -138,4 +138,36 @@ TEST(AddressDisplayName, NeighbourhoodOrDistrictThenRoadHamletOrVillage) {
   for (const Case& c : cases) EXPECT_EQ(c.address.getDisplayName(), c.label);
 }
 
+// The name the search lists a hit under is never empty while the hit names anything: a hit of a
+// suburb, a city or a road alone is listed by that name, and one whose address holds no place at
+// all by the first part of its full name.
+TEST(AddressListLabel, TheNearestNamedAreaThenThePlaceElseTheFullNamesFirstPart) {
+  struct Case {
+    const char* address;
+    const char* displayName;
+    const char* label;
+  };
+  const Case cases[] = {
+      {R"({"neighbourhood":"A","suburb":"S","road":"R"})", "R, A", "A - R"},
+      {R"({"district":"C","village":"D"})", "D, C", "C - D"},
+      {R"({"suburb":"تجریش","city":"تهران","state":"استان تهران"})", "تجریش، منطقه ۱، تهران", "تجریش"},
+      {R"({"suburb":"S"})", "S, T", "S"},
+      {R"({"quarter":"Q","road":"R"})", "R, Q", "Q - R"},
+      {R"({"city":"تهران","county":"شهرستان تهران"})", "تهران، ایران", "تهران"},
+      {R"({"road":"B","city":"C"})", "B, C", "C - B"},
+      {R"({"road":"B"})", "B", "B"},
+      {R"({"village":"V","state":"V"})", "V", "V"},
+      {R"({"neighbourhood":"","suburb":"S","road":"R"})", "R, S", "S - R"},
+      {R"({"country":"ایران","country_code":"ir"})", " ایران ، خاورمیانه", "ایران"},
+      {R"({"country_code":"ir"})", "Somewhere, Far", "Somewhere"},
+      {R"({})", "", ""},
+  };
+  for (const Case& c : cases) {
+    api::AddressModel hit;
+    hit.displayName = c.displayName;
+    hit.address = api::Address::fromJson(api::Json::parse(c.address));
+    EXPECT_EQ(hit.listLabel(), c.label) << c.address;
+  }
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 // Day and night pictures of the phone book into <build>/application/widget-shots/: the six
-// columns, a hovered entry with its copy button, an entry's menu, the removal sheet, and the
-// create and edit dialogs.
+// columns, a hovered entry with its copy button, an entry's menu at the pointer, the removal
+// sheet, and the create and edit dialogs.
 
 #include <QDir>
 #include <QEnterEvent>
@@ -11,6 +11,7 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/contact/contact_list_view.h"
+#include "app/file/list/widget/file_item_overlay.h"
 #include "contact_test_bed.h"
 #include "testsupport/paths.h"
 
@@ -35,6 +36,7 @@ class ContactListShots : public ContactListFixture, public ::testing::WithParamI
     assets = app::UtilityLookups::assetsRoot();
     app::UtilityLookups::setAssetsRoot(QDir::cleanPath(QString::fromStdString(testsupport::standInAssetsDir())));
     app::ModalRoute::animate = false;
+    app::FileItemOverlay::animate = false;
     ASSERT_TRUE(QDir().mkpath(shotsDir()));
   }
   void TearDown() override {
@@ -49,6 +51,7 @@ class ContactListShots : public ContactListFixture, public ::testing::WithParamI
     FColors::nightMode = false;
     FColors::setColors();
     app::ModalRoute::animate = true;
+    app::FileItemOverlay::animate = true;
     ContactListFixture::TearDown();
   }
   void save(const QString& name) {
@@ -85,9 +88,13 @@ TEST_P(ContactListShots, ColumnsHoverMenuSheetAndDialogs) {
   save(QStringLiteral("hover"));
 
   const Contact seller = page->bloc().state().owners.front();
-  page->view()->showMenu(seller, 0, 1);
+  // Asked for by a right click on the middle of a seller: the menu stands at the pointer.
+  app::ContactItem* sellerItem = page->view()->list(0)->shownItems().at(0);
+  app::FileItemOverlay* menu =
+      page->view()->showMenu(*sellerItem, sellerItem->mapToGlobal(QPoint(sellerItem->width() / 2, 20)));
+  ASSERT_TRUE(menu);
   save(QStringLiteral("menu"));
-  app::ModalRoute::top()->pop();
+  menu->dismiss();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
   page->view()->confirmRemove(seller, 0, 1);

@@ -167,6 +167,49 @@ class FileListLiveWorld : public repotest::SignedInRepository {
     world.post(QStringLiteral("notify"), toQt({{"event", event}, {"type", type}, {"data", data}}));
   }
 
+  // The agent's one shelf holds the binder of sales apartments alone.
+  void shelveTheBinderForTheAgent() const {
+    const auto folvan = localdb::FolvanDbApi(db()).findByServerId(kBinder);
+    ASSERT_TRUE(folvan.has_value());
+    localdb::InitialDbApi(db()).saveShelves(
+        Json{{"data", Json::array({Json{{"_id", "5e0000000000000000004001"}, {"name", "قفسه"}, {"type", 0}, {"color", 1},
+                                        {"access", Json::array({repotest::kAgentAll})}, {"folvan", Json::array({kBinder})},
+                                        {"user_ref", repotest::kManager}}})}},
+        {{kBinder, *folvan}});
+  }
+
+  // A search page of sales apartments over 157 of them: the live title counts the files found,
+  // past the first page's 100 rows too.
+  void expectTheSearchTitleCountsPastAPage() {
+    world.post(QStringLiteral("files"), toQt({{"count", 150}}));
+    ASSERT_NO_FATAL_FAILURE(download());
+    FileListOpenModel model;
+    model.isSearch = true;
+    model.tradeType = 1;
+    model.propertyType = 50;
+    model.pageTitle = "تعداد 157 فایل پیدا شد";
+    FileListBloc& page = open(model);
+    ASSERT_EQ(page.state().files.size(), 100u);
+    ASSERT_TRUE(page.state().loadMore);
+
+    // Archived elsewhere: the file leaves the page's trade.
+    const auto archive = [&](const std::string& id) {
+      notify("action", {{"key", "trade_ref"}, {"action", Json::array({{{"file_id", id}, {"value", 9}}})}});
+    };
+    archive(ids(page.state().files)[3]);
+    EXPECT_TRUE(repotest::waitFor([&] { return page.state().files.size() == 99u && page.runningHandlers() == 0; }));
+    EXPECT_EQ(page.state().pageTitle, "تعداد 156 فایل پیدا شد");
+
+    // Every page loaded (on a page opened anew: pages read by number across binders would step
+    // over a file after the removal): the rows are the count.
+    FileListBloc& whole = open(model);
+    while (whole.state().loadMore) run(whole, app::FileListLoadMoreEvent{});
+    ASSERT_EQ(whole.state().files.size(), 156u);
+    archive(ids(whole.state().files)[120]);
+    EXPECT_TRUE(repotest::waitFor([&] { return whole.state().files.size() == 155u && whole.runningHandlers() == 0; }));
+    EXPECT_EQ(whole.state().pageTitle, "تعداد 155 فایل پیدا شد");
+  }
+
   std::vector<app::BlocPtr<FileListBloc>> blocs;
 };
 
@@ -600,6 +643,12 @@ TEST_F(FileListLiveTest, ASearchPageCountsItsFilesInItsTitleAndNotesReplaceTheir
   EXPECT_EQ(ids(page.state().files)[0], noted);
 }
 
+// More files match than a page holds: the title after a live change still counts what the page
+// found, not the rows loaded so far; once every page is loaded, the rows are that count.
+TEST_F(FileListLiveTest, ASearchPageFindingMoreThanAPageCountsItsFilesNotItsLoadedRows) {
+  expectTheSearchTitleCountsPastAPage();
+}
+
 TEST_F(FileListLiveTest, AnEditOfTheShownBinderRecoloursItForTheManager) {
   FileListBloc& page = openBinder();
   QSignalSpy emitted(&page, &app::BlocBase::stateChanged);
@@ -630,14 +679,7 @@ class FileListLiveAccessTest : public FileListLiveWorld {
 };
 
 TEST_F(FileListLiveAccessTest, AFileCreatedElsewhereJoinsAnAgentsListOnlyThroughItsBinders) {
-  // The agent's shelf holds the binder of sales apartments alone.
-  const auto folvan = localdb::FolvanDbApi(db()).findByServerId(kBinder);
-  ASSERT_TRUE(folvan.has_value());
-  localdb::InitialDbApi(db()).saveShelves(
-      Json{{"data", Json::array({Json{{"_id", "5e0000000000000000004001"}, {"name", "قفسه"}, {"type", 0}, {"color", 1},
-                                      {"access", Json::array({repotest::kAgentAll})}, {"folvan", Json::array({kBinder})},
-                                      {"user_ref", repotest::kManager}}})}},
-      {{kBinder, *folvan}});
+  ASSERT_NO_FATAL_FAILURE(shelveTheBinderForTheAgent());
   FileListOpenModel model;
   model.isFiltered = true;
   model.pageTitle = "فیلتر";
@@ -658,4 +700,11 @@ TEST_F(FileListLiveAccessTest, AFileCreatedElsewhereJoinsAnAgentsListOnlyThrough
   EXPECT_EQ(ids(page.state().files).front(), "5e00000000000000000010b1");
   EXPECT_TRUE(localdb::FileDbApi(db()).findByServerId("5e00000000000000000010b2").has_value());
   EXPECT_EQ(shownTimes(page, "5e00000000000000000010b2"), 0) << "no binder of the agent's holds a rent file";
+}
+
+// An agent's search page reads across the binders the agent may open: past a page, its title
+// counts their files.
+TEST_F(FileListLiveAccessTest, AnAgentsSearchPageFindingMoreThanAPageCountsTheFilesOfItsBinders) {
+  ASSERT_NO_FATAL_FAILURE(shelveTheBinderForTheAgent());
+  expectTheSearchTitleCountsPastAPage();
 }

@@ -115,7 +115,8 @@ TEST_F(MapViewTest, APinsCardShowsItsPricesAndOpensTheFileDetails) {
 
 // The answers of a place search read from the right, as the rest of the program: every row's
 // drawing (icon and name) keeps to the right half of the row, and the rows fill the panel's width.
-TEST_F(MapViewTest, SearchResultsAreAlignedRight) {
+// Every row is named, a suburb's answer (no road, neighbourhood or district) too.
+TEST_F(MapViewTest, SearchResultsAreAlignedRightAndNamed) {
   app::MapPage* page = openPage();
   ASSERT_TRUE(page);
   page->bloc().state().searchController->text = QStringLiteral("تهران");
@@ -126,6 +127,13 @@ TEST_F(MapViewTest, SearchResultsAreAlignedRight) {
   ASSERT_TRUE(panel && panel->isVisible());
   const QList<app::SimpleMenuWidget*> rows = panel->findChildren<app::SimpleMenuWidget*>();
   ASSERT_GE(rows.size(), 2);
+  QStringList names;
+  for (int i = 0; i < rows.size(); ++i) {
+    auto* row = panel->findChild<app::SimpleMenuWidget*>(QStringLiteral("mapResult_%1").arg(i));
+    ASSERT_TRUE(row);
+    names << row->model().title;
+  }
+  EXPECT_EQ(names, QStringList({"ونک - میدان ونک", "ونک - خیابان ملاصدرا", "تجریش", "سعادت آباد", "لواسانات - لواسان"}));
   for (app::SimpleMenuWidget* row : rows) {
     EXPECT_EQ(row->layoutDirection(), Qt::RightToLeft);
     EXPECT_GE(row->width(), panel->contentsRect().width() - 16) << row->objectName().toStdString();

@@ -14,6 +14,12 @@ test('geocoder search: a plain list of places matching every word, bounded and f
   assert.equal(vanak.status, 200);
   assert.deepEqual(vanak.body.map((p) => p.address.neighbourhood), ['ونک', 'ونک']);
   assert.equal(typeof vanak.body[0].lat, 'string');
+  // A suburb's hit as the public service gives it: its own name, and no road, neighbourhood or city it lacks.
+  const [tajrish] = (await search('تجریش')).body;
+  assert.equal(tajrish.name, 'تجریش');
+  assert.equal(tajrish.addresstype, 'suburb');
+  assert.match(tajrish.licence, /OpenStreetMap/);
+  assert.deepEqual(Object.keys(tajrish.address), ['suburb', 'city', 'state', 'country', 'country_code']);
   assert.equal((await search('تهران', '&limit=2')).body.length, 2);
   assert.deepEqual((await search('دبی', '&countrycodes=ir')).body, []);
   assert.equal((await search('دبی')).body.length, 1);

@@ -2,6 +2,9 @@
 
 #include "models/json_fields.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace api {
 
 using fields::Field;
@@ -24,7 +27,33 @@ constexpr std::tuple kAddressModel{
     Field{"address", &AddressModel::address},
 };
 
+// The first part given with some text, or null.
+const std::string* firstNamed(std::initializer_list<const std::optional<std::string>*> parts) {
+  for (const std::optional<std::string>* part : parts)
+    if (*part && !(*part)->empty()) return &**part;
+  return nullptr;
+}
+
 }  // namespace
+
+std::string AddressModel::listLabel() const {
+  const Address& a = address;
+  const std::string* area =
+      firstNamed({&a.neighbourhood, &a.district, &a.suburb, &a.quarter, &a.city, &a.county, &a.state});
+  const std::string* place = firstNamed({&a.road, &a.hamlet, &a.village});
+  if (area && place && *area != *place) return *area + " - " + *place;
+  if (area) return *area;
+  if (place) return *place;
+  // The geocoder's full name runs from the place outwards, its parts parted by commas (Arabic
+  // or Latin).
+  static const std::string kArabicComma = "\u060C";
+  const std::size_t end = std::min(displayName.find(','), displayName.find(kArabicComma));
+  std::string first = displayName.substr(0, end);
+  const auto blank = [](unsigned char c) { return c == ' ' || c == '\t'; };
+  while (!first.empty() && blank(first.back())) first.pop_back();
+  first.erase(first.begin(), std::find_if_not(first.begin(), first.end(), blank));
+  return first;
+}
 
 std::string Address::getDisplayName() const {
   std::string label = neighbourhood ? *neighbourhood : district.value_or(std::string());

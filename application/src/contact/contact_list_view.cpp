@@ -1,5 +1,6 @@
 #include "app/contact/contact_list_view.h"
 
+#include <QContextMenuEvent>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,7 +13,6 @@
 
 #include "app/navigation/router.h"
 #include "app/common/dialog/bottom_sheets.h"
-#include "app/common/dialog/common_dialogs.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
@@ -23,6 +23,7 @@
 #include "app/common/widget/f_search_bar.h"
 #include "app/contact/contact_create_dialog.h"
 #include "app/file/list/model/file_list_open_model.h"
+#include "app/file/list/widget/file_item_overlay.h"
 #include "repository/application_repository.h"
 
 namespace app {
@@ -151,7 +152,7 @@ ContactItem::ContactItem(localdb::Contact contact, int index, std::int64_t type,
   press_->setInterval(kLongPressMs);
   connect(press_, &QTimer::timeout, this, [this] {
     longPressed_ = true;
-    if (actions_.longPress) actions_.longPress(model_, index_);
+    if (actions_.longPress) actions_.longPress(*this, pressedAt_);
   });
   refresh();
 }
@@ -208,6 +209,7 @@ void ContactItem::leaveEvent(QEvent* event) {
 
 void ContactItem::mousePressEvent(QMouseEvent* event) {
   longPressed_ = false;
+  pressedAt_ = event->globalPosition().toPoint();
   if (event->button() == Qt::LeftButton) press_->start();
 }
 
@@ -219,10 +221,17 @@ void ContactItem::mouseReleaseEvent(QMouseEvent* event) {
   }
   if (!rect().contains(event->position().toPoint())) return;
   if (event->button() == Qt::RightButton) {
-    if (actions_.longPress) actions_.longPress(model_, index_);
+    if (actions_.longPress) actions_.longPress(*this, event->globalPosition().toPoint());
   } else if (event->button() == Qt::LeftButton) {
     if (actions_.tap) actions_.tap(model_, index_);
   }
+}
+
+void ContactItem::contextMenuEvent(QContextMenuEvent* event) {
+  // The mouse's right button is handled on its release, as a file's row does.
+  if (event->reason() != QContextMenuEvent::Keyboard) return event->ignore();
+  event->accept();
+  if (actions_.longPress) actions_.longPress(*this, FileItemOverlay::menuKeyAnchor(this));
 }
 
 // ---- ContactColumnList ----
@@ -368,9 +377,9 @@ ContactListDesktopView::ContactListDesktopView(repository::ApplicationRepository
       if (type == ContactListState::kMisc) edit(contact, index, type);
       else openFiles(contact, type);
     };
-    actions.longPress = [this, type](const localdb::Contact& contact, int index) {
-      if (type == ContactListState::kMisc) confirmRemove(contact, index, type);
-      else showMenu(contact, index, type);
+    actions.longPress = [this, type](ContactItem& item, QPoint at) {
+      if (type == ContactListState::kMisc) confirmRemove(item.model(), item.index(), type);
+      else showMenu(item, at);
     };
     auto* list = new ContactColumnList(type, std::move(actions));
     lists_[std::size_t(i)] = list;
@@ -411,23 +420,27 @@ QPointer<ModalRoute> ContactListDesktopView::edit(const localdb::Contact& contac
   return dialog.show(this);
 }
 
-QPointer<ModalRoute> ContactListDesktopView::showMenu(const localdb::Contact& contact, int index, std::int64_t type) {
-  MenuDialog menu;
-  menu.title = QString();
-  MenuModel editRow(QStringLiteral("ویرایش"));
+FileItemOverlay* ContactListDesktopView::showMenu(ContactItem& item, QPoint at) {
+  MenuModel editRow(QStringLiteral("ویرایش"), std::nullopt, QStringLiteral("edit"));
   editRow.icon = QStringLiteral("pencil");
   editRow.iconColor = FColors::primaryIconColor;
-  MenuModel removeRow(QStringLiteral("حذف"));
+  MenuModel removeRow(QStringLiteral("حذف"), std::nullopt, QStringLiteral("remove"));
   removeRow.icon = QStringLiteral("delete");
   removeRow.iconColor = FColors::primaryIconColor;
-  menu.items = {editRow, removeRow};
+  // The entry may show another contact by the time one is chosen (its column scrolled): the
+  // choice goes to the contact it was asked for.
+  const localdb::Contact contact = item.model();
+  const int index = item.index();
+  const std::int64_t type = item.type();
   QPointer<ContactListDesktopView> self(this);
-  menu.onSelected = [self, contact, index, type](int chosen) {
-    if (!self) return;
-    if (chosen == 0) self->edit(contact, index, type);
-    else if (chosen == 1) self->confirmRemove(contact, index, type);
-  };
-  return menu.show(this);
+  return FileItemOverlay::show(
+      &item, item.grab(), {editRow, removeRow}, false, -1,
+      [self, contact, index, type](const QString& key) {
+        if (!self) return;
+        if (key == QLatin1String("edit")) self->edit(contact, index, type);
+        else if (key == QLatin1String("remove")) self->confirmRemove(contact, index, type);
+      },
+      {}, at);
 }
 
 QPointer<ModalRoute> ContactListDesktopView::confirmRemove(const localdb::Contact& contact, int index,

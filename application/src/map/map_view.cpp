@@ -576,7 +576,7 @@ void MapView::rebuildResults(const MapState& state) {
   _answers = int(state.searchResult->size());
   int index = 0;
   for (const api::AddressModel& answer : *state.searchResult) {
-    MenuModel model(qs(answer.address.getDisplayName()));
+    MenuModel model(qs(answer.listLabel()));
     model.icon = QStringLiteral("city");
     auto* row = new SimpleMenuWidget(model, _results);
     row->setObjectName(QStringLiteral("mapResult_%1").arg(index++));

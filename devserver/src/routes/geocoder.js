@@ -1,7 +1,9 @@
 'use strict';
 // The outside geocoder's place search (<endpoint>geocoder/search.php), answered from a small
 // gazetteer the way the public service answers: a plain JSON list of places, each with "lat"
-// and "lon" as texts, "display_name" and the parts of its "address". Not under /vN and not in
+// and "lon" as texts, its "type", "addresstype" and own "name", "display_name", the data's
+// "licence" and, when asked for, the parts of its "address" (only those the place has: a
+// suburb's hit may name no road, neighbourhood or city). Not under /vN and not in
 // the server's envelope. Every search is remembered with its raw query and headers for tests.
 
 const fixtures = require('../core/fixtures');
@@ -21,6 +23,14 @@ function fold(text) {
     .replace(/[\u0660-\u0669]/g, (d) => String(d.charCodeAt(0) - 0x0660))
     .replace(/\u064A/g, '\u06CC').replace(/\u0643/g, '\u06A9')
     .toLowerCase();
+}
+
+// The public service names its data's licence in every place, and the place's own name beside
+// its full one (the first of the full name's parts).
+const LICENCE = 'Data \u00A9 OpenStreetMap contributors, ODbL 1.0. http://osm.org/copyright';
+
+function firstPart(displayName) {
+  return String(displayName).split(/[,\u060C]/)[0].trim();
 }
 
 function words(text) {
@@ -49,7 +59,10 @@ function registerRoot(router, world) {
       })
       .slice(0, limit)
       .map((p) => {
-        const out = { place_id: p.place_id, lat: p.lat, lon: p.lon, display_name: p.display_name, type: p.type };
+        const out = {
+          place_id: p.place_id, licence: LICENCE, lat: p.lat, lon: p.lon, type: p.type, addresstype: p.type,
+          name: p.name || firstPart(p.display_name), display_name: p.display_name,
+        };
         if (withAddress) out.address = { ...p.address };
         return out;
       });

@@ -38,6 +38,12 @@ struct AddressModel {
   std::string displayName;
   Address address;
 
+  // The name under which the map's search lists the hit: the short label of its address when
+  // that names an area; otherwise the nearest area the address has (suburb, quarter, city,
+  // county, state) with the road, hamlet or village, or that place alone; and, when the address
+  // holds none of these, the first part of the full name.
+  std::string listLabel() const;
+
   [[nodiscard]] static AddressModel fromJson(const Json& json, const JsonPath& path = {});
   Json toJson() const;
   bool operator==(const AddressModel&) const = default;

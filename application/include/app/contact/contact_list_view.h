@@ -25,19 +25,22 @@ class ApplicationRepository;
 namespace app {
 
 class CircleIcon;
+class FileItemOverlay;
 class FSearchBar;
 class ModalRoute;
 
 // One contact of a column: name, mobile and, for guards and misc, the address on one line. The
 // pointer over it shows the copy button; a tap edits (misc) or opens the contact's files, a long
-// press or a right click removes (misc) or offers edit and remove.
+// press, a right click or the menu key removes (misc) or offers edit and remove where it was
+// asked for (the pointer; the row's start for the menu key).
 class FOLVAN_APP_EXPORT ContactItem : public QWidget {
   Q_OBJECT
 
  public:
   struct Actions {
     std::function<void(const localdb::Contact&, int index)> tap;
-    std::function<void(const localdb::Contact&, int index)> longPress;
+    // `at`: where it was asked for, in screen coordinates.
+    std::function<void(ContactItem& item, QPoint at)> longPress;
   };
 
   static constexpr const char* kName = "contactItem";
@@ -65,6 +68,7 @@ class FOLVAN_APP_EXPORT ContactItem : public QWidget {
   void leaveEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -77,6 +81,7 @@ class FOLVAN_APP_EXPORT ContactItem : public QWidget {
   Actions actions_;
   bool hover_ = false;
   bool longPressed_ = false;
+  QPoint pressedAt_;  // screen coordinates
   QLabel* name_ = nullptr;
   QLabel* mobile_ = nullptr;
   QLabel* address_ = nullptr;
@@ -144,7 +149,9 @@ class FOLVAN_APP_EXPORT ContactListDesktopView : public QWidget {
   // What the entries do, public for tests and the pictures.
   void openFiles(const localdb::Contact& contact, std::int64_t type);
   QPointer<ModalRoute> edit(const localdb::Contact& contact, int index, std::int64_t type);
-  QPointer<ModalRoute> showMenu(const localdb::Contact& contact, int index, std::int64_t type);
+  // The entry's menu (edit, remove) at `at` (screen coordinates), the entry lifted over the
+  // blurred window as a file's row is; nullptr when the entry is not on screen.
+  FileItemOverlay* showMenu(ContactItem& item, QPoint at);
   QPointer<ModalRoute> confirmRemove(const localdb::Contact& contact, int index, std::int64_t type);
   QPointer<ModalRoute> create();
 

@@ -256,6 +256,12 @@ std::int64_t FileListBloc::fileCountForAccessibleFolvans(const std::vector<Filte
   return chosen.empty() ? 0 : repository_.fileRepository().countFilesForFolvans(chosen, filters);
 }
 
+std::int64_t FileListBloc::matchingFileCount(const FileListState& state, const std::vector<FilterModel>& filters) const {
+  if (underAccessRule(state)) return fileCountForAccessibleFolvans(filters, state.propertyType, state.tradeType);
+  return repository_.fileRepository().getFileCount(filters, std::nullopt, restricting(state.propertyType),
+                                                   restricting(state.tradeType));
+}
+
 std::int64_t FileListBloc::recycleBinCount(const std::vector<FilterModel>& filters,
                                            std::optional<std::int64_t> propertyType,
                                            std::optional<std::int64_t> tradeType) const {

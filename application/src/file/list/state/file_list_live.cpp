@@ -90,7 +90,10 @@ void FileListBloc::handleFolvanNotification(const Json& message) {
 
 std::string FileListBloc::liveTitle(const FileListState& state) const {
   if (state.pageType != FileListPageType::search) return state.pageTitle;
-  return "تعداد " + std::to_string(state.files.size()) + " فایل پیدا شد";
+  // Past a page, the rows loaded so far are not what the page found: the store counts it.
+  const std::int64_t count =
+      state.loadMore ? matchingFileCount(state, queryOf(state).filters) : std::int64_t(state.files.size());
+  return "تعداد " + std::to_string(count) + " فایل پیدا شد";
 }
 
 QCoro::Task<> FileListBloc::onActionListUI(FileListActionListUIEvent event) {

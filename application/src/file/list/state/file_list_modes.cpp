@@ -150,13 +150,7 @@ void FileListBloc::showFilters(FileListState next) {
   next.searchKeyword.reset();
   startOver(next, fetch(next, queryOf(next), 1));
   recountTabs(next);
-  const std::int64_t count =
-      underAccessRule(next)
-          ? fileCountForAccessibleFolvans(next.filters, next.propertyType, next.tradeType)
-          : repository_.fileRepository().getFileCount(
-                next.filters, std::nullopt, next.propertyType && *next.propertyType > 0 ? next.propertyType : std::nullopt,
-                next.tradeType && *next.tradeType > 0 ? next.tradeType : std::nullopt);
-  next.pageTitle = "تعداد " + std::to_string(count) + " فایل پیدا شد";
+  next.pageTitle = "تعداد " + std::to_string(matchingFileCount(next, next.filters)) + " فایل پیدا شد";
   emitState(std::move(next));
 }
 

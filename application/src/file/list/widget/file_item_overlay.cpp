@@ -92,6 +92,12 @@ FileItemOverlay* FileItemOverlay::shownIn(const QWidget* window) {
   return nullptr;
 }
 
+QPoint FileItemOverlay::menuKeyAnchor(const QWidget* row) {
+  constexpr int kInset = 16;
+  const int start = row->layoutDirection() == Qt::RightToLeft ? row->width() - kInset : kInset;
+  return row->mapToGlobal(QPoint(start, row->height() / 2));
+}
+
 FileItemOverlay* FileItemOverlay::show(QWidget* item, const QPixmap& itemCopy, QList<MenuModel> entries, bool isRow,
                                        int label, std::function<void(const QString&)> onClicked,
                                        std::function<void()> onHidden, std::optional<QPoint> globalAnchor) {

@@ -203,12 +203,10 @@ void FileWidget::mouseReleaseEvent(QMouseEvent* event) {
 
 void FileWidget::contextMenuEvent(QContextMenuEvent* event) {
   // The mouse's right button is handled on its release; the menu key opens the menu at the
-  // row's start (just inside it), halfway down.
+  // row's start.
   if (event->reason() != QContextMenuEvent::Keyboard) return event->ignore();
   event->accept();
-  constexpr int kInset = 16;
-  const int start = layoutDirection() == Qt::RightToLeft ? width() - kInset : kInset;
-  onRightClick(mapToGlobal(QPoint(start, height() / 2)));
+  onRightClick(FileItemOverlay::menuKeyAnchor(this));
 }
 
 void FileWidget::onRightClick(QPoint at) {

@@ -119,7 +119,8 @@ class FOLVAN_APP_EXPORT FileListBloc : public Bloc<FileListState> {
   QCoro::Task<> onActionListUI(FileListActionListUIEvent event);
   QCoro::Task<> onUpdateUI(FileListUpdateUIEvent event);
   void onFolvanChanged(const FileListFolvanChangeEvent& event);
-  // "تعداد <n> فایل پیدا شد" on a search page, else the title as it is.
+  // "تعداد <n> فایل پیدا شد" on a search page, n the files that match the page (the rows shown
+  // once no further page exists, else the store's count); else the title as it is.
   std::string liveTitle(const FileListState& state) const;
 
   // What one page query needs besides its page number.
@@ -170,6 +171,9 @@ class FOLVAN_APP_EXPORT FileListBloc : public Bloc<FileListState> {
   std::int64_t fileCountForAccessibleFolvans(const std::vector<localdb::FilterModel>& filters,
                                              std::optional<std::int64_t> propertyType,
                                              std::optional<std::int64_t> tradeType) const;
+  // The number of files of the state's trade and property type that pass `filters`: across the
+  // accessible binders under the access rule, else among every stored file.
+  std::int64_t matchingFileCount(const FileListState& state, const std::vector<localdb::FilterModel>& filters) const;
   std::int64_t recycleBinCount(const std::vector<localdb::FilterModel>& filters,
                                std::optional<std::int64_t> propertyType, std::optional<std::int64_t> tradeType) const;
   std::vector<localdb::FilterModel> matchListDefaultFilters(const localdb::FileModel& matchFile,

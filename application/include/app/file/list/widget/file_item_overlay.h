@@ -51,6 +51,9 @@ class FOLVAN_APP_EXPORT FileItemOverlay : public QWidget {
                                std::optional<QPoint> globalAnchor = std::nullopt);
   // The layer shown in that window, or nullptr.
   static FileItemOverlay* shownIn(const QWidget* window);
+  // Where the menu key opens a row's menu (it has no pointer): just inside the row's reading
+  // start, halfway down, in screen coordinates.
+  static QPoint menuKeyAnchor(const QWidget* row);
   // Off for tests and pictures: the layer appears and goes at once.
   static bool animate;
 
