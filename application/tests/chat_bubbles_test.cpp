@@ -12,6 +12,8 @@
 
 #include "app/common/chat/bubbles/audio_player_manager_desktop.h"
 #include "app/common/chat/bubbles/media_bubbles.h"
+#include "app/common/chat/chat_bubble_factory.h"
+#include "app/common/chat/text_message.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/file_util.h"
@@ -24,6 +26,7 @@
 #include "app/common/widget/wave_equalizer.h"
 #include "app/file/note/state/file_note_bloc.h"
 #include "app/media/media_full_screen_page.h"
+#include "contrast_check.h"
 #include "media_test_env.h"
 #include "platform/mpv_player.h"
 #include "repository_test_bed.h"
@@ -527,6 +530,60 @@ TEST_F(BubbleLookTest, ColoursFollowTheSideAndTheMode) {
   bubble.setInputs(inputs(m));
   EXPECT_EQ(card->color(), app::BubbleColors::of(3, true, true).backColor);
   EXPECT_NE(card->color(), day.backColor);
+}
+
+// The time under a message reads on its bubble (4.5:1 as measured on the drawn bubble) whatever
+// the conversation's colour, on the own and the other side, by day and by night: for a text, a
+// picture with its caption and a message of a kind shown as plain text.
+TEST_F(BubbleLookTest, TheTimeReadsOnEveryBubbleByDayAndNight) {
+  for (const bool night : {false, true}) {
+    app::FColors::nightMode = night;
+    app::FColors::setColors();
+    for (int colour = 0; colour <= 10; ++colour)
+      for (const bool mine : {true, false}) {
+        QWidget host;
+        host.setLayoutDirection(Qt::RightToLeft);
+        host.setAutoFillBackground(true);
+        QPalette ground = host.palette();
+        ground.setColor(QPalette::Window, app::FColors::chatBg);
+        host.setPalette(ground);
+        host.resize(560, 420);
+        app::ChatBubbleContext context;
+        context.user = author("me");
+        context.colorIndex = colour;
+        ChatMessage said = message(ChatMessageKind::text, "t", "", mine);
+        said.text = "فردا بازدید داریم.";
+        auto* text = new app::TextMessage(said, false, context, &host);
+        auto* plain = app::createChatBubble(message(ChatMessageKind::custom, "c", "", mine), false, context, &host);
+        BubbleInputs in = inputs(message(ChatMessageKind::image, "i", "", mine, "نمای ساختمان"));
+        in.colorIndex = colour;
+        auto* picture = new app::ImageMessage(std::move(in), &host);
+        int top = 0;
+        for (QWidget* row : std::initializer_list<QWidget*>{text, plain, picture}) {
+          const int h = row->heightForWidth(560);
+          row->setGeometry(0, top, 560, h);
+          top += h;
+        }
+        host.resize(560, top);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QApplication::processEvents();
+        const QImage drawn = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int measured = 0;
+        for (QLabel* time : host.findChildren<QLabel*>()) {
+          const QString name = time->objectName();
+          if (name != QLatin1String("chatTime") && name != QLatin1String("bubbleTimeText")) continue;
+          ++measured;
+          const QRect box(time->mapTo(&host, QPoint(0, 0)) * drawn.devicePixelRatio(),
+                          time->size() * drawn.devicePixelRatio());
+          const auto m = contrastcheck::measure(drawn, box);
+          EXPECT_GE(m.contrast, 4.5) << (night ? "night" : "day") << ", colour " << colour
+                                     << (mine ? ", own " : ", other's ") << name.toStdString() << ": "
+                                     << m.ink.name().toStdString() << " on " << m.ground.name().toStdString();
+        }
+        EXPECT_EQ(measured, 3) << "a time under each of the three";
+      }
+  }
 }
 
 TEST_F(BubbleLookTest, OwnMessagesStandRightAndTheirTimeRowStartsAtTheRight) {

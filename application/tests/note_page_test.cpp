@@ -21,6 +21,8 @@
 #include "app/note/model/note_open_models.h"
 #include "app/note/note_create_page.h"
 #include "app/note/note_page.h"
+#include "app/note/util/note_util.h"
+#include "contrast_check.h"
 #include "main_shelves_test_bed.h"
 #include "repository/note_repository.h"
 #include "repository/task_repository.h"
@@ -279,6 +281,47 @@ TEST_P(NoteShots, TheEditors) {
   showEditor(taskPage);
   ASSERT_TRUE(repotest::waitFor([&] { return taskPage->bloc().state().status == app::TaskCreateStatus::normal; }));
   save(QStringLiteral("task_editor"));
+}
+
+// Each of the eleven note colours as a card's ground, in the mode of the run: the title, the text,
+// a file link and the date chip read on every one; and the editor, whose page takes the colour, reads
+// on every one with a topic chosen.
+TEST_P(NoteShots, EveryNoteColourReadsOnItsCardAndInTheEditor) {
+  static const char* const kStored[] = {"#f9afa8", "#f29f75", "#fff8b9", "#e2f6d3", "#b4ded4", "#d3e4ec",
+                                        "#afccdc", "#d3bfdb", "#f5e2dc", "#e9e3d3", "#efeff1"};
+  const auto now = QDateTime::currentMSecsSinceEpoch();
+  for (int i = 0; i < 11; ++i) {
+    const std::string title = "رنگ " + std::to_string(i + 1);
+    // One card with plain text, one whose text is a file link alone (measured on its own).
+    ASSERT_TRUE(repotest::await(app->noteRepository().saveNote(now + i, "قرار با مالک", kStored[i], std::nullopt, title)));
+    ASSERT_TRUE(repotest::await(app->noteRepository().saveNote(now + i, "#1024", kStored[i], std::nullopt, "")));
+  }
+  ASSERT_NO_FATAL_FAILURE(openPage(1500, 1900));
+  page->bloc().add(app::NotePageTypeEvent{0, 1});
+  QTest::qWait(50);
+  int shown = 0;
+  for (QWidget* card : page->cards())
+    if (card->visibleRegion().boundingRect().size() == card->size()) ++shown;
+  ASSERT_GE(shown, 22) << "every coloured card wholly in view";
+  save(QStringLiteral("colours"));
+  const auto illegible = contrastcheck::illegibleTexts(window.get());
+  EXPECT_TRUE(illegible.empty()) << contrastcheck::describe(illegible);
+
+  window->resize(1000, 800);
+  router->resize(window->size());
+  for (int i = 0; i < 11; ++i) {
+    auto* note = new app::NoteCreatePage(*app, app::NoteCreateOpenModel{}.toJsonText());
+    showEditor(note);
+    // The topic first: choosing one also sets its own colour.
+    note->bloc().add(app::NoteCreateTopicSelectEvent{1, QStringLiteral("تماس مهم")});
+    note->bloc().add(app::NoteCreateColorChangedEvent{app::getBackColor(QLatin1String(kStored[i]))});
+    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (i == 2) save(QStringLiteral("editor_colour_3"));
+    const auto unreadable = contrastcheck::illegibleTexts(note);
+    EXPECT_TRUE(unreadable.empty()) << kStored[i] << contrastcheck::describe(unreadable);
+    delete editor.data();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(DayAndNight, NoteShots, ::testing::Bool(),

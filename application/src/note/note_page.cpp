@@ -108,12 +108,15 @@ QWidget* noteChip(const QString& icon, const QString& text, const QColor& box, c
   return chip;
 }
 
-QLabel* noteBodyLabel(const QString& body, QWidget* parent) {
+// The text and its file links on the card's ground: the usual grey and blue, made lighter or
+// darker where a note colour would leave them hard to read.
+QLabel* noteBodyLabel(const QString& body, const QColor& ground, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::RichText);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-  label->setText(linkHtml(linkText(body), FColors::secondaryTextColor));
+  label->setText(linkHtml(linkText(body), Utility::readableOn(FColors::secondaryTextColor, ground),
+                          Utility::readableOn(QColor(0x21, 0x96, 0xF3), ground)));
   label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
   label->setCursor(Qt::ArrowCursor);
   label->setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -637,7 +640,7 @@ QWidget* NotePage::noteCard(const localdb::Note& note, QWidget* parent) {
   auto* heading = textLabel(QString::fromStdString(note.title.value_or("")), 18, title, card, QFont::Bold);
   heading->setWordWrap(true);
   column->addWidget(heading);
-  auto* body = noteBodyLabel(QString::fromStdString(note.body.value_or("")), card);
+  auto* body = noteBodyLabel(QString::fromStdString(note.body.value_or("")), back, card);
   connect(body, &QLabel::linkActivated, this, [this](const QString& link) { showFileByLink(this, repository_, link); });
   column->addWidget(body);
   auto* last = new QHBoxLayout;
@@ -699,7 +702,7 @@ QWidget* NotePage::taskCard(const localdb::Task& task, QWidget* parent) {
   }
   column->addLayout(header);
 
-  auto* body = noteBodyLabel(QString::fromStdString(task.body.value_or("")), card);
+  auto* body = noteBodyLabel(QString::fromStdString(task.body.value_or("")), back, card);
   connect(body, &QLabel::linkActivated, this, [this](const QString& link) { showFileByLink(this, repository_, link); });
   column->addWidget(body);
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/app/bootstrap.h"
@@ -16,6 +17,7 @@
 #include "app/common/widget/f_input_view.h"
 #include "app/common/widget/number_input_row.h"
 #include "app/common/util/statics.h"
+#include "app/common/values/f_colors.h"
 #include "app/file/list/view/file_list_body.h"
 #include "app/file/list/view/file_list_view.h"
 #include "app/main/main_view.h"
@@ -24,6 +26,7 @@
 #include "app/settings/design/design_page.h"
 #include "app/settings/lock/lock_page.h"
 #include "app/settings/main/settings_page.h"
+#include "../contrast_check.h"
 #include "e2e_harness.h"
 #include "local_database/entities/settings.h"
 #include "repository/application_repository.h"
@@ -196,4 +199,81 @@ TEST(SettingsE2e, TheDrawerOpensTheHubItsRowsOpenTheirPagesTheLookReachesAListAn
     return reopened->bloc().state().status == app::LockStatus::normal && reopened->bloc().state().locked;
   }));
   app.stop();
+}
+
+// The hub's scroll bar in the colours of the mode: made by day and switched to night from the
+// drawer while its window waits behind, and opened afresh by night; its thumb and groove dark by
+// night and light by day, as the cards around them.
+TEST(SettingsE2e, TheHubsScrollBarTakesTheNightColoursAfterALiveSwitch) {
+  e2e::E2eApp app;
+  ASSERT_TRUE(app.start());
+  ASSERT_TRUE(app.signInThroughPage(app.logins().at(0).toObject()));
+  app::Main* main = app.openMainScreen();
+  ASSERT_TRUE(main);
+  app::WindowManagerTaskbar& windows = app::WindowManagerTaskbar::instance();
+  app::Router* desktop = windows.desktop()->router();
+  app.waitFor([&] { return desktop->location().startsWith(QStringLiteral("/profile")); }, 1500);
+  while (desktop->depth() > 1 && !desktop->location().startsWith(QStringLiteral("/main"))) desktop->pop();
+  app.window().resize(1000, 600);  // short enough that the hub scrolls
+
+  const auto openHub = [&]() -> app::SettingsPage* {
+    if (!app.click("mainAvatar")) return nullptr;
+    if (!app.waitFor([&] { return main->isVisible() && app.find("mainDrawerItem_8"); })) return nullptr;
+    if (!app.click("mainDrawerItem_8")) return nullptr;
+    app::SettingsPage* hub = nullptr;
+    app.waitFor([&] {
+      hub = shown<app::SettingsPage>(app);
+      return hub && hub->bloc().state().status == app::SettingsStatus::normal;
+    }, 10000);
+    return hub;
+  };
+  // The bar's groove, the commonest colour of its box, dark by night and light by day.
+  const auto barIsInTheMode = [&](app::SettingsPage* hub, const std::string& when) {
+    QScrollBar* bar = nullptr;
+    app.waitFor([&] {
+      for (QScrollBar* b : hub->findChildren<QScrollBar*>())
+        if (b->orientation() == Qt::Vertical && b->isVisible()) bar = b;
+      return bar != nullptr;
+    });
+    ASSERT_TRUE(bar) << when << ": the hub scrolls";
+    const QImage drawn = app.window().grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect box(bar->mapTo(&app.window(), QPoint(0, 0)) * drawn.devicePixelRatio(),
+                    bar->size() * drawn.devicePixelRatio());
+    const int groove = contrastcheck::measure(drawn, box).ground.lightness();
+    // And the page's ground beside the cards, which the bar's groove stands on.
+    const QPoint beside = bar->mapTo(&app.window(), QPoint(bar->width() + 20, bar->height() / 2));
+    const int ground = QColor(drawn.pixel(beside * drawn.devicePixelRatio())).lightness();
+    if (app::FColors::nightMode) {
+      EXPECT_LT(groove, 100) << when << ": a light bar on the night page";
+      EXPECT_LT(ground, 100) << when << ": a light ground by night";
+    } else {
+      EXPECT_GT(groove, 150) << when << ": a dark bar on the day page";
+      EXPECT_GT(ground, 150) << when << ": a dark ground by day";
+    }
+  };
+
+  app::SettingsPage* hub = openHub();
+  ASSERT_TRUE(hub);
+  const QString hubWindow = windows.activeWindowId();
+  ASSERT_NO_FATAL_FAILURE(barIsInTheMode(hub, "made by day"));
+
+  // Back to the main screen, night from the drawer, then the waiting hub again.
+  windows.activateWindow(windows.desktop()->id);
+  ASSERT_TRUE(app.waitFor([&] { return main->isVisible(); }));
+  main->body()->changeTheme();
+  ASSERT_TRUE(app.waitFor([&] { return app::FColors::nightMode && !main->body()->isThemeChanging(); }, 5000));
+  windows.activateWindow(hubWindow);
+  ASSERT_TRUE(app.waitFor([&] { return hub->isVisible(); }));
+  app.shot(QStringLiteral("settings_hub_scroll_switched_e2e"));
+  ASSERT_NO_FATAL_FAILURE(barIsInTheMode(hub, "switched to night"));
+  windows.closeWindow(hubWindow);
+  ASSERT_TRUE(app.waitFor([&] { return shown<app::SettingsPage>(app) == nullptr; }));
+
+  hub = openHub();
+  ASSERT_TRUE(hub);
+  app.shot(QStringLiteral("settings_hub_scroll_e2e"));
+  ASSERT_NO_FATAL_FAILURE(barIsInTheMode(hub, "made by night"));
+  app.stop();
+  app::FColors::nightMode = false;
+  app::FColors::setColors();
 }

@@ -175,7 +175,8 @@ ChatBubbleColors ChatBubbleColors::of(int colorIndex, bool mine) {
     out.backReplied = night ? Utility::darkenColor(c, 0.3) : Utility::lightenColor(c, 0.7);
   }
   out.text = FColors::secondaryTextColor;
-  out.time = Utility::lightenColor(out.text, 0.4);
+  // The time a shade dimmer than the text, as far as the bubble lets it still be read.
+  out.time = Utility::readableOn(Utility::lightenColor(out.text, 0.4), out.back);
   return out;
 }
 

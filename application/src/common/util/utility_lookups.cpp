@@ -257,6 +257,38 @@ QColor UtilityLookups::enrichColor(const QColor& c, double f) {
   return QColor(weak(r), weak(g), strong(b));
 }
 
+namespace {
+double lookupsLuminance(const QColor& c) {
+  const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+}  // namespace
+
+double UtilityLookups::contrastRatio(const QColor& a, const QColor& b) {
+  const double la = lookupsLuminance(a), lb = lookupsLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor UtilityLookups::readableOn(const QColor& ink, const QColor& ground, double least) {
+  if (contrastRatio(ink, ground) >= least) return ink;
+  const QColor toward = contrastRatio(Qt::black, ground) >= contrastRatio(Qt::white, ground) ? QColor(Qt::black)
+                                                                                              : QColor(Qt::white);
+  const auto mix = [&](int step) {
+    const double t = step / 256.0;
+    QColor c(channel(ink.red() + (toward.red() - ink.red()) * t), channel(ink.green() + (toward.green() - ink.green()) * t),
+             channel(ink.blue() + (toward.blue() - ink.blue()) * t));
+    c.setAlpha(ink.alpha());
+    return c;
+  };
+  // The least step toward the far end that reads; at the far end the best the ground allows.
+  int low = 0, high = 256;
+  while (high - low > 1) {
+    const int mid = (low + high) / 2;
+    (contrastRatio(mix(mid), ground) >= least ? high : low) = mid;
+  }
+  return mix(high);
+}
+
 QColor UtilityLookups::manipulateColor(const QString& hexColor, double factor) {
   QString s = hexColor;
   s.remove(QLatin1Char('#'));

@@ -108,8 +108,10 @@ namespace {
 struct VisitCardLook {
   QColor card, text, chipBack, chipBorder, chipText, replyBack;
   static VisitCardLook of(bool own) {
+    // The own chip's ground: indigo 400, a shade lighter than the card and still dark enough
+    // for its white text.
     if (own)
-      return {QColor(0x3F, 0x51, 0xB5), Qt::white,           QColor(255, 255, 255, 51),
+      return {QColor(0x3F, 0x51, 0xB5), Qt::white,           QColor(0x5C, 0x6B, 0xC0),
               QColor(255, 255, 255, 153), Qt::white,         QColor(0, 0, 0, 38)};
     return {QColor(0xF5, 0xF5, 0xF5), QColor(0x21, 0x21, 0x21), QColor(0xE8, 0xEA, 0xF6),
             QColor(0x9F, 0xA8, 0xDA), QColor(0x30, 0x3F, 0x9F), QColor(0, 0, 0, 13)};

@@ -101,13 +101,13 @@ std::vector<TextRun> linkText(const QString& text) {
   return runs;
 }
 
-QString linkHtml(const std::vector<TextRun>& runs, const QColor& plain) {
+QString linkHtml(const std::vector<TextRun>& runs, const QColor& plain, const QColor& link) {
   QString html = QStringLiteral("<span style=\"font-size:18px;color:%1\">").arg(plain.name());
   for (const TextRun& run : runs) {
     QString escaped = run.text.toHtmlEscaped();
     escaped.replace(QLatin1String("\r\n"), QLatin1String("<br>")).replace(QLatin1Char('\n'), QLatin1String("<br>"));
     if (run.isLink)
-      html += QStringLiteral("<a href=\"%1\" style=\"color:#2196F3;text-decoration:none\">%2</a>").arg(escaped, escaped);
+      html += QStringLiteral("<a href=\"%1\" style=\"color:%2;text-decoration:none\">%3</a>").arg(escaped, link.name(), escaped);
     else
       html += escaped;
   }

@@ -177,16 +177,17 @@ SettingsView::SettingsView(SettingsBloc& bloc, repository::ApplicationRepository
   setObjectName(QStringLiteral("settingsView"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
+  scroll_ = new QScrollArea;
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->viewport()->setAutoFillBackground(false);
   column_ = new QWidget;
-  column_->setAutoFillBackground(false);
   new QVBoxLayout(column_);
-  scroll->setWidget(column_);
-  layout->addWidget(scroll);
+  scroll_->setWidget(column_);
+  // After setWidget, which turns it on: the page's own ground shows through the column.
+  column_->setAutoFillBackground(false);
+  layout->addWidget(scroll_);
   bloc_.subscribe(this, [this](const SettingsState& state) { render(state); });
   render(bloc_.state());
 }
@@ -205,6 +206,11 @@ void SettingsView::render(const SettingsState& state) {
   layout->setContentsMargins(margin, 10, margin, 10);
   layout->setSpacing(10);
   renderedNight_ = FColors::nightMode;
+  // The style draws the scroll bar from the window colour, which the frames above may hold from
+  // the mode they were made in: the scroll area holds the mode's own page colour.
+  QPalette ground = scroll_->palette();
+  ground.setColor(QPalette::Window, FColors::secondaryBackground);
+  scroll_->setPalette(ground);
   int n = 0;
   for (const SettingsSection& section : sections(state.user)) {
     auto* card = new SectionCard(section, [this](int code) { onMenuSelected(code); });

@@ -65,6 +65,13 @@ class FOLVAN_APP_EXPORT UtilityLookups {
   static QColor enrichColor(const QColor& color, double factor);
   static QColor manipulateColor(const QString& hexColor, double factor);
   static QColor manipulateColor2(const QColor& color, double factor);
+  // How far two colours stand apart as the web's accessibility guidelines measure text on its
+  // ground: 1 for equal colours up to 21 for black on white (alpha ignored).
+  static double contrastRatio(const QColor& a, const QColor& b);
+  // `ink` itself where it stands out from `ground` by `least`; otherwise `ink` moved toward black
+  // on a light ground (toward white on a dark one) just far enough that it does, so a dimmed text
+  // stays as dim as its ground allows. Ink's alpha is kept; `ground` is taken as opaque.
+  static QColor readableOn(const QColor& ink, const QColor& ground, double least = 4.5);
   // The same text always gives the same colour.
   static QColor getColorFromUsername(const QString& text);
 };

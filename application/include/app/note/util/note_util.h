@@ -38,9 +38,10 @@ struct FOLVAN_APP_EXPORT TextRun {
 // The text's digits made ASCII, then cut into plain runs and file-code links in text order; an
 // empty text gives one empty plain run.
 FOLVAN_APP_EXPORT std::vector<TextRun> linkText(const QString& text);
-// The runs as rich text for a label: plain runs in `plain`, links blue and underlined-free, each
-// link's address its own text, size 18.
-FOLVAN_APP_EXPORT QString linkHtml(const std::vector<TextRun>& runs, const QColor& plain);
+// The runs as rich text for a label: plain runs in `plain`, links in `link` (blue unless given)
+// and underlined-free, each link's address its own text, size 18.
+FOLVAN_APP_EXPORT QString linkHtml(const std::vector<TextRun>& runs, const QColor& plain,
+                                   const QColor& link = QColor(0x21, 0x96, 0xF3));
 // Opens the details page of the visible file with that code ("#" signs removed); nothing when
 // there is none.
 FOLVAN_APP_EXPORT void showFileByLink(QWidget* context, repository::ApplicationRepository& repository,

@@ -15,6 +15,8 @@
 #include "app/common/widget/menu_model.h"
 #include "local_database/models/user_model.h"
 
+class QScrollArea;
+
 namespace repository {
 class ApplicationRepository;
 }
@@ -90,8 +92,9 @@ class FOLVAN_APP_EXPORT SettingsView : public QWidget {
 
   SettingsBloc& bloc_;
   repository::ApplicationRepository& repository_;
+  QScrollArea* scroll_ = nullptr;
   QWidget* column_ = nullptr;
-  // The mode the cards were made in.
+  // The mode the cards and the scroll area's colours were made in.
   bool renderedNight_ = false;
 };
 

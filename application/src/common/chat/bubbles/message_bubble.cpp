@@ -56,6 +56,8 @@ BubbleColors BubbleColors::of(int colorIndex, bool mine, bool night) {
   }
   c.textColor = FColors::secondaryTextColor;
   c.iconColor = FColors::cardTitle;
+  // The time a shade dimmer than the text, as far as the bubble lets it still be read.
+  c.timeColor = Utility::readableOn(Utility::lightenColor(c.textColor, 0.4), c.backColor);
   return c;
 }
 
@@ -318,7 +320,7 @@ QWidget* MessageBubble::buildTimeRow(bool rtl, QWidget* parent) {
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(4);
-  const QColor color = Utility::lightenColor(colors_.textColor, 0.4);
+  const QColor color = colors_.timeColor;
   h->addSpacing(15);
   auto* time = textLabel(QString::fromStdString(localdb::DateUtils::getTime(inputs_.message.created)),
                          FontSize::xSmall, color, row);

@@ -46,6 +46,7 @@ struct FOLVAN_APP_EXPORT BubbleColors {
   QColor backColorReplied;
   QColor textColor;
   QColor iconColor;
+  QColor timeColor;  // the time row's, readable on backColor
 
   static BubbleColors of(int colorIndex, bool mine, bool night);
 };
