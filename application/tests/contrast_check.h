@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QRect>
 #include <QString>
+#include <QTextDocumentFragment>
 #include <QWidget>
 
 #include "app/common/overlay/modal_route.h"
@@ -90,6 +91,9 @@ inline std::vector<Finding> illegibleTexts(QWidget* root, double least = 4.5) {
   };
   for (QLabel* label : root->findChildren<QLabel*>())
     if (!label->pixmap().isNull() || label->movie()) continue;
+    // Rich text is read for what it shows: markup around nothing shows no text.
+    else if (label->textFormat() != Qt::PlainText && Qt::mightBeRichText(label->text()))
+      check(label, QTextDocumentFragment::fromHtml(label->text()).toPlainText());
     else check(label, label->text());
   for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) check(button, button->text());
   return found;

@@ -18,6 +18,7 @@
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/statics.h"
 #include "app/common/widget/f_button.h"
+#include "app/common/widget/f_network_image.h"
 #include "app/common/widget/network_image_cache.h"
 #include "app/common/widget/simple_menu_widget.h"
 #include "app/file/details/advertisement_links.h"
@@ -164,6 +165,13 @@ class FileDetailsViewTest : public mainshelves::SignedInScreen {
   void save(QWidget* view, const QString& name) {
     ASSERT_TRUE(QDir().mkpath(shotsDir()));
     QApplication::processEvents();
+    // The card as the user sees it once its pictures are in (no spinner over the register's avatar).
+    EXPECT_TRUE(repotest::waitFor([&] {
+      const QList<app::FNetworkImage*> images = view->findChildren<app::FNetworkImage*>();
+      return std::none_of(images.cbegin(), images.cend(), [](const app::FNetworkImage* image) {
+        return image->isVisible() && image->status() == app::FNetworkImage::Status::loading;
+      });
+    })) << name.toStdString() << ": a picture still loading";
     const QString mode = app::FColors::nightMode ? QStringLiteral("night") : QStringLiteral("day");
     EXPECT_TRUE(view->grab().save(QStringLiteral("%1/%2_%3.png").arg(shotsDir(), name, mode))) << name.toStdString();
   }

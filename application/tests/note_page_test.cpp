@@ -313,10 +313,15 @@ TEST_P(NoteShots, EveryNoteColourReadsOnItsCardAndInTheEditor) {
     auto* note = new app::NoteCreatePage(*app, app::NoteCreateOpenModel{}.toJsonText());
     showEditor(note);
     // The topic first: choosing one also sets its own colour.
-    note->bloc().add(app::NoteCreateTopicSelectEvent{1, QStringLiteral("تماس مهم")});
+    note->bloc().add(app::NoteCreateTopicSelectEvent{1, QStringLiteral("تنظیم قرارداد")});
     note->bloc().add(app::NoteCreateColorChangedEvent{app::getBackColor(QLatin1String(kStored[i]))});
-    QTest::qWait(20);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The form made anew in the colour, laid out and shown.
+    ASSERT_TRUE(repotest::waitFor([&] {
+      const auto topics = note->findChildren<app::FButton*>(QStringLiteral("noteTopic1"));
+      return topics.size() == 1 && topics.front()->isVisible() && topics.front()->width() > 10;
+    }));
+    QTest::qWait(30);
     if (i == 2) save(QStringLiteral("editor_colour_3"));
     const auto unreadable = contrastcheck::illegibleTexts(note);
     EXPECT_TRUE(unreadable.empty()) << kStored[i] << contrastcheck::describe(unreadable);

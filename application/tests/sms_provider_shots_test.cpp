@@ -44,6 +44,13 @@ class SmsProviderShots : public smstest::SmsPanelFixture, public ::testing::With
   }
   void save(const QString& name) {
     QTest::qWait(120);
+    // A tab's pill slides to its tab: the picture is taken where it comes to rest.
+    EXPECT_TRUE(repotest::waitFor([&] {
+      const auto tabs = window->findChildren<app::FTabView*>();
+      return std::all_of(tabs.cbegin(), tabs.cend(), [](const app::FTabView* t) {
+        return qFuzzyCompare(1 + t->highlightRightOffset(), 1 + t->selectedIndex() * t->highlightWidth());
+      });
+    })) << name.toStdString() << ": a tab's pill still moving";
     const QString path = testshots::shotsDir() + QStringLiteral("/sms_provider_%1_%2.png")
                                                     .arg(name, GetParam() ? QStringLiteral("night") : QStringLiteral("day"));
     EXPECT_TRUE(window->grab().save(path)) << path.toStdString();

@@ -241,8 +241,10 @@ void NoteCreatePage::build(const NoteCreateState& state) {
     auto* button = new FButton(label, form_);
     button->setObjectName(QStringLiteral("noteTopic%1").arg(i));
     button->setBoxSize(0, 50);
-    button->setBackgroundColor(Utility::manipulateColor2(state.color, chosen ? 0.7 : 0.9));
-    button->setTextColor(chosen ? QColor(Qt::white) : FColors::secondaryTextColor);
+    const QColor back = Utility::manipulateColor2(state.color, chosen ? 0.7 : 0.9);
+    button->setBackgroundColor(back);
+    // Lighter or darker where the note's colour would leave the usual text hard to read.
+    button->setTextColor(Utility::readableOn(chosen ? QColor(Qt::white) : FColors::secondaryTextColor, back));
     button->setTapAction([bloc, i, label] { bloc->add(NoteCreateTopicSelectEvent{i, label}); });
     topics->addWidget(button, i / 3, i % 3);
   }
@@ -268,7 +270,7 @@ void NoteCreatePage::build(const NoteCreateState& state) {
 
   auto* explanation = textLabel(
       QStringLiteral("تاریخ روز و ساعتی که میخواهید فولوان این یادداشت را به شما یادآوری کند را تعیین نمایید"), 16,
-      FColors::secondaryTextColor, form_);
+      Utility::readableOn(FColors::secondaryTextColor, state.color), form_);
   explanation->setAlignment(Qt::AlignCenter);
   explanation->setWordWrap(true);
   column->addWidget(explanation);
@@ -371,7 +373,8 @@ void TaskCreatePage::build(const TaskCreateState& state) {
   column->addWidget(NoteEditorFrame::colorRow(
       state.color, [bloc](const QColor& color) { bloc->add(TaskCreateColorChangedEvent{color}); }, form_));
 
-  auto* assignLabel = textLabel(QStringLiteral("اختصاص به"), 20, FColors::secondaryTextColor, form_);
+  auto* assignLabel =
+      textLabel(QStringLiteral("اختصاص به"), 20, Utility::readableOn(FColors::secondaryTextColor, state.color), form_);
   assignLabel->setAlignment(Qt::AlignCenter);
   column->addWidget(assignLabel);
 
