@@ -17,6 +17,7 @@
 #include "media_test_env.h"
 #include "platform/mpv_player.h"
 #include "testsupport/dev_server_world.h"
+#include "contrast_check.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,9 @@ class BubbleShots : public ::testing::TestWithParam<bool> {
     const QString file =
         dir() + QLatin1Char('/') + name + (GetParam() ? QStringLiteral("_night.png") : QStringLiteral("_day.png"));
     ASSERT_TRUE(image.save(file)) << file.toStdString();
+    // The messages' times and view counts read on their bubbles.
+    const auto illegible = contrastcheck::named(contrastcheck::illegibleTexts(&page), {QStringLiteral("chatTime"), QStringLiteral("chatSeen"), QStringLiteral("bubbleTimeText"), QStringLiteral("bubbleSeen")});
+    EXPECT_TRUE(illegible.empty()) << name.toStdString() << contrastcheck::describe(illegible);
   }
   QString file(const QString& name) const { return world.files().toString() + name; }
   QString recording(const QString& name) const {

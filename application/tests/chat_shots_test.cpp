@@ -13,6 +13,7 @@
 #include "local_database/api/file_db_api.h"
 #include "main_shelves_test_bed.h"
 #include "media_test_env.h"
+#include "contrast_check.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,9 @@ class ChatShots : public mainshelves::SignedInScreen, public ::testing::WithPara
     QTest::qWait(300);  // the strip has grown
     const QString file = dir() + QLatin1Char('/') + name + (GetParam() ? QStringLiteral("_night.png") : QStringLiteral("_day.png"));
     ASSERT_TRUE(w.grab().toImage().save(file)) << file.toStdString();
+    // The messages' times read on their bubbles.
+    const auto illegible = contrastcheck::named(contrastcheck::illegibleTexts(&w), {QStringLiteral("chatTime"), QStringLiteral("chatSeen"), QStringLiteral("bubbleTimeText"), QStringLiteral("bubbleSeen")});
+    EXPECT_TRUE(illegible.empty()) << name.toStdString() << contrastcheck::describe(illegible);
   }
 
   app::FChatViewParams notes() {

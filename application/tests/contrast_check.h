@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTextDocumentFragment>
 #include <QWidget>
 
@@ -97,6 +98,15 @@ inline std::vector<Finding> illegibleTexts(QWidget* root, double least = 4.5) {
     else check(label, label->text());
   for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) check(button, button->text());
   return found;
+}
+
+// The findings among `found` of the widgets with one of these object names.
+inline std::vector<Finding> named(const std::vector<Finding>& found, const QStringList& names) {
+  std::vector<Finding> out;
+  for (const Finding& f : found)
+    for (const QString& name : names)
+      if (f.what.startsWith(name + QLatin1Char(' '))) out.push_back(f);
+  return out;
 }
 
 // What the user reads in `window`: the dialog on top when one is open (the page behind it is dimmed on

@@ -14,6 +14,7 @@
 #include "app/common/values/f_fonts.h"
 #include "main_shelves_test_bed.h"
 #include "repository/chat_repository.h"
+#include "contrast_check.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,10 @@ class ConversationShots : public mainshelves::SignedInScreen, public ::testing::
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     QTest::qWait(400);
     ASSERT_TRUE(window->grab().toImage().save(path(name))) << path(name).toStdString();
+    // The messages' times read on their bubbles.
+    const auto illegible = contrastcheck::named(contrastcheck::illegibleTexts(contrastcheck::shownOnTop(window.get())),
+                                                {QStringLiteral("chatTime"), QStringLiteral("chatSeen"), QStringLiteral("bubbleTimeText"), QStringLiteral("bubbleSeen")});
+    EXPECT_TRUE(illegible.empty()) << name.toStdString() << contrastcheck::describe(illegible);
   }
   std::string query(const std::string& id) {
     for (const api::ChatModel& c : repotest::await(app->chatRepository().getChatList()))

@@ -20,6 +20,7 @@
 #include "local_database/entities/file.h"
 #include "main_shelves_test_bed.h"
 #include "repository/file_repository.h"
+#include "contrast_check.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,10 @@ class FileNoteShots : public mainshelves::SignedInScreen, public ::testing::With
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window()));
     QTest::qWait(400);
     ASSERT_TRUE(w.grab().toImage().save(path(name))) << path(name).toStdString();
+    // The notes' times read on their bubbles, a visit's kind on its chip.
+    const auto illegible = contrastcheck::named(contrastcheck::illegibleTexts(&w),
+                                                {QStringLiteral("chatTime"), QStringLiteral("chatSeen"), QStringLiteral("bubbleTimeText"), QStringLiteral("bubbleSeen"), QStringLiteral("visitChipText")});
+    EXPECT_TRUE(illegible.empty()) << name.toStdString() << contrastcheck::describe(illegible);
   }
   QWidget* dialogCard() const {
     for (QWidget* w : QApplication::allWidgets())

@@ -175,8 +175,9 @@ ChatBubbleColors ChatBubbleColors::of(int colorIndex, bool mine) {
     out.backReplied = night ? Utility::darkenColor(c, 0.3) : Utility::lightenColor(c, 0.7);
   }
   out.text = FColors::secondaryTextColor;
-  // The time a shade dimmer than the text, as far as the bubble lets it still be read.
-  out.time = Utility::readableOn(Utility::lightenColor(out.text, 0.4), out.back);
+  // The time a shade dimmer than the text, as far as the bubble lets it still be read; a little
+  // over 4.5:1, as the cores of its small glyphs come out lighter than their colour.
+  out.time = Utility::readableOn(Utility::lightenColor(out.text, 0.4), out.back, 5);
   return out;
 }
 

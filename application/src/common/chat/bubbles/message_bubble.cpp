@@ -56,8 +56,9 @@ BubbleColors BubbleColors::of(int colorIndex, bool mine, bool night) {
   }
   c.textColor = FColors::secondaryTextColor;
   c.iconColor = FColors::cardTitle;
-  // The time a shade dimmer than the text, as far as the bubble lets it still be read.
-  c.timeColor = Utility::readableOn(Utility::lightenColor(c.textColor, 0.4), c.backColor);
+  // The time a shade dimmer than the text, as far as the bubble lets it still be read; a little
+  // over 4.5:1, as the cores of its small glyphs come out lighter than their colour.
+  c.timeColor = Utility::readableOn(Utility::lightenColor(c.textColor, 0.4), c.backColor, 5);
   return c;
 }
 
