@@ -3,6 +3,7 @@
 // from their grounds, and what the user typed or scrolled to stays.
 
 #include <QApplication>
+#include <QDir>
 #include <QHash>
 #include <QImage>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include "app/common/widget/text_label.h"
 #include "app/contact/contact_list_view.h"
 #include "app/file/create/file_open_model.h"
+#include "app/file/create/file_event.h"
 #include "app/file/create/file_page.h"
 #include "app/file/details/file_details_page.h"
 #include "app/file/list/model/file_list_open_model.h"
@@ -46,6 +48,7 @@
 #include "repository/form_repository.h"
 
 #include <gtest/gtest.h>
+#include "widget_shots.h"
 
 namespace {
 
@@ -111,6 +114,7 @@ using Build = std::function<QWidget*()>;
 struct LivePage {
   const char* name;
   Build build;
+  const char* loaded = nullptr;  // a widget the page shows once its content came in
 };
 
 // The share of `switched`'s pixels whose colour the same page made in the new mode never shows: a
@@ -138,6 +142,7 @@ class LiveSwitchTest : public mainshelves::SignedInScreen {
     app::FColors::setColors();
     ASSERT_TRUE(repotest::await(app->initialRepository().runFirstDownload()).succeeded());
     ASSERT_TRUE(repository::FormRepository(app->folvanDatabase()).initDb(kLiveForm));
+    ASSERT_TRUE(QDir().mkpath(testshots::shotsDir()));
   }
   void TearDown() override {
     while (app::ModalRoute::top()) app::ModalRoute::top()->pop();
@@ -174,18 +179,21 @@ class LiveSwitchTest : public mainshelves::SignedInScreen {
          }},
         {"file notes", [this] { return new app::FileNotePage(*app, app::FileNoteOpenModel{saleId()}.toJsonText()); }},
         {"notes", [this] { return new app::NotePage(*app); }},
-        {"chats", [this] { return new app::ChatListPage(*app); }},
+        {"chats", [this] { return new app::ChatListPage(*app); }, "chatListName"},
         {"contacts", [this] { return new app::ContactListPage(*app); }},
         {"profile", [this] { return new app::Profile(*app); }},
     };
   }
 
-  QWidget* show(const Build& build) {
-    QWidget* page = build();
+  QWidget* show(const LivePage& live) {
+    QWidget* page = live.build();
     page->setParent(window.get());
     page->setGeometry(0, 0, window->width(), window->height());
     page->show();
     pages.emplace_back(page);
+    if (live.loaded)
+      EXPECT_TRUE(repotest::waitFor([&] { return page->findChild<QWidget*>(QLatin1String(live.loaded)) != nullptr; }))
+          << live.name << " never showed " << live.loaded;
     settle(page);
     return page;
   }
@@ -225,21 +233,20 @@ TEST_F(LiveSwitchTest, AnOpenPageTakesTheNewModesColoursBothWays) {
     for (const bool toNight : {true, false}) {
       SCOPED_TRACE(std::string(page.name) + (toNight ? " to night" : " to day"));
       switchTo(!toNight);
-      QWidget* open = show(page.build);
+      QWidget* open = show(page);
       switchTo(toNight);
       settle(open);
       const QImage switched = open->grab().toImage().convertToFormat(QImage::Format_RGB32);
       const auto illegible = contrastcheck::illegibleTexts(open);
-      QWidget* made = show(page.build);
+      QWidget* made = show(page);
       const QImage fresh = made->grab().toImage().convertToFormat(QImage::Format_RGB32);
       const double stale = staleShare(switched, fresh);
       EXPECT_LT(stale, 0.002);
       const QStringList worse = worseThan(illegible, contrastcheck::illegibleTexts(made));
       EXPECT_TRUE(worse.isEmpty()) << worse.join(QStringLiteral("\n")).toStdString();
-      if (stale >= 0.002) {
-        switched.save(QStringLiteral("/tmp/live_%1_%2_switched.png").arg(QString::fromLatin1(page.name), toNight ? "night" : "day"));
-        fresh.save(QStringLiteral("/tmp/live_%1_%2_made.png").arg(QString::fromLatin1(page.name), toNight ? "night" : "day"));
-      }
+      // To be looked at: the page as the switch left it.
+      const QString name = QString::fromLatin1(page.name).replace(QLatin1Char(' '), QLatin1Char('_'));
+      EXPECT_TRUE(switched.save(QStringLiteral("%1/live_switch_%2_%3.png").arg(testshots::shotsDir(), name, toNight ? "night" : "day")));
       pages.clear();
     }
   }
@@ -261,13 +268,17 @@ QString textOf(QWidget* editor) {
 // Types into every editor on show and scrolls every list that scrolls to its middle.
 Hold typeAndScroll(QWidget* page) {
   Hold hold;
-  for (QWidget* editor : page->findChildren<QWidget*>()) {
+  // Typing may make or drop widgets (a row that appears once a field holds something).
+  QList<QPointer<QWidget>> widgets;
+  for (QWidget* w : page->findChildren<QWidget*>()) widgets << w;
+  for (const QPointer<QWidget>& editor : widgets) {
+    if (!editor) continue;
     const bool editable = (qobject_cast<QLineEdit*>(editor) && !qobject_cast<QLineEdit*>(editor)->isReadOnly()) ||
                           (qobject_cast<QPlainTextEdit*>(editor) && !qobject_cast<QPlainTextEdit*>(editor)->isReadOnly()) ||
                           (qobject_cast<QTextEdit*>(editor) && !qobject_cast<QTextEdit*>(editor)->isReadOnly());
-    if (!editable || !editor->isVisibleTo(page)) continue;
+    if (!editable || !editor->isVisibleTo(page) || !editor->isEnabled()) continue;
     editor->setFocus();
-    QTest::keyClicks(editor, QStringLiteral("۱۲ ab"));
+    QTest::keyClicks(editor, QStringLiteral("12 ab"));
     hold.texts.emplace_back(editor, textOf(editor));
   }
   for (QScrollBar* bar : page->findChildren<QScrollBar*>()) {
@@ -283,7 +294,13 @@ Hold typeAndScroll(QWidget* page) {
 TEST_F(LiveSwitchTest, ASwitchKeepsWhatIsTypedAndWhereListsStand) {
   const std::vector<LivePage> busy = {
       {"file notes", [this] { return new app::FileNotePage(*app, app::FileNoteOpenModel{saleId()}.toJsonText()); }},
-      {"new file", [this] { return new app::FilePage(*app, app::FileOpenModel::newFile(false).toJson()); }},
+      {"new file",
+       [this] {
+         auto* page = new app::FilePage(*app, app::FileOpenModel::newFile(false).toJson());
+         page->bloc().add(app::FileTradeSelectedEvent{1});
+         page->bloc().add(app::FilePropertySelectedEvent{50});
+         return page;
+       }},
       {"new note", [this] { return new app::NoteCreatePage(*app, app::NoteCreateOpenModel{}.toJsonText()); }},
       {"notes", [this] { return new app::NotePage(*app); }},
       {"contacts", [this] { return new app::ContactListPage(*app); }},
@@ -300,7 +317,10 @@ TEST_F(LiveSwitchTest, ASwitchKeepsWhatIsTypedAndWhereListsStand) {
   for (const LivePage& page : busy) {
     SCOPED_TRACE(page.name);
     switchTo(false);
-    QWidget* open = show(page.build);
+    QWidget* open = show(page);
+    // Short, so that the lists scroll.
+    open->resize(open->width(), 420);
+    settle(open);
     const Hold hold = typeAndScroll(open);
     EXPECT_FALSE(hold.texts.empty() && hold.scrolled.empty()) << "nothing to keep on the page";
     for (const bool night : {true, false}) {

@@ -2,6 +2,7 @@
 
 #include "common/values/live_colors_retake.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -20,8 +21,9 @@ class ColorFollower;
 // Every follower alive. Qt's palette events do not reach a widget whose palette a style sheet
 // fixed, so the switch itself tells the followers.
 QSet<ColorFollower*>& followers() {
-  static QSet<ColorFollower*> all;
-  return all;
+  // Never destroyed: a widget may outlive the statics of the program.
+  static auto* all = new QSet<ColorFollower*>;
+  return *all;
 }
 
 // What one widget keeps of the mode: the palette roles and the style sheet it was given in mode
@@ -99,6 +101,9 @@ void retakeLiveColors() {
   for (ColorFollower* follower : followers()) now.append(follower);
   for (const QPointer<ColorFollower>& follower : now)
     if (follower) follower->follow();
+  // Views that read their colours when they paint: every window draws itself again.
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+    for (QWidget* top : QApplication::topLevelWidgets()) top->update();
 }
 
 void onColorSwitch(QWidget* widget, std::function<void()> apply) {
