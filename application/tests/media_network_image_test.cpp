@@ -131,7 +131,8 @@ TEST_F(NetworkImageTest, AnAvatarWithoutAPictureShowsTheDefaultAvatar) {
     EXPECT_EQ(avatar->shownUrl(), fileUrl(QStringLiteral("profile.webp")));
     EXPECT_FALSE(avatar->image().isNull());
     EXPECT_EQ(avatar->options().shape, app::ImageShape::circle);
-    EXPECT_EQ(avatar->options().iconColor, QColor(0x546E7A));
+    ASSERT_TRUE(avatar->options().iconColor);
+    EXPECT_EQ(avatar->options().iconColor->value(), QColor(0x546E7A));
   }
 }
 

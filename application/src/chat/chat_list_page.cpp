@@ -10,6 +10,7 @@
 #include "app/common/chat/chat_bubble_factory.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
+#include "app/common/values/live_color.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/widget/f_network_image.h"
 #include "app/common/widget/f_scaffold.h"
@@ -27,7 +28,9 @@ QLabel* textLine(const QString& text, int size, const QColor& color, QWidget* pa
   auto* label = new QLabel(text, parent);
   label->setFont(appFont(size));
   label->setTextFormat(Qt::PlainText);
-  label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+  setLiveStyleSheet(label, [live = LiveColor(color)] {
+    return QStringLiteral("color: %1; background: transparent;").arg(live.value().name(QColor::HexArgb));
+  });
   return label;
 }
 
@@ -72,7 +75,9 @@ ChatListItem::ChatListItem(const api::ChatModel& chat, QWidget* parent) : QWidge
   last_ = new ChatElidedLabel(QString::fromStdString(lastText), this);
   last_->setObjectName(QStringLiteral("chatListLastMessage"));
   last_->setFont(appFont(14));
-  last_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(FColors::secondaryTextColor.name()));
+  setLiveStyleSheet(last_, [] {
+    return QStringLiteral("color: %1; background: transparent;").arg(FColors::secondaryTextColor.name());
+  });
   info->addWidget(last_);
   row->addLayout(info, 1);
   row->addSpacing(kGap);

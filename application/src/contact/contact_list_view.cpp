@@ -17,6 +17,7 @@
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
+#include "app/common/values/live_color.h"
 #include "app/common/widget/f_action_bar.h"
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_scaffold.h"
@@ -56,7 +57,9 @@ QLabel* line(int size, QWidget* parent) {
 
 void setColor(QLabel* label, const QColor& color) {
   // A style sheet: the page's own style would otherwise win over the palette.
-  label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+  setLiveStyleSheet(label, [live = LiveColor(color)] {
+    return QStringLiteral("color: %1; background: transparent;").arg(live.value().name());
+  });
 }
 
 // One line, cut with an ellipsis when it does not fit.

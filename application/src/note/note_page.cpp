@@ -18,6 +18,7 @@
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
+#include "app/common/values/live_color.h"
 #include "app/common/values/f_icons.h"
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_network_image.h"
@@ -373,10 +374,11 @@ bool NotePage::eventFilter(QObject* watched, QEvent* event) {
 void NotePage::render(const NoteState& state) {
   const bool wide = isWide();
   shownWide_ = wide;
-  panel_->setStyleSheet(QStringLiteral("#notePanel{background:%1}").arg(FColors::primaryBackground.name()));
-  mark_->setStyleSheet(QStringLiteral("#noteMark{background:%1;border-top-right-radius:12px;"
-                                      "border-bottom-right-radius:12px}")
-                           .arg(FColors::primaryBackground.name()));
+  setLiveStyleSheet(panel_, [] { return QStringLiteral("#notePanel{background:%1}").arg(FColors::primaryBackground.name()); });
+  setLiveStyleSheet(mark_, [] {
+    return QStringLiteral("#noteMark{background:%1;border-top-right-radius:12px;border-bottom-right-radius:12px}")
+        .arg(FColors::primaryBackground.name());
+  });
   const std::int64_t counts[] = {state.todayNoteCount, state.allNoteCount, state.undoneTaskCount,
                                  state.doneTaskCount};
   for (int i = 0; i < tabs_.size(); ++i)

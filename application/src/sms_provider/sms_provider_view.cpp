@@ -45,6 +45,7 @@
 #include "app/common/widget/f_tab_view.h"
 #include "app/common/widget/menu_model.h"
 #include "app/common/widget/simple_menu_widget.h"
+#include "app/common/values/live_color.h"
 #include "local_database/entities/contact.h"
 #include "repository/account_repository.h"
 #include "repository/application_repository.h"
@@ -61,7 +62,9 @@ QString textOf(const std::optional<std::string>& value) { return QString::fromSt
 
 void setColor(QLabel* label, const QColor& color) {
   // A style sheet: the page's own style would otherwise win over the palette.
-  label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+  setLiveStyleSheet(label, [live = LiveColor(color)] {
+    return QStringLiteral("color: %1; background: transparent;").arg(live.value().name());
+  });
 }
 
 QLabel* label(const QString& text, int size, QFont::Weight weight = QFont::Normal) {

@@ -23,6 +23,7 @@
 #include "app/common/util/file_util.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
+#include "app/common/values/live_color.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/f_icons.h"
 #include "app/common/widget/f_network_image.h"
@@ -240,11 +241,12 @@ ChatInput::ChatInput(Inputs inputs, QWidget* parent) : QWidget(parent) {
   });
   strip_->setAttribute(Qt::WA_StyledBackground);
   {
-    QColor back = FColors::tertiaryBackground;
-    back.setAlpha(200);
-    strip_->setStyleSheet(QStringLiteral("#chatEditStrip { background: %1; border-top-left-radius: 15px; "
-                                         "border-top-right-radius: 15px; }")
-                              .arg(back.name(QColor::HexArgb)));
+    setLiveStyleSheet(strip_, [] {
+      QColor back = FColors::tertiaryBackground;
+      back.setAlpha(200);
+      return QStringLiteral("#chatEditStrip { background: %1; border-top-left-radius: 15px; border-top-right-radius: 15px; }")
+          .arg(back.name(QColor::HexArgb));
+    });
     // Right to left whatever the direction around: the texts at the right, the picture left of them.
     strip_->setLayoutDirection(Qt::RightToLeft);
     auto* row = new QHBoxLayout(strip_);
@@ -289,7 +291,7 @@ ChatInput::ChatInput(Inputs inputs, QWidget* parent) : QWidget(parent) {
   row_ = new QWidget(this);
   row_->setObjectName(QStringLiteral("chatInputRow"));
   row_->setAttribute(Qt::WA_StyledBackground);
-  row_->setStyleSheet(QStringLiteral("#chatInputRow { background: %1; }").arg(FColors::tertiaryBackground.name()));
+  setLiveStyleSheet(row_, [] { return QStringLiteral("#chatInputRow { background: %1; }").arg(FColors::tertiaryBackground.name()); });
   row_->installEventFilter(this);
   // The microphone at the right end, the palette at the left, whatever the direction around.
   row_->setLayoutDirection(Qt::RightToLeft);
@@ -320,8 +322,9 @@ ChatInput::ChatInput(Inputs inputs, QWidget* parent) : QWidget(parent) {
   field_->setFrameShape(QFrame::NoFrame);
   field_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   field_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  field_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }")
-                            .arg(FColors::secondaryTextColor.name()));
+  setLiveStyleSheet(field_, [] {
+    return QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }").arg(FColors::secondaryTextColor.name());
+  });
   {
     // Right-aligned, right to left, also while empty.
     QTextOption option = field_->document()->defaultTextOption();

@@ -14,6 +14,7 @@
 
 #include "app/common/chat/chat_input.h"
 #include "app/common/values/f_colors.h"
+#include "app/common/values/live_color.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/chat/chat_note_actions.h"
 #include "platform/file_picker.h"
@@ -312,6 +313,12 @@ FChatView::FChatView(FChatViewParams params, QWidget* parent) : QWidget(parent) 
   empty_->setFont(appFont(16));
   empty_->setAttribute(Qt::WA_TransparentForMouseEvents);
   setParams(std::move(params));
+  // Bubbles take their colours from the mode when they are made: a switch of day and night makes
+  // them anew where the list stands; the input below keeps what is typed.
+  onColorSwitch(this, [this] {
+    list_->dropRows();
+    builtNight_ = FColors::nightMode;
+  });
 }
 
 FChatView::~FChatView() {
@@ -344,14 +351,15 @@ void FChatView::setParams(FChatViewParams params) {
       builtNight_ != FColors::nightMode) {
     list_->dropRows();
     // A thin bar over the host's wallpaper.
-    QColor handle = FColors::secondaryTextColor;
-    handle.setAlpha(110);
-    list_->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 30px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-            .arg(handle.name(QColor::HexArgb)));
+    setLiveStyleSheet(list_->verticalScrollBar(), [] {
+      QColor handle = FColors::secondaryTextColor;
+      handle.setAlpha(110);
+      return QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+                            "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 30px; }"
+                            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+          .arg(handle.name(QColor::HexArgb));
+    });
     builtColorIndex_ = params_.colorIndex;
     builtInteractive_ = params_.interactive;
     builtNight_ = FColors::nightMode;
@@ -369,9 +377,7 @@ void FChatView::setParams(FChatViewParams params) {
   list_->setEntries(entries_, std::move(keys),
                     [this](const ChatListEntry& entry, QWidget* parent) { return buildRow(entry, parent); });
 
-  QPalette pal = empty_->palette();
-  pal.setColor(QPalette::WindowText, FColors::secondaryTextColor);
-  empty_->setPalette(pal);
+  setLiveColor(empty_, QPalette::WindowText, FColors::secondaryTextColor);
   empty_->setText(params_.emptyText);
   empty_->setVisible(params_.messages.empty());
   empty_->setGeometry(list_->rect().adjusted(20, 0, -20, 0));

@@ -15,6 +15,7 @@
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
+#include "app/common/values/live_color.h"
 #include "local_database/util/util.h"
 
 namespace app {
@@ -28,10 +29,8 @@ QFont styledFont(const QString& family, int size, bool bold) {
 }
 
 void setTextColor(QWidget* widget, const QColor& color) {
-  QPalette pal = widget->palette();
-  pal.setColor(QPalette::WindowText, color);
-  pal.setColor(QPalette::Text, color);
-  widget->setPalette(pal);
+  setLiveColor(widget, QPalette::WindowText, color);
+  setLiveColor(widget, QPalette::Text, color);
 }
 
 const QRegularExpression& linkPattern() {

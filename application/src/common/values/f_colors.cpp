@@ -4,6 +4,8 @@
 #include <QPalette>
 #include <QRgb>
 
+#include "common/values/live_colors_retake.h"
+
 namespace app {
 
 bool FColors::nightMode = false;
@@ -148,6 +150,13 @@ void applyApplicationPalette() {
 void FColors::setColors() {
   for (const ModeColor& c : kModeColors) *c.member = QColor::fromRgb(nightMode ? c.night : c.day);
   applyApplicationPalette();
+  retakeLiveColors();
+}
+
+bool FColors::isModeColor(const QColor* color) {
+  for (const ModeColor& c : kModeColors)
+    if (c.member == color) return true;
+  return false;
 }
 
 }  // namespace app

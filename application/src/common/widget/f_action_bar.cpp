@@ -224,14 +224,14 @@ bool FActionBar::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-FCloseMinimizeButton::FCloseMinimizeButton(std::optional<QColor> color, QWidget* parent) : QWidget(parent) {
+FCloseMinimizeButton::FCloseMinimizeButton(std::optional<LiveColor> color, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("closeMinimize"));
   setLayoutDirection(Qt::RightToLeft);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   if (!Statics::multiWindowsMode) return;
-  const auto shown = [color] { return color.value_or(FColors::white); };
+  const auto shown = [color] { return color ? color->value() : FColors::white; };
   _close = new BarButton(QStringLiteral("close-box"), shown, this);
   _close->setObjectName(QStringLiteral("actionBarClose"));
   connect(_close, &QAbstractButton::clicked, this, [this] { FActionBar::closeWindowOf(this); });

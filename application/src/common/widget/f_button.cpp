@@ -38,8 +38,8 @@ void FButton::setBoxSize(int width, int height) {
   if (width > 0) setFixedWidth(width);
   if (height > 0) setFixedHeight(height);
 }
-void FButton::setBackgroundColor(std::optional<QColor> color) { _background = color; update(); }
-void FButton::setTextColor(std::optional<QColor> color) { _textColor = color; update(); }
+void FButton::setBackgroundColor(std::optional<LiveColor> color) { _background = color; update(); }
+void FButton::setTextColor(std::optional<LiveColor> color) { _textColor = color; update(); }
 void FButton::setCornerRadius(std::optional<qreal> radius) { _cornerRadius = radius; update(); }
 void FButton::setBorderRadius(std::optional<qreal> radius) { _borderRadius = radius; update(); }
 void FButton::setMargin(const QMargins& margin) { _margin = margin; updateGeometry(); update(); }
@@ -126,7 +126,7 @@ FBackButton::FBackButton(bool labelled, QWidget* parent) : QAbstractButton(paren
   });
 }
 
-void FBackButton::setColor(std::optional<QColor> color) { _color = color; update(); }
+void FBackButton::setColor(std::optional<LiveColor> color) { _color = color; update(); }
 QColor FBackButton::shownColor() const { return _color.value_or(FColors::cardTitle); }
 
 QSize FBackButton::sizeHint() const {
@@ -182,14 +182,14 @@ CircleIcon::CircleIcon(const QString& icon, qreal radius, QWidget* parent)
 }
 
 void CircleIcon::setColor(const QColor& color) {
-  if (_color == color) return;
+  if (_color == LiveColor(color)) return;
   _color = color;
   update();
 }
 void CircleIcon::setIcon(const QString& icon) { _icon = icon; update(); }
 void CircleIcon::setIconSize(int size) { _iconSize = size; update(); }
 void CircleIcon::setIconColor(const QColor& color) {
-  if (_iconColor == color) return;
+  if (_iconColor == LiveColor(color)) return;
   _iconColor = color;
   update();
 }

@@ -66,7 +66,7 @@ void paintFitted(QPainter& p, const QRectF& box, const QImage& image, ImageFit f
     p.setClipping(false);
   }
   if (border && border->width > 0) {
-    p.setPen(QPen(border->color, border->width));
+    p.setPen(QPen(border->color.value(), border->width));
     p.setBrush(Qt::NoBrush);
     const qreal in = border->width / 2;
     if (shape == ImageShape::circle) {

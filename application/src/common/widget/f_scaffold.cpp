@@ -144,7 +144,7 @@ void FScaffold::setFloatingActionButton(QWidget* button) {
   relayout();
 }
 
-void FScaffold::setBackgroundColor(std::optional<QColor> color) {
+void FScaffold::setBackgroundColor(std::optional<LiveColor> color) {
   _options.backgroundColor = std::move(color);
   followBackground();
   update();
@@ -154,14 +154,18 @@ void FScaffold::setBackgroundColor(std::optional<QColor> color) {
 // of day and night must show the new one, so the frame remembers which palette colour it was given.
 void FScaffold::followBackground() {
   _followedBackground = nullptr;
-  if (_options.fixedBackground) return;
+  if (_options.fixedBackground) {
+    if (_options.backgroundColor) _options.backgroundColor = LiveColor(_options.backgroundColor->value());
+    return;
+  }
   if (!_options.backgroundColor) {
     _followedBackground = &FColors::primaryBackground;
     return;
   }
+  if (_options.backgroundColor->isLive()) return;
   for (const QColor* page : {&FColors::secondaryBackground, &FColors::primaryBackground, &FColors::tertiaryBackground,
                              &FColors::fileDetailBg}) {
-    if (*page == *_options.backgroundColor) {
+    if (*page == _options.backgroundColor->value()) {
       _followedBackground = page;
       return;
     }
@@ -170,10 +174,10 @@ void FScaffold::followBackground() {
 
 QColor FScaffold::paintedBackground() const {
   if (_followedBackground) return *_followedBackground;
-  return _options.backgroundColor.value_or(FColors::primaryBackground);
+  return _options.backgroundColor ? _options.backgroundColor->value() : FColors::primaryBackground;
 }
 
-void FScaffold::setStatusBar(std::optional<QColor> color, std::optional<bool> light) {
+void FScaffold::setStatusBar(std::optional<LiveColor> color, std::optional<bool> light) {
   _options.statusBarColor = std::move(color);
   _options.lightStatusBar = light;
   applyStatusBar(false);

@@ -38,7 +38,7 @@ FSearchBar::FSearchBar(const QString& hint, QWidget* parent) : FTextField(false,
   });
 }
 
-void FSearchBar::setFillColor(std::optional<QColor> color) { _fill = color; update(); }
+void FSearchBar::setFillColor(std::optional<LiveColor> color) { _fill = color; update(); }
 
 void FSearchBar::setKeyboard(std::optional<KeyboardType> type) { setKeyboardType(type.value_or(KeyboardType::text)); }
 

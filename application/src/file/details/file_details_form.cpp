@@ -17,6 +17,7 @@
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
+#include "app/common/values/live_color.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/material_colors.h"
 #include "app/common/widget/f_network_image.h"
@@ -533,6 +534,9 @@ FileDetailsForm::FileDetailsForm(localdb::FolvanDatabase& database, std::optiona
   _scroll->viewport()->setAutoFillBackground(false);
   layout->addWidget(_scroll);
   reload();
+  // The rows take their grounds from the mode and the file's label; nothing here is typed, so a
+  // switch of day and night lays them out again where the list stood.
+  onColorSwitch(this, [this] { reload(); });
 }
 
 void FileDetailsForm::setFile(std::optional<localdb::UserModel> user, localdb::FileModel file) {

@@ -21,6 +21,7 @@
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
+#include "app/common/values/live_color.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/f_icons.h"
 #include "app/common/widget/f_action_bar.h"
@@ -61,11 +62,12 @@ void titleLater(QWidget* context, const QString& title, const QString& iconName,
   });
 }
 
-// An icon that runs an action on a click.
+// An icon that runs an action on a click, in the colour `color` gives when it is drawn (the mode
+// of the moment).
 class IconButton : public QWidget {
  public:
-  IconButton(QString icon, QColor color, int size, std::function<void()> onTap, QWidget* parent = nullptr)
-      : QWidget(parent), _icon(std::move(icon)), _color(color), _size(size), _onTap(std::move(onTap)) {
+  IconButton(QString icon, std::function<QColor()> color, int size, std::function<void()> onTap, QWidget* parent = nullptr)
+      : QWidget(parent), _icon(std::move(icon)), _color(std::move(color)), _size(size), _onTap(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
     setMinimumSize(size + 8, size + 8);
   }
@@ -75,7 +77,7 @@ class IconButton : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    FIcons::paint(p, QRectF((width() - _size) / 2.0, (height() - _size) / 2.0, _size, _size), _icon, _color);
+    FIcons::paint(p, QRectF((width() - _size) / 2.0, (height() - _size) / 2.0, _size, _size), _icon, _color());
   }
   // The press is the icon's own: passed on, the pager behind would take it for the start of a
   // drag that its release, delivered here, never ends.
@@ -86,7 +88,7 @@ class IconButton : public QWidget {
 
  private:
   QString _icon;
-  QColor _color;
+  std::function<QColor()> _color;
   int _size;
   std::function<void()> _onTap;
 };
@@ -95,7 +97,6 @@ class IconButton : public QWidget {
 class CardHeader : public QWidget {
  public:
   explicit CardHeader(QWidget* parent) : QWidget(parent) {}
-  QColor color;
   int label = 0;
   QString code;
   std::function<void()> onCode;
@@ -106,7 +107,8 @@ class CardHeader : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 20), 20, 20);
-    p.fillPath(path, color);
+    // Worked out when drawn: the header follows a switch of day and night.
+    p.fillPath(path, FileDetailsCard::headerColor(label));
     const QRectF box((width() - 160) / 2.0, (height() - 42.5) / 2.0, 160, 42.5);
     const QImage picture(Utility::getFileDetailLabelDrawable(label));
     if (!picture.isNull()) {
@@ -215,7 +217,6 @@ void FileDetailsCard::setInputs(const FileDetailsState& state, int index) {
     _header = header;
   }
   auto* header = static_cast<CardHeader*>(_header);
-  header->color = headerColor(int(_file.file()->label));
   header->label = int(_file.file()->label);
   header->code = code(_file);
   // The header's icons: the menu and the advertisement, not for a draft. Made again only when
@@ -231,7 +232,7 @@ void FileDetailsCard::setInputs(const FileDetailsState& state, int index) {
     }
   }
   if (!_file.file()->draft && row->count() == 0) {
-    const QColor iconColor = detailsform::headerIconColor();
+    const auto iconColor = [] { return detailsform::headerIconColor(); };
     auto* menu = new IconButton(QStringLiteral("menu"), iconColor, 26, [this] { setMenuOpen(!_menuOpen); });
     menu->setObjectName(QStringLiteral("detailsMenuIcon"));
     auto* ad = new IconButton(unpublished ? QStringLiteral("bullhorn-outline") : QStringLiteral("bullhorn"), iconColor, 26,
@@ -302,7 +303,7 @@ void FileDetailsCard::rebuildMenu() {
       {QStringLiteral("instagram"), QStringLiteral("instagram")}, {QStringLiteral("restore"), QStringLiteral("restore")},
       {QStringLiteral("delete"), QStringLiteral("delete-forever")}};
   for (const QString& action : actions) {
-    auto* icon = new IconButton(icons.value(action), Qt::white, 25, [this, action] { runAction(action); });
+    auto* icon = new IconButton(icons.value(action), [] { return QColor(Qt::white); }, 25, [this, action] { runAction(action); });
     icon->setObjectName(QStringLiteral("detailsMenu_") + action);
     row->addWidget(icon, 1);
   }
@@ -757,13 +758,15 @@ void FileDetailsPage::rebuildBottom() {
   bar->setObjectName(QStringLiteral("detailsBottomBar"));
   bar->setFixedSize(FileDetailsPager::itemWidth, kBottomHeight);
   bar->setAutoFillBackground(false);
-  bar->setStyleSheet(QStringLiteral("#detailsBottomBar{background:%1;border-top-left-radius:15px;border-top-right-radius:15px;}")
-                         .arg(FColors::cardBg.name()));
+  setLiveStyleSheet(bar, [] {
+    return QStringLiteral("#detailsBottomBar{background:%1;border-top-left-radius:15px;border-top-right-radius:15px;}")
+        .arg(FColors::cardBg.name());
+  });
   bar->setAttribute(Qt::WA_StyledBackground);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(0, 0, 0, 0);
   for (int i = 0; i < icons.size(); ++i) {
-    auto* icon = new IconButton(icons[i], FColors::cardTitle, 25, [this, i] { runBottomAction(i); });
+    auto* icon = new IconButton(icons[i], [] { return FColors::cardTitle; }, 25, [this, i] { runBottomAction(i); });
     icon->setObjectName(QStringLiteral("detailsBottom%1").arg(i));
     row->addWidget(icon, 1);
   }

@@ -17,6 +17,7 @@
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
+#include "app/common/values/live_color.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/f_icons.h"
 #include "app/common/chat/chat_bubble_factory.h"
@@ -418,6 +419,8 @@ FileNotePage::FileNotePage(repository::ApplicationRepository& repository, const 
   layout->addWidget(new FScaffold(frame, scaffold));
 
   bloc_->subscribe(this, [this](const FileNoteState& state) { render(state); });
+  // The details pane's grounds come from the mode and the file's label (nothing typed there).
+  onColorSwitch(this, [this] { renderDetails(bloc_->state()); });
   bloc_->add(FileNoteInitialEvent{query});
   render(bloc_->state());
 }

@@ -26,6 +26,7 @@
 #include "app/common/widget/f_scaffold.h"
 #include "app/common/widget/f_search_bar.h"
 #include "app/file/list/model/file_list_open_model.h"
+#include "app/common/values/live_color.h"
 #include "local_database/models/filter/filter_model.h"
 #include "repository/application_repository.h"
 #include "repository/file_repository.h"
@@ -43,11 +44,7 @@ constexpr int kListTop = 80;
 constexpr int kAddRadius = 28;
 constexpr int kAddBottom = 15;
 
-void setTextColor(QLabel* label, const QColor& color) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-}
+void setTextColor(QLabel* label, const QColor& color) { setLiveColor(label, QPalette::WindowText, color); }
 
 }  // namespace
 

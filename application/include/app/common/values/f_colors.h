@@ -8,14 +8,19 @@ namespace app {
 
 // The palette. Base swatches are fixed; the semantic, note and shelf colours have a
 // day and a night value and are all assigned at once by setColors() from nightMode.
-// Views read them at paint time, so a repaint after setColors() shows the new mode.
+// Views read them at paint time, so a repaint after setColors() shows the new mode; a view that
+// keeps a colour keeps it as a LiveColor (live_color.h).
 class FOLVAN_APP_EXPORT FColors {
  public:
   // The process-wide night-mode flag; false until start-up sets it.
   static bool nightMode;
 
-  // Assigns every semantic, note and shelf colour from nightMode. Notifies nobody.
+  // Assigns every semantic, note and shelf colour from nightMode, then the application palette
+  // from them, which views follow (see LiveColor).
   static void setColors();
+
+  // Whether `color` is one of the semantic, note or shelf colours itself (not a copy of one).
+  static bool isModeColor(const QColor* color);
 
   // Base swatches.
   static const QColor light1, light2, light3, light4, light5, light6, light7, light8, light9,

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/common/common_export.h"
+#include "app/common/values/live_color.h"
 
 class QAbstractButton;
 class QTimer;
@@ -27,8 +28,8 @@ class FOLVAN_APP_EXPORT FActionBar : public QWidget {
     QString pageIcon;  // an icon name of the bundled set
     bool showPageIcon = true;
     QString backIcon;  // default a left chevron
-    std::optional<QColor> barColor;         // default colorPrimaryDark
-    std::optional<QColor> foregroundColor;  // default white
+    std::optional<LiveColor> barColor;         // default colorPrimaryDark
+    std::optional<LiveColor> foregroundColor;  // default white
     std::function<void()> pageAction;
     // Runs instead of popping the router.
     std::function<void()> backAction;
@@ -88,7 +89,7 @@ class FOLVAN_APP_EXPORT FCloseMinimizeButton : public QWidget {
   Q_OBJECT
 
  public:
-  explicit FCloseMinimizeButton(std::optional<QColor> color = std::nullopt, QWidget* parent = nullptr);
+  explicit FCloseMinimizeButton(std::optional<LiveColor> color = std::nullopt, QWidget* parent = nullptr);
 
   QAbstractButton* closeButton() const { return _close; }
   QAbstractButton* minimiseButton() const { return _minimise; }

@@ -7,11 +7,13 @@
 #include <optional>
 
 #include "app/common/common_export.h"
+#include "app/common/values/live_color.h"
 
 namespace app {
 
 // The standard button: a filled card with centred one-line text. Disabled, it shows the
-// grey pair (secondaryBackground, secondaryTextColor) whatever colours were given.
+// grey pair (secondaryBackground, secondaryTextColor) whatever colours were given. The kit's
+// buttons keep their colours as LiveColor: given FColors' mode colours, they follow a switch.
 class FOLVAN_APP_EXPORT FButton : public QAbstractButton {
   Q_OBJECT
  public:
@@ -20,8 +22,8 @@ class FOLVAN_APP_EXPORT FButton : public QAbstractButton {
   void setTapAction(std::function<void()> action) { _onTap = std::move(action); }
   // Fixed outer size (margin included); 0 leaves that side free.
   void setBoxSize(int width, int height);
-  void setBackgroundColor(std::optional<QColor> color);
-  void setTextColor(std::optional<QColor> color);
+  void setBackgroundColor(std::optional<LiveColor> color);
+  void setTextColor(std::optional<LiveColor> color);
   void setCornerRadius(std::optional<qreal> radius);
   void setBorderRadius(std::optional<qreal> radius);
   void setMargin(const QMargins& margin);
@@ -45,8 +47,8 @@ class FOLVAN_APP_EXPORT FButton : public QAbstractButton {
   QRectF cardRect() const;
 
   std::function<void()> _onTap;
-  std::optional<QColor> _background;
-  std::optional<QColor> _textColor;
+  std::optional<LiveColor> _background;
+  std::optional<LiveColor> _textColor;
   std::optional<qreal> _cornerRadius;
   std::optional<qreal> _borderRadius;
   std::optional<qreal> _elevation;
@@ -63,7 +65,7 @@ class FOLVAN_APP_EXPORT FBackButton : public QAbstractButton {
   explicit FBackButton(bool labelled = false, QWidget* parent = nullptr);
 
   void setTapAction(std::function<void()> action) { _onTap = std::move(action); }
-  void setColor(std::optional<QColor> color);
+  void setColor(std::optional<LiveColor> color);
   QColor shownColor() const;
 
   QSize sizeHint() const override;
@@ -73,7 +75,7 @@ class FOLVAN_APP_EXPORT FBackButton : public QAbstractButton {
 
  private:
   std::function<void()> _onTap;
-  std::optional<QColor> _color;
+  std::optional<LiveColor> _color;
   bool _labelled;
 };
 
@@ -104,9 +106,9 @@ class FOLVAN_APP_EXPORT CircleIcon : public QAbstractButton {
   std::function<void()> _onTap;
   QString _icon;
   qreal _radius;
-  QColor _color;
+  LiveColor _color;
   int _iconSize = 24;
-  QColor _iconColor = Qt::white;
+  LiveColor _iconColor = Qt::white;
   std::optional<qreal> _elevation;
   QMargins _margin;
   std::optional<qreal> _width;

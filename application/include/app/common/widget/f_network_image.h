@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/common/common_export.h"
+#include "app/common/values/live_color.h"
 
 namespace app {
 
@@ -20,7 +21,7 @@ enum class ImageShape { rectangle, circle };
 enum class FilterQuality { low, medium, high };
 
 struct ImageBorder {
-  QColor color;
+  LiveColor color;
   qreal width = 1;
 };
 
@@ -46,7 +47,7 @@ class FOLVAN_APP_EXPORT FNetworkImage : public QWidget {
     QString placeholder;          // a local picture file
     QString placeholderIcon;      // an icon name
     std::optional<qreal> iconSize;
-    std::optional<QColor> iconColor;
+    std::optional<LiveColor> iconColor;
     ImageShape shape = ImageShape::rectangle;
     std::optional<ImageBorder> border;
     qreal borderRadius = 0;

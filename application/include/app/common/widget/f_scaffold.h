@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/common/common_export.h"
+#include "app/common/values/live_color.h"
 
 class QPropertyAnimation;
 
@@ -33,13 +34,13 @@ class FOLVAN_APP_EXPORT FScaffold : public QWidget {
 
  public:
   struct Options {
-    // Default primaryBackground. A page colour of the palette (the primary, secondary or
-    // tertiary background, the details ground) is followed: after a switch of day and night
-    // the frame fills itself with that colour's new value.
-    std::optional<QColor> backgroundColor;
+    // Default primaryBackground. A mode colour of the palette is followed (see LiveColor), and
+    // so is a copy of a page colour (the primary, secondary or tertiary background, the details
+    // ground): after a switch of day and night the frame fills itself with that colour's new value.
+    std::optional<LiveColor> backgroundColor;
     // Keeps backgroundColor as given whatever the mode (a sheet of paper stays white).
     bool fixedBackground = false;
-    std::optional<QColor> statusBarColor;   // default colorPrimaryDark
+    std::optional<LiveColor> statusBarColor;   // default colorPrimaryDark
     std::optional<bool> lightStatusBar;
     // Whether the frame colours the system status bar at all.
     bool statusBarSwitch = true;
@@ -62,11 +63,11 @@ class FOLVAN_APP_EXPORT FScaffold : public QWidget {
   bool isDrawerOpen() const { return _drawerOpen; }
   // A button standing at the bottom centre over the body.
   void setFloatingActionButton(QWidget* button);
-  void setBackgroundColor(std::optional<QColor> color);
+  void setBackgroundColor(std::optional<LiveColor> color);
   // The colour the frame fills itself with.
   QColor paintedBackground() const;
   // New status-bar properties: applied when the wanted colour differs from the last one.
-  void setStatusBar(std::optional<QColor> color, std::optional<bool> light);
+  void setStatusBar(std::optional<LiveColor> color, std::optional<bool> light);
 
   bool isOnline() const { return _online; }
   bool isBadgeShown() const { return _badge; }
@@ -121,8 +122,8 @@ class FOLVAN_APP_EXPORT ScaffoldBody : public QWidget {
     QString title;
     QString pageIcon;  // an icon name of the bundled set
     bool showPageIcon = true;
-    std::optional<QColor> barColor;         // default colorPrimaryDark
-    std::optional<QColor> foregroundColor;  // default white
+    std::optional<LiveColor> barColor;         // default colorPrimaryDark
+    std::optional<LiveColor> foregroundColor;  // default white
     QString backIcon;                       // default a left chevron
     std::function<void()> pageAction;
     std::function<void()> backAction;

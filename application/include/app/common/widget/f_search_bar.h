@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/common/values/live_color.h"
 #include "app/common/widget/f_text_field.h"
 
 namespace app {
@@ -18,7 +19,7 @@ class FOLVAN_APP_EXPORT FSearchBar : public FTextField {
 
   void setChangeAction(std::function<void(const QString&)> action) { _onChange = std::move(action); }
   void setSubmitAction(std::function<void(const QString&)> action) { _onSubmit = std::move(action); }
-  void setFillColor(std::optional<QColor> color);
+  void setFillColor(std::optional<LiveColor> color);
   void setKeyboard(std::optional<KeyboardType> type);
 
   CircleIcon* clearButton() const { return _clear; }
@@ -37,7 +38,7 @@ class FOLVAN_APP_EXPORT FSearchBar : public FTextField {
 
   std::function<void(const QString&)> _onChange;
   std::function<void(const QString&)> _onSubmit;
-  std::optional<QColor> _fill;
+  std::optional<LiveColor> _fill;
   CircleIcon* _clear = nullptr;
 };
 

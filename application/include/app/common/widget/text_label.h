@@ -11,7 +11,8 @@ class QWidget;
 
 namespace app {
 
-// A label in the application font at `size` and `weight`, its text in `color`.
+// A label in the application font at `size` and `weight`, its text in `color` (one of FColors'
+// mode colours follows the mode).
 FOLVAN_APP_EXPORT QLabel* textLabel(const QString& text, int size, const QColor& color, QWidget* parent = nullptr,
                                     QFont::Weight weight = QFont::Normal);
 
