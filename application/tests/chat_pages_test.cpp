@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "contrast_check.h"
 #include "app/chat/chat_list_page.h"
 #include "app/chat/message_list_page.h"
 #include "app/common/chat/chat_bubble_factory.h"
@@ -102,7 +103,9 @@ TEST_F(ChatPagesTest, EntriesShowTheirBadgeDateAndLastMessageAndKeepOneHeight) {
   EXPECT_EQ(items[0]->badge()->text(), QStringLiteral("3"));
   EXPECT_TRUE(items[0]->badge()->isVisible());
   EXPECT_EQ(items[0]->badge()->height(), 25);
-  EXPECT_EQ(items[0]->badge()->grab().toImage().pixelColor(items[0]->badge()->width() / 2, 3), QColor(0xF4, 0x43, 0x36));
+  const QColor badgeGround = items[0]->badge()->grab().toImage().pixelColor(items[0]->badge()->width() / 2, 3);
+  EXPECT_EQ(badgeGround, app::ChatListItem::badgeColor());
+  EXPECT_GE(contrastcheck::ratio(badgeGround, Qt::white), 4.5);
   EXPECT_EQ(items[1]->badge(), nullptr);
   EXPECT_EQ(items[2]->badge(), nullptr);
   EXPECT_EQ(items[0]->height(), items[1]->height());

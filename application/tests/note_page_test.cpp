@@ -218,6 +218,13 @@ TEST_P(NoteShots, TheNotesPageWideAndNarrowOnEveryTab) {
     for (int list : {0, 1}) {
       page->bloc().add(app::NotePageTypeEvent{kind, list});
       save(QStringLiteral("wide_grid_%1%2").arg(kind).arg(list));
+      // The chosen side tab's title (painted, not a label) stands out from the panel.
+      auto* tab = window->findChild<QWidget*>(QStringLiteral("noteTab%1%2").arg(kind).arg(list));
+      ASSERT_TRUE(tab);
+      const QRect title(tab->mapTo(window.get(), QPoint(50, 0)), QSize(tab->width() - 104, tab->height()));
+      const auto chosen = contrastcheck::measure(window->grab().toImage(), title);
+      EXPECT_GE(chosen.contrast, 4.5) << "tab " << kind << list << ": " << chosen.ink.name().toStdString() << " on "
+                                      << chosen.ground.name().toStdString();
       page->bloc().add(app::NoteViewTypeEvent{});
       save(QStringLiteral("wide_list_%1%2").arg(kind).arg(list));
       page->bloc().add(app::NoteViewTypeEvent{});

@@ -18,6 +18,7 @@
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
+#include "app/common/values/material_colors.h"
 #include "app/common/values/live_color.h"
 #include "app/common/values/f_icons.h"
 #include "app/common/widget/f_button.h"
@@ -40,7 +41,8 @@ namespace app {
 namespace {
 
 const QColor kNoteBlue(0x0D, 0x47, 0xA1);
-const QColor kNoteRed(0xEF, 0x53, 0x50);
+// Red 700 under white digits (red 400 gave them 3:1).
+const QColor kNoteRed(0xD3, 0x2F, 0x2F);
 const QColor kNoteGreen(0x17, 0xA8, 0x1A);
 const QColor kNotePurple(0x51, 0x2D, 0xA8);
 constexpr int kNoteTabHeight = 80;
@@ -203,7 +205,9 @@ class NoteSideTab : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = selected_ ? kNoteBlue : FColors::secondaryTextColor;
+    // By night the dark blue hardly stands out from the panel: the chosen tab reads in a light blue.
+    const QColor night = materialColor(MaterialSwatch::blue, 300);
+    const QColor ink = !selected_ ? FColors::secondaryTextColor : FColors::nightMode ? night : kNoteBlue;
     const qreal mid = height() / 2.0;
     // Right to left: icon at the right, then the title, the badge at the left end.
     FIcons::paint(p, QRectF(width() - 44, mid - 12, 24, 24), icon_, ink);

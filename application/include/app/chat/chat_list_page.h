@@ -26,7 +26,7 @@ class FOLVAN_APP_EXPORT ChatListItem : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kBadgeHeight = 25;
-  static const QColor& badgeColor();  // #F44336
+  static const QColor& badgeColor();  // #D32F2F
 
   explicit ChatListItem(const api::ChatModel& chat, QWidget* parent = nullptr);
 

@@ -66,7 +66,8 @@ BadgedView::BadgedView(std::function<void()> onTap, std::optional<qint64> count,
       _onTap(std::move(onTap)),
       _child(child),
       _badge(nullptr),
-      _badgeColor(badgeColor.value_or(QColor::fromRgb(0xF4, 0x43, 0x36))),
+      // Red 700, where white digits read (red 500 gave them 3.7:1).
+      _badgeColor(badgeColor.value_or(QColor::fromRgb(0xD3, 0x2F, 0x2F))),
       _textColor(textColor.value_or(Qt::white)) {
   setCursor(Qt::PointingHandCursor);
   if (_child) {
