@@ -48,7 +48,10 @@ TEST_F(NightSwitch, StoredColoursShowInTheActivePaletteAndOthersAsTheyStand) {
       {false, "#76172d", "#f9afa8", "#76172d"},
       {false, "#123456", "#123456", "#ffffff"},
       {true, "#123456", "#123456", "#ffffff"},
-      {false, "", "#afccdc", "#ffffff"},      // no colour at all: colour 7
+      // A light colour of no palette takes a dark title, by day and by night.
+      {true, "#ffcc80", "#ffcc80", "#000000"},
+      {false, "#ffcc80", "#ffcc80", "#000000"},
+      {false, "", "#afccdc", "#000000"},      // no colour at all: colour 7
       {true, "سبز", "#274255", "#ffffff"},
   };
   for (const Case& c : cases) {

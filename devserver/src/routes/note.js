@@ -68,7 +68,7 @@ function seed(world, fixtureName) {
   const owner = world.fixture.logins[0].user_id;
   const writers = world.fixture.logins.map((l) => l.agent_id || l.user_id);
   const titles = ['تماس با مالک', 'بازدید ملک', 'پیگیری قرارداد', 'جلسه با خریدار', 'تمدید اجاره', 'ارسال مدارک'];
-  const colors = ['#fff59d', '#ffcc80', '#a5d6a7', '#90caf9', '#ce93d8', '#ef9a9a'];
+  const colors = ['#fff59d', '#f29f75', '#a5d6a7', '#90caf9', '#ce93d8', '#ef9a9a'];
   const day = 86400000;
   const base = Date.UTC(2024, 5, 1);
   for (let i = 0; i < 40; i += 1) {

@@ -96,7 +96,7 @@ function seed(world, fixtureName) {
       const create = base + r.int(-30, 10) * 86400000;
       const task = {
         _id: fixtures.fixedId(113, i + 1), user_ref: owner, title: r.pick(titles), body: `شرح وظیفه ${i + 1}`,
-        color: r.pick(['#90caf9', '#a5d6a7', '#ffcc80']),
+        color: r.pick(['#90caf9', '#a5d6a7', '#f29f75']),
         assignedTo: members.filter(() => r.chance(0.4)), create,
       };
       if (r.chance(0.3)) Object.assign(task, { doneBy: owner, endDate: create + 86400000, description: 'انجام شد' });

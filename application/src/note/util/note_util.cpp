@@ -4,6 +4,7 @@
 
 #include "app/common/util/hex_color.h"
 #include "app/common/util/utility.h"
+#include "app/common/util/utility_lookups.h"
 #include "app/common/values/f_colors.h"
 #include "app/file/details/model/file_details_open_model.h"
 #include "local_database/util/util.h"
@@ -75,7 +76,11 @@ QColor getTitleColor(const QString& color) {
     if (noteSameText(color, v.day) || noteSameText(color, v.night))
       return QColor(QLatin1String(FColors::nightMode ? v.day : v.night));
   }
-  return Qt::white;
+  // A colour of no palette (an older client's, a light one by night): white or black, whichever
+  // reads on the card.
+  const QColor ground = getBackColor(color);
+  const QColor white(Qt::white), black(Qt::black);
+  return UtilityLookups::contrastRatio(white, ground) >= UtilityLookups::contrastRatio(black, ground) ? white : black;
 }
 
 std::vector<TextRun> linkText(const QString& text) {
