@@ -169,7 +169,10 @@ TEST_F(FileSharedPagesTest, ThePageAfterAFilesPlaceIsTheNextPageInEveryOrder) {
   for (const char* field :
        {"_id", "date.register", "code.auto", "meter.home", "meter.area", "info.room", "price.price_2", "price.price_1"})
     for (const char* direction : {"desc", "asc"}) orders.emplace_back(field, direction);
-  for (const auto& [field, direction] : orders) {
+  for (const Order& order : orders) {
+    // Named, not bound: the page reader below captures them.
+    const std::optional<std::string>& field = order.first;
+    const std::optional<std::string>& direction = order.second;
     SCOPED_TRACE(field.value_or("(none)") + ", " + direction.value_or("(none)"));
     const auto pageOf = [&](int64_t page) {
       return dao().getSharedFiles({}, std::nullopt, field, direction, page, std::nullopt, 4);
