@@ -200,14 +200,15 @@ class FileListLiveWorld : public repotest::SignedInRepository {
     EXPECT_TRUE(repotest::waitFor([&] { return page.state().files.size() == 99u && page.runningHandlers() == 0; }));
     EXPECT_EQ(page.state().pageTitle, "تعداد 156 فایل پیدا شد");
 
-    // Every page loaded (on a page opened anew: pages read by number across binders would step
-    // over a file after the removal): the rows are the count.
-    FileListBloc& whole = open(model);
-    while (whole.state().loadMore) run(whole, app::FileListLoadMoreEvent{});
-    ASSERT_EQ(whole.state().files.size(), 156u);
-    archive(ids(whole.state().files)[120]);
-    EXPECT_TRUE(repotest::waitFor([&] { return whole.state().files.size() == 155u && whole.runningHandlers() == 0; }));
-    EXPECT_EQ(whole.state().pageTitle, "تعداد 155 فایل پیدا شد");
+    // Every page loaded on the same page, after the removal from its first: the rows are the
+    // count, each file once.
+    while (page.state().loadMore) run(page, app::FileListLoadMoreEvent{});
+    const auto shown = ids(page.state().files);
+    ASSERT_EQ(shown.size(), 156u);
+    EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()).size(), 156u);
+    archive(shown[120]);
+    EXPECT_TRUE(repotest::waitFor([&] { return page.state().files.size() == 155u && page.runningHandlers() == 0; }));
+    EXPECT_EQ(page.state().pageTitle, "تعداد 155 فایل پیدا شد");
   }
 
   std::vector<app::BlocPtr<FileListBloc>> blocs;

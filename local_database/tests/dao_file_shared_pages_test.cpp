@@ -148,7 +148,8 @@ TEST_F(FileSharedPagesTest, PagesMatchThePlainPagesAndOutliveTheirThread) {
 }
 
 // For every order a list may ask for, the page after the place of a page's last file (as the
-// list keeps it) is the next page by number: the place is read from the member the order sorts by.
+// list keeps it) is the next page by number, for one query and for parts joined by "or": the
+// place is read from the member the order sorts by.
 TEST_F(FileSharedPagesTest, ThePageAfterAFilesPlaceIsTheNextPageInEveryOrder) {
   // Few values, absent ones and ties in every sortable member, so that the place needs the id too.
   for (int i = 0; i < 230; ++i) {
@@ -186,6 +187,13 @@ TEST_F(FileSharedPagesTest, ThePageAfterAFilesPlaceIsTheNextPageInEveryOrder) {
       for (const auto& f : afterIt) afterIds.push_back(f->id);
       for (const auto& f : byNumber) numberIds.push_back(f->id);
       EXPECT_EQ(afterIds, numberIds) << "page " << next;
+      // The same over parts joined by "or" (the second adds nothing the first does not hold).
+      const auto ofAny = dao().getFilesOfAnyAfter({{{}, std::nullopt, 4}, {{}, 50, 4}}, std::nullopt, field, direction,
+                                                  after, localdb::FileDao::kPageSize);
+      ASSERT_TRUE(ofAny.has_value());
+      std::vector<int64_t> anyIds;
+      for (const auto& f : *ofAny) anyIds.push_back(f->id);
+      EXPECT_EQ(anyIds, numberIds) << "page " << next << " of parts";
       page = byNumber;
     }
   }

@@ -98,6 +98,63 @@ std::optional<std::int64_t> anyWhenZero(std::int64_t type) {
   return type == 0 ? std::nullopt : std::optional<std::int64_t>(type);
 }
 
+// The order of a list over several binders: each binder is asked in the very order the merge
+// uses, so that a binder's cut agrees with the merged order.
+struct FolvansOrder {
+  SortKey key;
+  bool descending;
+  std::optional<std::string> storeOrder;
+  std::optional<std::string> storeDirection;
+};
+
+FolvansOrder folvansOrderOf(const std::optional<std::string>& orderBy, const std::optional<std::string>& orderType) {
+  const SortKey key = sortKeyOf(orderBy.value_or("_id"));
+  const bool descending = orderType.value_or("desc") == "desc";
+  return {key, descending, orderNameOf(key), descending ? "desc" : "asc"};
+}
+
+std::vector<localdb::FileDao::ListPart> listPartsOf(const std::vector<FolvanModel>& folvans,
+                                                    const FileRepository::Filters& filters) {
+  std::vector<localdb::FileDao::ListPart> parts;
+  parts.reserve(folvans.size());
+  for (const auto& model : folvans)
+    parts.push_back({filtersFor(filters, model.folvan), anyWhenZero(model.folvan.propertyType),
+                     anyWhenZero(model.folvan.tradeType)});
+  return parts;
+}
+
+// A page read in one query with one file more than a page: whether a further page exists.
+FolvanFilesResult pageOfOneQuery(std::vector<std::shared_ptr<File>> files) {
+  FolvanFilesResult result;
+  result.hasMore = static_cast<std::int64_t>(files.size()) > kPageSize;
+  if (result.hasMore) files.pop_back();
+  result.files.reserve(files.size());
+  for (auto& file : files) result.files.emplace_back(std::move(file));
+  return result;
+}
+
+void sortMerged(std::vector<FileModel>& merged, const FolvansOrder& order) {
+  std::sort(merged.begin(), merged.end(), [&](const FileModel& a, const FileModel& b) {
+    const auto va = valueOf(*a.file(), order.key);
+    const auto vb = valueOf(*b.file(), order.key);
+    if (va != vb) return order.descending ? vb < va : va < vb;  // std::optional: absent is smallest
+    // Ties as the store orders them, so that each binder's cut agrees with the merged order.
+    return a.file()->id < b.file()->id;
+  });
+}
+
+// Whether the file comes after the place in the order, as the store decides it: by the sort
+// key (absent the smallest), then by ascending id.
+bool comesAfterPlace(const File& file, const objectstore::PageCursor& after, const FolvansOrder& order) {
+  const objectstore::PageCursor at = localdb::FileDao::listCursorOf(file, order.storeOrder, order.storeDirection);
+  const auto threeWay = [](auto a, auto b) { return a < b ? -1 : b < a ? 1 : 0; };
+  int c = 0;
+  if (at.null != after.null) c = at.null ? -1 : 1;
+  else if (!at.null) c = at.i != after.i ? threeWay(at.i, after.i) : threeWay(at.d, after.d);
+  if (c != 0) return order.descending ? c < 0 : c > 0;
+  return at.id > after.id;
+}
+
 }  // namespace
 
 FolvanFilesResult FileRepository::getFilesForFolvans(const std::vector<FolvanModel>& folvans, const Filters& filters,
@@ -106,57 +163,35 @@ FolvanFilesResult FileRepository::getFilesForFolvans(const std::vector<FolvanMod
                                                      const std::optional<std::string>& orderType) const {
   if (page < 1 || folvans.empty()) return {};
   return support::guarded("getFilesForFolvans", FolvanFilesResult{}, [&] {
-    // Every binder is asked in the very order the merge uses, so that its first page × 100 files
-    // are the ones the merged order can reach on this page.
-    const SortKey key = sortKeyOf(orderBy.value_or("_id"));
-    const bool descending = orderType.value_or("desc") == "desc";
-    const std::optional<std::string> storeOrder = orderNameOf(key);
-    const std::optional<std::string> storeDirection = descending ? "desc" : "asc";
-
+    // Every binder's first page × 100 files are the ones the merged order can reach on this page.
+    const FolvansOrder order = folvansOrderOf(orderBy, orderType);
     const std::int64_t wanted = page * kPageSize;
-    FolvanFilesResult result;
     auto& dao = database_.getDao<localdb::FileDao>();
 
     // One query over the binders' conditions joined by "or" (each file once) stops as soon as the
     // page is full (one more file tells whether a further page exists); the store passes over
     // the files before the page unread where its summary of the files decides them. Binders with
     // conditions on linked records are merged below.
-    std::vector<localdb::FileDao::ListPart> parts;
-    parts.reserve(folvans.size());
-    for (const auto& model : folvans)
-      parts.push_back({filtersFor(filters, model.folvan), anyWhenZero(model.folvan.propertyType),
-                       anyWhenZero(model.folvan.tradeType)});
-    std::optional<std::vector<std::shared_ptr<File>>> onePage =
-        dao.getFilesOfAny(parts, keyword, storeOrder, storeDirection, wanted - kPageSize, kPageSize + 1);
-    if (auto& files = onePage) {
-      result.hasMore = static_cast<std::int64_t>(files->size()) > kPageSize;
-      if (result.hasMore) files->pop_back();
-      result.files.reserve(files->size());
-      for (auto& file : *files) result.files.emplace_back(std::move(file));
-      return result;
-    }
+    if (auto onePage = dao.getFilesOfAny(listPartsOf(folvans, filters), keyword, order.storeOrder,
+                                         order.storeDirection, wanted - kPageSize, kPageSize + 1))
+      return pageOfOneQuery(std::move(*onePage));
 
+    FolvanFilesResult result;
     std::vector<FileModel> merged;
     std::set<std::string> seen;
     for (const auto& model : folvans) {
       const auto binderFilters = filtersFor(filters, model.folvan);
       // The binder's first `wanted` files in one read, not page by page.
       auto files = dao.getFirstFiles(
-          binderFilters, keyword, storeOrder, storeDirection, wanted, anyWhenZero(model.folvan.propertyType),
-          anyWhenZero(model.folvan.tradeType));
+          binderFilters, keyword, order.storeOrder, order.storeDirection, wanted,
+          anyWhenZero(model.folvan.propertyType), anyWhenZero(model.folvan.tradeType));
       if (static_cast<std::int64_t>(files.size()) == wanted) result.hasMore = true;
       for (auto& file : files) {
         if (seen.insert(identityOf(file)).second) merged.emplace_back(std::make_shared<File>(std::move(file)));
       }
     }
 
-    std::sort(merged.begin(), merged.end(), [&](const FileModel& a, const FileModel& b) {
-      const auto va = valueOf(*a.file(), key);
-      const auto vb = valueOf(*b.file(), key);
-      if (va != vb) return descending ? vb < va : va < vb;  // std::optional: absent is smallest
-      // Ties as the store orders them, so that each binder's cut agrees with the merged order.
-      return a.file()->id < b.file()->id;
-    });
+    sortMerged(merged, order);
     const auto total = static_cast<std::int64_t>(merged.size());
     if (total > wanted) result.hasMore = true;
     const std::int64_t first = std::min(total, wanted - kPageSize);
@@ -164,6 +199,47 @@ FolvanFilesResult FileRepository::getFilesForFolvans(const std::vector<FolvanMod
     result.files.assign(std::make_move_iterator(merged.begin() + first), std::make_move_iterator(merged.begin() + last));
     return result;
   });
+}
+
+FolvanFilesResult FileRepository::getFilesForFolvansAfter(const std::vector<FolvanModel>& folvans,
+                                                          const Filters& filters, const objectstore::PageCursor& after,
+                                                          const std::optional<std::string>& keyword,
+                                                          const std::optional<std::string>& orderBy,
+                                                          const std::optional<std::string>& orderType) const {
+  if (folvans.empty()) return {};
+  return support::guarded("getFilesForFolvansAfter", FolvanFilesResult{}, [&] {
+    const FolvansOrder order = folvansOrderOf(orderBy, orderType);
+    auto& dao = database_.getDao<localdb::FileDao>();
+    if (auto onePage = dao.getFilesOfAnyAfter(listPartsOf(folvans, filters), keyword, order.storeOrder,
+                                              order.storeDirection, after, kPageSize + 1))
+      return pageOfOneQuery(std::move(*onePage));
+
+    // Each binder's next page and one file more after the place: together they hold the merged
+    // order's next page and tell whether a further one exists.
+    std::vector<FileModel> merged;
+    std::set<std::string> seen;
+    for (const auto& model : folvans) {
+      auto files = dao.getSharedFilesAfter(filtersFor(filters, model.folvan), keyword, order.storeOrder,
+                                           order.storeDirection, after, anyWhenZero(model.folvan.propertyType),
+                                           anyWhenZero(model.folvan.tradeType), kPageSize + 1);
+      for (auto& file : files) {
+        if (comesAfterPlace(*file, after, order) && seen.insert(identityOf(*file)).second)
+          merged.emplace_back(std::move(file));
+      }
+    }
+    sortMerged(merged, order);
+    FolvanFilesResult result;
+    result.hasMore = static_cast<std::int64_t>(merged.size()) > kPageSize;
+    if (result.hasMore) merged.erase(merged.begin() + kPageSize, merged.end());
+    result.files = std::move(merged);
+    return result;
+  });
+}
+
+objectstore::PageCursor FileRepository::folvansCursorOf(const FileModel& file, const std::optional<std::string>& orderBy,
+                                                        const std::optional<std::string>& orderType) {
+  const FolvansOrder order = folvansOrderOf(orderBy, orderType);
+  return localdb::FileDao::listCursorOf(*file.file(), order.storeOrder, order.storeDirection);
 }
 
 bool FileRepository::isInFolvans(const std::string& serverId, const std::vector<FolvanModel>& folvans,

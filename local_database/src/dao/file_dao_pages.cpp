@@ -93,8 +93,10 @@ std::vector<std::shared_ptr<File>> FileDao::getSharedFilesAfter(const std::vecto
                                                                 const std::optional<std::string>& sortOrder,
                                                                 const objectstore::PageCursor& after,
                                                                 std::optional<int64_t> propertyType,
-                                                                std::optional<int64_t> tradeType) const {
-  auto q = pageQuery(filters, search, sortField, sortOrder, kPageSize, propertyType, tradeType, 0);
+                                                                std::optional<int64_t> tradeType,
+                                                                int64_t count) const {
+  if (count <= 0) return {};
+  auto q = pageQuery(filters, search, sortField, sortOrder, count, propertyType, tradeType, 0);
   q.after(after);
   return q.findShared();
 }
@@ -130,12 +132,10 @@ std::vector<File> FileDao::getFirstFiles(const std::vector<FilterModel>& filters
   return pageQuery(filters, search, sortField, sortOrder, count, propertyType, tradeType, skip).find();
 }
 
-std::optional<std::vector<std::shared_ptr<File>>> FileDao::getFilesOfAny(const std::vector<ListPart>& parts,
-                                                        const std::optional<std::string>& search,
-                                                        const std::optional<std::string>& sortField,
-                                                        const std::optional<std::string>& sortOrder, int64_t skip,
-                                                        int64_t count) const {
-  if (parts.empty() || count <= 0 || skip < 0) return std::vector<std::shared_ptr<File>>{};
+std::optional<objectstore::Query<File>> FileDao::anyPartQuery(const std::vector<ListPart>& parts,
+                                                              const std::optional<std::string>& search,
+                                                              const std::optional<std::string>& sortField,
+                                                              const std::optional<std::string>& sortOrder) const {
   const Viewer v = viewer();
   FileQueryResult any;
   bool first = true;
@@ -147,9 +147,32 @@ std::optional<std::vector<std::shared_ptr<File>>> FileDao::getFilesOfAny(const s
   }
   auto builder = builderOf(withSearch(*this, std::move(any), search));
   orderList(builder, sortField, sortOrder);
-  auto q = builder.build();
-  q.offset(static_cast<uint64_t>(skip)).limit(static_cast<uint64_t>(count));
-  return q.findShared();
+  return builder.build();
+}
+
+std::optional<std::vector<std::shared_ptr<File>>> FileDao::getFilesOfAny(const std::vector<ListPart>& parts,
+                                                        const std::optional<std::string>& search,
+                                                        const std::optional<std::string>& sortField,
+                                                        const std::optional<std::string>& sortOrder, int64_t skip,
+                                                        int64_t count) const {
+  if (parts.empty() || count <= 0 || skip < 0) return std::vector<std::shared_ptr<File>>{};
+  auto q = anyPartQuery(parts, search, sortField, sortOrder);
+  if (!q) return std::nullopt;
+  q->offset(static_cast<uint64_t>(skip)).limit(static_cast<uint64_t>(count));
+  return q->findShared();
+}
+
+std::optional<std::vector<std::shared_ptr<File>>> FileDao::getFilesOfAnyAfter(const std::vector<ListPart>& parts,
+                                                             const std::optional<std::string>& search,
+                                                             const std::optional<std::string>& sortField,
+                                                             const std::optional<std::string>& sortOrder,
+                                                             const objectstore::PageCursor& after,
+                                                             int64_t count) const {
+  if (parts.empty() || count <= 0) return std::vector<std::shared_ptr<File>>{};
+  auto q = anyPartQuery(parts, search, sortField, sortOrder);
+  if (!q) return std::nullopt;
+  q->after(after).limit(static_cast<uint64_t>(count));
+  return q->findShared();
 }
 
 std::vector<int64_t> FileDao::getFileIds(const std::vector<FilterModel>& filters,

@@ -106,6 +106,18 @@ class FileRepository {
                                        std::int64_t page, const std::optional<std::string>& keyword = std::nullopt,
                                        const std::optional<std::string>& orderBy = std::nullopt,
                                        const std::optional<std::string>& orderType = std::nullopt) const;
+  // The page of getFilesForFolvans that follows `after` (folvansCursorOf a file read before, with
+  // the same order), as the files stand now: files put or removed since, or moved in the order,
+  // neither repeat a file shown nor pass one over.
+  FolvanFilesResult getFilesForFolvansAfter(const std::vector<FolvanModel>& folvans, const Filters& filters,
+                                            const objectstore::PageCursor& after,
+                                            const std::optional<std::string>& keyword = std::nullopt,
+                                            const std::optional<std::string>& orderBy = std::nullopt,
+                                            const std::optional<std::string>& orderType = std::nullopt) const;
+  // The place of a file in the order of getFilesForFolvans with that order.
+  static objectstore::PageCursor folvansCursorOf(const localdb::FileModel& file,
+                                                 const std::optional<std::string>& orderBy = std::nullopt,
+                                                 const std::optional<std::string>& orderType = std::nullopt);
   // Whether the stored file with that server id is among the files getFilesForFolvans reads
   // for those binders under the filters and the quick search.
   bool isInFolvans(const std::string& serverId, const std::vector<FolvanModel>& folvans, const Filters& filters,

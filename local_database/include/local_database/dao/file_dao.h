@@ -88,15 +88,16 @@ class FileDao : public CollectionDao {
                                                     std::optional<int64_t> propertyType = std::nullopt,
                                                     std::optional<int64_t> tradeType = std::nullopt) const;
   // The page of getSharedFiles that follows a file read before (`after`, from listCursorOf with
-  // the same order): the next 100 files in the order as the files stand now, so that files put or
-  // removed since neither repeat a file shown nor pass one over.
+  // the same order): the next `count` (100 unless said) files in the order as the files stand now,
+  // so that files put or removed since neither repeat a file shown nor pass one over.
   std::vector<std::shared_ptr<File>> getSharedFilesAfter(const std::vector<FilterModel>& filters,
                                                          const std::optional<std::string>& search,
                                                          const std::optional<std::string>& sortField,
                                                          const std::optional<std::string>& sortOrder,
                                                          const objectstore::PageCursor& after,
                                                          std::optional<int64_t> propertyType = std::nullopt,
-                                                         std::optional<int64_t> tradeType = std::nullopt) const;
+                                                         std::optional<int64_t> tradeType = std::nullopt,
+                                                         int64_t count = kPageSize) const;
   // The place of a file in the order of getFiles' pages with that sort field and order.
   static objectstore::PageCursor listCursorOf(const File& file, const std::optional<std::string>& sortField,
                                               const std::optional<std::string>& sortOrder);
@@ -121,6 +122,13 @@ class FileDao : public CollectionDao {
                                                  const std::optional<std::string>& sortField,
                                                  const std::optional<std::string>& sortOrder, int64_t skip,
                                                  int64_t count) const;
+  // The `count` files any part selects that follow `after` (listCursorOf with the same order), as
+  // the files stand now; none, as getFilesOfAny, when one query cannot join the parts.
+  std::optional<std::vector<std::shared_ptr<File>>> getFilesOfAnyAfter(const std::vector<ListPart>& parts,
+                                                      const std::optional<std::string>& search,
+                                                      const std::optional<std::string>& sortField,
+                                                      const std::optional<std::string>& sortOrder,
+                                                      const objectstore::PageCursor& after, int64_t count) const;
   // The local ids of every file the filters (and search) select, without reading the files.
   std::vector<int64_t> getFileIds(const std::vector<FilterModel>& filters,
                                   const std::optional<std::string>& search,
@@ -307,6 +315,12 @@ class FileDao : public CollectionDao {
                                      const std::optional<std::string>& sortOrder, int64_t count,
                                      std::optional<int64_t> propertyType, std::optional<int64_t> tradeType,
                                      int64_t skip) const;
+  // The query of the files any part selects in the order of the list's pages; none when a part has
+  // a condition on the linked FileInfo.
+  std::optional<objectstore::Query<File>> anyPartQuery(const std::vector<ListPart>& parts,
+                                                       const std::optional<std::string>& search,
+                                                       const std::optional<std::string>& sortField,
+                                                       const std::optional<std::string>& sortOrder) const;
   int64_t countFor(const Viewer& viewer, const std::vector<FilterModel>& filters,
                    std::optional<int64_t> propertyType, std::optional<int64_t> tradeType,
                    bool notSeen) const;

@@ -175,11 +175,18 @@ FileListBloc::PageResult FileListBloc::fetch(const FileListState& state, const P
   const repository::FileRepository files = repository_.fileRepository();
   if (underAccessRule(state)) {
     auto folvans = selectFolvans(accessibleFolvans(), query.tradeType, query.propertyType);
-    auto found = files.getFilesForFolvans(folvans, query.filters, page, query.keyword, query.orderField, query.orderType);
+    auto found = after ? files.getFilesForFolvansAfter(folvans, query.filters, *after, query.keyword,
+                                                       query.orderField, query.orderType)
+                       : files.getFilesForFolvans(folvans, query.filters, page, query.keyword, query.orderField,
+                                                  query.orderType);
     result.files = std::move(found.files);
     result.hasMore = found.hasMore;
+    result.end = result.files.empty() ? after
+                                      : repository::FileRepository::folvansCursorOf(
+                                            result.files.back(), query.orderField, query.orderType);
   } else {
-    // Across binders pages are read by number; a plain query reads on from its place.
+    // A page read on from the place of the last file shown, so that files that left or joined
+    // the pages before since are neither skipped nor repeated.
     result.files = after ? files.getFilesAfter(query.filters, *after, restricting(query.propertyType),
                                                restricting(query.tradeType), query.keyword, query.orderField,
                                                query.orderType)

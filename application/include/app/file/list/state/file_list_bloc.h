@@ -140,8 +140,8 @@ class FOLVAN_APP_EXPORT FileListBloc : public Bloc<FileListState> {
   // The state's query for its current mode: its filters with the mode conditions (bin, pin,
   // label, private), in match form on match pages, its types, order and last searched keyword.
   PageQuery queryOf(const FileListState& state) const;
-  // Page `page` of the query: across the accessible binders under the access rule, else plain,
-  // where it is the page after `after` when that place is given.
+  // Page `page` of the query (across the accessible binders under the access rule, else plain),
+  // or the page after `after` when that place is given.
   PageResult fetch(const FileListState& state, const PageQuery& query, std::int64_t page,
                    const std::optional<objectstore::PageCursor>& after = std::nullopt) const;
   // The page after the state's last file read (its `pageEnd`), else page `page` + 1.
