@@ -206,7 +206,10 @@ TEST_F(FolvanFilesAfterTest, ThePageAfterAFilesPlaceIsTheNextPageInEveryOrderOnB
   for (const FolvanReadPath& path : kFolvanReadPaths) {
     SCOPED_TRACE(path.name);
     const auto binders = storeBinders(path.onLinkedRecord);
-    for (const auto& [field, direction] : orders) {
+    for (const FolvanOrder& order : orders) {
+      // Named, not bound: the page reader below captures them.
+      const std::optional<std::string>& field = order.first;
+      const std::optional<std::string>& direction = order.second;
       SCOPED_TRACE(field.value_or("(none)") + ", " + direction.value_or("(none)"));
       const auto pageOf = [&](std::int64_t page) {
         return files().getFilesForFolvans(binders, {}, page, std::nullopt, field, direction);
