@@ -258,14 +258,15 @@ TEST(Taskbar, ColoursStepRoundTwentyOne) {
   for (int i = 0; i < 7; ++i) f.bar()->cycleColor();
   EXPECT_EQ(app::Statics::taskbarColorIndex, 4);
 
-  // A right click on the bar steps it; one on a window button does not.
+  // A right click on the bar steps it; one on a window button does not. Clicks, not presses alone:
+  // a button left held would take the next test's presses elsewhere.
   const QString file1 = f.open("file", "فایل")->id;
   settle();
-  QTest::mousePress(f.bar(), Qt::RightButton, {}, QPoint(300, 20));
+  QTest::mouseClick(f.bar(), Qt::RightButton, {}, QPoint(300, 20));
   EXPECT_EQ(app::Statics::taskbarColorIndex, 5);
-  QTest::mousePress(f.bar()->findChild<QWidget*>("taskbarButtons"), Qt::RightButton, {}, QPoint(600, 20));
+  QTest::mouseClick(f.bar()->findChild<QWidget*>("taskbarButtons"), Qt::RightButton, {}, QPoint(600, 20));
   EXPECT_EQ(app::Statics::taskbarColorIndex, 6) << "the empty part of the button row belongs to the bar";
-  QTest::mousePress(f.button(file1), Qt::RightButton);
+  QTest::mouseClick(f.button(file1), Qt::RightButton);
   EXPECT_EQ(app::Statics::taskbarColorIndex, 6);
   app::Statics::taskbarColorIndex = 0;
 }
