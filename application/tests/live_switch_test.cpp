@@ -157,6 +157,15 @@ class LiveSwitchTest : public mainshelves::SignedInScreen {
 
   std::int64_t saleId() { return app->fileRepository().findByServerId(kLiveSale)->file()->id; }
 
+  // The sale's details, opened from its binder.
+  app::FileDetailsPage* detailsOfTheSale() {
+    app::FileDetailsOpenModel open;
+    open.currentId = saleId();
+    open.tradeType = 1;
+    open.propertyType = 50;
+    open.pageType = app::FileListPageType::folvan;
+    return new app::FileDetailsPage(*app, open.toJsonText());
+  }
   std::vector<LivePage> typicalPages() {
     return {
         {"settings", [this] { return new app::SettingsPage(*app); }},
@@ -169,14 +178,7 @@ class LiveSwitchTest : public mainshelves::SignedInScreen {
            return new app::FileListView(*app, model.toJsonText());
          }},
         {"details",
-         [this] {
-           app::FileDetailsOpenModel open;
-           open.currentId = saleId();
-           open.tradeType = 1;
-           open.propertyType = 50;
-           open.pageType = app::FileListPageType::folvan;
-           return new app::FileDetailsPage(*app, open.toJsonText());
-         }},
+         [this] { return detailsOfTheSale(); }},
         {"file notes", [this] { return new app::FileNotePage(*app, app::FileNoteOpenModel{saleId()}.toJsonText()); }},
         {"notes", [this] { return new app::NotePage(*app); }},
         {"chats", [this] { return new app::ChatListPage(*app); }, "chatListName"},
@@ -305,14 +307,7 @@ TEST_F(LiveSwitchTest, ASwitchKeepsWhatIsTypedAndWhereListsStand) {
       {"notes", [this] { return new app::NotePage(*app); }},
       {"contacts", [this] { return new app::ContactListPage(*app); }},
       {"details",
-       [this] {
-         app::FileDetailsOpenModel open;
-         open.currentId = saleId();
-         open.tradeType = 1;
-         open.propertyType = 50;
-         open.pageType = app::FileListPageType::folvan;
-         return new app::FileDetailsPage(*app, open.toJsonText());
-       }},
+       [this] { return detailsOfTheSale(); }},
   };
   for (const LivePage& page : busy) {
     SCOPED_TRACE(page.name);
