@@ -231,6 +231,16 @@ void Connection::abortTransfers() {
     if (reply->isRunning()) reply->abort();
 }
 
+void Connection::close() {
+  closed_ = true;
+  onError = nullptr;
+  onTimestamp = nullptr;
+  onLogout_ = nullptr;
+  onTokens_ = nullptr;
+  joined_ = nullptr;
+  abortTransfers();
+}
+
 QCoro::Task<Connection::Exchange> Connection::transfer(QNetworkRequest request, QByteArray verb,
                                                        QByteArray body) {
   request.setTransferTimeout(static_cast<int>(transferTimeout_.count()));
@@ -444,6 +454,10 @@ std::optional<std::int64_t> envelopeInteger(const Json& value, std::int64_t low,
 QCoro::Task<std::optional<Connection::Delivered>> Connection::deliver(Path path, Request request, bool decode) {
   auto self = shared_from_this();
   const std::string& route = path.str();
+  if (closed_) {
+    qCDebug(lcApi).noquote() << "not sent, the connection is closed:" << QString::fromStdString(route);
+    co_return std::nullopt;
+  }
   if (!path.ok()) {
     qCDebug(lcApi).noquote() << "not sent:" << QString::fromStdString(path.refusal());
     report(kServerError);
@@ -569,6 +583,7 @@ QCoro::Task<bool> Connection::renewTokens(std::string accessToken, std::string r
 QCoro::Task<std::optional<PlainAnswer>> Connection::singleRequest(
     QUrl url, QByteArray body, std::vector<std::pair<QByteArray, QByteArray>> headers) {
   auto self = shared_from_this();
+  if (closed_) co_return std::nullopt;
   if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
     co_return std::nullopt;
   }

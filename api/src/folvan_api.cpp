@@ -48,7 +48,9 @@ FolvanApi::FolvanApi(Callback onAddAccount, Callback onLogout, Callback onRefres
   };
 }
 
-FolvanApi::~FolvanApi() = default;
+// A request still under way holds the connection: it must not call back into what owned this
+// facade (the root repository and its store, gone with it) when its answer comes.
+FolvanApi::~FolvanApi() { connection_->close(); }
 
 void FolvanApi::setOnError(Connection::OnError onError) { shared_->onError = std::move(onError); }
 

@@ -116,6 +116,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Ends every transfer under way at once, as a transport failure: for a worker told to stop.
   // Call on the connection's thread.
   void abortTransfers();
+  // For the facade's owner going away: nothing is called back any more (errors, tokens,
+  // sign-out, timestamps), no request is sent from now on, and every transfer under way ends at
+  // once as a failure, so that no answer arriving later reaches what was built on it.
+  void close();
+  bool isClosed() const { return closed_; }
 
   // How long a transfer may stall before it fails (30 s unless a test shortens it).
   void setTransferTimeout(std::chrono::milliseconds timeout) { transferTimeout_ = timeout; }
@@ -153,6 +158,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   OnLogout onLogout_;
   OnTokens onTokens_;
   JoinedProbe joined_;
+  bool closed_ = false;
   QUrl endpoint_;
   std::chrono::milliseconds transferTimeout_{30000};
   std::chrono::milliseconds deadline_;

@@ -15,6 +15,33 @@ std::shared_ptr<BlocObserver>& observerSlot() {
 }
 }  // namespace
 
+namespace detail {
+
+OwnerWatch::OwnerWatch(const QObject* owner)
+    : object_(const_cast<QObject*>(owner)), bloc_(qobject_cast<const BlocBase*>(owner)) {}
+
+bool OwnerWatch::gone() const { return object_.isNull() || (bloc_ && bloc_->isClosed()); }
+
+int& ownedFrames() {
+  static int frames = 0;
+  return frames;
+}
+
+void reportDroppedFailure(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const OwnerGone&) {
+  } catch (const std::exception& e) {
+    qCWarning(lcBloc) << "coroutine failed:" << e.what();
+  } catch (...) {
+    qCWarning(lcBloc) << "coroutine failed";
+  }
+}
+
+}  // namespace detail
+
+int ownedCoroutinesRunning() { return detail::ownedFrames(); }
+
 BlocBase::~BlocBase() {
   if (running_ > 0) qCWarning(lcBloc) << "state holder deleted with" << running_ << "handlers running";
 }
@@ -40,14 +67,16 @@ void BlocBase::noteChange() {
   emit stateChanged();
 }
 
-void BlocBase::track(QCoro::Task<> task) {
+void BlocBase::track(OwnedTask<> task) {
   ++running_;
   finish(this, std::move(task));
 }
 
-QCoro::Task<> BlocBase::finish(BlocBase* self, QCoro::Task<> task) {
+QCoro::Task<> BlocBase::finish(BlocBase* self, OwnedTask<> task) {
   try {
     co_await std::move(task);
+  } catch (const OwnerGone&) {
+    // Closed while it waited: it ended where it resumed, as it should.
   } catch (const std::exception& e) {
     if (BlocObserver* o = observer()) o->onError(*self, e.what());
     qCWarning(lcBloc) << "handler failed:" << e.what();

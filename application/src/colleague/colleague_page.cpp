@@ -39,7 +39,7 @@ ColleagueBloc::~ColleagueBloc() {
   if (state().scrollController) state().scrollController->listener = nullptr;
 }
 
-QCoro::Task<> ColleagueBloc::onInitial() {
+OwnedTask<> ColleagueBloc::onInitial() {
   const localdb::UserModel user = repository_.accountRepository().getCurrentUserModel();
   const localdb::User manager = user.manager();
   const std::shared_ptr<localdb::Location> own = user.user.location.target();
@@ -69,7 +69,7 @@ QCoro::Task<> ColleagueBloc::onInitial() {
   emitState(std::move(next));
 }
 
-QCoro::Task<> ColleagueBloc::onLoadMore() {
+OwnedTask<> ColleagueBloc::onLoadMore() {
   if (!state().loadMore) co_return;
   {
     ColleagueState next = state();
@@ -93,7 +93,7 @@ QCoro::Task<> ColleagueBloc::onLoadMore() {
   emitState(std::move(next));
 }
 
-QCoro::Task<> ColleagueBloc::onLocation(ColleagueLocationEvent event) {
+OwnedTask<> ColleagueBloc::onLocation(ColleagueLocationEvent event) {
   const int epoch = ++point_;
   QPointer<ColleagueBloc> self(this);
   auto task = repository_.commonRepository().getColleagues(1, event.point.latitude, event.point.longitude);

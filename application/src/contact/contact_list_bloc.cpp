@@ -132,7 +132,7 @@ void ContactListBloc::onSearch(const ContactListSearchEvent& event) {
   emitState(std::move(out));
 }
 
-QCoro::Task<> ContactListBloc::onRemove(ContactListRemoveEvent event) {
+OwnedTask<> ContactListBloc::onRemove(ContactListRemoveEvent event) {
   if (!allowed_) co_return;
   const int columnIndex = ContactListState::columnOf(event.type);
   if (event.type != ContactListState::kMisc) {

@@ -47,7 +47,7 @@ DeviceBloc::DeviceBloc(repository::ApplicationRepository& repository)
   on<DeviceRemoveEvent>([this](const DeviceRemoveEvent& e) { return onRemove(e); });
 }
 
-QCoro::Task<> DeviceBloc::onInitial(DeviceInitialEvent event) {
+OwnedTask<> DeviceBloc::onInitial(DeviceInitialEvent event) {
   const DeviceOpenModel model = DeviceOpenModel::fromJson(event.query);
   repository::AccountRepository accounts = repository_.accountRepository();
   const localdb::UserModel current = accounts.getCurrentUserModel();
@@ -80,7 +80,7 @@ std::optional<std::string> DeviceBloc::agentId() const {
   return state().user ? state().user->serverId.value_or(std::string()) : std::string();
 }
 
-QCoro::Task<> DeviceBloc::onRemove(DeviceRemoveEvent event) {
+OwnedTask<> DeviceBloc::onRemove(DeviceRemoveEvent event) {
   if (!state().allowed || event.serverId.empty()) co_return;
   QPointer<DeviceBloc> self(this);
   auto task = repository_.accountRepository().removeDevice(agentId(), event.serverId);

@@ -116,7 +116,7 @@ void DistrictBloc::onCountChanged(const DistrictCountChangedEvent& event) {
   }
 }
 
-QCoro::Task<> DistrictBloc::onSave(DistrictSaveEvent event) {
+OwnedTask<> DistrictBloc::onSave(DistrictSaveEvent event) {
   const std::string title = event.title.toStdString();
   if (event.id && !find(state().districts, *event.id)) co_return;  // gone while its dialog was open
   const repository::DistrictRepository districts = repository_.districtRepository();
@@ -158,7 +158,7 @@ void DistrictBloc::onEditClosed() {
   emitState(next());
 }
 
-QCoro::Task<> DistrictBloc::onRemove(DistrictRemoveEvent event) {
+OwnedTask<> DistrictBloc::onRemove(DistrictRemoveEvent event) {
   const auto at = find(state().districts, event.id);
   if (!at) co_return;
   const District district = state().districts[*at];
@@ -208,7 +208,7 @@ void DistrictBloc::onRefresh(const DistrictRefreshEvent& event) {
   if (inAll || shown) emitState(std::move(out));
 }
 
-QCoro::Task<> DistrictBloc::onMerge(DistrictMergeEvent event) {
+OwnedTask<> DistrictBloc::onMerge(DistrictMergeEvent event) {
   // A district cannot take over its own files: nothing is sent.
   if (event.sourceId == event.targetId) co_return;
   const bool merged = co_await repository_.districtRepository().mergeDistricts(event.sourceId, event.targetId);

@@ -128,7 +128,7 @@ void FolvanBloc::registerTopics() {
       this);
 }
 
-QCoro::Task<> FolvanBloc::onLoad(bool initial) {
+OwnedTask<> FolvanBloc::onLoad(bool initial) {
   // The badges are counted from the file summary, built aside rather than on this thread.
   co_await repository_.fileRepository().fileSummaryReady();
   if (isClosed()) co_return;
@@ -222,7 +222,7 @@ void FolvanBloc::onColorChoose(const FolvanColorChooseEvent& event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> FolvanBloc::onColor(FolvanColorEvent event) {
+OwnedTask<> FolvanBloc::onColor(FolvanColorEvent event) {
   const std::int64_t id = state().selectedId;
   int index = state().indexOf(id);
   if (index < 0) co_return;
@@ -240,7 +240,7 @@ QCoro::Task<> FolvanBloc::onColor(FolvanColorEvent event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> FolvanBloc::onNameChanged(FolvanNameChangedEvent event) {
+OwnedTask<> FolvanBloc::onNameChanged(FolvanNameChangedEvent event) {
   int index = state().indexOf(event.id);
   if (index < 0) co_return;
   const localdb::Folvan& old = state().folvans[index].folvan;
@@ -256,7 +256,7 @@ QCoro::Task<> FolvanBloc::onNameChanged(FolvanNameChangedEvent event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> FolvanBloc::onAccessChanged(FolvanAccessChangedEvent event) {
+OwnedTask<> FolvanBloc::onAccessChanged(FolvanAccessChangedEvent event) {
   const bool done = co_await repository_.folvanRepository().changeAccess(event.added, event.serverId, event.removed);
   if (!done) {
     Utility::showSnack(kError, true);
@@ -278,7 +278,7 @@ QCoro::Task<> FolvanBloc::onAccessChanged(FolvanAccessChangedEvent event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> FolvanBloc::onRemove(FolvanRemoveEvent event) {
+OwnedTask<> FolvanBloc::onRemove(FolvanRemoveEvent event) {
   const int index = state().indexOf(event.id);
   if (index < 0) co_return;
   const std::string serverId = state().folvans[index].folvan.serverId.value_or(std::string());
@@ -294,7 +294,7 @@ QCoro::Task<> FolvanBloc::onRemove(FolvanRemoveEvent event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> FolvanBloc::onRemoveFromShelves(FolvanRemoveFromShelvesEvent event) {
+OwnedTask<> FolvanBloc::onRemoveFromShelves(FolvanRemoveFromShelvesEvent event) {
   const int index = state().indexOf(event.id);
   if (index < 0) co_return;
   const std::string serverId = state().folvans[index].folvan.serverId.value_or(std::string());

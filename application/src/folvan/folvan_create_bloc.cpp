@@ -128,7 +128,7 @@ void FolvanCreateBloc::onFilterRemove(const FolvanCreateFilterRemoveEvent& event
   emitState(std::move(next));
 }
 
-QCoro::Task<> FolvanCreateBloc::onAccessSelected(FolvanCreateAccessSelectedEvent event) {
+OwnedTask<> FolvanCreateBloc::onAccessSelected(FolvanCreateAccessSelectedEvent event) {
   const FolvanCreateState start = state();
   // One create at a time: a second submit would make a second binder.
   if (start.creating || start.status == FolvanCreateStatus::close) co_return;

@@ -111,7 +111,7 @@ void FolvanSelectBloc::onCheck(const FolvanSelectCheckEvent& event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> FolvanSelectBloc::onSubmit() {
+OwnedTask<> FolvanSelectBloc::onSubmit() {
   const FolvanSelectState start = state();
   if (start.saving || start.status != FolvanSelectStatus::normal) co_return;
   // A shelf that is not (or no longer) stored has nothing to save to.
@@ -142,7 +142,7 @@ QCoro::Task<> FolvanSelectBloc::onSubmit() {
   emitState(std::move(next));
 }
 
-QCoro::Task<> FolvanSelectBloc::onRemove(FolvanSelectRemoveEvent event) {
+OwnedTask<> FolvanSelectBloc::onRemove(FolvanSelectRemoveEvent event) {
   const auto& shown = state().folvans;
   const bool listed = std::any_of(shown.begin(), shown.end(), [&](const repository::FolvanModel& m) {
     return m.folvan.serverId.value_or(std::string()) == event.serverId;

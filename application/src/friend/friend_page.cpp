@@ -39,7 +39,7 @@ FriendBloc::FriendBloc(repository::ApplicationRepository& repository)
   on<FriendSubmitEvent>([this](const FriendSubmitEvent&) { onSubmit(); });
 }
 
-QCoro::Task<> FriendBloc::onInitial() {
+OwnedTask<> FriendBloc::onInitial() {
   QPointer<FriendBloc> self(this);
   auto task = repository_.friendRepository().getFriends();
   std::vector<localdb::User> read = co_await std::move(task);
@@ -77,7 +77,7 @@ void FriendBloc::onSelectAll(const FriendSelectAllEvent& event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> FriendBloc::onAdd(FriendAddEvent event) {
+OwnedTask<> FriendBloc::onAdd(FriendAddEvent event) {
   QPointer<FriendBloc> self(this);
   auto task = repository_.friendRepository().addFriend(event.user.serverId.value_or(std::string()));
   const bool added = co_await std::move(task);
@@ -91,7 +91,7 @@ QCoro::Task<> FriendBloc::onAdd(FriendAddEvent event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> FriendBloc::onRemove(FriendRemoveEvent event) {
+OwnedTask<> FriendBloc::onRemove(FriendRemoveEvent event) {
   const std::string id = event.user.serverId.value_or(std::string());
   QPointer<FriendBloc> self(this);
   auto task = repository_.friendRepository().removeFriend(id);

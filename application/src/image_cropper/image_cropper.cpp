@@ -324,7 +324,7 @@ void ImageCropperBloc::onInitial(const ImageCropperInitialEvent& event) {
   emitState(next);
 }
 
-QCoro::Task<> ImageCropperBloc::onCrop() {
+OwnedTask<> ImageCropperBloc::onCrop() {
   if (cropping_ || !editor_ || !editor_->hasPicture()) co_return;
   cropping_ = true;
   const QByteArray raw = editor_->rawBytes();

@@ -53,20 +53,8 @@ InitialBloc::InitialBloc(repository::ApplicationRepository& repository)
     : Bloc(InitialState{}), repository_(repository) {
   on<InitialOpened>([this](InitialOpened) { add(InitialLoading{}); });
 
-  on<InitialLoading>([this](InitialLoading) -> QCoro::Task<> {
-    emitState(state().copyWith(is(InitialStatus::openDoor)));
-    co_await waitMs(kOpenDoorMs);
-    if (isClosed()) co_return;
-    emitState(state().copyWith(is(InitialStatus::loading)));
-    startDownload();
-  });
-
-  on<InitialFinished>([this](InitialFinished) -> QCoro::Task<> {
-    emitState(state().copyWith(is(InitialStatus::finishRain)));
-    co_await waitMs(kFinishRainMs);
-    if (isClosed()) co_return;
-    emitState(state().copyWith(is(InitialStatus::end)));
-  });
+  on<InitialLoading>([this](InitialLoading) { return onLoading(); });
+  on<InitialFinished>([this](InitialFinished) { return onFinished(); });
 
   on<InitialProgressEvent>([this](InitialProgressEvent event) {
     emitState(state().copyWith(std::nullopt, [p = event.progress]() -> std::optional<double> { return p; }));
@@ -99,6 +87,19 @@ InitialBloc::~InitialBloc() {
       qCDebug(lcFirstDownload) << "reopening the store failed:" << error.what();
     }
   }
+}
+
+OwnedTask<> InitialBloc::onLoading() {
+  emitState(state().copyWith(is(InitialStatus::openDoor)));
+  co_await waitMs(kOpenDoorMs);
+  emitState(state().copyWith(is(InitialStatus::loading)));
+  startDownload();
+}
+
+OwnedTask<> InitialBloc::onFinished() {
+  emitState(state().copyWith(is(InitialStatus::finishRain)));
+  co_await waitMs(kFinishRainMs);
+  emitState(state().copyWith(is(InitialStatus::end)));
 }
 
 void InitialBloc::startDownload() {

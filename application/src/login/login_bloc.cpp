@@ -93,9 +93,9 @@ LoginBloc::LoginBloc(repository::ApplicationRepository& repository)
 
 LoginBloc::~LoginBloc() = default;
 
-QCoro::Task<> LoginBloc::pause() { co_await QCoro::sleepFor(std::chrono::milliseconds(transitionMs)); }
+OwnedTask<> LoginBloc::pause() { co_await QCoro::sleepFor(std::chrono::milliseconds(transitionMs)); }
 
-QCoro::Task<> LoginBloc::initial(LoginInitial event) {
+OwnedTask<> LoginBloc::initial(LoginInitial event) {
   co_await pause();
   if (isClosed()) co_return;
   if (!event.addAccount) {
@@ -120,7 +120,7 @@ QCoro::Task<> LoginBloc::initial(LoginInitial event) {
           .loading = false});
 }
 
-QCoro::Task<> LoginBloc::codeRequested(LoginCodeRequested event) {
+OwnedTask<> LoginBloc::codeRequested(LoginCodeRequested event) {
   if (state().loading) co_return;
   // Eleven digits from "09" on, checked before anything is sent.
   const QString mobile = normalised(event.mobile);
@@ -142,7 +142,7 @@ QCoro::Task<> LoginBloc::codeRequested(LoginCodeRequested event) {
   update({.status = LoginStatus::normal, .mobile = mobile, .codePart = true});
 }
 
-QCoro::Task<> LoginBloc::mobileChanged(LoginMobileChanged event) {
+OwnedTask<> LoginBloc::mobileChanged(LoginMobileChanged event) {
   const QString mobile = normalised(event.mobile);
   update({.status = LoginStatus::normal,
           .accounts = std::optional<std::vector<api::Account>>(),
@@ -159,7 +159,7 @@ QCoro::Task<> LoginBloc::mobileChanged(LoginMobileChanged event) {
           .loading = false});
 }
 
-QCoro::Task<> LoginBloc::codeVerified(LoginCodeVerified event) {
+OwnedTask<> LoginBloc::codeVerified(LoginCodeVerified event) {
   if (state().loading) co_return;
   if (!onlyDigits(event.code)) {
     Utility::showSnack(invalidCodeMessage());
@@ -190,7 +190,7 @@ QCoro::Task<> LoginBloc::codeVerified(LoginCodeVerified event) {
           .loading = false});
 }
 
-QCoro::Task<> LoginBloc::userLoggedIn(LoginUserLoggedIn event) {
+OwnedTask<> LoginBloc::userLoggedIn(LoginUserLoggedIn event) {
   if (state().loading) co_return;
   update({.status = LoginStatus::normal, .loading = true});
 
@@ -232,7 +232,7 @@ void LoginBloc::mobilePasted(const LoginMobilePasteEvent& event) {
 
 void LoginBloc::back() { update({.status = LoginStatus::navigateToHome}); }
 
-QCoro::Task<> LoginBloc::resendCode() {
+OwnedTask<> LoginBloc::resendCode() {
   if (state().loading) co_return;
   unfocus();
   update({.code = QString(), .loading = true});

@@ -218,7 +218,7 @@ void MainBloc::insertAnnouncements(std::vector<ShelvesModel>& shelves,
   }
 }
 
-QCoro::Task<> MainBloc::onOpen() {
+OwnedTask<> MainBloc::onOpen() {
   repository::ApplicationRepository& repository = repository_;
   Loaded loaded = loadLocal(repository, state());
   const repository::CommonRepository common = repository.commonRepository();
@@ -269,7 +269,7 @@ QCoro::Task<> MainBloc::onOpen() {
   add(MainInitialEvent{});
 }
 
-QCoro::Task<> MainBloc::onInitial() {
+OwnedTask<> MainBloc::onInitial() {
   localdb::Settings settings;
   attempt("settings", [&] { settings = repository::SettingsRepository(repository_).getSettings(); });
   registerTopics();
@@ -310,7 +310,7 @@ void MainBloc::registerTopics() {
       this);
 }
 
-QCoro::Task<> MainBloc::widgetRoute(QString command) {
+OwnedTask<> MainBloc::widgetRoute(QString command) {
   if (command == QLatin1String("start_new_file")) {
     co_await openNewFile(0);
   } else if (command == QLatin1String("start_new_request")) {
@@ -320,7 +320,7 @@ QCoro::Task<> MainBloc::widgetRoute(QString command) {
   }
 }
 
-QCoro::Task<> MainBloc::openNewFile(int pageType) {
+OwnedTask<> MainBloc::openNewFile(int pageType) {
   Router* router = usableContext();
   if (!router) co_return;
   if (const auto& user = state().user) {
@@ -333,7 +333,7 @@ QCoro::Task<> MainBloc::openNewFile(int pageType) {
   co_await pushAndWait(router, QStringLiteral("file"), std::move(params));
 }
 
-QCoro::Task<> MainBloc::checkInfo() {
+OwnedTask<> MainBloc::checkInfo() {
   std::optional<localdb::UserModel> user;
   attempt("user", [&] { user = repository_.accountRepository().getCurrentUserModel(); });
   if (!user || !user->isManager()) co_return;
@@ -356,7 +356,7 @@ QCoro::Task<> MainBloc::checkInfo() {
   }
 }
 
-QCoro::Task<> MainBloc::onRefresh() {
+OwnedTask<> MainBloc::onRefresh() {
   repository::ApplicationRepository& repository = repository_;
   Loaded loaded = loadLocal(repository, state());
   const auto announcements = co_await fetch("announcements", repository.commonRepository().getAnnouncements());
@@ -380,7 +380,7 @@ QCoro::Task<> MainBloc::onRefresh() {
   emitState(std::move(next));
 }
 
-QCoro::Task<> MainBloc::onRefreshCount() {
+OwnedTask<> MainBloc::onRefreshCount() {
   const std::optional<api::CountModel> counts = co_await fetch("counts", repository_.commonRepository().getCounts());
   if (isClosed()) co_return;
   Loaded loaded;
@@ -404,7 +404,7 @@ void MainBloc::onChangeAccess(const MainAccessEvent& event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> MainBloc::onAccessChanged(MainAccessChangedEvent event) {
+OwnedTask<> MainBloc::onAccessChanged(MainAccessChangedEvent event) {
   const bool changed =
       co_await repository_.shelvesRepository().changeAccess(event.added, event.shelvesId, event.removed);
   if (isClosed()) co_return;
@@ -436,7 +436,7 @@ void MainBloc::onShelvesCreated(const MainShelvesCreatedEvent& event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> MainBloc::onShelvesRemoved(MainShelvesRemovedEvent event) {
+OwnedTask<> MainBloc::onShelvesRemoved(MainShelvesRemovedEvent event) {
   if (!state().shelvesList) co_return;
   const auto& list = *state().shelvesList;
   const auto found = std::find_if(list.begin(), list.end(), [&](const ShelvesModel& e) { return event.key.matches(e); });

@@ -83,7 +83,7 @@ std::vector<MapMarkerModel> MapBloc::searchFiles(const std::vector<localdb::Filt
   return markers;
 }
 
-QCoro::Task<std::optional<LatLng>> MapBloc::cityLocation(std::optional<QString> name, bool* failed) {
+OwnedTask<std::optional<LatLng>> MapBloc::cityLocation(std::optional<QString> name, bool* failed) {
   *failed = false;
   if (!name || name->isEmpty()) co_return std::nullopt;
   const auto answer = co_await _repository.mapRepository().searchPlaces(name->toStdString());
@@ -98,7 +98,7 @@ QCoro::Task<std::optional<LatLng>> MapBloc::cityLocation(std::optional<QString> 
   co_return LatLng{lat, lng};
 }
 
-QCoro::Task<> MapBloc::onInitial(MapInitialEvent event) {
+OwnedTask<> MapBloc::onInitial(MapInitialEvent event) {
   const MapOpenModel model = MapOpenModel::fromJsonText(event.json);
   auto user = std::make_shared<const localdb::UserModel>(_repository.accountRepository().getCurrentUserModel());
   std::optional<QString> cityName;
@@ -162,7 +162,7 @@ void MapBloc::onSelectCity() {
   emitState(std::move(next));
 }
 
-QCoro::Task<> MapBloc::onCitySelected(MapCitySelectedEvent event) {
+OwnedTask<> MapBloc::onCitySelected(MapCitySelectedEvent event) {
   {
     MapState next = state();
     next.status = MapStatus::normal;
@@ -176,7 +176,7 @@ QCoro::Task<> MapBloc::onCitySelected(MapCitySelectedEvent event) {
   if (point && state().mapController) state().mapController->move(*point, 12);
 }
 
-QCoro::Task<> MapBloc::onSearch() {
+OwnedTask<> MapBloc::onSearch() {
   {
     MapState next = state();
     next.status = MapStatus::searchLoading;

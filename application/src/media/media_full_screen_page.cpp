@@ -277,7 +277,7 @@ VideoPreview::~VideoPreview() {
 
 QString VideoPreview::cachePath(const QString& url) { return videoCacheDir() + QLatin1Char('/') + FileUtil::copyName(url); }
 
-QCoro::Task<> VideoPreview::start() {
+OwnedTask<> VideoPreview::start() {
   const std::weak_ptr<bool> alive = _alive;
   QDir().mkpath(videoCacheDir());
   _cachedPath = cachePath(_url);
@@ -669,7 +669,7 @@ QString MediaFullScreenPage::cacheOf(const QString& url) const {
   return FileUtil::isImage(url) ? NetworkImageCache::cachePath(url) : VideoPreview::cachePath(url);
 }
 
-QCoro::Task<> MediaFullScreenPage::save() {
+OwnedTask<> MediaFullScreenPage::save() {
   const std::weak_ptr<bool> alive = _alive;
   co_await QCoro::sleepFor(std::chrono::milliseconds(300));
   if (alive.expired() || !isVisible()) co_return;

@@ -121,7 +121,7 @@ ProfileBloc::ProfileBloc(repository::ApplicationRepository& repository)
 // may end it after the interface and its repository are gone, so nothing here reaches them.
 ProfileBloc::~ProfileBloc() = default;
 
-QCoro::Task<> ProfileBloc::onInitial() {
+OwnedTask<> ProfileBloc::onInitial() {
   ProfileState next = state();
   next.status = ProfileStatus::normal;
   next.userModel = std::make_shared<localdb::UserModel>(repository_.accountRepository().getCurrentUserModel(false));
@@ -135,7 +135,7 @@ QCoro::Task<> ProfileBloc::onInitial() {
   if (location) state().mapController->move(LatLng{location->lat.value_or(0), location->lng.value_or(0)}, locationZoom);
 }
 
-QCoro::Task<> ProfileBloc::onImageSelected(ProfileImageSelectedEvent event) {
+OwnedTask<> ProfileBloc::onImageSelected(ProfileImageSelectedEvent event) {
   ProfileState next = state();
   next.image = event.image;
   next.status = ProfileStatus::imageUploading;
@@ -175,7 +175,7 @@ QCoro::Task<> ProfileBloc::onImageSelected(ProfileImageSelectedEvent event) {
   emitState(done);
 }
 
-QCoro::Task<> ProfileBloc::onImageDeleted() {
+OwnedTask<> ProfileBloc::onImageDeleted() {
   const std::optional<std::string> answer = co_await repository_.accountRepository().deleteProfileImage();
   if (!answer || isClosed()) co_return;
   ProfileState next = state();
@@ -216,13 +216,13 @@ void ProfileBloc::takeStoredEmail() {
   emitState(next);
 }
 
-QCoro::Task<> ProfileBloc::onEmailVerification(ProfileRequestEmailVerification event) {
+OwnedTask<> ProfileBloc::onEmailVerification(ProfileRequestEmailVerification event) {
   const bool sent = co_await repository_.accountRepository().emailVerify(event.email.toStdString());
   if (!sent || isClosed()) co_return;
   takeStoredEmail();
 }
 
-QCoro::Task<> ProfileBloc::onSubmit() {
+OwnedTask<> ProfileBloc::onSubmit() {
   const std::shared_ptr<localdb::UserModel> model = state().userModel;
   if (const std::optional<QString> refused = refusal(model.get())) {
     Utility::showSnack(*refused);

@@ -490,7 +490,7 @@ void ProfileView::tapCity() {
   menu.show(this);
 }
 
-QCoro::Task<> ProfileView::tapMapButton() {
+OwnedTask<> ProfileView::tapMapButton() {
   const std::shared_ptr<localdb::UserModel> model = bloc_.state().userModel;
   if (!model) co_return;
   const auto location = model->user.location.target();

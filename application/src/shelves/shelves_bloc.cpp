@@ -101,7 +101,7 @@ void ShelvesBloc::onAccessSearch(const ShelvesAccessSearchEvent& event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> ShelvesBloc::onSubmit() {
+OwnedTask<> ShelvesBloc::onSubmit() {
   const ShelvesState start = state();
   if (start.loading || start.status == ShelvesStatus::close) co_return;
   const QString name = start.nameController ? start.nameController->text.trimmed() : QString();

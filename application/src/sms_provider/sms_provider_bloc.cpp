@@ -75,7 +75,7 @@ std::optional<QString> SmsProviderBloc::sendRefusal(std::int64_t providerId, con
   return std::nullopt;
 }
 
-QCoro::Task<> SmsProviderBloc::onInitial() {
+OwnedTask<> SmsProviderBloc::onInitial() {
   auto configRequest = smsProviderRepository_->getSmsProviderConfig();
   const std::optional<SmsProviderModel> panel = panelOf(co_await std::move(configRequest));
   auto listRequest = smsProviderRepository_->getSmsProviderList();
@@ -96,7 +96,7 @@ QCoro::Task<> SmsProviderBloc::onInitial() {
   emitState(std::move(out));
 }
 
-QCoro::Task<> SmsProviderBloc::takeConfig(std::optional<SmsProviderModel> panel) {
+OwnedTask<> SmsProviderBloc::takeConfig(std::optional<SmsProviderModel> panel) {
   if (!panel) co_return;
   auto listRequest = smsProviderRepository_->getSmsProviderList();
   const std::vector<api::Providers> providers = co_await std::move(listRequest);
@@ -119,7 +119,7 @@ void SmsProviderBloc::takeTemplates(const std::optional<SmsProviderModel>& panel
   emitState(std::move(out));
 }
 
-QCoro::Task<> SmsProviderBloc::onSaveToken(SmsProviderSaveTokenEvent event) {
+OwnedTask<> SmsProviderBloc::onSaveToken(SmsProviderSaveTokenEvent event) {
   if (event.token.isEmpty()) co_return refuse("لطفا توکن را وارد کنید.");
   if (event.sender.isEmpty()) co_return refuse(".لطفا شماره پیامکی را وارد کنید");
   auto request =
@@ -128,7 +128,7 @@ QCoro::Task<> SmsProviderBloc::onSaveToken(SmsProviderSaveTokenEvent event) {
   co_await takeConfig(panel);
 }
 
-QCoro::Task<> SmsProviderBloc::onSaveUserName(SmsProviderSaveUserNameEvent event) {
+OwnedTask<> SmsProviderBloc::onSaveUserName(SmsProviderSaveUserNameEvent event) {
   if (event.userName.isEmpty()) co_return refuse("لطفا نام کاربری را وارد کنید.");
   if (event.password.isEmpty()) co_return refuse("لطفا رمز عبور را وارد کنید.");
   if (event.sender.isEmpty()) co_return refuse(".لطفا شماره پیامکی را وارد کنید");
@@ -138,14 +138,14 @@ QCoro::Task<> SmsProviderBloc::onSaveUserName(SmsProviderSaveUserNameEvent event
   co_await takeConfig(panel);
 }
 
-QCoro::Task<> SmsProviderBloc::onSaveTemplate(SmsProviderSaveTemplateEvent event) {
+OwnedTask<> SmsProviderBloc::onSaveTemplate(SmsProviderSaveTemplateEvent event) {
   if (event.subject.isEmpty()) co_return refuse("لطفا عنوان قالب را وارد کنید.");
   if (event.content.isEmpty()) co_return refuse("لطفا متن پیامک را وارد کنید.");
   auto request = smsProviderRepository_->saveSMSTemplate(text(event.content), text(event.subject));
   takeTemplates(panelOf(co_await std::move(request)));
 }
 
-QCoro::Task<> SmsProviderBloc::onEditTemplate(SmsProviderEditTemplateEvent event) {
+OwnedTask<> SmsProviderBloc::onEditTemplate(SmsProviderEditTemplateEvent event) {
   if (event.subject.isEmpty()) co_return refuse("لطفا عنوان قالب را وارد کنید.");
   if (event.content.isEmpty()) co_return refuse("لطفا متن پیامک را وارد کنید.");
   auto request = smsProviderRepository_->editSMSTemplate(text(event.content), text(event.templateId),
@@ -153,12 +153,12 @@ QCoro::Task<> SmsProviderBloc::onEditTemplate(SmsProviderEditTemplateEvent event
   takeTemplates(panelOf(co_await std::move(request)));
 }
 
-QCoro::Task<> SmsProviderBloc::onDeleteTemplate(SmsProviderDeleteTemplateEvent event) {
+OwnedTask<> SmsProviderBloc::onDeleteTemplate(SmsProviderDeleteTemplateEvent event) {
   auto request = smsProviderRepository_->deleteSMSTemplate(text(event.templateId));
   takeTemplates(panelOf(co_await std::move(request)));
 }
 
-QCoro::Task<> SmsProviderBloc::onSendSMS(SendSMSEvent event) {
+OwnedTask<> SmsProviderBloc::onSendSMS(SendSMSEvent event) {
   if (const auto refusal = sendRefusal(event.providerId, event.numbers, event.message)) {
     Utility::showSnack(*refusal, true);
     co_return;

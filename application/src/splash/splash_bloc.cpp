@@ -126,7 +126,7 @@ void SplashBloc::noReply(std::int64_t assetsVersion, bool online) {
   put(std::move(next));
 }
 
-QCoro::Task<> SplashBloc::stop(SplashStatus status) {
+OwnedTask<> SplashBloc::stop(SplashStatus status) {
   const bool online = co_await Utility::isOnline();
   if (gone()) co_return;
   SplashState next = state().copyWith(status);
@@ -134,7 +134,7 @@ QCoro::Task<> SplashBloc::stop(SplashStatus status) {
   put(std::move(next));
 }
 
-QCoro::Task<> SplashBloc::retry() {
+OwnedTask<> SplashBloc::retry() {
   if (checking_) co_return;
   const SplashStatus s = state().status;
   if (s != SplashStatus::error && s != SplashStatus::offline) co_return;
@@ -144,7 +144,7 @@ QCoro::Task<> SplashBloc::retry() {
   add(SplashForUpdateEvent{});
 }
 
-QCoro::Task<> SplashBloc::checkForUpdate() {
+OwnedTask<> SplashBloc::checkForUpdate() {
   if (checking_ || gone()) co_return;
   checking_ = true;
   struct Done {
@@ -249,7 +249,7 @@ QCoro::Task<> SplashBloc::checkForUpdate() {
   }
 }
 
-QCoro::Task<SplashFailure> SplashBloc::fetchArchive(QString url, bool nested) {
+OwnedTask<SplashFailure> SplashBloc::fetchArchive(QString url, bool nested) {
   SplashFailure failure = SplashFailure::none;
   for (int attempt = 1; attempt <= kTries; ++attempt) {
     failure = co_await downloadAndUnpack(url, nested);
@@ -259,7 +259,7 @@ QCoro::Task<SplashFailure> SplashBloc::fetchArchive(QString url, bool nested) {
   co_return failure;
 }
 
-QCoro::Task<> SplashBloc::archiveFailed(SplashFailure failure) {
+OwnedTask<> SplashBloc::archiveFailed(SplashFailure failure) {
   if (failure != SplashFailure::archive) {
     // Not downloaded: the network or the server.
     co_await stop(SplashStatus::error);
@@ -276,7 +276,7 @@ const QString& SplashBloc::keptInstalledMessage() {
   return text;
 }
 
-QCoro::Task<SplashFailure> SplashBloc::downloadAndUnpack(QString url, bool nested) {
+OwnedTask<SplashFailure> SplashBloc::downloadAndUnpack(QString url, bool nested) {
   const QUrl address(url);
   const QString scheme = address.scheme().toLower();
   // An address the server gave that cannot be fetched is the server's fault.
@@ -346,7 +346,7 @@ QCoro::Task<SplashFailure> SplashBloc::downloadAndUnpack(QString url, bool neste
   co_return SplashFailure::none;
 }
 
-QCoro::Task<> SplashBloc::start() {
+OwnedTask<> SplashBloc::start() {
   if (gone()) co_return;
   put(state().copyWith({}, {}, {}, true, false));
   localdb::FolvanDatabase& db = repository_.folvanDatabase();
@@ -387,7 +387,7 @@ QCoro::Task<> SplashBloc::start() {
   }
 }
 
-QCoro::Task<> SplashBloc::navigate(SplashNavigate event) {
+OwnedTask<> SplashBloc::navigate(SplashNavigate event) {
   if (event.wait) co_await QCoro::sleepFor(milliseconds(timing().logoMs));
   if (gone()) co_return;
   const repository::AccountRepository accounts = repository_.accountRepository();

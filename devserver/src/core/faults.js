@@ -14,6 +14,8 @@
 // headers go out at once, then its body one byte every `drip` ms. `padTo` (bytes): the answer is
 // the JSON object `body` (an empty success envelope when absent) with a "pad" text that brings it
 // to `padTo` bytes, written in pieces with its length, or without one when `chunked` is true.
+// `hold`: the request waits, unanswered, until `release()` lets every held request go on (to the
+// rest of the fault, or to its route): for a client that goes away while its answer is on the way.
 
 const { Readable } = require('stream');
 const zlib = require('zlib');
@@ -25,6 +27,15 @@ function versionless(path) {
 class Faults {
   constructor() {
     this.list = [];
+    this.held = [];
+  }
+
+  // Lets every held request go on; answers how many there were.
+  release() {
+    const held = this.held;
+    this.held = [];
+    for (const go of held) go();
+    return held.length;
   }
 
   add(f) {
@@ -36,6 +47,7 @@ class Faults {
 
   clear() {
     this.list = [];
+    this.release();
   }
 
   match(req) {
@@ -73,7 +85,8 @@ class Faults {
         }
         next();
       };
-      if (typeof f.delay === 'number' && f.delay > 0) setTimeout(go, f.delay);
+      if (f.hold) this.held.push(go);
+      else if (typeof f.delay === 'number' && f.delay > 0) setTimeout(go, f.delay);
       else go();
     };
   }

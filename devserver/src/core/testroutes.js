@@ -52,6 +52,8 @@ function register(router, world) {
   });
 
   router.get('/faults', (req, res) => res.json(world.faults.list));
+  router.get('/faults/held', (req, res) => res.json({ held: world.faults.held.length }));
+  router.post('/faults/release', (req, res) => res.json({ released: world.faults.release() }));
   // One fault object or a list of them.
   router.post('/faults', (req, res) => {
     const list = Array.isArray(req.body) ? req.body : [obj(req)];

@@ -10,6 +10,7 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "app/app/owned_task.h"
 #include "app/common/common_export.h"
 
 namespace app {
@@ -31,7 +32,10 @@ class FOLVAN_APP_EXPORT BlocObserver {
 //
 // Handlers start as soon as their event is added and may interleave with each other at every
 // co_await; nothing is queued or locked. Once closed, a holder emits nothing and takes no more
-// events; handlers still suspended finish without effect.
+// events. Handlers and the coroutines they await are OwnedTasks of the holder: a handler still
+// suspended when its holder closes ends at its next resumption, before it can touch a repository
+// (the root one may be gone by then: a sign-out or reset), a page, the router or a process-wide
+// callback. A callback of a timer or reply started by a holder checks isClosed() first.
 //
 // Ownership: hold a state holder in a BlocPtr (makeBloc). Releasing it closes the holder and
 // deletes it once its last running handler has finished, so a handler may use `this` after
@@ -65,12 +69,12 @@ class FOLVAN_APP_EXPORT BlocBase : public QObject {
   BlocBase() = default;
   void noteChange();
   // Runs one handler's task to its end, counting it as running.
-  void track(QCoro::Task<> task);
+  void track(OwnedTask<> task);
 
   std::unordered_map<std::type_index, std::function<void(const void*)>> handlers_;
 
  private:
-  static QCoro::Task<> finish(BlocBase* self, QCoro::Task<> task);
+  static QCoro::Task<> finish(BlocBase* self, OwnedTask<> task);
   void handlerDone();
 
   bool closed_ = false;
@@ -124,13 +128,16 @@ class Bloc : public BlocBase {
   // (a count it reported itself), where a redraw would only cost.
   State& stateInPlace() { return state_; }
 
-  // Registers the handler of one event type: a coroutine (QCoro::Task<>) or a plain function.
-  // The event is passed by value, so it outlives the handler's waits.
+  // Registers the handler of one event type: a coroutine of this holder (OwnedTask<>) or a plain
+  // function. The event is passed by value, so it outlives the handler's waits.
   template <class Event, class Handler>
   void on(Handler handler) {
+    using Result = std::invoke_result_t<Handler&, Event>;
+    static_assert(!std::is_same_v<Result, QCoro::Task<>>,
+                  "a handler that waits is an OwnedTask of its holder, so that it ends once the holder closes");
     handlers_[std::type_index(typeid(Event))] = [this, handler = std::move(handler)](const void* e) {
       const Event& event = *static_cast<const Event*>(e);
-      if constexpr (std::is_same_v<std::invoke_result_t<Handler&, Event>, QCoro::Task<>>) {
+      if constexpr (std::is_same_v<Result, OwnedTask<>>) {
         track(handler(event));
       } else {
         handler(event);

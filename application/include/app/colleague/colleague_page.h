@@ -61,9 +61,9 @@ class FOLVAN_APP_EXPORT ColleagueBloc : public Bloc<ColleagueState> {
   static constexpr double kLoadMoreExtent = 300;
 
  private:
-  QCoro::Task<> onInitial();
-  QCoro::Task<> onLoadMore();
-  QCoro::Task<> onLocation(ColleagueLocationEvent event);
+  OwnedTask<> onInitial();
+  OwnedTask<> onLoadMore();
+  OwnedTask<> onLocation(ColleagueLocationEvent event);
 
   repository::ApplicationRepository& repository_;
   // Grows with every new point: a next page that comes back for an older point is dropped.

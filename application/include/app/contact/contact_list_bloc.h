@@ -38,7 +38,7 @@ class FOLVAN_APP_EXPORT ContactListBloc : public Bloc<ContactListState> {
   void onInitial();
   void onLoadMore(const ContactListLoadMoreEvent& event);
   void onSearch(const ContactListSearchEvent& event);
-  QCoro::Task<> onRemove(ContactListRemoveEvent event);
+  OwnedTask<> onRemove(ContactListRemoveEvent event);
   void onEdited(const ContactListEditedEvent& event);
   void onCreated(const ContactListCreatedEvent& event);
   void onTypeChange(const ContactListContactTypeChangeEvent& event);

@@ -58,8 +58,8 @@ class FOLVAN_APP_EXPORT DeviceBloc : public Bloc<DeviceState> {
   explicit DeviceBloc(repository::ApplicationRepository& repository);
 
  private:
-  QCoro::Task<> onInitial(DeviceInitialEvent event);
-  QCoro::Task<> onRemove(DeviceRemoveEvent event);
+  OwnedTask<> onInitial(DeviceInitialEvent event);
+  OwnedTask<> onRemove(DeviceRemoveEvent event);
   std::optional<std::string> agentId() const;
 
   repository::ApplicationRepository& repository_;

@@ -38,12 +38,12 @@ class FOLVAN_APP_EXPORT DistrictBloc : public Bloc<DistrictState> {
   void onInitial();
   void onSearch(const DistrictSearchEvent& event);
   void onCountChanged(const DistrictCountChangedEvent& event);
-  QCoro::Task<> onSave(DistrictSaveEvent event);
+  OwnedTask<> onSave(DistrictSaveEvent event);
   void onEdit(const DistrictEditEvent& event);
   void onEditClosed();
-  QCoro::Task<> onRemove(DistrictRemoveEvent event);
+  OwnedTask<> onRemove(DistrictRemoveEvent event);
   void onRefresh(const DistrictRefreshEvent& event);
-  QCoro::Task<> onMerge(DistrictMergeEvent event);
+  OwnedTask<> onMerge(DistrictMergeEvent event);
   void onRefreshList();
 
   // A copy of the state with that status and no district selected.

@@ -117,14 +117,14 @@ class FOLVAN_APP_EXPORT FolvanBloc : public Bloc<FolvanState> {
   const std::string& registrant() const { return registrant_; }
 
  private:
-  QCoro::Task<> onLoad(bool initial);
+  OwnedTask<> onLoad(bool initial);
   void onCreated(const FolvanCreatedEvent& event);
   void onColorChoose(const FolvanColorChooseEvent& event);
-  QCoro::Task<> onColor(FolvanColorEvent event);
-  QCoro::Task<> onAccessChanged(FolvanAccessChangedEvent event);
-  QCoro::Task<> onNameChanged(FolvanNameChangedEvent event);
-  QCoro::Task<> onRemove(FolvanRemoveEvent event);
-  QCoro::Task<> onRemoveFromShelves(FolvanRemoveFromShelvesEvent event);
+  OwnedTask<> onColor(FolvanColorEvent event);
+  OwnedTask<> onAccessChanged(FolvanAccessChangedEvent event);
+  OwnedTask<> onNameChanged(FolvanNameChangedEvent event);
+  OwnedTask<> onRemove(FolvanRemoveEvent event);
+  OwnedTask<> onRemoveFromShelves(FolvanRemoveFromShelvesEvent event);
   void onChangeOrder(const FolvanChangeOrderEvent& event);
   void onSize(const FolvanSizeEvent& event);
   void onRefreshItem(const FolvanRefreshItem& event);

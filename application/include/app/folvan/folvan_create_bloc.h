@@ -91,7 +91,7 @@ class FOLVAN_APP_EXPORT FolvanCreateBloc : public Bloc<FolvanCreateState> {
   void onProperty(const FolvanCreatePropertyEvent& event);
   void onFilter(const FolvanCreateFilterEvent& event);
   void onFilterRemove(const FolvanCreateFilterRemoveEvent& event);
-  QCoro::Task<> onAccessSelected(FolvanCreateAccessSelectedEvent event);
+  OwnedTask<> onAccessSelected(FolvanCreateAccessSelectedEvent event);
   void emitStatus(FolvanCreateStatus status);
 
   repository::ApplicationRepository& repository_;

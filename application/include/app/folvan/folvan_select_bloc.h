@@ -81,8 +81,8 @@ class FOLVAN_APP_EXPORT FolvanSelectBloc : public Bloc<FolvanSelectState> {
   void onTab(const FolvanSelectTabEvent& event);
   void onSearch();
   void onCheck(const FolvanSelectCheckEvent& event);
-  QCoro::Task<> onSubmit();
-  QCoro::Task<> onRemove(FolvanSelectRemoveEvent event);
+  OwnedTask<> onSubmit();
+  OwnedTask<> onRemove(FolvanSelectRemoveEvent event);
   QString keyword() const;
 
   repository::ApplicationRepository& repository_;

@@ -62,11 +62,11 @@ class FOLVAN_APP_EXPORT FriendBloc : public Bloc<FriendState> {
   QStringList selectedIds() const;
 
  private:
-  QCoro::Task<> onInitial();
+  OwnedTask<> onInitial();
   void onSearch(const FriendSearchEvent& event);
   void onSelectAll(const FriendSelectAllEvent& event);
-  QCoro::Task<> onAdd(FriendAddEvent event);
-  QCoro::Task<> onRemove(FriendRemoveEvent event);
+  OwnedTask<> onAdd(FriendAddEvent event);
+  OwnedTask<> onRemove(FriendRemoveEvent event);
   void onSubmit();
 
   repository::ApplicationRepository& repository_;

@@ -121,7 +121,7 @@ class FOLVAN_APP_EXPORT ImageCropperBloc : public Bloc<ImageCropperState> {
 
  private:
   void onInitial(const ImageCropperInitialEvent& event);
-  QCoro::Task<> onCrop();
+  OwnedTask<> onCrop();
 
   bool cropping_ = false;
   QPointer<ImageEditor> editor_;

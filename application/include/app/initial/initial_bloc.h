@@ -72,6 +72,8 @@ class FOLVAN_APP_EXPORT InitialBloc : public Bloc<InitialState> {
   FirstDownloadWorker* worker() const { return worker_.get(); }
 
  private:
+  OwnedTask<> onLoading();
+  OwnedTask<> onFinished();
   void startDownload();
   // Waits for the worker to end, then reopens the interface's store and re-reads the settings;
   // false when the store would not open.

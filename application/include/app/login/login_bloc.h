@@ -106,14 +106,14 @@ class FOLVAN_APP_EXPORT LoginBloc : public Bloc<LoginState> {
   static const QString& codeResentMessage();
 
  private:
-  QCoro::Task<> initial(LoginInitial event);
-  QCoro::Task<> codeRequested(LoginCodeRequested event);
-  QCoro::Task<> mobileChanged(LoginMobileChanged event);
-  QCoro::Task<> codeVerified(LoginCodeVerified event);
-  QCoro::Task<> userLoggedIn(LoginUserLoggedIn event);
+  OwnedTask<> initial(LoginInitial event);
+  OwnedTask<> codeRequested(LoginCodeRequested event);
+  OwnedTask<> mobileChanged(LoginMobileChanged event);
+  OwnedTask<> codeVerified(LoginCodeVerified event);
+  OwnedTask<> userLoggedIn(LoginUserLoggedIn event);
   void mobilePasted(const LoginMobilePasteEvent& event);
   void back();
-  QCoro::Task<> resendCode();
+  OwnedTask<> resendCode();
 
   void update(const LoginStateChange& change) { emitState(state().copyWith(change)); }
   // The boxes take the keyboard again (and a refused code is emptied with `change`).
@@ -121,7 +121,7 @@ class FOLVAN_APP_EXPORT LoginBloc : public Bloc<LoginState> {
     change.refocus = state().refocus + 1;
     update(change);
   }
-  QCoro::Task<> pause();
+  OwnedTask<> pause();
 
   repository::ApplicationRepository& repository_;
   std::unique_ptr<repository::AuthRepository> auth_;

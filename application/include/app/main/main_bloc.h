@@ -128,12 +128,12 @@ class FOLVAN_APP_EXPORT MainBloc : public Bloc<MainState> {
   ~MainBloc() override;
 
  private:
-  QCoro::Task<> onOpen();
-  QCoro::Task<> onInitial();
-  QCoro::Task<> onAccessChanged(MainAccessChangedEvent event);
-  QCoro::Task<> onShelvesRemoved(MainShelvesRemovedEvent event);
-  QCoro::Task<> onRefresh();
-  QCoro::Task<> onRefreshCount();
+  OwnedTask<> onOpen();
+  OwnedTask<> onInitial();
+  OwnedTask<> onAccessChanged(MainAccessChangedEvent event);
+  OwnedTask<> onShelvesRemoved(MainShelvesRemovedEvent event);
+  OwnedTask<> onRefresh();
+  OwnedTask<> onRefreshCount();
   void onChangeAccess(const MainAccessEvent& event);
   void onShelvesCreated(const MainShelvesCreatedEvent& event);
   void onShelvesEdit(const MainShelvesEditEvent& event);
@@ -143,9 +143,9 @@ class FOLVAN_APP_EXPORT MainBloc : public Bloc<MainState> {
   void onRebuild();
 
   void registerTopics();
-  QCoro::Task<> widgetRoute(QString command);
-  QCoro::Task<> openNewFile(int pageType);
-  QCoro::Task<> checkInfo();
+  OwnedTask<> widgetRoute(QString command);
+  OwnedTask<> openNewFile(int pageType);
+  OwnedTask<> checkInfo();
 
   // Announcement tiles (those with an address), each put in front: the last one first.
   static void insertAnnouncements(std::vector<repository::ShelvesModel>& shelves,

@@ -95,11 +95,11 @@ class FOLVAN_APP_EXPORT MapBloc : public Bloc<MapState> {
   repository::ApplicationRepository& repository() const { return _repository; }
 
  private:
-  QCoro::Task<> onInitial(MapInitialEvent event);
+  OwnedTask<> onInitial(MapInitialEvent event);
   void onSelected(const MapSelectEvent& event);
   void onSelectCity();
-  QCoro::Task<> onCitySelected(MapCitySelectedEvent event);
-  QCoro::Task<> onSearch();
+  OwnedTask<> onCitySelected(MapCitySelectedEvent event);
+  OwnedTask<> onSearch();
   void onPlaceSelected(const MapPlaceSelectedEvent& event);
   void onFiltersChanged(const MapFiltersChangedEvent& event);
   void onFilterRemoved(const MapFilterRemoveEvent& event);
@@ -107,7 +107,7 @@ class FOLVAN_APP_EXPORT MapBloc : public Bloc<MapState> {
 
   // The city's point through the geocoder: nothing for no name or no hit; `failed` tells a
   // failed lookup from an empty one.
-  QCoro::Task<std::optional<LatLng>> cityLocation(std::optional<QString> name, bool* failed);
+  OwnedTask<std::optional<LatLng>> cityLocation(std::optional<QString> name, bool* failed);
   std::vector<MapMarkerModel> searchFiles(const std::vector<localdb::FilterModel>& filters,
                                           const std::optional<LatLng>& point, std::optional<std::int64_t> propertyType,
                                           std::optional<std::int64_t> tradeType) const;

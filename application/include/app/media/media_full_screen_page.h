@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/common/common_export.h"
+#include "app/app/owned_task.h"
 
 namespace platform {
 class MpvPlayer;
@@ -111,7 +112,7 @@ class FOLVAN_APP_EXPORT VideoPreview : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  QCoro::Task<> start();
+  OwnedTask<> start();
   void openPlayer(const QString& source, double at = 0);
   void buildSurface();
   void layoutChildren();
@@ -158,7 +159,7 @@ class FOLVAN_APP_EXPORT MediaFullScreenPage : public QWidget {
   void toggleOverlay();
   void close();
   // The download and share icons.
-  QCoro::Task<> save();
+  OwnedTask<> save();
   void share();
 
   static constexpr int overlayMs = 3000;

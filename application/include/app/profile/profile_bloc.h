@@ -80,13 +80,13 @@ class FOLVAN_APP_EXPORT ProfileBloc : public Bloc<ProfileState> {
   static QString readField(const localdb::User& user, const QString& key);
 
  private:
-  QCoro::Task<> onInitial();
-  QCoro::Task<> onImageSelected(ProfileImageSelectedEvent event);
-  QCoro::Task<> onImageDeleted();
+  OwnedTask<> onInitial();
+  OwnedTask<> onImageSelected(ProfileImageSelectedEvent event);
+  OwnedTask<> onImageDeleted();
   void onLocationSelected(const ProfileLocationSelectedEvent& event);
   void onCitySelected(const ProfileCitySelectedEvent& event);
-  QCoro::Task<> onEmailVerification(ProfileRequestEmailVerification event);
-  QCoro::Task<> onSubmit();
+  OwnedTask<> onEmailVerification(ProfileRequestEmailVerification event);
+  OwnedTask<> onSubmit();
   void onAccountRefreshed();
   void handleAccountNotification(const broadcast::EventBus::Json& value);
   // Copies the stored e-mail and its status into the records being edited; other typed values stay.

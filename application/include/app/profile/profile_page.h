@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/profile/profile_bloc.h"
+#include "app/app/owned_task.h"
 
 class QLabel;
 class QScrollArea;
@@ -52,7 +53,7 @@ class FOLVAN_APP_EXPORT ProfileView : public QWidget {
 
   void tapPicture();
   void tapCity();
-  QCoro::Task<> tapMapButton();
+  OwnedTask<> tapMapButton();
   void tapSubmit();
   // The title bar's back button: the leave check, then the page is popped.
   void tapBack();

@@ -79,7 +79,7 @@ class FOLVAN_APP_EXPORT ShelvesBloc : public Bloc<ShelvesState> {
   void onAccessChanged(const ShelvesAccessCheckedEvent& event);
   void onAccessSelectAll(const ShelvesAccessSelectAllEvent& event);
   void onAccessSearch(const ShelvesAccessSearchEvent& event);
-  QCoro::Task<> onSubmit();
+  OwnedTask<> onSubmit();
 
   repository::ApplicationRepository& repository_;
 };

@@ -87,16 +87,16 @@ class FOLVAN_APP_EXPORT SmsProviderBloc : public Bloc<SmsProviderState> {
                                             const QString& message);
 
  private:
-  QCoro::Task<> onInitial();
-  QCoro::Task<> onSaveToken(SmsProviderSaveTokenEvent event);
-  QCoro::Task<> onSaveUserName(SmsProviderSaveUserNameEvent event);
-  QCoro::Task<> onSaveTemplate(SmsProviderSaveTemplateEvent event);
-  QCoro::Task<> onEditTemplate(SmsProviderEditTemplateEvent event);
-  QCoro::Task<> onDeleteTemplate(SmsProviderDeleteTemplateEvent event);
-  QCoro::Task<> onSendSMS(SendSMSEvent event);
+  OwnedTask<> onInitial();
+  OwnedTask<> onSaveToken(SmsProviderSaveTokenEvent event);
+  OwnedTask<> onSaveUserName(SmsProviderSaveUserNameEvent event);
+  OwnedTask<> onSaveTemplate(SmsProviderSaveTemplateEvent event);
+  OwnedTask<> onEditTemplate(SmsProviderEditTemplateEvent event);
+  OwnedTask<> onDeleteTemplate(SmsProviderDeleteTemplateEvent event);
+  OwnedTask<> onSendSMS(SendSMSEvent event);
 
   // A saved configuration's answer: the active panel follows the new record and a fresh list.
-  QCoro::Task<> takeConfig(std::optional<api::SmsProviderModel> panel);
+  OwnedTask<> takeConfig(std::optional<api::SmsProviderModel> panel);
   // A template or send answer: only the templates change.
   void takeTemplates(const std::optional<api::SmsProviderModel>& panel);
 

@@ -91,21 +91,21 @@ class FOLVAN_APP_EXPORT SplashBloc : public Bloc<SplashState> {
   void updateAvailable(const QString& url);
 
  private:
-  QCoro::Task<> checkForUpdate();
-  QCoro::Task<> start();
-  QCoro::Task<> navigate(SplashNavigate event);
-  QCoro::Task<> retry();
+  OwnedTask<> checkForUpdate();
+  OwnedTask<> start();
+  OwnedTask<> navigate(SplashNavigate event);
+  OwnedTask<> retry();
   // Up to three tries of download-and-unpack: none once one succeeded, else what the last
   // one came to.
-  QCoro::Task<SplashFailure> fetchArchive(QString url, bool nested);
+  OwnedTask<SplashFailure> fetchArchive(QString url, bool nested);
   // Stops start-up at `error` for an archive that could not be had.
-  QCoro::Task<> archiveFailed(SplashFailure failure);
+  OwnedTask<> archiveFailed(SplashFailure failure);
   // What one try came to: none when the archive is unpacked, else what failed.
-  QCoro::Task<SplashFailure> downloadAndUnpack(QString url, bool nested);
+  OwnedTask<SplashFailure> downloadAndUnpack(QString url, bool nested);
   void put(SplashState next);
   void report(std::int64_t total, std::int64_t progress);
   // Stops start-up at `status`, telling whether the network or the server failed.
-  QCoro::Task<> stop(SplashStatus status);
+  OwnedTask<> stop(SplashStatus status);
   // Offline or no reply: go on with what is installed, else ask for a connection.
   void noReply(std::int64_t assetsVersion, bool online);
 

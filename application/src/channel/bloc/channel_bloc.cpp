@@ -35,7 +35,7 @@ ChannelBloc::ChannelBloc(repository::ApplicationRepository& repository)
   on<ChannelRemoveEvent>([this](const ChannelRemoveEvent&) { return onRemove(); });
 }
 
-QCoro::Task<> ChannelBloc::onInitial() {
+OwnedTask<> ChannelBloc::onInitial() {
   std::optional<api::ChannelModel> channel = repository_.channelModel();
   if (!channel) {
     // The call's temporaries stay out of the co_await expression (g++ 12 may destroy them twice).
@@ -66,7 +66,7 @@ QCoro::Task<> ChannelBloc::onInitial() {
   emitState(std::move(next));
 }
 
-QCoro::Task<> ChannelBloc::onLinkChanged(ChannelLinkEvent event) {
+OwnedTask<> ChannelBloc::onLinkChanged(ChannelLinkEvent event) {
   const QString link = event.link;
   bool valid = false;
   if (link.size() > 3) {
@@ -84,7 +84,7 @@ QCoro::Task<> ChannelBloc::onLinkChanged(ChannelLinkEvent event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> ChannelBloc::onSubmit() {
+OwnedTask<> ChannelBloc::onSubmit() {
   const ChannelState& s = state();
   if (!s.linkValidity) {
     Utility::showSnack(invalidLinkMessage(), true);
@@ -109,7 +109,7 @@ QCoro::Task<> ChannelBloc::onSubmit() {
   emitState(std::move(next));
 }
 
-QCoro::Task<> ChannelBloc::onRemove() {
+OwnedTask<> ChannelBloc::onRemove() {
   const std::string id = state().channel ? state().channel->serverId : std::string();
   QPointer<ChannelBloc> self(this);
   auto task = repository_.channelRepository().remove(id);

@@ -34,7 +34,7 @@ ChannelSettingsBloc::ChannelSettingsBloc(repository::ApplicationRepository& repo
   on<ChannelSettingsAgentRemoveEvent>([](const ChannelSettingsAgentRemoveEvent&) {});
 }
 
-QCoro::Task<> ChannelSettingsBloc::onInitial() {
+OwnedTask<> ChannelSettingsBloc::onInitial() {
   std::optional<api::ChannelModel> channel = repository_.channelModel();
   if (!channel) {
     auto task = repository_.channelRepository().get();
@@ -59,7 +59,7 @@ void ChannelSettingsBloc::onPermissionChanged(const ChannelSettingsPermissionEve
   emitState(std::move(next));
 }
 
-QCoro::Task<> ChannelSettingsBloc::onSubmit() {
+OwnedTask<> ChannelSettingsBloc::onSubmit() {
   const std::optional<api::ChannelModel>& channel = repository_.channelModel();
   // Without a channel there is nothing to set.
   if (!channel) {

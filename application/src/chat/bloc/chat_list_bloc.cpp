@@ -10,7 +10,7 @@ ChatListBloc::ChatListBloc(repository::ApplicationRepository& repository)
   on<ChatListInitialEvent>([this](const ChatListInitialEvent&) { return onInitial(); });
 }
 
-QCoro::Task<> ChatListBloc::onInitial() {
+OwnedTask<> ChatListBloc::onInitial() {
   // A failed request gives an empty list; the connection has shown its toast.
   std::vector<api::ChatModel> chats = co_await repository_.chatRepository().getChatList();
   if (isClosed()) co_return;

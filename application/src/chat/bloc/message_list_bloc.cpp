@@ -63,7 +63,7 @@ std::string MessageListBloc::conversationId() const {
   return state().chat ? state().chat->serverId : std::string();
 }
 
-QCoro::Task<> MessageListBloc::onInitial(MessageListInitialEvent event) {
+OwnedTask<> MessageListBloc::onInitial(MessageListInitialEvent event) {
   const std::optional<api::ChatModel> chat = readChat(event.query);
   const localdb::UserModel user = repository_.accountRepository().getCurrentUserModel();
   const ChatAuthor author = MessageConversions::conversationUser(user.user);
@@ -102,7 +102,7 @@ void MessageListBloc::onMessageUpdate(const MessageListMessageUpdateEvent& event
   emitState(std::move(next));
 }
 
-QCoro::Task<> MessageListBloc::send(std::int64_t type, std::vector<std::string> media, std::string message,
+OwnedTask<> MessageListBloc::send(std::int64_t type, std::vector<std::string> media, std::string message,
                                     ChatMessageKind kind) {
   const std::optional<ChatMessage> selected = state().selectedMessage;
   std::optional<std::string> editedId;
@@ -125,7 +125,7 @@ QCoro::Task<> MessageListBloc::send(std::int64_t type, std::vector<std::string> 
   emitState(std::move(next));
 }
 
-QCoro::Task<> MessageListBloc::onTextMessage(MessageListTextMessageEvent event) {
+OwnedTask<> MessageListBloc::onTextMessage(MessageListTextMessageEvent event) {
   // An edit keeps the kind of the chosen message: the text becomes a medium's caption.
   const std::optional<ChatMessage>& selected = state().selectedMessage;
   const MessageConversions::EditMapping mapping =
@@ -138,14 +138,14 @@ QCoro::Task<> MessageListBloc::onTextMessage(MessageListTextMessageEvent event) 
   co_await send(mapping.type, std::move(media), std::move(event.text), kind);
 }
 
-QCoro::Task<> MessageListBloc::onMediaMessage(MessageListMediaMessageEvent event) {
+OwnedTask<> MessageListBloc::onMediaMessage(MessageListMediaMessageEvent event) {
   const std::int64_t type = MessageConversions::mediaTypeOf(event.address);
   const ChatMessageKind kind = type == 3 ? ChatMessageKind::image : ChatMessageKind::video;
   std::vector<std::string> media{std::move(event.address)};
   co_await send(type, std::move(media), std::move(event.caption), kind);
 }
 
-QCoro::Task<> MessageListBloc::onAudioRecorded(MessageListAudioRecordedEvent event) {
+OwnedTask<> MessageListBloc::onAudioRecorded(MessageListAudioRecordedEvent event) {
   repository::UploadRepository::Source recording{event.path, std::nullopt};
   const std::optional<std::string> address =
       co_await repository_.uploadRepository().upload(kVoiceUpload, std::move(recording));
@@ -154,7 +154,7 @@ QCoro::Task<> MessageListBloc::onAudioRecorded(MessageListAudioRecordedEvent eve
   co_await send(2, std::move(media), std::string(), ChatMessageKind::audio);
 }
 
-QCoro::Task<> MessageListBloc::onRemove(MessageListRemoveEvent event) {
+OwnedTask<> MessageListBloc::onRemove(MessageListRemoveEvent event) {
   const std::string id = event.message.id;
   if (id.empty()) co_return;
   const bool removed = co_await repository_.chatRepository().remove(id);

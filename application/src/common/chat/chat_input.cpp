@@ -643,7 +643,7 @@ void ChatInput::stopLoops() {
 
 // --- recording ---
 
-QCoro::Task<> ChatInput::startRecording() {
+OwnedTask<> ChatInput::startRecording() {
   if (busy_ || isRecording_) co_return;
   busy_ = true;
   starting_ = true;
@@ -661,7 +661,7 @@ QCoro::Task<> ChatInput::startRecording() {
   }
 }
 
-QCoro::Task<> ChatInput::doStart() {
+OwnedTask<> ChatInput::doStart() {
   std::shared_ptr<bool> alive = alive_;
   platform::MicrophonePermission& permission = platform::MicrophonePermission::current();
   platform::MicrophonePermission::Status status = co_await permission.request();
@@ -730,7 +730,7 @@ void ChatInput::handleRecordRelease() {
   stopRecording(!cancelArmed_);
 }
 
-QCoro::Task<> ChatInput::stopRecording(bool send) {
+OwnedTask<> ChatInput::stopRecording(bool send) {
   if (busy_) {
     if (starting_) pendingStop_ = send;
     co_return;
@@ -739,7 +739,7 @@ QCoro::Task<> ChatInput::stopRecording(bool send) {
   co_await doStop(send);
 }
 
-QCoro::Task<> ChatInput::doStop(bool send) {
+OwnedTask<> ChatInput::doStop(bool send) {
   std::shared_ptr<bool> alive = alive_;
   const QString chosen = recordPath_;
   QString path;

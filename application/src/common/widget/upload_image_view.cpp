@@ -311,7 +311,7 @@ void UploadImageView::paintOverlay(QPainter& p) {
   }
 }
 
-QCoro::Task<std::optional<QString>> UploadController::upload(OnDone onDone) {
+OwnedTask<std::optional<QString>> UploadController::upload(OnDone onDone) {
   const QPointer<UploadController> self(this);
   UploadImageView* tile = _view;
   if (!tile) co_return std::nullopt;

@@ -277,7 +277,7 @@ bool FileBloc::isToggleChecked(const FormToggle& toggle) const {
 
 // --- loading ---
 
-QCoro::Task<> FileBloc::onInitial(FileInitialEvent event) {
+OwnedTask<> FileBloc::onInitial(FileInitialEvent event) {
   const std::optional<FileOpenModel> model = FileOpenModel::fromJson(event.query);
   if (!model) co_return;
   const std::int64_t start = cardStartValue(model->pageType);

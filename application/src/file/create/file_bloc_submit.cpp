@@ -43,7 +43,7 @@ QCoro::Task<> relayPost(repository::ApplicationRepository& repository, localdb::
 
 }  // namespace
 
-QCoro::Task<> FileBloc::onSubmit() {
+OwnedTask<> FileBloc::onSubmit() {
   // A second press while the first save runs sends nothing.
   if (submitting_) co_return;
   const std::optional<localdb::FileModel> model = state().fileModel;

@@ -323,7 +323,7 @@ void FileMediaView::resizeEvent(QResizeEvent* event) {
   layoutGrids();
 }
 
-QCoro::Task<> FileMediaView::startUploading() {
+OwnedTask<> FileMediaView::startUploading() {
   if (_running) co_return;
   _running = true;
   QPointer<FileMediaView> self = this;
@@ -360,7 +360,7 @@ QCoro::Task<> FileMediaView::startUploading() {
   if (_bloc.state().loading && !hasPending(*_bloc.state().media)) _bloc.add(FileLoadingEvent{false});
 }
 
-QCoro::Task<std::optional<QString>> FileMediaView::uploadWithRetries(std::shared_ptr<MediaModel> item) {
+OwnedTask<std::optional<QString>> FileMediaView::uploadWithRetries(std::shared_ptr<MediaModel> item) {
   QPointer<FileMediaView> self = this;
   int delay = retryDelayMs;
   for (int attempt = 0; attempt < 4; ++attempt) {

@@ -776,7 +776,7 @@ QImage drawnAt(QWidget* picture, QSize size) {
 
 }  // namespace
 
-QCoro::Task<> ImageTemplate::save(int postWidth) {
+OwnedTask<> ImageTemplate::save(int postWidth) {
   QPointer<ImageTemplate> self = this;
   platform::Services* services = platform::Services::current();
   if (services && !services->windowControl().isMaximized()) {

@@ -123,7 +123,7 @@ InstagramBloc::InstagramBloc(repository::ApplicationRepository& repository)
   on<InstagramTemplateEvent>([this](InstagramTemplateEvent e) { onTemplateSelected(e); });
 }
 
-QCoro::Task<> InstagramBloc::onInitial(InstagramInitialEvent event) {
+OwnedTask<> InstagramBloc::onInitial(InstagramInitialEvent event) {
   const auto open = InstagramOpenModel::fromJson(event.query);
   if (!open) co_return;
   localdb::UserModel user = repository_.accountRepository().getCurrentUserModel();

@@ -111,7 +111,7 @@ PrintBloc::PrintBloc(repository::ApplicationRepository& repository)
   on<PrintShowEvent>([this](PrintShowEvent e) { return onShow(e); });
 }
 
-QCoro::Task<> PrintBloc::onInitial(PrintInitialEvent event) {
+OwnedTask<> PrintBloc::onInitial(PrintInitialEvent event) {
   const auto file = repository_.fileRepository().findByServerId(event.fileId.toStdString());
   PrintState next = state();
   std::vector<localdb::FormCard> cards;
@@ -139,7 +139,7 @@ QCoro::Task<> PrintBloc::onInitial(PrintInitialEvent event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> PrintBloc::onShow(PrintShowEvent event) {
+OwnedTask<> PrintBloc::onShow(PrintShowEvent event) {
   PrintState next = state();
   if (event.price != next.price && next.file) {
     auto cards = repository::FormRepository(repository_.folvanDatabase()).findCards(next.file->tradeType(), next.file->file()->propertyType);

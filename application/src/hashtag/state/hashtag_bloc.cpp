@@ -99,7 +99,7 @@ void HashtagBloc::onCountChanged(const HashtagCountChangedEvent& event) {
   }
 }
 
-QCoro::Task<> HashtagBloc::onSave(HashtagSaveEvent event) {
+OwnedTask<> HashtagBloc::onSave(HashtagSaveEvent event) {
   const std::string title = event.title.toStdString();
   if (event.id && !find(state().hashtags, *event.id)) co_return;  // gone while its dialog was open
   const repository::HashtagRepository hashtags = repository_.hashtagRepository();
@@ -141,7 +141,7 @@ void HashtagBloc::onEditClosed() {
   emitState(next());
 }
 
-QCoro::Task<> HashtagBloc::onRemove(HashtagRemoveEvent event) {
+OwnedTask<> HashtagBloc::onRemove(HashtagRemoveEvent event) {
   if (!find(state().hashtags, event.id)) co_return;
   const bool accepted = co_await repository_.hashtagRepository().removeHashtag(event.id);
   if (!accepted || isClosed()) co_return;

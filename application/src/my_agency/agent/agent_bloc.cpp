@@ -131,7 +131,7 @@ void AgentBloc::onAccessSelectAll(const AgentAccessSelectAllEvent& event) {
   emitState(std::move(out));
 }
 
-QCoro::Task<> AgentBloc::onSubmit() {
+OwnedTask<> AgentBloc::onSubmit() {
   if (state().status != AgentStatus::normal || saving_) co_return;
   saving_ = true;
   const AgentState& s = state();

@@ -148,7 +148,7 @@ void MyAgencyBloc::onSave() {
   emitReloaded();
 }
 
-QCoro::Task<> MyAgencyBloc::onStatusChange() {
+OwnedTask<> MyAgencyBloc::onStatusChange() {
   if (!allowed_) co_return;
   const auto& selected = state().selectedAgent;
   const std::int64_t status = selected && selected->status == 1 ? 2 : 1;
@@ -157,14 +157,14 @@ QCoro::Task<> MyAgencyBloc::onStatusChange() {
   if (changed) emitReloaded();
 }
 
-QCoro::Task<> MyAgencyBloc::onAgentRemove() {
+OwnedTask<> MyAgencyBloc::onAgentRemove() {
   if (!allowed_) co_return;
   auto request = repository_.agentRepository().removeAgent(selectedServerId());
   const bool removed = co_await std::move(request);
   if (removed) emitReloaded();
 }
 
-QCoro::Task<> MyAgencyBloc::onFolvanAccess(MyAgencyFolvanAccessEvent event) {
+OwnedTask<> MyAgencyBloc::onFolvanAccess(MyAgencyFolvanAccessEvent event) {
   if (!allowed_) co_return;
   // The list shows no access: the store holds an accepted change, the page shows nothing new.
   auto request = repository_.agentRepository().changeFolvanAccess(std::move(event.add), selectedServerId(),
@@ -172,7 +172,7 @@ QCoro::Task<> MyAgencyBloc::onFolvanAccess(MyAgencyFolvanAccessEvent event) {
   co_await std::move(request);
 }
 
-QCoro::Task<> MyAgencyBloc::onShelvesAccess(MyAgencyShelvesAccessEvent event) {
+OwnedTask<> MyAgencyBloc::onShelvesAccess(MyAgencyShelvesAccessEvent event) {
   if (!allowed_) co_return;
   auto request = repository_.agentRepository().changeShelvesAccess(std::move(event.add), selectedServerId(),
                                                                     std::move(event.remove));

@@ -172,7 +172,7 @@ void NoteBloc::onSave(const NoteSaveEvent& event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> NoteBloc::onRemove(NoteRemoveEvent event) {
+OwnedTask<> NoteBloc::onRemove(NoteRemoveEvent event) {
   std::string serverId;
   if (event.isNote) {
     const int at = state().noteIndex(event.id);
@@ -197,7 +197,7 @@ QCoro::Task<> NoteBloc::onRemove(NoteRemoveEvent event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> NoteBloc::onTaskDone(TaskDoneEvent event) {
+OwnedTask<> NoteBloc::onTaskDone(TaskDoneEvent event) {
   const bool done =
       co_await repository_.taskRepository().doneTask(event.description.toStdString(), event.serverId);
   if (!done) co_return;

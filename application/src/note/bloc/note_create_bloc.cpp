@@ -84,7 +84,7 @@ void NoteCreateBloc::onInitial(const NoteCreateInitialEvent& event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> NoteCreateBloc::onSubmit() {
+OwnedTask<> NoteCreateBloc::onSubmit() {
   const NoteCreateState& now = state();
   const std::string title = now.titleController ? now.titleController->text.toStdString() : std::string();
   const std::string body = now.bodyController ? now.bodyController->text.toStdString() : std::string();
@@ -156,7 +156,7 @@ void TaskCreateBloc::onInitial(const TaskCreateInitialEvent& event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> TaskCreateBloc::onSubmit() {
+OwnedTask<> TaskCreateBloc::onSubmit() {
   const TaskCreateState& now = state();
   const std::string title = now.titleController ? now.titleController->text.toStdString() : std::string();
   const std::string body = now.bodyController ? now.bodyController->text.toStdString() : std::string();

@@ -71,7 +71,7 @@ FormBloc::FormBloc(repository::ApplicationRepository& repository) : Bloc(FormSta
   on<FormSubmitEvent>([this](const FormSubmitEvent&) { return onSubmit(); });
 }
 
-QCoro::Task<> FormBloc::onSubmit() {
+OwnedTask<> FormBloc::onSubmit() {
   // The marks are taken when the save starts, over all cards, not only those shown.
   std::vector<localdb::FormToggle> hidden;
   for (const localdb::FormCard& card : state().cards)

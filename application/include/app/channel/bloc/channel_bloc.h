@@ -57,10 +57,10 @@ class FOLVAN_APP_EXPORT ChannelBloc : public Bloc<ChannelState> {
   static const QString& placeholderAsset();
 
  private:
-  QCoro::Task<> onInitial();
-  QCoro::Task<> onLinkChanged(ChannelLinkEvent event);
-  QCoro::Task<> onSubmit();
-  QCoro::Task<> onRemove();
+  OwnedTask<> onInitial();
+  OwnedTask<> onLinkChanged(ChannelLinkEvent event);
+  OwnedTask<> onSubmit();
+  OwnedTask<> onRemove();
 
   repository::ApplicationRepository& repository_;
 };

@@ -48,9 +48,9 @@ class FOLVAN_APP_EXPORT ChannelSettingsBloc : public Bloc<ChannelSettingsState> 
   static const QString& noChannelMessage();
 
  private:
-  QCoro::Task<> onInitial();
+  OwnedTask<> onInitial();
   void onPermissionChanged(const ChannelSettingsPermissionEvent& event);
-  QCoro::Task<> onSubmit();
+  OwnedTask<> onSubmit();
 
   repository::ApplicationRepository& repository_;
 };

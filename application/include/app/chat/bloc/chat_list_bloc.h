@@ -35,7 +35,7 @@ class FOLVAN_APP_EXPORT ChatListBloc : public Bloc<ChatListState> {
   explicit ChatListBloc(repository::ApplicationRepository& repository);
 
  private:
-  QCoro::Task<> onInitial();
+  OwnedTask<> onInitial();
 
   repository::ApplicationRepository& repository_;
 };

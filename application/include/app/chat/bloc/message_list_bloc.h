@@ -78,18 +78,18 @@ class FOLVAN_APP_EXPORT MessageListBloc : public Bloc<MessageListState> {
   explicit MessageListBloc(repository::ApplicationRepository& repository);
 
  private:
-  QCoro::Task<> onInitial(MessageListInitialEvent event);
+  OwnedTask<> onInitial(MessageListInitialEvent event);
   void onMessageUpdate(const MessageListMessageUpdateEvent& event);
-  QCoro::Task<> onTextMessage(MessageListTextMessageEvent event);
-  QCoro::Task<> onMediaMessage(MessageListMediaMessageEvent event);
-  QCoro::Task<> onRemove(MessageListRemoveEvent event);
+  OwnedTask<> onTextMessage(MessageListTextMessageEvent event);
+  OwnedTask<> onMediaMessage(MessageListMediaMessageEvent event);
+  OwnedTask<> onRemove(MessageListRemoveEvent event);
   void onPrepareEdit(const MessageListPrepareEditEvent& event);
   void onCancelEdit();
-  QCoro::Task<> onAudioRecorded(MessageListAudioRecordedEvent event);
+  OwnedTask<> onAudioRecorded(MessageListAudioRecordedEvent event);
 
   // Sends a new message, or an edit of the selected one; lists the answer as `kind` and
   // clears the selection. Nothing changes when no answer comes.
-  QCoro::Task<> send(std::int64_t type, std::vector<std::string> media, std::string message, ChatMessageKind kind);
+  OwnedTask<> send(std::int64_t type, std::vector<std::string> media, std::string message, ChatMessageKind kind);
   std::string conversationId() const;
 
   repository::ApplicationRepository& repository_;

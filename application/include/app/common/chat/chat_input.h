@@ -12,6 +12,7 @@
 #include "app/common/chat/chat_message.h"
 #include "app/common/common_export.h"
 #include "app/common/util/text_controller.h"
+#include "app/app/owned_task.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -112,10 +113,10 @@ class FOLVAN_APP_EXPORT ChatInput : public QWidget {
   static QString newVoiceNotePath();
 
   // The recording steps, in the order the microphone's gestures call them.
-  QCoro::Task<> startRecording();
+  OwnedTask<> startRecording();
   void handleRecordGesture(QPointF offset);
   void handleRecordRelease();
-  QCoro::Task<> stopRecording(bool send = true);
+  OwnedTask<> stopRecording(bool send = true);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -130,8 +131,8 @@ class FOLVAN_APP_EXPORT ChatInput : public QWidget {
   void onTick();
   void startLoops();
   void stopLoops();
-  QCoro::Task<> doStart();
-  QCoro::Task<> doStop(bool send);
+  OwnedTask<> doStart();
+  OwnedTask<> doStop(bool send);
 
   Inputs inputs_;
   std::shared_ptr<TextController> controller_;

@@ -13,6 +13,7 @@
 #include "app/common/common_export.h"
 #include "app/common/widget/f_network_image.h"
 #include "app/common/widget/media_model.h"
+#include "app/app/owned_task.h"
 
 namespace repository {
 class ApplicationRepository;
@@ -37,7 +38,7 @@ class FOLVAN_APP_EXPORT UploadController : public QObject {
   // (then it is not called). A second call while an upload of the medium runs answers nothing
   // through `onDone` at once. A failure (the picture could not be compressed, the file or the
   // server refused) leaves the tile in its failed state with the retry action.
-  [[nodiscard]] QCoro::Task<std::optional<QString>> upload(OnDone onDone = {});
+  [[nodiscard]] OwnedTask<std::optional<QString>> upload(OnDone onDone = {});
 
   UploadImageView* view() const { return _view; }
 

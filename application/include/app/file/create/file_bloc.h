@@ -53,7 +53,7 @@ class FOLVAN_APP_EXPORT FileBloc : public Bloc<FileState> {
   repository::ApplicationRepository& repository() const { return repository_; }
 
  private:
-  QCoro::Task<> onInitial(FileInitialEvent event);
+  OwnedTask<> onInitial(FileInitialEvent event);
   void onTradeSelected(const FileTradeSelectedEvent& event);
   void onPropertySelected(const FilePropertySelectedEvent& event);
   void onInputChanged(const FileInputChangedEvent& event);
@@ -67,7 +67,7 @@ class FOLVAN_APP_EXPORT FileBloc : public Bloc<FileState> {
   void onHashtagRemoved(const FileHashtagRemovedEvent& event);
   void onDistrictRemoved(const FileDistrictRemovedEvent& event);
   void onGender(const ContactGenderEvent& event);
-  QCoro::Task<> onSubmit();
+  OwnedTask<> onSubmit();
   void onDraft();
 
   struct CustomerFiles {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/file/create/file_sections.h"
+#include "app/app/owned_task.h"
 
 class QLabel;
 
@@ -87,9 +88,9 @@ class FOLVAN_APP_EXPORT FileMediaView : public FileSectionCard {
   void layoutGrids();
   Tile& tileFor(const std::shared_ptr<MediaModel>& item);
   void dropTile(const MediaModel* item);
-  QCoro::Task<> startUploading();
+  OwnedTask<> startUploading();
   // Uploads one item with its retries; the address, or none.
-  QCoro::Task<std::optional<QString>> uploadWithRetries(std::shared_ptr<MediaModel> item);
+  OwnedTask<std::optional<QString>> uploadWithRetries(std::shared_ptr<MediaModel> item);
   void retried(const std::shared_ptr<MediaModel>& item, const std::optional<QString>& address);
   void showMenu(const std::shared_ptr<MediaModel>& item, const QPoint& at, bool withCover);
   void confirmRemove(const std::shared_ptr<MediaModel>& item, bool image);

@@ -67,7 +67,7 @@ class FOLVAN_APP_EXPORT InstagramBloc : public Bloc<InstagramState> {
   explicit InstagramBloc(repository::ApplicationRepository& repository);
 
  private:
-  QCoro::Task<> onInitial(InstagramInitialEvent event);
+  OwnedTask<> onInitial(InstagramInitialEvent event);
   void onTemplateSelected(InstagramTemplateEvent event);
 
   repository::ApplicationRepository& repository_;

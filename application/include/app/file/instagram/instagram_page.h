@@ -14,6 +14,7 @@
 
 #include "app/common/common_export.h"
 #include "app/file/instagram/instagram_bloc.h"
+#include "app/app/owned_task.h"
 
 class QFileDialog;
 class QLineEdit;
@@ -105,7 +106,7 @@ class FOLVAN_APP_EXPORT ImageTemplate : public QWidget {
   // Downloads/folvan, or the dialog that asks for a maximised window. With `postWidth` (button
   // "ذخیره برای پست"), the picture is drawn that many pixels wide instead of as on screen:
   // 1080 by 1080, or 1080 by 1350 for the upright templates, the sizes social posts take.
-  QCoro::Task<> save(int postWidth = 0);
+  OwnedTask<> save(int postWidth = 0);
   static constexpr int kPostWidth = 1080;
   // The pairs (Documents path, Downloads copy) saved by this editor, in order.
   const std::vector<std::pair<QString, QString>>& saved() const { return _saved; }

@@ -72,8 +72,8 @@ class FOLVAN_APP_EXPORT PrintBloc : public Bloc<PrintState> {
   explicit PrintBloc(repository::ApplicationRepository& repository);
 
  private:
-  QCoro::Task<> onInitial(PrintInitialEvent event);
-  QCoro::Task<> onShow(PrintShowEvent event);
+  OwnedTask<> onInitial(PrintInitialEvent event);
+  OwnedTask<> onShow(PrintShowEvent event);
 
   repository::ApplicationRepository& repository_;
 };

@@ -36,10 +36,10 @@ class FOLVAN_APP_EXPORT HashtagBloc : public Bloc<HashtagState> {
   void onInitial();
   void onSearch(const HashtagSearchEvent& event);
   void onCountChanged(const HashtagCountChangedEvent& event);
-  QCoro::Task<> onSave(HashtagSaveEvent event);
+  OwnedTask<> onSave(HashtagSaveEvent event);
   void onEdit(const HashtagEditEvent& event);
   void onEditClosed();
-  QCoro::Task<> onRemove(HashtagRemoveEvent event);
+  OwnedTask<> onRemove(HashtagRemoveEvent event);
   void onRefresh(const HashtagRefreshEvent& event);
 
   // A copy of the state with that status and no hashtag selected.

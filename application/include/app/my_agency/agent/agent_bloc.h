@@ -92,7 +92,7 @@ class FOLVAN_APP_EXPORT AgentBloc : public Bloc<AgentState> {
   void onPageChanged(const AgentChangePageEvent& event);
   void onSearchAccess(const AgentAccessSearchEvent& event);
   void onAccessSelectAll(const AgentAccessSelectAllEvent& event);
-  QCoro::Task<> onSubmit();
+  OwnedTask<> onSubmit();
 
   repository::ApplicationRepository& repository_;
   bool allowed_ = false;

@@ -43,10 +43,10 @@ class FOLVAN_APP_EXPORT MyAgencyBloc : public Bloc<MyAgencyState> {
   void onNewUser();
   void onContextMenu(const MyAgencyContextMenuEvent& event);
   void onSave();
-  QCoro::Task<> onStatusChange();
-  QCoro::Task<> onAgentRemove();
-  QCoro::Task<> onFolvanAccess(MyAgencyFolvanAccessEvent event);
-  QCoro::Task<> onShelvesAccess(MyAgencyShelvesAccessEvent event);
+  OwnedTask<> onStatusChange();
+  OwnedTask<> onAgentRemove();
+  OwnedTask<> onFolvanAccess(MyAgencyFolvanAccessEvent event);
+  OwnedTask<> onShelvesAccess(MyAgencyShelvesAccessEvent event);
 
   // The members of the state's agency with the ordering and search text in force.
   std::vector<localdb::User> reload(std::optional<std::int64_t> order = std::nullopt) const;

@@ -91,8 +91,8 @@ class FOLVAN_APP_EXPORT NoteBloc : public Bloc<NoteState> {
   void onSearch();
   void onViewType();
   void onSave(const NoteSaveEvent& event);
-  QCoro::Task<> onRemove(NoteRemoveEvent event);
-  QCoro::Task<> onTaskDone(TaskDoneEvent event);
+  OwnedTask<> onRemove(NoteRemoveEvent event);
+  OwnedTask<> onTaskDone(TaskDoneEvent event);
   void handleNoteEvents(const std::string& type, const std::string& id);
   void handleTaskEvents(const std::string& type, const std::string& id);
   void readCounts(NoteState& state) const;

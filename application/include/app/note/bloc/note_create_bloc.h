@@ -73,7 +73,7 @@ class FOLVAN_APP_EXPORT NoteCreateBloc : public Bloc<NoteCreateState> {
  private:
   void onInitial(const NoteCreateInitialEvent& event);
   void emitWith(NoteCreateStatus status);
-  QCoro::Task<> onSubmit();
+  OwnedTask<> onSubmit();
 
   repository::ApplicationRepository& repository_;
 };
@@ -120,7 +120,7 @@ class FOLVAN_APP_EXPORT TaskCreateBloc : public Bloc<TaskCreateState> {
  private:
   void onInitial(const TaskCreateInitialEvent& event);
   void emitWith(TaskCreateStatus status);
-  QCoro::Task<> onSubmit();
+  OwnedTask<> onSubmit();
 
   repository::ApplicationRepository& repository_;
 };

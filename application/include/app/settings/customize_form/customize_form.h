@@ -52,7 +52,7 @@ class FOLVAN_APP_EXPORT FormBloc : public Bloc<FormState> {
   static int perRow(const localdb::FormCard& card);
 
  private:
-  QCoro::Task<> onSubmit();
+  OwnedTask<> onSubmit();
 
   repository::ApplicationRepository& repository_;
 };

@@ -84,7 +84,7 @@ FileDetailsBloc::Page FileDetailsBloc::readPage(std::int64_t page) const {
   return out;
 }
 
-QCoro::Task<> FileDetailsBloc::onInitial(FileDetailsInitialEvent event) {
+OwnedTask<> FileDetailsBloc::onInitial(FileDetailsInitialEvent event) {
   model_ = FileDetailsOpenModel::fromJsonText(event.params);
   if (!model_) co_return;
   const FileDetailsOpenModel& m = *model_;
@@ -157,7 +157,7 @@ void FileDetailsBloc::onCurrentChanged(const FileDetailsCurrentChangedEvent& eve
   emitState(std::move(next));
 }
 
-QCoro::Task<> FileDetailsBloc::onAction(FileDetailsActionEvent event) {
+OwnedTask<> FileDetailsBloc::onAction(FileDetailsActionEvent event) {
   const FileActionModel& a = event.action;
   const repository::FileRepository files = repository_.fileRepository();
   // Built outside the awaited calls: GCC 12 miscompiles braced lists inside co_await.
@@ -199,7 +199,7 @@ QCoro::Task<> FileDetailsBloc::onAction(FileDetailsActionEvent event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> FileDetailsBloc::onRefresh(FileDetailsRefreshEvent event) {
+OwnedTask<> FileDetailsBloc::onRefresh(FileDetailsRefreshEvent event) {
   FileDetailsState next = state();
   if (event.index >= 0 && event.index < int(next.files.size())) {
     std::optional<FileModel> record = event.file;
@@ -212,7 +212,7 @@ QCoro::Task<> FileDetailsBloc::onRefresh(FileDetailsRefreshEvent event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> FileDetailsBloc::onHashtag(FileDetailsHashtagEvent event) {
+OwnedTask<> FileDetailsBloc::onHashtag(FileDetailsHashtagEvent event) {
   const repository::FileRepository files = repository_.fileRepository();
   const bool ok = co_await files.fileHashtag(event.added, event.fileId, event.removed);
   if (!ok || isClosed()) co_return;
@@ -226,13 +226,13 @@ QCoro::Task<> FileDetailsBloc::onHashtag(FileDetailsHashtagEvent event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> FileDetailsBloc::onSend(FileDetailsSendEvent event) {
+OwnedTask<> FileDetailsBloc::onSend(FileDetailsSendEvent event) {
   const std::vector<std::string> one{event.fileId};
   const bool ok = co_await repository_.fileRepository().sendFiles(one, event.receivers);
   if (ok && !isClosed()) Utility::showSnack(QStringLiteral("ارسال فایل با موفقیت انجام شد."));
 }
 
-QCoro::Task<> FileDetailsBloc::onSeen(FileDetailsSeenEvent event) {
+OwnedTask<> FileDetailsBloc::onSeen(FileDetailsSeenEvent event) {
   const bool ok = co_await repository_.fileRepository().seenFile(event.file.file()->autoCode);
   if (!ok || isClosed()) co_return;
   const auto& user = state().user;

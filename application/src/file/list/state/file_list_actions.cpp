@@ -63,7 +63,7 @@ bool FileListBloc::patchFile(FileList& files, const std::string& serverId, bool 
   return true;
 }
 
-QCoro::Task<> FileListBloc::onAction(FileListActionEvent event) {
+OwnedTask<> FileListBloc::onAction(FileListActionEvent event) {
   const FileActionModel action = std::move(event.action);
   const repository::FileRepository files = repository_.fileRepository();
   // Built outside the awaited calls: GCC 12 miscompiles braced lists inside co_await.
@@ -147,7 +147,7 @@ QCoro::Task<> FileListBloc::onAction(FileListActionEvent event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> FileListBloc::onActionList(FileListActionListEvent event) {
+OwnedTask<> FileListBloc::onActionList(FileListActionListEvent event) {
   const repository::FileRepository files = repository_.fileRepository();
   const FileActionModel value{event.key, std::string(), event.value, event.date};
   Patch patch = Patch::none;
@@ -230,7 +230,7 @@ QCoro::Task<> FileListBloc::onActionList(FileListActionListEvent event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> FileListBloc::onCopy(FileListCopyEvent event) {
+OwnedTask<> FileListBloc::onCopy(FileListCopyEvent event) {
   const auto& shown = state().files;
   const std::string id =
       event.index >= 0 && event.index < int(shown.size()) ? shown.serverIdAt(std::size_t(event.index)) : std::string();
@@ -269,7 +269,7 @@ void FileListBloc::onRemoveDraft(const FileListRemoveDraftEvent& event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> FileListBloc::onHashtag(FileListHashtagEvent event) {
+OwnedTask<> FileListBloc::onHashtag(FileListHashtagEvent event) {
   const bool ok = co_await repository_.fileRepository().fileHashtag(event.added, event.fileServerId, event.removed);
   if (!ok || isClosed()) co_return;
   FileListState next = nextState();
@@ -289,12 +289,12 @@ QCoro::Task<> FileListBloc::onHashtag(FileListHashtagEvent event) {
   emitState(std::move(after));
 }
 
-QCoro::Task<> FileListBloc::onSendFiles(FileListSendEvent event) {
+OwnedTask<> FileListBloc::onSendFiles(FileListSendEvent event) {
   const bool ok = co_await repository_.fileRepository().sendFiles(event.fileServerIds, event.recipients);
   if (ok && !isClosed()) Utility::showSnack(QStringLiteral("ارسال فایل با موفقیت انجام شد."));
 }
 
-QCoro::Task<> FileListBloc::onItemRefresh(FileListRefreshItemEvent event) {
+OwnedTask<> FileListBloc::onItemRefresh(FileListRefreshItemEvent event) {
   const repository::FileRepository files = repository_.fileRepository();
   std::optional<FileModel> stored = files.findByServerId(event.fileServerId);
   const int at = patch::indexOf(state().files, event.fileServerId);

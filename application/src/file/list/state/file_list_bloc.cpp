@@ -300,7 +300,7 @@ void FileListBloc::startOver(FileListState& next, PageResult result) {
 
 // --- handlers ---
 
-QCoro::Task<> FileListBloc::onInitial(FileListInitialEvent event) {
+OwnedTask<> FileListBloc::onInitial(FileListInitialEvent event) {
   const std::optional<FileListOpenModel> model = FileListOpenModel::fromJsonText(event.query);
   if (!model) co_return;
 
@@ -406,7 +406,7 @@ void FileListBloc::onSortChanged(const FileListSortChangedEvent& event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> FileListBloc::onLoadMore() {
+OwnedTask<> FileListBloc::onLoadMore() {
   // Nothing to page on before the first page, nor past the last one.
   if (state().status == FileListStatus::open || !state().loadMore || loadingMore_) co_return;
   loadingMore_ = true;
@@ -438,7 +438,7 @@ void FileListBloc::onMatchFilter(const FileListMatchFilterEvent& event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> FileListBloc::onMatchTag(FileListMatchTagEvent event) {
+OwnedTask<> FileListBloc::onMatchTag(FileListMatchTagEvent event) {
   const auto current = event.file.matchTag();
   const std::int64_t code = current == event.tag ? -1 : localdb::code(event.tag);
   const std::string matchId =

@@ -96,7 +96,7 @@ std::string FileListBloc::liveTitle(const FileListState& state) const {
   return "تعداد " + std::to_string(count) + " فایل پیدا شد";
 }
 
-QCoro::Task<> FileListBloc::onActionListUI(FileListActionListUIEvent event) {
+OwnedTask<> FileListBloc::onActionListUI(FileListActionListUIEvent event) {
   std::vector<std::string> ids;
   if (event.items && event.items->is_array()) {
     for (const Json& item : *event.items) {
@@ -153,7 +153,7 @@ QCoro::Task<> FileListBloc::onActionListUI(FileListActionListUIEvent event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> FileListBloc::onUpdateUI(FileListUpdateUIEvent event) {
+OwnedTask<> FileListBloc::onUpdateUI(FileListUpdateUIEvent event) {
   const repository::FileRepository files = repository_.fileRepository();
   const FileListState snapshot = state();
   const PageQuery query = queryOf(snapshot);

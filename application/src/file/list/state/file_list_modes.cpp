@@ -165,7 +165,7 @@ void FileListBloc::onChangeView() {
   emitState(nextState());
 }
 
-QCoro::Task<> FileListBloc::onCheckScroll() {
+OwnedTask<> FileListBloc::onCheckScroll() {
   co_await QCoro::sleepFor(std::chrono::milliseconds(250));
   if (isClosed() || state().pageType != FileListPageType::folvan) co_return;
   const auto remembered = repository_.folvanRepository().getScrollPosition(state().folvanId.value_or(0));

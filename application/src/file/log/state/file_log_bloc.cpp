@@ -11,7 +11,7 @@ FileLogBloc::FileLogBloc(repository::ApplicationRepository& repository)
   on<FileLogInitialEvent>([this](FileLogInitialEvent e) { return onInitial(std::move(e)); });
 }
 
-QCoro::Task<> FileLogBloc::onInitial(FileLogInitialEvent event) {
+OwnedTask<> FileLogBloc::onInitial(FileLogInitialEvent event) {
   const std::optional<FileLogOpenModel> model = FileLogOpenModel::fromJsonText(event.query);
   const std::string fileId = model ? model->fileId.value_or(std::string()) : std::string();
   std::vector<api::FileLogModel> logs;

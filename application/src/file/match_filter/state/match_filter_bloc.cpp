@@ -80,7 +80,7 @@ std::int64_t MatchFilterBloc::tradeOf(const MatchFilterState& state) {
   return trade >= 9 ? trade - 8 : trade;
 }
 
-QCoro::Task<> MatchFilterBloc::onInitial(MatchFilterInitialEvent event) {
+OwnedTask<> MatchFilterBloc::onInitial(MatchFilterInitialEvent event) {
   auto open = MatchFilterOpenModel::fromJsonText(event.query);
   // An unreadable query leaves the page empty; saving then hands back no conditions.
   if (!open) co_return;

@@ -167,7 +167,7 @@ std::vector<FileModel> FileNoteBloc::loadMatchCandidates(const FileModel& model)
   }
 }
 
-QCoro::Task<> FileNoteBloc::onInitial(FileNoteInitialEvent event) {
+OwnedTask<> FileNoteBloc::onInitial(FileNoteInitialEvent event) {
   const std::optional<FileNoteOpenModel> model = FileNoteOpenModel::fromJsonText(event.query);
   const std::int64_t fileId = model ? model->fileId.value_or(0) : 0;
   localdb::UserModel user = repository_.accountRepository().getCurrentUserModel();
@@ -229,7 +229,7 @@ void FileNoteBloc::linkToFile(const FileNote& note) const {
   }
 }
 
-QCoro::Task<std::optional<FileNote>> FileNoteBloc::save(Target target, std::int64_t type,
+OwnedTask<std::optional<FileNote>> FileNoteBloc::save(Target target, std::int64_t type,
                                                         std::optional<std::string> editedId,
                                                         std::vector<std::string> media, std::string message) {
   std::optional<FileNote> note = co_await repository_.fileNoteRepository().saveFileNote(
@@ -240,7 +240,7 @@ QCoro::Task<std::optional<FileNote>> FileNoteBloc::save(Target target, std::int6
   co_return note;
 }
 
-QCoro::Task<> FileNoteBloc::onTextMessage(FileNoteTextMessageEvent event) {
+OwnedTask<> FileNoteBloc::onTextMessage(FileNoteTextMessageEvent event) {
   if (event.text.empty()) {
     Utility::showSnack(emptyTextMessage());
     co_return;
@@ -268,7 +268,7 @@ QCoro::Task<> FileNoteBloc::onTextMessage(FileNoteTextMessageEvent event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> FileNoteBloc::onVisitMessage(FileNoteVisitMessageEvent event) {
+OwnedTask<> FileNoteBloc::onVisitMessage(FileNoteVisitMessageEvent event) {
   const std::optional<FileNote> note =
       co_await save(target(), 1, std::nullopt, std::vector<std::string>(), event.visit.encode());
   if (isClosed() || !note) co_return;
@@ -277,7 +277,7 @@ QCoro::Task<> FileNoteBloc::onVisitMessage(FileNoteVisitMessageEvent event) {
   emitState(std::move(next));
 }
 
-QCoro::Task<> FileNoteBloc::sendMedia(std::int64_t type, std::string address, std::string caption) {
+OwnedTask<> FileNoteBloc::sendMedia(std::int64_t type, std::string address, std::string caption) {
   // With a message chosen for editing, the server edits that note and the answer takes its place.
   const std::optional<ChatMessage> selected = state().selectedMessage;
   std::optional<std::string> editedId;
@@ -294,7 +294,7 @@ QCoro::Task<> FileNoteBloc::sendMedia(std::int64_t type, std::string address, st
   emitState(std::move(next));
 }
 
-QCoro::Task<> FileNoteBloc::onAudioRecorded(FileNoteAudioRecordedEvent event) {
+OwnedTask<> FileNoteBloc::onAudioRecorded(FileNoteAudioRecordedEvent event) {
   repository::UploadRepository::Source recording{event.path, std::nullopt};
   const std::optional<std::string> address =
       co_await repository_.uploadRepository().upload(kVoiceUpload, std::move(recording));
@@ -302,12 +302,12 @@ QCoro::Task<> FileNoteBloc::onAudioRecorded(FileNoteAudioRecordedEvent event) {
   co_await sendMedia(2, *address, std::string());
 }
 
-QCoro::Task<> FileNoteBloc::onMediaMessage(FileNoteMediaMessageEvent event) {
+OwnedTask<> FileNoteBloc::onMediaMessage(FileNoteMediaMessageEvent event) {
   const std::int64_t type = MessageConversions::mediaTypeOf(event.address);
   co_await sendMedia(type, std::move(event.address), std::move(event.caption));
 }
 
-QCoro::Task<> FileNoteBloc::onRemove(FileNoteRemoveEvent event) {
+OwnedTask<> FileNoteBloc::onRemove(FileNoteRemoveEvent event) {
   const bool removed = co_await repository_.fileNoteRepository().remove(event.serverId);
   if (isClosed() || !removed) co_return;
   FileNoteState next = nextState(false);

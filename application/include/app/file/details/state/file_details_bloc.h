@@ -30,13 +30,13 @@ class FOLVAN_APP_EXPORT FileDetailsBloc : public Bloc<FileDetailsState> {
   static constexpr int kReadAhead = 10;
 
  private:
-  QCoro::Task<> onInitial(FileDetailsInitialEvent event);
+  OwnedTask<> onInitial(FileDetailsInitialEvent event);
   void onCurrentChanged(const FileDetailsCurrentChangedEvent& event);
-  QCoro::Task<> onAction(FileDetailsActionEvent event);
-  QCoro::Task<> onRefresh(FileDetailsRefreshEvent event);
-  QCoro::Task<> onHashtag(FileDetailsHashtagEvent event);
-  QCoro::Task<> onSend(FileDetailsSendEvent event);
-  QCoro::Task<> onSeen(FileDetailsSeenEvent event);
+  OwnedTask<> onAction(FileDetailsActionEvent event);
+  OwnedTask<> onRefresh(FileDetailsRefreshEvent event);
+  OwnedTask<> onHashtag(FileDetailsHashtagEvent event);
+  OwnedTask<> onSend(FileDetailsSendEvent event);
+  OwnedTask<> onSeen(FileDetailsSeenEvent event);
 
   struct Page {
     std::vector<localdb::FileModel> files;  // of the match tab when there is one

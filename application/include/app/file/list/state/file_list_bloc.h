@@ -64,13 +64,13 @@ class FOLVAN_APP_EXPORT FileListBloc : public Bloc<FileListState> {
                                                             std::optional<std::int64_t> propertyType);
 
  private:
-  QCoro::Task<> onInitial(FileListInitialEvent event);
+  OwnedTask<> onInitial(FileListInitialEvent event);
   void onTabChanged(const FileListTabChangedEvent& event);
   void onTradeChanged(const FileListTradeTypeChangedEvent& event);
   void onSortChanged(const FileListSortChangedEvent& event);
-  QCoro::Task<> onLoadMore();
+  OwnedTask<> onLoadMore();
   void onMatchFilter(const FileListMatchFilterEvent& event);
-  QCoro::Task<> onMatchTag(FileListMatchTagEvent event);
+  OwnedTask<> onMatchTag(FileListMatchTagEvent event);
   void onMatchTabChanged(const FileListMatchTagTabEvent& event);
   void onScrolledChanged(const FileListScrolledChangedEvent& event);
 
@@ -92,18 +92,18 @@ class FOLVAN_APP_EXPORT FileListBloc : public Bloc<FileListState> {
   void showFilters(FileListState next);
   void onChangeView();
   // Back to where the binder was last scrolled (file_list_modes.cpp).
-  QCoro::Task<> onCheckScroll();
+  OwnedTask<> onCheckScroll();
 
   // Actions and selection (file_list_actions.cpp): server first, then the store, then the list.
   void registerActionHandlers();
-  QCoro::Task<> onAction(FileListActionEvent event);
-  QCoro::Task<> onActionList(FileListActionListEvent event);
-  QCoro::Task<> onCopy(FileListCopyEvent event);
+  OwnedTask<> onAction(FileListActionEvent event);
+  OwnedTask<> onActionList(FileListActionListEvent event);
+  OwnedTask<> onCopy(FileListCopyEvent event);
   void onRemove(const FileListRemoveEvent& event);
   void onRemoveDraft(const FileListRemoveDraftEvent& event);
-  QCoro::Task<> onHashtag(FileListHashtagEvent event);
-  QCoro::Task<> onSendFiles(FileListSendEvent event);
-  QCoro::Task<> onItemRefresh(FileListRefreshItemEvent event);
+  OwnedTask<> onHashtag(FileListHashtagEvent event);
+  OwnedTask<> onSendFiles(FileListSendEvent event);
+  OwnedTask<> onItemRefresh(FileListRefreshItemEvent event);
   void onMultiSelect(const FileListMultiSelectEvent& event);
   void onSelectionChanged(const FileListSelectionEvent& event);
   // Takes the shown file with that server id out (`remove`), or puts its stored copy, read by
@@ -116,8 +116,8 @@ class FOLVAN_APP_EXPORT FileListBloc : public Bloc<FileListState> {
   void handleFileNotification(const nlohmann::ordered_json& message);
   void handleFileNoteDialog(const nlohmann::ordered_json& message);
   void handleFolvanNotification(const nlohmann::ordered_json& message);
-  QCoro::Task<> onActionListUI(FileListActionListUIEvent event);
-  QCoro::Task<> onUpdateUI(FileListUpdateUIEvent event);
+  OwnedTask<> onActionListUI(FileListActionListUIEvent event);
+  OwnedTask<> onUpdateUI(FileListUpdateUIEvent event);
   void onFolvanChanged(const FileListFolvanChangeEvent& event);
   // "تعداد <n> فایل پیدا شد" on a search page, n the files that match the page (the rows shown
   // once no further page exists, else the store's count); else the title as it is.

@@ -38,7 +38,7 @@ class FOLVAN_APP_EXPORT FileLogBloc : public Bloc<FileLogState> {
   explicit FileLogBloc(repository::ApplicationRepository& repository);
 
  private:
-  QCoro::Task<> onInitial(FileLogInitialEvent event);
+  OwnedTask<> onInitial(FileLogInitialEvent event);
 
   repository::ApplicationRepository& repository_;
 };

@@ -99,7 +99,7 @@ class FOLVAN_APP_EXPORT MatchFilterBloc : public Bloc<MatchFilterState> {
   static std::string keyOf(const localdb::FormInput& input);
 
  private:
-  QCoro::Task<> onInitial(MatchFilterInitialEvent event);
+  OwnedTask<> onInitial(MatchFilterInitialEvent event);
   void onInput(const MatchFilterInputEvent& event);
   void onInputEnable(const MatchFilterInputEnableEvent& event);
   void onToggle(const MatchFilterToggleEvent& event);

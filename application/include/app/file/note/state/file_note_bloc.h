@@ -61,16 +61,16 @@ class FOLVAN_APP_EXPORT FileNoteBloc : public Bloc<FileNoteState> {
   static std::string newBroadcastId();
 
  private:
-  QCoro::Task<> onInitial(FileNoteInitialEvent event);
+  OwnedTask<> onInitial(FileNoteInitialEvent event);
   void onMessageUpdate(const FileNoteMessageUpdateEvent& event);
-  QCoro::Task<> onTextMessage(FileNoteTextMessageEvent event);
-  QCoro::Task<> onVisitMessage(FileNoteVisitMessageEvent event);
-  QCoro::Task<> onMediaMessage(FileNoteMediaMessageEvent event);
-  QCoro::Task<> onRemove(FileNoteRemoveEvent event);
+  OwnedTask<> onTextMessage(FileNoteTextMessageEvent event);
+  OwnedTask<> onVisitMessage(FileNoteVisitMessageEvent event);
+  OwnedTask<> onMediaMessage(FileNoteMediaMessageEvent event);
+  OwnedTask<> onRemove(FileNoteRemoveEvent event);
   void onPrepareEdit(const FileNotePrepareEditEvent& event);
   void onPrepareReply(const FileNotePrepareReplyEvent& event);
   void onCancelEdit();
-  QCoro::Task<> onAudioRecorded(FileNoteAudioRecordedEvent event);
+  OwnedTask<> onAudioRecorded(FileNoteAudioRecordedEvent event);
   void onColorChanged(const FileNoteBgColorChangedEvent& event);
   void onShowPalette(const FileNoteShowPaletteEvent& event);
   void onUpdateUi(const FileNoteUpdateUiEvent& event);
@@ -87,11 +87,11 @@ class FOLVAN_APP_EXPORT FileNoteBloc : public Bloc<FileNoteState> {
   };
   Target target() const;
   // Sends a new note (no `editedId`) or an edit, then links the answer to the file in the store.
-  QCoro::Task<std::optional<localdb::FileNote>> save(Target target, std::int64_t type,
+  OwnedTask<std::optional<localdb::FileNote>> save(Target target, std::int64_t type,
                                                      std::optional<std::string> editedId,
                                                      std::vector<std::string> media, std::string message);
   // Voice, image and video: a new note listed at the top, or the edited one replaced.
-  QCoro::Task<> sendMedia(std::int64_t type, std::string address, std::string caption);
+  OwnedTask<> sendMedia(std::int64_t type, std::string address, std::string caption);
   void linkToFile(const localdb::FileNote& note) const;
   // A copy of the state with its status normal and, when `clearSelection`, no message being
   // edited or answered.
