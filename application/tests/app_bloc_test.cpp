@@ -165,6 +165,14 @@ QCoro::Task<QString> outcomeOf(app::OwnedTask<> task) {
   }
 }
 
+QCoro::Task<QString> valueOf(app::OwnedTask<int> task) {
+  try {
+    co_return QString::number(co_await std::move(task));
+  } catch (const app::OwnerGone&) {
+    co_return QStringLiteral("owner gone");
+  }
+}
+
 }  // namespace
 
 TEST(OwnedTask, EndsWithItsOwnerAndOtherwiseHandsBackValuesAndFailures) {
@@ -191,9 +199,12 @@ TEST(OwnedTask, EndsWithItsOwnerAndOtherwiseHandsBackValuesAndFailures) {
     static_cast<void>(page->load(5));
     EXPECT_EQ(app::ownedCoroutinesRunning(), before + 2);
     {
-      auto outcome = outcomeOf(page->load(5));
+      auto loading = outcomeOf(page->load(5));
+      auto value = valueOf(page->twice(1, 5));
       delete page;
-      EXPECT_EQ(QCoro::waitFor(std::move(outcome)), QStringLiteral("owner gone"));
+      // What waits from outside for one that ended so: a plain wait ends, a value is missing.
+      EXPECT_EQ(QCoro::waitFor(std::move(loading)), QStringLiteral("done"));
+      EXPECT_EQ(QCoro::waitFor(std::move(value)), QStringLiteral("owner gone"));
     }
     waitUntil([&] { return app::ownedCoroutinesRunning() == before; });
     EXPECT_EQ(app::ownedCoroutinesRunning(), before);

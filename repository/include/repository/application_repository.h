@@ -133,6 +133,10 @@ class ApplicationRepository {
   const std::optional<api::ChannelModel>& channelModel() const { return channelModel_; }
   void setChannelModel(std::optional<api::ChannelModel> channel) { channelModel_ = std::move(channel); }
 
+  // Expires when this object goes: for work that runs on after its page (a post that outlives
+  // the editor) and must not touch a repository reset meanwhile.
+  std::weak_ptr<const bool> lifetime() const { return alive_; }
+
   // The server time of the last successful answer, kept in memory only: the time up to which
   // the store is synchronised moves only with a synchronisation.
   std::optional<std::int64_t> lastServerTime() const { return lastServerTime_; }

@@ -88,7 +88,8 @@ class OwnedPromise;
 // A coroutine with no owner does not compile: write it as a member.
 //
 // Starts at once, like QCoro::Task; may be awaited once (also from a QCoro::Task) or dropped, in
-// which case it runs to its end on its own.
+// which case it runs to its end on its own. Awaiting one whose owner went returns at once for
+// OwnedTask<void> and throws OwnerGone for a value, which the awaiting owned coroutine ends with.
 template <class T = void>
 class [[nodiscard]] OwnedTask {
  public:
@@ -238,7 +239,13 @@ class OwnedPromise<void> : public OwnedPromiseBase<void> {
     return OwnedTask<void>(std::coroutine_handle<OwnedPromise>::from_promise(*this));
   }
   void return_void() {}
-  void result() { rethrowFailure(); }
+  // Awaited where its owner went, it has simply ended: there is no value to miss.
+  void result() {
+    try {
+      rethrowFailure();
+    } catch (const OwnerGone&) {
+    }
+  }
 };
 
 }  // namespace detail

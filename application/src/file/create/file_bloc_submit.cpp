@@ -27,11 +27,14 @@ Q_DECLARE_LOGGING_CATEGORY(lcFileBloc)
 namespace {
 
 // Runs on its own: the editor has moved on to the next file by the time it ends. Holds only
-// what outlives the editor (the root repository and copies).
+// what outlives the editor (the root repository and copies), and stops if the root repository
+// went meanwhile (a sign-out or reset).
 QCoro::Task<> relayPost(repository::ApplicationRepository& repository, localdb::FileModel saved,
                         localdb::UserModel manager, std::string channel, std::vector<std::string> pictures) {
+  const std::weak_ptr<const bool> root = repository.lifetime();
   try {
     const QString text = co_await DbFileUtil::getFileShareText(saved, manager, repository);
+    if (root.expired()) co_return;
     const bool posted =
         co_await repository.fileRepository().sendToTelegram(std::move(channel), std::move(pictures), text.toStdString());
     // The relay's address holds its token: it is never logged.
