@@ -708,4 +708,4 @@ function seed(world, fixtureName) {
   else seedSmall(world);
 }
 
-module.exports = { register, registerTest, seed, seedOrder: 60, notSeenItems };
+module.exports = { register, registerTest, seed, seedOrder: 60, notSeenItems, emitAction };
