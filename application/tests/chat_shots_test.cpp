@@ -74,8 +74,8 @@ class ChatShots : public mainshelves::SignedInScreen, public ::testing::WithPara
     QTest::qWait(300);  // the strip has grown
     const QString file = dir() + QLatin1Char('/') + name + (GetParam() ? QStringLiteral("_night.png") : QStringLiteral("_day.png"));
     ASSERT_TRUE(w.grab().toImage().save(file)) << file.toStdString();
-    // The messages' times read on their bubbles.
-    const auto illegible = contrastcheck::named(contrastcheck::illegibleTexts(&w), {QStringLiteral("chatTime"), QStringLiteral("chatSeen"), QStringLiteral("bubbleTimeText"), QStringLiteral("bubbleSeen")});
+    // The messages' times and their writers' names read on their bubbles.
+    const auto illegible = contrastcheck::named(contrastcheck::illegibleTexts(&w), {QStringLiteral("chatTime"), QStringLiteral("chatSeen"), QStringLiteral("bubbleTimeText"), QStringLiteral("bubbleSeen"), QStringLiteral("chatAuthorName")});
     EXPECT_TRUE(illegible.empty()) << name.toStdString() << contrastcheck::describe(illegible);
   }
 
