@@ -376,7 +376,7 @@ inline bool conversationOnTwoSides(E2eApp& app, const QString& name) {
   bool pictured = false;
   for (app::ChatBubbleRow* row : rows)
     if (row->message().author.id != me && row->avatar() && row->avatar()->isVisible())
-      pictured = row->avatar()->mapTo(page, row->avatar()->rect().center()).x() < middle;
+      pictured |= row->avatar()->mapTo(page, row->avatar()->rect().center()).x() < middle;
   if (!ours || !theirs || !pictured) {
     ADD_FAILURE() << "ours " << ours << ", another's " << theirs << ", its writer's picture " << pictured;
     good = false;

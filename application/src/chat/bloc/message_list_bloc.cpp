@@ -51,7 +51,7 @@ MessageConversions::AuthorOf authorsOf(const repository::AccountRepository& acco
   const bool twoOfUs = chat && chat->membersCount == 2;
   const std::string otherName = twoOfUs ? chat->name.value_or(std::string()) : std::string();
   const std::string otherImage = twoOfUs ? chat->image.value_or(std::string()) : std::string();
-  return [&accounts, known, otherName, otherImage](const std::string& ref) {
+  return [accounts, known, otherName, otherImage](const std::string& ref) {
     if (const auto it = known->find(ref); it != known->end()) return it->second;
     std::optional<localdb::User> user;
     if (!ref.empty()) {
