@@ -3,11 +3,13 @@
 #include "app/channel/dialog/link_dialogs.h"
 #include "app/channel/dialog/publish_wizard.h"
 #include "app/common/dialog/bottom_sheets.h"
+#include "app/common/util/utility.h"
 #include "channel_test_bed.h"
 #include "testsupport/paths.h"
 #include "widget_shots.h"
 
 #include <QDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,18 @@ TEST_P(LinkDialogsTest, ThePublicLinkShowsOnceThePublicationIsDoneAndGoesWithIts
       if (t.endsWith(QStringLiteral("لینک با موفقیت کپی شد."))) return true;
     return false;
   }));
+  // "پیش نمایش" where no browser opens the page: the user hears so, not nothing.
+  QList<QUrl> opened;
+  const app::Utility::SystemOpener kept = app::Utility::systemOpener();
+  app::Utility::systemOpener() = [&opened](const QUrl& url) {
+    opened << url;
+    return false;
+  };
+  click(PublicLinkDialog::previewName);
+  app::Utility::systemOpener() = kept;
+  EXPECT_EQ(opened, (QList<QUrl>{QUrl(kBase + QStringLiteral("my_estate/") + code)}));
+  EXPECT_TRUE(waitFor([&] { return shownToasts().join(QLatin1Char('\n')).contains(app::Utility::noProgramText()); }))
+      << shownToasts().join(QLatin1Char('\n')).toStdString();
   click(PublicLinkDialog::removeName);
   ASSERT_TRUE(find(app::ConfirmBottomSheet::confirmName));
   click(app::ConfirmBottomSheet::confirmName);

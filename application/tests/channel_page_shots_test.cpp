@@ -1,7 +1,9 @@
 // Day and night pictures of the channel page: a new channel with an invalid link, an existing one
 // with a valid link, and a picture being uploaded.
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 
 #include "app/channel/view/channel_page.h"
 #include "app/channel/view/channel_settings_page.h"
@@ -72,6 +74,30 @@ TEST_P(ChannelPageShots, NewAndExistingChannels) {
   page->bloc().add(app::ChannelLinkEvent{QStringLiteral("my_estate")});
   ASSERT_TRUE(waitFor([&] { return page->bloc().runningHandlers() == 0; }));
   save(QStringLiteral("uploading"));
+}
+
+// A picture picked and cropped shows in the form at once, while it goes up, not only once the
+// channel is saved.
+TEST_P(ChannelPageShots, ACroppedPictureShowsAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(makeChannel());
+  ASSERT_NO_FATAL_FAILURE(openPage());
+  QImage picture(240, 240, QImage::Format_RGB32);
+  picture.fill(QColor(0x2E7D32));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(picture.save(&buffer, "PNG"));
+  const ChannelPage::ImagePicker picker = ChannelPage::imagePicker();
+  const ChannelPage::Cropper cropper = ChannelPage::cropper();
+  ChannelPage::imagePicker() = [](QWidget*) { return QStringLiteral("/picked/picture.png"); };
+  ChannelPage::cropper() = [png](QWidget*, const QString&, std::function<void(QByteArray)> done) { done(png); };
+  page->selectImage();
+  ChannelPage::imagePicker() = picker;
+  ChannelPage::cropper() = cropper;
+  auto* tile = page->findChild<app::UploadImageView*>();
+  ASSERT_TRUE(tile);
+  EXPECT_EQ(tile->pictureSource(), QStringLiteral("bytes")) << "the cropped picture, before it is up";
+  save(QStringLiteral("cropped"));
 }
 
 TEST_P(ChannelPageShots, Settings) {

@@ -105,6 +105,11 @@ TEST_F(ChannelBlocTest, CreatingPostsTheFormAndEditingPutsItThenThePageCloses) {
   EXPECT_EQ(post[0].at("body"),
             (Json{{"title", "املاک من"}, {"description", "شعار"}, {"image", ""}, {"link", "my_estate"}}));
   ASSERT_TRUE(app->channelModel());
+  // The page closes with a word, not silently.
+  const auto said = [&](const QString& text) {
+    return waitFor([&] { return shownToasts().join(QLatin1Char('\n')).contains(text); });
+  };
+  EXPECT_TRUE(said(ChannelBloc::createdMessage())) << shownToasts().join(QLatin1Char('\n')).toStdString();
 
   // Opened again: the cached channel, no request, a valid link; editing puts to its id.
   clearRequests();
@@ -121,6 +126,7 @@ TEST_F(ChannelBlocTest, CreatingPostsTheFormAndEditingPutsItThenThePageCloses) {
   ASSERT_EQ(put.size(), 1u);
   EXPECT_EQ(put[0].at("body").at("title"), "نام تازه");
   EXPECT_EQ(again.state().status, ChannelStatus::close);
+  EXPECT_TRUE(said(ChannelBloc::editedMessage()));
 }
 
 TEST_F(ChannelBlocTest, DeletingUnpublishesTheUsersFilesAndHandsTheOpenerTrue) {

@@ -199,21 +199,40 @@ api::MessageModel serverMessage(const char* id, std::int64_t type, std::optional
 
 TEST(MessageConversions, ConversationMessages) {
   const ChatAuthor me{"", "5e01", "", "", ChatRole::admin};
+  const ChatAuthor other{"علی", "5e04", "https://h/a.png", "", ChatRole::agent};
+  // Each message is its writer's: ours, the other member's, and one that names nobody.
+  const MessageConversions::AuthorOf authorOf = [&](const std::string& ref) {
+    return ref == me.id ? me : ref == other.id ? other : MessageConversions::unknownMember(ref);
+  };
+  const auto by = [](api::MessageModel m, std::optional<std::string> writer) {
+    m.userRef = std::move(writer);
+    return m;
+  };
   const std::vector<ChatMessage> listed = MessageConversions::conversationMessages(
-      {serverMessage("m1", 1, "سلام"), serverMessage("m2", 7, "x"),
-       serverMessage("m3", 3, std::nullopt, std::vector<std::string>{"https://h/p.png"})},
-      me);
-  ASSERT_EQ(listed.size(), 2u);
-  EXPECT_EQ(listed[0].id, "m3");
-  EXPECT_EQ(listed[0].kind, ChatMessageKind::image);
-  EXPECT_EQ(listed[0].name, "p.png");
-  EXPECT_EQ(listed[0].metadata, (Json{{"message", nullptr}, {"seen", 3}}));
-  EXPECT_EQ(listed[1].id, "m1");
-  EXPECT_EQ(listed[1].text, "سلام");
-  EXPECT_FALSE(listed[1].metadata);
-  for (const ChatMessage& m : listed) EXPECT_EQ(m.author, me);
+      {by(serverMessage("m1", 1, "سلام"), "5e01"), by(serverMessage("m2", 7, "x"), "5e04"),
+       by(serverMessage("m3", 3, std::nullopt, std::vector<std::string>{"https://h/p.png"}), "5e04"),
+       by(serverMessage("m4", 1, "بی نام"), std::nullopt)},
+      authorOf);
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0].id, "m4");
+  EXPECT_EQ(listed[0].author, (ChatAuthor{"", "", app::UserUtil::defaultAvatar().toStdString(), "", ChatRole::agent}));
+  EXPECT_EQ(listed[1].id, "m3");
+  EXPECT_EQ(listed[1].kind, ChatMessageKind::image);
+  EXPECT_EQ(listed[1].name, "p.png");
+  EXPECT_EQ(listed[1].metadata, (Json{{"message", nullptr}, {"seen", 3}}));
+  EXPECT_EQ(listed[1].author, other);
+  EXPECT_EQ(listed[2].id, "m1");
+  EXPECT_EQ(listed[2].text, "سلام");
+  EXPECT_FALSE(listed[2].metadata);
+  EXPECT_EQ(listed[2].author, me);
 
-  const auto voice = MessageConversions::fromConversationMessage(serverMessage("v", 2, "x"), me);
+  // A member the device does not know: named and pictured as given, else the default avatar.
+  EXPECT_EQ(MessageConversions::unknownMember("5e09", "لیلا", "https://h/l.png"),
+            (ChatAuthor{"لیلا", "5e09", "https://h/l.png", "", ChatRole::agent}));
+  EXPECT_EQ(MessageConversions::conversationMember(user("5e04", localdb::UserType::agent, "مشاور", "")),
+            (ChatAuthor{"مشاور", "5e04", app::UserUtil::defaultAvatar().toStdString(), "", ChatRole::agent}));
+
+  const auto voice = MessageConversions::fromConversationMessage(serverMessage("v", 2, "x"), authorOf);
   ASSERT_TRUE(voice);
   EXPECT_EQ(voice->kind, ChatMessageKind::audio);
   EXPECT_EQ(voice->address, "");
@@ -221,7 +240,7 @@ TEST(MessageConversions, ConversationMessages) {
   EXPECT_EQ(voice->metadata, (Json{{"seen", 3}}));
   api::MessageModel untyped = serverMessage("u", 1, "x");
   untyped.type.reset();
-  EXPECT_FALSE(MessageConversions::fromConversationMessage(untyped, me));
+  EXPECT_FALSE(MessageConversions::fromConversationMessage(untyped, authorOf));
 
   // What a send answers is drawn as the kind that was sent.
   const auto savedVideo = MessageConversions::fromSavedMessage(

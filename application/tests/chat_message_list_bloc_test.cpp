@@ -10,6 +10,7 @@
 
 #include "app/chat/bloc/chat_list_bloc.h"
 #include "app/chat/bloc/message_list_bloc.h"
+#include "app/common/util/user_util.h"
 #include "main_shelves_test_bed.h"
 #include "repository/chat_repository.h"
 
@@ -29,6 +30,7 @@ const std::string kMemberTalk = "5e0000000000000000008002";
 const std::string kM1 = "5e0000000000000000008101";
 const std::string kM2 = "5e0000000000000000008102";
 const std::string kM3 = "5e0000000000000000008103";  // a picture
+const std::string kAgent = "5e0000000000000000000004";  // wrote the second and the third
 
 class ConversationBlocTest : public mainshelves::SignedInScreen {
  protected:
@@ -130,7 +132,14 @@ TEST_F(ConversationBlocTest, LoadsNewestFirstThenTellsTheServerItWasSeen) {
   EXPECT_EQ(s.messages[0].metadataText("message"), "نمای ساختمان");
   ASSERT_TRUE(s.chatUser);
   EXPECT_EQ(s.chatUser->id, repotest::kManager);
-  for (const ChatMessage& m : s.messages) EXPECT_EQ(m.author.id, repotest::kManager) << "all drawn as our own";
+  // Each message is its writer's: ours, and the agent's with the name and picture the agency's
+  // store knows for him.
+  EXPECT_EQ(s.messages[2].author, *s.chatUser);
+  for (const ChatMessage& m : {s.messages[0], s.messages[1]}) {
+    EXPECT_EQ(m.author.id, kAgent);
+    EXPECT_EQ(m.author.firstName, "مشاور با همه دسترسی ها");
+    EXPECT_EQ(m.author.imageUrl, app::UserUtil::defaultAvatar().toStdString());
+  }
   EXPECT_TRUE(s.isAdmin());
   ASSERT_TRUE(s.chat);
   EXPECT_EQ(s.chat->serverId, kAdminTalk);
@@ -149,6 +158,48 @@ TEST_F(ConversationBlocTest, LoadsNewestFirstThenTellsTheServerItWasSeen) {
   MessageListBloc& member = open(kMemberTalk);
   EXPECT_FALSE(member.state().isAdmin());
   EXPECT_EQ(member.state().messages.size(), 1u);
+}
+
+// The same conversation from the agent's side: the agent's messages are its own, the manager's
+// his, named as the agent's store knows its manager; a writer nobody stores is the other member
+// of a conversation of two, named and pictured as the conversation is.
+class ConversationAgentTest : public ConversationBlocTest {
+ protected:
+  QString role() const override { return QStringLiteral("agent-all-rights"); }
+};
+
+TEST_F(ConversationAgentTest, EachMessageIsItsWritersAndAStrangerIsTheConversationsOtherMember) {
+  MessageListBloc& bloc = open(kAdminTalk);
+  const MessageListState& s = bloc.state();
+  ASSERT_EQ(ids(s), (std::vector<std::string>{kM3, kM2, kM1}));
+  ASSERT_TRUE(s.chatUser);
+  EXPECT_EQ(s.chatUser->id, kAgent);
+  EXPECT_EQ(s.messages[0].author, *s.chatUser);
+  EXPECT_EQ(s.messages[1].author, *s.chatUser);
+  EXPECT_EQ(s.messages[2].author.id, repotest::kManager);
+  EXPECT_EQ(s.messages[2].author.firstName, "مدیر نمونه");
+  EXPECT_EQ(s.messages[2].author.role, app::ChatRole::admin);
+
+  const auto m = [](const char* id, const char* writer) {
+    return Json{{"_id", id}, {"user_ref", writer}, {"type", 1}, {"message", "x"}, {"create", 1700000000000}};
+  };
+  api::ChatModel two = chat(kAdminTalk);
+  two.name = "همکار بیرونی";
+  two.image = "https://h/p.png";
+  answerOnce("GET", "conversation/message/" + kAdminTalk,
+             Json::array({m("a", "5e0000000000000000000099"), m("b", kAgent.c_str())}));
+  MessageListBloc& stranger = start(QString::fromStdString(two.toJson().dump()));
+  ASSERT_EQ(ids(stranger.state()), (std::vector<std::string>{"b", "a"}));
+  EXPECT_EQ(stranger.state().messages[1].author,
+            (app::ChatAuthor{"همکار بیرونی", "5e0000000000000000000099", "https://h/p.png", "", app::ChatRole::agent}));
+  // In a group nobody is named after, the stranger keeps its id and the default avatar.
+  two.membersCount = 5;
+  answerOnce("GET", "conversation/message/" + kAdminTalk, Json::array({m("a", "5e0000000000000000000099")}));
+  MessageListBloc& group = start(QString::fromStdString(two.toJson().dump()));
+  ASSERT_EQ(group.state().messages.size(), 1u);
+  EXPECT_EQ(group.state().messages[0].author,
+            (app::ChatAuthor{"", "5e0000000000000000000099", app::UserUtil::defaultAvatar().toStdString(), "",
+                             app::ChatRole::agent}));
 }
 
 TEST_F(ConversationBlocTest, AFailedLoadIsEmptyButStillSeenAndUnshownKindsAreSkipped) {

@@ -3,6 +3,7 @@
 // input bar, and the admin's menu with its delete confirmation.
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QTest>
 #include <QUrl>
@@ -11,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "contrast_check.h"
+#include "widget_shots.h"
+#include "app/common/values/f_colors.h"
 #include "app/chat/chat_list_page.h"
 #include "app/chat/message_list_page.h"
 #include "app/common/chat/chat_bubble_factory.h"
@@ -115,6 +118,37 @@ TEST_F(ChatPagesTest, EntriesShowTheirBadgeDateAndLastMessageAndKeepOneHeight) {
   EXPECT_EQ(items[1]->lastMessageLabel()->fullText(), QStringLiteral("آخرین پیام"));
   EXPECT_EQ(items[2]->dateLabel(), nullptr);
   EXPECT_TRUE(items[2]->lastMessageLabel()->fullText().isEmpty());
+}
+
+// A new member has no conversation yet: the page says so once the server has answered, by day
+// and by night, and says nothing while it waits.
+TEST_F(ChatPagesTest, AMemberWithoutConversationsIsToldSo) {
+  ASSERT_TRUE(QDir().mkpath(testshots::shotsDir()));
+  for (const bool night : {false, true}) {
+    app::FColors::nightMode = night;
+    app::FColors::setColors();
+    answerOnce("GET", "conversation", Json::array());
+    window->resize(900, 500);
+    list = std::make_unique<ChatListPage>(*app, router);
+    list->setGeometry(0, 0, 900, 500);
+    list->show();
+    EXPECT_FALSE(list->emptyLabel()->isVisible()) << "nothing said before the answer";
+    ASSERT_TRUE(repotest::waitFor([&] { return list->bloc().runningHandlers() == 0 && list->bloc().state().loaded; }));
+    QApplication::processEvents();
+    EXPECT_TRUE(list->items().isEmpty());
+    EXPECT_TRUE(list->emptyLabel()->isVisible());
+    EXPECT_EQ(list->emptyLabel()->text(), ChatListPage::emptyText());
+    EXPECT_TRUE(list->grab().save(testshots::shotsDir() + QStringLiteral("/chat_list_empty_%1.png")
+                                                            .arg(night ? QStringLiteral("night") : QStringLiteral("day"))));
+    const auto illegible = contrastcheck::illegibleTexts(list.get());
+    EXPECT_TRUE(illegible.empty()) << contrastcheck::describe(illegible);
+    list.reset();
+  }
+  app::FColors::nightMode = false;
+  app::FColors::setColors();
+  // With conversations, nothing of the sort.
+  ChatListPage& l = openList(900);
+  EXPECT_FALSE(l.emptyLabel()->isVisible());
 }
 
 TEST_F(ChatPagesTest, TheListIsAtMost700WideAndATapOpensTheConversationWithItsJson) {

@@ -1,10 +1,13 @@
 // Renders the chat view day and night into <build>/application/widget-shots/: a file's notes
 // (date pills, author groups, a file card, a quote, the reply strip), recording active and
-// locked, and an empty channel conversation.
+// locked, an empty channel conversation, and a conversation of two and a group, each message on
+// its writer's side.
 
 #include <QDir>
 #include <QTest>
 
+#include "app/chat/message_list_page.h"
+#include "app/common/chat/chat_bubble_factory.h"
 #include "app/common/chat/chat_input.h"
 #include "app/common/chat/f_chat_view.h"
 #include "app/common/values/f_colors.h"
@@ -12,6 +15,7 @@
 #include "chat_test_support.h"
 #include "local_database/api/file_db_api.h"
 #include "main_shelves_test_bed.h"
+#include "repository/chat_repository.h"
 #include "media_test_env.h"
 #include "contrast_check.h"
 
@@ -70,8 +74,8 @@ class ChatShots : public mainshelves::SignedInScreen, public ::testing::WithPara
     QTest::qWait(300);  // the strip has grown
     const QString file = dir() + QLatin1Char('/') + name + (GetParam() ? QStringLiteral("_night.png") : QStringLiteral("_day.png"));
     ASSERT_TRUE(w.grab().toImage().save(file)) << file.toStdString();
-    // The messages' times read on their bubbles.
-    const auto illegible = contrastcheck::named(contrastcheck::illegibleTexts(&w), {QStringLiteral("chatTime"), QStringLiteral("chatSeen"), QStringLiteral("bubbleTimeText"), QStringLiteral("bubbleSeen")});
+    // The messages' times and their writers' names read on their bubbles.
+    const auto illegible = contrastcheck::named(contrastcheck::illegibleTexts(&w), {QStringLiteral("chatTime"), QStringLiteral("chatSeen"), QStringLiteral("bubbleTimeText"), QStringLiteral("bubbleSeen"), QStringLiteral("chatAuthorName")});
     EXPECT_TRUE(illegible.empty()) << name.toStdString() << contrastcheck::describe(illegible);
   }
 
@@ -159,6 +163,53 @@ TEST_P(ChatShots, EmptyChannel) {
   auto* view = new app::FChatView(params, p.get());
   view->setGeometry(p->rect());
   save(*p, QStringLiteral("chat_empty_channel"));
+}
+
+// The manager's conversation with an agent as the page shows it, then the same as a group with a
+// third writer: our messages at the right, the others' at the left under their names, the
+// last of each run with its writer's picture.
+TEST_P(ChatShots, ConversationsOfTwoAndOfAGroup) {
+  const std::string talk = "5e0000000000000000008001";
+  api::ChatModel chat;
+  for (const api::ChatModel& c : repotest::await(app->chatRepository().getChatList()))
+    if (c.serverId == talk) chat = c;
+  ASSERT_EQ(chat.serverId, talk);
+  chat.name = "مشاور با همه دسترسی ها";
+  const auto shoot = [&](const api::ChatModel& shown, const QString& name) {
+    auto window = std::make_unique<QWidget>();
+    window->resize(720, 640);
+    auto* page = new app::MessageListPage(*app, QString::fromStdString(shown.toJson().dump()), window.get());
+    page->setGeometry(window->rect());
+    ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().runningHandlers() == 0 && page->bloc().state().inputController; }));
+    save(*window, name);
+    // Every made bubble on its writer's side.
+    int others = 0;
+    for (auto* row : page->findChildren<app::ChatBubbleRow*>()) {
+      const int centre = row->card()->mapTo(page, row->card()->rect().center()).x();
+      if (row->isMine()) {
+        EXPECT_GT(centre, page->width() / 2) << row->message().id;
+      } else {
+        ++others;
+        EXPECT_LT(centre, page->width() / 2) << row->message().id;
+      }
+    }
+    EXPECT_GE(others, 2) << name.toStdString();
+  };
+  shoot(chat, QStringLiteral("chat_conversation_two"));
+
+  const auto m = [](const char* id, const std::string& writer, const char* text, std::int64_t created) {
+    return repotest::Json{{"_id", id}, {"user_ref", writer}, {"type", 1}, {"message", text}, {"create", created}};
+  };
+  answerOnce("GET", "conversation/message/" + talk,
+             repotest::Json::array({m("g1", repotest::kManager, "همکاران عزیز، جلسه هفتگی شنبه ساعت نه است.", at(3, 9, 0)),
+                                    m("g2", repotest::kAgentAll, "چشم، حضور دارم.", at(3, 9, 5)),
+                                    m("g3", repotest::kViceManager, "گزارش فروش ماه را هم می آورم.", at(3, 9, 6)),
+                                    m("g4", repotest::kViceManager, "قیمت های منطقه یک هم آماده است.", at(3, 9, 7)),
+                                    m("g5", repotest::kManager, "عالی، ممنون.", at(3, 9, 20))}));
+  api::ChatModel group = chat;
+  group.name = "گروه آژانس";
+  group.membersCount = 8;
+  shoot(group, QStringLiteral("chat_conversation_group"));
 }
 
 INSTANTIATE_TEST_SUITE_P(DayAndNight, ChatShots, ::testing::Values(false, true),

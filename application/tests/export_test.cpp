@@ -2,9 +2,12 @@
 // and progress texts; the files and phone-book workbooks read back from their XML; the vCard
 // text; a folder that cannot be written; the dialog's buttons by role; and the shots.
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,6 +15,7 @@
 #include <optional>
 
 #include "app/common/dialog/base_dialog.h"
+#include "app/common/dialog/bottom_sheets.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/file_util.h"
 #include "app/common/util/utility.h"
@@ -53,7 +57,8 @@ const char* const kExportForm = R"([
      {"id": 3, "key": "mobile_2", "parent_key": "customer", "title": "موبایل دوم", "request_title": "موبایل دوم", "input_type": 1, "max_length": 15, "filter": 0},
      {"id": 4, "key": "area", "parent_key": "meter", "title": "متراژ", "request_title": "متراژ", "input_type": 2, "max_length": 15, "filter": 0},
      {"id": 5, "key": "district", "parent_key": "district", "title": "محله", "request_title": "محله", "input_type": 1, "max_length": 15, "filter": 0},
-     {"id": 6, "key": "address", "parent_key": "info", "title": "آدرس", "request_title": "آدرس", "input_type": 1, "max_length": 15, "filter": 0}]},
+     {"id": 6, "key": "address", "parent_key": "info", "title": "آدرس", "request_title": "آدرس", "input_type": 1, "max_length": 15, "filter": 0},
+     {"id": 11, "key": "city", "parent_key": "info", "title": "شهر", "request_title": "شهر", "input_type": 1, "max_length": 50, "filter": 1}]},
   {"trade_type": 1, "property_type": 50, "title": "امکانات", "single_select": 0, "inputs": [],
    "toggles": [{"key": 701, "parent_key": "condition", "title": "آسانسور", "request_title": "آسانسور",
                 "attachedToggles": [{"key": 1, "parent_key": "parking", "title": "مسقف", "request_title": "مسقف"}]},
@@ -275,6 +280,10 @@ TEST_F(ExportTest, FilesWorkbookHoldsASheetPerPropertyWithTheManagersFiles) {
     f.toggles = std::vector<std::string>{"condition.701", "condition.702", "parking.1"};
     f.districtNames = "ونک#,#,#,#تجریش#,#,#,#";
     f.room = 3;
+    auto city = std::make_shared<localdb::City>();
+    city->serverId = "5e0600000000000000000009";
+    city->title = "تهران";
+    f.city.setTarget(city);
   });
   auto dialog = excel();
   EXPECT_EQ(dialog->documents, documents()) << "the documents folder under HOME";
@@ -290,7 +299,7 @@ TEST_F(ExportTest, FilesWorkbookHoldsASheetPerPropertyWithTheManagersFiles) {
     EXPECT_TRUE(sheet.rightToLeft) << sheet.name.toStdString();
     for (const auto& [at, cell] : sheet.cells) EXPECT_EQ(cell.type, QStringLiteral("s")) << cell.text.toStdString();
   }
-  const QStringList header = {"کد فایل", "تاریخ", "نوع معامله", "ثبت کننده", "نام مالک", "متراژ", "موبایل", "مبلغ رهن", "محله", "آدرس", "ویژگی ها", "توضیحات"};
+  const QStringList header = {"کد فایل", "تاریخ", "نوع معامله", "ثبت کننده", "نام مالک", "متراژ", "موبایل", "مبلغ رهن", "محله", "آدرس", "شهر", "ویژگی ها", "توضیحات"};
   EXPECT_EQ(sheets[0].row(0), header);
   EXPECT_EQ(sheets[1].rows(), 1) << "no form card for offices: no rows";
 
@@ -309,10 +318,11 @@ TEST_F(ExportTest, FilesWorkbookHoldsASheetPerPropertyWithTheManagersFiles) {
   EXPECT_EQ(sale.value(3), QStringLiteral("مدیر")) << "no agent";
   EXPECT_EQ(sale.value(4), QStringLiteral("مالک اول"));
   EXPECT_EQ(sale.value(6), QStringLiteral("09351110001"));
-  EXPECT_EQ(sale.value(8), QStringLiteral("ونک تجریش "));
+  EXPECT_EQ(sale.value(8), QStringLiteral("ونک تجریش")) << "the names, one blank between, none after";
   EXPECT_EQ(sale.value(9), QStringLiteral("تهران، خیابان نمونه 1"));
-  EXPECT_EQ(sale.value(10), QStringLiteral("آسانسور , مسقف , پارکینگ , تعداد اتاق 3")) << "options, attached options, counts";
-  EXPECT_EQ(sale.value(11), QStringLiteral("=1+1"));
+  EXPECT_EQ(sale.value(10), QStringLiteral("تهران")) << "the file's city, by its relation";
+  EXPECT_EQ(sale.value(11), QStringLiteral("آسانسور , مسقف , پارکینگ , تعداد اتاق 3")) << "options, attached options, counts";
+  EXPECT_EQ(sale.value(12), QStringLiteral("=1+1"));
 
   // A second export in the same minute keeps the first workbook.
   auto again = excel();
@@ -477,6 +487,88 @@ TEST_F(ExportTest, ClosingTheDialogCancelsTheExportAndWritesNothing) {
   EXPECT_TRUE(dialog->cancelled());
   EXPECT_NE(dialog->step(), ExportJob::done);
   EXPECT_FALSE(QDir(documents() + QStringLiteral("/files")).exists());
+}
+
+// "مشاهده فایل اکسل" where the system opens what it is given, where no program opens a
+// workbook (the user is told so and offered its folder), and where nothing shows a folder either
+// (the folder's path is copied and the user told so).
+TEST_F(ExportTest, AWorkbookNoProgramOpensOffersItsFolder) {
+  QList<QUrl> asked;
+  bool files = true;
+  bool folders = true;
+  const app::Utility::SystemOpener kept = app::Utility::systemOpener();
+  app::Utility::systemOpener() = [&](const QUrl& url) {
+    asked << url;
+    return QFileInfo(url.toLocalFile()).isDir() ? folders : files;
+  };
+  struct Restore {
+    app::Utility::SystemOpener kept;
+    ~Restore() { app::Utility::systemOpener() = kept; }
+  } restore{kept};
+
+  auto dialog = excel();
+  QPointer<app::ModalRoute> route = dialog->open(window.get());
+  ASSERT_TRUE(route);
+  QCoro::waitFor(ExcelDialog::exportFiles(dialog));
+  ASSERT_EQ(dialog->step(), ExportJob::done);
+  const QString folder = QFileInfo(dialog->path()).absolutePath();
+  const auto tapOpen = [&] {
+    QApplication::processEvents();
+    auto* open = route->findChild<QWidget*>(QStringLiteral("excelOpen"));
+    ASSERT_NE(open, nullptr);
+    QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
+  };
+  const auto sheet = [] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == QLatin1String(app::ConfirmBottomSheet::sheetName) && w->isVisible()) return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  const auto says = [](QWidget* w, const QString& text) {
+    for (auto* label : w->findChildren<QLabel*>())
+      if (label->text().contains(text)) return true;
+    return false;
+  };
+
+  // A program opens it: nothing more is asked.
+  tapOpen();
+  ASSERT_EQ(asked, (QList<QUrl>{QUrl::fromLocalFile(dialog->path())}));
+  QApplication::processEvents();
+  EXPECT_EQ(sheet(), nullptr);
+
+  // None does: the sheet says so, names the file's place and opens its folder.
+  files = false;
+  asked.clear();
+  tapOpen();
+  QWidget* offer = nullptr;
+  ASSERT_TRUE(repotest::waitFor([&] { return (offer = sheet()) != nullptr; }));
+  EXPECT_TRUE(says(offer, ExportJob::noProgramTitle()));
+  EXPECT_TRUE(says(offer, QDir::toNativeSeparators(dialog->path())));
+  ASSERT_TRUE(QDir().mkpath(shotsDir()));
+  const auto shoot = [&](const char* mode) {
+    QApplication::processEvents();
+    EXPECT_TRUE(window->grab().save(QStringLiteral("%1/export_no_program_%2.png").arg(shotsDir(), QLatin1String(mode))));
+  };
+  shoot("day");
+  auto* confirm = offer->findChild<QWidget*>(QString::fromLatin1(app::ConfirmBottomSheet::confirmName));
+  ASSERT_NE(confirm, nullptr);
+  QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
+  ASSERT_TRUE(repotest::waitFor([&] { return asked.size() == 2; }));
+  EXPECT_EQ(asked.back(), QUrl::fromLocalFile(folder));
+
+  // Nothing shows a folder either: its path goes to the clipboard, and the user hears so.
+  folders = false;
+  asked.clear();
+  ASSERT_TRUE(repotest::waitFor([&] { return sheet() == nullptr; }));
+  app::FColors::nightMode = true;  // the sheet comes by night this time
+  app::FColors::setColors();
+  tapOpen();
+  ASSERT_TRUE(repotest::waitFor([&] { return (offer = sheet()) != nullptr; }));
+  shoot("night");
+  confirm = offer->findChild<QWidget*>(QString::fromLatin1(app::ConfirmBottomSheet::confirmName));
+  QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
+  ASSERT_TRUE(repotest::waitFor([&] { return QGuiApplication::clipboard()->text() == QDir::toNativeSeparators(folder); }));
+  EXPECT_TRUE(repotest::waitFor([&] { return shownToasts().join(QLatin1Char('\n')).contains(ExportJob::folderCopiedText()); }))
+      << shownToasts().join(QLatin1Char('\n')).toStdString();
 }
 
 // A dialog shown at a given step, for the shots.

@@ -540,6 +540,39 @@ TEST_F(FileListLiveTest, FileNotificationsPatchTheShownList) {
   EXPECT_TRUE(errors.empty());
 }
 
+// A file published to the channel, here or on another device, joins the open channel page at
+// the top as the server's notice of it comes; a binder's page shows it where it stood.
+TEST_F(FileListLiveTest, AFileJustPublishedJoinsTheOpenChannelPage) {
+  const auto channels = app->channelRepository();
+  ASSERT_TRUE(repotest::await(channels.saveChannel("", std::nullopt, "", "my_agency", "املاک من")));
+  const std::string channel = app->channelModel()->serverId;
+  ASSERT_TRUE(repotest::await(channels.sendToChannel(channel, kActionsF1, "", "", std::nullopt, {})));
+  FileListOpenModel model;
+  model.channelPage = true;
+  model.filters = {FilterModel("channel", localdb::FilterValueModel("true"))};
+  FileListBloc& channelPage = open(model);
+  ASSERT_EQ(channelPage.state().pageType, FileListPageType::channel);
+  ASSERT_TRUE(repotest::waitFor([&] { return channelPage.runningHandlers() == 0; }));
+  ASSERT_EQ(ids(channelPage.state().files), std::vector<std::string>{kActionsF1});
+  FileListBloc& binderPage = openBinder();
+  const auto binderFiles = ids(binderPage.state().files);
+
+  ASSERT_TRUE(repotest::await(channels.sendToChannel(channel, kF2, "", "", std::nullopt, {})));
+  ASSERT_TRUE(repotest::waitFor([&] {
+    return channelPage.runningHandlers() == 0 && channelPage.state().files.size() == 2;
+  })) << "the published file did not join the channel page";
+  EXPECT_EQ(ids(channelPage.state().files), (std::vector<std::string>{kF2, kActionsF1}));
+  ASSERT_TRUE(repotest::waitFor([&] { return binderPage.runningHandlers() == 0; }));
+  EXPECT_EQ(ids(binderPage.state().files), binderFiles);
+
+  // Taken off elsewhere: it leaves the channel page.
+  notify("action", {{"key", "status.ad"}, {"action", Json::array({{{"file_id", kF2}, {"value", 0}}})}});
+  EXPECT_TRUE(repotest::waitFor([&] {
+    return channelPage.runningHandlers() == 0 && ids(channelPage.state().files) == std::vector<std::string>{kActionsF1};
+  }));
+  EXPECT_TRUE(errors.empty());
+}
+
 // A page with property tabs (a search's, a filter's) keeps each tab's count equal to what the
 // store holds for it, and the chosen tab's count equal to the rows it lists, after files are
 // written elsewhere, after its own actions and after a filter is taken off.

@@ -434,9 +434,12 @@ TEST_F(PrintTest, EveryWordReadsBackAsWritten) {
   for (const char* phrase : {"تاریخ ثبت", "کد فایل", "شناسه فایل", "تعداد پارکینگ", "مالک", "کارشناس", "نام بنگاه"})
     EXPECT_TRUE(raw.contains(QString::fromUtf8(phrase))) << phrase << "\n" << raw.toStdString();
 
-  // The pairs, a sheet's description at a time: each letter printed comes back once (counted
-  // against the sheet without description), and each word stands in the text (poppler may part
-  // a word where a letter's advance leaves a gap, so the words are looked for without blanks).
+  // The pairs, a sheet's description at a time, read back by poppler and by mupdf: each letter
+  // printed comes back once (counted against the sheet without description), and each word
+  // stands in the text (a reader may part a word where a letter's advance leaves a gap, so the
+  // words are looked for without blanks). Words with lam-alef inside come too: its one glyph
+  // stands for two letters, which both readers must meet in order.
+  pairs << QStringLiteral("املاک") << QStringLiteral("پلاک") << QStringLiteral("کلاس") << QStringLiteral("بلال");
   const auto counts = [](const QString& text) {
     std::map<char32_t, int> out;
     for (const char32_t c : text.toUcs4())
@@ -444,25 +447,39 @@ TEST_F(PrintTest, EveryWordReadsBackAsWritten) {
     return out;
   };
   const auto withoutGaps = [](QString text) { return rawWords(text).join(QString()); };
+  const struct {
+    const char* program;
+    QStringList args;  // before the path
+  } readers[] = {{"pdftotext", {}}, {"mutool", {QStringLiteral("draw"), QStringLiteral("-F"), QStringLiteral("txt")}}};
+  const auto read = [&](const auto& reader, const QString& path) {
+    QStringList args = reader.args;
+    args << path;
+    if (QLatin1String(reader.program) == QLatin1String("pdftotext")) args << QStringLiteral("-");
+    return tool(QString::fromLatin1(reader.program), args);
+  };
   state.file->file()->description = "";
-  const std::map<char32_t, int> base = counts(tool(
-      QStringLiteral("pdftotext"), {writeTemp(dir, app::generatePrintInfo(app::printPageSize(), state), QStringLiteral("base.pdf")), QStringLiteral("-")}));
+  const QString basePath = writeTemp(dir, app::generatePrintInfo(app::printPageSize(), state), QStringLiteral("base.pdf"));
   constexpr int kChunk = 250;
-  for (qsizetype at = 0; at < pairs.size(); at += kChunk) {
-    const QStringList chunk = pairs.mid(at, kChunk);
-    state.file->file()->description = chunk.join(QLatin1Char(' ')).toStdString();
-    const QString path = writeTemp(dir, app::generatePrintInfo(app::printPageSize(), state), QStringLiteral("pairs.pdf"));
-    const QString text = tool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    ASSERT_FALSE(text.contains(QStringLiteral("…"))) << "the description is not cut";
-    std::map<char32_t, int> read = counts(text);
-    for (const auto& [letter, n] : base) read[letter] -= n;
-    std::erase_if(read, [](const auto& entry) { return entry.second == 0; });
-    EXPECT_EQ(read, counts(chunk.join(QString()))) << text.toStdString();
-    const QString squeezed = withoutGaps(text);
-    QStringList missing;
-    for (const QString& word : chunk)
-      if (!squeezed.contains(word)) missing << word;
-    EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char(' ')).toStdString() << "\n" << text.toStdString();
+  for (const auto& reader : readers) {
+    SCOPED_TRACE(reader.program);
+    const std::map<char32_t, int> base = counts(read(reader, basePath));
+    ASSERT_FALSE(base.empty()) << reader.program << " read nothing";
+    for (qsizetype at = 0; at < pairs.size(); at += kChunk) {
+      const QStringList chunk = pairs.mid(at, kChunk);
+      state.file->file()->description = chunk.join(QLatin1Char(' ')).toStdString();
+      const QString path = writeTemp(dir, app::generatePrintInfo(app::printPageSize(), state), QStringLiteral("pairs.pdf"));
+      const QString text = read(reader, path);
+      ASSERT_FALSE(text.contains(QStringLiteral("…"))) << "the description is not cut";
+      std::map<char32_t, int> letters = counts(text);
+      for (const auto& [letter, n] : base) letters[letter] -= n;
+      std::erase_if(letters, [](const auto& entry) { return entry.second == 0; });
+      EXPECT_EQ(letters, counts(chunk.join(QString()))) << text.toStdString();
+      const QString squeezed = withoutGaps(text);
+      QStringList missing;
+      for (const QString& word : chunk)
+        if (!squeezed.contains(word)) missing << word;
+      EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char(' ')).toStdString() << "\n" << text.toStdString();
+    }
   }
 }
 

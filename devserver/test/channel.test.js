@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { IDS, startWorld, api, login } = require('../testkit/helpers');
+const { IDS, startWorld, api, login, joined, once, gunzipJson } = require('../testkit/helpers');
 
 const FILE = '5e0000000000000000001001';
 const PRIVATE_FILE = '5e0000000000000000001003';
@@ -51,8 +51,12 @@ test('publishing files on a channel and withdrawing them', async (t) => {
 
   assert.equal((await add({ property_id: '5e0000000000000000001006' })).status, 404, 'another agency\'s file');
   assert.equal((await add({ property_id: FILE, public_map: { lat: 'x' } })).status, 400);
+  // The agency's devices hear the file's new channel status, the publisher's own included.
+  const socket = await joined(t, w, me);
+  const heard = once(socket, 'property_notify');
   const plain = await add({ property_id: FILE });
   assert.deepEqual(plain.body.data, { channel_id: c._id, property_id: FILE });
+  assert.deepEqual(gunzipJson(await heard).content, { type: 'action', data: { key: 'status.ad', action: [{ file_id: FILE, value: 1 }] } });
   const full = await add({ property_id: PRIVATE_FILE, public_description: 'نورگیر', public_media: ['a.png'], public_map: { lat: 35.7, lng: 51.4 } });
   assert.equal(full.status, 200);
   assert.equal(full.body.data.public_description, 'نورگیر');

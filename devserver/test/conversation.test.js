@@ -79,3 +79,22 @@ test('friends: search by mobile, add, list, remove', async (t) => {
   assert.equal((await api(w, 'DELETE', `v1/friend/${IDS.otherManager}`, {}, me)).status, 404);
   assert.deepEqual((await api(w, 'GET', 'v1/friend', undefined, me)).body.data.map((f) => f._id), [IDS.agentAll]);
 });
+
+// The demo's conversations hold messages of two writers and more, each under its own user_ref; a
+// conversation of two without a name of its own is named after the other member.
+test('demo conversations: several writers, a conversation of two named after the other member', async (t) => {
+  const w = await startWorld(t, { fixture: 'demo', demoFiles: 0 });
+  const manager = (await login(w, { user_id: '5d0100000000000000000001' })).access_token;
+  const list = (await api(w, 'GET', 'v1/conversation', undefined, manager)).body.data;
+  assert.ok(list.length >= 2);
+  for (const c of list.filter((x) => x.last_message)) {
+    const messages = (await api(w, 'GET', `v1/conversation/message/${c._id}`, undefined, manager)).body.data;
+    if (messages.length < 2) continue;
+    assert.ok(new Set(messages.map((m) => m.user_ref)).size >= 2, c._id);
+  }
+  const two = list.find((c) => c._id === '5da000000000000000000001');
+  assert.deepEqual([two.members_count, two.name], [2, 'علی رضایی']);
+  const agent = (await login(w, { user_id: '5d0100000000000000000001', agent_id: '5d0100000000000000000004' })).access_token;
+  const theirs = (await api(w, 'GET', 'v1/conversation', undefined, agent)).body.data.find((c) => c._id === two._id);
+  assert.equal(theirs.name, 'بهرام کیانی');
+});

@@ -147,6 +147,15 @@ ChatListPage::ChatListPage(repository::ApplicationRepository& repository, QWidge
   list_->setObjectName(QStringLiteral("chatList"));
   rows_ = new QVBoxLayout(list_);
   rows_->setSpacing(4);
+  empty_ = new QLabel(emptyText(), list_);
+  empty_->setObjectName(QStringLiteral("chatListEmpty"));
+  empty_->setFont(appFont(18));
+  empty_->setAlignment(Qt::AlignCenter);
+  empty_->setWordWrap(true);
+  empty_->setContentsMargins(20, 60, 20, 20);
+  setLiveColor(empty_, QPalette::WindowText, FColors::secondaryTextColor);
+  empty_->hide();
+  rows_->addWidget(empty_);
   rows_->addStretch(1);
   scroll_->setWidget(list_);
   // After setWidget, which turns it on: the frame's colour shows through.
@@ -167,6 +176,11 @@ ChatListPage::ChatListPage(repository::ApplicationRepository& repository, QWidge
 
 ChatListPage::~ChatListPage() = default;
 
+const QString& ChatListPage::emptyText() {
+  static const QString text = QStringLiteral("هنوز گفتگویی برای شما وجود ندارد.");
+  return text;
+}
+
 QList<ChatListItem*> ChatListPage::items() const {
   return list_->findChildren<ChatListItem*>(QString(), Qt::FindDirectChildrenOnly);
 }
@@ -182,6 +196,8 @@ void ChatListPage::render(const ChatListState& state) {
     connect(item, &ChatListItem::tapped, this, [this, chat] { open(chat); });
     rows_->insertWidget(at++, item);
   }
+  // A member without conversations sees why the page is empty, not a blank page.
+  empty_->setVisible(state.loaded && state.chats.empty());
   relayout();
 }
 

@@ -164,7 +164,8 @@ void MessageListPage::render(const MessageListState& state) {
   FChatViewParams p;
   p.messages = state.messages;
   p.user = state.chatUser.value_or(ChatAuthor{});
-  p.showUserAvatars = p.showUserNames = false;
+  // Others' messages stand on the other side with their writer's picture and name.
+  p.showUserAvatars = p.showUserNames = true;
   p.interactive = admin;
   p.onSendText = [bloc](const QString& t) { bloc->add(MessageListTextMessageEvent{t.toStdString()}); };
   p.onMediaSelected = [this](const QString& path) { openMediaDialog(path); };

@@ -121,11 +121,12 @@ inline std::map<QString, QString> workbookRow(const std::vector<wbtest::ReadShee
 }
 
 // What the workbook's row of a file must hold: its amounts and metres as stored (no grouping),
-// its address and its owner.
+// its address, its city and its owner.
 inline std::vector<ShownValue> workbookValues(const localdb::FileModel& file) {
   std::vector<ShownValue> wanted = amountsAndMetres(file);
   for (ShownValue& s : wanted) s.money = false;
   wanted.push_back({QStringLiteral("آدرس"), file.getAddress()});
+  wanted.push_back({QStringLiteral("شهر"), file.getCityName()});
   wanted.push_back({QStringLiteral("نام مالک"), file.getCustomerName()});
   return wanted;
 }

@@ -96,6 +96,10 @@ TEST(WorkingDayE2e, ABindersFilesPagedDrawnAdvertisedPrintedExportedAndANewFileK
     }
   }
 
+  // The conversation with an agent: the manager's messages on the right, the agent's on the left
+  // under his name, with his picture.
+  ASSERT_TRUE(e2e::conversationOnTwoSides(app, QStringLiteral("علی رضایی")));
+
   // 6. A new file from the taskbar: a sale of a flat with its owner typed, then "اجاره" chosen,
   // which clears the property type; Escape asks before anything is thrown away, and
   // "منصـــرف شدم" keeps it all.

@@ -4,7 +4,8 @@
 // got through (a failure is reported where it happened), so that a road is a list of them:
 // a binder opened from its shelf, its files paged in details with every card drawn, the
 // advertisement menu of the shown file, its printed sheet saved as a PDF, the files workbook
-// exported from the settings, a new file typed and kept from Escape.
+// exported from the settings, a conversation of two people with each on its side, a new file
+// typed and kept from Escape.
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -20,6 +21,9 @@
 
 #include "app/navigation/router.h"
 #include "app/navigation/window_manager_taskbar.h"
+#include "app/chat/chat_list_page.h"
+#include "app/chat/message_list_page.h"
+#include "app/common/chat/chat_bubble_factory.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/widget/simple_menu_widget.h"
@@ -302,6 +306,83 @@ inline QString exportWorkbookFromTheSettings(E2eApp& app, const QString& documen
   app.waitFor([] { return app::ModalRoute::top() == nullptr; });
   while (desktop->depth() > 1) desktop->pop();
   return book;
+}
+
+// A conversation of the demo opened as a user opens it: back on the main screen, the bar's
+// "پیام ها" lists the conversations, and the one named `name` opens. Its messages come from two
+// people at least: the user's own stand on the right, each other writer's on the left under
+// their name with their picture beside the run. The conversations page is closed again; false
+// after a test failure.
+inline bool conversationOnTwoSides(E2eApp& app, const QString& name) {
+  app::Router* desktop = app::WindowManagerTaskbar::instance().desktop()->router();
+  while (desktop->depth() > 1) desktop->pop();
+  if (!app.waitFor([&] { return app.find(QStringLiteral("mainBarSlot_0")) != nullptr; }) ||
+      !app.click(QStringLiteral("mainBarSlot_0"))) {
+    ADD_FAILURE() << "the main screen offers no conversations";
+    return false;
+  }
+  app::ChatListItem* entry = nullptr;
+  const bool listed = app.waitFor(
+      [&] {
+        for (auto* item : app.window().findChildren<app::ChatListItem*>())
+          if (item->isVisible() && QString::fromStdString(item->chat().name.value_or(std::string())) == name) entry = item;
+        return entry != nullptr;
+      },
+      10000);
+  if (!listed) {
+    ADD_FAILURE() << "no conversation " << name.toStdString() << " listed";
+    return false;
+  }
+  QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+  app::MessageListPage* page = nullptr;
+  if (!app.waitFor([&] {
+        page = app.find<app::MessageListPage>(QStringLiteral("page_message_list"));
+        return page && page->bloc().runningHandlers() == 0 && !page->bloc().state().messages.empty();
+      }, 10000)) {
+    ADD_FAILURE() << "the conversation showed no message";
+    return false;
+  }
+  const auto& messages = page->bloc().state().messages;
+  const std::string me = page->bloc().state().chatUser ? page->bloc().state().chatUser->id : std::string();
+  QSet<QString> writers;
+  for (const app::ChatMessage& m : messages) writers << QString::fromStdString(m.author.id);
+  if (writers.size() < 2 || !writers.contains(QString::fromStdString(me))) {
+    ADD_FAILURE() << "the road needs a conversation with the user's messages and another's";
+    return false;
+  }
+  std::vector<app::ChatBubbleRow*> rows;
+  app.waitFor([&] {
+    rows.clear();
+    for (auto* row : page->findChildren<app::ChatBubbleRow*>())
+      if (row->isVisible() && row->card()->width() > 0) rows.push_back(row);
+    return rows.size() >= messages.size();
+  });
+  app.shot(QStringLiteral("working_day_conversation"));
+  bool ours = false, theirs = false, good = true;
+  const int middle = page->width() / 2;
+  for (app::ChatBubbleRow* row : rows) {
+    const int centre = row->card()->mapTo(page, row->card()->rect().center()).x();
+    const bool mine = row->message().author.id == me;
+    if (mine != (centre > middle)) {
+      ADD_FAILURE() << "message " << row->message().id << (mine ? " of ours" : " of another") << " stands on the wrong side";
+      good = false;
+    }
+    if (!mine && row->message().author.firstName.empty()) {
+      ADD_FAILURE() << "message " << row->message().id << " has no writer's name";
+      good = false;
+    }
+    (mine ? ours : theirs) = true;
+  }
+  bool pictured = false;
+  for (app::ChatBubbleRow* row : rows)
+    if (row->message().author.id != me && row->avatar() && row->avatar()->isVisible())
+      pictured |= row->avatar()->mapTo(page, row->avatar()->rect().center()).x() < middle;
+  if (!ours || !theirs || !pictured) {
+    ADD_FAILURE() << "ours " << ours << ", another's " << theirs << ", its writer's picture " << pictured;
+    good = false;
+  }
+  while (desktop->depth() > 1) desktop->pop();
+  return good;
 }
 
 // Escape pressed as a user presses it: on the focused control, from where the program's key

@@ -61,10 +61,12 @@ function fileOf(world, me, id) {
   return f;
 }
 
+// The agency's devices hear the file's new channel status, as they hear its other actions.
 function setAd(world, me, f, ad, publicInfo) {
   f.status = { ...(f.status || {}), ad };
   if (publicInfo) f.public_info = { ...(f.public_info || {}), ...publicInfo };
   world.store.save('property', world.store.ownerOf(f._id), f);
+  require('./property').emitAction(world, me, 'status.ad', [{ file_id: f._id, value: ad }]);
 }
 
 function register(router, world) {

@@ -46,16 +46,19 @@ function unread(world, c, accountId) {
 function chatView(world, c, me) {
   const messages = messagesOf(world, c._id);
   const last = messages[messages.length - 1];
+  // A conversation of two without a name of its own is named and pictured after the other member.
   let name = c.name;
+  let image = c.image;
   if (!name) {
     const other = c.members.find((a) => a !== me.accountId);
     const acc = other && world.store.get('account', other);
     name = (acc && (acc.name_family || acc.mobile)) || null;
+    if (!image) image = (acc && acc.profile_image) || null;
   }
   return {
     _id: c._id, members_count: c.members.length, count: unread(world, c, me.accountId), server: c.server,
     admins: [...c.admins], description: c.description, last_message: last ? messageView(world, c, last) : null,
-    type: c.type, image: expand(world, c.image), name,
+    type: c.type, image: expand(world, image), name,
   };
 }
 

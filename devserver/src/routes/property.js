@@ -616,6 +616,9 @@ function seedDemo(world) {
   const hashtags = world.store.list('hashtag', owner);
   const contacts = world.store.list('contact', owner);
   const base = Date.UTC(2024, 0, 1);
+  // The agency's files lie in its own city, which each file names as the real server's do.
+  const ownerAccount = world.store.get('account', owner);
+  const city = (ownerAccount && ownerAccount.city_ref) || null;
   let logged = 0;
   for (let i = 0; i < count; i += 1) {
     const trade = r.chance(0.7) ? r.int(1, 4) : r.int(5, 8);
@@ -632,6 +635,7 @@ function seedDemo(world) {
       label: r.pick([1, 2, 3, 3, 3]),
       user_ref: owner,
       agent_ref: agent,
+      city_ref: city,
       code: { auto: 1001 + i, manual: null },
       // The description names the file by its own code, as the cards and the details show it.
       info: { desc: `فایل نمونه ${1001 + i}`, address: `خیابان ${r.pick(STREETS)}، پلاک ${r.int(1, 200)}`, room: r.int(0, 5), floor_one: r.int(0, 12), floor_all: r.int(1, 15), build_year: r.int(1370, 1403) },
@@ -708,4 +712,4 @@ function seed(world, fixtureName) {
   else seedSmall(world);
 }
 
-module.exports = { register, registerTest, seed, seedOrder: 60, notSeenItems };
+module.exports = { register, registerTest, seed, seedOrder: 60, notSeenItems, emitAction };

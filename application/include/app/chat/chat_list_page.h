@@ -62,6 +62,9 @@ class FOLVAN_APP_EXPORT ChatListPage : public QWidget {
 
   ChatListBloc& bloc() const { return *bloc_; }
   QList<ChatListItem*> items() const;
+  // Said where the user has no conversation yet, once the server has answered.
+  static const QString& emptyText();
+  QLabel* emptyLabel() const { return empty_; }
   QWidget* list() const { return list_; }
   // Opens the conversation's messages; the list is read again when the user comes back.
   void open(const api::ChatModel& chat);
@@ -78,6 +81,7 @@ class FOLVAN_APP_EXPORT ChatListPage : public QWidget {
 
   BlocPtr<ChatListBloc> bloc_;
   QScrollArea* scroll_ = nullptr;
+  QLabel* empty_ = nullptr;
   QWidget* list_ = nullptr;
   QVBoxLayout* rows_ = nullptr;
 };

@@ -22,6 +22,16 @@ const QString& ChannelBloc::titleRequiredMessage() {
   return text;
 }
 
+const QString& ChannelBloc::createdMessage() {
+  static const QString text = QStringLiteral("کانال شما ساخته شد.");
+  return text;
+}
+
+const QString& ChannelBloc::editedMessage() {
+  static const QString text = QStringLiteral("تغییرات کانال ثبت شد.");
+  return text;
+}
+
 const QString& ChannelBloc::placeholderAsset() {
   static const QString path = QStringLiteral(":/folvan/image/general/img_channel.png");
   return path;
@@ -104,6 +114,8 @@ OwnedTask<> ChannelBloc::onSubmit() {
       s.linkController ? s.linkController->text.toStdString() : std::string(), title.toStdString());
   const bool saved = co_await std::move(task);
   if (!self || !saved) co_return;
+  // The page closes: the user is told it was done.
+  Utility::showSnack(id ? editedMessage() : createdMessage());
   ChannelState next = state();
   next.status = ChannelStatus::close;
   emitState(std::move(next));

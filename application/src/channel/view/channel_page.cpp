@@ -298,6 +298,8 @@ void ChannelPage::upload(const QByteArray& bytes) {
   s.image->url.reset();
   s.image->localUrl.reset();
   const std::shared_ptr<MediaModel> image = s.image;
+  // The cropped picture shows at once, while it goes up; the tile reads its model only when bound.
+  if (imageView_) imageView_->rebuild(image, s.uploadController.get(), imageView_->options());
   QPointer<ChannelPage> self(this);
   auto task = s.uploadController->upload([image, self](const std::optional<QString>& address) {
     if (address) image->url = *address;

@@ -14,7 +14,7 @@ OwnedTask<> ChatListBloc::onInitial() {
   // A failed request gives an empty list; the connection has shown its toast.
   std::vector<api::ChatModel> chats = co_await repository_.chatRepository().getChatList();
   if (isClosed()) co_return;
-  emitState(ChatListState{ChatListStatus::normal, std::move(chats)});
+  emitState(ChatListState{ChatListStatus::normal, std::move(chats), true});
 }
 
 }  // namespace app

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <unordered_map>
 
 #include "app/common/chat/message_conversions.h"
 #include "platform/json_input.h"
@@ -37,6 +39,33 @@ std::optional<api::ChatModel> readChat(const QString& query) {
 std::vector<ChatMessage>::iterator findById(std::vector<ChatMessage>& messages, const std::string& id) {
   if (id.empty()) return messages.end();
   return std::find_if(messages.begin(), messages.end(), [&](const ChatMessage& m) { return m.id == id; });
+}
+
+// Who wrote each message: the signed-in user itself, a colleague this device stores (the agency's
+// manager or one of its members), or, in a conversation of two, the other member, whom the
+// conversation is named after. Each writer is looked up once.
+MessageConversions::AuthorOf authorsOf(const repository::AccountRepository& accounts, const ChatAuthor& me,
+                                       const std::optional<api::ChatModel>& chat) {
+  auto known = std::make_shared<std::unordered_map<std::string, ChatAuthor>>();
+  if (!me.id.empty()) known->emplace(me.id, me);
+  const bool twoOfUs = chat && chat->membersCount == 2;
+  const std::string otherName = twoOfUs ? chat->name.value_or(std::string()) : std::string();
+  const std::string otherImage = twoOfUs ? chat->image.value_or(std::string()) : std::string();
+  return [accounts, known, otherName, otherImage](const std::string& ref) {
+    if (const auto it = known->find(ref); it != known->end()) return it->second;
+    std::optional<localdb::User> user;
+    if (!ref.empty()) {
+      user = accounts.findByServerId(ref);
+      if (!user) {
+        std::optional<localdb::User> manager = accounts.getCurrentManager();
+        if (manager && manager->serverId == ref) user = std::move(manager);
+      }
+    }
+    const ChatAuthor author = user ? MessageConversions::conversationMember(*user)
+                                   : MessageConversions::unknownMember(ref, otherName, otherImage);
+    known->emplace(ref, author);
+    return author;
+  };
 }
 
 }  // namespace
@@ -71,11 +100,12 @@ OwnedTask<> MessageListBloc::onInitial(MessageListInitialEvent event) {
   if (chat) answer = co_await repository_.chatRepository().getMessageList(chat->serverId);
   if (isClosed()) co_return;
 
+  const repository::AccountRepository accounts = repository_.accountRepository();
   MessageListState next = state();
   next.status = MessageListStatus::normal;
   next.chat = chat;
   next.chatUser = author;
-  next.messages = MessageConversions::conversationMessages(answer, author);
+  next.messages = MessageConversions::conversationMessages(answer, authorsOf(accounts, author, chat));
   next.scrollController = std::make_shared<ChatScrollController>();
   next.inputController = std::make_shared<TextController>();
   emitState(std::move(next));

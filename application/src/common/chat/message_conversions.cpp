@@ -157,6 +157,24 @@ ChatAuthor MessageConversions::conversationUser(const std::optional<localdb::Use
   return author;
 }
 
+ChatAuthor MessageConversions::conversationMember(const localdb::User& user) {
+  ChatAuthor author;
+  author.firstName = user.fullName.value_or(std::string());
+  author.id = user.serverId.value_or(std::string());
+  author.imageUrl = UserUtil::imagePreview(user).toStdString();
+  author.role = roleOf(&user);
+  return author;
+}
+
+ChatAuthor MessageConversions::unknownMember(const std::string& id, const std::string& name,
+                                             const std::string& image) {
+  ChatAuthor author;
+  author.firstName = name;
+  author.id = id;
+  author.imageUrl = image.empty() ? UserUtil::defaultAvatar().toStdString() : image;
+  return author;
+}
+
 std::optional<ChatMessage> MessageConversions::fromFileNote(const localdb::FileNote& note,
                                                             const NoteFinder& findNote,
                                                             const CustomNoteReader& readCustom) {
@@ -165,12 +183,13 @@ std::optional<ChatMessage> MessageConversions::fromFileNote(const localdb::FileN
 }
 
 std::optional<ChatMessage> MessageConversions::fromConversationMessage(const api::MessageModel& source,
-                                                                       const ChatAuthor& author) {
+                                                                       const AuthorOf& authorOf) {
   const std::optional<ChatMessageKind> kind = kindOf(localdb::messageTypeFromCode(source.type.value_or(0)));
   if (!kind) return std::nullopt;
   ChatMessage message;
   message.kind = *kind;
-  message.author = author;
+  const std::string writer = source.userRef.value_or(std::string());
+  message.author = authorOf ? authorOf(writer) : unknownMember(writer);
   message.id = source.serverId.value_or(std::string());
   message.created = source.create.value_or(0);
   const Json seen = source.seenCount ? Json(*source.seenCount) : Json();
@@ -193,10 +212,10 @@ std::optional<ChatMessage> MessageConversions::fromConversationMessage(const api
 }
 
 std::vector<ChatMessage> MessageConversions::conversationMessages(const std::vector<api::MessageModel>& answer,
-                                                                  const ChatAuthor& author) {
+                                                                  const AuthorOf& authorOf) {
   std::vector<ChatMessage> out;
   for (auto it = answer.rbegin(); it != answer.rend(); ++it) {
-    if (std::optional<ChatMessage> message = fromConversationMessage(*it, author)) out.push_back(std::move(*message));
+    if (std::optional<ChatMessage> message = fromConversationMessage(*it, authorOf)) out.push_back(std::move(*message));
   }
   return out;
 }

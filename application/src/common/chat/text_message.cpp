@@ -123,8 +123,9 @@ QWidget* TextMessage::buildCard(bool showName) {
   column->setSpacing(2);
   if (showName) {
     const QString name = QString::fromStdString(m.author.firstName + " " + m.author.lastName);
-    auto* l = label(name, appFont(18, QFont::Bold), Utility::getColorFromUsername(QString::fromStdString(m.author.id)),
-                    card);
+    // The writer's own colour, made dark or light enough to read on the bubble.
+    const QColor ink = Utility::readableOn(Utility::getColorFromUsername(QString::fromStdString(m.author.id)), colors.back);
+    auto* l = label(name, appFont(18, QFont::Bold), ink, card);
     l->setObjectName(QStringLiteral("chatAuthorName"));
     l->setContentsMargins(6, 0, 6, 0);
     column->addWidget(l);

@@ -179,7 +179,14 @@ bool FileUtil::openAudio(const QString& pathOrAddress) {
 
 bool FileUtil::openLocalFile(const QString& path) {
   if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  const Utility::SystemOpener& opener = Utility::systemOpener();
+  return opener && opener(QUrl::fromLocalFile(path));
+}
+
+bool FileUtil::openFolder(const QString& path) {
+  if (path.isEmpty() || !QFileInfo(path).isDir()) return false;
+  const Utility::SystemOpener& opener = Utility::systemOpener();
+  return opener && opener(QUrl::fromLocalFile(path));
 }
 
 }  // namespace app

@@ -105,6 +105,29 @@ void Utility::goPage(QWidget* context, const QueryParams& queryParams) {
   if (router) router->replaceNamed(QStringLiteral("main"), queryParams);
 }
 
+Utility::SystemOpener& Utility::systemOpener() {
+  static SystemOpener opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  return opener;
+}
+
+const QString& Utility::noProgramText() {
+  static const QString text = QStringLiteral("برنامه ای برای باز کردن این آدرس پیدا نشد.");
+  return text;
+}
+
+namespace {
+
+// Hands the address to the system; where nothing opens it, the user hears so rather than nothing.
+bool openWithSystem(const QUrl& url) {
+  const Utility::SystemOpener& opener = Utility::systemOpener();
+  if (opener && opener(url)) return true;
+  qCDebug(lcUtility) << "no program opened the link";
+  Utility::showSnack(Utility::noProgramText(), true);
+  return false;
+}
+
+}  // namespace
+
 bool Utility::openLink(const QString& address) {
   const QString text = address.trimmed();
   // Addresses come from records, the server and other users' messages: only web pages, a
@@ -112,18 +135,14 @@ bool Utility::openLink(const QString& address) {
   // local file, another program's scheme or a mail with headers of its own.
   static const QRegularExpression tel(QStringLiteral(R"(^tel:\+?[0-9]{3,}$)"));
   static const QRegularExpression mail(QStringLiteral(R"(^mailto:[^@\s:/?#&,]+@[^@\s:/?#&,]+\.[^@\s:/?#&,]+$)"));
-  if (tel.match(text).hasMatch() || mail.match(text).hasMatch()) {
-    QDesktopServices::openUrl(QUrl(text, QUrl::StrictMode));
-    return true;
-  }
+  if (tel.match(text).hasMatch() || mail.match(text).hasMatch()) return openWithSystem(QUrl(text, QUrl::StrictMode));
   const QUrl url(text, QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
   if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()) {
     qCDebug(lcUtility) << "link refused";
     return false;
   }
-  QDesktopServices::openUrl(url);
-  return true;
+  return openWithSystem(url);
 }
 
 const QString& Utility::copiedMessage() {

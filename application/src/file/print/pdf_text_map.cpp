@@ -243,6 +243,39 @@ PdfTextMap::PdfTextMap(const QFont& font, const std::function<void(QPainter&)>& 
   });
   QPainter painter(&device);
   paint(painter);
+  painter.end();
+
+  // A glyph of several right-to-left letters (لا): readers disagree on the order in which they
+  // put such a glyph's letters (poppler turns them around, mupdf does not), so the glyph stands
+  // for its first letter alone and each further letter is drawn after it, invisibly, at the same
+  // place, by its own glyph: every reader then meets the letters one glyph each, in order.
+  const QList<quint32> shaped = _glyphs;
+  for (const quint32 glyph : shaped) {
+    const QList<uint> letters = _texts.value(glyph).toUcs4();
+    const bool rightToLeft = letters.size() > 1 && std::all_of(letters.begin(), letters.end(), [](uint c) {
+                               return QChar::direction(char32_t(c)) == QChar::DirR ||
+                                      QChar::direction(char32_t(c)) == QChar::DirAL;
+                             });
+    if (!rightToLeft) continue;
+    QList<quint32> extras;
+    for (qsizetype i = 1; i < letters.size(); ++i) {
+      hb_codepoint_t nominal = 0;
+      const QString letter = QString::fromUcs4(reinterpret_cast<const char32_t*>(&letters[i]), 1);
+      if (!hb_font_get_nominal_glyph(hbFont.get(), letters[i], &nominal) || nominal == 0 ||
+          (_texts.contains(nominal) && _texts.value(nominal) != letter)) {
+        extras.clear();
+        break;
+      }
+      extras << nominal;
+    }
+    if (extras.isEmpty()) continue;
+    for (qsizetype i = 0; i < extras.size(); ++i) {
+      if (_texts.contains(extras[i])) continue;
+      _texts.insert(extras[i], QString::fromUcs4(reinterpret_cast<const char32_t*>(&letters[i + 1]), 1));
+      _glyphs << extras[i];
+    }
+    _extras.insert(glyph, extras);
+  }
 }
 
 void PdfTextMap::prime(QPainter& painter) const {
@@ -285,20 +318,57 @@ QByteArray PdfTextMap::apply(const QByteArray& bytes) const {
       if (text == QLatin1String("\t")) text = QStringLiteral(" ");
       if (!text.isEmpty() && !text.contains(QChar(0))) map.insert(it.key(), text);
     }
-    for (int cid = 1; cid <= int(_glyphs.size()); ++cid) map.insert(cid, _texts.value(_glyphs[cid - 1]));
-    // A glyph standing for several right-to-left letters (لا) is read as placed on the line: the
-    // readers put such a sequence right to left, so it is written in that order.
-    for (QString& text : map) {
-      const bool rightToLeft = text.size() > 1 && std::all_of(text.begin(), text.end(), [](QChar c) {
-                                 return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
-                               });
-      if (rightToLeft) std::reverse(text.begin(), text.end());
+    for (int cid = 1; cid <= int(_glyphs.size()); ++cid) {
+      const quint32 glyph = _glyphs[cid - 1];
+      QString text = _texts.value(glyph);
+      // Its further letters come with the invisible glyphs drawn after it.
+      if (_extras.contains(glyph)) {
+        const QList<uint> letters = text.toUcs4();
+        text = QString::fromUcs4(reinterpret_cast<const char32_t*>(letters.constData()), 1);
+      }
+      map.insert(cid, text);
     }
     return writeCMap(map).toStdString();
   };
+  // After each glyph of several letters, in the primed font only: the glyphs of its further
+  // letters, invisible (render mode 3) and squeezed to a hundredth of their width (1 Tz), just
+  // beyond the glyph's left edge, where a right-to-left reader takes them next. A Td moves the
+  // start of the line, from which the next glyph's move is counted: it is moved back after.
+  const auto rewriteContent = [this](const std::string& stream, const std::string& font) -> std::string {
+    if (_extras.isEmpty()) return stream;
+    const auto cidOf = [this](quint32 glyph) { return int(_glyphs.indexOf(glyph)) + 1; };
+    QHash<int, QByteArray> after;
+    for (auto it = _extras.begin(); it != _extras.end(); ++it) {
+      QByteArray extra = " 3 Tr 1 Tz -0.05 0 Td";
+      for (const quint32 glyph : it.value())
+        extra += " 0 0 Td <" + QByteArray::number(cidOf(glyph), 16).rightJustified(4, '0').toUpper() + "> Tj";
+      extra += " 0.05 0 Td 100 Tz 0 Tr";
+      after.insert(cidOf(it.key()), extra);
+    }
+    const QByteArray in = QByteArray::fromStdString(stream);
+    const QString text = QString::fromLatin1(in);  // one character a byte: the offsets are the bytes'
+    static const QRegularExpression token(QStringLiteral("/(\\S+)\\s+[-0-9.]+\\s+Tf|<([0-9A-Fa-f]{4})>\\s*Tj"));
+    QByteArray out;
+    qsizetype at = 0;
+    bool ours = false;
+    for (auto match = token.globalMatch(text); match.hasNext();) {
+      const auto t = match.next();
+      if (t.capturedLength(1) > 0) {
+        ours = t.captured(1).toStdString() == font;
+        continue;
+      }
+      const auto extra = after.constFind(t.captured(2).toInt(nullptr, 16));
+      if (!ours || extra == after.constEnd()) continue;
+      out += in.mid(at, t.capturedEnd() - at);
+      out += *extra;
+      at = t.capturedEnd();
+    }
+    out += in.mid(at);
+    return out.toStdString();
+  };
   std::string error;
   const std::optional<std::string> rewritten =
-      pdfdoc::rewriteFirstPageToUnicode(bytes.toStdString(), fontOf, rewrite, &error);
+      pdfdoc::rewriteFirstPageToUnicode(bytes.toStdString(), fontOf, rewrite, &error, rewriteContent);
   if (!rewritten) {
     if (!error.empty()) qCWarning(lcPdfText) << "the PDF's text map could not be rewritten:" << error.c_str();
     return bytes;

@@ -22,7 +22,9 @@ namespace app {
 // for each glyph, the text of its cluster. The PDF painter then draws those glyphs once, off the
 // page, before the sheet, so that they are the first glyphs of the font's subset; the ToUnicode
 // map is then rewritten with the texts of those glyphs, and with Qt's own entries, brought back to
-// their letters, for any other glyph.
+// their letters, for any other glyph. A glyph of several letters (لا) stands for its first letter;
+// its further letters are drawn after it, invisibly, each by a glyph of its own, as readers do not
+// agree on the order of the letters of one glyph.
 class PdfTextMap {
  public:
   // Shapes the texts `paint` draws in `font`'s family and weight.
@@ -43,6 +45,9 @@ class PdfTextMap {
   QFont _font;
   QList<quint32> _glyphs;
   QHash<quint32, QString> _texts;
+  // A glyph of several right-to-left letters: the glyphs of its letters after the first, drawn
+  // invisibly after it so that each letter is read from a glyph of its own.
+  QHash<quint32, QList<quint32>> _extras;
 };
 
 }  // namespace app

@@ -23,7 +23,8 @@ std::string streamText(QPDFObjectHandle stream) {
 
 std::optional<std::string> rewriteFirstPageToUnicode(
     const std::string& bytes, const std::function<std::optional<std::string>(const std::string& content)>& fontOf,
-    const std::function<std::optional<std::string>(const std::string& toUnicode)>& rewrite, std::string* error) {
+    const std::function<std::optional<std::string>(const std::string& toUnicode)>& rewrite, std::string* error,
+    const std::function<std::string(const std::string& content, const std::string& font)>& rewriteContent) {
   try {
     QPDF pdf;
     pdf.setSuppressWarnings(true);
@@ -33,7 +34,8 @@ std::optional<std::string> rewriteFirstPageToUnicode(
     QPDFObjectHandle page = pages.front().getObjectHandle();
     QPDFObjectHandle contents = page.getKey("/Contents");
     if (!contents.isStream()) return std::nullopt;
-    const std::optional<std::string> font = fontOf(streamText(contents));
+    const std::string content = streamText(contents);
+    const std::optional<std::string> font = fontOf(content);
     if (!font) return std::nullopt;
     QPDFObjectHandle fontDict = page.getKey("/Resources").getKey("/Font").getKey("/" + *font);
     QPDFObjectHandle toUnicode = fontDict.getKey("/ToUnicode");
@@ -41,6 +43,8 @@ std::optional<std::string> rewriteFirstPageToUnicode(
     const std::optional<std::string> map = rewrite(streamText(toUnicode));
     if (!map) return std::nullopt;
     toUnicode.replaceStreamData(*map, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    if (rewriteContent)
+      contents.replaceStreamData(rewriteContent(content, *font), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
     writer.setDeterministicID(true);

@@ -22,6 +22,7 @@
 #include <map>
 
 #include "app/common/dialog/base_dialog.h"
+#include "app/common/dialog/bottom_sheets.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/file_util.h"
 #include "app/common/util/utility.h"
@@ -105,6 +106,25 @@ QWidget* frameBody(QWidget* parent, const ExportJob& job, QColor barFill, const 
     if (!button->parent()) delete button;
   if (doneButton && !doneButton->parent()) delete doneButton;
   return body;
+}
+
+// The exported file opened with the system; where no program opens it, the user is told so and
+// offered its folder (and, where nothing shows a folder either, its path to paste elsewhere).
+void openExport(const QString& path, QWidget* context) {
+  if (path.isEmpty() || FileUtil::openLocalFile(path)) return;
+  ConfirmBottomSheet sheet;
+  sheet.title = ExportJob::noProgramTitle();
+  sheet.message = FileUtil::savedAtText(path);
+  sheet.confirmText = ExportJob::openFolderText();
+  sheet.confirmIcon = QStringLiteral("folder");
+  sheet.cancelText = QStringLiteral("بستن");
+  const QString folder = QFileInfo(path).absolutePath();
+  sheet.onConfirm = [folder] {
+    if (FileUtil::openFolder(folder)) return;
+    Utility::copyToClipboard(QDir::toNativeSeparators(folder), nullptr);
+    Utility::showSnack(ExportJob::folderCopiedText());
+  };
+  sheet.show(context);
 }
 
 FButton* wideButton(const QString& text, const char* name, std::optional<QColor> color) {
@@ -287,6 +307,21 @@ void ExportProgressBar::paintEvent(QPaintEvent*) {
 
 // ---- ExportJob ----
 
+const QString& ExportJob::noProgramTitle() {
+  static const QString text = QStringLiteral("برنامه ای برای باز کردن این فایل پیدا نشد");
+  return text;
+}
+
+const QString& ExportJob::openFolderText() {
+  static const QString text = QStringLiteral("باز کردن پوشه");
+  return text;
+}
+
+const QString& ExportJob::folderCopiedText() {
+  static const QString text = QStringLiteral("برنامه ای برای نمایش پوشه پیدا نشد؛ مسیر آن کپی شد.");
+  return text;
+}
+
 const QString& ExportJob::failedText() {
   static const QString text = QStringLiteral("ذخیره فایل انجام نشد");
   return text;
@@ -388,8 +423,8 @@ QWidget* ExcelDialog::build(QWidget* parent) {
     buttons << contacts;
   }
   FButton* show = wideButton(QStringLiteral("مشاهده فایل اکسل"), "excelOpen", materialColor(MaterialSwatch::teal, 700));
-  show->setTapAction([weak] {
-    if (auto self = weak.lock()) FileUtil::openLocalFile(self->path());
+  show->setTapAction([weak, show] {
+    if (auto self = weak.lock()) openExport(self->path(), show);
   });
   return frameBody(parent, *this, QColor(0x43A047), buttons, show);
 }
@@ -458,7 +493,11 @@ QCoro::Task<> ExcelDialog::exportFiles(std::shared_ptr<ExcelDialog> self) {
         const std::string parent = input.parentKey.value_or("");
         QString value;
         if (parent.find("district") != std::string::npos) {
-          value = qs(f.districtNames).replace(QStringLiteral("#,#,#,#"), QStringLiteral(" "));
+          // Each name is stored followed by the separator: the names, one blank between them.
+          value = qs(f.districtNames).split(QStringLiteral("#,#,#,#"), Qt::SkipEmptyParts).join(QLatin1Char(' ')).trimmed();
+        } else if (input.key.value_or("") == "city") {
+          // The city is a relation of the file, not one of its values.
+          value = qs(file.getCityName());
         } else if ((parent == "customer" || parent == "guard") && !sensitive) {
           continue;
         } else if (input.key.value_or("") == "address" && !address) {
@@ -566,8 +605,8 @@ QWidget* VcfDialog::build(QWidget* parent) {
     if (auto self = weak.lock(); self && self->step() == ExportJob::ready) QCoro::connect(exportContacts(self), QCoreApplication::instance(), [] {});
   });
   FButton* ok = wideButton(QStringLiteral("خُب!"), "vcfOpen", materialColor(MaterialSwatch::teal, 700));
-  ok->setTapAction([weak] {
-    if (auto self = weak.lock()) FileUtil::openLocalFile(self->path());
+  ok->setTapAction([weak, ok] {
+    if (auto self = weak.lock()) openExport(self->path(), ok);
   });
   return frameBody(parent, *this, FColors::colorPrimaryDark, {start}, ok, true);
 }

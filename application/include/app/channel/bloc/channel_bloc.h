@@ -53,6 +53,9 @@ class FOLVAN_APP_EXPORT ChannelBloc : public Bloc<ChannelState> {
 
   static const QString& invalidLinkMessage();
   static const QString& titleRequiredMessage();
+  // Said as the page closes after the server took the new channel, or the changes of one.
+  static const QString& createdMessage();
+  static const QString& editedMessage();
   // The picture placeholder of a channel.
   static const QString& placeholderAsset();
 

@@ -20,6 +20,8 @@ enum class ChatListStatus { normal };
 struct ChatListState {
   ChatListStatus status = ChatListStatus::normal;
   std::vector<api::ChatModel> chats;
+  // The server has answered (or failed to) at least once: an empty list is then the user's.
+  bool loaded = false;
 
   bool operator==(const ChatListState&) const = default;
 };

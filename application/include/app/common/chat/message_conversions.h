@@ -44,6 +44,13 @@ class FOLVAN_APP_EXPORT MessageConversions {
   static ChatAuthor fileNoteUser(const localdb::User& user);
   // The signed-in user on a conversation page: only its server id counts.
   static ChatAuthor conversationUser(const std::optional<localdb::User>& user);
+  // Another member of a conversation as this device knows it (a colleague of the agency): its
+  // name and picture (the default avatar when it has none).
+  static ChatAuthor conversationMember(const localdb::User& user);
+  // A member this device does not know: its id, and the name and picture given (those of a
+  // one-to-one conversation, which are the other member's), else none and the default avatar.
+  static ChatAuthor unknownMember(const std::string& id, const std::string& name = {},
+                                  const std::string& image = {});
 
   // A stored note as a message, with its chain of replied notes read through `findNote`;
   // nothing for a type that is not shown. A type-1 note that `readCustom` reads (a visit)
@@ -51,13 +58,17 @@ class FOLVAN_APP_EXPORT MessageConversions {
   static std::optional<ChatMessage> fromFileNote(const localdb::FileNote& note, const NoteFinder& findNote,
                                                  const CustomNoteReader& readCustom = {});
 
-  // A loaded conversation message; every one is drawn as the page's own author. Nothing for
-  // a type that is not shown.
+  // The author of a conversation message, by its writer's server id ("user_ref"; empty when
+  // the message names none).
+  using AuthorOf = std::function<ChatAuthor(const std::string& userRef)>;
+
+  // A loaded conversation message, written by the member `authorOf` names. Nothing for a type
+  // that is not shown.
   static std::optional<ChatMessage> fromConversationMessage(const api::MessageModel& message,
-                                                            const ChatAuthor& author);
+                                                            const AuthorOf& authorOf);
   // A conversation's answer as the page lists it: newest (the server's last) first.
   static std::vector<ChatMessage> conversationMessages(const std::vector<api::MessageModel>& answer,
-                                                       const ChatAuthor& author);
+                                                       const AuthorOf& authorOf);
   // What the server answered to a send of that kind.
   static ChatMessage fromSavedMessage(const api::MessageModel& saved, ChatMessageKind sent,
                                       const ChatAuthor& author);

@@ -67,8 +67,12 @@ class FOLVAN_APP_EXPORT FileUtil {
   // An http(s) address goes to the link opener; any other text is a local file, opened by the
   // system when it exists. Nothing for the empty text.
   static bool openAudio(const QString& pathOrAddress);
-  // Opens a local file (an export) with the system's handler; false when it is not a file.
+  // Opens a local file (an export) with the system's handler; false when it is not a file or
+  // no program opened it.
   static bool openLocalFile(const QString& path);
+  // Shows a local folder with the system's file manager; false when it is not a folder or no
+  // program opened it.
+  static bool openFolder(const QString& path);
 };
 
 }  // namespace app

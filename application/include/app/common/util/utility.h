@@ -12,6 +12,7 @@
 #include "app/common/common_export.h"
 #include "app/common/util/utility_lookups.h"
 
+class QUrl;
 class QWidget;
 
 namespace app {
@@ -49,8 +50,14 @@ class FOLVAN_APP_EXPORT Utility : public UtilityLookups {
   // Replaces the current page with the main screen.
   static void goPage(QWidget* context, const QueryParams& queryParams = {});
 
+  // Hands an address (a web page, a local file or folder) to the system: QDesktopServices by
+  // default; false when no program took it. Tests put their own.
+  using SystemOpener = std::function<bool(const QUrl&)>;
+  static SystemOpener& systemOpener();
+  static const QString& noProgramText();  // "برنامه ای برای باز کردن این آدرس پیدا نشد."
   // Opens an http or https address, "tel:" with digits (a leading "+" allowed) or "mailto:"
-  // with one plain address, with the system; anything else is refused.
+  // with one plain address, with the system; anything else is refused. Where no program opens
+  // it, the user is told so. False when refused or not opened.
   static bool openLink(const QString& address);
   static const QString& copiedMessage();
   // Copies the text; then calls `then` and, with a context, shows the success toast.

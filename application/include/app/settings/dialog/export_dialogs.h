@@ -98,6 +98,11 @@ class FOLVAN_APP_EXPORT ExportJob {
   std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
   static const QString& failedText();  // "ذخیره فایل انجام نشد"
+  // Where no program opens the finished file: the sheet's title, its button that shows the
+  // folder, and the notice when nothing shows a folder either (its path is then copied).
+  static const QString& noProgramTitle();
+  static const QString& openFolderText();
+  static const QString& folderCopiedText();
   // The notice that names where a finished export was written.
   static QString savedText(const QString& path);
 

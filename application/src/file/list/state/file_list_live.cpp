@@ -106,17 +106,21 @@ OwnedTask<> FileListBloc::onActionListUI(FileListActionListUIEvent event) {
   const bool removing = removingKey(event.key);
   const repository::FileRepository files = repository_.fileRepository();
 
-  // The copies of the shown files that still belong, read before the list is patched; a file
-  // not shown is never added by an action.
+  // The copies of the shown files that still belong, read before the list is patched. A file not
+  // shown is added by one action only: on the channel page, a file just published to the channel
+  // (there or on another device) joins it at the top.
   std::map<std::string, std::optional<FileModel>> copies;
+  std::vector<std::string> joining;
   if (!removing) {
     const FileListState snapshot = state();
     const PageQuery query = queryOf(snapshot);
     std::unordered_set<std::string> shown;
     for (std::size_t i = 0; i < snapshot.files.size(); ++i) shown.insert(snapshot.files.serverIdAt(i));
+    const bool published = event.key == "status.ad" && snapshot.pageType == FileListPageType::channel;
     std::vector<std::string> named;
     for (const std::string& id : ids) {
-      if (!shown.count(id) || copies.count(id)) continue;
+      if (copies.count(id) || (!shown.count(id) && !published)) continue;
+      if (!shown.count(id)) joining.push_back(id);
       copies.emplace(id, std::nullopt);
       named.push_back(id);
     }
@@ -132,6 +136,13 @@ OwnedTask<> FileListBloc::onActionListUI(FileListActionListUIEvent event) {
       // An id stored twice: its first file, as a look-up by server id finds it.
       if (copy != copies.end() && !copy->second) copy->second = std::move(file);
     }
+    // An agent's list holds only the files of the binders it may open.
+    if (!joining.empty() && underAccessRule(snapshot)) {
+      const auto folvans = selectFolvans(accessibleFolvans(), query.tradeType, query.propertyType);
+      std::erase_if(joining, [&](const std::string& id) {
+        return !files.isInFolvans(id, folvans, query.filters, query.keyword);
+      });
+    }
   }
 
   FileListState next = nextState();
@@ -143,6 +154,12 @@ OwnedTask<> FileListBloc::onActionListUI(FileListActionListUIEvent event) {
                                ? recycleBinCount(next.filters, next.propertyType, next.tradeType)
                                : 0;
   } else {
+    for (const std::string& id : joining) {
+      auto copy = copies.find(id);
+      if (copy != copies.end() && copy->second && patch::indexOf(next.files, id) < 0)
+        next.files.pushFront(std::move(*copy->second));
+      if (copy != copies.end()) copies.erase(copy);
+    }
     patch::replaceEach(next.files, copies);
   }
   // The user's selection outlives the change: only the files that left are no longer counted.
