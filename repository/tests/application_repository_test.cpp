@@ -14,6 +14,7 @@
 #include "repository/account_repository.h"
 #include "repository/application_repository.h"
 #include "repository/initial_repository.h"
+#include "repository/sms_provider_repository.h"
 #include "repository_test_bed.h"
 
 using repository::AccountRepository;
@@ -247,4 +248,21 @@ TEST_F(SignedInRoot, ASynchronisationAnsweredAfterTheRootIsGoneStopsThere) {
   makeApp();
   ASSERT_NO_FATAL_FAILURE(initApp());
   EXPECT_TRUE(localdb::AccountDbApi(app->folvanDatabase()).getCurrentManager());
+}
+
+TEST_F(SignedInRoot, AnswersHeldUntilAfterTheRootIsGoneReachNothingOfIt) {
+  // Two requests held by the server double while the root goes: they end at once with nothing,
+  // the error callback (this fixture's) hears nothing of them, and nothing is sent afterwards.
+  fault({{"path", "*"}, {"hold", true}});
+  auto list = app->smsProviderRepository().getSmsProviderList();
+  auto config = app->smsProviderRepository().getSmsProviderConfig();
+  ASSERT_TRUE(waitFor([&] { return world.get(QStringLiteral("faults/held"))["held"].toInt() == 2; }));
+  const std::size_t sent = requests().size();
+  errors.clear();
+  app.reset();
+  EXPECT_TRUE(await(std::move(list)).empty());
+  EXPECT_FALSE(await(std::move(config)).has_value());
+  world.post(QStringLiteral("faults/release"));
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(requests().size(), sent);
 }
