@@ -1419,6 +1419,57 @@ void registerAfterWriteCases() {
   }
 }
 
+// The store's read of each list case right after each kind of write and read again with no write
+// between (medians of 15 cycles), printed as "# <case> after <kind>: ...": which write costs a
+// read what.
+void timeAfterEachKind() {
+  const char* const kinds[] = {"an edit date", "a price", "a new file", "a removal"};
+  constexpr int kCycles = 15;
+  std::map<std::pair<std::string, int>, std::vector<double>> after, again;
+  const auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    for (int k = 0; k < 4; ++k) {
+      for (const ListCase& c : kListCases) {
+        c.store();  // the user switched (actAs) before the write, as a list open before it did
+        storeNotificationWrite();
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(c.store().ids.data());
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(c.store().ids.data());
+        const auto t2 = std::chrono::steady_clock::now();
+        after[{c.name, k}].push_back(ms(t0, t1));
+        again[{c.name, k}].push_back(ms(t1, t2));
+        // Back to the same kind for the next case.
+        for (int rest = 0; rest < 3; ++rest) storeNotificationWrite();
+      }
+    }
+    storeNotificationWrite();  // the next kind
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  // A write of no file (a user record put again): what any commit and its sync leave a read.
+  auto users = world->db->obxStore().box<localdb::User>();
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    for (const ListCase& c : kListCases) {
+      c.store();
+      std::vector<localdb::User> all = users.getAll();
+      users.put(all.front());
+      const auto t0 = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(c.store().ids.data());
+      const auto t1 = std::chrono::steady_clock::now();
+      after[{c.name, 4}].push_back(ms(t0, t1));
+    }
+  }
+  for (const ListCase& c : kListCases) {
+    for (int k = 0; k < 4; ++k)
+      std::printf("# %s after %s: read %.3f ms, again %.3f ms\n", c.name, kinds[k], median(after[{c.name, k}]),
+                  median(again[{c.name, k}]));
+    std::printf("# %s after a write of no file: read %.3f ms\n", c.name, median(after[{c.name, 4}]));
+  }
+}
+
 // The lists read after each kind of write equal on both sides (the writes made in step), and
 // both sides are put back as they were.
 bool sameAfterWrites() {
@@ -1932,6 +1983,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the store and SQLite list differently after a write\n");
     return 1;
   }
+  timeAfterEachKind();
+  undoNotificationWrites();
   registerAfterWriteCases();
 
   RecordingReporter reporter;

@@ -240,13 +240,19 @@ sqlite3* openSql(const std::string& path) {
        "d4 REAL, isPrivate INTEGER, draft INTEGER, recycleBin INTEGER, title TEXT, address TEXT, "
        "description TEXT, customerName TEXT, customerMobile TEXT, s0 TEXT, s1 TEXT, s2 TEXT, "
        "s3 TEXT, s4 TEXT, s5 TEXT, toggles TEXT, manualCode TEXT)");
+  // The store's own three indexes: the inserts keep as many on both sides (SQLite syncs its
+  // commit by default in WAL, synchronous=FULL, as the store does).
   exec(db, "CREATE UNIQUE INDEX IF NOT EXISTS rec_server ON rec(serverId)");
   exec(db, "CREATE INDEX IF NOT EXISTS rec_trade ON rec(tradeType)");
   exec(db, "CREATE INDEX IF NOT EXISTS rec_property ON rec(propertyType)");
-  // The filtered query: its trade and price range, or its trade in the order it is sorted by.
+  return db;
+}
+
+// The filtered query's: its trade and price range, or its trade in the order it is sorted by;
+// made once the records are in (the reads' side only).
+void addQueryIndexes(sqlite3* db) {
   exec(db, "CREATE INDEX IF NOT EXISTS rec_trade_price ON rec(tradeType, price1)");
   exec(db, "CREATE INDEX IF NOT EXISTS rec_trade_date ON rec(tradeType, date DESC)");
-  return db;
 }
 
 // A string list as one text, elements joined by the unit separator.
@@ -355,6 +361,7 @@ struct SqlSide {
   SqlSide() {
     db = openSql(dir + "/bench.db");
     insertAllSql(db, data());
+    addQueryIndexes(db);
     const std::string get = std::string("SELECT ") + kColumns + " FROM rec WHERE id = ?";
     sqlCheck(sqlite3_prepare_v2(db, get.c_str(), -1, &getStmt, nullptr), db, "prepare get");
     const std::string query = std::string("SELECT ") + kColumns +
