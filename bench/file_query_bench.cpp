@@ -3,11 +3,13 @@
 // one plain pass over the File records and against the same files in SQLite, whose answers are
 // checked equal (the ids of every list, in order, and every count) before timing.
 //
-// SQLite's side is what an engineer would build for each query: one table, WAL, memory-mapped
-// reads, ANALYZE, and an index for each sort and filter a case runs (a DESC index where the order
-// is descending, so that equal keys keep ascending ids without a sort), keyset paging where a list
-// is read page after page (page 20, the details window: the page starts after the last row of the
-// page before), and a trigram full-text index for the manual code searched inside. The quick
+// SQLite's side is what an engineer would build for each query: one table, WAL with every commit
+// synced (synchronous=FULL, as the store's commit is), memory-mapped reads, ANALYZE, and an index
+// for each sort and filter a case runs (a DESC index where the order is descending, so that equal
+// keys keep ascending ids without a sort), and a trigram full-text index for the manual code
+// searched inside. Both sides page as the application does: page 20 of a binder and of the access
+// listing after the last row of page 19 (the list holds it; keyset paging in SQLite), the details
+// window by page number (an offset in SQLite). The quick
 // search reads the files in the list's order and stops at its hundredth match, which is cheaper
 // for it than a full-text index (see fillSql). Each case's plan is printed once ("plan <case>:").
 //
@@ -26,9 +28,18 @@
 // page of 100 in the default order and its count, against SQLite given the total rent and parking
 // columns.
 //
+// Each list case runs again right after a one-file write of the kinds a live notification makes
+// (a file's edit date, its price, a new file, that file removed; in turn), on each side: the
+// read alone ("<case>_after_write", the write outside the timing) and the write with the read
+// ("<case>_write_and_read"). The lists are checked equal on both sides after each kind of write,
+// and the store's read after each kind is printed before the benchmark output, beside the same
+// read after a write of no file (a user record: what any commit and its sync leave a read).
+//
 // Every case runs in interleaved repetitions (the machine is shared); after the benchmark output
 // one line per case from the medians: "ratio <case> <case / pass>" and
-// "ratio <case>_vs_sqlite <case / the same case in SQLite>".
+// "ratio <case>_vs_sqlite <case / the same case in SQLite>"; for the list cases also
+// "ratio <case>_after_write <the read after a write / the read with no write between>" (2 at
+// most is the aim), "ratio <case>_after_write_vs_sqlite" and "ratio <case>_write_and_read_vs_sqlite".
 
 #include <benchmark/benchmark.h>
 
