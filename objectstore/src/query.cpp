@@ -1118,20 +1118,62 @@ SortedOrders::Ids keptOrderIds(StoreImpl& s, const CompiledQuery& q, bool make) 
 // no links, whose condition reads only the record itself. A write of every record (a removal of
 // them all) or of more than kPatchedWrites records lets the entity's orders go instead: the next
 // page past the first sorts once again (see keptOrdersPrepare).
+// One written file (what a live notification writes), moved within a kept order rather than
+// taken out and merged back: found by a read-only search, left in place when its new key still
+// falls between its neighbours (a price written to a file listed by date), else rotated to its
+// new place, so that only the ids between its two places move.
+template <class KeyOf, class Before>
+bool moveInKeptOrder(int64_t id, const KeyOf& keyOf, const Before& before, const CompiledQuery& q, MDB_txn* txn,
+                     std::vector<int64_t>& ids) {
+  EntityInfo& e = *q.entity;
+  const auto at = std::find(ids.begin(), ids.end(), id);
+  MDB_val v;
+  std::optional<SortKey> key;
+  if (getRaw(txn, e, id, &v)) {
+    const CheckedView r(e, id, static_cast<const uint8_t*>(v.mv_data), v.mv_size);
+    if (!q.condition || evaluate(*q.condition, r)) key = sortKeyOf(r, q.orders.front());
+  }
+  if (!key) {
+    if (at != ids.end()) ids.erase(at);
+    return true;
+  }
+  bool readable = true;
+  // Whether the id at `place` comes before the written one in the order.
+  const auto comesBefore = [&](int64_t other) {
+    SortKey k;
+    if (!readable || !keyOf(other, k)) {
+      readable = false;
+      return false;
+    }
+    return before(k, other, *key, id);
+  };
+  if (at == ids.end()) {
+    const auto place = std::partition_point(ids.begin(), ids.end(), comesBefore);
+    if (!readable) return false;
+    ids.insert(place, id);
+    return true;
+  }
+  if (at != ids.begin() && !comesBefore(*(at - 1))) {
+    // Earlier now: among the ids before its old place.
+    const auto place = std::partition_point(ids.begin(), at, comesBefore);
+    if (!readable) return false;
+    std::rotate(place, at, at + 1);
+    return true;
+  }
+  if (at + 1 != ids.end() && comesBefore(*(at + 1))) {
+    // Later now: among the ids after it.
+    const auto place = std::partition_point(at + 1, ids.end(), comesBefore);
+    if (!readable) return false;
+    std::rotate(at, at + 1, place);
+    return true;
+  }
+  return readable;
+}
+
 bool patchKeptOrder(MDB_txn* txn, const CompiledQuery& q, const std::vector<int64_t>& written,
                     std::vector<int64_t>& ids) {
   EntityInfo& e = *q.entity;
   const COrder& order = q.orders.front();
-  const auto isWritten = [&](int64_t id) {
-    if (written.size() <= 8) return std::find(written.begin(), written.end(), id) != written.end();
-    return std::binary_search(written.begin(), written.end(), id);
-  };
-  ids.erase(std::remove_if(ids.begin(), ids.end(), isWritten), ids.end());
-  struct Added {
-    int64_t id;
-    SortKey key;
-  };
-  std::vector<Added> added;
   const auto keyOf = [&](int64_t id, SortKey& key) {
     MDB_val v;
     if (!getRaw(txn, e, id, &v)) return false;
@@ -1144,6 +1186,23 @@ bool patchKeptOrder(MDB_txn* txn, const CompiledQuery& q, const std::vector<int6
     if (c != 0) return order.descending ? c > 0 : c < 0;
     return ida < idb;
   };
+  if (written.size() == 1) {
+    try {
+      return moveInKeptOrder(written.front(), keyOf, before, q, txn, ids);
+    } catch (const StoreError&) {
+      return false;  // a damaged record: the order is made again, and its reading reports it
+    }
+  }
+  const auto isWritten = [&](int64_t id) {
+    if (written.size() <= 8) return std::find(written.begin(), written.end(), id) != written.end();
+    return std::binary_search(written.begin(), written.end(), id);
+  };
+  ids.erase(std::remove_if(ids.begin(), ids.end(), isWritten), ids.end());
+  struct Added {
+    int64_t id;
+    SortKey key;
+  };
+  std::vector<Added> added;
   try {
     for (int64_t id : written) {
       MDB_val v;

@@ -763,6 +763,37 @@ class Summary {
     const auto stored = [&](int64_t id) {
       return id > 0 && static_cast<std::size_t>(id) < where.size() && where[static_cast<std::size_t>(id)] != 0;
     };
+    // One row rewritten (what a live notification writes): each order moves it from its old place
+    // to its new one, so that only the ids between them move, none when it stays (a price
+    // written to a file ordered by date).
+    if (pending.size() == 1 && pending.front().second && stored(pending.front().first)) {
+      const int64_t id = pending.front().first;
+      std::vector<std::ptrdiff_t> places;
+      for (auto& [o, column] : patched) {
+        auto at = placeInOrder(o->ids, column, sortKeyOf(column, id), id);
+        if (at == o->ids.end() || *at != id) at = std::find(o->ids.begin(), o->ids.end(), id);
+        places.push_back(at - o->ids.begin());
+      }
+      remove(id);
+      if (!insert(*pending.front().second)) return false;
+      for (std::size_t k = 0; k < patched.size(); ++k) {
+        auto& [o, column] = patched[k];
+        std::vector<int64_t>& ids = o->ids;
+        const bool real = column.column.kind == Kind::Real;
+        const SummarySortKey key = sortKeyOf(column, id);
+        const auto comesBefore = [&](int64_t other) { return orderBefore(real, sortKeyOf(column, other), other, key, id); };
+        const auto at = ids.begin() + places[k];
+        if (at == ids.end()) {
+          ids.insert(placeInOrder(ids, column, key, id), id);
+        } else if (at != ids.begin() && !comesBefore(*(at - 1))) {
+          std::rotate(std::partition_point(ids.begin(), at, comesBefore), at, at + 1);
+        } else if (at + 1 != ids.end() && comesBefore(*(at + 1))) {
+          std::rotate(at, at + 1, std::partition_point(at + 1, ids.end(), comesBefore));
+        }
+      }
+      noteChanges(patched);
+      return true;
+    }
     for (auto& [o, column] : patched) {
       for (const auto& change : pending) {
         const int64_t id = change.first;
@@ -785,6 +816,13 @@ class Summary {
         o->ids.insert(placeInOrder(o->ids, column, sortKeyOf(column, id), id), id);
       }
     }
+    noteChanges(patched);
+    return true;
+  }
+
+  // The pending rows noted in the orders not patched (sorted in at their next read); an order
+  // with too many notes is dropped.
+  void noteChanges(const std::vector<std::pair<ColumnOrder*, SNode>>& patched) {
     for (auto it = orders.begin(); it != orders.end();) {
       ColumnOrder& o = it->second;
       const bool isPatched = std::any_of(patched.begin(), patched.end(), [&](const auto& p) { return p.first == &o; });
@@ -799,7 +837,6 @@ class Summary {
         ++it;
       }
     }
-    return true;
   }
 
   const std::vector<int64_t>& orderBy(uint32_t propertyId, const SNode& column) {
