@@ -1432,7 +1432,8 @@ void registerAfterWriteCases() {
 
 // The store's read of each list case right after each kind of write and read again with no write
 // between (medians of 15 cycles), printed as "# <case> after <kind>: ...": which write costs a
-// read what.
+// read what; then after a write of no file, and after the file writes with the store's commits
+// not synced (what the sync, with the thread's sleep in it, leaves the next read).
 void timeAfterEachKind() {
   const char* const kinds[] = {"an edit date", "a price", "a new file", "a removal"};
   constexpr int kCycles = 15;
@@ -1473,11 +1474,25 @@ void timeAfterEachKind() {
       after[{c.name, 4}].push_back(ms(t0, t1));
     }
   }
+  // The same file writes with the store's commits not synced: what the sync costs the read after.
+  objectstore::detail::setCommitsSynced(*world->db->obxStore().impl(), false);
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    for (const ListCase& c : kListCases) {
+      c.store();
+      storeNotificationWrite();
+      const auto t0 = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(c.store().ids.data());
+      const auto t1 = std::chrono::steady_clock::now();
+      after[{c.name, 5}].push_back(ms(t0, t1));
+    }
+  }
+  objectstore::detail::setCommitsSynced(*world->db->obxStore().impl(), true);
   for (const ListCase& c : kListCases) {
     for (int k = 0; k < 4; ++k)
       std::printf("# %s after %s: read %.3f ms, again %.3f ms\n", c.name, kinds[k], median(after[{c.name, k}]),
                   median(again[{c.name, k}]));
     std::printf("# %s after a write of no file: read %.3f ms\n", c.name, median(after[{c.name, 4}]));
+    std::printf("# %s after a file write not synced: read %.3f ms\n", c.name, median(after[{c.name, 5}]));
   }
 }
 
