@@ -2,7 +2,8 @@
 // count; FOLVAN_BENCH_RECORDS too, as before) in the object store and in SQLite, and the opening
 // of each. SQLite has what an engineer would give these reads: WAL, memory-mapped reads, ANALYZE,
 // prepared statements, and an index for each condition and order (the filtered query's trade and
-// price range, and its trade with the date it is sorted by: the planner picks); each read prints
+// price range, and its trade with the date it is sorted by: the planner picks; made after the
+// records are in, so that the timed insert keeps the store's three indexes on both sides); each read prints
 // its plan once, and the two sides' answers are checked equal (ids, counts) before timing.
 //
 // The opening of the store is set against its page check (`checkDataFile`, which reads every

@@ -1081,11 +1081,6 @@ void appendIfMatches(MDB_txn* txn, EntityInfo& e, const CompiledQuery& q, int64_
     out.push_back(Match{id, data, v.mv_size});
 }
 
-// The first `wanted` matches of a query with one sort key and no links, in the order kept for it:
-// made when a page past the first is asked for, and kept until the entity's records change, so
-// that a page costs the same wherever it lies. The first `offset` are passed over unread
-// (`skipped`). False when no order is kept and none is worth making (a first page sorts only its
-// own).
 // The order kept for a query with one sort key and no links, for the records as they stand:
 // made now when there is none and `make` asks for it. Null when none is kept or can be made.
 SortedOrders::Ids keptOrderIds(StoreImpl& s, const CompiledQuery& q, bool make) {
@@ -1107,17 +1102,6 @@ SortedOrders::Ids keptOrderIds(StoreImpl& s, const CompiledQuery& q, bool make) 
   return ids;
 }
 
-// Brings the order kept for a query up to date with the records a write transaction put or
-// removed (`written`, ascending), read in that transaction before it commits: each written id
-// leaves the order, and those whose records now match go back in where their sort key puts them,
-// found by halving the order (a record read at each step). Only the records of the written ids
-// and of the steps are read, so a list's next page after a live notification's write costs what
-// it cost before. False when a record cannot be read (the order is then made again).
-//
-// Every kept order is patched this way: kept orders are those of a query with one sort key and
-// no links, whose condition reads only the record itself. A write of every record (a removal of
-// them all) or of more than kPatchedWrites records lets the entity's orders go instead: the next
-// page past the first sorts once again (see keptOrdersPrepare).
 // One written file (what a live notification writes), moved within a kept order rather than
 // taken out and merged back: found by a read-only search, left in place when its new key still
 // falls between its neighbours (a price written to a file listed by date), else rotated to its
@@ -1138,7 +1122,7 @@ bool moveInKeptOrder(int64_t id, const KeyOf& keyOf, const Before& before, const
     return true;
   }
   bool readable = true;
-  // Whether the id at `place` comes before the written one in the order.
+  // Whether `other` comes before the written id in the order (false once a record is unreadable).
   const auto comesBefore = [&](int64_t other) {
     SortKey k;
     if (!readable || !keyOf(other, k)) {
@@ -1170,6 +1154,17 @@ bool moveInKeptOrder(int64_t id, const KeyOf& keyOf, const Before& before, const
   return readable;
 }
 
+// Brings the order kept for a query up to date with the records a write transaction put or
+// removed (`written`, ascending), read in that transaction before it commits: each written id
+// leaves the order, and those whose records now match go back in where their sort key puts them,
+// found by halving the order (a record read at each step). Only the records of the written ids
+// and of the steps are read, so a list's next page after a live notification's write costs what
+// it cost before. False when a record cannot be read (the order is then made again).
+//
+// Every kept order is patched this way: kept orders are those of a query with one sort key and
+// no links, whose condition reads only the record itself. A write of every record (a removal of
+// them all) or of more than kPatchedWrites records lets the entity's orders go instead: the next
+// page past the first sorts once again (see keptOrdersPrepare).
 bool patchKeptOrder(MDB_txn* txn, const CompiledQuery& q, const std::vector<int64_t>& written,
                     std::vector<int64_t>& ids) {
   EntityInfo& e = *q.entity;
@@ -1278,6 +1273,11 @@ void keptOrdersCommitted(StoreImpl& s, std::optional<uint64_t> version) {
 
 namespace {
 
+// The first `wanted` matches of a query with one sort key and no links, in the order kept for it:
+// made when a page past the first is asked for, and kept across the writes that follow (each
+// patches it, see patchKeptOrder), so that a page costs the same wherever it lies and whatever
+// was written since. The first `offset` are passed over unread (`skipped`). False when no order
+// is kept and none is worth making (a first page sorts only its own).
 bool readKeptOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t offset, uint64_t wanted,
                    std::vector<Match>& out, uint64_t& skipped) {
   EntityInfo& e = *q.entity;
