@@ -3,11 +3,13 @@
 // one plain pass over the File records and against the same files in SQLite, whose answers are
 // checked equal (the ids of every list, in order, and every count) before timing.
 //
-// SQLite's side is what an engineer would build for each query: one table, WAL, memory-mapped
-// reads, ANALYZE, and an index for each sort and filter a case runs (a DESC index where the order
-// is descending, so that equal keys keep ascending ids without a sort), keyset paging where a list
-// is read page after page (page 20, the details window: the page starts after the last row of the
-// page before), and a trigram full-text index for the manual code searched inside. The quick
+// SQLite's side is what an engineer would build for each query: one table, WAL with every commit
+// synced (synchronous=FULL, as the store's commit is), memory-mapped reads, ANALYZE, and an index
+// for each sort and filter a case runs (a DESC index where the order is descending, so that equal
+// keys keep ascending ids without a sort), and a trigram full-text index for the manual code
+// searched inside. Both sides page as the application does: page 20 of a binder and of the access
+// listing after the last row of page 19 (the list holds it; keyset paging in SQLite), the details
+// window by page number (an offset in SQLite). The quick
 // search reads the files in the list's order and stops at its hundredth match, which is cheaper
 // for it than a full-text index (see fillSql). Each case's plan is printed once ("plan <case>:").
 //
@@ -26,9 +28,18 @@
 // page of 100 in the default order and its count, against SQLite given the total rent and parking
 // columns.
 //
+// Each list case runs again right after a one-file write of the kinds a live notification makes
+// (a file's edit date, its price, a new file, that file removed; in turn), on each side: the
+// read alone ("<case>_after_write", the write outside the timing) and the write with the read
+// ("<case>_write_and_read"). The lists are checked equal on both sides after each kind of write,
+// and the store's read after each kind is printed before the benchmark output, beside the same
+// read after a write of no file (a user record: what any commit and its sync leave a read).
+//
 // Every case runs in interleaved repetitions (the machine is shared); after the benchmark output
 // one line per case from the medians: "ratio <case> <case / pass>" and
-// "ratio <case>_vs_sqlite <case / the same case in SQLite>".
+// "ratio <case>_vs_sqlite <case / the same case in SQLite>"; for the list cases also
+// "ratio <case>_after_write <the read after a write / the read with no write between>" (2 at
+// most is the aim), "ratio <case>_after_write_vs_sqlite" and "ratio <case>_write_and_read_vs_sqlite".
 
 #include <benchmark/benchmark.h>
 
@@ -115,8 +126,6 @@ struct SqlPeer {
   // reads them again.
   sqlite3_stmt* detailsManager = nullptr;
   sqlite3_stmt* detailsAgent = nullptr;
-  std::vector<Cursor> detailsManagerCursors;  // per page of the window
-  std::vector<Cursor> detailsAgentCursors;
   // What the paged lists read from (" FROM ... WHERE ..."), for their cursors.
   std::string managerFrom, agentPageFrom, access20From, binder20From;
   std::vector<sqlite3_stmt*> sorted;  // per sort key: ascending, then descending
@@ -448,14 +457,31 @@ PageAnswer storeAgentPage() {
   return answer;
 }
 
+// Page 20 of a list read page after page, as the list reads it: after the last file of page 19
+// (its place taken when page 19 was read; see placeStoreCursors), on both sides.
+struct StoreCursors {
+  objectstore::PageCursor access20;
+  objectstore::PageCursor binder20;
+};
+StoreCursors storeCursors;
+
+void placeStoreCursors() {
+  actAs(world->agent);
+  const auto access19 = world->files->getFilesForFolvans(agentFolvans(50), {}, 19).files;
+  storeCursors.access20 = repository::FileRepository::folvansCursorOf(access19.back());
+  actAs(world->account);
+  const auto binder19 = world->files->getFiles(binderFilters(), 19, 50, std::nullopt);
+  storeCursors.binder20 = repository::FileRepository::pageCursorOf(binder19.back());
+}
+
 PageAnswer storeAccessPage20() {
   actAs(world->agent);
-  return {idsOf(world->files->getFilesForFolvans(agentFolvans(50), {}, 20).files), {}};
+  return {idsOf(world->files->getFilesForFolvansAfter(agentFolvans(50), {}, storeCursors.access20).files), {}};
 }
 
 PageAnswer storeBinderPage20() {
   actAs(world->account);
-  return {idsOf(world->files->getFiles(binderFilters(), 20, 50, std::nullopt)), {}};
+  return {idsOf(world->files->getFilesAfter(binderFilters(), storeCursors.binder20, 50, std::nullopt)), {}};
 }
 
 Filters matchFilters() {
@@ -626,16 +652,10 @@ void bindCursor(sqlite3_stmt* st, const Cursor& c) {
   sqlite3_bind_int64(st, 2, c.id);
 }
 
-// The cursors of the paged lists, from the files as they stand: the last row of page 19 and of
-// pages 8 to 10, which the list showed before it asks for the page after. Placed again whenever
-// the files changed (the batch cases' checks).
+// The cursors of the paged lists, from the files as they stand: the last row of page 19, which
+// the list showed before it asks for the page after. Placed again whenever the files changed (the
+// batch cases' checks), not between a write and the page read after it: the list holds its row.
 void placeCursors(SqlPeer& p) {
-  p.detailsManagerCursors.clear();
-  p.detailsAgentCursors.clear();
-  for (int64_t page : kDetailsPages) {
-    p.detailsManagerCursors.push_back(cursorAt(p.db, p.managerFrom, (page - 1) * 100 - 1));
-    p.detailsAgentCursors.push_back(cursorAt(p.db, p.agentPageFrom, (page - 1) * 100 - 1));
-  }
   bindCursor(p.agentPage20, cursorAt(p.db, p.access20From, 1899));
   bindCursor(p.binderPage20, cursorAt(p.db, p.binder20From, 1899));
 }
@@ -678,7 +698,9 @@ void fillSql(World& w) {
   const std::string path = w.dir.filePath("peer.sqlite").toStdString();
   if (sqlite3_open(path.c_str(), &p.db) != SQLITE_OK) sqlFail(p.db, "open");
   exec(p.db, "PRAGMA journal_mode=WAL");
-  exec(p.db, "PRAGMA synchronous=NORMAL");
+  // Every commit synced, as the store's commit is: the one-file writes below are compared at the
+  // same durability (NORMAL does not sync a commit in WAL).
+  exec(p.db, "PRAGMA synchronous=FULL");
   exec(p.db, "PRAGMA mmap_size=1073741824");
   exec(p.db, "PRAGMA cache_size=-262144");
   exec(p.db,
@@ -828,12 +850,13 @@ void fillSql(World& w) {
   // The details window (pages 9 to 11) and page 20 read after the last row of the page before,
   // as a list read page after page keeps it.
   const std::string managerFrom = " FROM files" + byKindDate + " WHERE kind = 50 AND " + listed + userFilters;
+  // The details window is read by page number, as the details page asks for it: by offset here too.
   p.detailsManager = planned(p.db, "details_rebuild_manager",
-                             std::string(kSelect) + managerFrom.substr(11) + kAfterCursor +
-                                 " ORDER BY edit_date DESC, id LIMIT 100");
+                             std::string(kSelect) + managerFrom.substr(11) +
+                                 " ORDER BY edit_date DESC, id LIMIT 100 OFFSET ?1");
   p.detailsAgent = planned(p.db, "details_rebuild_agent",
-                           std::string(kSelect) + agentPageFrom.substr(11) + kAfterCursor +
-                               " ORDER BY edit_date DESC, id LIMIT 100");
+                           std::string(kSelect) + agentPageFrom.substr(11) +
+                               " ORDER BY edit_date DESC, id LIMIT 100 OFFSET ?1");
   const std::string access20From =
       " FROM files" + byKindDate + " WHERE kind = 50 AND " + agentListed + " AND " + binderOr(false, 50);
   p.agentPage20 = planned(p.db, "access_page_20",
@@ -1076,17 +1099,17 @@ PageAnswer sqlMatchFilter() {
 }
 PageAnswer sqlCodeLookup() { return {sqlIds(world->sql.codeLookup), {}}; }
 PageAnswer sqlManualCodeList() { return {sqlIds(world->sql.manualCodeList), {}}; }
-PageAnswer sqlDetailsPages(sqlite3_stmt* st, const std::vector<Cursor>& cursors) {
+PageAnswer sqlDetailsPages(sqlite3_stmt* st) {
   PageAnswer answer;
-  for (const Cursor& cursor : cursors) {
-    bindCursor(st, cursor);
+  for (int64_t page : kDetailsPages) {
+    sqlite3_bind_int64(st, 1, (page - 1) * 100);
     const auto ids = sqlIds(st);
     answer.ids.insert(answer.ids.end(), ids.begin(), ids.end());
   }
   return answer;
 }
-PageAnswer sqlDetailsManager() { return sqlDetailsPages(world->sql.detailsManager, world->sql.detailsManagerCursors); }
-PageAnswer sqlDetailsAgent() { return sqlDetailsPages(world->sql.detailsAgent, world->sql.detailsAgentCursors); }
+PageAnswer sqlDetailsManager() { return sqlDetailsPages(world->sql.detailsManager); }
+PageAnswer sqlDetailsAgent() { return sqlDetailsPages(world->sql.detailsAgent); }
 PageAnswer sqlPagesOf(const std::vector<sqlite3_stmt*>& statements) {
   PageAnswer answer;
   for (sqlite3_stmt* st : statements) {
@@ -1125,6 +1148,7 @@ const ListCase kListCases[] = {
 
 bool sameListAnswers() {
   placeCursors(world->sql);
+  placeStoreCursors();
   bool same = true;
   for (const ListCase& c : kListCases) {
     // The first call pays for what the store keeps for later ones (a sort key's order, say).
@@ -1229,6 +1253,277 @@ BENCHMARK(BM_List<storeDetailsManager>)->Name("BM_details_rebuild_manager")->Uni
 BENCHMARK(BM_List<sqlDetailsManager>)->Name("BM_Sql_details_rebuild_manager")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_List<storeDetailsAgent>)->Name("BM_details_rebuild_agent")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_List<sqlDetailsAgent>)->Name("BM_Sql_details_rebuild_agent")->Unit(benchmark::kMillisecond);
+
+// ---------------- a list read right after a live notification's write ----------------
+
+// The writes a live notification makes, one file each, in turn on each side: a file's edit date
+// (it moves to the top of the default order), its price, a new file, that file removed. The
+// file written is a sale of a flat of the account, listed, of 150 m2 (in the binder, filtered
+// and sorted pages), whose manual code the code list does not search (SQLite's trigram index is
+// not written; the store's text index is). The store puts the File record as the notification's save stores it (its
+// companions left as they were); SQLite updates or inserts the row, both syncing the commit.
+struct NotificationWrites {
+  File original;         // the file written, as generated
+  File current;          // as the store holds it now
+  int64_t step = 0;      // store side
+  int64_t sqlStep = 0;   // SQLite side
+  int64_t editDate = 0;     // the newest edit date handed out on the store's side
+  int64_t sqlEditDate = 0;  // on SQLite's
+  std::optional<int64_t> added;     // the new file on the store's side, while it is stored
+  std::optional<int64_t> sqlAdded;  // the same on SQLite's
+  int64_t sqlNextId = 0;
+  sqlite3_stmt* setEditDate = nullptr;
+  sqlite3_stmt* setPrice = nullptr;
+  sqlite3_stmt* insertCopy = nullptr;
+  sqlite3_stmt* remove = nullptr;
+  ~NotificationWrites() {
+    for (sqlite3_stmt* st : {setEditDate, setPrice, insertCopy, remove}) sqlite3_finalize(st);
+  }
+};
+NotificationWrites* notifications = nullptr;
+
+void prepareNotificationWrites(NotificationWrites& n) {
+  auto query = world->db->obxStore()
+                   .box<File>()
+                   .query(localdb::File_.tradeType.equals(1) & localdb::File_.propertyType.equals(50) &
+                          localdb::File_.recycleBin.equals(false) & localdb::File_.draft.equals(false))
+                   .build();
+  query.limit(5000);
+  const auto found = query.find();
+  const auto written = std::find_if(found.begin(), found.end(), [](const File& f) {
+    return f.user.targetId() == world->account && f.area && *f.area >= 140 && *f.area <= 160 &&
+           (!f.manualCode || f.manualCode->find("K123") == std::string::npos);
+  });
+  if (written == found.end()) {
+    std::fprintf(stderr, "no file for the notification writes\n");
+    std::exit(1);
+  }
+  n.original = *written;
+  n.current = n.original;
+  sqlite3* db = world->sql.db;
+  n.setEditDate = prepare(db, "UPDATE files SET edit_date = ?1 WHERE id = ?2");
+  n.setPrice = prepare(db, "UPDATE files SET price2 = ?1 WHERE id = ?2");
+  n.insertCopy = prepare(
+      db,
+      "INSERT INTO files SELECT ?1, ?2, user_id, agent_id, trade, kind, date, ?3, is_private, recycle, draft, label, "
+      "auto_code, area, home, room, price1, price2, districts, toggles, not_seen, hashtags, district_names, "
+      "hashtag_names, address, description, customer_name, customer_mobile, manual_code, total_price, num_parking, "
+      "pin FROM files WHERE id = ?4");
+  n.remove = prepare(db, "DELETE FROM files WHERE id = ?1");
+  n.editDate = n.sqlEditDate = kNow + kDay;
+  sqlite3_stmt* st = prepare(db, "SELECT max(id) FROM files");
+  if (sqlite3_step(st) != SQLITE_ROW) sqlFail(db, "max id");
+  n.sqlNextId = sqlite3_column_int64(st, 0) + 1;  // the id the store hands out next
+  sqlite3_finalize(st);
+}
+
+int64_t notificationPrice(int64_t step) { return 8'000'000'000 + (step % 97) * 10'000'000; }
+
+void storeNotificationWrite() {
+  NotificationWrites& n = *notifications;
+  auto files = world->db->obxStore().box<File>();
+  switch (n.step++ % 4) {
+    case 0:
+      n.current.editDate = ++n.editDate;
+      files.put(n.current);
+      break;
+    case 1:
+      n.current.price2 = notificationPrice(n.step);
+      files.put(n.current);
+      break;
+    case 2: {
+      File copy = n.current;
+      copy.id = 0;
+      copy.serverId = "notified" + std::to_string(n.step);
+      copy.editDate = ++n.editDate;
+      n.added = files.put(copy);
+      break;
+    }
+    default:
+      if (n.added) files.remove(*n.added);
+      n.added.reset();
+  }
+}
+
+void sqlStep(sqlite3_stmt* st) {
+  if (sqlite3_step(st) != SQLITE_DONE) sqlFail(world->sql.db, "notification write");
+  sqlite3_reset(st);
+}
+
+void sqlNotificationWrite() {
+  NotificationWrites& n = *notifications;
+  const int64_t id = n.original.id;
+  switch (n.sqlStep++ % 4) {
+    case 0:
+      sqlite3_bind_int64(n.setEditDate, 1, ++n.sqlEditDate);
+      sqlite3_bind_int64(n.setEditDate, 2, id);
+      sqlStep(n.setEditDate);
+      break;
+    case 1:
+      sqlite3_bind_int64(n.setPrice, 1, notificationPrice(n.sqlStep));
+      sqlite3_bind_int64(n.setPrice, 2, id);
+      sqlStep(n.setPrice);
+      break;
+    case 2: {
+      n.sqlAdded = n.sqlNextId++;
+      const std::string serverId = "notified" + std::to_string(n.sqlStep);
+      sqlite3_bind_int64(n.insertCopy, 1, *n.sqlAdded);
+      sqlite3_bind_text(n.insertCopy, 2, serverId.data(), static_cast<int>(serverId.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int64(n.insertCopy, 3, ++n.sqlEditDate);
+      sqlite3_bind_int64(n.insertCopy, 4, id);
+      sqlStep(n.insertCopy);
+      break;
+    }
+    default:
+      if (n.sqlAdded) {
+        sqlite3_bind_int64(n.remove, 1, *n.sqlAdded);
+        sqlStep(n.remove);
+      }
+      n.sqlAdded.reset();
+  }
+}
+
+// Both sides as they were before the writes: the file as generated, no new file.
+void undoNotificationWrites() {
+  NotificationWrites& n = *notifications;
+  auto files = world->db->obxStore().box<File>();
+  if (n.added) files.remove(*n.added);
+  n.added.reset();
+  n.current = n.original;
+  files.put(n.current);
+  if (n.sqlAdded) {
+    sqlite3_bind_int64(n.remove, 1, *n.sqlAdded);
+    sqlStep(n.remove);
+  }
+  n.sqlAdded.reset();
+  sqlite3_bind_int64(n.setEditDate, 1, n.original.editDate);
+  sqlite3_bind_int64(n.setEditDate, 2, n.original.id);
+  sqlStep(n.setEditDate);
+  sqlite3_bind_int64(n.setPrice, 1, n.original.price2.value_or(0));
+  sqlite3_bind_int64(n.setPrice, 2, n.original.id);
+  sqlStep(n.setPrice);
+}
+
+// Each list case right after a one-file write: the read alone ("_after_write", the write outside
+// the timing) and the write with the read ("_write_and_read"), on each side.
+void registerAfterWriteCases() {
+  for (const ListCase& c : kListCases) {
+    const benchmark::TimeUnit unit = std::string(c.name) == "code_lookup" ? benchmark::kMicrosecond
+                                                                           : benchmark::kMillisecond;
+    for (const bool sql : {false, true}) {
+      for (const bool timedWrite : {false, true}) {
+        const std::string name = std::string(sql ? "BM_Sql_" : "BM_") + c.name +
+                                 (timedWrite ? "_write_and_read" : "_after_write");
+        PageAnswer (*read)() = sql ? c.sql : c.store;
+        benchmark::RegisterBenchmark(name.c_str(), [read, sql, timedWrite](benchmark::State& state) {
+          for (auto _ : state) {
+            if (!timedWrite) state.PauseTiming();
+            if (sql) sqlNotificationWrite();
+            else storeNotificationWrite();
+            if (!timedWrite) state.ResumeTiming();
+            auto answer = read();
+            benchmark::DoNotOptimize(answer.ids.data());
+          }
+        })->Unit(unit);
+      }
+    }
+  }
+}
+
+// The store's read of each list case right after each kind of write and read again with no write
+// between (medians of 15 cycles), printed as "# <case> after <kind>: ...": which write costs a
+// read what; then after a write of no file, and after the file writes with the store's commits
+// not synced (what the sync, with the thread's sleep in it, leaves the next read).
+void timeAfterEachKind() {
+  const char* const kinds[] = {"an edit date", "a price", "a new file", "a removal"};
+  constexpr int kCycles = 15;
+  std::map<std::pair<std::string, int>, std::vector<double>> after, again;
+  const auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    for (int k = 0; k < 4; ++k) {
+      for (const ListCase& c : kListCases) {
+        c.store();  // the user switched (actAs) before the write, as a list open before it did
+        storeNotificationWrite();
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(c.store().ids.data());
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(c.store().ids.data());
+        const auto t2 = std::chrono::steady_clock::now();
+        after[{c.name, k}].push_back(ms(t0, t1));
+        again[{c.name, k}].push_back(ms(t1, t2));
+        // Back to the same kind for the next case.
+        for (int rest = 0; rest < 3; ++rest) storeNotificationWrite();
+      }
+    }
+    storeNotificationWrite();  // the next kind
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  // A write of no file (a user record put again): what any commit and its sync leave a read.
+  auto users = world->db->obxStore().box<localdb::User>();
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    for (const ListCase& c : kListCases) {
+      c.store();
+      std::vector<localdb::User> all = users.getAll();
+      users.put(all.front());
+      const auto t0 = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(c.store().ids.data());
+      const auto t1 = std::chrono::steady_clock::now();
+      after[{c.name, 4}].push_back(ms(t0, t1));
+    }
+  }
+  // The same file writes with the store's commits not synced: what the sync costs the read after.
+  objectstore::detail::setCommitsSynced(*world->db->obxStore().impl(), false);
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    for (const ListCase& c : kListCases) {
+      c.store();
+      storeNotificationWrite();
+      const auto t0 = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(c.store().ids.data());
+      const auto t1 = std::chrono::steady_clock::now();
+      after[{c.name, 5}].push_back(ms(t0, t1));
+    }
+  }
+  objectstore::detail::setCommitsSynced(*world->db->obxStore().impl(), true);
+  for (const ListCase& c : kListCases) {
+    for (int k = 0; k < 4; ++k)
+      std::printf("# %s after %s: read %.3f ms, again %.3f ms\n", c.name, kinds[k], median(after[{c.name, k}]),
+                  median(again[{c.name, k}]));
+    std::printf("# %s after a write of no file: read %.3f ms\n", c.name, median(after[{c.name, 4}]));
+    std::printf("# %s after a file write not synced: read %.3f ms\n", c.name, median(after[{c.name, 5}]));
+  }
+}
+
+// The lists read after each kind of write equal on both sides (the writes made in step), and
+// both sides are put back as they were.
+bool sameAfterWrites() {
+  bool same = true;
+  for (int k = 0; k < 4; ++k) {
+    storeNotificationWrite();
+    sqlNotificationWrite();
+    for (const ListCase& c : kListCases) {
+      // The pages after a row read after the row shown before the write, on both sides.
+      const PageAnswer store = c.store();
+      const PageAnswer sql = c.sql();
+      const bool equal = store.ids == sql.ids && store.counts == sql.counts;
+      if (!equal) {
+        std::size_t at = 0;
+        while (at < store.ids.size() && at < sql.ids.size() && store.ids[at] == sql.ids[at]) ++at;
+        std::fprintf(stderr, "check %s after write %d: DIFFERENT at %zu of %zu/%zu (%lld against %lld), counts %s\n",
+                     c.name, k, at, store.ids.size(), sql.ids.size(),
+                     static_cast<long long>(at < store.ids.size() ? store.ids[at] : -1),
+                     static_cast<long long>(at < sql.ids.size() ? sql.ids[at] : -1),
+                     store.counts == sql.counts ? "equal" : "different");
+      }
+      same = same && equal;
+    }
+  }
+  std::fprintf(stderr, "check the lists after each kind of write: %s\n", same ? "equal" : "DIFFERENT");
+  undoNotificationWrites();
+  return same;
+}
 
 // ---------------- batch actions ----------------
 
@@ -1707,6 +2002,17 @@ int main(int argc, char** argv) {
     std::printf("memory search_index_bytes %llu\n", static_cast<unsigned long long>(search));
   });
 
+  NotificationWrites writes;
+  notifications = &writes;
+  prepareNotificationWrites(writes);
+  if (!sameAfterWrites() || !storeExact("after the notification writes")) {
+    std::fprintf(stderr, "the store and SQLite list differently after a write\n");
+    return 1;
+  }
+  timeAfterEachKind();
+  undoNotificationWrites();
+  registerAfterWriteCases();
+
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
@@ -1742,11 +2048,32 @@ int main(int argc, char** argv) {
       std::printf("ratio %s_vs_sqlite %.2f\n", c.name, store / sql);
     }
   }
+  // Right after a one-file write: the read against the same read with no write between (at most
+  // 2 is the aim), and each against SQLite after the same write; then the write with the read.
+  for (const ListCase& c : kListCases) {
+    const std::string name = c.name;
+    const double before = reporter.median("BM_" + name);
+    const double after = reporter.median("BM_" + name + "_after_write");
+    const double sqlAfter = reporter.median("BM_Sql_" + name + "_after_write");
+    const double both = reporter.median("BM_" + name + "_write_and_read");
+    const double sqlBoth = reporter.median("BM_Sql_" + name + "_write_and_read");
+    if (after > 0 && before > 0) std::printf("ratio %s_after_write %.2f\n", c.name, after / before);
+    if (after > 0 && sqlAfter > 0) {
+      printMedians(reporter, name + "_after_write", "BM_" + name + "_after_write", "BM_Sql_" + name + "_after_write");
+      std::printf("ratio %s_after_write_vs_sqlite %.2f\n", c.name, after / sqlAfter);
+    }
+    if (both > 0 && sqlBoth > 0) {
+      printMedians(reporter, name + "_write_and_read", "BM_" + name + "_write_and_read",
+                   "BM_Sql_" + name + "_write_and_read");
+      std::printf("ratio %s_write_and_read_vs_sqlite %.2f\n", c.name, both / sqlBoth);
+    }
+  }
   for (const BatchCase& c : kBatchCases) {
     const double store = reporter.median(std::string("BM_") + c.name);
     const double sql = reporter.median(std::string("BM_Sql_") + c.name);
     if (store > 0 && sql > 0) std::printf("ratio %s_vs_sqlite %.2f\n", c.name, store / sql);
   }
+  undoNotificationWrites();
   const bool exact = storeExact("after the benchmarks");
   w.db.reset();
   if (!exact) return 1;

@@ -2,7 +2,8 @@
 // count; FOLVAN_BENCH_RECORDS too, as before) in the object store and in SQLite, and the opening
 // of each. SQLite has what an engineer would give these reads: WAL, memory-mapped reads, ANALYZE,
 // prepared statements, and an index for each condition and order (the filtered query's trade and
-// price range, and its trade with the date it is sorted by: the planner picks); each read prints
+// price range, and its trade with the date it is sorted by: the planner picks; made after the
+// records are in, so that the timed insert keeps the store's three indexes on both sides); each read prints
 // its plan once, and the two sides' answers are checked equal (ids, counts) before timing.
 //
 // The opening of the store is set against its page check (`checkDataFile`, which reads every
@@ -240,13 +241,19 @@ sqlite3* openSql(const std::string& path) {
        "d4 REAL, isPrivate INTEGER, draft INTEGER, recycleBin INTEGER, title TEXT, address TEXT, "
        "description TEXT, customerName TEXT, customerMobile TEXT, s0 TEXT, s1 TEXT, s2 TEXT, "
        "s3 TEXT, s4 TEXT, s5 TEXT, toggles TEXT, manualCode TEXT)");
+  // The store's own three indexes: the inserts keep as many on both sides (SQLite syncs its
+  // commit by default in WAL, synchronous=FULL, as the store does).
   exec(db, "CREATE UNIQUE INDEX IF NOT EXISTS rec_server ON rec(serverId)");
   exec(db, "CREATE INDEX IF NOT EXISTS rec_trade ON rec(tradeType)");
   exec(db, "CREATE INDEX IF NOT EXISTS rec_property ON rec(propertyType)");
-  // The filtered query: its trade and price range, or its trade in the order it is sorted by.
+  return db;
+}
+
+// The filtered query's: its trade and price range, or its trade in the order it is sorted by;
+// made once the records are in (the reads' side only).
+void addQueryIndexes(sqlite3* db) {
   exec(db, "CREATE INDEX IF NOT EXISTS rec_trade_price ON rec(tradeType, price1)");
   exec(db, "CREATE INDEX IF NOT EXISTS rec_trade_date ON rec(tradeType, date DESC)");
-  return db;
 }
 
 // A string list as one text, elements joined by the unit separator.
@@ -355,6 +362,7 @@ struct SqlSide {
   SqlSide() {
     db = openSql(dir + "/bench.db");
     insertAllSql(db, data());
+    addQueryIndexes(db);
     const std::string get = std::string("SELECT ") + kColumns + " FROM rec WHERE id = ?";
     sqlCheck(sqlite3_prepare_v2(db, get.c_str(), -1, &getStmt, nullptr), db, "prepare get");
     const std::string query = std::string("SELECT ") + kColumns +

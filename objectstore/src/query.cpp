@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "objectstore/summary.h"
 #include "record_verify.h"
 #include "store_impl.h"
 
@@ -41,7 +42,7 @@ struct CLink {
   std::optional<CNode> condition;
 };
 
-class CompiledQuery {
+class CompiledQuery : public std::enable_shared_from_this<CompiledQuery> {
  public:
   EntityInfo* entity = nullptr;
   std::optional<CNode> condition;
@@ -1080,11 +1081,6 @@ void appendIfMatches(MDB_txn* txn, EntityInfo& e, const CompiledQuery& q, int64_
     out.push_back(Match{id, data, v.mv_size});
 }
 
-// The first `wanted` matches of a query with one sort key and no links, in the order kept for it:
-// made when a page past the first is asked for, and kept until the entity's records change, so
-// that a page costs the same wherever it lies. The first `offset` are passed over unread
-// (`skipped`). False when no order is kept and none is worth making (a first page sorts only its
-// own).
 // The order kept for a query with one sort key and no links, for the records as they stand:
 // made now when there is none and `make` asks for it. Null when none is kept or can be made.
 SortedOrders::Ids keptOrderIds(StoreImpl& s, const CompiledQuery& q, bool make) {
@@ -1100,12 +1096,188 @@ SortedOrders::Ids keptOrderIds(StoreImpl& s, const CompiledQuery& q, bool make) 
   SortedOrders::Ids ids = e.sortedOrders->find(key, *version);
   if (!ids) {
     if (!make || (q.condition && !q.condition->source)) return nullptr;
-    ids = std::make_shared<const std::vector<int64_t>>(sortedMatchIds(s, q));
-    e.sortedOrders->keep(key, *version, ids);
+    ids = std::make_shared<std::vector<int64_t>>(sortedMatchIds(s, q));
+    e.sortedOrders->keep(key, *version, ids, q.shared_from_this());
   }
   return ids;
 }
 
+// One written file (what a live notification writes), moved within a kept order rather than
+// taken out and merged back: found by a read-only search, left in place when its new key still
+// falls between its neighbours (a price written to a file listed by date), else rotated to its
+// new place, so that only the ids between its two places move.
+template <class KeyOf, class Before>
+bool moveInKeptOrder(int64_t id, const KeyOf& keyOf, const Before& before, const CompiledQuery& q, MDB_txn* txn,
+                     std::vector<int64_t>& ids) {
+  EntityInfo& e = *q.entity;
+  const auto at = std::find(ids.begin(), ids.end(), id);
+  MDB_val v;
+  std::optional<SortKey> key;
+  if (getRaw(txn, e, id, &v)) {
+    const CheckedView r(e, id, static_cast<const uint8_t*>(v.mv_data), v.mv_size);
+    if (!q.condition || evaluate(*q.condition, r)) key = sortKeyOf(r, q.orders.front());
+  }
+  if (!key) {
+    if (at != ids.end()) ids.erase(at);
+    return true;
+  }
+  bool readable = true;
+  // Whether `other` comes before the written id in the order (false once a record is unreadable).
+  const auto comesBefore = [&](int64_t other) {
+    SortKey k;
+    if (!readable || !keyOf(other, k)) {
+      readable = false;
+      return false;
+    }
+    return before(k, other, *key, id);
+  };
+  if (at == ids.end()) {
+    const auto place = std::partition_point(ids.begin(), ids.end(), comesBefore);
+    if (!readable) return false;
+    ids.insert(place, id);
+    return true;
+  }
+  if (at != ids.begin() && !comesBefore(*(at - 1))) {
+    // Earlier now: among the ids before its old place.
+    const auto place = std::partition_point(ids.begin(), at, comesBefore);
+    if (!readable) return false;
+    std::rotate(place, at, at + 1);
+    return true;
+  }
+  if (at + 1 != ids.end() && comesBefore(*(at + 1))) {
+    // Later now: among the ids after it.
+    const auto place = std::partition_point(at + 1, ids.end(), comesBefore);
+    if (!readable) return false;
+    std::rotate(at, at + 1, place);
+    return true;
+  }
+  return readable;
+}
+
+// Brings the order kept for a query up to date with the records a write transaction put or
+// removed (`written`, ascending), read in that transaction before it commits: each written id
+// leaves the order, and those whose records now match go back in where their sort key puts them,
+// found by halving the order (a record read at each step). Only the records of the written ids
+// and of the steps are read, so a list's next page after a live notification's write costs what
+// it cost before. False when a record cannot be read (the order is then made again).
+//
+// Every kept order is patched this way: kept orders are those of a query with one sort key and
+// no links, whose condition reads only the record itself. A write of every record (a removal of
+// them all) or of more than kPatchedWrites records lets the entity's orders go instead: the next
+// page past the first sorts once again (see keptOrdersPrepare).
+bool patchKeptOrder(MDB_txn* txn, const CompiledQuery& q, const std::vector<int64_t>& written,
+                    std::vector<int64_t>& ids) {
+  EntityInfo& e = *q.entity;
+  const COrder& order = q.orders.front();
+  const auto keyOf = [&](int64_t id, SortKey& key) {
+    MDB_val v;
+    if (!getRaw(txn, e, id, &v)) return false;
+    key = sortKeyOf(CheckedView(e, id, static_cast<const uint8_t*>(v.mv_data), v.mv_size), order);
+    return true;
+  };
+  // Whether (a, ida) comes before (b, idb) in the query's order: as run sorts, equal keys by id.
+  const auto before = [&](const SortKey& a, int64_t ida, const SortKey& b, int64_t idb) {
+    const int c = compareKeys(a, b, order.property->type);
+    if (c != 0) return order.descending ? c > 0 : c < 0;
+    return ida < idb;
+  };
+  if (written.size() == 1) {
+    try {
+      return moveInKeptOrder(written.front(), keyOf, before, q, txn, ids);
+    } catch (const StoreError&) {
+      return false;  // a damaged record: the order is made again, and its reading reports it
+    }
+  }
+  const auto isWritten = [&](int64_t id) {
+    if (written.size() <= 8) return std::find(written.begin(), written.end(), id) != written.end();
+    return std::binary_search(written.begin(), written.end(), id);
+  };
+  ids.erase(std::remove_if(ids.begin(), ids.end(), isWritten), ids.end());
+  struct Added {
+    int64_t id;
+    SortKey key;
+  };
+  std::vector<Added> added;
+  try {
+    for (int64_t id : written) {
+      MDB_val v;
+      if (!getRaw(txn, e, id, &v)) continue;  // removed
+      const CheckedView r(e, id, static_cast<const uint8_t*>(v.mv_data), v.mv_size);
+      if (q.condition && !evaluate(*q.condition, r)) continue;
+      added.push_back(Added{id, sortKeyOf(r, order)});
+    }
+    if (added.empty()) return true;
+    std::sort(added.begin(), added.end(),
+              [&](const Added& a, const Added& b) { return before(a.key, a.id, b.key, b.id); });
+    // Each added id's place among the ids kept (ascending, as the added ones are sorted).
+    std::vector<std::size_t> places;
+    places.reserve(added.size());
+    bool readable = true;
+    for (const Added& a : added) {
+      const std::size_t from = places.empty() ? 0 : places.back();
+      const auto at = std::partition_point(ids.begin() + static_cast<std::ptrdiff_t>(from), ids.end(), [&](int64_t id) {
+        SortKey key;
+        if (!readable || !keyOf(id, key)) {
+          readable = false;
+          return false;
+        }
+        return before(key, id, a.key, a.id);
+      });
+      if (!readable) return false;
+      places.push_back(static_cast<std::size_t>(at - ids.begin()));
+    }
+    // Merged from the back, in place.
+    std::size_t old = ids.size();
+    ids.resize(old + added.size());
+    std::size_t to = ids.size();
+    for (std::size_t k = added.size(); k-- > 0;) {
+      while (old > places[k]) ids[--to] = ids[--old];
+      ids[--to] = added[k].id;
+    }
+  } catch (const StoreError&) {
+    return false;  // a damaged record: the order is made again, and its reading reports it
+  }
+  return true;
+}
+
+// Written records beyond which a transaction lets the entity's kept orders go rather than
+// patching them (each takes a few record reads and one pass over every order).
+constexpr std::size_t kPatchedWrites = 256;
+
+}  // namespace
+
+void keptOrdersPrepare(StoreImpl& s, MDB_txn* txn) {
+  for (auto& [entityId, e] : s.entities) {
+    bool all = false;
+    std::vector<int64_t> written;
+    uint64_t from = 0;
+    if (!summaryWrites(e, all, written, from)) continue;
+    if (all || written.size() > kPatchedWrites) {
+      e.sortedOrders->clear();
+      continue;
+    }
+    e.sortedOrders->patch(from, [&](const CompiledQuery& q, std::vector<int64_t>& ids) {
+      return patchKeptOrder(txn, q, written, ids);
+    });
+  }
+}
+
+std::size_t keptOrderCount(StoreImpl& s, uint32_t entityId) { return s.entity(entityId).sortedOrders->size(); }
+
+void keptOrdersCommitted(StoreImpl& s, std::optional<uint64_t> version) {
+  for (auto& [entityId, e] : s.entities) {
+    if (version) e.sortedOrders->commit(*version);
+    else e.sortedOrders->abandon();
+  }
+}
+
+namespace {
+
+// The first `wanted` matches of a query with one sort key and no links, in the order kept for it:
+// made when a page past the first is asked for, and kept across the writes that follow (each
+// patches it, see patchKeptOrder), so that a page costs the same wherever it lies and whatever
+// was written since. The first `offset` are passed over unread (`skipped`). False when no order
+// is kept and none is worth making (a first page sorts only its own).
 bool readKeptOrder(StoreImpl& s, MDB_txn* txn, const CompiledQuery& q, uint64_t offset, uint64_t wanted,
                    std::vector<Match>& out, uint64_t& skipped) {
   EntityInfo& e = *q.entity;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -9,24 +10,45 @@
 namespace objectstore::detail {
 
 struct ConditionNode;
+class CompiledQuery;
 
 // The ids of a few queries' matches in their sort order, each kept for one state of the entity's
 // summary (its version): a list read page after page sorts its matches once, not once a page.
+// A write transaction patches them for the records it put or removed as it commits (see patch),
+// so that a list read right after a live notification's write does not sort again.
 class SortedOrders {
  public:
   using Ids = std::shared_ptr<const std::vector<int64_t>>;
+  // Brings one order up to date with a transaction's writes; false when it cannot (the order is
+  // let go and made again at the next page past the first).
+  using Patch = std::function<bool(const CompiledQuery& query, std::vector<int64_t>& ids)>;
 
   // The order kept under `key` for `version`, or null.
   Ids find(const std::string& key, uint64_t version);
-  // Keeps `ids` under `key`; orders of older versions, and the least recently used beyond a few,
-  // are let go.
-  void keep(const std::string& key, uint64_t version, Ids ids);
+  // Keeps `ids` (the matches of `query`, in its order) under `key`; orders of older versions, and
+  // the least recently used beyond a few, are let go.
+  void keep(const std::string& key, uint64_t version, Ids ids, std::shared_ptr<const CompiledQuery> query);
+
+  // Before a write transaction commits (the records as it leaves them readable in it): the
+  // orders kept for `from`, the entity's last committed change, are patched for the state the
+  // transaction commits and set aside until commit() names it; every other order is let go.
+  void patch(uint64_t from, const Patch& fn);
+  // The transaction committed as `version`: the orders patched for it are kept under it.
+  void commit(uint64_t version);
+  // The transaction did not commit: the orders patched for it are let go.
+  void abandon();
+  // Lets every order go (a write too large to patch them).
+  void clear();
+  // How many orders are kept (for tests).
+  std::size_t size();
 
  private:
   struct Entry {
     std::string key;
     uint64_t version = 0;
-    Ids ids;
+    bool pending = false;  // patched for a transaction not committed yet
+    std::shared_ptr<std::vector<int64_t>> ids;
+    std::shared_ptr<const CompiledQuery> query;
   };
   std::mutex mutex_;
   std::vector<Entry> entries_;  // the most recently used last

@@ -236,10 +236,12 @@ void runWriteOutermost(StoreImpl& s, bool retryable, const std::function<void()>
       flushFrame(frames.back());
       persistLastIds(s, txn);
       summariesPrepare(s, txn);
+      keptOrdersPrepare(s, txn);
     } catch (const StoreError& e) {
       frames.pop_back();
       --s.activeTransactions;
       mdb_txn_abort(txn);
+      keptOrdersCommitted(s, std::nullopt);
       markLmdbDamage(s, e);
       if (e.code() != MDB_MAP_FULL) throw;
       lock.unlock();
@@ -252,12 +254,15 @@ void runWriteOutermost(StoreImpl& s, bool retryable, const std::function<void()>
       frames.pop_back();
       --s.activeTransactions;
       mdb_txn_abort(txn);
+      keptOrdersCommitted(s, std::nullopt);
       throw;
     }
     if (!full) {
       frames.pop_back();
       --s.activeTransactions;
+      const uint64_t txnId = mdb_txn_id(txn);
       const int rc = summariesCommit(s, txn);
+      keptOrdersCommitted(s, rc == 0 ? std::optional<uint64_t>(txnId) : std::nullopt);
       if (rc == 0) return;
       if (rc != MDB_MAP_FULL) check(rc, "commit");
       // fn has finished and cannot be undone: report instead of running it again.

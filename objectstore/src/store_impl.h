@@ -288,6 +288,14 @@ void summariesUndone(StoreImpl& store);
 void summariesBegin(StoreImpl& store);
 void summariesPrepare(StoreImpl& store, MDB_txn* txn);
 int summariesCommit(StoreImpl& store, MDB_txn* txn);
+// What the running write transaction wrote of an entity with a summary: false for nothing,
+// else every record (`all`) or the ids it put or removed (sorted, distinct), with the entity's
+// last committed change (the version of the orders kept for it).
+bool summaryWrites(EntityInfo& e, bool& all, std::vector<int64_t>& ids, uint64_t& lastChange);
+// Kept query orders (query.cpp): patched before a write transaction commits for the records it
+// wrote, and kept under its version once it has committed (none: it did not commit).
+void keptOrdersPrepare(StoreImpl& store, MDB_txn* txn);
+void keptOrdersCommitted(StoreImpl& store, std::optional<uint64_t> version);
 // Ends the builds under way on threads of their own (the store closes).
 void stopSummaries(StoreImpl& store);
 bool inWriteTransaction(StoreImpl& store);

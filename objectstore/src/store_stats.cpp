@@ -50,4 +50,8 @@ std::vector<TableBytes> entityTableBytes(StoreImpl& store, uint32_t entityId) {
   return out;
 }
 
+void setCommitsSynced(StoreImpl& store, bool synced) {
+  check(mdb_env_set_flags(store.env, MDB_NOSYNC, synced ? 0 : 1), "set the commits' sync");
+}
+
 }  // namespace objectstore::detail

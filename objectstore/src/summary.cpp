@@ -215,6 +215,8 @@ struct ColumnOrder {
 
 // Notes beyond which an order is dropped and made again rather than patched.
 constexpr std::size_t kOrderChangesKept = 16384;
+// Rows of one transaction up to which the orders take each row at its place as it commits.
+constexpr std::size_t kOrderPatchRows = 64;
 
 }  // namespace
 
@@ -705,20 +707,6 @@ class Summary {
     return n;
   }
 
-  // The rows of the pending changes, noted in every order kept (under the mutex, after they are
-  // applied); an order with too many notes is dropped.
-  void noteOrderChanges() {
-    for (auto it = orders.begin(); it != orders.end();) {
-      ColumnOrder& o = it->second;
-      for (const auto& change : pending) o.changed.push_back(change.first);
-      if (o.changed.size() > kOrderChangesKept && o.changed.size() * 4 > o.ids.size()) {
-        it = orders.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-
   // The value of a sortable column (an integer or a real) for the stored id.
   SummarySortKey sortKeyOf(const SNode& column, int64_t id) const {
     const uint64_t place = where[static_cast<std::size_t>(id)];
@@ -737,15 +725,124 @@ class Summary {
 
   // The order of the rows by one sortable column (`column` made for it), made or brought up to
   // date with the rows written since it was last read.
+  // Whether a row comes before another in a column's order: absent values first, equal values by
+  // ascending id.
+  static bool orderBefore(bool real, const SummarySortKey& a, int64_t ida, const SummarySortKey& b, int64_t idb) {
+    if (a.null || b.null) {
+      if (a.null != b.null) return a.null;
+    } else if (real ? a.d != b.d : a.i != b.i) {
+      return real ? a.d < b.d : a.i < b.i;
+    }
+    return ida < idb;
+  }
+
+  // The place of a row with the value `key` in an order of the column (made for it) that the
+  // summary's rows stand in.
+  std::vector<int64_t>::iterator placeInOrder(std::vector<int64_t>& ids, const SNode& column,
+                                              const SummarySortKey& key, int64_t id) const {
+    const bool real = column.column.kind == Kind::Real;
+    return std::lower_bound(ids.begin(), ids.end(), id, [&](int64_t at, int64_t) {
+      return orderBefore(real, sortKeyOf(column, at), at, key, id);
+    });
+  }
+
+  // Applies the pending rows. The orders kept up to date take each changed row out where its
+  // old value put it and back in where its new one does (a binary search each, no walk of the
+  // group); an order with changes noted already, or a transaction of many rows, is noted instead
+  // and sorted in at the next read. False when a row cannot be held.
+  bool applyPending() {
+    std::vector<std::pair<ColumnOrder*, SNode>> patched;
+    if (pending.size() <= kOrderPatchRows) {
+      for (auto& [property, o] : orders) {
+        if (!o.changed.empty()) continue;
+        SNode column;
+        column.column = columns.at(property);
+        patched.emplace_back(&o, column);
+      }
+    }
+    const auto stored = [&](int64_t id) {
+      return id > 0 && static_cast<std::size_t>(id) < where.size() && where[static_cast<std::size_t>(id)] != 0;
+    };
+    // One row rewritten (what a live notification writes): each order moves it from its old place
+    // to its new one, so that only the ids between them move, none when it stays (a price
+    // written to a file ordered by date).
+    if (pending.size() == 1 && pending.front().second && stored(pending.front().first)) {
+      const int64_t id = pending.front().first;
+      std::vector<std::ptrdiff_t> places;
+      for (auto& [o, column] : patched) {
+        auto at = placeInOrder(o->ids, column, sortKeyOf(column, id), id);
+        if (at == o->ids.end() || *at != id) at = std::find(o->ids.begin(), o->ids.end(), id);
+        places.push_back(at - o->ids.begin());
+      }
+      remove(id);
+      if (!insert(*pending.front().second)) return false;
+      for (std::size_t k = 0; k < patched.size(); ++k) {
+        auto& [o, column] = patched[k];
+        std::vector<int64_t>& ids = o->ids;
+        const bool real = column.column.kind == Kind::Real;
+        const SummarySortKey key = sortKeyOf(column, id);
+        const auto comesBefore = [&](int64_t other) { return orderBefore(real, sortKeyOf(column, other), other, key, id); };
+        const auto at = ids.begin() + places[k];
+        if (at == ids.end()) {
+          ids.insert(placeInOrder(ids, column, key, id), id);
+        } else if (at != ids.begin() && !comesBefore(*(at - 1))) {
+          std::rotate(std::partition_point(ids.begin(), at, comesBefore), at, at + 1);
+        } else if (at + 1 != ids.end() && comesBefore(*(at + 1))) {
+          std::rotate(at, at + 1, std::partition_point(at + 1, ids.end(), comesBefore));
+        }
+      }
+      noteChanges(patched);
+      return true;
+    }
+    for (auto& [o, column] : patched) {
+      for (const auto& change : pending) {
+        const int64_t id = change.first;
+        if (!stored(id)) continue;
+        auto at = placeInOrder(o->ids, column, sortKeyOf(column, id), id);
+        if (at == o->ids.end() || *at != id) at = std::find(o->ids.begin(), o->ids.end(), id);
+        if (at != o->ids.end()) o->ids.erase(at);
+      }
+    }
+    bool ok = true;
+    for (const auto& [id, row] : pending) {
+      remove(id);
+      if (row && !insert(*row)) ok = false;
+    }
+    if (!ok) return false;
+    for (auto& [o, column] : patched) {
+      for (const auto& change : pending) {
+        const int64_t id = change.first;
+        if (!change.second || !stored(id)) continue;
+        o->ids.insert(placeInOrder(o->ids, column, sortKeyOf(column, id), id), id);
+      }
+    }
+    noteChanges(patched);
+    return true;
+  }
+
+  // The pending rows noted in the orders not patched (sorted in at their next read); an order
+  // with too many notes is dropped.
+  void noteChanges(const std::vector<std::pair<ColumnOrder*, SNode>>& patched) {
+    for (auto it = orders.begin(); it != orders.end();) {
+      ColumnOrder& o = it->second;
+      const bool isPatched = std::any_of(patched.begin(), patched.end(), [&](const auto& p) { return p.first == &o; });
+      if (isPatched) {
+        ++it;
+        continue;
+      }
+      for (const auto& change : pending) o.changed.push_back(change.first);
+      if (o.changed.size() > kOrderChangesKept && o.changed.size() * 4 > o.ids.size()) {
+        it = orders.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
   const std::vector<int64_t>& orderBy(uint32_t propertyId, const SNode& column) {
     const bool real = column.column.kind == Kind::Real;
     const auto before = [real](const SummarySortKey& a, int64_t ida, const SummarySortKey& b, int64_t idb) {
-      if (a.null || b.null) {
-        if (a.null != b.null) return a.null;
-      } else if (real ? a.d != b.d : a.i != b.i) {
-        return real ? a.d < b.d : a.i < b.i;
-      }
-      return ida < idb;
+      return orderBefore(real, a, ida, b, idb);
     };
     const auto sorted = [&](std::vector<int64_t> ids) {
       std::vector<std::pair<SummarySortKey, int64_t>> keyed;
@@ -1096,12 +1193,7 @@ int summariesCommit(StoreImpl& store, MDB_txn* txn) {
       s->retire();
       continue;
     }
-    bool ok = true;
-    for (const auto& [id, row] : s->pending) {
-      s->remove(id);
-      if (row && !s->insert(*row)) ok = false;
-    }
-    s->noteOrderChanges();
+    const bool ok = s->applyPending();
     if (!ok) {
       s->retire();
       continue;
@@ -1147,6 +1239,18 @@ void summaryCount(StoreImpl& store, EntityInfo& e, const std::vector<const Condi
     counts[i] = s.count(&root);
     answered[i] = true;
   }
+}
+
+bool summaryWrites(EntityInfo& e, bool& all, std::vector<int64_t>& ids, uint64_t& lastChange) {
+  if (!e.summary || !e.summary->dirty) return false;
+  Summary& s = *e.summary;
+  all = s.touchedAll;
+  ids = s.touched;
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  std::lock_guard lock(s.mutex);
+  lastChange = s.lastChange;
+  return true;
 }
 
 std::optional<uint64_t> summaryChangeVersion(StoreImpl& store, EntityInfo& e) {

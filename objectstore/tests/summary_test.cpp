@@ -659,6 +659,22 @@ TEST_F(SummaryTest, UngroupedFirstPagesFollowTheRecordsAcrossChanges) {
          b.pages = 7;
          books.put(b);
        }},
+      // One file written alone, as a live notification writes it: moved earlier, later, or kept
+      // in its place in each order.
+      {"one moved",
+       [&] {
+         Book b = some();
+         b.price = double(rng() % 60) - 10;
+         if (rng() % 2) b.pages = rng() % 4 ? std::optional<int64_t>(int64_t(rng() % 400)) : std::nullopt;
+         books.put(b);
+       }},
+      {"one moved again",
+       [&] {
+         Book b = some();
+         b.rating = rng() % 3 ? std::optional<double>(double(rng() % 10) / 4) : std::nullopt;
+         b.available = !b.available;
+         books.put(b);
+       }},
       {"removed", [&] { books.remove(some().id); }},
       {"many at once",  // past the notes an order keeps: made again
        [&] {
@@ -673,7 +689,7 @@ TEST_F(SummaryTest, UngroupedFirstPagesFollowTheRecordsAcrossChanges) {
     for (const auto& c : conditions) {
       for (const Order& o : orders) {
         SCOPED_TRACE(std::string(what) + ", " + c.name + " by " + std::to_string(o.property->id()));
-        for (uint64_t limit : {40u, 1u}) {
+        for (uint64_t limit : {40u, 1u, 1u << 20}) {  // the last: the whole order
           auto builder = books.query(c.condition);
           builder.order(*o.property, o.direction);
           auto q = builder.build();

@@ -16,4 +16,8 @@ struct TableBytes {
 };
 std::vector<TableBytes> entityTableBytes(StoreImpl& store, uint32_t entityId);
 
+// For benchmarks only: whether each commit is synced to the disk (it is unless this says
+// otherwise), to tell what a sync costs a write and the read after it.
+void setCommitsSynced(StoreImpl& store, bool synced);
+
 }  // namespace objectstore::detail

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <typeinfo>
@@ -23,6 +24,7 @@ void keepSummary(StoreImpl& store, uint32_t entityId, const std::vector<uint32_t
 SummaryInfo summaryInfo(StoreImpl& store, uint32_t entityId);
 bool summaryMatchesRecords(StoreImpl& store, uint32_t entityId);
 void buildSummaryAside(StoreImpl& store, uint32_t entityId, std::function<void()> onReady);
+std::size_t keptOrderCount(StoreImpl& store, uint32_t entityId);
 }  // namespace detail
 
 // Keeps a compact copy of some properties of every T record in memory, grouped by the values of
@@ -66,6 +68,14 @@ template <class T>
 bool summaryMatchesRecords(Store& store) {
   auto& impl = *store.impl();
   return detail::summaryMatchesRecords(impl, detail::entityIdFor(impl, typeid(T)));
+}
+
+// How many orders of T's queries the store keeps for their pages past the first (for tests: a
+// write patches them rather than letting them go).
+template <class T>
+std::size_t keptOrderCount(Store& store) {
+  auto& impl = *store.impl();
+  return detail::keptOrderCount(impl, detail::entityIdFor(impl, typeid(T)));
 }
 
 }  // namespace objectstore
