@@ -231,12 +231,14 @@ FileMediaView::Tile& FileMediaView::tileFor(const std::shared_ptr<MediaModel>& i
   options.onUploaded = [self, weak](const std::optional<QString>& address) {
     if (const auto m = weak.lock(); m && self) self->retried(m, address);
   };
+  options.onTap = [self, weak](const QPoint& at) {
+    if (const auto m = weak.lock(); m && self) self->tapTile(m.get(), at);
+  };
   options.shape = ImageShape::rectangle;
   options.uploadType = 2;
   options.repository = &_bloc.repository();
   const MediaType kind = item->type;
   tile.view = new UploadImageView(item, tile.controller, options, kindOf(kind).grid);
-  tile.view->installEventFilter(this);
   if (hasName(kind)) {
     tile.name = new QLabel(kindOf(kind).grid);
     tile.name->setObjectName(QStringLiteral("fileMediaName"));
@@ -386,18 +388,6 @@ void FileMediaView::retried(const std::shared_ptr<MediaModel>& item, const std::
   if (!address && !item->canceled) _gaveUp.insert(item.get());
   if (_media && !hasPending(*_media)) _bloc.add(FileLoadingEvent{false});
   refresh();
-}
-
-bool FileMediaView::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonRelease) {
-    auto* tile = qobject_cast<UploadImageView*>(watched);
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (tile && mouse->button() == Qt::LeftButton && tile->rect().contains(mouse->position().toPoint())) {
-      tapTile(tile->media().get(), mouse->globalPosition().toPoint());
-      return true;
-    }
-  }
-  return FileSectionCard::eventFilter(watched, event);
 }
 
 void FileMediaView::tapTile(const MediaModel* raw, const QPoint& at) {

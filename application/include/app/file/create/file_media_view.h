@@ -52,7 +52,7 @@ class FOLVAN_APP_EXPORT FileMediaView : public FileSectionCard {
   // The items that are not on the server.
   static int failedCount(const MediaList& media);
 
-  // What a tap on a tile does (also the tests' way in): `at` in global coordinates.
+  // What a click or right click on a tile does: `at` in global coordinates.
   void tapTile(const MediaModel* item, const QPoint& at);
   // Removes an item as its tile's cross or the menu's "حذف" does.
   void remove(const std::shared_ptr<MediaModel>& item);
@@ -66,7 +66,6 @@ class FOLVAN_APP_EXPORT FileMediaView : public FileSectionCard {
   static std::optional<QString> preservedName(const MediaModel& item);
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
