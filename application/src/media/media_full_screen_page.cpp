@@ -499,6 +499,7 @@ MediaFullScreenPage* MediaFullScreenPage::open(QWidget* context, const QStringLi
   if (!host && context) host = context->window();
   if (!host || urls.isEmpty()) return nullptr;
   auto* page = new MediaFullScreenPage(urls, initialIndex, host);
+  page->_focusBefore = QApplication::focusWidget();
   host->installEventFilter(page);
   page->setGeometry(host->rect());
   page->show();
@@ -599,6 +600,8 @@ void MediaFullScreenPage::setOverlay(bool shown) {
 
 void MediaFullScreenPage::close() {
   if (!isVisible() && !parentWidget()) return;
+  // Hidden with the focus, the viewer would hand it to whichever widget comes next.
+  if (_focusBefore && _focusBefore->isVisible()) _focusBefore->setFocus(Qt::OtherFocusReason);
   hide();
   emit closed();
   deleteLater();

@@ -203,6 +203,8 @@ class FOLVAN_APP_EXPORT MediaFullScreenPage : public QWidget {
   QList<QVariantAnimation*> _fades;
   QPointF _pressAt;
   bool _pressed = false;
+  // Where the keyboard was before the viewer took it; it goes back there on closing.
+  QPointer<QWidget> _focusBefore;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -540,7 +540,9 @@ FileDetailsForm::FileDetailsForm(localdb::FolvanDatabase& database, std::optiona
 }
 
 void FileDetailsForm::setFile(std::optional<localdb::UserModel> user, localdb::FileModel file) {
-  const bool same = _file.file() == file.file() || _file.file()->equals(*file.file());
+  // The same record only: a copy read again from the store (after an edit, a live change) has
+  // the same server id and new values.
+  const bool same = _file.file() == file.file();
   const bool sameUser = (!_user && !user) || (_user && user && _user->user.id == user->user.id);
   _user = std::move(user);
   _file = std::move(file);

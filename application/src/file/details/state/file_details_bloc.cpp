@@ -2,6 +2,8 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <unordered_set>
@@ -9,6 +11,7 @@
 #include "../../list/state/file_list_patch.h"
 #include "app/common/util/utility.h"
 #include "app/file/list/state/file_list_bloc.h"
+#include "broadcast/event_bus.h"
 #include "local_database/entities/file.h"
 #include "repository/account_repository.h"
 #include "repository/application_repository.h"
@@ -28,6 +31,13 @@ int tabOf(const std::optional<MatchTagType>& tag) {
   return t == MatchTagType::notSuitable ? 1 : t == MatchTagType::visited ? 2 : t == MatchTagType::partPaid ? 3 : 0;
 }
 
+std::optional<std::string> textAt(const nlohmann::ordered_json& map, const char* key) {
+  if (!map.is_object()) return std::nullopt;
+  const auto it = map.find(key);
+  if (it == map.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
 int clampIndex(std::int64_t index, std::size_t size) {
   if (size == 0 || index < 0) return 0;
   return int(std::min<std::int64_t>(index, std::int64_t(size) - 1));
@@ -44,6 +54,7 @@ FileDetailsBloc::FileDetailsBloc(repository::ApplicationRepository& repository)
   on<FileDetailsHashtagEvent>([this](FileDetailsHashtagEvent e) { return onHashtag(std::move(e)); });
   on<FileDetailsSendEvent>([this](FileDetailsSendEvent e) { return onSend(std::move(e)); });
   on<FileDetailsSeenEvent>([this](FileDetailsSeenEvent e) { return onSeen(std::move(e)); });
+  on<FileDetailsChangedEvent>([this](const FileDetailsChangedEvent& e) { onChanged(e); });
   // The creator of a file is shown by the form itself; nothing changes here.
   on<FileDetailsCreatorEvent>([](const FileDetailsCreatorEvent&) {});
 }
@@ -126,6 +137,46 @@ QCoro::Task<> FileDetailsBloc::onInitial(FileDetailsInitialEvent event) {
   next.folvanName = m.folvanName;
   next.folvanColor = m.folvanColor;
   emitState(std::move(next));
+  listenToBus();
+}
+
+void FileDetailsBloc::listenToBus() {
+  if (isClosed()) return;
+  // The holder is the registration's context: the bus forgets it with the holder.
+  const std::string tag = "file_details_page_" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+  repository_.bus().registerHandler(
+      "property_notify", tag,
+      [this](const nlohmann::ordered_json& message) {
+        const std::string type = textAt(message, "type").value_or(std::string());
+        FileDetailsChangedEvent event;
+        if (type == "action") {
+          const auto it = message.find("action");
+          if (it == message.end() || !it->is_array()) return;
+          for (const auto& item : *it)
+            if (auto id = textAt(item, "file_id")) event.serverIds.push_back(std::move(*id));
+        } else if (type == "edit" || type == "send" || type == "copy") {
+          if (auto id = textAt(message, "id")) event.serverIds.push_back(std::move(*id));
+        }
+        if (!event.serverIds.empty()) add(std::move(event));
+      },
+      this);
+}
+
+void FileDetailsBloc::onChanged(const FileDetailsChangedEvent& event) {
+  const std::unordered_set<std::string> changed(event.serverIds.begin(), event.serverIds.end());
+  const repository::FileRepository files = repository_.fileRepository();
+  FileDetailsState next = state();
+  bool replaced = false;
+  for (FileModel& shown : next.files) {
+    const std::string id = shown.file()->serverId.value_or(std::string());
+    if (id.empty() || !changed.count(id)) continue;
+    // Gone from the store (deleted for ever): the card stays as it was, as after a refresh.
+    if (auto stored = files.findByLocalId(shown.file()->id)) {
+      shown = std::move(*stored);
+      replaced = true;
+    }
+  }
+  if (replaced) emitState(std::move(next));
 }
 
 void FileDetailsBloc::onCurrentChanged(const FileDetailsCurrentChangedEvent& event) {

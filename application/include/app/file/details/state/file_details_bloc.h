@@ -19,7 +19,8 @@ namespace app {
 // The state holder of the file details page: rebuilds the list the file was opened from with
 // the list's own query and access rule (a window of pages around the file), or loads the one
 // file asked for when the user may see it, and carries out the card's actions: server first,
-// then the store, then the list.
+// then the store, then the list. A file of the list changed elsewhere (a live notification) is
+// read again from the store, as the list page does with its cards.
 class FOLVAN_APP_EXPORT FileDetailsBloc : public Bloc<FileDetailsState> {
  public:
   explicit FileDetailsBloc(repository::ApplicationRepository& repository);
@@ -37,6 +38,9 @@ class FOLVAN_APP_EXPORT FileDetailsBloc : public Bloc<FileDetailsState> {
   QCoro::Task<> onHashtag(FileDetailsHashtagEvent event);
   QCoro::Task<> onSend(FileDetailsSendEvent event);
   QCoro::Task<> onSeen(FileDetailsSeenEvent event);
+  void onChanged(const FileDetailsChangedEvent& event);
+  // Hears the files changed elsewhere, so that an open card never shows an old copy.
+  void listenToBus();
 
   struct Page {
     std::vector<localdb::FileModel> files;  // of the match tab when there is one

@@ -69,6 +69,11 @@ struct FileDetailsSeenEvent {
   localdb::FileModel file;
   int index = 0;
 };
+// Files changed elsewhere (another user, another window): the live notifications have already
+// written them into the store.
+struct FileDetailsChangedEvent {
+  std::vector<std::string> serverIds;
+};
 struct FileDetailsCreatorEvent {
   localdb::FileModel file;
 };
