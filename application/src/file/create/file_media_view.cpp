@@ -416,7 +416,7 @@ void FileMediaView::showMenu(const std::shared_ptr<MediaModel>& item, const QPoi
   std::weak_ptr<MediaModel> weak = item;
   QList<std::pair<MenuModel, std::function<void()>>> rows;
   if (withCover)
-    rows.append({menuRow(QStringLiteral("کاور"), QStringLiteral("cover"), QStringLiteral("image-frame")), [self, weak] {
+    rows.append({menuRow(QStringLiteral("کاور"), QStringLiteral("cover"), QStringLiteral("image")), [self, weak] {
                    const auto m = weak.lock();
                    if (self && m && m->url) self->_bloc.add(FileChangeCoverEvent{m->url->toStdString()});
                  }});
