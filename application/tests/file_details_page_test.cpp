@@ -4,6 +4,8 @@
 // pictures day and night go to widget-shots/.
 
 #include <QApplication>
+#include <QDateTime>
+#include <QJsonArray>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -783,6 +785,67 @@ TEST_F(FileDetailsViewTest, TheArrowKeysPageWhereverTheFocusIsOnThePage) {
   press(Qt::Key_Right);
   EXPECT_TRUE(pagesTo(0)) << "Right after a click into the form, the focus on "
                           << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+}
+
+// On a card, a right click on a picture opens the menu the edit form's tiles have: "کاور" makes
+// it the cover and "حذف" (asked first) removes another, each saved through the server as the edit
+// form saves the file; the card shows the result.
+TEST_F(FileDetailsViewTest, APicturesMenuOnACardMakesTheCoverAndRemovesAPicture) {
+  const std::string first = "http://127.0.0.1:1/first.png";
+  const std::string second = "http://127.0.0.1:1/second.png";
+  ASSERT_TRUE(saveThroughTheServer(kSale, {{"media_links", Json::array({first, second})}, {"cover", first}}));
+  FileDetailsPage* page = saleBinderPage();
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  app::FileDetailsPager* pager = page->pager();
+  ASSERT_TRUE(repotest::waitFor([&] { return !pager->moving() && !pager->cards().isEmpty(); }));
+  const auto shownCard = [&] { return pager->cardAt(page->bloc().state().currentIndex); };
+  ASSERT_EQ(shownCard()->file().file()->serverId, kSale);
+  const auto preview = [&](const std::string& address) -> app::ImagePreview* {
+    for (auto* p : shownCard()->findChildren<app::ImagePreview*>())
+      if (p->url() == QString::fromStdString(address)) return p;
+    return nullptr;
+  };
+  const auto menuEntry = [](const QString& entry) -> QWidget* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("fileMediaMenu") && w->isVisible())
+        return w->findChild<QWidget*>(QStringLiteral("fileMediaMenu_") + entry);
+    return nullptr;
+  };
+  const auto stored = [&] { return *app->fileRepository().findByServerId(kSale)->file(); };
+  const qint64 since = QDateTime::currentMSecsSinceEpoch() - 1;
+
+  ASSERT_TRUE(preview(second));
+  clickThroughTheWindow(preview(second), Qt::RightButton);
+  QWidget* entry = nullptr;
+  ASSERT_TRUE(repotest::waitFor([&] { return (entry = menuEntry(QStringLiteral("cover"))) != nullptr; }))
+      << "a right click opened no menu";
+  QTest::mouseClick(entry, Qt::LeftButton);
+  EXPECT_TRUE(repotest::waitFor([&] { return stored().cover == second; }, 15000)) << "the cover was not saved";
+  EXPECT_TRUE(repotest::waitFor([&] { return shownCard()->file().file()->cover == second; }));
+
+  ASSERT_TRUE(preview(first));
+  clickThroughTheWindow(preview(first), Qt::RightButton);
+  ASSERT_TRUE(repotest::waitFor([&] { return (entry = menuEntry(QStringLiteral("remove"))) != nullptr; }));
+  QTest::mouseClick(entry, Qt::LeftButton);
+  const auto confirm = [] {
+    return app::ModalRoute::top() ? app::ModalRoute::top()->findChild<QWidget*>(app::ConfirmBottomSheet::confirmName)
+                                  : nullptr;
+  };
+  ASSERT_TRUE(repotest::waitFor([&] { return confirm() != nullptr; })) << "\"حذف\" asked nothing";
+  QTest::mouseClick(confirm(), Qt::LeftButton);
+  EXPECT_TRUE(repotest::waitFor([&] { return stored().documents == std::vector<std::string>{second}; }, 15000))
+      << "the picture was not removed";
+  EXPECT_TRUE(repotest::waitFor([&] { return preview(first) == nullptr && preview(second) != nullptr; }))
+      << "the card still shows the removed picture";
+  EXPECT_EQ(stored().cover, second);
+
+  // The server was sent the whole file each time, the second time with the one picture left.
+  const QJsonArray edits = world.requests(since, QStringLiteral("property/edit/") + QString::fromStdString(kSale));
+  ASSERT_EQ(edits.size(), 2);
+  const QJsonObject last = edits.last().toObject().value(QStringLiteral("body")).toObject();
+  EXPECT_EQ(last.value(QStringLiteral("media_links")).toArray(), QJsonArray{QString::fromStdString(second)});
+  EXPECT_TRUE(last.contains(QStringLiteral("customer_ref"))) << "not the whole file";
 }
 
 TEST_F(FileDetailsViewTest, DraftsRefuseNotesAndPrintAndARemovalClosesThePage) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QEasingCurve>
 #include <QFile>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -161,6 +162,15 @@ void ImagePreview::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(12, top + 56, box.width() - 24, textHeight), Qt::AlignCenter,
                FileUtil::getDocumentLabel(address));
   }
+}
+
+void ImagePreview::contextMenuEvent(QContextMenuEvent* event) {
+  if (!_contextAction || _urls.isEmpty()) {
+    event->ignore();
+    return;
+  }
+  const auto action = _contextAction;  // it may rebuild the row holding this thumbnail
+  action(event->globalPos());
 }
 
 void ImagePreview::mouseReleaseEvent(QMouseEvent* event) {

@@ -39,6 +39,7 @@ class FOLVAN_APP_EXPORT FileDetailsBloc : public Bloc<FileDetailsState> {
   QCoro::Task<> onSend(FileDetailsSendEvent event);
   QCoro::Task<> onSeen(FileDetailsSeenEvent event);
   void onChanged(const FileDetailsChangedEvent& event);
+  QCoro::Task<> onMedia(FileDetailsMediaEvent event);
   // Hears the files changed elsewhere, so that an open card never shows an old copy.
   void listenToBus();
 
