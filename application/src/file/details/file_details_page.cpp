@@ -672,7 +672,9 @@ bool FileDetailsPager::eventFilter(QObject* watched, QEvent* event) {
 void FileDetailsPager::endDrag() {
   if (!_dragFrom) return;
   _dragFrom.reset();
-  animateTo(std::round(_position));
+  // A press that never moved the cards (a click) leaves them at rest at once.
+  if (_position == std::round(_position)) setPosition(_position);
+  else animateTo(std::round(_position));
 }
 
 void FileDetailsPager::mouseMoveEvent(QMouseEvent* event) {
