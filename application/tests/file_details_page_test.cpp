@@ -4,10 +4,13 @@
 // pictures day and night go to widget-shots/.
 
 #include <QApplication>
+#include <QDateTime>
+#include <QJsonArray>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -17,6 +20,7 @@
 #include "app/common/dialog/f_date_picker.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/statics.h"
+#include "app/common/util/utility.h"
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_network_image.h"
 #include "app/common/widget/network_image_cache.h"
@@ -146,6 +150,44 @@ class FileDetailsViewTest : public mainshelves::SignedInScreen {
     const bool loaded =
         repotest::waitFor([&] { return page->bloc().state().status == app::FileDetailsStatus::normal; });
     return loaded ? page : nullptr;
+  }
+  // The details page of one file alone, loaded with its card (null if it never loads).
+  FileDetailsPage* onePage(const std::string& serverId) {
+    app::FileDetailsOpenModel open;
+    open.fileId = app->fileRepository().findByServerId(serverId)->file()->id;
+    auto* page = keep(new FileDetailsPage(*app, open.toJsonText()), 900, 700);
+    const bool loaded = repotest::waitFor([&] {
+      return page->bloc().state().status == app::FileDetailsStatus::normal && !page->pager()->cards().isEmpty();
+    });
+    return loaded ? page : nullptr;
+  }
+  // What the shown card's rows read under `title` (its row read back), or "(no row)".
+  static QString shownValue(FileDetailsPage* page, const QString& title) {
+    const FileDetailsState& s = page->bloc().state();
+    FileDetailsCard* card = page->pager()->cardAt(s.currentIndex);
+    if (card && card->form())
+      for (QWidget* row : card->form()->rows())
+        if (row->objectName() == QLatin1String("detailsInputRow"))
+          for (const QString& line : row->accessibleName().split(QLatin1Char('\n')))
+            if (line.startsWith(title + QStringLiteral(": "))) return line.mid(title.size() + 2);
+    return QStringLiteral("(no row)");
+  }
+  // A change of a file saved through the server as the signed-in user does: the answer stored.
+  bool saveThroughTheServer(const std::string& serverId, const Json& changes) {
+    const auto stored = app->fileRepository().findByServerId(serverId);
+    if (!stored) return false;
+    Json body{{"trade_ref", stored->file()->tradeType}, {"type", stored->file()->propertyType}};
+    for (const auto& [key, value] : changes.items()) body[key] = value;
+    return repotest::await(app->fileRepository().saveFile(body, stored->file()->id, serverId)).has_value();
+  }
+  // A click as the pointer gives it: through the window, to whatever lies under the point, the
+  // widget scrolled into sight first.
+  void clickThroughTheWindow(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+      if (auto* scroll = qobject_cast<QScrollArea*>(up)) scroll->ensureWidgetVisible(widget);
+    QApplication::processEvents();
+    QWidget* top = widget->window();
+    QTest::mouseClick(top->windowHandle(), button, {}, widget->mapTo(top, widget->rect().center()));
   }
   FileDetailsForm* form(FileModel file, std::optional<localdb::UserModel> who) {
     return keep(new FileDetailsForm(db(), std::move(who), std::move(file)));
@@ -479,7 +521,8 @@ TEST_F(FileDetailsViewTest, TheWindowIsNamedAfterTheFileOnShowAndAgainAfterPrint
   auto* router = new app::Router(routes, QStringLiteral("/home"), QStringLiteral("details-window"), scope);
   router->setGeometry(scope->rect());
   scope->show();
-  router->pushNamed(QStringLiteral("file_details"), {{QStringLiteral("params"), open.toJsonText()}});
+  // Opened as a list opens it.
+  app::Utility::pushPage(router, QStringLiteral("file_details"), {{QStringLiteral("params"), open.toJsonText()}});
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == app::FileDetailsStatus::normal; }));
   const int count = int(page->bloc().state().files.size());
@@ -512,6 +555,14 @@ TEST_F(FileDetailsViewTest, TheWindowIsNamedAfterTheFileOnShowAndAgainAfterPrint
   EXPECT_EQ(router->current()->name, QStringLiteral("print"));
   ASSERT_TRUE(router->pop());
   namesTheShownFile("back from the print sheet");
+
+  // The details closed, the window is named again as it was under them.
+  ASSERT_TRUE(router->pop());
+  EXPECT_TRUE(repotest::waitFor([&] { return entry->title == QStringLiteral("آپارتمان فروش"); }))
+      << entry->title.toStdString();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(entry->title, QStringLiteral("آپارتمان فروش"));
+  EXPECT_EQ(entry->iconKind, QStringLiteral("folvan"));
 }
 
 // Cards made while the pager moves (the neighbours that come into view) and the cards of a page
@@ -628,6 +679,173 @@ TEST_F(FileDetailsViewTest, TheMegaphoneOpensItsMenuOnAClickAndLeavesThePagerFre
     QTest::keyClick(pager, Qt::Key_Left);
     EXPECT_TRUE(repotest::waitFor([&] { return page->bloc().state().currentIndex == 1; }));
   }
+}
+
+// An open card shows what changed: the file read again once the editor that saved it closed, and
+// a change another user made, heard over the live channel from the server.
+TEST_F(FileDetailsViewTest, AnOpenCardShowsTheNewValuesAfterASaveAndAnotherUsersChange) {
+  FileDetailsPage* page = onePage(kRent);
+  ASSERT_TRUE(page);
+  ASSERT_EQ(shownValue(page, QStringLiteral("متراژ")), QStringLiteral("104"));
+
+  // Saved through the server, then the editor's closing asks for the stored file again.
+  ASSERT_TRUE(saveThroughTheServer(kRent, {{"meter", {{"area", 120}, {"home", 94}}}}));
+  page->bloc().add(app::FileDetailsRefreshEvent{std::nullopt, page->bloc().state().currentIndex});
+  EXPECT_TRUE(repotest::waitFor([&] { return shownValue(page, QStringLiteral("متراژ")) == QStringLiteral("120"); }))
+      << shownValue(page, QStringLiteral("متراژ")).toStdString();
+
+  // Another member edits the file on the server; the live notification reaches the open card.
+  const QJsonObject other = world.login(QStringLiteral("vice-manager"));
+  const QByteArray token = other.value(QStringLiteral("access_token")).toString().toUtf8();
+  ASSERT_FALSE(token.isEmpty());
+  const Json body{{"trade_ref", 2}, {"type", 50}, {"meter", {{"area", 240}, {"home", 94}}}};
+  const auto reply = world.call("PUT", QStringLiteral("v1/property/edit/") + QString::fromStdString(kRent),
+                                QByteArray::fromStdString(body.dump()), token);
+  ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
+  EXPECT_TRUE(repotest::waitFor([&] { return shownValue(page, QStringLiteral("متراژ")) == QStringLiteral("240"); }))
+      << shownValue(page, QStringLiteral("متراژ")).toStdString();
+}
+
+// A picture of the card opened in the media viewer and closed again: the bottom bar and the
+// pager's arrows still answer (the click's press had started a drag its release never ended).
+TEST_F(FileDetailsViewTest, TheBottomBarAndThePagerAnswerAfterThePictureViewer) {
+  ASSERT_TRUE(saveThroughTheServer(kSale, {{"media_links", Json::array({"http://127.0.0.1:1/a.png"})}}));
+  FileDetailsPage* page = saleBinderPage();
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  app::FileDetailsPager* pager = page->pager();
+  ASSERT_TRUE(repotest::waitFor([&] { return !pager->moving() && !pager->cards().isEmpty(); }));
+  const int count = int(page->bloc().state().files.size());
+  ASSERT_GE(count, 2);
+  FileDetailsCard* shown = pager->cardAt(page->bloc().state().currentIndex);
+  ASSERT_TRUE(shown);
+  ASSERT_EQ(shown->file().file()->serverId, kSale);
+  auto* picture = shown->findChild<app::ImagePreview*>();
+  ASSERT_TRUE(picture);
+
+  clickThroughTheWindow(picture);
+  app::MediaFullScreenPage* viewer = nullptr;
+  ASSERT_TRUE(repotest::waitFor([&] { return (viewer = picture->openedPage()) != nullptr && viewer->isVisible(); }))
+      << "the picture opened no viewer";
+  QPointer<app::MediaFullScreenPage> open = viewer;
+  clickThroughTheWindow(viewer->findChild<QWidget*>(QStringLiteral("mediaBack")));
+  ASSERT_TRUE(repotest::waitFor([&] { return !open || !open->isVisible(); }));
+  EXPECT_TRUE(repotest::waitFor([&] { return !pager->moving(); })) << "a drag was left behind";
+
+  // The contacts of the bottom bar open their sheet.
+  clickThroughTheWindow(page->findChild<QWidget*>(QStringLiteral("detailsBottom2")));
+  EXPECT_TRUE(repotest::waitFor([&] { return app::ModalRoute::top() != nullptr; })) << "the contacts did not open";
+  while (app::ModalRoute::top()) app::ModalRoute::top()->pop();
+  // The pager's arrow brings the next (or the previous) file.
+  const int before = page->bloc().state().currentIndex;
+  const bool last = before == count - 1;
+  clickThroughTheWindow(last ? pager->previousButton() : pager->nextButton());
+  EXPECT_TRUE(repotest::waitFor([&] {
+    return !pager->moving() && page->bloc().state().currentIndex == (last ? before - 1 : before + 1);
+  })) << "the arrow did not page";
+}
+
+// The arrow keys page wherever the keyboard is on the page: after a click on the header's arrow
+// (a button that would take the keys for itself) and after a click into a card's form (whose
+// scrolling would take them for a sideways scroll).
+TEST_F(FileDetailsViewTest, TheArrowKeysPageWhereverTheFocusIsOnThePage) {
+  FileDetailsPage* page = saleBinderPage();
+  ASSERT_TRUE(page);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  app::FileDetailsPager* pager = page->pager();
+  ASSERT_TRUE(repotest::waitFor([&] { return !pager->moving() && !pager->cards().isEmpty(); }));
+  const int count = int(page->bloc().state().files.size());
+  ASSERT_GE(count, 2);
+  // Keys as the keyboard sends them: to whichever widget has the focus.
+  const auto press = [&](Qt::Key key) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : static_cast<QWidget*>(window.get()), key);
+  };
+  const auto pagesTo = [&](int index) {
+    return repotest::waitFor([&] { return !pager->moving() && page->bloc().state().currentIndex == index; });
+  };
+  if (page->bloc().state().currentIndex != 0) {
+    clickThroughTheWindow(pager->previousButton());
+    ASSERT_TRUE(pagesTo(0));
+  }
+
+  clickThroughTheWindow(pager->nextButton());
+  ASSERT_TRUE(pagesTo(1)) << "the header's arrow";
+  press(Qt::Key_Right);
+  EXPECT_TRUE(pagesTo(0)) << "Right after the arrow was clicked";
+  press(Qt::Key_Left);
+  EXPECT_TRUE(pagesTo(1)) << "Left after the arrow was clicked";
+
+  FileDetailsCard* shown = pager->cardAt(1);
+  ASSERT_TRUE(shown && shown->form());
+  const QList<QWidget*> rows = shown->form()->rows();
+  ASSERT_FALSE(rows.isEmpty());
+  clickThroughTheWindow(rows.back());
+  press(Qt::Key_Right);
+  EXPECT_TRUE(pagesTo(0)) << "Right after a click into the form, the focus on "
+                          << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+}
+
+// On a card, a right click on a picture opens the menu the edit form's tiles have: "کاور" makes
+// it the cover and "حذف" (asked first) removes another, each saved through the server as the edit
+// form saves the file; the card shows the result.
+TEST_F(FileDetailsViewTest, APicturesMenuOnACardMakesTheCoverAndRemovesAPicture) {
+  const std::string first = "http://127.0.0.1:1/first.png";
+  const std::string second = "http://127.0.0.1:1/second.png";
+  ASSERT_TRUE(saveThroughTheServer(kSale, {{"media_links", Json::array({first, second})}, {"cover", first}}));
+  FileDetailsPage* page = saleBinderPage();
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  app::FileDetailsPager* pager = page->pager();
+  ASSERT_TRUE(repotest::waitFor([&] { return !pager->moving() && !pager->cards().isEmpty(); }));
+  const auto shownCard = [&] { return pager->cardAt(page->bloc().state().currentIndex); };
+  ASSERT_EQ(shownCard()->file().file()->serverId, kSale);
+  const auto preview = [&](const std::string& address) -> app::ImagePreview* {
+    for (auto* p : shownCard()->findChildren<app::ImagePreview*>())
+      if (p->url() == QString::fromStdString(address)) return p;
+    return nullptr;
+  };
+  const auto menuEntry = [](const QString& entry) -> QWidget* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("fileMediaMenu") && w->isVisible())
+        return w->findChild<QWidget*>(QStringLiteral("fileMediaMenu_") + entry);
+    return nullptr;
+  };
+  const auto stored = [&] { return *app->fileRepository().findByServerId(kSale)->file(); };
+  const qint64 since = QDateTime::currentMSecsSinceEpoch() - 1;
+
+  ASSERT_TRUE(preview(second));
+  clickThroughTheWindow(preview(second), Qt::RightButton);
+  QWidget* entry = nullptr;
+  ASSERT_TRUE(repotest::waitFor([&] { return (entry = menuEntry(QStringLiteral("cover"))) != nullptr; }))
+      << "a right click opened no menu";
+  QTest::mouseClick(entry, Qt::LeftButton);
+  EXPECT_TRUE(repotest::waitFor([&] { return stored().cover == second; }, 15000)) << "the cover was not saved";
+  EXPECT_TRUE(repotest::waitFor([&] { return shownCard()->file().file()->cover == second; }));
+
+  ASSERT_TRUE(preview(first));
+  clickThroughTheWindow(preview(first), Qt::RightButton);
+  ASSERT_TRUE(repotest::waitFor([&] { return (entry = menuEntry(QStringLiteral("remove"))) != nullptr; }));
+  QTest::mouseClick(entry, Qt::LeftButton);
+  const auto confirm = [] {
+    return app::ModalRoute::top() ? app::ModalRoute::top()->findChild<QWidget*>(app::ConfirmBottomSheet::confirmName)
+                                  : nullptr;
+  };
+  ASSERT_TRUE(repotest::waitFor([&] { return confirm() != nullptr; })) << "\"حذف\" asked nothing";
+  QTest::mouseClick(confirm(), Qt::LeftButton);
+  EXPECT_TRUE(repotest::waitFor([&] { return stored().documents == std::vector<std::string>{second}; }, 15000))
+      << "the picture was not removed";
+  EXPECT_TRUE(repotest::waitFor([&] { return preview(first) == nullptr && preview(second) != nullptr; }))
+      << "the card still shows the removed picture";
+  EXPECT_EQ(stored().cover, second);
+
+  // The server was sent the whole file each time, the second time with the one picture left.
+  const QJsonArray edits = world.requests(since, QStringLiteral("property/edit/") + QString::fromStdString(kSale));
+  ASSERT_EQ(edits.size(), 2);
+  const QJsonObject last = edits.last().toObject().value(QStringLiteral("body")).toObject();
+  EXPECT_EQ(last.value(QStringLiteral("media_links")).toArray(), QJsonArray{QString::fromStdString(second)});
+  EXPECT_TRUE(last.contains(QStringLiteral("customer_ref"))) << "not the whole file";
 }
 
 TEST_F(FileDetailsViewTest, DraftsRefuseNotesAndPrintAndARemovalClosesThePage) {

@@ -261,33 +261,50 @@ TEST_F(FileMediaTest, RemovingTheCoverMovesItAndRemovingTheLastItemRebuilds) {
   EXPECT_FALSE(media(page)->isVisible());
 }
 
+// A click as the pointer gives it: through the window, to whatever lies under the point.
+void clickThroughTheWindow(QWidget* widget, Qt::MouseButton button) {
+  QWidget* top = widget->window();
+  // Scrolled into sight first, as a user scrolls to what they click.
+  for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+    if (auto* scroll = qobject_cast<QScrollArea*>(up)) scroll->ensureWidgetVisible(widget);
+  QCoreApplication::processEvents();
+  QTest::mouseClick(top->windowHandle(), button, {}, widget->mapTo(top, widget->rect().center()));
+}
+
+QWidget* shownMenu() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("fileMediaMenu") && w->isVisible()) return w;
+  return nullptr;
+}
+
 TEST_F(FileMediaTest, TapsOnTiles) {
   FilePage* page = offer();
   ASSERT_TRUE(page);
-  // A picture on the server offers the cover and the removal.
+  // A picture on the server offers the cover and the removal, on a click and on a right click.
   const auto pictures = storedPictures(page, 2);
   FileMediaView* view = media(page);
-  view->tapTile(pictures[1].get(), window->mapToGlobal(QPoint(300, 300)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  view->ensurePolished();
+  QCoreApplication::processEvents();
+  for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+    clickThroughTheWindow(view->tileOf(pictures[1].get()), button);
+    QWidget* menu = nullptr;
+    ASSERT_TRUE(repotest::waitFor([&] { return (menu = shownMenu()) != nullptr; })) << "button " << button;
+    ASSERT_TRUE(menu->findChild<QWidget*>(QStringLiteral("fileMediaMenu_cover")));
+    ASSERT_TRUE(menu->findChild<QWidget*>(QStringLiteral("fileMediaMenu_remove")));
+    menu->close();
+    ASSERT_TRUE(repotest::waitFor([&] { return shownMenu() == nullptr; }));
+  }
+  clickThroughTheWindow(view->tileOf(pictures[1].get()), Qt::LeftButton);
   QWidget* menu = nullptr;
-  ASSERT_TRUE(repotest::waitFor([&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->objectName() == QLatin1String("fileMediaMenu") && w->isVisible()) menu = w;
-    return menu != nullptr;
-  }));
-  ASSERT_TRUE(menu->findChild<QWidget*>(QStringLiteral("fileMediaMenu_cover")));
-  ASSERT_TRUE(menu->findChild<QWidget*>(QStringLiteral("fileMediaMenu_remove")));
+  ASSERT_TRUE(repotest::waitFor([&] { return (menu = shownMenu()) != nullptr; }));
   QTest::mouseClick(menu->findChild<QWidget*>(QStringLiteral("fileMediaMenu_cover")), Qt::LeftButton);
   EXPECT_EQ(page->bloc().state().fileModel->file()->cover, pictures[1]->url->toStdString());
   EXPECT_TRUE(view->tileOf(pictures[1].get())->options().isCover);
 
   // "حذف" asks first.
-  view->tapTile(pictures[0].get(), window->mapToGlobal(QPoint(300, 300)));
-  ASSERT_TRUE(repotest::waitFor([&] {
-    menu = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->objectName() == QLatin1String("fileMediaMenu") && w->isVisible()) menu = w;
-    return menu != nullptr;
-  }));
+  clickThroughTheWindow(view->tileOf(pictures[0].get()), Qt::RightButton);
+  ASSERT_TRUE(repotest::waitFor([&] { return (menu = shownMenu()) != nullptr; }));
   QTest::mouseClick(menu->findChild<QWidget*>(QStringLiteral("fileMediaMenu_remove")), Qt::LeftButton);
   ASSERT_TRUE(repotest::waitFor([] { return top(app::ConfirmBottomSheet::confirmName) != nullptr; }));
   QTest::mouseClick(top(app::ConfirmBottomSheet::confirmName), Qt::LeftButton);

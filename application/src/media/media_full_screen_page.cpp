@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QEasingCurve>
 #include <QFile>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -161,6 +162,15 @@ void ImagePreview::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(12, top + 56, box.width() - 24, textHeight), Qt::AlignCenter,
                FileUtil::getDocumentLabel(address));
   }
+}
+
+void ImagePreview::contextMenuEvent(QContextMenuEvent* event) {
+  if (!_contextAction || _urls.isEmpty()) {
+    event->ignore();
+    return;
+  }
+  const auto action = _contextAction;  // it may rebuild the row holding this thumbnail
+  action(event->globalPos());
 }
 
 void ImagePreview::mouseReleaseEvent(QMouseEvent* event) {
@@ -499,6 +509,7 @@ MediaFullScreenPage* MediaFullScreenPage::open(QWidget* context, const QStringLi
   if (!host && context) host = context->window();
   if (!host || urls.isEmpty()) return nullptr;
   auto* page = new MediaFullScreenPage(urls, initialIndex, host);
+  page->_focusBefore = QApplication::focusWidget();
   host->installEventFilter(page);
   page->setGeometry(host->rect());
   page->show();
@@ -599,6 +610,8 @@ void MediaFullScreenPage::setOverlay(bool shown) {
 
 void MediaFullScreenPage::close() {
   if (!isVisible() && !parentWidget()) return;
+  // Hidden with the focus, the viewer would hand it to whichever widget comes next.
+  if (_focusBefore && _focusBefore->isVisible()) _focusBefore->setFocus(Qt::OtherFocusReason);
   hide();
   emit closed();
   deleteLater();

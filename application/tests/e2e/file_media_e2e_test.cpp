@@ -1,6 +1,7 @@
 // The file editor on the demo agency with a picture and a district: the picture chosen in the
 // editor's file picker is uploaded to the double before the sale is saved, and the saved file
-// carries it.
+// carries it; its details, opened from the sheet, still answer after the picture viewer, and
+// closing them names the window as the editor again.
 
 #include <QFileDialog>
 #include <QImage>
@@ -19,7 +20,12 @@
 #include "app/file/create/file_page.h"
 #include "app/file/create/file_sections.h"
 #include "e2e_harness.h"
+#include "app/common/overlay/modal_route.h"
+#include "app/file/details/file_details_page.h"
+#include "app/media/media_full_screen_page.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "new_file_road.h"
+#include "working_day_road.h"
 
 #include <gtest/gtest.h>
 
@@ -64,10 +70,41 @@ TEST(FileMediaE2e, ASaleWithAPictureAndADistrictIsSavedWithThePicture) {
   EXPECT_TRUE(body.contains(address)) << body.toStdString();
   EXPECT_TRUE(body.contains(QString::fromStdString(districts.front().serverId.value_or(std::string()))));
 
-  // The details of the saved file open from the sheet.
+  // The details of the saved file open from the sheet ("نمایش").
   QPointer<app::Router> router = app::Router::of(page);
   ASSERT_TRUE(router);
+  app::WindowEntry* window = app::WindowScope::of(page);
+  ASSERT_TRUE(window);
+  const QString editorName = window->title;
   ASSERT_TRUE(app.click(app::ConfirmBottomSheet::confirmName));
   EXPECT_TRUE(app.waitFor([&] { return router && router->location().contains(QStringLiteral("file_details")); }));
+  app::FileDetailsPage* details = nullptr;
+  ASSERT_TRUE(app.waitFor([&] {
+    details = app.find<app::FileDetailsPage>(QStringLiteral("page_file_details"));
+    return details && !details->pager()->cards().isEmpty();
+  }, 10000));
+
+  // Its picture opened in the viewer and the viewer closed again: the bottom bar still answers.
+  app::ImagePreview* thumbnail = nullptr;
+  ASSERT_TRUE(app.waitFor([&] { return (thumbnail = details->findChild<app::ImagePreview*>()) != nullptr; }));
+  e2e::clickAsThePointer(thumbnail);
+  ASSERT_TRUE(app.waitFor([&] { return thumbnail->openedPage() && thumbnail->openedPage()->isVisible(); }))
+      << "the picture opened no viewer";
+  QPointer<app::MediaFullScreenPage> viewer = thumbnail->openedPage();
+  e2e::clickAsThePointer(viewer->findChild<QWidget*>(QStringLiteral("mediaBack")));
+  ASSERT_TRUE(app.waitFor([&] { return !viewer || !viewer->isVisible(); }));
+  e2e::clickAsThePointer(details->findChild<QWidget*>(QStringLiteral("detailsBottom2")));
+  EXPECT_TRUE(app.waitFor([] { return app::ModalRoute::top() != nullptr; })) << "the contacts did not open";
+  while (app::ModalRoute::top()) app::ModalRoute::top()->pop();
+  e2e::clickAsThePointer(details->findChild<QWidget*>(QStringLiteral("detailsBottom1")));
+  EXPECT_TRUE(app.waitFor([&] { return router && router->location().contains(QStringLiteral("file_note")); }))
+      << "the notes did not open";
+  if (router && router->location().contains(QStringLiteral("file_note"))) router->pop();
+
+  // Closed, the details leave the editor's window named as the editor again.
+  ASSERT_TRUE(app.waitFor([&] { return app.find(QStringLiteral("detailsBack")) != nullptr; }));
+  e2e::clickAsThePointer(app.find(QStringLiteral("detailsBack")));
+  EXPECT_TRUE(app.waitFor([&] { return router && router->location().contains(QStringLiteral("/file?")); }));
+  EXPECT_TRUE(app.waitFor([&] { return window->title == editorName; })) << window->title.toStdString();
   app.stop();
 }

@@ -1,9 +1,13 @@
 // An estate agent's working day in the demo world, as the manager: a binder's files paged in
 // details with every card drawn, the advertisement menu, the shown file's printed sheet read back
 // with pdftotext, the files workbook exported from the settings and read back, and a half-typed
-// new file that Escape does not throw away. The steps are in working_day_road.h; a new step goes
+// new file that Escape does not throw away; a file edited from its details, its pictures
+// rearranged. The steps are in working_day_road.h; a new step goes
 // in its place in the list below.
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QTest>
 
@@ -209,5 +213,56 @@ TEST(WorkingDayE2e, DetailsFromTheCodeSearchAdvertiseAndShare) {
   EXPECT_EQ(rows.front(), QStringLiteral("اشتراک متن"));
   app.shot(QStringLiteral("working_day_code_search_share"));
   app::ModalRoute::top()->pop();
+  app.stop();
+}
+
+// A flat of a binder edited from its details: its rooms and build year chosen in the edit form,
+// a picture added there and made the cover through the menu a click opens, the old picture
+// removed through the menu a right click opens; back on the details after the save, the card
+// reads the new values and shows the one picture, and the server holds it as the cover.
+TEST(WorkingDayE2e, AFileEditedFromItsDetailsShowsItsNewValuesAndItsPicturesRearranged) {
+  // Every fourth file of the demo has a picture: the binder needs more than the first 100.
+  e2e::E2eApp app(QStringLiteral("demo"), 1000);
+  // The binder of flats for sale: a flat has rooms and a build year.
+  ASSERT_TRUE(e2e::openBinder(app, QStringLiteral("فروش"), 1, 50));
+  app::FileDetailsPage* details = e2e::openFirstFile(app);
+  ASSERT_TRUE(details);
+  ASSERT_TRUE(e2e::pageToAFileWithAPicture(app, details));
+  const auto& state = details->bloc().state();
+  const localdb::FileModel before = state.files.at(std::size_t(state.currentIndex));
+  const std::string serverId = before.file()->serverId.value_or(std::string());
+  SCOPED_TRACE("file " + before.getAutoFileCode());
+  const QString rooms = before.getRoom() == "3" ? QStringLiteral("4") : QStringLiteral("3");
+  const QString year = before.getBuildYear() == "1400" ? QStringLiteral("1401") : QStringLiteral("1400");
+
+  app::FilePage* editor = e2e::openEditFromDetails(app, details);
+  ASSERT_TRUE(editor);
+  ASSERT_TRUE(e2e::chooseOption(app, QStringLiteral("info"), QStringLiteral("room"), rooms));
+  ASSERT_TRUE(e2e::chooseOption(app, QStringLiteral("info"), QStringLiteral("build_year"), year));
+  const QString picture = e2e::rearrangePictures(app, editor);
+  ASSERT_FALSE(picture.isEmpty());
+  const qint64 sent = QDateTime::currentMSecsSinceEpoch() - 1;
+  ASSERT_TRUE(e2e::saveEditBackToDetails(app, editor, details));
+
+  // What the card reads on return, without reopening it.
+  EXPECT_TRUE(app.waitFor([&] {
+    return e2e::cardReads(details, QStringLiteral("تعداد اتاق"), rooms) &&
+           e2e::cardReads(details, QStringLiteral("سال ساخت"), year);
+  })) << "the card still reads the old values";
+  app::FileDetailsCard* card = e2e::shownCard(details);
+  ASSERT_TRUE(card);
+  const QList<app::ImagePreview*> shown = card->findChildren<app::ImagePreview*>();
+  ASSERT_EQ(shown.size(), 1) << "one picture left";
+  EXPECT_EQ(shown.front()->url(), picture);
+  EXPECT_EQ(card->file().file()->cover.value_or(std::string()), picture.toStdString());
+  app.shot(QStringLiteral("working_day_edited_details"));
+
+  // What the server was sent: the new picture alone, as the cover.
+  const QJsonArray edits = app.world().requests(sent, QStringLiteral("property/edit/") + QString::fromStdString(serverId));
+  ASSERT_FALSE(edits.isEmpty()) << "no edit reached the server";
+  const QJsonObject body = edits.last().toObject().value(QStringLiteral("body")).toObject();
+  EXPECT_EQ(body.value(QStringLiteral("cover")).toString(), picture)
+      << QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString();
+  EXPECT_EQ(body.value(QStringLiteral("media_links")).toArray(), QJsonArray{picture});
   app.stop();
 }

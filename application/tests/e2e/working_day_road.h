@@ -5,7 +5,8 @@
 // a binder opened from its shelf, its files paged in details with every card drawn, the
 // advertisement menu of the shown file, its printed sheet saved as a PDF, the files workbook
 // exported from the settings, a conversation of two people with each on its side, a new file
-// typed and kept from Escape.
+// typed and kept from Escape; a file edited from its details, its pictures rearranged in the
+// edit form.
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -15,8 +16,11 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScrollArea>
 #include <QSet>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "app/navigation/router.h"
@@ -27,7 +31,11 @@
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/widget/simple_menu_widget.h"
+#include "app/common/widget/f_button.h"
+#include "app/common/widget/upload_image_view.h"
+#include "app/file/create/file_media_view.h"
 #include "app/file/create/file_page.h"
+#include "app/file/create/file_sections.h"
 #include "app/file/create/form_input_view.h"
 #include "app/file/details/file_details_form.h"
 #include "app/file/details/file_details_page.h"
@@ -36,6 +44,7 @@
 #include "app/folvan/folvan_item.h"
 #include "app/folvan/folvan_page.h"
 #include "app/main/main_view.h"
+#include "app/media/media_full_screen_page.h"
 #include "app/settings/main/settings_page.h"
 #include "e2e_harness.h"
 #include "file_values_road.h"
@@ -391,6 +400,194 @@ inline void pressEscape() {
   QWidget* target = QApplication::focusWidget();
   if (!target) target = QApplication::activeWindow();
   if (target) QTest::keyClick(target, Qt::Key_Escape);
+}
+
+// A click as the pointer gives it: through the program's window to whatever lies under the
+// middle of `widget`, scrolled into sight first.
+inline void clickAsThePointer(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
+  for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+    if (auto* scroll = qobject_cast<QScrollArea*>(up)) scroll->ensureWidgetVisible(widget);
+  QApplication::processEvents();
+  QWidget* top = widget->window();
+  QTest::mouseClick(top->windowHandle(), button, {}, widget->mapTo(top, widget->rect().center()));
+}
+
+// The shown card of the details page.
+inline app::FileDetailsCard* shownCard(app::FileDetailsPage* page) {
+  return page->pager()->cardAt(page->bloc().state().currentIndex);
+}
+
+// Whether the shown card's rows read `value` under `title`.
+inline bool cardReads(app::FileDetailsPage* page, const QString& title, const QString& value) {
+  app::FileDetailsCard* card = shownCard(page);
+  if (!card || !card->form()) return false;
+  for (QWidget* row : card->form()->rows())
+    if (row->objectName() == QLatin1String("detailsInputRow") &&
+        row->accessibleName().split(QLatin1Char('\n')).contains(title + QStringLiteral(": ") + value))
+      return true;
+  return false;
+}
+
+// Left pressed on the details until the shown file has a picture; whether one came.
+inline bool pageToAFileWithAPicture(E2eApp& app, app::FileDetailsPage* page) {
+  app::FileDetailsPager* pager = page->pager();
+  for (int step = 0; step < 40; ++step) {
+    const auto& s = page->bloc().state();
+    const localdb::File& f = *s.files.at(std::size_t(s.currentIndex)).file();
+    if (f.documents && !f.documents->empty() && !f.draft && !f.recycleBin) return true;
+    const int before = s.currentIndex;
+    QTest::keyClick(pager, Qt::Key_Left);
+    if (!app.waitFor([&] { return !pager->moving() && page->bloc().state().currentIndex == before + 1; })) break;
+  }
+  const auto& s = page->bloc().state();
+  int withPictures = 0;
+  for (const auto& f : s.files) withPictures += f.file()->documents && !f.file()->documents->empty();
+  ADD_FAILURE() << "no file with a picture among the binder's files (" << s.files.size() << " files, " << withPictures
+                << " with pictures, at " << s.currentIndex << ", of type " << s.files.front().file()->propertyType << ")";
+  return false;
+}
+
+// The edit form of the shown file, opened by the bottom bar's pencil.
+inline app::FilePage* openEditFromDetails(E2eApp& app, app::FileDetailsPage* page) {
+  QWidget* pencil = page->findChild<QWidget*>(QStringLiteral("detailsBottom0"));
+  if (!pencil || !pencil->isVisible()) {
+    ADD_FAILURE() << "the details show no pencil";
+    return nullptr;
+  }
+  clickAsThePointer(pencil);
+  app::FilePage* editor = nullptr;
+  if (!app.waitFor([&] {
+        editor = app.find<app::FilePage>(QStringLiteral("page_file"));
+        return editor && editor->bloc().state().status != app::FileStatus::open && !editor->cards().isEmpty();
+      }, 10000)) {
+    ADD_FAILURE() << "the pencil opened no edit form";
+    return nullptr;
+  }
+  return editor;
+}
+
+// `value` chosen for the editor's input of group.key as a user chooses it: a click on the input
+// opens its list of options, a click on the option's row.
+inline bool chooseOption(E2eApp& app, const QString& group, const QString& key, const QString& value) {
+  app::FormInputView* input = nullptr;
+  const QString name = QStringLiteral("formInput_%1_%2").arg(group, key);
+  if (!app.waitFor([&] { return (input = app.find<app::FormInputView>(name)) != nullptr; })) {
+    ADD_FAILURE() << "the form has no " << name.toStdString();
+    return false;
+  }
+  clickAsThePointer(input->field()->lineEdit());
+  QListWidget* options = nullptr;
+  if (!app.waitFor([&] { return (options = app.find<QListWidget>(QStringLiteral("formOptions"))) != nullptr; })) {
+    ADD_FAILURE() << "a click on " << name.toStdString() << " opened no options";
+    return false;
+  }
+  QListWidgetItem* row = nullptr;
+  for (int i = 0; i < options->count(); ++i)
+    if (options->item(i)->data(Qt::UserRole).toString() == value) row = options->item(i);
+  if (!row) {
+    ADD_FAILURE() << name.toStdString() << " offers no " << value.toStdString();
+    return false;
+  }
+  options->scrollToItem(row);
+  QApplication::processEvents();
+  QTest::mouseClick(options->viewport(), Qt::LeftButton, {}, options->visualItemRect(row).center());
+  if (!app.waitFor([&] { return app.find<QListWidget>(QStringLiteral("formOptions")) == nullptr; })) {
+    ADD_FAILURE() << "the options of " << name.toStdString() << " stayed open";
+    return false;
+  }
+  return true;
+}
+
+// The pictures of the file in the edit form: one more picked through the form's own picker and
+// uploaded to the server, then made the cover through the menu a click on its tile opens, and
+// the picture it had removed through the menu a right click opens. The new picture's address;
+// empty after a test failure.
+inline QString rearrangePictures(E2eApp& app, app::FilePage* editor) {
+  const auto media = editor->bloc().state().media;
+  if (!media || media->empty()) {
+    ADD_FAILURE() << "the edit form shows none of the file's pictures";
+    return {};
+  }
+  const std::shared_ptr<app::MediaModel> old = media->front();
+  QTemporaryDir dir;
+  QImage picture(320, 240, QImage::Format_RGB32);
+  picture.fill(Qt::darkMagenta);
+  if (!picture.save(dir.filePath(QStringLiteral("hall.png")))) {
+    ADD_FAILURE() << "no picture to pick";
+    return {};
+  }
+  auto* pick = app.find<app::FButton>(QStringLiteral("fileMediaButton"));
+  auto* button = pick ? dynamic_cast<app::FileMediaButton*>(pick->parentWidget()) : nullptr;
+  if (!button) {
+    ADD_FAILURE() << "the edit form has no media button";
+    return {};
+  }
+  QTest::mouseClick(button->button(), Qt::LeftButton);
+  if (!app.waitFor([&] { return button->picker() != nullptr; })) {
+    ADD_FAILURE() << "the media button opened no picker";
+    return {};
+  }
+  button->picker()->setDirectory(dir.path());
+  button->picker()->selectFile(QStringLiteral("hall.png"));
+  static_cast<QDialog*>(button->picker())->accept();
+  if (media->size() != 2) {
+    ADD_FAILURE() << "the picked picture was not added";
+    return {};
+  }
+  const std::shared_ptr<app::MediaModel> added = media->back();
+  if (!app.waitFor([&] { return !editor->bloc().state().loading && added->url.has_value(); }, 20000)) {
+    ADD_FAILURE() << "the picked picture was not uploaded";
+    return {};
+  }
+  app::FileMediaView* view = app.find<app::FileMediaView>(QStringLiteral("fileMedia"));
+  const auto menuEntry = [&](const QString& entry) -> QWidget* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("fileMediaMenu") && w->isVisible())
+        return w->findChild<QWidget*>(QStringLiteral("fileMediaMenu_") + entry);
+    return nullptr;
+  };
+  QWidget* entry = nullptr;
+  clickAsThePointer(view->tileOf(added.get()));
+  if (!app.waitFor([&] { return (entry = menuEntry(QStringLiteral("cover"))) != nullptr; })) {
+    ADD_FAILURE() << "a click on the new picture opened no menu";
+    return {};
+  }
+  app.shot(QStringLiteral("working_day_picture_menu"));
+  QTest::mouseClick(entry, Qt::LeftButton);
+  if (editor->bloc().state().fileModel->file()->cover != added->url->toStdString()) {
+    ADD_FAILURE() << "\"کاور\" did not make the new picture the cover";
+    return {};
+  }
+  clickAsThePointer(view->tileOf(old.get()), Qt::RightButton);
+  if (!app.waitFor([&] { return (entry = menuEntry(QStringLiteral("remove"))) != nullptr; })) {
+    ADD_FAILURE() << "a right click on the old picture opened no menu";
+    return {};
+  }
+  QTest::mouseClick(entry, Qt::LeftButton);
+  if (!app.waitFor([&] { return app.find(app::ConfirmBottomSheet::sheetName) != nullptr; }) ||
+      !app.click(app::ConfirmBottomSheet::confirmName)) {
+    ADD_FAILURE() << "\"حذف\" asked nothing";
+    return {};
+  }
+  if (media->size() != 1 || media->front() != added) {
+    ADD_FAILURE() << "the old picture was not removed";
+    return {};
+  }
+  return *added->url;
+}
+
+// The edit form saved with "ثبت"; back on `details` once the server took it.
+inline bool saveEditBackToDetails(E2eApp& app, app::FilePage* editor, app::FileDetailsPage* details) {
+  QPointer<app::FilePage> alive = editor;
+  if (!app.click(QStringLiteral("fileSubmit"))) {
+    ADD_FAILURE() << "the edit form has no \"ثبت\"";
+    return false;
+  }
+  if (!app.waitFor([&] { return (!alive || !alive->isVisible()) && details->isVisible(); }, 15000)) {
+    ADD_FAILURE() << "the saved edit did not go back to the details";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace e2e

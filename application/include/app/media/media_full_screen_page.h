@@ -36,10 +36,13 @@ class FOLVAN_APP_EXPORT ImagePreview : public QWidget {
   QString kind() const;
   // The viewer the last click opened.
   MediaFullScreenPage* openedPage() const { return _opened; }
+  // What a right click does (at the point in global coordinates); nothing without one.
+  void setContextAction(std::function<void(const QPoint& at)> action) { _contextAction = std::move(action); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -47,6 +50,7 @@ class FOLVAN_APP_EXPORT ImagePreview : public QWidget {
   int _index;
   FNetworkImage* _picture = nullptr;
   QPointer<MediaFullScreenPage> _opened;
+  std::function<void(const QPoint&)> _contextAction;
 };
 
 // A picture that zooms between 1 and 4 times: the wheel zooms around the pointer, a drag pans a
@@ -204,6 +208,8 @@ class FOLVAN_APP_EXPORT MediaFullScreenPage : public QWidget {
   QList<QVariantAnimation*> _fades;
   QPointF _pressAt;
   bool _pressed = false;
+  // Where the keyboard was before the viewer took it; it goes back there on closing.
+  QPointer<QWidget> _focusBefore;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -51,16 +52,32 @@ class UploadImageView::Overlay : public QWidget {
     QPainter p(this);
     _tile->paintOverlay(p);
   }
+  // The overlay lies over the whole tile, so every click on the tile is its own: the failure's
+  // retry, else the tile's tap. A press it does not take goes to the views behind.
   void mousePressEvent(QMouseEvent* event) override {
-    event->setAccepted(event->button() == Qt::LeftButton && _tile->showsFailure());
+    event->setAccepted(retries(event) || taps(event));
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && _tile->showsFailure() && rect().contains(event->position().toPoint())) {
+    if (!rect().contains(event->position().toPoint())) return;
+    if (retries(event)) {
       _tile->retry();
+    } else if (taps(event)) {
+      // Copied: the tap may rebuild or remove the tile.
+      const auto tap = _tile->_options.onTap;
+      tap(event->globalPosition().toPoint());
     }
   }
+  // A right click's menu is the tap's; nothing behind opens another.
+  void contextMenuEvent(QContextMenuEvent* event) override { event->setAccepted(_tile->_options.onTap != nullptr); }
 
  private:
+  bool retries(const QMouseEvent* event) const { return event->button() == Qt::LeftButton && _tile->showsFailure(); }
+  bool taps(const QMouseEvent* event) const {
+    return !_tile->showsFailure() && _tile->_options.onTap &&
+           (event->button() == Qt::LeftButton || event->button() == Qt::RightButton);
+  }
+
+
   UploadImageView* _tile;
 };
 

@@ -231,12 +231,14 @@ FileMediaView::Tile& FileMediaView::tileFor(const std::shared_ptr<MediaModel>& i
   options.onUploaded = [self, weak](const std::optional<QString>& address) {
     if (const auto m = weak.lock(); m && self) self->retried(m, address);
   };
+  options.onTap = [self, weak](const QPoint& at) {
+    if (const auto m = weak.lock(); m && self) self->tapTile(m.get(), at);
+  };
   options.shape = ImageShape::rectangle;
   options.uploadType = 2;
   options.repository = &_bloc.repository();
   const MediaType kind = item->type;
   tile.view = new UploadImageView(item, tile.controller, options, kindOf(kind).grid);
-  tile.view->installEventFilter(this);
   if (hasName(kind)) {
     tile.name = new QLabel(kindOf(kind).grid);
     tile.name->setObjectName(QStringLiteral("fileMediaName"));
@@ -388,18 +390,6 @@ void FileMediaView::retried(const std::shared_ptr<MediaModel>& item, const std::
   refresh();
 }
 
-bool FileMediaView::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonRelease) {
-    auto* tile = qobject_cast<UploadImageView*>(watched);
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (tile && mouse->button() == Qt::LeftButton && tile->rect().contains(mouse->position().toPoint())) {
-      tapTile(tile->media().get(), mouse->globalPosition().toPoint());
-      return true;
-    }
-  }
-  return FileSectionCard::eventFilter(watched, event);
-}
-
 void FileMediaView::tapTile(const MediaModel* raw, const QPoint& at) {
   const std::shared_ptr<MediaModel> item = shared(raw);
   if (!item) return;
@@ -424,35 +414,39 @@ void FileMediaView::tapTile(const MediaModel* raw, const QPoint& at) {
 void FileMediaView::showMenu(const std::shared_ptr<MediaModel>& item, const QPoint& at, bool withCover) {
   QPointer<FileMediaView> self = this;
   std::weak_ptr<MediaModel> weak = item;
-  QList<std::pair<MenuModel, std::function<void()>>> rows;
+  std::function<void()> cover;
   if (withCover)
-    rows.append({menuRow(QStringLiteral("کاور"), QStringLiteral("cover"), QStringLiteral("image-frame")), [self, weak] {
-                   const auto m = weak.lock();
-                   if (self && m && m->url) self->_bloc.add(FileChangeCoverEvent{m->url->toStdString()});
-                 }});
-  rows.append({menuRow(QStringLiteral("حذف"), QStringLiteral("remove"), QStringLiteral("delete")), [self, weak, withCover] {
-                 const auto m = weak.lock();
-                 if (self && m) self->confirmRemove(m, withCover);
+    cover = [self, weak] {
+      const auto m = weak.lock();
+      if (self && m && m->url) self->_bloc.add(FileChangeCoverEvent{m->url->toStdString()});
+    };
+  showItemMenu(this, at, withCover, std::move(cover), [self, weak] {
+    const auto m = weak.lock();
+    if (self && m) self->remove(m);
+  });
+}
+
+void FileMediaView::showItemMenu(QWidget* parent, const QPoint& at, bool image, std::function<void()> cover,
+                                 std::function<void()> remove) {
+  QPointer<QWidget> owner = parent;
+  QList<std::pair<MenuModel, std::function<void()>>> rows;
+  if (cover) rows.append({menuRow(QStringLiteral("کاور"), QStringLiteral("cover"), QStringLiteral("image")), cover});
+  rows.append({menuRow(QStringLiteral("حذف"), QStringLiteral("remove"), QStringLiteral("delete")), [owner, image, remove] {
+                 if (!owner) return;
+                 ConfirmBottomSheet sheet;
+                 sheet.title = image ? QStringLiteral("حذف تصویر") : QStringLiteral("حذف فایل");
+                 sheet.message = QStringLiteral("آیا مطمئن هستید میخواهید حذف کنید؟");
+                 sheet.confirmText = QStringLiteral("حذف");
+                 sheet.cancelText = QStringLiteral("منصـــرف شدم");
+                 sheet.onConfirm = [owner, remove] {
+                   if (owner && remove) remove();
+                 };
+                 sheet.show(owner);
                }});
-  auto* menu = new MediaMenu(this, rows);
+  auto* menu = new MediaMenu(parent, rows);
   menu->adjustSize();
   menu->move(at);
   menu->show();
-}
-
-void FileMediaView::confirmRemove(const std::shared_ptr<MediaModel>& item, bool image) {
-  QPointer<FileMediaView> self = this;
-  std::weak_ptr<MediaModel> weak = item;
-  ConfirmBottomSheet sheet;
-  sheet.title = image ? QStringLiteral("حذف تصویر") : QStringLiteral("حذف فایل");
-  sheet.message = QStringLiteral("آیا مطمئن هستید میخواهید حذف کنید؟");
-  sheet.confirmText = QStringLiteral("حذف");
-  sheet.cancelText = QStringLiteral("منصـــرف شدم");
-  sheet.onConfirm = [self, weak] {
-    const auto m = weak.lock();
-    if (self && m) self->remove(m);
-  };
-  sheet.show(this);
 }
 
 void FileMediaView::remove(const std::shared_ptr<MediaModel>& item) {

@@ -1,5 +1,7 @@
 #include "app/file/details/file_details_form.h"
 
+#include "app/file/create/file_media_view.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -540,7 +542,9 @@ FileDetailsForm::FileDetailsForm(localdb::FolvanDatabase& database, std::optiona
 }
 
 void FileDetailsForm::setFile(std::optional<localdb::UserModel> user, localdb::FileModel file) {
-  const bool same = _file.file() == file.file() || _file.file()->equals(*file.file());
+  // The same record only: a copy read again from the store (after an edit, a live change) has
+  // the same server id and new values.
+  const bool same = _file.file() == file.file();
   const bool sameUser = (!_user && !user) || (_user && user && _user->user.id == user->user.id);
   _user = std::move(user);
   _file = std::move(file);
@@ -548,7 +552,12 @@ void FileDetailsForm::setFile(std::optional<localdb::UserModel> user, localdb::F
   reload();
 }
 
-void FileDetailsForm::setBloc(FileDetailsBloc* bloc) { _bloc = bloc; }
+void FileDetailsForm::setBloc(FileDetailsBloc* bloc) {
+  const bool media = _file.file()->documents && !_file.file()->documents->empty();
+  _bloc = bloc;
+  // The media rows offer their menu only with a state holder to send it to.
+  if (media) reload();
+}
 
 QList<QWidget*> FileDetailsForm::rows() const { return _rows; }
 
@@ -683,8 +692,28 @@ void FileDetailsForm::reload() {
           cellLayout->setContentsMargins(0, 0, 0, 0);
           cellLayout->setSpacing(4);
           if (i < urls.size()) {
-            cellLayout->addWidget(new ImagePreview(urls, i));
+            auto* preview = new ImagePreview(urls, i);
+            cellLayout->addWidget(preview);
             const std::string& address = (*f.documents)[std::size_t(i)];
+            // On the details' cards a right click offers what the edit form's tiles offer.
+            if (_bloc) {
+              const std::int64_t fileId = f.id;
+              const bool image = FileUtil::isImage(urls[i]);
+              preview->setContextAction([self, fileId, address, image](const QPoint& at) {
+                if (!self || !self->_bloc) return;
+                const localdb::File& shown = *self->_file.file();
+                if (const auto refused = self->_user ? self->_user->canEditFile(shown) : std::optional<std::string>("")) {
+                  if (!refused->empty()) Utility::showSnack(QString::fromStdString(*refused));
+                  return;
+                }
+                QPointer<FileDetailsBloc> bloc = self->_bloc;
+                const auto send = [bloc, fileId, address](bool cover) {
+                  if (bloc) bloc->add(FileDetailsMediaEvent{fileId, address, cover});
+                };
+                FileMediaView::showItemMenu(self, at, image, image ? std::function<void()>([send] { send(true); }) : nullptr,
+                                            [send] { send(false); });
+              });
+            }
             const std::optional<std::string> named = _file.getDocumentName(address);
             // A picture is named only by its metadata; other media fall back to their file name.
             const QString caption = named && !named->empty() ? qs(*named)

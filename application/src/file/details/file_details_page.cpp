@@ -1,11 +1,13 @@
 #include "app/file/details/file_details_page.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
+#include <QShortcut>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -497,6 +499,9 @@ FileDetailsPager::FileDetailsPager(FileDetailsBloc& bloc, repository::Applicatio
     button->setColor(QColor(0, 0, 0, 153));
     button->setIconSize(35);
     button->setTapAction(std::move(go));
+    // A click leaves the keyboard with the pager: a button holding it would take the arrow
+    // keys to move the focus between buttons.
+    button->setFocusPolicy(Qt::NoFocus);
     return button;
   };
   _nextButton = mover(QStringLiteral("chevron-left"), "detailsNext", [this] {
@@ -505,6 +510,14 @@ FileDetailsPager::FileDetailsPager(FileDetailsBloc& bloc, repository::Applicatio
   _previousButton = mover(QStringLiteral("chevron-right"), "detailsPrevious", [this] {
     if (!_locked) previous();
   });
+  // The arrows page wherever the focus is on the cards: a card's scrolling form would take them
+  // for a sideways scroll it does not have.
+  for (const auto& [key, go] : {std::pair<Qt::Key, void (FileDetailsPager::*)()>{Qt::Key_Left, &FileDetailsPager::next},
+                                {Qt::Key_Right, &FileDetailsPager::previous}}) {
+    auto* shortcut = new QShortcut(QKeySequence(key), this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, go);
+  }
 }
 
 bool FileDetailsPager::moving() const {
@@ -621,8 +634,8 @@ void FileDetailsPager::resizeEvent(QResizeEvent*) {
 }
 
 void FileDetailsPager::showEvent(QShowEvent*) {
-  if (_focused) return;
-  _focused = true;
+  // Also when shown again after a page opened over it (edit, notes, print): opening that page
+  // took the focus away.
   setFocus(Qt::OtherFocusReason);
 }
 
@@ -642,6 +655,26 @@ void FileDetailsPager::mousePressEvent(QMouseEvent* event) {
   _animation->stop();
   _dragFrom = event->position().x();
   _dragStartPosition = _position;
+  // A press a card's child passed on (a picture, a row) has its release delivered to that
+  // child: the drag must end with it all the same, or the page counts as moving for ever and
+  // the bottom bar refuses every action.
+  qApp->installEventFilter(this);
+}
+
+bool FileDetailsPager::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease) {
+    qApp->removeEventFilter(this);
+    endDrag();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void FileDetailsPager::endDrag() {
+  if (!_dragFrom) return;
+  _dragFrom.reset();
+  // A press that never moved the cards (a click) leaves them at rest at once.
+  if (_position == std::round(_position)) setPosition(_position);
+  else animateTo(std::round(_position));
 }
 
 void FileDetailsPager::mouseMoveEvent(QMouseEvent* event) {
@@ -658,11 +691,7 @@ void FileDetailsPager::mouseMoveEvent(QMouseEvent* event) {
   layoutCards();
 }
 
-void FileDetailsPager::mouseReleaseEvent(QMouseEvent*) {
-  if (!_dragFrom) return;
-  _dragFrom.reset();
-  animateTo(std::round(_position));
-}
+void FileDetailsPager::mouseReleaseEvent(QMouseEvent*) { endDrag(); }
 
 // --- page ---
 

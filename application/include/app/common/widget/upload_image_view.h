@@ -58,6 +58,9 @@ class FOLVAN_APP_EXPORT UploadImageView : public QWidget {
     std::function<void()> onRetry;
     // Without it, tapping the failure overlay does nothing.
     UploadController::OnDone onUploaded;
+    // A click or right click on the tile (outside its failure overlay and remove control), at
+    // the point in global coordinates: where the views above open their menu.
+    std::function<void(const QPoint& at)> onTap;
     ImageShape shape = ImageShape::rectangle;
     int uploadType = 2;
     bool isCover = false;

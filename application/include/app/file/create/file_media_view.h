@@ -4,6 +4,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -53,10 +54,15 @@ class FOLVAN_APP_EXPORT FileMediaView : public FileSectionCard {
   // The items that are not on the server.
   static int failedCount(const MediaList& media);
 
-  // What a tap on a tile does (also the tests' way in): `at` in global coordinates.
+  // What a click or right click on a tile does: `at` in global coordinates.
   void tapTile(const MediaModel* item, const QPoint& at);
   // Removes an item as its tile's cross or the menu's "حذف" does.
   void remove(const std::shared_ptr<MediaModel>& item);
+
+  // The menu of a picture (with "کاور" when `cover` is given) or of another medium at `at`
+  // (global coordinates); "حذف" asks before it runs `remove`. The details' pictures use it too.
+  static void showItemMenu(QWidget* parent, const QPoint& at, bool image, std::function<void()> cover,
+                           std::function<void()> remove);
 
   // The first retry waits this long, the next two twice and four times as long.
   static int retryDelayMs;
@@ -67,7 +73,6 @@ class FOLVAN_APP_EXPORT FileMediaView : public FileSectionCard {
   static std::optional<QString> preservedName(const MediaModel& item);
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -93,7 +98,6 @@ class FOLVAN_APP_EXPORT FileMediaView : public FileSectionCard {
   OwnedTask<std::optional<QString>> uploadWithRetries(std::shared_ptr<MediaModel> item);
   void retried(const std::shared_ptr<MediaModel>& item, const std::optional<QString>& address);
   void showMenu(const std::shared_ptr<MediaModel>& item, const QPoint& at, bool withCover);
-  void confirmRemove(const std::shared_ptr<MediaModel>& item, bool image);
   std::shared_ptr<MediaModel> shared(const MediaModel* item) const;
 
   std::array<Kind, 4> _kinds;

@@ -120,8 +120,10 @@ class FOLVAN_APP_EXPORT FileDetailsPager : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void endDrag();
   void animateTo(double target);
   void setPosition(double position);
   void layoutCards();
@@ -137,7 +139,6 @@ class FOLVAN_APP_EXPORT FileDetailsPager : public QWidget {
   CircleIcon* _previousButton = nullptr;
   std::optional<double> _dragFrom;
   double _dragStartPosition = 0;
-  bool _focused = false;
 };
 
 // The page of route "file_details": the files of the list it came from, one card at a time,

@@ -1,6 +1,9 @@
 #include "app/file/details/state/file_details_bloc.h"
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -8,7 +11,11 @@
 
 #include "../../list/state/file_list_patch.h"
 #include "app/common/util/utility.h"
+#include "app/common/widget/media_model.h"
+#include "app/file/create/file_bloc.h"
+#include "app/file/create/file_open_model.h"
 #include "app/file/list/state/file_list_bloc.h"
+#include "broadcast/event_bus.h"
 #include "local_database/entities/file.h"
 #include "repository/account_repository.h"
 #include "repository/application_repository.h"
@@ -28,6 +35,13 @@ int tabOf(const std::optional<MatchTagType>& tag) {
   return t == MatchTagType::notSuitable ? 1 : t == MatchTagType::visited ? 2 : t == MatchTagType::partPaid ? 3 : 0;
 }
 
+std::optional<std::string> textAt(const nlohmann::ordered_json& map, const char* key) {
+  if (!map.is_object()) return std::nullopt;
+  const auto it = map.find(key);
+  if (it == map.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
 int clampIndex(std::int64_t index, std::size_t size) {
   if (size == 0 || index < 0) return 0;
   return int(std::min<std::int64_t>(index, std::int64_t(size) - 1));
@@ -44,6 +58,8 @@ FileDetailsBloc::FileDetailsBloc(repository::ApplicationRepository& repository)
   on<FileDetailsHashtagEvent>([this](FileDetailsHashtagEvent e) { return onHashtag(std::move(e)); });
   on<FileDetailsSendEvent>([this](FileDetailsSendEvent e) { return onSend(std::move(e)); });
   on<FileDetailsSeenEvent>([this](FileDetailsSeenEvent e) { return onSeen(std::move(e)); });
+  on<FileDetailsChangedEvent>([this](const FileDetailsChangedEvent& e) { onChanged(e); });
+  on<FileDetailsMediaEvent>([this](FileDetailsMediaEvent e) { return onMedia(std::move(e)); });
   // The creator of a file is shown by the form itself; nothing changes here.
   on<FileDetailsCreatorEvent>([](const FileDetailsCreatorEvent&) {});
 }
@@ -126,6 +142,100 @@ OwnedTask<> FileDetailsBloc::onInitial(FileDetailsInitialEvent event) {
   next.folvanName = m.folvanName;
   next.folvanColor = m.folvanColor;
   emitState(std::move(next));
+  listenToBus();
+}
+
+void FileDetailsBloc::listenToBus() {
+  if (isClosed()) return;
+  // The holder is the registration's context: the bus forgets it with the holder.
+  const std::string tag = "file_details_page_" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+  repository_.bus().registerHandler(
+      "property_notify", tag,
+      [this](const nlohmann::ordered_json& message) {
+        const std::string type = textAt(message, "type").value_or(std::string());
+        FileDetailsChangedEvent event;
+        if (type == "action") {
+          const auto it = message.find("action");
+          if (it == message.end() || !it->is_array()) return;
+          for (const auto& item : *it)
+            if (auto id = textAt(item, "file_id")) event.serverIds.push_back(std::move(*id));
+        } else if (type == "edit" || type == "send" || type == "copy") {
+          if (auto id = textAt(message, "id")) event.serverIds.push_back(std::move(*id));
+        }
+        if (!event.serverIds.empty()) add(std::move(event));
+      },
+      this);
+}
+
+OwnedTask<> FileDetailsBloc::onMedia(FileDetailsMediaEvent event) {
+  // The edit form's own state holder, unseen, loads the file, takes the change and saves it:
+  // the server gets the whole file as the form sends it, never a part of it.
+  std::optional<FileModel> stored = repository_.fileRepository().findByLocalId(event.fileId);
+  if (!stored) co_return;
+  const std::int64_t t = stored->file()->tradeType;
+  FileOpenModel open;
+  open.fileId = event.fileId;
+  open.pageType = (t >= 1 && t <= 4) || (t >= 9 && t <= 12) ? FilePageType::fileEdit : FilePageType::requestEdit;
+  BlocPtr<FileBloc> editor = makeBloc<FileBloc>(repository_);
+  // Waits for the editor's next state, at most `ms`; false when none came or this page closed.
+  const auto next = [&](int ms) -> QCoro::Task<bool> {
+    const auto emitted = co_await qCoro(editor.get(), &BlocBase::stateChanged, std::chrono::milliseconds(ms));
+    co_return emitted.has_value() && !isClosed();
+  };
+  editor->add(FileInitialEvent{open.toJson()});
+  while (editor->state().status == FileStatus::open)
+    if (!co_await next(10000)) co_return;
+  const FileState& form = editor->state();
+  if (!form.fileModel || !form.media) co_return;
+  MediaList& media = *form.media;
+  const auto at = std::find_if(media.begin(), media.end(), [&](const std::shared_ptr<MediaModel>& m) {
+    return m && m->url && m->url->toStdString() == event.address;
+  });
+  if (at == media.end()) co_return;
+  if (event.cover) {
+    editor->add(FileChangeCoverEvent{event.address});
+  } else {
+    // A removed cover moves to the picture before it, else to the next one, as in the form.
+    if (form.fileModel->file()->cover.value_or(std::string()) == event.address) {
+      std::vector<std::shared_ptr<MediaModel>> pictures;
+      for (const auto& m : media)
+        if (m && m->type == MediaType::image) pictures.push_back(m);
+      const auto self = std::find(pictures.begin(), pictures.end(), *at);
+      std::shared_ptr<MediaModel> heir;
+      if (self != pictures.end() && self != pictures.begin()) heir = *(self - 1);
+      else if (self == pictures.begin() && pictures.size() > 1) heir = pictures[1];
+      editor->add(FileChangeCoverEvent{heir && heir->url ? heir->url->toStdString() : std::string()});
+    }
+    media.erase(at);
+  }
+  editor->add(FileSubmitEvent{});
+  // Saved (the form closes) or refused (loading ends; the server layer has said why).
+  while (editor->state().status != FileStatus::close) {
+    if (!co_await next(30000)) co_return;
+    if (!editor->state().loading && editor->state().status != FileStatus::close) co_return;
+  }
+  FileDetailsState after = state();
+  for (FileModel& shown : after.files)
+    if (shown.file()->id == event.fileId)
+      if (auto copy = repository_.fileRepository().findByLocalId(event.fileId)) shown = std::move(*copy);
+  emitState(std::move(after));
+}
+
+void FileDetailsBloc::onChanged(const FileDetailsChangedEvent& event) {
+  const std::unordered_set<std::string> changed(event.serverIds.begin(), event.serverIds.end());
+  const repository::FileRepository files = repository_.fileRepository();
+  FileDetailsState next = state();
+  bool replaced = false;
+  for (FileModel& shown : next.files) {
+    const std::string id = shown.file()->serverId.value_or(std::string());
+    if (id.empty() || !changed.count(id)) continue;
+    // Gone from the store (deleted for ever): the card stays as it was, as after a refresh.
+    if (auto stored = files.findByLocalId(shown.file()->id)) {
+      shown = std::move(*stored);
+      replaced = true;
+    }
+  }
+  if (replaced) emitState(std::move(next));
 }
 
 void FileDetailsBloc::onCurrentChanged(const FileDetailsCurrentChangedEvent& event) {

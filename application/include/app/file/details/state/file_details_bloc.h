@@ -19,7 +19,8 @@ namespace app {
 // The state holder of the file details page: rebuilds the list the file was opened from with
 // the list's own query and access rule (a window of pages around the file), or loads the one
 // file asked for when the user may see it, and carries out the card's actions: server first,
-// then the store, then the list.
+// then the store, then the list. A file of the list changed elsewhere (a live notification) is
+// read again from the store, as the list page does with its cards.
 class FOLVAN_APP_EXPORT FileDetailsBloc : public Bloc<FileDetailsState> {
  public:
   explicit FileDetailsBloc(repository::ApplicationRepository& repository);
@@ -37,6 +38,10 @@ class FOLVAN_APP_EXPORT FileDetailsBloc : public Bloc<FileDetailsState> {
   OwnedTask<> onHashtag(FileDetailsHashtagEvent event);
   OwnedTask<> onSend(FileDetailsSendEvent event);
   OwnedTask<> onSeen(FileDetailsSeenEvent event);
+  void onChanged(const FileDetailsChangedEvent& event);
+  OwnedTask<> onMedia(FileDetailsMediaEvent event);
+  // Hears the files changed elsewhere, so that an open card never shows an old copy.
+  void listenToBus();
 
   struct Page {
     std::vector<localdb::FileModel> files;  // of the match tab when there is one

@@ -69,6 +69,18 @@ struct FileDetailsSeenEvent {
   localdb::FileModel file;
   int index = 0;
 };
+// A picture of a file made its cover, or a medium removed from it, from the details: saved
+// through the server as the edit form saves it.
+struct FileDetailsMediaEvent {
+  std::int64_t fileId = 0;  // local id
+  std::string address;      // the medium's address
+  bool cover = false;       // true: make it the cover; false: remove it
+};
+// Files changed elsewhere (another user, another window): the live notifications have already
+// written them into the store.
+struct FileDetailsChangedEvent {
+  std::vector<std::string> serverIds;
+};
 struct FileDetailsCreatorEvent {
   localdb::FileModel file;
 };
