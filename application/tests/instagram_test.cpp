@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QDataStream>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -509,6 +510,43 @@ TEST_F(InstagramTest, PicturesPickedForTheBackgroundAndThePortraitShow) {
   ASSERT_NE(editor->portraitPicker(), nullptr);
   emit editor->portraitPicker()->fileSelected(path);
   EXPECT_EQ(editor->portrait(), path);
+
+  // A picture from the disk is taken as a downloaded one: an SVG (even named .png, a blurred
+  // one 4096 wide took minutes to draw) or one past the pixel cap is refused with a word, and
+  // what was chosen before stays.
+  const QString svg = pictures.filePath(QStringLiteral("blur.png"));
+  {
+    QFile f(svg);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<svg xmlns='http://www.w3.org/2000/svg' width='4096' height='4096'><rect width='4096' height='4096' "
+            "fill='blue'/></svg>");
+  }
+  const QString huge = pictures.filePath(QStringLiteral("huge.bmp"));
+  {
+    QByteArray header(54, 0);
+    QDataStream out(&header, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("BM", 2);
+    out << quint32(54 + 3 * 10001 * 10000) << quint32(0) << quint32(54) << quint32(40) << qint32(10001)
+        << qint32(10000) << quint16(1) << quint16(24) << quint32(0) << quint32(0) << qint32(2835) << qint32(2835)
+        << quint32(0) << quint32(0);
+    QFile f(huge);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(header);
+  }
+  for (const QString& refused : {svg, huge}) {
+    SCOPED_TRACE(refused.toStdString());
+    editor->setBackgroundPicture(refused);
+    editor->setPortrait(refused);
+    EXPECT_EQ(editor->backgroundPicture(), path);
+    EXPECT_EQ(editor->portrait(), path);
+    EXPECT_TRUE(repotest::waitFor([&] {
+      for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == QLatin1String("toast") && w->accessibleName() == ImageTemplate::pictureRefusedText())
+          return true;
+      return false;
+    }));
+  }
 
   // A picker still open when the editor ends goes with it; its pick changes nothing.
   editor->pickBackground();

@@ -28,7 +28,10 @@
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_check_box.h"
 #include "app/common/widget/f_network_image.h"
+#include "app/common/widget/network_image_cache.h"
+#include "app/common/util/utility.h"
 #include "app/file/instagram/instagram_page.h"
+#include "platform/deployment.h"
 #include "platform/file_picker.h"
 #include "calendar/date_util.h"
 #include "local_database/entities/file.h"
@@ -534,27 +537,36 @@ void ImageTemplate::setPaletteColor(int index) {
   redraw();
 }
 
-void ImageTemplate::setBackgroundPicture(const QString& path) {
-  QImageReader reader(path);
-  reader.setAutoTransform(true);
-  const QImage image = reader.read();
+const QString& ImageTemplate::pictureRefusedText() {
+  static const QString text =
+      QStringLiteral("این تصویر خوانده نشد: فقط تصاویر PNG، JPEG، WebP، GIF یا BMP و نه بزرگ‌تر از حد مجاز");
+  return text;
+}
+
+QImage ImageTemplate::readPicture(const QString& path, QSize box) {
+  // A picture from the disk is taken as a downloaded one is: raster only, within the pixel cap,
+  // decoded no larger than it is shown (an SVG would be drawn at any size it names).
+  QString error;
+  const QImage image =
+      RasterImage::decodeFile(path, box * devicePixelRatioF(), platform::Deployment::current().pictureDownload.maxPixels, &error);
   if (image.isNull()) {
-    qCDebug(lcImageTemplate) << "background picture unreadable:" << reader.errorString();
-    return;
+    qCDebug(lcImageTemplate) << "picture refused:" << error;
+    Utility::showSnack(pictureRefusedText(), true);
   }
+  return image;
+}
+
+void ImageTemplate::setBackgroundPicture(const QString& path) {
+  const QImage image = readPicture(path, QSize(_width, _height));
+  if (image.isNull()) return;
   _background = path;
   _backgroundImage = image;
   redraw();
 }
 
 void ImageTemplate::setPortrait(const QString& path) {
-  QImageReader reader(path);
-  reader.setAutoTransform(true);
-  const QImage image = reader.read();
-  if (image.isNull()) {
-    qCDebug(lcImageTemplate) << "portrait unreadable:" << reader.errorString();
-    return;
-  }
+  const QImage image = readPicture(path, QSize(65, 65));
+  if (image.isNull()) return;
   _portrait = path;
   _portraitImage = image;
   redraw();

@@ -98,6 +98,8 @@ class FOLVAN_APP_EXPORT ImageTemplate : public QWidget {
   void setPaletteColor(int index);
   void setBackgroundPicture(const QString& path);
   void setPortrait(const QString& path);
+  // Said when a picked background or portrait is not a raster picture within the pixel cap.
+  static const QString& pictureRefusedText();
   void pickBackground();
   void pickPortrait();
 
@@ -122,6 +124,7 @@ class FOLVAN_APP_EXPORT ImageTemplate : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QImage readPicture(const QString& path, QSize box);
   void buildPicture();
   void buildControls(QWidget* column);
   void redraw();
