@@ -136,7 +136,9 @@ void App::rebuild() {
 
 void App::onCloseRequested() {
   if (closing_) return;
-  auto* alert = new ExitAlert(this);
+  // Over the whole window, routes included: a dialog open (the lock's code) does not hold the
+  // question back until it closes.
+  auto* alert = new ExitAlert(window());
   connect(alert, &ExitAlert::answered, this, [this](bool yes) {
     if (!yes || closing_) return;
     closing_ = true;
@@ -179,6 +181,7 @@ void AppView::layoutWindows() {
 
 ExitAlert::ExitAlert(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("exitAlert"));
+  setProperty(ModalRoute::aboveRoutesProperty, true);
   setLayoutDirection(Qt::RightToLeft);
   setGeometry(parent->rect());
   parent->installEventFilter(this);
