@@ -470,6 +470,19 @@ TEST_F(TaskbarWorld, AColourStepIsStored) {
   app::Statics::taskbarColorIndex = 0;
 }
 
+// What one account typed in the quick search is gone once it signed out; while it stays signed in
+// the box keeps its text through the bar's rebuilds.
+TEST_F(TaskbarWorld, TheQuickSearchStartsEmptyAfterASignOut) {
+  bar->searchField()->insert(QStringLiteral("جردن"));
+  windows().closeAllWindow();
+  settle();
+  EXPECT_EQ(bar->searchField()->text(), QStringLiteral("جردن"));
+  app->accountRepository().logout();
+  windows().closeAllWindow();
+  settle();
+  EXPECT_TRUE(bar->searchField()->text().isEmpty());
+}
+
 class TaskbarAgent : public TaskbarWorld {
  protected:
   QString role() const override { return QStringLiteral("agent-no-rights"); }
