@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -406,6 +407,28 @@ TEST_F(TaskbarWorld, TheQuickActionsOpenTheirWindows) {
   }
 }
 
+// A window names what it shows: the map window, named after a file while that file's details
+// stand over the map, is the map's again once they close; a name given on its first page (a
+// binder renamed) is the one it comes back to.
+TEST_F(TaskbarWorld, AWindowTakesItsFirstPagesNameBackWhenAPageOverItCloses) {
+  QTest::mouseClick(bar->findChild<QToolButton*>(QStringLiteral("taskbarMap")), Qt::LeftButton);
+  app::WindowEntry* map = last();
+  ASSERT_TRUE(map->router());
+  const QString title = map->title;
+  ASSERT_TRUE(map->router()->pushNamed(QStringLiteral("map"), {{QStringLiteral("query"), QStringLiteral("{}")}}));
+  windows().updateWindowTitle(map->id, QStringLiteral("2048"), QStringLiteral("3"), QStringLiteral("file"));
+  EXPECT_EQ(map->title, QStringLiteral("2048"));
+  QSignalSpy changed(&windows(), &app::WindowManagerTaskbar::changed);
+  ASSERT_TRUE(map->router()->pop());
+  EXPECT_EQ(map->title, title);
+  EXPECT_EQ(map->iconKind, QStringLiteral("icon"));
+  EXPECT_GE(changed.count(), 1) << "the taskbar hears of it";
+  windows().updateWindowTitle(map->id, QStringLiteral("نقشه ونک"), QStringLiteral("map"), QStringLiteral("icon"));
+  ASSERT_TRUE(map->router()->pushNamed(QStringLiteral("map"), {{QStringLiteral("query"), QStringLiteral("{}")}}));
+  ASSERT_TRUE(map->router()->pop());
+  EXPECT_EQ(map->title, QStringLiteral("نقشه ونک"));
+}
+
 TEST_F(TaskbarWorld, TheThreeSearchModes) {
   ASSERT_NO_FATAL_FAILURE(downloadFiles());
   // "همه": the quick search list.
@@ -468,6 +491,19 @@ TEST_F(TaskbarWorld, AColourStepIsStored) {
   bar->cycleColor();
   EXPECT_EQ(app->folvanDatabase().config().taskbarColor(), 8);
   app::Statics::taskbarColorIndex = 0;
+}
+
+// What one account typed in the quick search is gone once it signed out; while it stays signed in
+// the box keeps its text through the bar's rebuilds.
+TEST_F(TaskbarWorld, TheQuickSearchStartsEmptyAfterASignOut) {
+  bar->searchField()->insert(QStringLiteral("جردن"));
+  windows().closeAllWindow();
+  settle();
+  EXPECT_EQ(bar->searchField()->text(), QStringLiteral("جردن"));
+  app->accountRepository().logout();
+  windows().closeAllWindow();
+  settle();
+  EXPECT_TRUE(bar->searchField()->text().isEmpty());
 }
 
 class TaskbarAgent : public TaskbarWorld {

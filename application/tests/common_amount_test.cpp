@@ -74,6 +74,24 @@ TEST_F(AmountFieldTest, TypingGroupsThousandsWithTheCaretAtTheEnd) {
   EXPECT_EQ(field.text(), QStringLiteral("123,456"));
 }
 
+// A limit of 15 is of digits: the commas that group them do not take their room, so a
+// thirteenth digit is kept (it was lost to the commas), and so is the fifteenth.
+TEST_F(AmountFieldTest, TheLengthLimitCountsDigitsNotCommas) {
+  field.setMaxLength(15);
+  QTest::keyClicks(field.lineEdit(), QString(13, QLatin1Char('9')));
+  EXPECT_EQ(field.text(), QStringLiteral("9,999,999,999,999"));
+  QTest::keyClicks(field.lineEdit(), QStringLiteral("99"));
+  EXPECT_EQ(field.text(), QStringLiteral("999,999,999,999,999"));
+  // Set before amount mode, as the filter page does, the limit is the same.
+  app::FInputView2 later{QStringLiteral("مبلغ")};
+  later.setMaxLength(15);
+  later.setAmount(true);
+  EXPECT_EQ(later.lineEdit()->maxLength(), field.lineEdit()->maxLength());
+  app::FInputView2 plain{QStringLiteral("متن")};
+  plain.setMaxLength(15);
+  EXPECT_EQ(plain.lineEdit()->maxLength(), 15);
+}
+
 TEST_F(AmountFieldTest, ZerosCollapseToOneZero) {
   QTest::keyClicks(field.lineEdit(), QStringLiteral("000"));
   EXPECT_EQ(field.text(), QStringLiteral("0"));

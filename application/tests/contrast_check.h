@@ -116,6 +116,25 @@ inline QWidget* shownOnTop(QWidget* window) {
   return dialog ? dialog->content() : window;
 }
 
+// The ground a page shows beside its content: the commonest colour of a strip 6 pixels wide
+// along the picture's right edge (this right-to-left program keeps its scroll bars at the left).
+inline QColor sideGround(const QImage& picture) {
+  const int w = std::min(6, picture.width());
+  return measure(picture, QRect(picture.width() - w, 0, w, picture.height())).ground;
+}
+
+// A ground that does not belong to the mode: light by night (dark cards on white read as a fault
+// even where every text stands out from its card), dark by day. Empty when the ground fits,
+// else what is wrong.
+inline std::string groundOutOfMode(QWidget* root, bool night) {
+  const QImage picture = root->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QColor ground = sideGround(picture);
+  const double luminance = relativeLuminance(ground);
+  if (night ? luminance < 0.15 : luminance > 0.5) return {};
+  return (QStringLiteral("a %1 ground %2 by %3").arg(night ? "light" : "dark", ground.name(), night ? "night" : "day"))
+      .toStdString();
+}
+
 inline std::string describe(const std::vector<Finding>& found) {
   QString text;
   for (const Finding& f : found)

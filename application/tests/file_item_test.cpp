@@ -411,8 +411,12 @@ TEST_F(FileItemTest, MatchesAreCountedOnceAfterTheItemShowsAndNotWhenItIsGone) {
   EXPECT_FALSE(onMatchPage.file()->matchCount.has_value());
 }
 
-TEST_F(FileItemTest, RowCellsFollowTheRowsOwnFile) {
+// A row's cells are its page's columns whatever its own file is (a partnership request has no
+// length, floor or rooms but keeps their cells, empty), and on a page of every trade each row
+// names its own amounts.
+TEST_F(FileItemTest, RowCellsAreThePagesColumns) {
   auto state = page();
+  ASSERT_EQ(state->tradeType, -1);
   Sample request;
   request.trade = 7;
   request.property = 53;
@@ -425,10 +429,13 @@ TEST_F(FileItemTest, RowCellsFollowTheRowsOwnFile) {
     for (const auto& c : row->cells()) out << c.name;
     return out;
   };
-  EXPECT_FALSE(names(partnership).contains(QStringLiteral("length")));
-  EXPECT_FALSE(names(partnership).contains(QStringLiteral("rooms")));
-  EXPECT_TRUE(names(offer).contains(QStringLiteral("floor")));
-  EXPECT_TRUE(names(offer).contains(QStringLiteral("rooms")));
+  EXPECT_EQ(names(partnership), names(offer));
+  EXPECT_TRUE(names(partnership).contains(QStringLiteral("length")));
+  for (const QString& name : names(offer)) EXPECT_EQ(partnership->cellRect(name), offer->cellRect(name)) << name.toStdString();
+  EXPECT_EQ(partnership->priceCaption(QStringLiteral("partPrice")), QStringLiteral("بلاعوض"));
+  EXPECT_EQ(partnership->priceCaption(QStringLiteral("wholePrice")), QStringLiteral("مبلغ"));
+  EXPECT_EQ(offer->priceCaption(QStringLiteral("partPrice")), QStringLiteral("متری"));
+  EXPECT_EQ(offer->priceCaption(QStringLiteral("address")), QString());
   EXPECT_EQ(offer->registrarName(), QStringLiteral("مدیر"));
   QTest::mouseClick(offer, Qt::LeftButton, {}, offer->notesArea().center().toPoint());
   ASSERT_FALSE(pushed().isEmpty());

@@ -12,6 +12,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "app/app/app.h"
 #include "app/navigation/window_manager_taskbar.h"
@@ -191,6 +193,15 @@ class FileListViewTest : public mainshelves::SignedInScreen {
     model.pageTitle = "فایل های فیلتر شده";
     return model;
   }
+  // A district's files: of every trade, in tabs by kind.
+  static FileListOpenModel everyTrade() {
+    FileListOpenModel model;
+    model.isFiltered = true;
+    model.requiresAccessCheck = true;
+    model.filters = {FilterModel("trade_ref", FilterValueModel("1", "16"))};
+    model.pageTitle = "فایل های محله ونک";
+    return model;
+  }
   static FileListOpenModel searchModel(std::vector<FilterModel> filters) {
     FileListOpenModel model;
     model.isSearch = true;
@@ -244,11 +255,16 @@ TEST(FileListHeader, ColumnsFollowTheTradeAndPropertyType) {
       {10, 54, (QStringLiteral("کد فایل|تاریخ|مالک|متراژ|طبقه|اتاق|رهن|اجاره|") + tail).split(QLatin1Char('|'))},
       {5, 50, (QStringLiteral("کد فایل|تاریخ|متقاضی|متراژ|اتاق|متری|کل|") + tail).split(QLatin1Char('|'))},
       {11, 53, (QStringLiteral("کد فایل|تاریخ|مالک|متراژ|بلاعوض|مبلغ|") + tail).split(QLatin1Char('|'))},
-      // No trade chosen: a sale's titles.
-      {std::nullopt, 60, (QStringLiteral("کد فایل|تاریخ|مالک|متراژ|متری|کل|") + tail).split(QLatin1Char('|'))},
+      // No trade chosen: owners and applicants, and one title over both prices (each row names
+      // its own amounts).
+      {std::nullopt, 60, (QStringLiteral("کد فایل|تاریخ|مالک / متقاضی|متراژ|قیمت|") + tail).split(QLatin1Char('|'))},
+      {-1, 53, (QStringLiteral("کد فایل|تاریخ|مالک / متقاضی|متراژ|قیمت|") + tail).split(QLatin1Char('|'))},
+      // Every kind: the floor and rooms of those that have them.
+      {2, -1, (QStringLiteral("کد فایل|تاریخ|مالک|متراژ|طبقه|اتاق|رهن|اجاره|") + tail).split(QLatin1Char('|'))},
+      {5, -1, (QStringLiteral("کد فایل|تاریخ|متقاضی|متراژ|اتاق|متری|کل|") + tail).split(QLatin1Char('|'))},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.trade.value_or(0));
+    SCOPED_TRACE(std::to_string(c.trade.value_or(0)) + " " + std::to_string(c.property));
     const auto columns = FileListBody::headerColumns(c.trade, c.property);
     EXPECT_EQ(texts(columns), c.expected);
     int weights = 0;
@@ -585,6 +601,77 @@ TEST_F(FileListViewTest, AFilteredPageHasTabsAndATradeMenu) {
   EXPECT_EQ(view->body()->files().size(), view->bloc().state().files.size());
 }
 
+// A table of every trade and kind (a district's, a hashtag's, quick search results): every row's
+// cells stand under the header's columns, whatever its file, and each amount is named by its
+// own trade's title; on a page of one trade the header names them.
+TEST_F(FileListViewTest, AMixedTradeTableNamesEveryAmountUnderItsHeader) {
+  // Apartments of every trade: a request's row has no floor, a partnership request's no length.
+  storeFiles("s", 1, {.trade = 1, .property = 50});
+  storeFiles("r", 1, {.trade = 2, .property = 50});
+  storeFiles("q", 1, {.trade = 5, .property = 50});
+  storeFiles("p", 1, {.trade = 7, .property = 50});
+  storeFiles("x", 1, {.trade = 10, .property = 50});
+  storeFiles("l", 1, {.trade = 1, .property = 53});
+  useRows(true);
+  resize(1500, 900);
+  struct Expected {
+    QString part;
+    QString whole;
+  };
+  const std::map<std::int64_t, Expected> ownTitles{{1, {"متری", "کل"}},    {2, {"رهن", "اجاره"}},
+                                                   {5, {"متری", "کل"}},    {7, {"بلاعوض", "مبلغ"}},
+                                                   {10, {"رهن", "اجاره"}}};
+  // Every header column's edges are edges of the row's cells: the header's columns that stand
+  // off the row's, none when they line up.
+  const auto offRow = [](FileListBody* body, app::FileItemRowDesktop* row) {
+    std::vector<double> edges;
+    const double left = row->mapTo(body, QPoint(0, 0)).x();
+    for (const auto& cell : row->cells()) {
+      const QRectF rect = row->cellRect(cell.name);
+      edges.push_back(left + rect.left());
+      edges.push_back(left + rect.right());
+    }
+    const auto near = [&](double x) {
+      return std::any_of(edges.begin(), edges.end(), [&](double edge) { return std::abs(edge - x) <= 1; });
+    };
+    QStringList off;
+    for (const QRectF& column : body->headerCells())
+      if (!near(column.left()) || !near(column.right()))
+        off << QStringLiteral("%1..%2").arg(column.left()).arg(column.right());
+    return off.join(QLatin1Char(' ')).toStdString();
+  };
+
+  FileListView* view = open(everyTrade());
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->bloc().state().tradeType, -1);
+  EXPECT_EQ(view->bloc().state().propertyType, 50);
+  ASSERT_EQ(view->body()->files().size(), 5u);
+  EXPECT_EQ(view->body()->header()->accessibleName(),
+            QStringLiteral("کد فایل|تاریخ|مالک / متقاضی|متراژ|طبقه|اتاق|قیمت|آدرس|ثبت کننده|سایر جزئیات|"));
+  for (int i = 0; i < 5; ++i) {
+    auto* row = qobject_cast<app::FileItemRowDesktop*>(view->body()->itemAt(i));
+    ASSERT_TRUE(row);
+    const std::int64_t trade = row->model().file()->tradeType;
+    SCOPED_TRACE(trade);
+    EXPECT_EQ(offRow(view->body(), row), "");
+    EXPECT_EQ(row->priceCaption(QStringLiteral("partPrice")), ownTitles.at(trade).part);
+    EXPECT_EQ(row->priceCaption(QStringLiteral("wholePrice")), ownTitles.at(trade).whole);
+  }
+  pages->pop();
+
+  // A rent binder's header names its amounts; its archived rent reads the same.
+  storeFiles("b", 40, {.trade = 2, .property = 50});
+  view = open(binderModel(2, 50));
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(view->body()->verticalScrollBar()->isVisible()) << "the rows leave the scroll bar aside";
+  EXPECT_TRUE(view->body()->header()->accessibleName().contains(QStringLiteral("|رهن|اجاره|")));
+  auto* row = qobject_cast<app::FileItemRowDesktop*>(view->body()->itemAt(0));
+  ASSERT_TRUE(row);
+  EXPECT_EQ(offRow(view->body(), row), "");
+  EXPECT_EQ(row->priceCaption(QStringLiteral("partPrice")), QString());
+  EXPECT_EQ(row->priceCaption(QStringLiteral("wholePrice")), QString());
+}
+
 TEST_F(FileListViewTest, SearchResultsShowChipsAndButtons) {
   storeFiles("a", 3);
   FileListView* view = open(searchModel({FilterModel("meter.area", FilterValueModel("10", "900"), "متراژ"),
@@ -730,6 +817,16 @@ TEST_P(FileListShots, BinderAsCardsAndAsTable) {
   view = open(binderModel(2, 50));
   ASSERT_TRUE(view);
   save(QStringLiteral("binder_table"));
+  pages->pop();
+
+  // Every trade side by side: each row names its amounts under the header's one price title.
+  for (const std::int64_t trade : {1, 5, 7, 10}) variety("m" + std::to_string(trade), 2, trade, 50);
+  view = open(everyTrade());
+  ASSERT_TRUE(view);
+  save(QStringLiteral("mixed_table"));
+  pages->pop();
+  view = open(binderModel(2, 50));
+  ASSERT_TRUE(view);
 
   // The binder's recycle bin, with nothing in it.
   view->bloc().add(app::FileListBinChangedEvent{true});

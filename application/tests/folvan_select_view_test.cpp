@@ -5,7 +5,10 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
+
+#include <cmath>
 
 #include "app/navigation/router.h"
 #include "app/common/dialog/bottom_sheets.h"
@@ -25,6 +28,7 @@
 #include "local_database/api/shelves_db_api.h"
 #include "local_database/folvan_database.h"
 #include "main_shelves_test_bed.h"
+#include "repository/folvan_model.h"
 #include "repository/form_repository.h"
 #include "testsupport/paths.h"
 
@@ -272,3 +276,39 @@ TEST_P(FolvanSelectShots, TicksABrokenBinderAndTheDeleteSheet) {
 
 INSTANTIATE_TEST_SUITE_P(DayAndNight, FolvanSelectShots, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "night" : "day"; });
+
+// A binder's name stays on its white label, whatever the binder's size: a word wider than the
+// label makes the text smaller, so no letter ("آ" of "آپارتمان") falls on the binder's colour.
+TEST_F(FolvanSelectScreen, ABindersNameStaysOnItsLabel) {
+  localdb::FolvanDbApi folvans(app->folvanDatabase());
+  const localdb::Folvan folvan = folvans.saveFolvan(Json{{"_id", "5e0000000000000000003104"},
+                                                         {"name", "آپارتمان اجاره"},
+                                                         {"trade_ref", 2},
+                                                         {"property_ref", 50},
+                                                         {"color", 1},
+                                                         {"filter", Json::array()},
+                                                         {"access", Json::array()}});
+  const repository::FolvanModel model(folvan, app->folvanDatabase());
+  for (const QSize size : {QSize(36, 48), QSize(48, 64), QSize(84, 112), QSize(120, 160)}) {
+    SCOPED_TRACE(size.width());
+    const auto draw = [&](bool withName) {
+      QImage image(size, QImage::Format_ARGB32);
+      image.fill(Qt::transparent);
+      QPainter p(&image);
+      repository::FolvanModel shown = model;
+      // A blank name draws the binder alone.
+      if (!withName) shown.folvan.name = std::string(" ");
+      app::paintSelectionFolvan(p, QRectF(QPointF(0, 0), QSizeF(size)), shown, std::nullopt, false);
+      return image;
+    };
+    const QImage named = draw(true);
+    const QImage bare = draw(false);
+    int outside = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x)
+        if ((x < int(size.width() * 0.15) || x > int(std::ceil(size.width() * 0.85))) && named.pixel(x, y) != bare.pixel(x, y))
+          ++outside;
+    EXPECT_EQ(outside, 0);
+    EXPECT_NE(named, bare) << "the name is drawn";
+  }
+}

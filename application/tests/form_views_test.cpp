@@ -207,8 +207,10 @@ TEST_F(FormViewsTest, WhatIsShownIsWhatIsStoredAndTheRestIsRefused) {
     std::string stored;
     QString refusal;  // empty: accepted
   } rows[] = {
-      {&price, pasted, QStringLiteral("1,250,000,000,000"), {}, "", TypedInput::kTooLong.arg(15)},
-      {&price, pasted, QStringLiteral("1250000000000"), {}, "", TypedInput::kTooLong.arg(15)},
+      // The limit is of digits: thirteen digits (seventeen characters with their commas) fit.
+      {&price, pasted, QStringLiteral("1,250,000,000,000"), QStringLiteral("1,250,000,000,000"), "1250000000000", {}},
+      {&price, pasted, QStringLiteral("1250000000000"), QStringLiteral("1,250,000,000,000"), "1250000000000", {}},
+      {&price, pasted, QString(16, QLatin1Char('1')), {}, "", TypedInput::kTooLong.arg(15)},
       {&price, pasted, QString(30, QLatin1Char('9')), {}, "", TypedInput::kTooLong.arg(15)},
       {&price, pasted, QStringLiteral("125,000,000,000"), QStringLiteral("125,000,000,000"), "125000000000", {}},
       {&price, pasted, QStringLiteral("125000000000"), QStringLiteral("125,000,000,000"), "125000000000", {}},
@@ -219,7 +221,8 @@ TEST_F(FormViewsTest, WhatIsShownIsWhatIsStoredAndTheRestIsRefused) {
       {&price, typed, QStringLiteral("12a"), QStringLiteral("12"), "12", TypedInput::kDigitsOnly},
       {&price, typed, QStringLiteral("5-"), QStringLiteral("5"), "5", TypedInput::kDigitsOnly},
       {&price, typed, QStringLiteral("0012"), QStringLiteral("12"), "12", {}},
-      {&price, typed, QString(13, QLatin1Char('9')), QStringLiteral("999,999,999,999"), "999999999999",
+      {&price, typed, QString(13, QLatin1Char('9')), QStringLiteral("9,999,999,999,999"), "9999999999999", {}},
+      {&price, typed, QString(16, QLatin1Char('9')), QStringLiteral("999,999,999,999,999"), "999999999999999",
        TypedInput::kTooLong.arg(15)},
       {&area, pasted, QStringLiteral("-5"), {}, "", TypedInput::kSizeOnly},
       {&area, pasted, QStringLiteral("۸۵٫۵"), QStringLiteral("85.5"), "85.5", {}},

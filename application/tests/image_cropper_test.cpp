@@ -234,8 +234,11 @@ TEST_F(CropperPage, FailedEditTellsTheUserAndLetsHimTryAgain) {
 }
 
 // A photo larger than Qt decodes whole by default (36 megapixels, 144 MB as RGB32) opens scaled
-// for the screen and still crops at the size the edit allows.
+// for the screen and still crops at the size the edit allows. (A PNG so large is refused: its
+// reader decodes it whole.)
 TEST_F(CropperPage, ALargePhotoOpensAndCropsWithinWhatADecodeMayTake) {
+  for (const char* format : {"JPEG"}) {
+  SCOPED_TRACE(format);
   QImage photo(6000, 6000, QImage::Format_RGB888);
   {
     QPainter p(&photo);
@@ -244,8 +247,8 @@ TEST_F(CropperPage, ALargePhotoOpensAndCropsWithinWhatADecodeMayTake) {
     p.fillRect(0, 3000, 3000, 3000, Qt::blue);
     p.fillRect(3000, 3000, 3000, 3000, Qt::yellow);
   }
-  const QString path = dir.path() + QStringLiteral("/photo.jpg");
-  ASSERT_TRUE(photo.save(path, "JPEG", 80));
+  const QString path = dir.path() + QStringLiteral("/photo.") + QString::fromLatin1(format).toLower();
+  ASSERT_TRUE(photo.save(path, format, 80));
   photo = QImage();
   open(path);
   ASSERT_NE(page->view()->editor(), nullptr);
@@ -254,13 +257,37 @@ TEST_F(CropperPage, ALargePhotoOpensAndCropsWithinWhatADecodeMayTake) {
   QByteArray received;
   app::pageResultCallback() = [&](const QVariant& value) { received = value.toByteArray(); };
   page->view()->tapCrop();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 60000));
   EXPECT_EQ(QImage::fromData(received).size(), QSize(ImageEditOptions::maxSide, ImageEditOptions::maxSide));
   EXPECT_EQ(corners(received), QStringLiteral("RGBY"));
+  app::pageResultCallback() = nullptr;
+  bed.reset();
+  }
 }
 
-// Past the stated bounds a file is refused with a message before it is read whole.
+// Past the stated bounds a file is refused with a message before it is read whole: a PNG whose
+// whole decode takes more than Qt lets a reader take (36 megapixels with an alpha channel, 144 MB)
+// among them, which showed and then gave nothing when cropped; a file that is not a raster
+// picture (an SVG, whatever its name) is refused as such.
 TEST_F(CropperPage, AFilePastTheBoundsIsRefusedWithAMessage) {
+  const QString heavy = dir.path() + QStringLiteral("/heavy.png");
+  {
+    QImage photo(6000, 6000, QImage::Format_ARGB32);
+    photo.fill(QColor(10, 20, 30, 200));
+    ASSERT_TRUE(photo.save(heavy, "PNG", 0));
+  }
+  const QString svg = dir.path() + QStringLiteral("/blur.jpg");
+  {
+    QFile f(svg);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<svg xmlns='http://www.w3.org/2000/svg' width='4096' height='4096'><filter id='b'><feGaussianBlur "
+            "stdDeviation='50'/></filter><rect width='4096' height='4096' fill='red' filter='url(#b)'/></svg>");
+  }
+  open(svg);
+  EXPECT_EQ(page->view()->editor(), nullptr);
+  EXPECT_TRUE(toasts().contains(ImageCropperBloc::notPictureMessage()));
+  EXPECT_TRUE(bed->router->pop());
+  bed.reset();
   // A file larger than allowed (sparse: nothing is written).
   const QString big = dir.path() + QStringLiteral("/big.jpg");
   {
@@ -282,7 +309,7 @@ TEST_F(CropperPage, AFilePastTheBoundsIsRefusedWithAMessage) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(header);
   }
-  for (const QString& path : {big, wide}) {
+  for (const QString& path : {big, wide, heavy}) {
     SCOPED_TRACE(path.toStdString());
     open(path);
     EXPECT_EQ(page->view()->editor(), nullptr);

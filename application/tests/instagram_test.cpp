@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QDataStream>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -248,16 +249,18 @@ TEST_F(InstagramTest, SlotTextsComeFromTheFileAndTheUser) {
        [](localdb::User& u) {
          auto info = std::make_shared<localdb::PersonalInfo>();
          info->mobile1 = "09120000001";
+         info->phone1 = "02188000000";
          u.info.setTarget(info);
        },
-       {{21, "09120000001"}, {23, "---"}}},
+       // The agency's name (slot 20) beside the landline, the user's name (22) beside the mobile.
+       {{21, "02188000000"}, {23, "09120000001"}}},
       {"land: no room, floor or age words",
        [](localdb::File& f) {
          f.propertyType = 53;
          f.room.reset();
          f.info.setTarget(std::make_shared<localdb::FileInfo>());
        },
-       {}, {{6, " "}, {7, " "}, {8, "0 "}, {4, "زمین"}}},
+       {}, {{6, " "}, {7, " "}, {8, "---"}, {4, "زمین"}}},
       {"office with a build year",
        [](localdb::File& f) {
          f.propertyType = 54;
@@ -267,9 +270,9 @@ TEST_F(InstagramTest, SlotTextsComeFromTheFileAndTheUser) {
          info->buildYear = 1400;
          f.info.setTarget(info);
        },
-       {}, {{6, "3  اتاق "}, {7, " طبقه  2"}, {8, "5  سال ساخت "}}},
+       {}, {{6, "3  اتاق "}, {7, " طبقه  2"}, {8, "سال ساخت 1400"}}},
       {"flat without a build year", [](localdb::File& f) { f.info.setTarget(std::make_shared<localdb::FileInfo>()); },
-       {}, {{8, "0  سال ساخت "}}},
+       {}, {{8, "---"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -349,6 +352,36 @@ TEST_F(InstagramTest, ABodyEntersWithItsTransitionAndEndsItWhole) {
   ASSERT_NE(editor, nullptr);
   EXPECT_NE(editor->graphicsEffect(), nullptr) << "fading in";
   EXPECT_TRUE(repotest::waitFor([&] { return editor->graphicsEffect() == nullptr; }));
+}
+
+// A file with photos opens on its first photo; every cell shows its whole text, the build year's
+// "سال ساخت 1400" in the narrowest cell as well, made smaller rather than cut.
+TEST_F(InstagramTest, TheEditorOpensOnTheFilesPhotoAndEveryCellShowsItsWholeText) {
+  const auto stored = app->fileRepository().findByServerId(kInstaSale);
+  ASSERT_TRUE(stored);
+  for (const bool photos : {true, false}) {
+    SCOPED_TRACE(photos);
+    app::InstagramState state;
+    state.status = InstagramStatus::normal;
+    state.templateNumber = 2;
+    state.user = app->accountRepository().getCurrentUserModel();
+    auto file = std::make_shared<localdb::File>(*stored->file());
+    file->documents = photos ? std::vector<std::string>{"http://127.0.0.1:9/photo.jpg"} : std::vector<std::string>{};
+    auto info = std::make_shared<localdb::FileInfo>();
+    info->buildYear = 1400;
+    file->info.setTarget(info);
+    state.file = localdb::FileModel(file);
+    auto* editor = new ImageTemplate(state, 600, window.get());
+    editor->show();
+    QApplication::processEvents();
+    EXPECT_EQ(editor->options().filePictures, photos);
+    EXPECT_EQ(editor->controller(8)->text(), QStringLiteral("سال ساخت 1400"));
+    for (int slot = 1; slot <= 8; ++slot) {
+      QLineEdit* cell = editor->controller(slot);
+      EXPECT_LE(cell->fontMetrics().horizontalAdvance(cell->text()), cell->width() - 4) << slot;
+    }
+    delete editor;
+  }
 }
 
 TEST_F(InstagramTest, OptionRowsShowTheirParts) {
@@ -478,6 +511,43 @@ TEST_F(InstagramTest, PicturesPickedForTheBackgroundAndThePortraitShow) {
   emit editor->portraitPicker()->fileSelected(path);
   EXPECT_EQ(editor->portrait(), path);
 
+  // A picture from the disk is taken as a downloaded one: an SVG (even named .png, a blurred
+  // one 4096 wide took minutes to draw) or one past the pixel cap is refused with a word, and
+  // what was chosen before stays.
+  const QString svg = pictures.filePath(QStringLiteral("blur.png"));
+  {
+    QFile f(svg);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<svg xmlns='http://www.w3.org/2000/svg' width='4096' height='4096'><rect width='4096' height='4096' "
+            "fill='blue'/></svg>");
+  }
+  const QString huge = pictures.filePath(QStringLiteral("huge.bmp"));
+  {
+    QByteArray header(54, 0);
+    QDataStream out(&header, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("BM", 2);
+    out << quint32(54 + 3 * 10001 * 10000) << quint32(0) << quint32(54) << quint32(40) << qint32(10001)
+        << qint32(10000) << quint16(1) << quint16(24) << quint32(0) << quint32(0) << qint32(2835) << qint32(2835)
+        << quint32(0) << quint32(0);
+    QFile f(huge);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(header);
+  }
+  for (const QString& refused : {svg, huge}) {
+    SCOPED_TRACE(refused.toStdString());
+    editor->setBackgroundPicture(refused);
+    editor->setPortrait(refused);
+    EXPECT_EQ(editor->backgroundPicture(), path);
+    EXPECT_EQ(editor->portrait(), path);
+    EXPECT_TRUE(repotest::waitFor([&] {
+      for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == QLatin1String("toast") && w->accessibleName() == ImageTemplate::pictureRefusedText())
+          return true;
+      return false;
+    }));
+  }
+
   // A picker still open when the editor ends goes with it; its pick changes nothing.
   editor->pickBackground();
   QPointer<QFileDialog> late = editor->backgroundPicker();
@@ -516,7 +586,7 @@ TEST_F(InstagramTest, ANotMaximizedWindowSavesNothingAndOffersToMaximize) {
   EXPECT_TRUE(written(documents()).isEmpty());
 }
 
-TEST_F(InstagramTest, AMaximizedWindowWritesThePictureToDocumentsAndACopyToDownloads) {
+TEST_F(InstagramTest, AMaximizedWindowWritesThePictureOnceToDocumentsAndSaysWhere) {
   ASSERT_NO_FATAL_FAILURE(maximize());
   InstagramPage* page = openSale();
   ImageTemplate* editor = choose(page, 1);
@@ -526,14 +596,13 @@ TEST_F(InstagramTest, AMaximizedWindowWritesThePictureToDocumentsAndACopyToDownl
   ASSERT_EQ(written(documents()).size(), 1);
   const QString name = written(documents()).front();
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{16,}\\.png$")).match(name).hasMatch()) << name.toStdString();
-  EXPECT_EQ(written(downloads()), QStringList{name});
-  QFile a(QDir(documents()).filePath(name)), b(QDir(downloads()).filePath(name));
-  ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-  EXPECT_EQ(a.readAll(), b.readAll());
+  EXPECT_TRUE(written(downloads()).isEmpty()) << "one file, in one folder";
   ASSERT_EQ(editor->saved().size(), 1u);
-  EXPECT_EQ(editor->saved().front().second, QDir(downloads()).filePath(name));
+  EXPECT_EQ(editor->saved().front().second, QDir(documents()).filePath(name));
   EXPECT_EQ(dialogText("messageDialogButton"), QStringLiteral("باز کردن"));
   EXPECT_TRUE(dialogText("messageDialogMessage").contains(ImageTemplate::savedText()));
+  EXPECT_TRUE(dialogText("messageDialogMessage").contains(QDir::toNativeSeparators(QDir(documents()).filePath(name))))
+      << "the message says where";
   app::ModalRoute::top()->pop();
 
   // The colours read back from the picture: the ground and the two info rows.
@@ -544,10 +613,10 @@ TEST_F(InstagramTest, AMaximizedWindowWritesThePictureToDocumentsAndACopyToDownl
   EXPECT_EQ(image.pixelColor(QPoint(3, 700 - 39 - 15) * ratio), QColor(0x4CAF50));
   EXPECT_EQ(image.pixelColor(QPoint(3, 700 - 8 - 15) * ratio), QColor(0x2E7D32));
 
-  // A second save is a second pair of files.
+  // A second save is a second file.
   QCoro::waitFor(editor->save());
   EXPECT_EQ(written(documents()).size(), 2);
-  EXPECT_EQ(written(downloads()).size(), 2);
+  EXPECT_TRUE(written(downloads()).isEmpty());
   app::ModalRoute::top()->pop();
 
   // The post size: the same picture drawn 1080 by 1080, its rows where they stand on screen.

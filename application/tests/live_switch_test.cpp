@@ -29,6 +29,8 @@
 #include "app/file/create/file_event.h"
 #include "app/file/create/file_page.h"
 #include "app/file/details/file_details_page.h"
+#include "app/file/filter/filter_page.h"
+#include "app/file/filter/model/filter_open_model.h"
 #include "app/file/list/model/file_list_open_model.h"
 #include "app/file/list/view/file_list_view.h"
 #include "app/file/note/file_note_page.h"
@@ -38,6 +40,7 @@
 #include "app/note/note_create_page.h"
 #include "app/note/note_page.h"
 #include "app/profile/profile_page.h"
+#include "app/settings/design/design_page.h"
 #include "app/settings/main/settings_page.h"
 #include "contrast_check.h"
 #include "local_database/api/folvan_db_api.h"
@@ -184,6 +187,14 @@ class LiveSwitchTest : public mainshelves::SignedInScreen {
         {"chats", [this] { return new app::ChatListPage(*app); }, "chatListName"},
         {"contacts", [this] { return new app::ContactListPage(*app); }},
         {"profile", [this] { return new app::Profile(*app); }},
+        {"appearance", [this] { return new app::DesignPage(*app); }},
+        {"filter",
+         [this] {
+           app::FilterOpenModel open;
+           open.tradeType = 1;
+           open.propertyType = 50;
+           return new app::FilterPage(*app, open.toJsonText());
+         }},
     };
   }
 

@@ -13,6 +13,7 @@
 
 #include <chrono>
 
+#include "app/app/app.h"
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/dialog/lock_dialog.h"
 #include "app/common/overlay/modal_route.h"
@@ -114,6 +115,57 @@ TEST_F(LockDialogTest, TheRightCodeClosesItAndRunsTheActionOnce) {
   type(QStringLiteral("0"));
   ASSERT_TRUE(waitUntil([&] { return !isOpen(); }));
   EXPECT_EQ(submitted, 1);
+}
+
+// Something behind the dialog that takes the focus (a page shown or a window made active once the
+// dialog stood) hands it back to the code box that had it, not to the dialog's ground, where what
+// is typed was lost until a click.
+TEST_F(LockDialogTest, TheFocusComesBackToTheCodeBoxThatHadIt) {
+  auto* behind = new QLineEdit(bed->window());
+  behind->show();
+  open();
+  ASSERT_TRUE(waitUntil([&] { return focused(1); }));
+  type(QStringLiteral("2"));
+  ASSERT_TRUE(focused(2));
+  behind->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(waitUntil([&] { return focused(2); })) << "the second box, where the typing stood";
+  type(QStringLiteral("580"));
+  ASSERT_TRUE(waitUntil([&] { return !isOpen(); }));
+  EXPECT_EQ(submitted, 1);
+  EXPECT_TRUE(behind->text().isEmpty());
+}
+
+// The program's window asked to close while the code is asked (the program as in its main
+// window, the dialog over it): the question stands over the dialog at once and takes the keys,
+// and "بله" ends the program; nothing waits for the code.
+TEST_F(LockDialogTest, ClosingTheWindowAsksAtOnceOverTheDialog) {
+  QWidget host;
+  host.resize(1000, 700);
+  bed->root->setParent(&host);
+  bed->root->setGeometry(host.rect());
+  host.show();
+  QApplication::processEvents();
+  int exits = 0;
+  const auto handler = app::App::exitHandler();
+  app::App::exitHandler() = [&](int) { ++exits; };
+  route = LockDialog(settings, QString(), [this] { ++submitted; }).show(bed->root.get());
+  ASSERT_TRUE(route);
+  ASSERT_TRUE(waitUntil([&] { return focused(1); }));
+  bed->root->onCloseRequested();
+  QApplication::processEvents();
+  auto* alert = host.findChild<app::ExitAlert*>();
+  ASSERT_TRUE(alert);
+  QWidget* atCentre = host.childAt(host.rect().center());
+  EXPECT_TRUE(atCentre && (atCentre == alert || alert->isAncestorOf(atCentre))) << "the question stands over the dialog";
+  QApplication::processEvents();
+  EXPECT_TRUE(waitUntil([&] { return alert->hasFocus() || alert->isAncestorOf(QApplication::focusWidget()); }));
+  QTest::mouseClick(alert->findChild<QWidget*>(QStringLiteral("exitAlertYes")), Qt::LeftButton);
+  EXPECT_EQ(exits, 1);
+  EXPECT_EQ(submitted, 0);
+  app::App::exitHandler() = handler;
+  route->pop();
+  QApplication::processEvents();
+  bed->root->setParent(nullptr);
 }
 
 // A code set with ASCII digits opens for the same code typed with Persian digits; a verifier

@@ -395,6 +395,40 @@ TEST_F(MainViewTest, TheWallShowsTheStoredShelvesInOrder) {
   for (int i = 1; i < shown.size(); ++i) EXPECT_LT(shown[i - 1]->x(), shown[i]->x());
 }
 
+// In the multi-window mode a shelf already open in a window is brought forward when it is opened
+// again, not opened in a second window.
+TEST_F(MainViewTest, AShelfOpenInAWindowIsBroughtForwardNotOpenedTwice) {
+  ASSERT_TRUE(open());
+  const bool multi = app::Statics::multiWindowsMode;
+  app::Statics::multiWindowsMode = true;
+  auto& windows = app::WindowManagerTaskbar::instance();
+  const auto shelfWindows = [&] {
+    QStringList ids;
+    for (const auto& w : windows.windows())
+      if (w->id.startsWith(QStringLiteral("folvan_"))) ids << w->id;
+    return ids;
+  };
+  const auto firstShelf = [&]() -> QWidget* {
+    for (QWidget* slot : page->body()->wall()->slotWidgets())
+      if (slot->objectName() == QLatin1String(app::ShelfWall::shelfName)) return slot;
+    return nullptr;
+  };
+  QWidget* shelf = firstShelf();
+  ASSERT_TRUE(shelf);
+  QTest::mouseClick(shelf, Qt::LeftButton, {}, shelf->rect().center());
+  ASSERT_EQ(shelfWindows().size(), 1);
+  const QString first = shelfWindows().front();
+  windows.activateWindow(QStringLiteral("desktop"));
+  QCoreApplication::processEvents();
+  shelf = firstShelf();
+  ASSERT_TRUE(shelf);
+  QTest::mouseClick(shelf, Qt::LeftButton, {}, shelf->rect().center());
+  EXPECT_EQ(shelfWindows(), QStringList{first});
+  EXPECT_EQ(app::currentWindow() ? app::currentWindow()->id : QString(), first);
+  windows.closeAllWindow();
+  app::Statics::multiWindowsMode = multi;
+}
+
 TEST_F(MainViewTest, AnAnnouncementTileGoesAndOpensOnlyWebAddresses) {
   struct Case {
     std::string url;

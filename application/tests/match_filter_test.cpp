@@ -98,6 +98,8 @@ TEST(InputFilterState, StepsFromConditionsAndTheSummary) {
        true, "11 %", "10 %", "بین 1.1 تا 1.36 میلیون تومان", "1098765", "1358024"},
       {"area without a condition", input("meter", "area", "متراژ زمین"), "متراژ زمین", std::nullopt, "85.5", false,
        "10 %", "20 %", "بین 77 تا 103 متر", "77", "103"},
+      {"a price per metre reads in toman", input("price", "price_1", "قیمت هر متر", true), "قیمت هر متر",
+       std::nullopt, "2,860,000", false, "10 %", "20 %", "بین 2.57 تا 3.43 میلیون تومان", "2574000", "3432000"},
       {"room without a condition", input("info", "room", "تعداد اتاق"), "تعداد اتاق", std::nullopt, "2", false, "1-",
        "1+", "بین 1 تا 3", "1", "3"},
       {"build year", input("info", "build_year", "سال ساخت"), "سال ساخت", condition("info.build_year", "1394", "1396"),

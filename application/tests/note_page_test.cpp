@@ -263,6 +263,29 @@ TEST_P(NoteShots, TheNotesPageWideAndNarrowOnEveryTab) {
   save(QStringLiteral("narrow_tasks"));
 }
 
+// A task card in the narrowest grid (three columns just past 1000, two just past 900) shows its
+// date chip whole beside four assignees: the faces overlap more, the time is never cut.
+TEST_P(NoteShots, ATasksDateChipIsWholeInTheNarrowestGrid) {
+  for (const int width : {901, 1001, 1501}) {
+    SCOPED_TRACE(width);
+    ASSERT_NO_FATAL_FAILURE(openPage(width, 800));
+    page->bloc().add(app::NotePageTypeEvent{1, 0});
+    QTest::qWait(20);
+    int chips = 0;
+    for (QWidget* chip : window->findChildren<QWidget*>(QStringLiteral("noteChip"))) {
+      if (!chip->isVisible()) continue;
+      for (QLabel* text : chip->findChildren<QLabel*>()) {
+        if (text->text().isEmpty()) continue;
+        ++chips;
+        EXPECT_GE(text->width(), text->sizeHint().width()) << text->text().toStdString();
+      }
+    }
+    EXPECT_GE(chips, 3);
+    if (width == 1001) save(QStringLiteral("narrowest_grid_tasks"));
+    delete page.data();
+  }
+}
+
 TEST_P(NoteShots, TheEditors) {
   window->resize(1000, 800);
   router->resize(window->size());

@@ -5,13 +5,18 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
+#include "app/app/app.h"
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
+#include "app/common/util/statics.h"
+#include "app/common/widget/f_scaffold.h"
 #include "app/common/widget/number_input_row.h"
+#include "app/navigation/router.h"
 #include "app/settings/customize_form/customize_form.h"
 #include "app/settings/design/design_page.h"
 #include "app/settings/lock/lock_page.h"
@@ -82,6 +87,8 @@ class SettingsShots : public mainshelves::SignedInScreen {
     settle();
     if (before) before(*p);
     save(p, name);
+    // The page's own ground is the mode's (a sheet dims what is behind it on purpose).
+    EXPECT_EQ(contrastcheck::groundOutOfMode(p, app::FColors::nightMode), "") << name.toStdString();
     return p;
   }
   void card(const QString& name) {
@@ -134,6 +141,45 @@ TEST_F(SettingsShots, APageMadeBeforeASwitchOfDayAndNightTakesTheNewColours) {
     delete fresh;
     delete hub;
   }
+}
+
+// The program's window, started by day and switched to night: the appearance page opened then
+// stands on the night ground, like every page there, and on the day ground again after a switch back.
+TEST_F(SettingsShots, TheAppearancePageInTheProgramsWindowTakesTheModesGround) {
+  app::FColors::nightMode = false;
+  app::FColors::setColors();
+  const bool multiWindows = app::Statics::multiWindowsMode, scaffoldMoves = app::FScaffold::animate,
+             routerMoves = app::Router::animate;
+  app::Statics::multiWindowsMode = false;
+  app::FScaffold::animate = false;
+  app::Router::animate = false;
+  const auto blank = [](const app::RouteMatch&) -> QWidget* { return new QWidget; };
+  QPointer<app::Router> router = new app::Router(
+      {app::Route{QStringLiteral("first"), QStringLiteral("/"), QString(), app::RouteArg::none, blank}},
+      QStringLiteral("/"), QStringLiteral("single"));
+  app::Statics::routerKey = router;
+  auto root = std::make_unique<app::App>(*app, nullptr);
+  root->resize(1000, 800);
+  root->show();
+  settle();
+  for (const bool night : {true, false}) {
+    app::FColors::nightMode = night;
+    app::FColors::setColors();
+    auto* design = new app::DesignPage(*app, root.get());
+    design->setGeometry(root->rect());
+    design->show();
+    settle();
+    EXPECT_EQ(root->palette().color(QPalette::Window), app::FColors::primaryBackground) << mode().toStdString();
+    EXPECT_EQ(contrastcheck::groundOutOfMode(design, night), "");
+    save(design, QStringLiteral("design_in_window_switched"));
+    delete design;
+  }
+  root.reset();
+  delete router;
+  app::Statics::routerKey = nullptr;
+  app::Statics::multiWindowsMode = multiWindows;
+  app::FScaffold::animate = scaffoldMoves;
+  app::Router::animate = routerMoves;
 }
 
 TEST_F(SettingsShots, PagesAndDialogsDayAndNight) {

@@ -21,6 +21,7 @@
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
+#include "app/common/values/live_color.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/font_size.h"
 #include "app/navigation/router.h"
@@ -119,9 +120,8 @@ std::function<void(int)>& App::exitHandler() {
 }
 
 void App::rebuild() {
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, FColors::primaryBackground);
-  setPalette(pal);
+  // Every page without a ground of its own shows this one: it follows a switch of day and night.
+  setLiveColor(this, QPalette::Window, FColors::primaryBackground);
   if (view_) delete view_;
   // Every page is built anew; the routers keep their stacks.
   if (Statics::multiWindowsMode) {
@@ -136,7 +136,9 @@ void App::rebuild() {
 
 void App::onCloseRequested() {
   if (closing_) return;
-  auto* alert = new ExitAlert(this);
+  // Over the whole window, routes included: a dialog open (the lock's code) does not hold the
+  // question back until it closes.
+  auto* alert = new ExitAlert(window());
   connect(alert, &ExitAlert::answered, this, [this](bool yes) {
     if (!yes || closing_) return;
     closing_ = true;
@@ -179,6 +181,7 @@ void AppView::layoutWindows() {
 
 ExitAlert::ExitAlert(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("exitAlert"));
+  setProperty(ModalRoute::aboveRoutesProperty, true);
   setLayoutDirection(Qt::RightToLeft);
   setGeometry(parent->rect());
   parent->installEventFilter(this);

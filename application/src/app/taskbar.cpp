@@ -659,6 +659,10 @@ void Taskbar::rebuildControls() {
   modeBox_ = nullptr;
   overflowButton_ = nullptr;
   const auto user = userModel();
+  // What one account typed is not offered to the next: the box starts empty after a sign-out.
+  const std::int64_t who = user ? user->user.id : 0;
+  if (searchUser_ && *searchUser_ != who) searchField_->clear();
+  searchUser_ = who;
   const auto add = [this](QWidget* w) {
     controlsRow_->addWidget(w);
     w->show();

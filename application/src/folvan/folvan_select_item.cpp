@@ -2,9 +2,11 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+
 #include <QTextOption>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/common/dialog/bottom_sheets.h"
@@ -47,19 +49,31 @@ void paintSelectionFolvan(QPainter& p, const QRectF& box, const repository::Folv
 
   const qreal w = box.width(), h = box.height();
   const int proportional = static_cast<int>(std::lround(w * 0.11));
+  // The text stays on the white label (its sides stand 0.15 of the width in): a letter past it
+  // is lost on the binder's colour.
+  const qreal side = w * 0.16;
+  const QRectF column = box.adjusted(side, h * 0.2, -side, -h * 0.41);
+  const QString virtualName = virtualFolvanName(folvan.color);
+  const bool named = model.hasName() || !virtualName.isEmpty();
+  const QString name = model.hasName() ? QString::fromStdString(*folvan.name) : virtualName;
+  // A word, or a title line, wider than the label makes the text smaller rather than cut.
+  const QStringList pieces = named ? name.split(QLatin1Char(' '), Qt::SkipEmptyParts)
+                                   : QStringList{QString::fromStdString(model.getTradeTitle()),
+                                                 QString::fromStdString(model.getPropertyTitle())};
   QFont font = appFont(std::max(kFolvanLabelMinPixels, proportional));
+  const auto widest = [&pieces](const QFont& f) {
+    qreal most = 0;
+    for (const QString& piece : pieces) most = std::max(most, QFontMetricsF(f).horizontalAdvance(piece));
+    return most;
+  };
+  while (font.pixelSize() > 6 && widest(font) > column.width()) font.setPixelSize(font.pixelSize() - 1);
   p.save();
   p.setFont(font);
   // The broken picture has no night variant: its label stays light, and so does not take the
   // light night text.
   p.setPen(folvan.color == 0 && FColors::nightMode ? FColors::light11 : FColors::secondaryTextColor);
-  // A small binder's text takes the label's whole width, to cut fewer titles short.
-  const qreal side = w * (proportional < kFolvanLabelMinPixels ? 0.1 : 0.15);
-  const QRectF column = box.adjusted(side, h * 0.2, -side, -h * 0.41);
   const qreal line = QFontMetricsF(font).height();
-  const QString virtualName = virtualFolvanName(folvan.color);
-  if (model.hasName() || !virtualName.isEmpty()) {
-    const QString name = model.hasName() ? QString::fromStdString(*folvan.name) : virtualName;
+  if (named) {
     // At most three lines, centred in the space left.
     QTextOption option(Qt::AlignCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

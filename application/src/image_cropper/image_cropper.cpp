@@ -17,10 +17,12 @@
 #include <cmath>
 
 #include "app/navigation/router.h"
+#include "platform/deployment.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_icons.h"
+#include "app/common/widget/network_image_cache.h"
 #include "app/common/widget/f_scaffold.h"
 
 namespace app {
@@ -307,14 +309,26 @@ const QString& ImageCropperBloc::tooLargeMessage() {
   return text;
 }
 
+qint64 ImageCropperBloc::maxPixels() { return platform::Deployment::current().pictureDownload.maxPixels; }
+
+const QString& ImageCropperBloc::notPictureMessage() {
+  static const QString text = QStringLiteral("این فایل تصویر نیست: فقط تصاویر PNG، JPEG، WebP، GIF یا BMP");
+  return text;
+}
+
 void ImageCropperBloc::onInitial(const ImageCropperInitialEvent& event) {
   QFile file(event.path);
   if (event.path.isEmpty() || !file.open(QIODevice::ReadOnly)) return;
-  // Judged before anything is read whole: the file's size, then the picture's from its header.
-  QImageReader header(&file);
-  const QSize size = header.size();
-  if (file.size() > maxFileBytes || (size.isValid() && qint64(size.width()) * size.height() > maxPixels)) {
+  // Judged before anything is read whole: the file's size, then the picture's from its header,
+  // as a downloaded picture is.
+  if (file.size() > maxFileBytes) {
     Utility::showSnack(tooLargeMessage(), true);
+    return;
+  }
+  const RasterImage::Check checked = RasterImage::check(&file, maxPixels());
+  if (!checked.ok()) {
+    const bool picture = !checked.format.isEmpty() && checked.size.isValid() && !checked.size.isEmpty();
+    Utility::showSnack(picture ? tooLargeMessage() : notPictureMessage(), true);
     return;
   }
   file.seek(0);

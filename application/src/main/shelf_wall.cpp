@@ -16,6 +16,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <cmath>
 
@@ -23,6 +24,7 @@
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/f_icons.h"
@@ -653,6 +655,17 @@ void ShelfWall::openShelf(const ShelvesModel& model) {
   auto then = [bloc, id](const QVariant&) {
     if (bloc) bloc->add(MainRefreshShelvesEvent{id});
   };
+  if (Statics::multiWindowsMode) {
+    // A shelf already open in a window is brought forward, not opened in a second one.
+    WindowManagerTaskbar& windows = WindowManagerTaskbar::instance();
+    for (const auto& entry : windows.windows()) {
+      if (!entry->id.startsWith(QStringLiteral("folvan_")) || entry->isDisposed()) continue;
+      if (QUrlQuery(QUrl(entry->initialRoute).query()).queryItemValue(QStringLiteral("shelves_id")) == QString::number(id)) {
+        windows.activateWindow(entry->id);
+        return;
+      }
+    }
+  }
   if (Statics::multiWindowsMode)
     Utility::pushPage2(this, QString::fromStdString(model.shelf.title.value_or("")), QStringLiteral("folvan"),
                        QStringLiteral("image"), QString::number(model.shelf.type.value_or(0)), query, then);

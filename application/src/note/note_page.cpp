@@ -4,11 +4,14 @@
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+
+#include <algorithm>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -156,24 +159,35 @@ class DoneByBadge : public QWidget {
   std::function<void()> tap_;
 };
 
-// Up to four overlapping assignee pictures, the first at the start edge.
+// Up to four overlapping assignee pictures, the first at the start edge. In a narrow card they
+// overlap more and leave the date chip beside them its whole width.
 class AssigneeFaces : public QWidget {
  public:
   AssigneeFaces(const std::vector<localdb::User>& users, std::function<void()> tap, QWidget* parent)
       : QWidget(parent), tap_(std::move(tap)) {
     const int shown = std::min<int>(4, int(users.size()));
-    setFixedSize(30 + 20 * (shown - 1), 30);
+    setMinimumSize(30, 30);
+    setMaximumSize(30 + 20 * (shown - 1), 30);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     for (int i = shown - 1; i >= 0; --i) {
       auto* face = FNetworkImage::avatar(QString::fromStdString(users[i].image.value_or("")), 30, 30,
                                          ImageBorder{Qt::white, 1}, this);
       face->setObjectName(QStringLiteral("assigneeFace"));
       face->setAttribute(Qt::WA_TransparentForMouseEvents);
-      face->setGeometry(width() - 30 - 20 * i, 0, 30, 30);
+      faces_.push_back(face);
     }
+    std::reverse(faces_.begin(), faces_.end());
     setCursor(Qt::PointingHandCursor);
   }
+  QSize sizeHint() const override { return maximumSize(); }
 
  protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    const int n = int(faces_.size());
+    const int step = n > 1 ? std::min(20, (width() - 30) / (n - 1)) : 0;
+    for (int i = 0; i < n; ++i) faces_[std::size_t(i)]->setGeometry(width() - 30 - step * i, 0, 30, 30);
+  }
   void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
   void mouseReleaseEvent(QMouseEvent*) override {
     if (tap_) tap_();
@@ -181,6 +195,7 @@ class AssigneeFaces : public QWidget {
 
  private:
   std::function<void()> tap_;
+  std::vector<QWidget*> faces_;  // the first assignee's first
 };
 
 QString noteDate(std::optional<std::int64_t> at) { return calendar::DateUtil::getDate(at, true); }

@@ -8,6 +8,7 @@
 
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
+#include "app/common/values/live_color.h"
 
 namespace app::settings_kit {
 
@@ -32,12 +33,11 @@ class Card : public QWidget {
   qreal radius_;
 };
 
+// Given one of FColors' own colours, the text follows a switch of day and night.
 inline QLabel* text(const QString& value, int size, const QColor& color, bool bold = false) {
   auto* label = new QLabel(value);
   label->setFont(appFont(size, bold ? QFont::Bold : QFont::Normal));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
+  setLiveColor(label, QPalette::WindowText, color);
   label->setWordWrap(true);
   return label;
 }
@@ -47,9 +47,7 @@ inline QWidget* divider() {
   auto* line = new QWidget;
   line->setFixedHeight(1);
   line->setAutoFillBackground(true);
-  QPalette palette = line->palette();
-  palette.setColor(QPalette::Window, FColors::secondaryBackground);
-  line->setPalette(palette);
+  setLiveColor(line, QPalette::Window, FColors::secondaryBackground);
   return line;
 }
 

@@ -150,6 +150,7 @@ class FOLVAN_APP_EXPORT Taskbar : public QWidget {
   std::deque<std::pair<qint64, double>> dragSamples_;
   QElapsedTimer dragClock_;
   bool dragging_ = false;
+  std::optional<std::int64_t> searchUser_;  // whose the search box's text is (0: nobody signed in)
 };
 
 // Slides the taskbar in from below when it is to be shown and out when not.

@@ -107,10 +107,13 @@ class FOLVAN_APP_EXPORT ImageCropperBloc : public Bloc<ImageCropperState> {
   ImageCropperBloc();
 
   static const QString& failedMessage();  // "ویرایش تصویر انجام نشد"
-  // A picture file past either bound is refused with `tooLargeMessage` before it is read whole.
+  // A picture file past either bound (the pixel cap is the downloads' own, and no more than a
+  // decode may take) is refused with `tooLargeMessage` before it is read whole; a file that is not
+  // a raster picture (an SVG among them) with `notPictureMessage`.
   static constexpr qint64 maxFileBytes = qint64(64) << 20;
-  static constexpr qint64 maxPixels = 100'000'000;
+  static qint64 maxPixels();
   static const QString& tooLargeMessage();  // "این تصویر بزرگ‌تر از حد مجاز است"
+  static const QString& notPictureMessage();
   bool cropping() const { return cropping_; }
   // The editor the view made for the picture.
   void setEditor(ImageEditor* editor);

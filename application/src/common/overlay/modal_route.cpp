@@ -90,8 +90,16 @@ class ModalFocusKeeper : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::FocusIn || !watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
+    // What stands above every route (the question whether to close the program) keeps its focus.
+    for (QWidget* w = widget; w; w = w->parentWidget())
+      if (w->property(ModalRoute::aboveRoutesProperty).toBool()) return false;
     ModalRoute* top = ModalRoute::top(widget->window());
-    if (top && top != widget && !top->isAncestorOf(widget)) QMetaObject::invokeMethod(top, [top] { top->focusInside(); }, Qt::QueuedConnection);
+    if (!top) return false;
+    if (top->isAncestorOf(widget)) {
+      top->lastFocus_ = widget;
+    } else if (top != widget) {
+      QMetaObject::invokeMethod(top, [top] { top->focusInside(); }, Qt::QueuedConnection);
+    }
     return false;
   }
 };
@@ -214,7 +222,12 @@ void ModalRoute::setProgress(qreal value) {
 
 void ModalRoute::focusInside() {
   if (closing_) return;
-  if (!hasFocus() && !(QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget()))) setFocus();
+  if (hasFocus() || (QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget()))) return;
+  // Back to the field that had it (a code box), so that what is typed next goes there; the route
+  // itself only when none had.
+  QWidget* last = lastFocus_;
+  if (last && isAncestorOf(last) && last->isVisible() && last->isEnabled()) last->setFocus(Qt::OtherFocusReason);
+  else setFocus();
 }
 
 void ModalRoute::pop(Ending ending) {

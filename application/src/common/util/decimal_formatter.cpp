@@ -106,8 +106,9 @@ TypedCheck TypedInput::check(TypedRule rule, const QString& typed, int maxLength
       qsizetype zeros = 0;
       while (zeros + 1 < digits.size() && digits.at(zeros) == QLatin1Char('0')) ++zeros;
       digits.remove(0, zeros);
+      // The limit is of digits: the commas that group them take no room of it.
+      if (!typedFits(digits, maxLength)) return typedRefused(kTooLong.arg(maxLength));
       const QString shown = putComma(digits);
-      if (!typedFits(shown, maxLength)) return typedRefused(kTooLong.arg(maxLength));
       return typedAccepted(shown, digits);
     }
     case TypedRule::size: {

@@ -69,8 +69,25 @@ FInputView2::FInputView2(const QString& hint, int minLines, int maxLines, QWidge
   }
 }
 
+void FInputView2::setAmount(bool amount) {
+  _amount = amount;
+  applyMaxLength();
+}
+
 void FInputView2::setMaxLength(int length) {
-  if (lineEdit()) lineEdit()->setMaxLength(length > 0 ? length : 32767);
+  _maxLength = length;
+  applyMaxLength();
+}
+
+void FInputView2::applyMaxLength() {
+  QLineEdit* line = lineEdit();
+  if (!line) return;
+  if (_maxLength <= 0) {
+    line->setMaxLength(32767);
+    return;
+  }
+  // An amount's limit is of digits: the thousands' commas the field adds do not take their room.
+  line->setMaxLength(_amount ? _maxLength + (_maxLength - 1) / 3 : _maxLength);
 }
 
 void FInputView2::setObscure(bool obscure) {

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -13,6 +14,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtMath>
+
+#include <algorithm>
 
 #include "api/bounded_fetch.h"
 #include "app/common/util/file_util.h"
@@ -60,7 +63,21 @@ RasterImage::Check RasterImage::check(QIODevice* device, qint64 maxPixels) {
     result.error = QStringLiteral("picture of %1 x %2 pixels, more than allowed")
                        .arg(result.size.width())
                        .arg(result.size.height());
+  } else if (result.format != "jpeg" && result.format != "jpg" && result.format != "webp" &&
+             QImageReader::allocationLimit() > 0) {
+    // A reader that does not scale while it decodes (PNG, GIF, BMP) holds the whole picture
+    // first: one past what Qt lets a reader take would fail at the decode, after the picture was
+    // taken.
+    const QImage::Format format = reader.imageFormat();
+    const int bits = format == QImage::Format_Invalid ? 32 : std::max(32, int(QImage::toPixelFormat(format).bitsPerPixel()));
+    const qint64 bytes = qint64(result.size.width()) * result.size.height() * (bits / 8);
+    if (bytes > qint64(QImageReader::allocationLimit()) * 1024 * 1024)
+      result.error = QStringLiteral("picture of %1 x %2 pixels at %3 bits, more than a decode may take")
+                         .arg(result.size.width())
+                         .arg(result.size.height())
+                         .arg(bits);
   }
+  device->seek(at);
   return result;
 }
 

@@ -20,6 +20,7 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/f_icons.h"
+#include "app/common/values/live_color.h"
 #include "app/common/values/material_colors.h"
 #include "app/common/widget/circular_loading.h"
 #include "app/common/widget/color_circle.h"
@@ -63,7 +64,7 @@ QLabel* cardTitle(const QString& text, QWidget* parent) {
   auto* title = new QLabel(text, parent);
   title->setObjectName(QStringLiteral("filterCardTitle"));
   title->setFont(appFont(20, QFont::Bold));
-  title->setStyleSheet(QStringLiteral("color: %1;").arg(FColors::cardTitle.name()));
+  setLiveStyleSheet(title, [] { return QStringLiteral("color: %1;").arg(FColors::cardTitle.name()); });
   return title;
 }
 
@@ -80,9 +81,13 @@ class ChooserButton : public FilterCard {
     _text->setObjectName(QStringLiteral("filterChooserText"));
     _text->setFont(appFont(20));
     _text->setAlignment(Qt::AlignCenter);
-    _text->setStyleSheet(QStringLiteral("color: %1;").arg(FColors::secondaryTextColor.name()));
+    setLiveStyleSheet(_text, [] { return QStringLiteral("color: %1;").arg(FColors::secondaryTextColor.name()); });
     auto* chevron = new QLabel(this);
-    chevron->setPixmap(FIcons::pixmap(QStringLiteral("chevron-down"), FColors::secondaryIconColor, 24));
+    const auto paintChevron = [chevron] {
+      chevron->setPixmap(FIcons::pixmap(QStringLiteral("chevron-down"), FColors::secondaryIconColor, 24));
+    };
+    paintChevron();
+    onColorSwitch(chevron, paintChevron);
     row->addSpacing(24);
     row->addWidget(_text, 1);
     row->addWidget(chevron);
@@ -230,7 +235,7 @@ class DistrictCard : public FilterCard {
         if (QFontMetrics(font).horizontalAdvance(title->text()) <= 170) break;
       }
       title->setFont(font);
-      title->setStyleSheet(QStringLiteral("color: %1;").arg(FColors::primaryTextColor.name()));
+      setLiveStyleSheet(title, [] { return QStringLiteral("color: %1;").arg(FColors::primaryTextColor.name()); });
       row->addWidget(cross);
       row->addWidget(title, 1);
       _grid->addWidget(chip, int(i) / 3, int(i) % 3, Qt::AlignRight);
@@ -325,7 +330,7 @@ FilterView::FilterView(FilterBloc& bloc, QWidget* parent) : QWidget(parent), _bl
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setWidgetResizable(true);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  kit::styleThinScrollBar(_scroll->verticalScrollBar(), FColors::splitterLine);
+  kit::styleNeutralScrollBar(_scroll->verticalScrollBar());
   _list = new QWidget;
   _column = new QVBoxLayout(_list);
   _column->setSpacing(8);

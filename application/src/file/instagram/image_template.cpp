@@ -1,3 +1,5 @@
+#include <QFontMetrics>
+#include <QResizeEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -26,7 +28,10 @@
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_check_box.h"
 #include "app/common/widget/f_network_image.h"
+#include "app/common/widget/network_image_cache.h"
+#include "app/common/util/utility.h"
 #include "app/file/instagram/instagram_page.h"
+#include "platform/deployment.h"
 #include "platform/file_picker.h"
 #include "calendar/date_util.h"
 #include "local_database/entities/file.h"
@@ -76,6 +81,7 @@ QPainterPath templateRoundedPath(const QRectF& r, const TemplateCorners& c) {
 class TemplateCell : public QLineEdit {
  public:
   explicit TemplateCell(const QString& text, QWidget* parent) : QLineEdit(text, parent) {
+    connect(this, &QLineEdit::textChanged, this, [this] { fitText(); });
     setFrame(false);
     setAlignment(Qt::AlignCenter);
     setTextMargins(2, 0, 2, 0);
@@ -95,10 +101,18 @@ class TemplateCell : public QLineEdit {
     QPalette pal = palette();
     pal.setColor(QPalette::Text, shown);
     setPalette(pal);
-    setFont(appFont(fontSize));
+    _fontSize = fontSize;
+    fitText();
     update();
   }
   QColor color() const { return _color; }
+  // The text made smaller until it fits the cell, rather than cut at its edges.
+  void fitText() {
+    QFont font = appFont(_fontSize);
+    const int room = width() - 8;
+    while (font.pixelSize() > 9 && QFontMetrics(font).horizontalAdvance(text()) > room) font.setPixelSize(font.pixelSize() - 1);
+    if (font != this->font()) setFont(font);
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
@@ -123,10 +137,15 @@ class TemplateCell : public QLineEdit {
     QLineEdit::focusInEvent(event);
     QTimer::singleShot(0, this, [this] { selectAll(); });
   }
+  void resizeEvent(QResizeEvent* event) override {
+    QLineEdit::resizeEvent(event);
+    fitText();
+  }
 
  private:
   QColor _color;
   qreal _opacity = 1;
+  int _fontSize = 18;
   TemplateCorners _corners{0, 0, 0, 0};
   std::optional<DiagonalClipper> _clip;
 };
@@ -334,6 +353,8 @@ ImageTemplate::ImageTemplate(const InstagramState& state, int width, QWidget* pa
       _file(state.file),
       _user(state.user) {
   setObjectName(QStringLiteral("instagramEditor"));
+  // A file with photos opens on its first one: the picture is what the post is about.
+  _options.filePictures = _file && _file->file()->documents && !_file->file()->documents->empty();
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 10);
   column->setSpacing(0);
@@ -516,27 +537,36 @@ void ImageTemplate::setPaletteColor(int index) {
   redraw();
 }
 
-void ImageTemplate::setBackgroundPicture(const QString& path) {
-  QImageReader reader(path);
-  reader.setAutoTransform(true);
-  const QImage image = reader.read();
+const QString& ImageTemplate::pictureRefusedText() {
+  static const QString text =
+      QStringLiteral("این تصویر خوانده نشد: فقط تصاویر PNG، JPEG، WebP، GIF یا BMP و نه بزرگ‌تر از حد مجاز");
+  return text;
+}
+
+QImage ImageTemplate::readPicture(const QString& path, QSize box) {
+  // A picture from the disk is taken as a downloaded one is: raster only, within the pixel cap,
+  // decoded no larger than it is shown (an SVG would be drawn at any size it names).
+  QString error;
+  const QImage image =
+      RasterImage::decodeFile(path, box * devicePixelRatioF(), platform::Deployment::current().pictureDownload.maxPixels, &error);
   if (image.isNull()) {
-    qCDebug(lcImageTemplate) << "background picture unreadable:" << reader.errorString();
-    return;
+    qCDebug(lcImageTemplate) << "picture refused:" << error;
+    Utility::showSnack(pictureRefusedText(), true);
   }
+  return image;
+}
+
+void ImageTemplate::setBackgroundPicture(const QString& path) {
+  const QImage image = readPicture(path, QSize(_width, _height));
+  if (image.isNull()) return;
   _background = path;
   _backgroundImage = image;
   redraw();
 }
 
 void ImageTemplate::setPortrait(const QString& path) {
-  QImageReader reader(path);
-  reader.setAutoTransform(true);
-  const QImage image = reader.read();
-  if (image.isNull()) {
-    qCDebug(lcImageTemplate) << "portrait unreadable:" << reader.errorString();
-    return;
-  }
+  const QImage image = readPicture(path, QSize(65, 65));
+  if (image.isNull()) return;
   _portrait = path;
   _portraitImage = image;
   redraw();
@@ -816,17 +846,13 @@ OwnedTask<> ImageTemplate::save(int postWidth) {
     failed(writer.errorString());
     co_return;
   }
-  const std::optional<QString> copy = FileUtil::saveToPicturesDir(path);
-  if (!copy) {
-    failed(QStringLiteral("رونوشت در ") + FileUtil::downloadsDir() + QStringLiteral("/folvan") + QStringLiteral(" نوشته نشد"));
-    co_return;
-  }
-  _saved.emplace_back(path, *copy);
+  // One file, and the message says where it is.
+  _saved.emplace_back(path, path);
   MessageDialog dialog;
   dialog.title = saveTitle();
-  dialog.message = savedText();
+  dialog.message = savedText() + QStringLiteral("\n") + QDir::toNativeSeparators(path);
   dialog.buttonText = QStringLiteral("باز کردن");
-  const QString opened = *copy;
+  const QString opened = path;
   dialog.onPressed = [opened] { FileUtil::openImage(opened); };
   dialog.show(this);
 }

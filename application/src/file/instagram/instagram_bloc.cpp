@@ -98,8 +98,10 @@ InstagramSlots instagramSlotTexts(const std::optional<localdb::FileModel>& file,
     texts[4] = instagramText(file->getLength()) + QStringLiteral(" ") + QStringLiteral(" متری");
     texts[5] = instagramText(file->getRoom()) + QStringLiteral(" ") + instagramRoomWord(property);
     texts[6] = instagramFloorWord(property) + QStringLiteral(" ") + instagramText(file->getFloor());
-    const std::int64_t built = instagramWhole(file->getBuildYear()).value_or(jalaliYear);
-    texts[7] = QString::number(jalaliYear - built) + QStringLiteral(" ") + instagramAgeWords(property);
+    // The build year under its own title ("سال ساخت 1372"); none where the kind has none or the
+    // file does not say.
+    const std::optional<std::int64_t> built = instagramWhole(file->getBuildYear());
+    if (built && !instagramAgeWords(property).isEmpty()) texts[7] = QStringLiteral("سال ساخت ") + QString::number(*built);
     const auto [unit, word] = instagramPriceWords(f->tradeType);
     texts[16] = instagramText(localdb::Util::putComma(std::nullopt, file->getPartPrice())) + QStringLiteral(" ") + unit;
     texts[17] = instagramText(localdb::Util::putComma(std::nullopt, file->getWholePrice())) + QStringLiteral(" ") + word;
@@ -109,9 +111,10 @@ InstagramSlots instagramSlotTexts(const std::optional<localdb::FileModel>& file,
   if (user) {
     texts[19] = instagramOrNone(user->manager().businessName);
     texts[21] = instagramOrNone(user->user.fullName);
+    // The agency's name beside its landline, the user's name beside his mobile.
     if (const auto info = user->user.info.target()) {
-      texts[20] = instagramOrNone(info->mobile1);
-      texts[22] = instagramOrNone(info->phone1);
+      texts[20] = instagramOrNone(info->phone1);
+      texts[22] = instagramOrNone(info->mobile1);
     }
   }
   return texts;

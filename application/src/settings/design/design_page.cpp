@@ -18,6 +18,7 @@
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_icons.h"
+#include "app/common/values/live_color.h"
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_scaffold.h"
 #include "app/common/widget/f_switch.h"
@@ -436,6 +437,9 @@ DesignView::DesignView(DesignBloc& bloc, QWidget* parent) : QWidget(parent), blo
   auto* column = new QVBoxLayout(column_);
   column->setSpacing(10);
   scroll->setWidget(column_);
+  // The scroll area paints its content's ground in the window colour, white by night too: the
+  // cards stand on the page's own ground instead.
+  column_->setAutoFillBackground(false);
   layout->addWidget(scroll);
   QPointer<DesignBloc> b = &bloc_;
 
@@ -473,9 +477,7 @@ DesignView::DesignView(DesignBloc& bloc, QWidget* parent) : QWidget(parent), blo
   parts->horizontal->setObjectName(QStringLiteral("designHorizontal"));
   for (QRadioButton* r : {parts->vertical, parts->horizontal}) {
     r->setFont(appFont(16));
-    QPalette pal = r->palette();
-    pal.setColor(QPalette::WindowText, FColors::primaryTextColor);
-    r->setPalette(pal);
+    setLiveColor(r, QPalette::WindowText, FColors::primaryTextColor);
     r->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     radios->addStretch(1);
     radios->addWidget(r);
@@ -506,7 +508,6 @@ DesignView::DesignView(DesignBloc& bloc, QWidget* parent) : QWidget(parent), blo
   auto* stripScroll = new TemplateStrip;
   parts->stripScroll = stripScroll;
   auto* strip = new QWidget;
-  strip->setAutoFillBackground(false);
   strip->setLayoutDirection(Qt::LeftToRight);
   auto* stripLayout = new QHBoxLayout(strip);
   stripLayout->setContentsMargins(0, 0, 0, 0);
@@ -520,6 +521,7 @@ DesignView::DesignView(DesignBloc& bloc, QWidget* parent) : QWidget(parent), blo
     stripLayout->addWidget(t);
   }
   stripScroll->setWidget(strip);
+  strip->setAutoFillBackground(false);  // on the card's ground
   colours->addWidget(stripScroll);
 
   // Corners.
@@ -556,6 +558,8 @@ DesignView::DesignView(DesignBloc& bloc, QWidget* parent) : QWidget(parent), blo
 
   bloc_.subscribe(this, [this](const DesignState& state) { render(state); });
   render(bloc_.state());
+  // The colour templates are offered by day only.
+  onColorSwitch(this, [this] { render(bloc_.state()); });
 }
 
 void DesignView::resizeEvent(QResizeEvent* event) {

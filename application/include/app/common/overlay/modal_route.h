@@ -59,6 +59,9 @@ class FOLVAN_APP_EXPORT ModalRoute : public QWidget {
   // ones are not counted.
   static QList<ModalRoute*> stack(const QWidget* window = nullptr);
   static ModalRoute* top(const QWidget* window = nullptr);
+  // A widget with this property true stands above every route of its window: the focus it takes
+  // is not taken back by the top route.
+  static constexpr const char* aboveRoutesProperty = "folvanAboveRoutes";
 
   // Off for tests and pictures: routes appear and go at once.
   static bool animate;
@@ -93,8 +96,10 @@ class FOLVAN_APP_EXPORT ModalRoute : public QWidget {
   void setProgress(qreal value);
   void springBack();
   void focusInside();
+  friend class ModalFocusKeeper;
 
   QPointer<QWidget> content_;
+  QPointer<QWidget> lastFocus_;  // the widget inside that had the focus last
   Options options_;
   QImage blurred_;
   QVariantAnimation* animation_ = nullptr;

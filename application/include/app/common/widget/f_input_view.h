@@ -42,8 +42,9 @@ class FOLVAN_APP_EXPORT FInputView2 : public FTextField {
   void setSubmitAction(std::function<void(const QString&)> action) { _onSubmit = std::move(action); }
   void setTapAction(std::function<void()> action) { _onTap = std::move(action); }
   // With amount set the only formatter is DecimalFormatter; given formatters are ignored.
-  void setAmount(bool amount) { _amount = amount; }
+  void setAmount(bool amount);
   void setInputFormatters(QList<InputFormatter> formatters) { _formatters = std::move(formatters); }
+  // How many characters may be typed; for an amount, how many digits (its commas aside).
   void setMaxLength(int length);
   void setObscure(bool obscure);
   void setError(bool error);
@@ -64,6 +65,7 @@ class FOLVAN_APP_EXPORT FInputView2 : public FTextField {
 
  private:
   void applyFormatters(const QString& edited);
+  void applyMaxLength();
 
   std::function<void(const QString&)> _onChange;
   std::function<void(const QString&)> _onSubmit;
@@ -71,6 +73,7 @@ class FOLVAN_APP_EXPORT FInputView2 : public FTextField {
   QList<InputFormatter> _formatters;
   QString _shownText;
   bool _amount = false;
+  int _maxLength = 0;
   bool _error = false;
   qreal _radius = 5;
 };

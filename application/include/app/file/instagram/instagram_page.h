@@ -99,16 +99,19 @@ class FOLVAN_APP_EXPORT ImageTemplate : public QWidget {
   void setPaletteColor(int index);
   void setBackgroundPicture(const QString& path);
   void setPortrait(const QString& path);
+  // Said when a picked background or portrait is not a raster picture within the pixel cap.
+  static const QString& pictureRefusedText();
   void pickBackground();
   void pickPortrait();
 
-  // Saves the picture (button "ذخیره تصاویر"): a PNG in Documents/folvan and its copy in
-  // Downloads/folvan, or the dialog that asks for a maximised window. With `postWidth` (button
+  // Saves the picture (button "ذخیره تصاویر"): one PNG in Documents/folvan, whose path the
+  // message shows, or the dialog that asks for a maximised window. With `postWidth` (button
   // "ذخیره برای پست"), the picture is drawn that many pixels wide instead of as on screen:
   // 1080 by 1080, or 1080 by 1350 for the upright templates, the sizes social posts take.
   OwnedTask<> save(int postWidth = 0);
   static constexpr int kPostWidth = 1080;
-  // The pairs (Documents path, Downloads copy) saved by this editor, in order.
+  // The pictures saved by this editor, in order: the path written and the one the message names
+  // and "باز کردن" opens (the same file).
   const std::vector<std::pair<QString, QString>>& saved() const { return _saved; }
   // Redraws of the picture, also those asked by the window gaining focus.
   int redraws() const { return _redraws; }
@@ -122,6 +125,7 @@ class FOLVAN_APP_EXPORT ImageTemplate : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QImage readPicture(const QString& path, QSize box);
   void buildPicture();
   void buildControls(QWidget* column);
   void redraw();

@@ -19,6 +19,7 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/f_icons.h"
+#include "app/common/values/live_color.h"
 #include "app/common/values/material_colors.h"
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_input_view.h"
@@ -155,7 +156,7 @@ FilterInputCard::FilterInputCard(FilterBloc& bloc, localdb::FormInput input, std
   auto* title = new QLabel(QString::fromStdString(_input.getTitle(_tradeType)), this);
   title->setObjectName(QStringLiteral("filterInputTitle"));
   title->setFont(appFont(20));
-  title->setStyleSheet(QStringLiteral("color: %1;").arg(FColors::cardTitle.name()));
+  setLiveStyleSheet(title, [] { return QStringLiteral("color: %1;").arg(FColors::cardTitle.name()); });
   column->addWidget(title);
   column->addSpacing(8);
 
@@ -166,7 +167,7 @@ FilterInputCard::FilterInputCard(FilterBloc& bloc, localdb::FormInput input, std
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(appFont(16));
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(FColors::secondaryTextColor.name()));
+    setLiveStyleSheet(label, [] { return QStringLiteral("color: %1;").arg(FColors::secondaryTextColor.name()); });
     label->hide();
     return label;
   };
@@ -178,8 +179,9 @@ FilterInputCard::FilterInputCard(FilterBloc& bloc, localdb::FormInput input, std
   _rangeNote->setAlignment(Qt::AlignCenter);
   _rangeNote->setWordWrap(true);
   // Red 700 on the day card, red 400 on the night one: both read at 4.5:1, red 600 does on neither.
-  _rangeNote->setStyleSheet(QStringLiteral("color: %1;").arg(
-      materialColor(MaterialSwatch::red, FColors::nightMode ? 400 : 700).name()));
+  setLiveStyleSheet(_rangeNote, [] {
+    return QStringLiteral("color: %1;").arg(materialColor(MaterialSwatch::red, FColors::nightMode ? 400 : 700).name());
+  });
   _rangeNote->hide();
 
   column->addWidget(_from);

@@ -42,26 +42,42 @@ class HeaderRow : public QWidget {
     setAccessibleName(texts.join(QLatin1Char('|')));
     update();
   }
+  // The columns stand over the rows' cells.
+  void setSpan(int left, int width) {
+    if (left == spanLeft_ && width == spanWidth_) return;
+    spanLeft_ = left;
+    spanWidth_ = width;
+    update();
+  }
+  std::vector<QRectF> cells() const {
+    std::vector<QRectF> out;
+    int total = 0;
+    for (const auto& column : columns_) total += column.weight;
+    if (total == 0) return out;
+    const double span = spanWidth_ > 0 ? spanWidth_ : width();
+    double right = spanWidth_ > 0 ? spanLeft_ + spanWidth_ : width();
+    for (const auto& column : columns_) {
+      const double w = span * double(column.weight) / total;
+      out.emplace_back(right - w, 0, w, height());
+      right -= w;
+    }
+    return out;
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), materialColor(MaterialSwatch::blue, 700));
-    int total = 0;
-    for (const auto& column : columns_) total += column.weight;
-    if (total == 0) return;
     p.setPen(Qt::white);
     p.setFont(appFont(14));
-    double right = width();
-    for (const auto& column : columns_) {
-      const double w = width() * double(column.weight) / total;
-      p.drawText(QRectF(right - w, 0, w, height()), Qt::AlignCenter, column.text);
-      right -= w;
-    }
+    const auto rects = cells();
+    for (std::size_t i = 0; i < rects.size(); ++i) p.drawText(rects[i], Qt::AlignCenter, columns_[i].text);
   }
 
  private:
   std::vector<FileListBody::Column> columns_;
+  int spanLeft_ = 0;
+  int spanWidth_ = 0;
 };
 
 // The picture of the list that was replaced, scaled up and faded out over the new one.
@@ -157,23 +173,19 @@ const FileList& FileListBody::files() const {
 
 std::vector<FileListBody::Column> FileListBody::headerColumns(std::optional<std::int64_t> tradeType,
                                                               std::optional<std::int64_t> propertyType) {
-  const std::int64_t trade = tradeType.value_or(0);
-  const std::int64_t folded = trade > 8 ? trade - 8 : trade;
-  const std::int64_t property = propertyType.value_or(0);
-  std::vector<Column> columns{{QStringLiteral("کد فایل"), 2}, {QStringLiteral("تاریخ"), 2}};
-  columns.push_back({folded > 4 ? QStringLiteral("متقاضی") : QStringLiteral("مالک"), 2});
-  if (trade != 7) columns.push_back({QStringLiteral("متراژ"), 1});
-  if ((property == 50 || property == 54) && folded <= 4) columns.push_back({QStringLiteral("طبقه"), 1});
-  static const std::vector<std::int64_t> withRooms{50, 51, 52, 54, 56, 57, 59};
-  if (std::find(withRooms.begin(), withRooms.end(), property) != withRooms.end())
-    columns.push_back({QStringLiteral("اتاق"), 1});
-  const auto [part, whole] = localdb::FileModel::priceTitles(trade);
-  columns.push_back({QString::fromStdString(part), 2});
-  columns.push_back({QString::fromStdString(whole), 2});
-  columns.push_back({QStringLiteral("آدرس"), 4});
-  columns.push_back({QStringLiteral("ثبت کننده"), 2});
-  columns.push_back({QStringLiteral("سایر جزئیات"), 3});
-  columns.push_back({QString(), 3});
+  std::vector<Column> columns;
+  for (const auto& cell : FileItemRowDesktop::columns(tradeType, propertyType)) {
+    // The prices of a page of every trade have no title of their own: one "قیمت" spans both, and
+    // each row names its amounts.
+    if (cell.name == QLatin1String("wholePrice") && cell.title.isEmpty() && !columns.empty() &&
+        columns.back().text == QStringLiteral("قیمت")) {
+      columns.back().weight += cell.weight;
+      continue;
+    }
+    const bool untitledPrice = cell.name == QLatin1String("partPrice") && cell.title.isEmpty() &&
+                               (!tradeType || *tradeType <= 0);
+    columns.push_back({untitledPrice ? QStringLiteral("قیمت") : cell.title, cell.weight});
+  }
   return columns;
 }
 
@@ -242,6 +254,7 @@ void FileListBody::layOut() {
   header_->setVisible(isRow_);
   setViewportMargins(0, isRow_ ? kHeaderHeight : 0, 0, 0);
   header_->setGeometry(0, 0, QAbstractScrollArea::width(), kHeaderHeight);
+  placeHeaderColumns();
   if (builtRow_ != isRow_) {
     // Cards and rows are different widgets: a change of form starts the pool over.
     for (auto& [index, item] : shown_) delete item;
@@ -350,9 +363,22 @@ void FileListBody::scrollContentsBy(int, int) {
   onScrolled();
 }
 
+std::vector<QRectF> FileListBody::headerCells() const {
+  std::vector<QRectF> out = static_cast<const HeaderRow*>(header_)->cells();
+  for (QRectF& cell : out) cell.translate(header_->pos());
+  return out;
+}
+
+void FileListBody::placeHeaderColumns() {
+  // Over the rows' cells: the rows leave the scroll bar aside, and their label stripe.
+  static_cast<HeaderRow*>(header_)->setSpan(viewport()->x(), viewport()->width() - FileItemRowDesktop::kStripe);
+}
+
 bool FileListBody::viewportEvent(QEvent* event) {
   // The viewport draws nothing of its own: the page's colour shows between the cards.
   if (event->type() == QEvent::Paint) return true;
+  // A scroll bar come or gone narrows or widens the rows: the header's columns follow.
+  if (event->type() == QEvent::Resize || event->type() == QEvent::Move) placeHeaderColumns();
   return QAbstractScrollArea::viewportEvent(event);
 }
 

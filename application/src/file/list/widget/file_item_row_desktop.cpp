@@ -3,6 +3,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <tuple>
+
 #include "app/common/util/utility_lookups.h"
 #include "app/common/values/f_fonts.h"
 #include "app/file/list/widget/file_item_style.h"
@@ -11,23 +14,48 @@
 
 namespace app {
 
-namespace {
-
-constexpr double kStripe = 10;
-
-}  // namespace
+std::vector<FileItemRowDesktop::Cell> FileItemRowDesktop::columns(std::optional<std::int64_t> tradeType,
+                                                                   std::optional<std::int64_t> propertyType) {
+  const bool anyTrade = !tradeType || *tradeType <= 0;
+  const bool anyProperty = !propertyType || *propertyType <= 0;
+  const std::int64_t trade = anyTrade ? 0 : *tradeType;
+  const std::int64_t folded = trade > 8 ? trade - 8 : trade;
+  const std::int64_t property = anyProperty ? 0 : *propertyType;
+  std::vector<Cell> out{{QStringLiteral("code"), 2, QStringLiteral("کد فایل")},
+                        {QStringLiteral("date"), 2, QStringLiteral("تاریخ")}};
+  // Offers and requests side by side: their customers are owners and applicants.
+  out.push_back({QStringLiteral("customer"), 2,
+                 anyTrade      ? QStringLiteral("مالک / متقاضی")
+                 : folded > 4 ? QStringLiteral("متقاضی")
+                              : QStringLiteral("مالک")});
+  if (trade != 7) out.push_back({QStringLiteral("length"), 1, QStringLiteral("متراژ")});
+  if (folded <= 4 && (anyProperty || property == 50 || property == 54))
+    out.push_back({QStringLiteral("floor"), 1, QStringLiteral("طبقه")});
+  if (anyProperty || showsRooms(property)) out.push_back({QStringLiteral("rooms"), 1, QStringLiteral("اتاق")});
+  QString part;
+  QString whole;
+  if (!anyTrade) std::tie(part, whole) = priceTitles(trade);
+  out.push_back({QStringLiteral("partPrice"), 2, part});
+  out.push_back({QStringLiteral("wholePrice"), 2, whole});
+  out.push_back({QStringLiteral("address"), 4, QStringLiteral("آدرس")});
+  out.push_back({QStringLiteral("registrar"), 2, QStringLiteral("ثبت کننده")});
+  out.push_back({QStringLiteral("icons"), 3, QStringLiteral("سایر جزئیات")});
+  out.push_back({QStringLiteral("notes"), 3, QString()});
+  return out;
+}
 
 std::vector<FileItemRowDesktop::Cell> FileItemRowDesktop::cells() const {
-  const localdb::File& file = *model().file();
-  std::vector<Cell> out{{QStringLiteral("code"), 2}, {QStringLiteral("date"), 2}, {QStringLiteral("customer"), 2}};
-  if (file.tradeType != 7) out.push_back({QStringLiteral("length"), 1});
-  if (model().hasFloor()) out.push_back({QStringLiteral("floor"), 1});
-  if (showsRooms(file.propertyType)) out.push_back({QStringLiteral("rooms"), 1});
-  for (const Cell& cell : {Cell{QStringLiteral("partPrice"), 2}, Cell{QStringLiteral("wholePrice"), 2},
-                           Cell{QStringLiteral("address"), 4}, Cell{QStringLiteral("registrar"), 2},
-                           Cell{QStringLiteral("icons"), 3}, Cell{QStringLiteral("notes"), 3}})
-    out.push_back(cell);
-  return out;
+  return columns(listState().tradeType, listState().propertyType);
+}
+
+QString FileItemRowDesktop::priceCaption(const QString& name) const {
+  const bool part = name == QLatin1String("partPrice");
+  if (!part && name != QLatin1String("wholePrice")) return {};
+  const auto own = priceTitles(model().file()->tradeType);
+  const QString& title = part ? own.first : own.second;
+  for (const Cell& c : cells())
+    if (c.name == name) return c.title == title ? QString() : title;
+  return {};
 }
 
 QRectF FileItemRowDesktop::cellRect(const QString& name) const {
@@ -35,7 +63,7 @@ QRectF FileItemRowDesktop::cellRect(const QString& name) const {
   int total = 0;
   for (const Cell& c : all) total += c.weight;
   // Right to left: the stripe at the right edge, then the cells leftwards.
-  const double unit = (width() - kStripe) / total;
+  const double unit = double(width() - kStripe) / total;
   double right = width() - kStripe;
   const double top = (height() - kRowHeight) / 2;
   for (const Cell& c : all) {
@@ -82,15 +110,28 @@ void FileItemRowDesktop::paintContent(QPainter& p, const QRectF& area) {
     } else if (c.name == QLatin1String("customer")) {
       paintCustomer(p, cell.adjusted(4, 0, -4, 0), valueSize);
     } else if (c.name == QLatin1String("length")) {
-      text(cell, QString::fromStdString(model().getLength()));
+      // A partnership request has no length of its own.
+      if (file.tradeType != 7) text(cell, QString::fromStdString(model().getLength()));
     } else if (c.name == QLatin1String("floor")) {
-      text(cell, QString::fromStdString(model().getFloor()));
+      if (model().hasFloor()) text(cell, QString::fromStdString(model().getFloor()));
     } else if (c.name == QLatin1String("rooms")) {
-      text(cell, QString::fromStdString(model().getRoom()));
-    } else if (c.name == QLatin1String("partPrice")) {
-      text(cell, withCommas(model().getPartPrice()));
-    } else if (c.name == QLatin1String("wholePrice")) {
-      text(cell, withCommas(model().getWholePrice()));
+      if (showsRooms(file.propertyType)) text(cell, QString::fromStdString(model().getRoom()));
+    } else if (c.name == QLatin1String("partPrice") || c.name == QLatin1String("wholePrice")) {
+      const QString value =
+          withCommas(c.name == QLatin1String("partPrice") ? model().getPartPrice() : model().getWholePrice());
+      const QString caption = priceCaption(c.name);
+      if (caption.isEmpty() || value.isEmpty()) {
+        text(cell, value);
+      } else {
+        // The file's own title above its value, where the header's does not name it.
+        const double half = cell.height() / 2;
+        p.setFont(appFont(std::min(fileitem::itemTitleSize(), 13)));
+        p.setPen(fileitem::itemTitleColor());
+        itemtext::draw(p, QRectF(cell.left() + 3, cell.top() + 4, cell.width() - 6, half - 4),
+                       Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine,
+                       itemtext::elided(p.font(), caption, int(cell.width() - 6)));
+        text(QRectF(cell.left(), cell.top() + half, cell.width(), half - 4), value);
+      }
     } else if (c.name == QLatin1String("address")) {
       // The address itself only for users who may see it; else the district names.
       text(cell, QString::fromStdString(canSeeAddress() ? model().getAddress() : model().getAddressDetailed(false)));

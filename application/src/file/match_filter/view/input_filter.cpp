@@ -121,10 +121,11 @@ void InputFilterState::updateShowValue() {
   if (isPercent) {
     if (lo >= 0 && hi > 0)
       showValue = "بین " + (currency ? shortened(low, false) : low) + " تا " + (currency ? shortened(high, true) : high);
-    if (title.find("متر") != std::string::npos)
-      showValue += " متر";
-    else if (currency)
+    // An amount reads in toman even where its title speaks of metres ("قیمت هر متر").
+    if (currency)
       showValue += " تومان";
+    else if (title.find("متر") != std::string::npos)
+      showValue += " متر";
   } else {
     if (lo >= 0 && hi > 0) showValue = "بین " + low + " تا " + high;
     if (key == "build_year") showValue += " سال";

@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QPixmap>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 
 #include <cstdint>
@@ -91,6 +92,8 @@ class FOLVAN_APP_EXPORT FileListBody : public QAbstractScrollArea {
   };
   static std::vector<Column> headerColumns(std::optional<std::int64_t> tradeType,
                                            std::optional<std::int64_t> propertyType);
+  // Where the header's columns stand, in order, in the body's coordinates (table mode).
+  std::vector<QRectF> headerCells() const;
 
  signals:
   // An item asked for its context menu.
@@ -103,6 +106,7 @@ class FOLVAN_APP_EXPORT FileListBody : public QAbstractScrollArea {
 
  private:
   void layOut();
+  void placeHeaderColumns();
   void placeItems();
   void onScrolled();
   FileWidget* takeItem();
