@@ -313,7 +313,11 @@ TEST_F(FolvanBlocTest, AMoveNeedsTwoStoredBindersAndKeepsReordering) {
     bloc.add(app::FolvanChangeOrderEvent{move.first, move.second});
     EXPECT_EQ(names(bloc.state())[0], repotest::kApartmentSale) << move.first << "->" << move.second;
   }
+  int told = 0;
+  app->bus().registerHandler("folvan_order", "order-test", [&](const broadcast::EventBus::Json&) { ++told; });
   bloc.add(app::FolvanChangeOrderEvent{0, 1});
+  // The main screen hears of it: a local order brings no live notice.
+  EXPECT_TRUE(repotest::waitFor([&] { return told == 1; }));
   EXPECT_EQ(names(bloc.state()),
             (std::vector<std::string>{repotest::kVillaSale, repotest::kApartmentSale, "-2000", "-3000"}));
   EXPECT_EQ(bloc.state().status, FolvanStatus::reorder);

@@ -198,6 +198,7 @@ TEST_F(MainBlocTest, NotificationsReloadWhatTheyConcern) {
   const Case cases[] = {
       {"shelf_notify", Json::object(), true},
       {"folvan_notify", nullptr, true},
+      {"folvan_order", Json{{"shelves_id", 1}}, true},
       {"account_notify", Json{{"id", repotest::kManager}}, true},
       {"task_notify", Json::object(), false},
       {"note_notify", Json::object(), false},

@@ -318,6 +318,9 @@ void FolvanBloc::onChangeOrder(const FolvanChangeOrderEvent& event) {
   next.folvans.erase(next.folvans.begin() + event.oldIndex);
   next.folvans.insert(next.folvans.begin() + event.newIndex, std::move(moved));
   emitState(std::move(next));
+  // The order is local: no live notice comes back for it, so the main screen's shelves are told
+  // here (on a topic of their own, so that this page is not reloaded under the user's drag).
+  repository_.bus().post("folvan_order", broadcast::EventBus::Json{{"shelves_id", state().shelvesId}});
 }
 
 void FolvanBloc::onSize(const FolvanSizeEvent& event) {

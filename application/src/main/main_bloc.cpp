@@ -297,6 +297,7 @@ void MainBloc::registerTopics() {
   const auto counts = [this](const broadcast::EventBus::Json&) { add(MainRefreshCountEvent{}); };
   bus.registerHandler("shelf_notify", kRegistrant, refresh, this);
   bus.registerHandler("folvan_notify", kRegistrant, refresh, this);
+  bus.registerHandler("folvan_order", kRegistrant, refresh, this);
   bus.registerHandler("task_notify", kRegistrant, counts, this);
   bus.registerHandler("note_notify", kRegistrant, counts, this);
   bus.registerHandler(
