@@ -1,6 +1,6 @@
 // The image templates on the demo agency: from the main screen a file's details, its menu's
 // story template, the first template, and a save with the window maximized that leaves the
-// picture in Documents and its copy in Downloads (both under a temporary HOME).
+// picture once, in Documents (under a temporary HOME).
 
 #include <QDir>
 #include <QImage>
@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(InstagramE2e, FromAFilesDetailsTheFirstTemplateSavesToDocumentsAndDownloads) {
+TEST(InstagramE2e, FromAFilesDetailsTheFirstTemplateSavesOnceToDocuments) {
   e2e::ScopedHome home;
   ASSERT_TRUE(home.isValid());
 
@@ -69,10 +69,11 @@ TEST(InstagramE2e, FromAFilesDetailsTheFirstTemplateSavesToDocumentsAndDownloads
 
   const QDir documents(home.path() + QStringLiteral("/Documents/folvan"));
   const QDir downloads(home.path() + QStringLiteral("/Downloads/folvan"));
-  ASSERT_TRUE(app.waitFor([&] { return !downloads.entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty(); }, 15000));
+  ASSERT_TRUE(app.waitFor([&] { return !documents.entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty(); }, 15000));
   const QStringList written = documents.entryList({QStringLiteral("*.png")}, QDir::Files);
   ASSERT_EQ(written.size(), 1);
-  EXPECT_EQ(downloads.entryList({QStringLiteral("*.png")}, QDir::Files), written);
+  // One picture, in the one folder the message names: no second copy elsewhere.
+  EXPECT_TRUE(downloads.entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty());
   const QImage picture(documents.filePath(written.front()));
   ASSERT_FALSE(picture.isNull());
   EXPECT_EQ(picture.width(), picture.height()) << "template 1 is square";
