@@ -777,7 +777,9 @@ class Summary {
       remove(id);
       if (!insert(*pending.front().second)) return false;
       for (std::size_t k = 0; k < patched.size(); ++k) {
-        auto& [o, column] = patched[k];
+        // Named, not bound: a lambda below uses the column (clang captures no structured binding).
+        auto& o = patched[k].first;
+        auto& column = patched[k].second;
         std::vector<int64_t>& ids = o->ids;
         const bool real = column.column.kind == Kind::Real;
         const SummarySortKey key = sortKeyOf(column, id);
