@@ -848,6 +848,35 @@ TEST_F(FileDetailsViewTest, APicturesMenuOnACardMakesTheCoverAndRemovesAPicture)
   EXPECT_TRUE(last.contains(QStringLiteral("customer_ref"))) << "not the whole file";
 }
 
+// A picture's change saves through a hidden edit form. Closed while its save is on the way, and
+// the root repository reset before the answer: the form closes with the page, asks nothing more,
+// and touches nothing that went (the sanitizer build sees every access).
+TEST_F(FileDetailsViewTest, APictureSaveOnItsWayEndsWithThePageAndAReset) {
+  const std::string first = "http://127.0.0.1:1/first.png";
+  const std::string second = "http://127.0.0.1:1/second.png";
+  ASSERT_TRUE(saveThroughTheServer(kSale, {{"media_links", Json::array({first, second})}, {"cover", first}}));
+  const std::int64_t id = app->fileRepository().findByServerId(kSale)->file()->id;
+  const auto held = [&] {
+    return world.get(QStringLiteral("faults/held")).toObject().value(QStringLiteral("held")).toInt();
+  };
+  world.post(QStringLiteral("faults"), QJsonObject{{QStringLiteral("path"), QStringLiteral("*")},
+                                                   {QStringLiteral("hold"), true}});
+  const int runningBefore = app::ownedCoroutinesRunning();
+  bloc->add(app::FileDetailsMediaEvent{id, second, true});
+  ASSERT_TRUE(repotest::waitFor([&] { return held() > 0; })) << "the save never reached the server";
+  const std::size_t atClose = requests().size();
+
+  QPointer<app::FileDetailsBloc> gone = bloc.get();
+  bloc.reset();
+  app.reset();
+  world.post(QStringLiteral("faults/release"));
+  EXPECT_TRUE(repotest::waitFor([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return gone.isNull() && app::ownedCoroutinesRunning() <= runningBefore;
+  })) << app::ownedCoroutinesRunning() - runningBefore << " coroutines never ended";
+  EXPECT_EQ(requests().size(), atClose) << "asked the server after the close";
+}
+
 TEST_F(FileDetailsViewTest, DraftsRefuseNotesAndPrintAndARemovalClosesThePage) {
   localdb::File draft = *app->fileRepository().findByServerId(kSale)->file();
   draft.id = 0;

@@ -50,6 +50,7 @@ void BlocBase::close() {
   if (closed_) return;
   closed_ = true;
   if (BlocObserver* o = observer()) o->onClose(*this);
+  emit closing();
 }
 
 void BlocBase::dispose() {

@@ -64,6 +64,8 @@ class FOLVAN_APP_EXPORT BlocBase : public QObject {
  signals:
   // After every emission, also when the new state equals the old one.
   void stateChanged();
+  // Once, as the holder closes: for what it started and must close with it.
+  void closing();
 
  protected:
   BlocBase() = default;

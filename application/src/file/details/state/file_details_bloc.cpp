@@ -177,6 +177,12 @@ OwnedTask<> FileDetailsBloc::onMedia(FileDetailsMediaEvent event) {
   open.fileId = event.fileId;
   open.pageType = (t >= 1 && t <= 4) || (t >= 9 && t <= 12) ? FilePageType::fileEdit : FilePageType::requestEdit;
   BlocPtr<FileBloc> editor = makeBloc<FileBloc>(repository_);
+  // The editor closes with this page, and the wait below wakes, so that neither goes on after a
+  // sign-out or reset that may follow the close.
+  QObject::connect(this, &BlocBase::closing, editor.get(), [e = editor.get()] {
+    e->close();
+    emit e->stateChanged();
+  });
   // Waits for the editor's next state, at most `ms`; false when none came or this page closed.
   const auto next = [&](int ms) -> QCoro::Task<bool> {
     const auto emitted = co_await qCoro(editor.get(), &BlocBase::stateChanged, std::chrono::milliseconds(ms));
