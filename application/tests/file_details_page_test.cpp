@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QImage>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -1042,6 +1044,47 @@ TEST_F(FileDetailsViewTest, AdvertisingRefusesRequestsAndDraftsAndReachesTheLink
 }
 
 // --- pictures ---
+
+// The pictures' menu a right click opens on a card, by day and by night, drawn where it opens.
+TEST_F(FileDetailsViewTest, PicturesMenuShots) {
+  const std::string first = "http://127.0.0.1:1/first.png";
+  const std::string second = "http://127.0.0.1:1/second.png";
+  ASSERT_TRUE(saveThroughTheServer(kSale, {{"media_links", Json::array({first, second})}, {"cover", first}}));
+  for (const bool night : {false, true}) {
+    app::FColors::nightMode = night;
+    app::FColors::setColors();
+    FileDetailsPage* page = saleBinderPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(repotest::waitFor([&] { return !page->pager()->moving() && !page->pager()->cards().isEmpty(); }));
+    FileDetailsCard* shown = page->pager()->cardAt(page->bloc().state().currentIndex);
+    app::ImagePreview* picture = nullptr;
+    for (auto* p : shown->findChildren<app::ImagePreview*>())
+      if (p->url() == QString::fromStdString(second)) picture = p;
+    ASSERT_TRUE(picture);
+    clickThroughTheWindow(picture, Qt::RightButton);
+    QWidget* menu = nullptr;
+    ASSERT_TRUE(repotest::waitFor([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("fileMediaMenu") && w->isVisible()) menu = w;
+      return menu != nullptr;
+    }));
+    save(window.get(), QStringLiteral("file_details_pictures_menu"));
+    // The popup is a window of its own: drawn over the page's picture where it stands.
+    const QString mode = night ? QStringLiteral("night") : QStringLiteral("day");
+    const QString path = QStringLiteral("%1/file_details_pictures_menu_%2.png").arg(shotsDir(), mode);
+    QImage whole(path);
+    ASSERT_FALSE(whole.isNull());
+    {
+      QPainter painter(&whole);
+      painter.drawPixmap(window->mapFromGlobal(menu->mapToGlobal(QPoint(0, 0))), menu->grab());
+    }
+    EXPECT_TRUE(whole.save(path));
+    menu->close();
+    views.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
 
 TEST_F(FileDetailsViewTest, Shots) {
   for (const bool night : {false, true}) {
