@@ -4,7 +4,9 @@
 // night pictures of each kind into <build>/application/widget-shots/.
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
@@ -582,6 +584,25 @@ TEST_F(FileListViewTest, AFilteredPageHasTabsAndATradeMenu) {
   EXPECT_EQ(view->bloc().state().tradeType, -1);
   ASSERT_TRUE(view->tradeSelector());
   EXPECT_EQ(static_cast<QAbstractButton*>(view->tradeSelector())->text(), QStringLiteral("همه"));
+  {
+    // The chevron at the selector's left end stands clear of its text: a dark column between.
+    QWidget* selector = view->tradeSelector();
+    QImage drawn(selector->size(), QImage::Format_RGB32);
+    drawn.fill(Qt::black);
+    selector->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    const auto lit = [&](int x) {
+      for (int y = 6; y < drawn.height() - 6; ++y)
+        if (QColor(drawn.pixel(x, y)).lightness() > 128) return true;
+      return false;
+    };
+    int x = 2;
+    while (x < drawn.width() - 2 && !lit(x)) ++x;  // the chevron's first column
+    while (x < drawn.width() - 2 && lit(x)) ++x;   // past it
+    const int gap = x;
+    while (x < drawn.width() - 2 && !lit(x)) ++x;
+    EXPECT_GT(x, gap) << "the chevron runs into the text";
+    EXPECT_LT(x, drawn.width() - 2) << "no text right of the chevron";
+  }
   auto* land = view->tabBar()->findChild<QAbstractButton*>(QStringLiteral("fileListTab_53"));
   ASSERT_TRUE(land);
   QTest::mouseClick(land, Qt::LeftButton);

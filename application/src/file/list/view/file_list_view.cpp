@@ -282,7 +282,8 @@ class TradeSelector : public QAbstractButton {
     p.setPen(QPen(Qt::white, 1));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
     p.setFont(appFont(15));
-    p.drawText(QRectF(8, 0, width() - 36, height()), Qt::AlignCenter, text());
+    // The text right of the chevron, which stands at the left end.
+    p.drawText(QRectF(28, 0, width() - 36, height()), Qt::AlignCenter, text());
     FIcons::paint(p, QRectF(6, (height() - 20) / 2.0, 20, 20), QStringLiteral("chevron-down"), Qt::white);
   }
 };
