@@ -23,6 +23,7 @@
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
+#include "broadcast/event_bus.h"
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_network_image.h"
 #include "app/common/widget/network_image_cache.h"
@@ -182,6 +183,34 @@ class FileDetailsViewTest : public mainshelves::SignedInScreen {
     for (const auto& [key, value] : changes.items()) body[key] = value;
     return repotest::await(app->fileRepository().saveFile(body, stored->file()->id, serverId)).has_value();
   }
+  // The live notices of a file heard so far (they come back to the one who saved, too).
+  int heard(const std::string& serverId) {
+    if (!hearing) {
+      hearing = std::make_unique<QObject>();
+      app->bus().registerHandler(
+          "property_notify", "test_heard",
+          [this](const nlohmann::ordered_json& message) {
+            for (const std::string& id : {kSale, kRent, kRequest})
+              if (message.dump().find(id) != std::string::npos) ++notices[id];
+          },
+          hearing.get());
+    }
+    return notices[serverId];
+  }
+  // Waits for a notice of the file beyond the `before` heard: after it, nothing draws its card again.
+  bool heardAfter(const std::string& serverId, int before) {
+    const bool came = repotest::waitFor([&] { return heard(serverId) > before; });
+    EXPECT_TRUE(came) << "the save's live notice never came";
+    return came;
+  }
+  // A save through the server, and its live notice heard: a page opened after it is not drawn
+  // again under the test's clicks.
+  bool saveAndHearIt(const std::string& serverId, const Json& changes) {
+    const int before = heard(serverId);
+    return saveThroughTheServer(serverId, changes) && heardAfter(serverId, before);
+  }
+  std::unique_ptr<QObject> hearing;
+  std::map<std::string, int> notices;
   // A click as the pointer gives it: through the window, to whatever lies under the point, the
   // widget scrolled into sight first.
   void clickThroughTheWindow(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
@@ -711,7 +740,7 @@ TEST_F(FileDetailsViewTest, AnOpenCardShowsTheNewValuesAfterASaveAndAnotherUsers
 // A picture of the card opened in the media viewer and closed again: the bottom bar and the
 // pager's arrows still answer (the click's press had started a drag its release never ended).
 TEST_F(FileDetailsViewTest, TheBottomBarAndThePagerAnswerAfterThePictureViewer) {
-  ASSERT_TRUE(saveThroughTheServer(kSale, {{"media_links", Json::array({"http://127.0.0.1:1/a.png"})}}));
+  ASSERT_TRUE(saveAndHearIt(kSale, {{"media_links", Json::array({"http://127.0.0.1:1/a.png"})}}));
   FileDetailsPage* page = saleBinderPage();
   ASSERT_TRUE(page);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -722,13 +751,14 @@ TEST_F(FileDetailsViewTest, TheBottomBarAndThePagerAnswerAfterThePictureViewer) 
   FileDetailsCard* shown = pager->cardAt(page->bloc().state().currentIndex);
   ASSERT_TRUE(shown);
   ASSERT_EQ(shown->file().file()->serverId, kSale);
-  auto* picture = shown->findChild<app::ImagePreview*>();
-  ASSERT_TRUE(picture);
+  ASSERT_TRUE(shown->findChild<app::ImagePreview*>());
 
-  clickThroughTheWindow(picture);
+  clickThroughTheWindow(shown->findChild<app::ImagePreview*>());
   app::MediaFullScreenPage* viewer = nullptr;
-  ASSERT_TRUE(repotest::waitFor([&] { return (viewer = picture->openedPage()) != nullptr && viewer->isVisible(); }))
-      << "the picture opened no viewer";
+  ASSERT_TRUE(repotest::waitFor([&] {
+    viewer = window->findChild<app::MediaFullScreenPage*>();
+    return viewer && viewer->isVisible();
+  })) << "the picture opened no viewer";
   QPointer<app::MediaFullScreenPage> open = viewer;
   clickThroughTheWindow(viewer->findChild<QWidget*>(QStringLiteral("mediaBack")));
   ASSERT_TRUE(repotest::waitFor([&] { return !open || !open->isVisible(); }));
@@ -795,7 +825,7 @@ TEST_F(FileDetailsViewTest, TheArrowKeysPageWhereverTheFocusIsOnThePage) {
 TEST_F(FileDetailsViewTest, APicturesMenuOnACardMakesTheCoverAndRemovesAPicture) {
   const std::string first = "http://127.0.0.1:1/first.png";
   const std::string second = "http://127.0.0.1:1/second.png";
-  ASSERT_TRUE(saveThroughTheServer(kSale, {{"media_links", Json::array({first, second})}, {"cover", first}}));
+  ASSERT_TRUE(saveAndHearIt(kSale, {{"media_links", Json::array({first, second})}, {"cover", first}}));
   FileDetailsPage* page = saleBinderPage();
   ASSERT_TRUE(page);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -818,6 +848,7 @@ TEST_F(FileDetailsViewTest, APicturesMenuOnACardMakesTheCoverAndRemovesAPicture)
   const qint64 since = QDateTime::currentMSecsSinceEpoch() - 1;
 
   ASSERT_TRUE(preview(second));
+  const int heardBefore = heard(kSale);
   clickThroughTheWindow(preview(second), Qt::RightButton);
   QWidget* entry = nullptr;
   ASSERT_TRUE(repotest::waitFor([&] { return (entry = menuEntry(QStringLiteral("cover"))) != nullptr; }))
@@ -825,6 +856,7 @@ TEST_F(FileDetailsViewTest, APicturesMenuOnACardMakesTheCoverAndRemovesAPicture)
   QTest::mouseClick(entry, Qt::LeftButton);
   EXPECT_TRUE(repotest::waitFor([&] { return stored().cover == second; }, 15000)) << "the cover was not saved";
   EXPECT_TRUE(repotest::waitFor([&] { return shownCard()->file().file()->cover == second; }));
+  heardAfter(kSale, heardBefore);
 
   ASSERT_TRUE(preview(first));
   clickThroughTheWindow(preview(first), Qt::RightButton);
@@ -856,7 +888,7 @@ TEST_F(FileDetailsViewTest, APicturesMenuOnACardMakesTheCoverAndRemovesAPicture)
 TEST_F(FileDetailsViewTest, APictureSaveOnItsWayEndsWithThePageAndAReset) {
   const std::string first = "http://127.0.0.1:1/first.png";
   const std::string second = "http://127.0.0.1:1/second.png";
-  ASSERT_TRUE(saveThroughTheServer(kSale, {{"media_links", Json::array({first, second})}, {"cover", first}}));
+  ASSERT_TRUE(saveAndHearIt(kSale, {{"media_links", Json::array({first, second})}, {"cover", first}}));
   const std::int64_t id = app->fileRepository().findByServerId(kSale)->file()->id;
   const auto held = [&] {
     return world.get(QStringLiteral("faults/held")).toObject().value(QStringLiteral("held")).toInt();
@@ -1049,7 +1081,7 @@ TEST_F(FileDetailsViewTest, AdvertisingRefusesRequestsAndDraftsAndReachesTheLink
 TEST_F(FileDetailsViewTest, PicturesMenuShots) {
   const std::string first = "http://127.0.0.1:1/first.png";
   const std::string second = "http://127.0.0.1:1/second.png";
-  ASSERT_TRUE(saveThroughTheServer(kSale, {{"media_links", Json::array({first, second})}, {"cover", first}}));
+  ASSERT_TRUE(saveAndHearIt(kSale, {{"media_links", Json::array({first, second})}, {"cover", first}}));
   for (const bool night : {false, true}) {
     app::FColors::nightMode = night;
     app::FColors::setColors();
