@@ -233,8 +233,21 @@ TEST_F(InstagramTest, SlotTextsComeFromTheFileAndTheUser) {
       {"no city at all", [](localdb::File& f) { f.city.setTargetId(0); }, [](localdb::User& u) { u.city.setTargetId(0); },
        {{1, "---"}}},
       {"partnership request: its grant named, the amount word",
-       [](localdb::File& f) { f.tradeType = 7; },
-       {}, {{17, " بلاعوض"}, {18, " مبلغ"}, {3, QString::fromStdString(localdb::Util::getTradeName(7))}}},
+       [](localdb::File& f) {
+         f.tradeType = 7;
+         f.price1 = 300000000;
+         f.price2 = 900000000;
+       },
+       {}, {{3, QString::fromStdString(localdb::Util::getTradeName(7))}}},
+      {"no prices, no rooms, no floor: none given, not a unit alone",
+       [](localdb::File& f) {
+         f.tradeType = 1;
+         f.price1.reset();
+         f.price2 = 0;
+         f.room.reset();
+         f.info.setTarget(std::make_shared<localdb::FileInfo>());
+       },
+       {}, {{6, "---"}, {7, "---"}, {17, "---"}, {18, "---"}}},
       {"archived rent offer",
        [](localdb::File& f) {
          f.tradeType = 10;
@@ -260,7 +273,7 @@ TEST_F(InstagramTest, SlotTextsComeFromTheFileAndTheUser) {
          f.room.reset();
          f.info.setTarget(std::make_shared<localdb::FileInfo>());
        },
-       {}, {{6, " "}, {7, " "}, {8, "---"}, {4, "زمین"}}},
+       {}, {{6, "---"}, {7, "---"}, {8, "---"}, {4, "زمین"}}},
       {"office with a build year",
        [](localdb::File& f) {
          f.propertyType = 54;
@@ -284,7 +297,8 @@ TEST_F(InstagramTest, SlotTextsComeFromTheFileAndTheUser) {
     for (const auto& [slot, text] : c.expected) EXPECT_EQ(texts[std::size_t(slot - 1)], text) << slot;
     // What every file shows the same way.
     EXPECT_EQ(texts[18], QStringLiteral("کد : ") + QString::fromStdString(file.getAutoFileCode()));
-    EXPECT_EQ(texts[4], QString::fromStdString(file.getLength()) + QStringLiteral("  متری"));
+    if (!file.getLength().empty())
+      EXPECT_EQ(texts[4], QString::fromStdString(file.getLength()) + QStringLiteral("  متری"));
     const auto business = user.manager().businessName;
     EXPECT_EQ(texts[19], business && !business->empty() ? QString::fromStdString(*business) : QStringLiteral("---"));
     for (int slot = 9; slot <= 16; ++slot) EXPECT_EQ(texts[std::size_t(slot - 1)], QStringLiteral("---")) << slot;

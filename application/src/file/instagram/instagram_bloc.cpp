@@ -95,16 +95,24 @@ InstagramSlots instagramSlotTexts(const std::optional<localdb::FileModel>& file,
     const std::int64_t property = f->propertyType;
     texts[2] = instagramText(localdb::Util::getTradeName(f->tradeType));
     texts[3] = instagramText(localdb::Util::getPropertyName(property));
-    texts[4] = instagramText(file->getLength()) + QStringLiteral(" ") + QStringLiteral(" متری");
-    texts[5] = instagramText(file->getRoom()) + QStringLiteral(" ") + instagramRoomWord(property);
-    texts[6] = instagramFloorWord(property) + QStringLiteral(" ") + instagramText(file->getFloor());
+    // A fact the file does not give reads "---", not its unit alone; a price of 0 is none given.
+    const auto given = [](const std::string& value) { return !value.empty(); };
+    const auto priced = [](const std::string& value) { return !value.empty() && value != "0"; };
+    if (given(file->getLength()))
+      texts[4] = instagramText(file->getLength()) + QStringLiteral(" ") + QStringLiteral(" متری");
+    if (given(file->getRoom()))
+      texts[5] = instagramText(file->getRoom()) + QStringLiteral(" ") + instagramRoomWord(property);
+    if (given(file->getFloor()))
+      texts[6] = instagramFloorWord(property) + QStringLiteral(" ") + instagramText(file->getFloor());
     // The build year under its own title ("سال ساخت 1372"); none where the kind has none or the
     // file does not say.
     const std::optional<std::int64_t> built = instagramWhole(file->getBuildYear());
     if (built && !instagramAgeWords(property).isEmpty()) texts[7] = QStringLiteral("سال ساخت ") + QString::number(*built);
     const auto [unit, word] = instagramPriceWords(f->tradeType);
-    texts[16] = instagramText(localdb::Util::putComma(std::nullopt, file->getPartPrice())) + QStringLiteral(" ") + unit;
-    texts[17] = instagramText(localdb::Util::putComma(std::nullopt, file->getWholePrice())) + QStringLiteral(" ") + word;
+    if (priced(file->getPartPrice()))
+      texts[16] = instagramText(localdb::Util::putComma(std::nullopt, file->getPartPrice())) + QStringLiteral(" ") + unit;
+    if (priced(file->getWholePrice()))
+      texts[17] = instagramText(localdb::Util::putComma(std::nullopt, file->getWholePrice())) + QStringLiteral(" ") + word;
     texts[18] = QStringLiteral("کد : ") + instagramText(file->getAutoFileCode());
   }
 
