@@ -488,12 +488,15 @@ TEST_F(FileDetailsViewTest, ThePagerMovesWithinItsFilesAndStaysWhileLocked) {
 
   // To the last file with Left; one more Left does nothing; Right goes back one.
   const auto rest = [&] { return repotest::waitFor([&] { return !pager->moving(); }); };
+  if (pager->position() == 0) EXPECT_FALSE(pager->previousButton()->isVisible()) << "an arrow before the first file";
   for (int i = int(pager->position()); i < count - 1; ++i) {
     QTest::keyClick(pager, Qt::Key_Left);
     ASSERT_TRUE(rest());
   }
   EXPECT_EQ(pager->position(), count - 1);
   ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().currentIndex == count - 1; }));
+  EXPECT_FALSE(pager->nextButton()->isVisible()) << "an arrow past the last file";
+  EXPECT_TRUE(pager->previousButton()->isVisible());
   QTest::keyClick(pager, Qt::Key_Left);
   ASSERT_TRUE(rest());
   EXPECT_EQ(pager->position(), count - 1);

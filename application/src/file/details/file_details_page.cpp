@@ -621,8 +621,9 @@ void FileDetailsPager::layoutCards() {
   const int mid = height() / 2 - 22;
   _nextButton->move(10, mid);
   _previousButton->move(width() - 10 - _previousButton->sizeHint().width(), mid);
-  _nextButton->setVisible(count > 0);
-  _previousButton->setVisible(count > 0);
+  // An arrow shows only where it leads somewhere: none past the first or the last file.
+  _nextButton->setVisible(count > 0 && _position < count - 1);
+  _previousButton->setVisible(count > 0 && _position > 0);
   _nextButton->raise();
   _previousButton->raise();
 }
