@@ -16,6 +16,8 @@
 #include "frame_test_bed.h"
 #include "widget_shots.h"
 
+#include "testsupport/picture_files.h"
+
 #include <gtest/gtest.h>
 
 namespace image_cropper_test {
@@ -297,18 +299,7 @@ TEST_F(CropperPage, AFilePastTheBoundsIsRefusedWithAMessage) {
   }
   // A small file naming more pixels than allowed: a BMP header of 10001 x 10000.
   const QString wide = dir.path() + QStringLiteral("/wide.bmp");
-  {
-    QByteArray header(54, 0);
-    QDataStream out(&header, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("BM", 2);
-    out << quint32(54 + 3 * 10001 * 10000) << quint32(0) << quint32(54) << quint32(40) << qint32(10001)
-        << qint32(10000) << quint16(1) << quint16(24) << quint32(0) << quint32(0) << qint32(2835) << qint32(2835)
-        << quint32(0) << quint32(0);
-    QFile f(wide);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(header);
-  }
+  ASSERT_TRUE(testsupport::writeBmpHeaderOnly(wide, 10001, 10000));
   for (const QString& path : {big, wide, heavy}) {
     SCOPED_TRACE(path.toStdString());
     open(path);

@@ -39,6 +39,8 @@
 #include "testsupport/scoped_home.h"
 #include "app/common/util/utility_lookups.h"
 
+#include "testsupport/picture_files.h"
+
 #include <gtest/gtest.h>
 #include "own_window.h"
 #include "widget_shots.h"
@@ -536,18 +538,7 @@ TEST_F(InstagramTest, PicturesPickedForTheBackgroundAndThePortraitShow) {
             "fill='blue'/></svg>");
   }
   const QString huge = pictures.filePath(QStringLiteral("huge.bmp"));
-  {
-    QByteArray header(54, 0);
-    QDataStream out(&header, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("BM", 2);
-    out << quint32(54 + 3 * 10001 * 10000) << quint32(0) << quint32(54) << quint32(40) << qint32(10001)
-        << qint32(10000) << quint16(1) << quint16(24) << quint32(0) << quint32(0) << qint32(2835) << qint32(2835)
-        << quint32(0) << quint32(0);
-    QFile f(huge);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(header);
-  }
+  ASSERT_TRUE(testsupport::writeBmpHeaderOnly(huge, 10001, 10000));
   for (const QString& refused : {svg, huge}) {
     SCOPED_TRACE(refused.toStdString());
     editor->setBackgroundPicture(refused);
