@@ -328,10 +328,14 @@ TEST_P(NoteShots, EveryNoteColourReadsOnItsCardAndInTheEditor) {
   }
   ASSERT_NO_FATAL_FAILURE(openPage(1500, 1900));
   page->bloc().add(app::NotePageTypeEvent{0, 1});
-  QTest::qWait(50);
+  // Laid out once the page has drawn its cards (later in a loaded or instrumented run).
   int shown = 0;
-  for (QWidget* card : page->cards())
-    if (card->visibleRegion().boundingRect().size() == card->size()) ++shown;
+  repotest::waitFor([&] {
+    shown = 0;
+    for (QWidget* card : page->cards())
+      if (card->visibleRegion().boundingRect().size() == card->size()) ++shown;
+    return shown >= 22;
+  });
   ASSERT_GE(shown, 22) << "every coloured card wholly in view";
   save(QStringLiteral("colours"));
   const auto illegible = contrastcheck::illegibleTexts(window.get());
