@@ -172,6 +172,17 @@ void offerNew(std::vector<T>& offered, const std::vector<T>& chosenNow) {
 
 }  // namespace
 
+std::string coverAfterRemoving(const MediaList& media, const std::shared_ptr<MediaModel>& removed) {
+  MediaList pictures;
+  for (const auto& m : media)
+    if (m && m->type == MediaType::image) pictures.push_back(m);
+  const auto self = std::find(pictures.begin(), pictures.end(), removed);
+  std::shared_ptr<MediaModel> heir;
+  if (self != pictures.end() && self != pictures.begin()) heir = *(self - 1);
+  else if (self == pictures.begin() && pictures.size() > 1) heir = pictures[1];
+  return heir && heir->url ? heir->url->toStdString() : std::string();
+}
+
 FileBloc::FileBloc(repository::ApplicationRepository& repository)
     : Bloc<FileState>(FileState{}),
       repository_(repository),

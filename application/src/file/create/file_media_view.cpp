@@ -453,14 +453,7 @@ void FileMediaView::remove(const std::shared_ptr<MediaModel>& item) {
   if (!_media || !shared(item.get())) return;
   if (item->uploading) item->canceled = true;
   if (item->type == MediaType::image && item->url && _cover && item->url->toStdString() == *_cover) {
-    // The cover moves to the picture before, or to the next one when it was the first.
-    const auto& images = kindOf(MediaType::image).items;
-    const auto at = std::find(images.begin(), images.end(), item);
-    std::shared_ptr<MediaModel> next;
-    if (at != images.end() && at != images.begin()) next = *(at - 1);
-    else if (at == images.begin() && images.size() > 1) next = images[1];
-    const std::string cover = next && next->url ? next->url->toStdString() : std::string();
-    _bloc.add(FileChangeCoverEvent{cover});
+    _bloc.add(FileChangeCoverEvent{coverAfterRemoving(*_media, item)});
   }
   _media->erase(std::remove(_media->begin(), _media->end(), item), _media->end());
   _gaveUp.erase(item.get());

@@ -640,16 +640,6 @@ void FileDetailsPager::showEvent(QShowEvent*) {
   setFocus(Qt::OtherFocusReason);
 }
 
-void FileDetailsPager::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Left) {
-    next();
-  } else if (event->key() == Qt::Key_Right) {
-    previous();
-  } else {
-    QWidget::keyPressEvent(event);
-  }
-}
-
 void FileDetailsPager::mousePressEvent(QMouseEvent* event) {
   setFocus(Qt::MouseFocusReason);
   if (_locked || _state.files.empty()) return;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/common/common_export.h"
@@ -34,6 +35,10 @@ enum class FileStatus {
 // The attachments of the file, shared by the state holder and the media view, which uploads
 // them and removes them in place.
 using MediaList = std::vector<std::shared_ptr<MediaModel>>;
+
+// The cover a file takes when `removed`, a picture of `media`, goes: the picture before it, else
+// the next one, else none (empty).
+FOLVAN_APP_EXPORT std::string coverAfterRemoving(const MediaList& media, const std::shared_ptr<MediaModel>& removed);
 
 // The file editor's state. The file inside `fileModel` and the media list are shared with the
 // states before it and changed in place; every other value is the state's own.

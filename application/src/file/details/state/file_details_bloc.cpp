@@ -35,13 +35,6 @@ int tabOf(const std::optional<MatchTagType>& tag) {
   return t == MatchTagType::notSuitable ? 1 : t == MatchTagType::visited ? 2 : t == MatchTagType::partPaid ? 3 : 0;
 }
 
-std::optional<std::string> textAt(const nlohmann::ordered_json& map, const char* key) {
-  if (!map.is_object()) return std::nullopt;
-  const auto it = map.find(key);
-  if (it == map.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
 int clampIndex(std::int64_t index, std::size_t size) {
   if (size == 0 || index < 0) return 0;
   return int(std::min<std::int64_t>(index, std::int64_t(size) - 1));
@@ -152,15 +145,15 @@ void FileDetailsBloc::listenToBus() {
   repository_.bus().registerHandler(
       "property_notify", tag,
       [this](const nlohmann::ordered_json& message) {
-        const std::string type = textAt(message, "type").value_or(std::string());
+        const std::string type = patch::textAt(message, "type").value_or(std::string());
         FileDetailsChangedEvent event;
         if (type == "action") {
           const auto it = message.find("action");
           if (it == message.end() || !it->is_array()) return;
           for (const auto& item : *it)
-            if (auto id = textAt(item, "file_id")) event.serverIds.push_back(std::move(*id));
+            if (auto id = patch::textAt(item, "file_id")) event.serverIds.push_back(std::move(*id));
         } else if (type == "edit" || type == "send" || type == "copy") {
-          if (auto id = textAt(message, "id")) event.serverIds.push_back(std::move(*id));
+          if (auto id = patch::textAt(message, "id")) event.serverIds.push_back(std::move(*id));
         }
         if (!event.serverIds.empty()) add(std::move(event));
       },
@@ -183,10 +176,11 @@ OwnedTask<> FileDetailsBloc::onMedia(FileDetailsMediaEvent event) {
     e->close();
     emit e->stateChanged();
   });
-  // Waits for the editor's next state, at most `ms`; false when none came or this page closed.
+  // Waits for the editor's next state, at most `ms`; false when none came. Awaited here, it also
+  // ends this handler once this page has closed.
   const auto next = [&](int ms) -> QCoro::Task<bool> {
     const auto emitted = co_await qCoro(editor.get(), &BlocBase::stateChanged, std::chrono::milliseconds(ms));
-    co_return emitted.has_value() && !isClosed();
+    co_return emitted.has_value();
   };
   editor->add(FileInitialEvent{open.toJson()});
   while (editor->state().status == FileStatus::open)
@@ -201,17 +195,8 @@ OwnedTask<> FileDetailsBloc::onMedia(FileDetailsMediaEvent event) {
   if (event.cover) {
     editor->add(FileChangeCoverEvent{event.address});
   } else {
-    // A removed cover moves to the picture before it, else to the next one, as in the form.
-    if (form.fileModel->file()->cover.value_or(std::string()) == event.address) {
-      std::vector<std::shared_ptr<MediaModel>> pictures;
-      for (const auto& m : media)
-        if (m && m->type == MediaType::image) pictures.push_back(m);
-      const auto self = std::find(pictures.begin(), pictures.end(), *at);
-      std::shared_ptr<MediaModel> heir;
-      if (self != pictures.end() && self != pictures.begin()) heir = *(self - 1);
-      else if (self == pictures.begin() && pictures.size() > 1) heir = pictures[1];
-      editor->add(FileChangeCoverEvent{heir && heir->url ? heir->url->toStdString() : std::string()});
-    }
+    if (form.fileModel->file()->cover.value_or(std::string()) == event.address)
+      editor->add(FileChangeCoverEvent{coverAfterRemoving(media, *at)});
     media.erase(at);
   }
   editor->add(FileSubmitEvent{});

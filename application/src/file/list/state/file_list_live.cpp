@@ -26,14 +26,9 @@ namespace app {
 using localdb::FileModel;
 using Json = nlohmann::ordered_json;
 
-namespace {
+using patch::textAt;
 
-std::optional<std::string> textAt(const Json& map, const char* key) {
-  if (!map.is_object()) return std::nullopt;
-  const auto it = map.find(key);
-  if (it == map.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
+namespace {
 
 // Reported under one of these keys, a file no longer belongs to any list that shows it.
 bool removingKey(const std::string& key) {

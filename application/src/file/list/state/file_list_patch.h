@@ -10,11 +10,21 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/file/list/state/file_list.h"
 #include "local_database/entities/file.h"
 #include "local_database/models/file_model.h"
 
 namespace app::patch {
+
+// The text under `key` of a notice's object; none when it is missing or not a text.
+inline std::optional<std::string> textAt(const nlohmann::ordered_json& map, const char* key) {
+  if (!map.is_object()) return std::nullopt;
+  const auto it = map.find(key);
+  if (it == map.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
 
 inline const std::string& serverIdOf(const localdb::FileModel& file) {
   static const std::string none;
