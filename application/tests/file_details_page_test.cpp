@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "app/common/dialog/bottom_sheets.h"
@@ -28,6 +30,7 @@
 #include "app/common/widget/f_network_image.h"
 #include "app/common/widget/network_image_cache.h"
 #include "app/common/widget/simple_menu_widget.h"
+#include "app/file/create/file_bloc.h"
 #include "app/file/details/advertisement_links.h"
 #include "app/file/details/contact_bottom_sheet.h"
 #include "app/file/details/file_details_form.h"
@@ -37,6 +40,7 @@
 #include "app/navigation/window_manager_taskbar.h"
 #include "file_editor_test_bed.h"
 #include "local_database/api/file_db_api.h"
+#include "local_database/dao/base_dao.h"
 #include "local_database/entities/contact.h"
 #include "local_database/entities/file.h"
 #include "local_database/entities/location.h"
@@ -912,6 +916,87 @@ TEST_F(FileDetailsViewTest, APictureSaveOnItsWayEndsWithThePageAndAReset) {
     return gone.isNull() && app::ownedCoroutinesRunning() <= runningBefore;
   })) << app::ownedCoroutinesRunning() - runningBefore << " coroutines never ended";
   EXPECT_EQ(requests().size(), atClose) << "asked the server after the close";
+}
+
+// Two removals from the pictures' menu, the second asked while the first is still saving: the
+// server gets the whole file each time, so the second is made on the file as the first left it,
+// and neither brings back what the other removed.
+TEST_F(FileDetailsViewTest, TwoPictureRemovalsInARowAreBothKept) {
+  const std::string a = "http://127.0.0.1:1/a.png";
+  const std::string b = "http://127.0.0.1:1/b.png";
+  const std::string c = "http://127.0.0.1:1/c.png";
+  ASSERT_TRUE(saveAndHearIt(kSale, {{"media_links", Json::array({a, b, c})}, {"cover", a}}));
+  const std::int64_t id = app->fileRepository().findByServerId(kSale)->file()->id;
+  const auto held = [&] {
+    return world.get(QStringLiteral("faults/held")).toObject().value(QStringLiteral("held")).toInt();
+  };
+  const auto stored = [&] { return *app->fileRepository().findByServerId(kSale)->file(); };
+  const QString edits = QStringLiteral("property/edit/") + QString::fromStdString(kSale);
+  const qint64 since = QDateTime::currentMSecsSinceEpoch() - 1;
+  // Only the first save is held on its way.
+  world.post(QStringLiteral("faults"), QJsonObject{{QStringLiteral("path"), edits},
+                                                   {QStringLiteral("hold"), true},
+                                                   {QStringLiteral("times"), 1}});
+  bloc->add(app::FileDetailsMediaEvent{id, a, false});
+  ASSERT_TRUE(repotest::waitFor([&] { return held() > 0; })) << "the first removal never reached the server";
+  // Taken at once: a second change that does not wait has read the file before add() returns.
+  bloc->add(app::FileDetailsMediaEvent{id, b, false});
+  world.post(QStringLiteral("faults/release"));
+
+  EXPECT_TRUE(repotest::waitFor([&] { return stored().documents == std::vector<std::string>{c}; }, 15000))
+      << "the store holds " << testing::PrintToString(stored().documents);
+  EXPECT_TRUE(repotest::waitFor([&] { return world.requests(since, edits).size() == 2; }));
+  const QJsonArray sent = world.requests(since, edits);
+  ASSERT_EQ(sent.size(), 2);
+  const QJsonObject last = sent.last().toObject().value(QStringLiteral("body")).toObject();
+  EXPECT_EQ(last.value(QStringLiteral("media_links")).toArray(), QJsonArray{QString::fromStdString(c)});
+  EXPECT_EQ(stored().cover, c) << "the cover passes on with each removal";
+}
+
+// A picture change the file cannot be saved for, or that the server refuses, says so in its own
+// words: never the edit form's field messages, which ask for a form the user did not open.
+TEST_F(FileDetailsViewTest, APictureChangeNotSavedSaysSoInItsOwnWords) {
+  const std::string first = "http://127.0.0.1:1/first.png";
+  const std::string second = "http://127.0.0.1:1/second.png";
+  ASSERT_TRUE(saveAndHearIt(kSale, {{"media_links", Json::array({first, second})}, {"cover", first}}));
+  const std::int64_t id = app->fileRepository().findByServerId(kSale)->file()->id;
+  const QString edits = QStringLiteral("property/edit/") + QString::fromStdString(kSale);
+  const auto stored = [&] { return *app->fileRepository().findByServerId(kSale)->file(); };
+  const auto shown = [&] { return mainshelves::toasts(window.get()).join(QStringLiteral(" | ")); };
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    QString says;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"the server refusing the save",
+       [&] {
+         world.post(QStringLiteral("faults"), QJsonObject{{QStringLiteral("path"), edits},
+                                                          {QStringLiteral("status"), 500},
+                                                          {QStringLiteral("times"), 1}});
+       },
+       app::FileDetailsBloc::kMediaNotSaved, true},
+      {"a customer without a mobile",
+       [&] {
+         ASSERT_TRUE(stored().customer.target());
+         localdb::Contact customer = *stored().customer.target();
+         customer.mobile = std::string();
+         localdb::BaseDao(db()).save(customer);
+       },
+       app::FileDetailsBloc::kMediaNeedsCustomer, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    const qint64 since = QDateTime::currentMSecsSinceEpoch() - 1;
+    bloc->add(app::FileDetailsMediaEvent{id, second, false});
+    EXPECT_TRUE(repotest::waitFor([&] { return shown().contains(c.says); }, 15000)) << shown().toStdString();
+    for (const QString& form : {app::FileBloc::kNameRequired, app::FileBloc::kMobileRequired})
+      EXPECT_FALSE(shown().contains(form)) << shown().toStdString();
+    EXPECT_EQ(world.requests(since, edits).size(), c.sent ? 1 : 0);
+    EXPECT_EQ(stored().documents, (std::vector<std::string>{first, second}));
+  }
 }
 
 TEST_F(FileDetailsViewTest, DraftsRefuseNotesAndPrintAndARemovalClosesThePage) {

@@ -249,6 +249,7 @@ FileBloc::FileBloc(repository::ApplicationRepository& repository)
     emitState(state());
   });
   on<ContactGenderEvent>([this](const ContactGenderEvent& e) { onGender(e); });
+  on<FileMediaRemovedEvent>([this](const FileMediaRemovedEvent& e) { onMediaRemoved(e); });
   on<FileLoadingEvent>([this](const FileLoadingEvent& e) {
     if (e.loading == state().loading) return;
     FileState next = state();
@@ -559,6 +560,23 @@ void FileBloc::onMediaSelected(const FileMediaSelectedEvent& event) {
   for (auto& group : groups) next.media->insert(next.media->end(), group.begin(), group.end());
   next.status = FileStatus::normal;
   next.loading = true;
+  emitState(std::move(next));
+}
+
+void FileBloc::onMediaRemoved(const FileMediaRemovedEvent& event) {
+  if (!state().fileModel || !state().media) return;
+  FileState next = state();
+  // A list of its own: the media view holds the old one until it draws this state.
+  auto media = std::make_shared<MediaList>(*next.media);
+  const auto at = std::find_if(media->begin(), media->end(), [&](const std::shared_ptr<MediaModel>& m) {
+    return m && m->url && m->url->toStdString() == event.address;
+  });
+  if (at == media->end()) return;
+  localdb::File& file = *next.fileModel->file();
+  if (file.cover.value_or(std::string()) == event.address) file.cover = coverAfterRemoving(*media, *at);
+  media->erase(at);
+  next.media = std::move(media);
+  next.status = FileStatus::normal;
   emitState(std::move(next));
 }
 

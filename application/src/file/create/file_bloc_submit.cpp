@@ -46,24 +46,24 @@ QCoro::Task<> relayPost(repository::ApplicationRepository& repository, localdb::
 
 }  // namespace
 
+std::optional<QString> FileBloc::submitRefusal() const {
+  const std::optional<localdb::FileModel>& model = state().fileModel;
+  const std::shared_ptr<localdb::Contact> customer = model ? model->file()->customer.target() : nullptr;
+  if (!customer || !customer->fullName || customer->fullName->empty()) return kNameRequired;
+  if (!customer->mobile || customer->mobile->empty()) return kMobileRequired;
+  // The server gets only a number the mobile field would have taken whole.
+  if (!TypedInput::isMobile(localdb::Util::fixNumbers(*customer->mobile))) return TypedInput::kMobileForm;
+  return std::nullopt;
+}
+
 OwnedTask<> FileBloc::onSubmit() {
   // A second press while the first save runs sends nothing.
   if (submitting_) co_return;
+  if (const std::optional<QString> refused = submitRefusal()) {
+    Utility::showSnack(*refused);
+    co_return;
+  }
   const std::optional<localdb::FileModel> model = state().fileModel;
-  const std::shared_ptr<localdb::Contact> customer = model ? model->file()->customer.target() : nullptr;
-  if (!customer || !customer->fullName || customer->fullName->empty()) {
-    Utility::showSnack(kNameRequired);
-    co_return;
-  }
-  if (!customer->mobile || customer->mobile->empty()) {
-    Utility::showSnack(kMobileRequired);
-    co_return;
-  }
-  // The server gets only a number the mobile field would have taken whole.
-  if (!TypedInput::isMobile(localdb::Util::fixNumbers(*customer->mobile))) {
-    Utility::showSnack(TypedInput::kMobileForm);
-    co_return;
-  }
 
   submitting_ = true;
   FileState loading = state();

@@ -4,6 +4,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/app/bloc.h"
@@ -49,6 +50,10 @@ class FOLVAN_APP_EXPORT FileBloc : public Bloc<FileState> {
   // choices alone do not count.
   bool hasChanges() const;
 
+  // Why the file cannot be sent as it stands (the customer's name or mobile missing or not a
+  // mobile number): the text a submit shows; none when it can be sent.
+  std::optional<QString> submitRefusal() const;
+
   // The root repository the holder works with; the form's choosers read their lists from it.
   repository::ApplicationRepository& repository() const { return repository_; }
 
@@ -67,6 +72,7 @@ class FOLVAN_APP_EXPORT FileBloc : public Bloc<FileState> {
   void onHashtagRemoved(const FileHashtagRemovedEvent& event);
   void onDistrictRemoved(const FileDistrictRemovedEvent& event);
   void onGender(const ContactGenderEvent& event);
+  void onMediaRemoved(const FileMediaRemovedEvent& event);
   OwnedTask<> onSubmit();
   void onDraft();
 

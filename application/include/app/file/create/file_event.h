@@ -93,6 +93,11 @@ struct FileRebuildEvent {};
 struct FileChangeCoverEvent {
   std::string cover;  // the address of the cover picture
 };
+// An uploaded medium leaves the file, by its address; the cover, when it was the cover, passes
+// to a neighbouring picture.
+struct FileMediaRemovedEvent {
+  std::string address;
+};
 struct ContactGenderEvent {
   std::int64_t gender = 0;
 };

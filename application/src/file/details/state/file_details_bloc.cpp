@@ -42,6 +42,10 @@ int clampIndex(std::int64_t index, std::size_t size) {
 
 }  // namespace
 
+const QString FileDetailsBloc::kMediaNotSaved = QStringLiteral("تغییر تصاویر فایل ذخیره نشد.");
+const QString FileDetailsBloc::kMediaNeedsCustomer =
+    QStringLiteral("تغییر تصاویر ذخیره نشد: نام و تلفن همراه مشتری این فایل کامل نیست؛ فایل را ویرایش کنید.");
+
 FileDetailsBloc::FileDetailsBloc(repository::ApplicationRepository& repository)
     : Bloc<FileDetailsState>(FileDetailsState{}), repository_(repository) {
   on<FileDetailsInitialEvent>([this](FileDetailsInitialEvent e) { return onInitial(std::move(e)); });
@@ -161,10 +165,28 @@ void FileDetailsBloc::listenToBus() {
 }
 
 OwnedTask<> FileDetailsBloc::onMedia(FileDetailsMediaEvent event) {
+  // One change at a time, each on the file as the one before left it: the server gets the whole
+  // file, so a change sent while another is saving would bring back what that one removed.
+  mediaChanges_.push_back(std::move(event));
+  if (mediaChanges_.size() > 1) co_return;  // the running loop takes it in turn
+  while (!mediaChanges_.empty()) {
+    const std::int64_t fileId = mediaChanges_.front().fileId;
+    const bool saved = co_await changeMedia(mediaChanges_.front());
+    mediaChanges_.pop_front();
+    if (!saved) continue;
+    FileDetailsState after = state();
+    for (FileModel& shown : after.files)
+      if (shown.file()->id == fileId)
+        if (auto copy = repository_.fileRepository().findByLocalId(fileId)) shown = std::move(*copy);
+    emitState(std::move(after));
+  }
+}
+
+OwnedTask<bool> FileDetailsBloc::changeMedia(FileDetailsMediaEvent event) {
   // The edit form's own state holder, unseen, loads the file, takes the change and saves it:
   // the server gets the whole file as the form sends it, never a part of it.
   std::optional<FileModel> stored = repository_.fileRepository().findByLocalId(event.fileId);
-  if (!stored) co_return;
+  if (!stored) co_return false;
   const std::int64_t t = stored->file()->tradeType;
   FileOpenModel open;
   open.fileId = event.fileId;
@@ -176,40 +198,36 @@ OwnedTask<> FileDetailsBloc::onMedia(FileDetailsMediaEvent event) {
     e->close();
     emit e->stateChanged();
   });
-  // Waits for the editor's next state, at most `ms`; false when none came. Awaited here, it also
-  // ends this handler once this page has closed.
-  const auto next = [&](int ms) -> QCoro::Task<bool> {
-    const auto emitted = co_await qCoro(editor.get(), &BlocBase::stateChanged, std::chrono::milliseconds(ms));
-    co_return emitted.has_value();
-  };
+  // No time limit of its own: loading reads the store, and the save's request has its deadline,
+  // after which the form's loading ends and the server layer says why.
+  const auto changed = [&] { return qCoro(editor.get(), &BlocBase::stateChanged); };
   editor->add(FileInitialEvent{open.toJson()});
-  while (editor->state().status == FileStatus::open)
-    if (!co_await next(10000)) co_return;
+  while (editor->state().status == FileStatus::open) co_await changed();
   const FileState& form = editor->state();
-  if (!form.fileModel || !form.media) co_return;
-  MediaList& media = *form.media;
-  const auto at = std::find_if(media.begin(), media.end(), [&](const std::shared_ptr<MediaModel>& m) {
-    return m && m->url && m->url->toStdString() == event.address;
-  });
-  if (at == media.end()) co_return;
-  if (event.cover) {
-    editor->add(FileChangeCoverEvent{event.address});
-  } else {
-    if (form.fileModel->file()->cover.value_or(std::string()) == event.address)
-      editor->add(FileChangeCoverEvent{coverAfterRemoving(media, *at)});
-    media.erase(at);
+  if (!form.fileModel || !form.media) co_return false;
+  const MediaList& media = *form.media;
+  // Gone already (removed elsewhere meanwhile): a removal has nothing left to do.
+  if (std::none_of(media.begin(), media.end(), [&](const std::shared_ptr<MediaModel>& m) {
+        return m && m->url && m->url->toStdString() == event.address;
+      }))
+    co_return false;
+  // The form would ask for its fields; the user did not open it, so this says what is wrong.
+  if (editor->submitRefusal()) {
+    Utility::showSnack(kMediaNeedsCustomer);
+    co_return false;
   }
+  if (event.cover) editor->add(FileChangeCoverEvent{event.address});
+  else editor->add(FileMediaRemovedEvent{event.address});
   editor->add(FileSubmitEvent{});
   // Saved (the form closes) or refused (loading ends; the server layer has said why).
   while (editor->state().status != FileStatus::close) {
-    if (!co_await next(30000)) co_return;
-    if (!editor->state().loading && editor->state().status != FileStatus::close) co_return;
+    co_await changed();
+    if (!editor->state().loading && editor->state().status != FileStatus::close) {
+      Utility::showSnack(kMediaNotSaved);
+      co_return false;
+    }
   }
-  FileDetailsState after = state();
-  for (FileModel& shown : after.files)
-    if (shown.file()->id == event.fileId)
-      if (auto copy = repository_.fileRepository().findByLocalId(event.fileId)) shown = std::move(*copy);
-  emitState(std::move(after));
+  co_return true;
 }
 
 void FileDetailsBloc::onChanged(const FileDetailsChangedEvent& event) {

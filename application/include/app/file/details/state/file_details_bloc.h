@@ -2,7 +2,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QString>
+
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "app/app/bloc.h"
@@ -29,6 +32,10 @@ class FOLVAN_APP_EXPORT FileDetailsBloc : public Bloc<FileDetailsState> {
   static constexpr std::int64_t kWindowPages = 1;
   // Paging within this many files of either end of the window reads the next page there.
   static constexpr int kReadAhead = 10;
+  // What a picture change from the card's menu shows when it was not saved, and when the file
+  // lacks what every save of it needs.
+  static const QString kMediaNotSaved;
+  static const QString kMediaNeedsCustomer;
 
  private:
   OwnedTask<> onInitial(FileDetailsInitialEvent event);
@@ -40,6 +47,9 @@ class FOLVAN_APP_EXPORT FileDetailsBloc : public Bloc<FileDetailsState> {
   OwnedTask<> onSeen(FileDetailsSeenEvent event);
   void onChanged(const FileDetailsChangedEvent& event);
   OwnedTask<> onMedia(FileDetailsMediaEvent event);
+  // One picture change, made on the file as the store holds it now and saved whole; true when
+  // the server took it.
+  OwnedTask<bool> changeMedia(FileDetailsMediaEvent event);
   // Hears the files changed elsewhere, so that an open card never shows an old copy.
   void listenToBus();
 
@@ -55,6 +65,8 @@ class FOLVAN_APP_EXPORT FileDetailsBloc : public Bloc<FileDetailsState> {
   repository::ApplicationRepository& repository_;
   std::optional<FileDetailsOpenModel> model_;
   bool managerLevel_ = false;  // of the user signed in when the list was loaded
+  // The picture changes asked for and not yet saved, the one being saved first.
+  std::deque<FileDetailsMediaEvent> mediaChanges_;
 };
 
 }  // namespace app
