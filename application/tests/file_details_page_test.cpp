@@ -1165,11 +1165,15 @@ TEST_F(FileDetailsViewTest, AdvertisingRefusesRequestsAndDraftsAndReachesTheLink
 
 // --- pictures ---
 
-// The pictures' menu a right click opens on a card, by day and by night, drawn where it opens.
+// The pictures' menu a right click opens on a card, by day and by night, drawn where it opens;
+// beside the pictures a document kept under its name at an address without an extension.
 TEST_F(FileDetailsViewTest, PicturesMenuShots) {
   const std::string first = "http://127.0.0.1:1/first.png";
   const std::string second = "http://127.0.0.1:1/second.png";
-  ASSERT_TRUE(saveAndHearIt(kSale, {{"media_links", Json::array({first, second})}, {"cover", first}}));
+  const std::string document = "http://127.0.0.1:1/files/uploads/00000001/6";
+  ASSERT_TRUE(saveAndHearIt(kSale, {{"media_links", Json::array({first, second, document})},
+                                    {"metadata", Json::array({Json{{"src", document}, {"name", "نقشه.svg"}}})},
+                                    {"cover", first}}));
   for (const bool night : {false, true}) {
     app::FColors::nightMode = night;
     app::FColors::setColors();

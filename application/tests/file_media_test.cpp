@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QImage>
 #include <QPainter>
 #include <QScrollArea>
@@ -17,6 +18,8 @@
 #include "app/common/widget/upload_image_view.h"
 #include "app/file/create/file_media_view.h"
 #include "app/file/create/file_sections.h"
+#include "app/file/details/file_details_form.h"
+#include "app/media/media_full_screen_page.h"
 #include "file_editor_test_bed.h"
 #include "media_test_env.h"
 
@@ -193,6 +196,60 @@ TEST_F(FileMediaTest, ADocumentKeepsItsFileNameAfterItsUpload) {
   EXPECT_FALSE(doc->url->endsWith(QStringLiteral("قرارداد اجاره.pdf")));
   EXPECT_EQ(doc->name, QStringLiteral("قرارداد اجاره.pdf"));
   EXPECT_EQ(media(page)->nameUnder(doc.get()), QStringLiteral("قرارداد اجاره.pdf"));
+}
+
+// A document saved with its file keeps the name it was picked under, and its type comes from
+// that name: an SVG's upload is known by nothing but its id, at an address whose only dots are
+// the host's. The stored entry, the details' tile (caption and type) and the viewer read the name.
+TEST_F(FileMediaTest, ADocumentKeepsItsNameAndTypeOnceSaved) {
+  FilePage* page = offer();
+  ASSERT_TRUE(page);
+  const auto& inputs = page->bloc().state().cards.front().inputs;
+  for (const auto& [key, value] : {std::pair<std::string, std::string>{"name_family", "مالک"}, {"mobile_1", "09121234567"}}) {
+    const auto input = std::find_if(inputs.begin(), inputs.end(), [&](const auto& in) { return in.key == key; });
+    ASSERT_NE(input, inputs.end()) << key;
+    page->bloc().add(app::FileInputChangedEvent{value, *input});
+  }
+  const struct {
+    QString name;
+    QString type;
+  } documents[] = {{QStringLiteral("نقشه.svg"), QStringLiteral("SVG")}, {QStringLiteral("قرارداد.pdf"), QStringLiteral("PDF")}};
+  QStringList paths;
+  for (const auto& d : documents) paths << file(d.name, 300);
+  page->bloc().add(app::FileMediaSelectedEvent{paths});
+  ASSERT_TRUE(repotest::waitFor([&] { return idle(page); }));
+  page->bloc().add(app::FileSubmitEvent{});
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().insertedFileId.has_value(); }, 15000));
+  const std::optional<localdb::FileModel> saved =
+      app->fileRepository().findByLocalId(*page->bloc().state().insertedFileId);
+  ASSERT_TRUE(saved && saved->file()->documents);
+  ASSERT_EQ(saved->file()->documents->size(), 2u);
+
+  auto* details = new app::FileDetailsForm(app->folvanDatabase(), app->accountRepository().getCurrentUserModel(), *saved);
+  details->setParent(window.get());
+  details->setGeometry(0, 0, 900, 700);
+  details->show();
+  QCoreApplication::processEvents();
+  for (const auto& d : documents) {
+    SCOPED_TRACE(d.name.toStdString());
+    const auto address = std::find_if(saved->file()->documents->begin(), saved->file()->documents->end(),
+                                      [&](const std::string& a) { return saved->getDocumentName(a) == d.name.toStdString(); });
+    ASSERT_NE(address, saved->file()->documents->end()) << "no document stored under its name";
+    app::ImagePreview* tile = nullptr;
+    for (auto* p : details->findChildren<app::ImagePreview*>())
+      if (p->url() == QString::fromStdString(*address)) tile = p;
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->typeLabel(), d.type);
+    const auto* caption = tile->parentWidget()->findChild<QLabel*>(QStringLiteral("detailsMediaCaption"));
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->text(), d.name);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    app::MediaFullScreenPage* viewer = tile->openedPage();
+    ASSERT_TRUE(viewer && viewer->currentItem());
+    EXPECT_EQ(viewer->currentItem()->accessibleName(), d.type + QLatin1Char('\n') + d.name);
+    viewer->close();
+  }
+  delete details;
 }
 
 TEST_F(FileMediaTest, AnUploadRefusedFourTimesFailsAndSavingAsksFirst) {

@@ -31,6 +31,11 @@ TEST(FileUtil, KindsNamesAndLabelsComeFromTheExtension) {
       {"https://cdn.example.org/a/b.c/picture.webp", ".webp", true, false, false, false, "WEBP"},
       {"archive.tar.gz", ".gz", false, false, false, false, "GZ"},
       {"name.", ".", false, false, false, false, "FILE"},
+      // Only the last segment names a type: never the host, a folder, a query or a fragment.
+      {"http://127.0.0.1:8767/files/uploads/00000001/6", "", false, false, false, false, "FILE"},
+      {"https://cdn.example.org/v1.2/plan", "", false, false, false, false, "FILE"},
+      {"https://x.org/docs/lease.PDF?v=1.5#p.2", ".PDF", false, false, false, true, "PDF"},
+      {"C:\\work.d\\README", "", false, false, false, false, "FILE"},
   };
   for (const Kind& k : cases) {
     const QString name = QString::fromUtf8(k.name);

@@ -133,18 +133,26 @@ TEST_P(MediaShots, NetworkImageStates) {
 }
 
 TEST_P(MediaShots, Thumbnails) {
-  ShotPage page(640, 170);
+  ShotPage page(780, 170);
   auto* row = new QHBoxLayout(&page);
   row->setContentsMargins(16, 16, 16, 16);
   row->setSpacing(10);
-  const QStringList urls{file("images/property_1.png"), file("clip.mp4"), file("voice.m4a"), file("contract.pdf")};
-  for (int i = 0; i < urls.size(); ++i) row->addWidget(new app::ImagePreview(urls, i));
+  // The last, an upload whose address has no extension: its type comes from its name.
+  const QStringList urls{file("images/property_1.png"), file("clip.mp4"), file("voice.m4a"), file("contract.pdf"),
+                         file("uploads/00000001/6")};
+  const QStringList names{QString(), QString(), QString(), QString(), QStringLiteral("نقشه.svg")};
+  for (int i = 0; i < urls.size(); ++i) {
+    auto* preview = new app::ImagePreview(urls, i);
+    preview->setNames(names);
+    row->addWidget(preview);
+  }
   save(page, QStringLiteral("image_preview"), 900);
 }
 
 TEST_P(MediaShots, Viewer) {
   ShotPage window(800, 500);
-  auto* picture = app::MediaFullScreenPage::open(&window, {file("images/property_1.png"), file("contract.pdf")}, 0);
+  auto* picture = app::MediaFullScreenPage::open(&window, {file("images/property_1.png"), file("uploads/00000001/6")}, 0,
+                                                 {QString(), QStringLiteral("قرارداد اجاره.pdf")});
   ASSERT_TRUE(picture);
   save(window, QStringLiteral("media_viewer"), 900);
   picture->next();

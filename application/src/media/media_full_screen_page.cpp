@@ -73,28 +73,39 @@ class IconButton : public QAbstractButton {
   QString _icon;
 };
 
-// A document inside the viewer: its badge and label, large, on black.
+// What a document's type is read from: the name it was chosen under when that has an extension
+// (an upload's address may have none), else its address.
+QString typedBy(const QString& url, const QString& name) {
+  return FileUtil::getFileExtension(name).size() > 1 ? name : url;
+}
+
+// A document inside the viewer: its badge and type, large, and its name, on black. Its
+// accessible name is the two lines.
 class DocumentView : public QWidget {
  public:
-  DocumentView(const QString& url, QWidget* parent) : QWidget(parent), _url(url) {}
+  DocumentView(const QString& url, const QString& name, QWidget* parent)
+      : QWidget(parent), _typed(typedBy(url, name)), _name(name.isEmpty() ? FileUtil::getFileName(url) : name) {
+    setAccessibleName(FileUtil::getDocumentLabel(_typed) + QLatin1Char('\n') + _name);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF c = QRectF(rect()).center();
-    FIcons::paint(p, QRectF(c.x() - 60, c.y() - 90, 120, 120), FileUtil::getDocumentIcon(_url),
-                  FileUtil::getDocumentColor(_url));
+    FIcons::paint(p, QRectF(c.x() - 60, c.y() - 90, 120, 120), FileUtil::getDocumentIcon(_typed),
+                  FileUtil::getDocumentColor(_typed));
     p.setPen(Qt::white);
     p.setFont(appFont(18, QFont::Bold));
-    p.drawText(QRectF(0, c.y() + 40, width(), 30), Qt::AlignCenter, FileUtil::getDocumentLabel(_url));
+    p.drawText(QRectF(0, c.y() + 40, width(), 30), Qt::AlignCenter, FileUtil::getDocumentLabel(_typed));
     p.setFont(appFont(14));
     p.drawText(QRectF(20, c.y() + 75, width() - 40, 24), Qt::AlignCenter,
-               p.fontMetrics().elidedText(FileUtil::getFileName(_url), Qt::ElideMiddle, width() - 40));
+               p.fontMetrics().elidedText(_name, Qt::ElideMiddle, width() - 40));
   }
 
  private:
-  QString _url;
+  QString _typed;
+  QString _name;
 };
 
 }  // namespace
@@ -151,7 +162,7 @@ void ImagePreview::paintEvent(QPaintEvent*) {
   } else if (k == QLatin1String("sound")) {
     FIcons::paint(p, QRectF(c.x() - 23, c.y() - 23, 46, 46), QStringLiteral("music-note-outline"), FColors::accent);
   } else {
-    const QString address = _urls.isEmpty() ? QString() : url();
+    const QString address = _urls.isEmpty() ? QString() : typedBy(url(), _names.value(_index));
     const QFont font = appFont(18, QFont::Bold);
     const qreal textHeight = QFontMetricsF(font).height();
     const qreal top = c.y() - (46 + 10 + textHeight) / 2;
@@ -159,9 +170,12 @@ void ImagePreview::paintEvent(QPaintEvent*) {
                   FileUtil::getDocumentColor(address));
     p.setFont(font);
     p.setPen(FColors::secondaryTextColor);
-    p.drawText(QRectF(12, top + 56, box.width() - 24, textHeight), Qt::AlignCenter,
-               FileUtil::getDocumentLabel(address));
+    p.drawText(QRectF(12, top + 56, box.width() - 24, textHeight), Qt::AlignCenter, typeLabel());
   }
+}
+
+QString ImagePreview::typeLabel() const {
+  return FileUtil::getDocumentLabel(_urls.isEmpty() ? QString() : typedBy(url(), _names.value(_index)));
 }
 
 void ImagePreview::contextMenuEvent(QContextMenuEvent* event) {
@@ -179,7 +193,7 @@ void ImagePreview::mouseReleaseEvent(QMouseEvent* event) {
     FileUtil::openAudio(url());
     return;
   }
-  _opened = MediaFullScreenPage::open(this, _urls, _index);
+  _opened = MediaFullScreenPage::open(this, _urls, _index, _names);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -440,9 +454,10 @@ void VideoPreview::mouseReleaseEvent(QMouseEvent*) {
 // ---------------------------------------------------------------------------------------------
 // MediaFullScreenPage
 
-MediaFullScreenPage::MediaFullScreenPage(QStringList urls, int initialIndex, QWidget* parent)
+MediaFullScreenPage::MediaFullScreenPage(QStringList urls, int initialIndex, QWidget* parent, QStringList names)
     : QWidget(parent),
       _urls(std::move(urls)),
+      _names(std::move(names)),
       _currentIndex(qBound(0, initialIndex, qMax(0, int(_urls.size()) - 1))),
       _position(_currentIndex) {
   setObjectName(QStringLiteral("mediaFullScreenPage"));
@@ -504,11 +519,12 @@ namespace {
 }();
 }  // namespace
 
-MediaFullScreenPage* MediaFullScreenPage::open(QWidget* context, const QStringList& urls, int initialIndex) {
+MediaFullScreenPage* MediaFullScreenPage::open(QWidget* context, const QStringList& urls, int initialIndex,
+                                               const QStringList& names) {
   QWidget* host = context ? Router::of(context) : nullptr;
   if (!host && context) host = context->window();
   if (!host || urls.isEmpty()) return nullptr;
-  auto* page = new MediaFullScreenPage(urls, initialIndex, host);
+  auto* page = new MediaFullScreenPage(urls, initialIndex, host, names);
   page->_focusBefore = QApplication::focusWidget();
   host->installEventFilter(page);
   page->setGeometry(host->rect());
@@ -537,7 +553,7 @@ QWidget* MediaFullScreenPage::buildItem(int index) {
   } else if (FileUtil::isVideo(url) || FileUtil::isAudio(url)) {
     item = new VideoPreview(url, this, this);
   } else {
-    item = new DocumentView(url, this);
+    item = new DocumentView(url, _names.value(index), this);
     item->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
   item->setObjectName(QStringLiteral("mediaItem%1").arg(index));

@@ -32,6 +32,14 @@ class FOLVAN_APP_EXPORT ImagePreview : public QWidget {
   ImagePreview(QStringList urls, int index, QWidget* parent = nullptr);
 
   const QString& url() const { return _urls.at(_index); }
+  // The names the media were chosen under, in the order of the addresses, empty where there is
+  // none: a document's type is read from its name first, and the viewer shows them.
+  void setNames(QStringList names) {
+    _names = std::move(names);
+    update();
+  }
+  // What a document's tile reads under its badge: its type ("PDF", "FILE" when none is known).
+  QString typeLabel() const;
   // "picture", "video", "sound" or "document".
   QString kind() const;
   // The viewer the last click opened.
@@ -47,6 +55,7 @@ class FOLVAN_APP_EXPORT ImagePreview : public QWidget {
 
  private:
   QStringList _urls;
+  QStringList _names;
   int _index;
   FNetworkImage* _picture = nullptr;
   QPointer<MediaFullScreenPage> _opened;
@@ -145,11 +154,13 @@ class FOLVAN_APP_EXPORT VideoPreview : public QWidget {
 class FOLVAN_APP_EXPORT MediaFullScreenPage : public QWidget {
   Q_OBJECT
  public:
-  MediaFullScreenPage(QStringList urls, int initialIndex, QWidget* parent = nullptr);
+  // `names`: as ImagePreview::setNames.
+  MediaFullScreenPage(QStringList urls, int initialIndex, QWidget* parent = nullptr, QStringList names = {});
   ~MediaFullScreenPage() override;
 
   // Opens the viewer over the page area that holds `context`.
-  static MediaFullScreenPage* open(QWidget* context, const QStringList& urls, int initialIndex);
+  static MediaFullScreenPage* open(QWidget* context, const QStringList& urls, int initialIndex,
+                                   const QStringList& names = {});
 
   const QStringList& urls() const { return _urls; }
   int currentIndex() const { return _currentIndex; }
@@ -196,6 +207,7 @@ class FOLVAN_APP_EXPORT MediaFullScreenPage : public QWidget {
   QString cacheOf(const QString& url) const;
 
   QStringList _urls;
+  QStringList _names;
   int _currentIndex;
   bool _swipe = true;
   bool _overlay = true;

@@ -81,8 +81,15 @@ QString FileUtil::copyName(const QString& address) {
 }
 
 QString FileUtil::getFileExtension(const QString& path) {
-  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-  return dot < 0 ? QString() : path.mid(dot);
+  QString address = path;
+  if (address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+      address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+    static const QRegularExpression tail(QStringLiteral("[?#].*$"));
+    address.remove(tail);
+  }
+  const QString name = getFileName(address);
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot < 0 ? QString() : name.mid(dot);
 }
 
 QString FileUtil::getFileName(const QString& path) {

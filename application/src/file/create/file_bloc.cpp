@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 #include <iterator>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,7 @@
 #include "app/common/util/decimal_formatter.h"
 #include "local_database/entities/file.h"
 #include "local_database/models/filter/filter_model.h"
+#include "local_database/util/document_metadata_utils.h"
 #include "local_database/util/util.h"
 #include "repository/account_repository.h"
 #include "repository/application_repository.h"
@@ -633,9 +635,24 @@ void FileBloc::prepareFile(localdb::File& file) const {
   const bool archived = file.tradeType > 8 || s.toArchive;
   file.propertyType = s.propertyType;
   std::vector<std::string> documents;
-  for (const auto& item : *s.media)
-    if (item && item->url) documents.push_back(item->url->toStdString());
+  // The names go with the addresses: an upload's address names nothing a user chose (an SVG's
+  // is the upload's id), so a document saved is shown by the name it was picked under. A name
+  // the file already held stays; the entries of media no longer there go.
+  const std::map<std::string, std::string> held = localdb::DocumentMetadataUtils::decodeToMap(file.documentsMetadata);
+  nlohmann::ordered_json names = nlohmann::ordered_json::array();
+  for (const auto& item : *s.media) {
+    if (!item || !item->url) continue;
+    std::string address = item->url->toStdString();
+    const QString picked = item->name.value_or(QString()).trimmed();
+    const auto kept = held.find(address);
+    const std::string name = !picked.isEmpty() ? picked.toStdString() : kept != held.end() ? kept->second : std::string();
+    if (!name.empty()) names.push_back({{"src", address}, {"name", name}});
+    documents.push_back(std::move(address));
+  }
   file.documents = std::move(documents);
+  std::vector<std::string> metadata = localdb::DocumentMetadataUtils::encodeFromDynamicList(names);
+  if (metadata.empty()) file.documentsMetadata.reset();
+  else file.documentsMetadata = std::move(metadata);
   writeChoice(file.hashtags, file.hashtagNames, s.selectedHashtags, s.hashtags);
   writeChoice(file.districts, file.districtNames, s.selectedDistricts, s.districts);
   file.description = s.descriptionController ? s.descriptionController->text.toStdString() : std::string();

@@ -679,7 +679,11 @@ void FileDetailsForm::reload() {
     }
     if (f.documents && !f.documents->empty()) {
       QStringList urls;
-      for (const std::string& d : *f.documents) urls << qs(d);
+      QStringList names;
+      for (const std::string& d : *f.documents) {
+        urls << qs(d);
+        names << qs(_file.getDocumentName(d).value_or(std::string()));
+      }
       for (int start = 0; start < urls.size(); start += 3) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("detailsMediaRow"));
@@ -693,6 +697,7 @@ void FileDetailsForm::reload() {
           cellLayout->setSpacing(4);
           if (i < urls.size()) {
             auto* preview = new ImagePreview(urls, i);
+            preview->setNames(names);
             cellLayout->addWidget(preview);
             const std::string& address = (*f.documents)[std::size_t(i)];
             // On the details' cards a right click offers what the edit form's tiles offer.
@@ -714,9 +719,8 @@ void FileDetailsForm::reload() {
                                             [send] { send(false); });
               });
             }
-            const std::optional<std::string> named = _file.getDocumentName(address);
             // A picture is named only by its metadata; other media fall back to their file name.
-            const QString caption = named && !named->empty() ? qs(*named)
+            const QString caption = !names[i].isEmpty() ? names[i]
                                     : detailsform::isPicture(urls[i]) ? QString()
                                                                         : FileUtil::getFileName(urls[i]);
             auto* label = new QLabel;

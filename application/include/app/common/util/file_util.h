@@ -29,7 +29,9 @@ class FOLVAN_APP_EXPORT FileUtil {
   // chosen by whoever made the address never shapes a path.
   static QString copyName(const QString& address);
 
-  // From the last "." to the end, case kept; empty when there is no ".".
+  // From the last "." of the last segment (after the last "/" or "\") to its end, case kept; an
+  // address's query and fragment are not part of it. Empty when that segment has no ".": a dot
+  // of a host or a folder ("127.0.0.1:8767/files/6") names no type.
   static QString getFileExtension(const QString& path);
   // After the last "/", every "\" read as "/".
   static QString getFileName(const QString& path);
