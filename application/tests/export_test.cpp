@@ -285,6 +285,13 @@ TEST_F(ExportTest, FilesWorkbookHoldsASheetPerPropertyWithTheManagersFiles) {
     city->title = "تهران";
     f.city.setTarget(city);
   });
+  // A purchase request: its form names neither districts nor a city, its details show both.
+  const auto tehran = app->fileRepository().findByServerId("5e0000000000000000001001")->file()->city.target();
+  ASSERT_TRUE(tehran);
+  changeFile("5e0000000000000000001005", [&](localdb::File& f) {
+    f.districtNames = "یوسف آباد#,#,#,#";
+    f.city.setTarget(tehran);
+  });
   auto dialog = excel();
   EXPECT_EQ(dialog->documents, documents()) << "the documents folder under HOME";
   QCoro::waitFor(ExcelDialog::exportFiles(dialog));
@@ -323,6 +330,15 @@ TEST_F(ExportTest, FilesWorkbookHoldsASheetPerPropertyWithTheManagersFiles) {
   EXPECT_EQ(sale.value(10), QStringLiteral("تهران")) << "the file's city, by its relation";
   EXPECT_EQ(sale.value(11), QStringLiteral("آسانسور , مسقف , پارکینگ , تعداد اتاق 3")) << "options, attached options, counts";
   EXPECT_EQ(sale.value(12), QStringLiteral("=1+1"));
+
+  QStringList request;
+  for (int r = 1; r < sheets[0].rows(); ++r)
+    if (sheets[0].row(r).value(0) == QStringLiteral("1005")) request = sheets[0].row(r);
+  ASSERT_FALSE(request.isEmpty());
+  EXPECT_EQ(request.value(2), QStringLiteral("متقاضی خرید"));
+  EXPECT_EQ(request.value(8), QStringLiteral("یوسف آباد")) << "the request's districts under the offers' title";
+  EXPECT_EQ(request.value(10), QStringLiteral("تهران")) << "and its city";
+  EXPECT_EQ(request.value(9), QString()) << "a request has no address of its own";
 
   // A second export in the same minute keeps the first workbook.
   auto again = excel();

@@ -706,6 +706,46 @@ TEST_F(FileBlocAgentAllRightsTest, AnAgentsNextFileIsTheAgents) {
   EXPECT_EQ(bloc.state().fileModel->file()->agent.target()->id, me.id);
 }
 
+// "بدون اتاق" is a count like any other: sent, stored from the server's answer and shown again;
+// only a file without a room count sends none.
+TEST_F(FileBlocTest, NoRoomsIsSavedAndReadBackAndAFileWithoutACountSendsNone) {
+  const struct {
+    const char* name;
+    bool edit;                         // kF1, which has 2 rooms, else a new sale
+    std::optional<std::string> typed;  // the picker's value; none: the room is never touched
+    std::optional<std::int64_t> kept;  // what is sent and then stored
+  } cases[] = {
+      {"new file, no rooms", false, "0", 0},
+      {"edit, no rooms", true, "0", 0},
+      {"new file, never chosen", false, std::nullopt, std::nullopt},
+      {"edit, count cleared", true, "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearRequests();
+    FileBloc& bloc = c.edit ? openEdit(localIdOf(kF1)) : openNew();
+    if (!c.edit) {
+      fillCustomer(bloc);
+      choose(bloc, 1, 50);
+    }
+    if (c.typed) type(bloc, "info", "room", *c.typed);
+    ASSERT_TRUE(submitted(bloc, c.edit ? FileStatus::close : FileStatus::inserted));
+    const auto sent = c.edit ? bodies("PUT", "property/edit/" + kF1) : bodies("POST", "property");
+    ASSERT_EQ(sent.size(), 1u);
+    const Json info = sent[0].value("info", Json::object());
+    if (c.kept) EXPECT_EQ(info.value("room", Json()), *c.kept) << info.dump();
+    else EXPECT_FALSE(info.contains("room")) << info.dump();
+
+    const std::int64_t id = c.edit ? localIdOf(kF1) : bloc.state().insertedFileId.value_or(0);
+    const auto saved = files().findByLocalId(id);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->file()->room, c.kept) << "as the server's answer holds it";
+    EXPECT_EQ(saved->getRoom(), c.kept ? std::to_string(*c.kept) : std::string());
+    // Opened again, the editor holds the count its picker names "بدون اتاق".
+    EXPECT_EQ(value(openEdit(id), "info", "room"), saved->getRoom());
+  }
+}
+
 TEST_F(FileBlocTest, ARefusedSaveKeepsTheFormForAnotherTry) {
   FileBloc& bloc = openNew();
   fillCustomer(bloc);

@@ -466,7 +466,8 @@ TEST_P(FormViewsShots, InputsAndAnOptionDialog) {
   ASSERT_TRUE(QDir().mkpath(dir));
   const QString mode = GetParam() ? QStringLiteral("night") : QStringLiteral("day");
   bloc->add(app::FileInputChangedEvent{"1250000", input("price", "price_2", true)});
-  bloc->add(app::FileInputChangedEvent{"2", input("info", "room")});
+  // "بدون اتاق": the count 0, in the field and checked in the picker.
+  bloc->add(app::FileInputChangedEvent{"0", input("info", "room")});
 
   auto* page = new QWidget(router);
   page->setLayoutDirection(Qt::RightToLeft);

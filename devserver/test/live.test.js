@@ -124,3 +124,36 @@ test('sockets/<id>/frames writes raw text and binary frames onto the transport',
   }
   assert.equal((await api(w, 'POST', '__test/sockets/none/frames', { frames: [] })).status, 404);
 });
+
+// A change's answer and its live notice in the order a test needs: the notice held on the socket
+// until after the answer, or the answer held until after the notice.
+test('hold and release: a notice after the answer, an answer after the notice', async (t) => {
+  const w = await startWorld(t);
+  const me = await login(w, 'manager');
+  const s = await joined(t, w, me.access_token);
+  const file = '5e0000000000000000001001';
+  const change = (add) => api(w, 'PUT', `v1/property/property_hashtag/${file}`, { hashtag_add: [add] }, me.access_token);
+  const hashtag = (bytes) => gunzipJson(bytes).content.data;
+  const seen = [];
+  s.on('property_notify', (bytes) => seen.push(hashtag(bytes)));
+
+  assert.equal((await api(w, 'POST', `__test/sockets/${s.id}/hold`)).status, 200);
+  assert.equal((await change('5e000000000000000000a501')).status, 200);
+  assert.equal((await api(w, 'GET', '__test/sockets')).body[0].held, 1);
+  assert.deepEqual(seen, [], 'nothing reaches a held socket');
+  const notice = once(s, 'property_notify');
+  await api(w, 'POST', `__test/sockets/${s.id}/release`);
+  assert.deepEqual(hashtag(await notice).success_add, ['5e000000000000000000a501']);
+
+  await api(w, 'POST', '__test/faults', { path: `property/property_hashtag/${file}`, holdAnswer: true, times: 1 });
+  const heard = once(s, 'property_notify');
+  let answered = false;
+  const answer = change('5e000000000000000000a502').then((r) => { answered = true; return r; });
+  assert.deepEqual(hashtag(await heard).success_add, ['5e000000000000000000a502'], 'the route acted');
+  assert.equal(answered, false);
+  assert.equal((await api(w, 'GET', '__test/faults/held')).body.held, 1);
+  await api(w, 'POST', '__test/faults/release');
+  const r = await answer;
+  assert.equal(r.status, 200);
+  assert.deepEqual(r.body.data.success_add, ['5e000000000000000000a502']);
+});

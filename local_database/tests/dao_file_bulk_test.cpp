@@ -317,8 +317,21 @@ TEST_F(FileBulkTest, ChangeHashtags) {
   EXPECT_EQ(stored("f-1").hashtags, (Strings{"h-2"}));
   EXPECT_EQ(stored("f-1").hashtagNames, "کوه#,#,#,#");
 
+  // The answer and the live notice of one change both arrive: the second changes nothing.
+  for (int delivery = 0; delivery < 2; ++delivery) dao().changeHashtags({"h-sea", "h-sea"}, "f-1", {});
+  EXPECT_EQ(stored("f-1").hashtags, (Strings{"h-2", "h-sea"}));
+  EXPECT_EQ(stored("f-1").hashtagNames, "کوه#,#,#,#دریا#,#,#,#");
+  // A file an earlier double delivery left with two copies loses both.
+  addFile("f-2", [](File& f) {
+    f.hashtags = Strings{"h-sea", "h-2", "h-sea"};
+    f.hashtagNames = "دریا#,#,#,#کوه#,#,#,#دریا#,#,#,#";
+  });
+  dao().changeHashtags({}, "f-2", {"h-sea"});
+  EXPECT_EQ(stored("f-2").hashtags, (Strings{"h-2"}));
+  EXPECT_EQ(stored("f-2").hashtagNames, "کوه#,#,#,#");
+
   dao().changeHashtags({"h-sea"}, "f-unknown", {});  // no file: nothing
-  EXPECT_EQ(count<File>(), 1u);
+  EXPECT_EQ(count<File>(), 2u);
 }
 
 TEST_F(FileBulkTest, SetSeenRemovesTheSignedInUserFromTheNotSeenSet) {

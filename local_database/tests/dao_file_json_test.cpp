@@ -42,7 +42,7 @@ TEST_F(FileJsonTest, InputGroupsSendWhatIsSet) {
   const Json json = dao().toJson(f);
   EXPECT_EQ(keysOf(json), (Strings{"trade_ref", "type", "dates", "status", "info", "meter", "price",
                                    "code", "label"}));
-  EXPECT_EQ(json["info"].dump(), R"({"sahm":6.5,"floor_one":2,"desc":""})");  // room 0 not sent
+  EXPECT_EQ(json["info"].dump(), R"({"room":0,"sahm":6.5,"floor_one":2,"desc":""})");  // room 0 is a count
   EXPECT_EQ(json["meter"].dump(), R"({"area":120.0})");
   EXPECT_EQ(json["price"].dump(), R"({"price_1":0})");  // price_1 0 is sent
   EXPECT_EQ(json["code"].dump(), R"({"manual":"M"})");  // never the automatic code

@@ -401,6 +401,60 @@ TEST_F(FileRepositoryTest, OfflineChangesAreRefusedOnce) {
   EXPECT_EQ(stored(kF1).label, before.label);
 }
 
+// The device that changes a file's hashtags gets both the answer and the live notice of the
+// change, in either order; the file holds each hashtag once after both, as on the server.
+TEST_F(FileRepositoryTest, HashtagsAreHeldOnceWhicheverOfTheAnswerAndTheNoticeComesFirst) {
+  const std::string urgent = "5e000000000000000000a501";
+  const std::string fresh = "5e000000000000000000a502";
+  localdb::HashtagDbApi hashtags(db());
+  hashtags.saveHashtag({{"_id", urgent}, {"title", "فوری"}});
+  hashtags.saveHashtag({{"_id", fresh}, {"title", "نوساز"}});
+  int notices = 0;
+  app->bus().registerHandler("property_notify", "hashtag-order-test", [&notices](const Json& payload) {
+    if (payload.value("type", std::string()) == "hashtag") ++notices;
+  });
+  using Ids = std::vector<std::string>;
+  const std::string S = "#,#,#,#";
+  const struct {
+    const char* name;
+    bool noticeFirst;
+    Ids added, removed;
+    Ids held;
+    std::string names;
+  } cases[] = {
+      {"answer first, two added", false, {urgent, fresh}, {}, {urgent, fresh}, "فوری" + S + "نوساز" + S},
+      {"notice first, one removed", true, {}, {urgent}, {fresh}, "نوساز" + S},
+      {"notice first, added again", true, {urgent}, {}, {fresh, urgent}, "نوساز" + S + "فوری" + S},
+      {"answer first, one removed", false, {}, {fresh}, {urgent}, "فوری" + S},
+  };
+  const QString path = QString::fromStdString("property/property_hashtag/" + kF1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = notices;
+    if (c.noticeFirst) {
+      fault({{"path", path.toStdString()}, {"holdAnswer", true}, {"times", 1}});
+      QCoro::Task<bool> answer = repo().fileHashtag(c.added, kF1, c.removed);
+      ASSERT_TRUE(waitFor([&] { return notices > before; })) << "the notice comes while the answer is held";
+      EXPECT_EQ(stored(kF1).hashtags.value_or(Ids{}), c.held);
+      world.post(QStringLiteral("faults/release"));
+      EXPECT_TRUE(await(std::move(answer)));
+    } else {
+      world.post(QStringLiteral("sockets/*/hold"));
+      EXPECT_TRUE(await(repo().fileHashtag(c.added, kF1, c.removed)));
+      EXPECT_EQ(notices, before) << "the notice waits on the held socket";
+      EXPECT_EQ(stored(kF1).hashtags.value_or(Ids{}), c.held);
+      world.post(QStringLiteral("sockets/*/release"));
+      ASSERT_TRUE(waitFor([&] { return notices > before; }));
+    }
+    EXPECT_EQ(notices, before + 1);
+    EXPECT_EQ(stored(kF1).hashtags.value_or(Ids{}), c.held);
+    EXPECT_EQ(stored(kF1).hashtagNames.value_or(std::string()), c.names);
+    EXPECT_EQ(requests(path).size(), 1u);
+    clearRequests();
+    world.del(QStringLiteral("faults"));
+  }
+}
+
 TEST_F(FileRepositoryTest, ResettingAHashtagTakesItOffEveryFile) {
   localdb::HashtagDbApi hashtags(db());
   hashtags.saveHashtag({{"_id", "h1"}, {"title", "نوساز"}});

@@ -1,6 +1,7 @@
 // The files export on the demo agency: the manager on the main screen opens the spreadsheet
 // dialog over it (the settings screen will open it later), runs the export, and the workbook
-// written under Documents holds the manager's files.
+// written under Documents holds the manager's files, each with the city and the districts its
+// details show.
 
 #include <set>
 
@@ -51,5 +52,20 @@ TEST(ExportE2e, TheManagersFilesExportToAWorkbookUnderDocuments) {
   }
   EXPECT_EQ(rows.size(), expected.size());
   EXPECT_EQ(std::set<QString>(rows.begin(), rows.end()), expected);
+
+  // Requests too, whose form names neither: their details show both.
+  int requests = 0;
+  for (const auto& type : form.getPropertyTypes()) {
+    for (const auto& file : root->fileRepository().getMyFiles(type.key.value_or(0))) {
+      const QString code = QString::fromStdString(file.getAutoFileCode());
+      if (!expected.count(code)) continue;
+      std::map<QString, QString> row = e2e::workbookRow(sheets, code);
+      EXPECT_EQ(row[QStringLiteral("شهر")], QString::fromStdString(file.getCityName())) << code.toStdString();
+      EXPECT_EQ(row[QStringLiteral("محله")], QString::fromStdString(file.getDistrict()).trimmed()) << code.toStdString();
+      const std::int64_t trade = file.tradeType();
+      requests += trade >= 5 && trade <= 8 && !file.getCityName().empty() && !file.getDistrict().empty();
+    }
+  }
+  EXPECT_GT(requests, 0) << "no demo request with a city and districts";
   app.stop();
 }

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
+
 #include "app/navigation/router.h"
 #include "app/navigation/window_manager_taskbar.h"
 #include "app/chat/chat_list_page.h"
@@ -428,17 +430,24 @@ inline bool cardReads(app::FileDetailsPage* page, const QString& title, const QS
   return false;
 }
 
-// Left pressed on the details until the shown file has a picture; whether one came.
-inline bool pageToAFileWithAPicture(E2eApp& app, app::FileDetailsPage* page) {
+// Left pressed on the details until the shown file is one `wanted` takes (neither a draft nor
+// binned); whether one came.
+inline bool pageToAFile(E2eApp& app, app::FileDetailsPage* page, const std::function<bool(const localdb::File&)>& wanted) {
   app::FileDetailsPager* pager = page->pager();
   for (int step = 0; step < 40; ++step) {
     const auto& s = page->bloc().state();
     const localdb::File& f = *s.files.at(std::size_t(s.currentIndex)).file();
-    if (f.documents && !f.documents->empty() && !f.draft && !f.recycleBin) return true;
+    if (wanted(f) && !f.draft && !f.recycleBin) return true;
     const int before = s.currentIndex;
     QTest::keyClick(pager, Qt::Key_Left);
     if (!app.waitFor([&] { return !pager->moving() && page->bloc().state().currentIndex == before + 1; })) break;
   }
+  return false;
+}
+
+// Left pressed on the details until the shown file has a picture; whether one came.
+inline bool pageToAFileWithAPicture(E2eApp& app, app::FileDetailsPage* page) {
+  if (pageToAFile(app, page, [](const localdb::File& f) { return f.documents && !f.documents->empty(); })) return true;
   const auto& s = page->bloc().state();
   int withPictures = 0;
   for (const auto& f : s.files) withPictures += f.file()->documents && !f.file()->documents->empty();

@@ -3,8 +3,8 @@
 // cut after n bytes (headers sent, then the connection is destroyed), an answer dripped out one
 // byte at a time, or an answer padded to a given size.
 //
-// A fault: {path, method?, status?, body?, gzip?, delay?, cutAfter?, drip?, padTo?, chunked?,
-// malformed?, times?}. `gzip`: the status's body goes out gzip-compressed, with its length, as a
+// A fault: {path, method?, status?, body?, gzip?, delay?, hold?, holdAnswer?, cutAfter?, drip?,
+// padTo?, chunked?, malformed?, times?}. `gzip`: the status's body goes out gzip-compressed, with its length, as a
 // server compressing its answers sends it. `malformed` names one of the envelopes in `malformedAnswers` below, written byte for
 // byte as it stands (what JSON cannot say through `body`: integers past 64 bits, a Content-Length
 // that is not the body's).
@@ -16,6 +16,8 @@
 // to `padTo` bytes, written in pieces with its length, or without one when `chunked` is true.
 // `hold`: the request waits, unanswered, until `release()` lets every held request go on (to the
 // rest of the fault, or to its route): for a client that goes away while its answer is on the way.
+// `holdAnswer`: the route acts at once (its live notices go out) and its answer waits until
+// `release()`: for a client that gets the live notice of a change before the answer to it.
 
 const { Readable } = require('stream');
 const zlib = require('zlib');
@@ -73,6 +75,7 @@ class Faults {
       const f = this.match(req);
       if (!f) return next();
       const go = () => {
+        if (f.holdAnswer) holdAnswer(res, this.held);
         if (typeof f.malformed === 'string') return malformed(res, f.malformed);
         if (typeof f.padTo === 'number') return padTo(res, f);
         if (typeof f.drip === 'number' && f.drip > 0) drip(res, f.drip);
@@ -133,6 +136,15 @@ function gzipped(res, f) {
     : typeof f.body === 'string' ? f.body : JSON.stringify(f.body);
   res.status(f.status).type(typeof f.body === 'string' ? 'text/plain' : 'application/json');
   res.set('Content-Encoding', 'gzip').send(zlib.gzipSync(Buffer.from(text, 'utf8')));
+}
+
+// Keeps the answer back, headers and all, until the held list is released.
+function holdAnswer(res, held) {
+  const end = res.end.bind(res);
+  res.end = (...args) => {
+    held.push(() => end(...args));
+    return res;
+  };
 }
 
 // Lets the first n body bytes through, then destroys the connection.

@@ -35,7 +35,7 @@ class Live {
   }
 
   onConnection(socket) {
-    const info = { connectedAt: this.world.clock.now(), session: null, me: null, muted: false, device: null };
+    const info = { connectedAt: this.world.clock.now(), session: null, me: null, muted: false, device: null, held: null };
     socket.data.info = info;
     // A handler that throws must not take the double down: the event is dropped.
     const on = socket.on.bind(socket);
@@ -114,17 +114,24 @@ class Live {
         bytes = zlib.gzipSync(Buffer.from(text, 'utf8'));
         cache.set(text, bytes);
       }
-      socket.emit(event, bytes);
+      this.send(socket, event, bytes);
       sent += 1;
     }
     return sent;
+  }
+
+  // One data event to one socket, or into its queue while it is held.
+  send(socket, event, value) {
+    const held = socket.data.info.held;
+    if (held) held.push([event, value]);
+    else socket.emit(event, value);
   }
 
   // Sends raw bytes (or any value) as they are; for malformed-payload tests.
   emitRaw(ownerId, event, value) {
     let sent = 0;
     for (const socket of this.joinedSockets(ownerId)) {
-      socket.emit(event, value);
+      this.send(socket, event, value);
       sent += 1;
     }
     return sent;
@@ -146,6 +153,7 @@ class Live {
       ownerId: info.session ? info.session.ownerId : null,
       device: info.device,
       muted: info.muted,
+      held: info.held ? info.held.length : null,
     };
   }
 
@@ -174,6 +182,19 @@ class Live {
     if (!ws || typeof ws.send !== 'function') return false;
     for (const frame of frames) ws.send(frame, { binary: Buffer.isBuffer(frame) });
     return true;
+  }
+
+  // Data events to the socket wait, in their order, until release(); pings go on. For a client
+  // that must get the answer to a change before the live notice of it.
+  hold(socket) {
+    const info = socket.data.info;
+    if (!info.held) info.held = [];
+  }
+
+  release(socket) {
+    const held = socket.data.info.held || [];
+    socket.data.info.held = null;
+    for (const [event, value] of held) socket.emit(event, value);
   }
 
   // Stops all traffic to the client, pings included, while the connection stays open; the

@@ -66,7 +66,7 @@ function register(router, world) {
   });
 
   router.get('/sockets', (req, res) => res.json(world.live.sockets().map((s) => world.live.describe(s))));
-  for (const action of ['disconnect', 'drop', 'mute']) {
+  for (const action of ['disconnect', 'drop', 'mute', 'hold', 'release']) {
     // :id is a Socket.IO id, an Engine.IO sid, or "*" for all.
     router.post(`/sockets/:id/${action}`, (req, res) => {
       const found = world.live.find(req.params.id);

@@ -255,22 +255,27 @@ void FileDao::changeHashtags(const std::vector<std::string>& addIds,
     auto file = findByServerId(fileServerId);
     if (!file) return;
     auto& hashtags = database().getDao<HashtagDao>();
+    // The answer to a change and its live notice both come here, in either order: a hashtag is
+    // held once, so whichever comes second changes nothing. A removal takes every copy, which
+    // also mends a file that an earlier double delivery left with two.
     for (const auto& id : removeIds) {
       const auto hashtag = hashtags.findByServerId(id);
       if (!hashtag) continue;
       if (file->hashtagNames)
         file->hashtagNames = reference_titles::replaceEntries(
             *file->hashtagNames, hashtag->title.value_or(std::string()), std::nullopt);
-      if (file->hashtags)
-        reference_titles::removeFirst(*file->hashtags, hashtag->serverId.value_or(std::string()));
+      if (file->hashtags) removeAll(*file->hashtags, hashtag->serverId.value_or(std::string()));
     }
     for (const auto& id : addIds) {
       const auto hashtag = hashtags.findByServerId(id);
       if (!hashtag) continue;
+      const std::string serverId = hashtag->serverId.value_or(std::string());
+      if (file->hashtags && std::find(file->hashtags->begin(), file->hashtags->end(), serverId) != file->hashtags->end())
+        continue;
       file->hashtagNames = file->hashtagNames.value_or(std::string()) +
                            hashtag->title.value_or(std::string()) + kListSeparator;
       if (!file->hashtags) file->hashtags.emplace();
-      file->hashtags->push_back(hashtag->serverId.value_or(std::string()));
+      file->hashtags->push_back(serverId);
     }
     save(*file);
   });

@@ -44,7 +44,8 @@ bool hasEntry(const std::optional<std::vector<std::string>>& list, const std::st
 
 Json FileDao::_getInputs(const File& file) const {
   Json info = Json::object();
-  if (file.room && *file.room > 0) info["room"] = *file.room;
+  // "No room" (0) is a count the user chose; only a file that never had one sends none.
+  putIf(info, "room", file.room);
   if (const auto fileInfo = targetOf(file.info)) {
     putIf(info, "sahm", fileInfo->percentageFromArea);
     putIf(info, "floor_one", fileInfo->floor);

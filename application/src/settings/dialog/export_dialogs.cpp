@@ -57,6 +57,39 @@ bool skipped(const localdb::FormInput& input) {
   return key == "mobile_2" || key == "phone_2";
 }
 
+bool isDistrictInput(const localdb::FormInput& input) {
+  return input.parentKey.value_or("").find("district") != std::string::npos;
+}
+bool isCityInput(const localdb::FormInput& input) { return input.key.value_or("") == "city"; }
+
+// The file's districts or its city, which are the file's own and not values of its form.
+QString placeText(const localdb::FileModel& file, bool district) {
+  // Each name is stored followed by the separator: the names, one blank between them.
+  if (district)
+    return qs(file.file()->districtNames).split(QStringLiteral("#,#,#,#"), Qt::SkipEmptyParts).join(QLatin1Char(' ')).trimmed();
+  return qs(file.getCityName());
+}
+
+// The columns of a sheet that hold the districts and the city: the first titles the property's
+// forms give them. A request's form names neither (its editor has a section for the districts and
+// takes the user's city), yet its details show both, so its row fills them too.
+struct PlaceColumns {
+  int district = -1;
+  int city = -1;
+};
+PlaceColumns placeColumns(std::vector<localdb::FormCard> cards, const std::map<QString, int>& column) {
+  PlaceColumns out;
+  for (localdb::FormCard& card : cards) {
+    for (const localdb::FormInput& input : card.inputs) {
+      int* target = isDistrictInput(input) ? &out.district : isCityInput(input) ? &out.city : nullptr;
+      if (!target || *target >= 0) continue;
+      const auto at = column.find(qs(input.getTitle(card.tradeType.value_or(0))));
+      if (at != column.end()) *target = at->second;
+    }
+  }
+  return out;
+}
+
 const QString kPreparing = QStringLiteral("در حال آماده سازی اطلاعات");
 
 // The common body: the animation, a gap of 40, then what the step shows.
@@ -469,6 +502,7 @@ QCoro::Task<> ExcelDialog::exportFiles(std::shared_ptr<ExcelDialog> self) {
     std::map<QString, int> column;
     for (int c = 0; c < header.size(); ++c) column.emplace(header[c], c);
     const bool agentColumn = header.size() > 3 && header[3] == QStringLiteral("ثبت کننده");
+    const PlaceColumns places = placeColumns(formRepository.getInputCards(property), column);
     for (const localdb::FileModel& file : fileRepository.getMyFiles(property)) {
       co_await self->count();
       if (self->cancelled()) co_return;
@@ -488,16 +522,14 @@ QCoro::Task<> ExcelDialog::exportFiles(std::shared_ptr<ExcelDialog> self) {
         }
       }
       const bool address = sensitive || self->_user.canSeeFileAddress(f);
+      if (places.district >= 0) row[places.district] = placeText(file, true);
+      if (places.city >= 0) row[places.city] = placeText(file, false);
       for (const localdb::FormInput& input : cards.front().inputs) {
         if (skipped(input)) continue;
         const std::string parent = input.parentKey.value_or("");
         QString value;
-        if (parent.find("district") != std::string::npos) {
-          // Each name is stored followed by the separator: the names, one blank between them.
-          value = qs(f.districtNames).split(QStringLiteral("#,#,#,#"), Qt::SkipEmptyParts).join(QLatin1Char(' ')).trimmed();
-        } else if (input.key.value_or("") == "city") {
-          // The city is a relation of the file, not one of its values.
-          value = qs(file.getCityName());
+        if (isDistrictInput(input) || isCityInput(input)) {
+          value = placeText(file, isDistrictInput(input));
         } else if ((parent == "customer" || parent == "guard") && !sensitive) {
           continue;
         } else if (input.key.value_or("") == "address" && !address) {
