@@ -55,7 +55,7 @@ struct LayoutCase {
   std::string expected;
 };
 
-TEST(ChatListLayout, PillsBetweenLocalDatesAndNamesOnTheFirstTextOfAnothersGroup) {
+TEST(ChatListLayout, PillsBetweenLocalDatesAndNamesOnTheFirstMessageOfAnothersGroup) {
   const std::vector<LayoutCase> cases = {
       {"one message", {text("1", kAli, at(2024, 6, 1, 9, 0), "a")}, "Pn"},
       {"23:30 and 00:10 the next day",
