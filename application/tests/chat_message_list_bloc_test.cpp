@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QPointer>
+#include <QTest>
 
 #include <nlohmann/json.hpp>
 
@@ -12,7 +13,9 @@
 #include "app/chat/bloc/message_list_bloc.h"
 #include "app/common/util/user_util.h"
 #include "main_shelves_test_bed.h"
+#include "broadcast/event_bus.h"
 #include "repository/chat_repository.h"
+#include "repository/common_repository.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +161,33 @@ TEST_F(ConversationBlocTest, LoadsNewestFirstThenTellsTheServerItWasSeen) {
   MessageListBloc& member = open(kMemberTalk);
   EXPECT_FALSE(member.state().isAdmin());
   EXPECT_EQ(member.state().messages.size(), 1u);
+}
+
+// The main screen's badge counts the conversations with unread messages: once the server has the
+// seen time of an opened conversation the bus tells it to count again, and the server's count is
+// one less; a seen time the server refused tells nothing.
+TEST_F(ConversationBlocTest, AConversationReadTellsTheMainScreenToCountAgain) {
+  std::vector<std::string> told;
+  QObject receiver;
+  app->bus().registerHandler("conversation_seen", "test", [&told](const Json& m) { told.push_back(m.value("id", "")); },
+                             &receiver);
+  const auto unread = [&] {
+    const auto counts = repotest::await(app->commonRepository().getCounts());
+    return counts ? counts->conversation.value_or(-1) : -1;
+  };
+  const std::int64_t before = unread();
+  ASSERT_GE(before, 1);
+
+  fault({{"path", "conversation/seen/" + kAdminTalk}, {"method", "POST"}, {"status", 500}, {"times", 1}});
+  open(kAdminTalk);
+  QTest::qWait(50);
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(unread(), before);
+
+  open(kAdminTalk);
+  ASSERT_TRUE(repotest::waitFor([&] { return !told.empty(); }));
+  EXPECT_EQ(told, std::vector<std::string>{kAdminTalk});
+  EXPECT_EQ(unread(), before - 1);
 }
 
 // The same conversation from the agent's side: the agent's messages are its own, the manager's

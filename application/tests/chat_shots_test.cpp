@@ -4,6 +4,7 @@
 // its writer's side.
 
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include "app/chat/message_list_page.h"
@@ -75,7 +76,7 @@ class ChatShots : public mainshelves::SignedInScreen, public ::testing::WithPara
     const QString file = dir() + QLatin1Char('/') + name + (GetParam() ? QStringLiteral("_night.png") : QStringLiteral("_day.png"));
     ASSERT_TRUE(w.grab().toImage().save(file)) << file.toStdString();
     // The messages' times and their writers' names read on their bubbles.
-    const auto illegible = contrastcheck::named(contrastcheck::illegibleTexts(&w), {QStringLiteral("chatTime"), QStringLiteral("chatSeen"), QStringLiteral("bubbleTimeText"), QStringLiteral("bubbleSeen"), QStringLiteral("chatAuthorName")});
+    const auto illegible = contrastcheck::named(contrastcheck::illegibleTexts(&w), {QStringLiteral("chatTime"), QStringLiteral("chatSeen"), QStringLiteral("bubbleTimeText"), QStringLiteral("bubbleSeen"), QStringLiteral("chatAuthorName"), QStringLiteral("chatInputField")});
     EXPECT_TRUE(illegible.empty()) << name.toStdString() << contrastcheck::describe(illegible);
   }
 
@@ -119,6 +120,10 @@ TEST_P(ChatShots, FileNotes) {
   auto p = page({720, 1350});
   auto* view = new app::FChatView(notes(), p.get());
   view->setGeometry(p->rect());
+  // A note being typed reads as plainly as the notes sent.
+  auto* field = view->findChild<QPlainTextEdit*>(QStringLiteral("chatInputField"));
+  ASSERT_TRUE(field);
+  field->setPlainText(QStringLiteral("مشتری ساعت ده می آید"));
   save(*p, QStringLiteral("chat_file_notes"));
   // The file card and the pills are there.
   EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("chatFileCard")), nullptr);
@@ -175,7 +180,9 @@ TEST_P(ChatShots, ConversationsOfTwoAndOfAGroup) {
     if (c.serverId == talk) chat = c;
   ASSERT_EQ(chat.serverId, talk);
   chat.name = "مشاور با همه دسترسی ها";
-  const auto shoot = [&](const api::ChatModel& shown, const QString& name) {
+  // `namedMedia`: the voice and picture messages that open another writer's run and so carry
+  // the writer's name, as a text there does.
+  const auto shoot = [&](const api::ChatModel& shown, const QString& name, int namedMedia) {
     auto window = std::make_unique<QWidget>();
     window->resize(720, 640);
     auto* page = new app::MessageListPage(*app, QString::fromStdString(shown.toJson().dump()), window.get());
@@ -194,22 +201,36 @@ TEST_P(ChatShots, ConversationsOfTwoAndOfAGroup) {
       }
     }
     EXPECT_GE(others, 2) << name.toStdString();
+    int named = 0;
+    for (auto* media : page->findChildren<app::ChatMediaBubble*>())
+      if (auto* writer = media->findChild<QLabel*>(QStringLiteral("chatAuthorName"))) {
+        ++named;
+        EXPECT_EQ(writer->text().toStdString(), media->message().author.firstName + " " + media->message().author.lastName);
+      }
+    EXPECT_EQ(named, namedMedia) << name.toStdString();
   };
-  shoot(chat, QStringLiteral("chat_conversation_two"));
+  shoot(chat, QStringLiteral("chat_conversation_two"), 0);
 
   const auto m = [](const char* id, const std::string& writer, const char* text, std::int64_t created) {
     return repotest::Json{{"_id", id}, {"user_ref", writer}, {"type", 1}, {"message", text}, {"create", created}};
+  };
+  // A voice note (2) or a picture (3) at a local address, which the bubble does not fetch.
+  const auto media = [](const char* id, const std::string& writer, int type, const char* link, std::int64_t created) {
+    return repotest::Json{{"_id", id},   {"user_ref", writer},          {"type", type},
+                          {"message", ""}, {"media_links", {link}}, {"create", created}};
   };
   answerOnce("GET", "conversation/message/" + talk,
              repotest::Json::array({m("g1", repotest::kManager, "همکاران عزیز، جلسه هفتگی شنبه ساعت نه است.", at(3, 9, 0)),
                                     m("g2", repotest::kAgentAll, "چشم، حضور دارم.", at(3, 9, 5)),
                                     m("g3", repotest::kViceManager, "گزارش فروش ماه را هم می آورم.", at(3, 9, 6)),
                                     m("g4", repotest::kViceManager, "قیمت های منطقه یک هم آماده است.", at(3, 9, 7)),
-                                    m("g5", repotest::kManager, "عالی، ممنون.", at(3, 9, 20))}));
+                                    m("g5", repotest::kManager, "عالی، ممنون.", at(3, 9, 20)),
+                                    media("g6", repotest::kAgentAll, 2, "voice-g6.m4a", at(3, 9, 25)),
+                                    media("g7", repotest::kViceManager, 3, "kitchen-g7.png", at(3, 9, 30))}));
   api::ChatModel group = chat;
   group.name = "گروه آژانس";
   group.membersCount = 8;
-  shoot(group, QStringLiteral("chat_conversation_group"));
+  shoot(group, QStringLiteral("chat_conversation_group"), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(DayAndNight, ChatShots, ::testing::Values(false, true),

@@ -55,7 +55,7 @@ struct LayoutCase {
   std::string expected;
 };
 
-TEST(ChatListLayout, PillsBetweenLocalDatesAndNamesOnTheFirstTextOfAnothersGroup) {
+TEST(ChatListLayout, PillsBetweenLocalDatesAndNamesOnTheFirstMessageOfAnothersGroup) {
   const std::vector<LayoutCase> cases = {
       {"one message", {text("1", kAli, at(2024, 6, 1, 9, 0), "a")}, "Pn"},
       {"23:30 and 00:10 the next day",
@@ -77,10 +77,15 @@ TEST(ChatListLayout, PillsBetweenLocalDatesAndNamesOnTheFirstTextOfAnothersGroup
        {text("1", kMe, at(2024, 6, 1, 9, 0), "a"), text("2", kAli, at(2024, 6, 1, 9, 0, 5), "b"),
         text("3", kMe, at(2024, 6, 1, 9, 0, 9), "c")},
        "P-n-"},
-      {"a group opened by a picture shows no name on its text",
+      {"a group opened by a picture carries the name on the picture, not again on its text",
        {chattest::media(ChatMessageKind::image, "1", kAli, at(2024, 6, 1, 9, 0), "http://x/a.png", ""),
         text("2", kAli, at(2024, 6, 1, 9, 0, 30), "b")},
-       "P--"},
+       "Pn-"},
+      {"a colleague's voice note after another's text carries its own name",
+       {text("1", kAli, at(2024, 6, 1, 9, 0), "a"),
+        chattest::media(ChatMessageKind::audio, "2", kSara, at(2024, 6, 1, 9, 0, 20), "http://x/v.m4a", ""),
+        chattest::media(ChatMessageKind::video, "3", kAli, at(2024, 6, 1, 9, 0, 40), "http://x/v.mp4", "")},
+       "Pnnn"},
       {"23 hours apart on different dates",
        {text("1", kAli, at(2024, 6, 1, 1, 0), "a"), text("2", kAli, at(2024, 6, 2, 0, 0), "b")},
        "PnPn"},

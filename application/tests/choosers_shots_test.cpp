@@ -14,6 +14,7 @@
 
 #include "app/app/app.h"
 #include "app/navigation/router.h"
+#include "app/common/dialog/base_dialog.h"
 #include "app/common/dialog/lock_dialog.h"
 #include "app/common/dialog/tag_dialogs.h"
 #include "app/common/dialog/visit_dialog.h"
@@ -25,6 +26,7 @@
 #include "app/common/widget/f_scaffold.h"
 #include "app/common/widget/wheel_picker.h"
 #include "common_typing.h"
+#include "contrast_check.h"
 #include "frame_test_bed.h"
 #include "local_database/entities/settings.h"
 #include "platform/biometric_auth.h"
@@ -205,6 +207,17 @@ TEST_P(ChooserShots, ChoosersLockAndVisitDialogsRenderRightToLeft) {
     frametest::settle();
     QTest::qWait(50);
     save(bed.window(), shot.name, night);
+    // Where the dialog ends shows: its edge stands out at 3:1 from the dimmed page beside it
+    // (by night both the card and the dimmed page are near black).
+    const QImage picture = bed.window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto* card = bed.window()->findChild<QWidget*>(QString::fromLatin1(app::BaseDialog::cardName));
+    if (!card) continue;  // not a dialog's card
+    const qreal scale = picture.devicePixelRatio();
+    const QPoint left = card->mapTo(bed.window(), QPoint(0, card->height() / 2));
+    const QColor edge = picture.pixelColor(QPoint(left.x(), left.y()) * scale);
+    const QColor beside = picture.pixelColor(QPoint(left.x() - 3, left.y()) * scale);
+    EXPECT_GE(contrastcheck::ratio(edge, beside), night ? 3.0 : 1.0)
+        << shot.name << ": edge " << edge.name().toStdString() << " beside " << beside.name().toStdString();
   }
   app::WheelPicker::animate = true;
   FColors::nightMode = false;

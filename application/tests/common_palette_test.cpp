@@ -180,6 +180,21 @@ TEST_F(PaletteTest, NightTertiaryTextReadsOnEveryNightGroundBelowTheSecondary) {
   }
 }
 
+// By night a dialog's card and the page dimmed behind it are both near black: its edge (the blue
+// grey swatch) stands out from either at 3:1, the least a control's outline needs.
+TEST_F(PaletteTest, ANightDialogsEdgeStandsOutFromItsCardAndTheDimmedPage) {
+  FColors::nightMode = true;
+  FColors::setColors();
+  const auto dimmed = [](const QColor& page) {
+    const double keep = 1 - 0.38;  // the barrier: black at 38 %
+    return QColor::fromRgbF(page.redF() * keep, page.greenF() * keep, page.blueF() * keep);
+  };
+  for (const QColor* page : {&FColors::primaryBackground, &FColors::secondaryBackground, &FColors::chatBg})
+    EXPECT_GE(contrastcheck::ratio(FColors::dark10, dimmed(*page)), 3) << page->name().toStdString();
+  for (const QColor* card : {&FColors::cardBg, &FColors::chatBg})
+    EXPECT_GE(contrastcheck::ratio(FColors::dark10, *card), 3) << card->name().toStdString();
+}
+
 TEST(PaletteSwatches, BaseSwatchesAreFixedAndOpaque) {
   struct Row {
     const QColor& swatch;

@@ -5,10 +5,15 @@
 // white; ordinary text needs 4.5:1).
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QColor>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -16,6 +21,7 @@
 #include <QWidget>
 
 #include "app/common/overlay/modal_route.h"
+#include "app/common/widget/f_tab_view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,22 +79,46 @@ struct Finding {
   Measure measure;
 };
 
-// Every visible label and button with text under `root`, measured on `root`'s own picture; the
-// ones whose text stands out from its ground by less than `least`.
+// Where a widget's text stands, in its own coordinates: a label's contents inside its frame, a
+// check box's or radio button's words beside the box or circle. The frame, the border and the
+// indicator are not the text: measured with it, their edge stands out from the ground and hides
+// text that does not.
+inline QRect textArea(QWidget* w) {
+  const auto beside = [w](const QAbstractButton* b, QStyle::SubElement element) {
+    QStyleOptionButton option;
+    option.initFrom(b);
+    option.text = b->text();
+    option.icon = b->icon();
+    option.iconSize = b->iconSize();
+    return w->style()->subElementRect(element, &option, w);
+  };
+  if (const auto* radio = qobject_cast<QRadioButton*>(w)) return beside(radio, QStyle::SE_RadioButtonContents);
+  if (const auto* check = qobject_cast<QCheckBox*>(w)) return beside(check, QStyle::SE_CheckBoxContents);
+  if (const auto* label = qobject_cast<QLabel*>(w)) return label->contentsRect();
+  return w->rect();
+}
+
+// Every visible label, button and multi-line field with text under `root`, and every count a tab
+// header draws,
+// measured on `root`'s own picture; the ones whose text stands out from its ground by less than
+// `least`.
 inline std::vector<Finding> illegibleTexts(QWidget* root, double least = 4.5) {
   std::vector<Finding> found;
   const QImage picture = root->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const qreal scale = picture.devicePixelRatio();
-  const auto check = [&](QWidget* w, const QString& text) {
+  // `named`: the widget the finding is reported under (a field's, for its viewport).
+  const auto check = [&](QWidget* w, const QString& text, QWidget* named = nullptr) {
+    if (!named) named = w;
     if (text.trimmed().isEmpty() || !w->isVisibleTo(root)) return;
-    const QRect shown = w->visibleRegion().boundingRect();
+    const QRect area = textArea(w);
+    const QRect shown = w->visibleRegion().boundingRect().intersected(area);
     if (shown.width() < 4 || shown.height() < 4) return;
     // A line mostly scrolled out of its view is read after scrolling, not there.
-    if (2 * shown.height() < w->height()) return;
+    if (2 * shown.height() < area.height()) return;
     const QRect box(w->mapTo(root, shown.topLeft()) * scale, shown.size() * scale);
     const Measure m = measure(picture, box);
     if (m.contrast < least)
-      found.push_back({w->objectName().isEmpty() ? text.left(40) : w->objectName() + QStringLiteral(" ") + text.left(40), m});
+      found.push_back({named->objectName().isEmpty() ? text.left(40) : named->objectName() + QStringLiteral(" ") + text.left(40), m});
   };
   for (QLabel* label : root->findChildren<QLabel*>())
     if (!label->pixmap().isNull() || label->movie()) continue;
@@ -97,6 +127,23 @@ inline std::vector<Finding> illegibleTexts(QWidget* root, double least = 4.5) {
       check(label, QTextDocumentFragment::fromHtml(label->text()).toPlainText());
     else check(label, label->text());
   for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) check(button, button->text());
+  // What is being typed, on the field's own ground.
+  for (QPlainTextEdit* field : root->findChildren<QPlainTextEdit*>())
+    if (field->isVisibleTo(root)) check(field->viewport(), field->toPlainText(), field);
+  // A tab's count is painted in its round badge: measured inside the circle, so that the ground
+  // is the badge's and not the header's around it.
+  for (app::FTabView* tabs : root->findChildren<app::FTabView*>()) {
+    if (!tabs->isVisibleTo(root) || !tabs->showsCounts()) continue;
+    for (int i = 0;; ++i) {
+      const QRectF badge = tabs->countRect(i);
+      if (badge.isEmpty()) break;
+      const qreal inset = badge.width() * 0.18;
+      const QRect inside = badge.adjusted(inset, inset, -inset, -inset).toAlignedRect();
+      const Measure m = measure(picture, QRect(tabs->mapTo(root, inside.topLeft()) * scale, inside.size() * scale));
+      if (m.contrast < least)
+        found.push_back({QStringLiteral("%1 count %2").arg(tabs->objectName()).arg(i), m});
+    }
+  }
   return found;
 }
 

@@ -855,6 +855,9 @@ TEST_F(FileDetailsViewTest, APicturesMenuOnACardMakesTheCoverAndRemovesAPicture)
   const qint64 since = QDateTime::currentMSecsSinceEpoch() - 1;
 
   ASSERT_TRUE(preview(second));
+  // The cover is marked on its picture, only there.
+  EXPECT_TRUE(preview(first)->isCover());
+  EXPECT_FALSE(preview(second)->isCover());
   const int heardBefore = heard(kSale);
   clickThroughTheWindow(preview(second), Qt::RightButton);
   QWidget* entry = nullptr;
@@ -864,6 +867,15 @@ TEST_F(FileDetailsViewTest, APicturesMenuOnACardMakesTheCoverAndRemovesAPicture)
   EXPECT_TRUE(repotest::waitFor([&] { return stored().cover == second; }, 15000)) << "the cover was not saved";
   EXPECT_TRUE(repotest::waitFor([&] { return shownCard()->file().file()->cover == second; }));
   heardAfter(kSale, heardBefore);
+  EXPECT_TRUE(repotest::waitFor([&] {
+    return preview(second) && preview(second)->isCover() && preview(first) && !preview(first)->isCover();
+  })) << "the mark did not follow the cover";
+  // The cover's own menu does not offer to make it the cover.
+  clickThroughTheWindow(preview(second), Qt::RightButton);
+  ASSERT_TRUE(repotest::waitFor([&] { return (entry = menuEntry(QStringLiteral("remove"))) != nullptr; }));
+  EXPECT_EQ(menuEntry(QStringLiteral("cover")), nullptr);
+  entry->window()->close();
+  ASSERT_TRUE(repotest::waitFor([&] { return menuEntry(QStringLiteral("remove")) == nullptr; }));
 
   ASSERT_TRUE(preview(first));
   clickThroughTheWindow(preview(first), Qt::RightButton);

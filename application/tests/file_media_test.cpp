@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTest>
@@ -358,6 +359,15 @@ TEST_F(FileMediaTest, TapsOnTiles) {
   QTest::mouseClick(menu->findChild<QWidget*>(QStringLiteral("fileMediaMenu_cover")), Qt::LeftButton);
   EXPECT_EQ(page->bloc().state().fileModel->file()->cover, pictures[1]->url->toStdString());
   EXPECT_TRUE(view->tileOf(pictures[1].get())->options().isCover);
+  // The cover's own menu does not offer it again; its removal still asks about a picture.
+  clickThroughTheWindow(view->tileOf(pictures[1].get()), Qt::LeftButton);
+  ASSERT_TRUE(repotest::waitFor([&] { return (menu = shownMenu()) != nullptr; }));
+  EXPECT_FALSE(menu->findChild<QWidget*>(QStringLiteral("fileMediaMenu_cover")));
+  QTest::mouseClick(menu->findChild<QWidget*>(QStringLiteral("fileMediaMenu_remove")), Qt::LeftButton);
+  ASSERT_TRUE(repotest::waitFor([] { return top("confirmSheetTitle") != nullptr; }));
+  EXPECT_EQ(qobject_cast<QLabel*>(top("confirmSheetTitle"))->text(), QStringLiteral("حذف تصویر"));
+  app::ModalRoute::top()->pop();
+  ASSERT_TRUE(repotest::waitFor([] { return app::ModalRoute::top() == nullptr; }));
 
   // "حذف" asks first.
   clickThroughTheWindow(view->tileOf(pictures[0].get()), Qt::RightButton);

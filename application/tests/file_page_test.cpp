@@ -181,6 +181,15 @@ TEST_F(FilePageTest, ADraftShowsTheSheetOnceAndOkReturnsToTheForm) {
   page->bloc().add(app::FileDraftEvent{});
   ASSERT_TRUE(repotest::waitFor([&] { return sheet() != nullptr; }));
   EXPECT_TRUE(sheet()->findChild<QWidget*>(QString::fromLatin1(app::ConfirmBottomSheet::thirdName)));
+  // Marks of what the buttons do: show the file, its matches, done; no "no" and no person.
+  const std::pair<const char*, const char*> marks[] = {{app::ConfirmBottomSheet::confirmName, "eye"},
+                                                       {app::ConfirmBottomSheet::cancelName, "attachment"},
+                                                       {app::ConfirmBottomSheet::thirdName, "check"}};
+  for (const auto& [name, icon] : marks) {
+    auto* button = sheet()->findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_TRUE(button) << name;
+    EXPECT_EQ(button->property(app::ConfirmBottomSheet::iconProperty).toString(), QLatin1String(icon)) << name;
+  }
   log->events.clear();
   QTest::mouseClick(sheet()->findChild<QWidget*>(QString::fromLatin1(app::ConfirmBottomSheet::thirdName)), Qt::LeftButton);
   EXPECT_EQ(log->count("FileInsertedInteractedEvent"), 1);

@@ -128,6 +128,22 @@ TEST_P(FolvanShots, TheWallInEveryModeAndSize) {
   app::Statics::currentSettings->largeFileItems = true;
   page->bloc().add(app::FolvanRefreshEvent{});
   save(QStringLiteral("list_flat"));
+  // Each binder's name and count read on its label, by night as by day: measured in the middle of
+  // the label, where the texts stand (the ground there is the label's).
+  int measured = 0;
+  for (app::FolvanItem* tile : page->tiles()) {
+    if (!tile->isVisible() || tile->model().folvan.color < 1) continue;
+    const QImage picture = tile->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal scale = picture.devicePixelRatio();
+    const QRect texts(int(tile->width() * 0.15), int(tile->height() * 0.2), int(tile->width() * 0.7),
+                      int(tile->height() * 0.45));
+    const contrastcheck::Measure m =
+        contrastcheck::measure(picture, QRect(texts.topLeft() * scale, texts.size() * scale));
+    EXPECT_GE(m.contrast, 4.5) << tile->model().folvan.color << ": " << m.ink.name().toStdString() << " on "
+                               << m.ground.name().toStdString();
+    ++measured;
+  }
+  EXPECT_GE(measured, 2);
 }
 
 TEST_P(FolvanShots, TheColourListAndTheFilterDialog) {

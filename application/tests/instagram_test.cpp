@@ -391,6 +391,10 @@ TEST_F(InstagramTest, TheEditorOpensOnTheFilesPhotoAndEveryCellShowsItsWholeText
     editor->show();
     QApplication::processEvents();
     EXPECT_EQ(editor->options().filePictures, photos);
+    // The box says what the picture shows.
+    auto* pictures = editor->findChild<app::SimpleCheckBoxItem*>(QStringLiteral("instagramOptionB0"));
+    ASSERT_TRUE(pictures);
+    EXPECT_EQ(pictures->checkBox()->value(), photos);
     EXPECT_EQ(editor->controller(8)->text(), QStringLiteral("سال ساخت 1400"));
     for (int slot = 1; slot <= 8; ++slot) {
       QLineEdit* cell = editor->controller(slot);

@@ -202,6 +202,7 @@ TEST_F(MainBlocTest, NotificationsReloadWhatTheyConcern) {
       {"account_notify", Json{{"id", repotest::kManager}}, true},
       {"task_notify", Json::object(), false},
       {"note_notify", Json::object(), false},
+      {"conversation_seen", Json{{"id", "5e0000000000000000008001"}}, false},
   };
   std::int64_t conversations = 10;
   for (const Case& c : cases) {

@@ -36,6 +36,7 @@ struct StoredFile {
   std::optional<std::int64_t> price2;
   std::string customer;
   std::int64_t property = 50;
+  std::optional<std::int64_t> interest;  // a partnership's amount
 };
 
 class MapWorld : public mainshelves::SignedInScreen {
@@ -93,12 +94,14 @@ class MapWorld : public mainshelves::SignedInScreen {
     Json price = Json::object();
     if (f.price1) price["price_1"] = *f.price1;
     if (f.price2) price["price_2"] = *f.price2;
+    Json info{{"room", 2}};
+    if (f.interest) info["amount_of_interest"] = *f.interest;
     Json record{{"_id", f.id},
                 {"type", f.property},
                 {"trade_ref", f.trade},
                 {"user_ref", repotest::kManager},
                 {"code", {{"auto", 5000 + code}, {"manual", nullptr}}},
-                {"info", {{"room", 2}}},
+                {"info", info},
                 {"price", price},
                 {"dates", {{"register", 1700000000000 + code}, {"create", 1700000000000 + code}}},
                 {"status", {{"pin", false}, {"delete", false}, {"is_private", false}, {"ad", 0}}},

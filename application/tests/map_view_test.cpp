@@ -17,6 +17,8 @@
 #include "map_test_bed.h"
 #include "widget_shots.h"
 
+#include "repository/form_repository.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,6 +81,14 @@ TEST_F(MapViewTest, APinsCardShowsItsPricesAndOpensTheFileDetails) {
   const std::int64_t rent = store({.id = "v-rent", .trade = 2, .lat = 35.7225, .lng = 51.3355, .price1 = 500000000,
                                    .price2 = 20000000, .customer = "مالک"});
   const std::int64_t archived = store({.id = "v-arch", .trade = 10, .lat = 35.7205, .lng = 51.3330, .price2 = -1});
+  const std::int64_t partnership =
+      store({.id = "v-share", .trade = 3, .lat = 35.7235, .lng = 51.3340, .interest = 900000000});
+  // The partnership's form as the server's structure gives it.
+  ASSERT_TRUE(repository::FormRepository(db()).initDb(R"([
+    {"trade_type": 3, "property_type": 50, "title": "", "single_select": 0, "toggles": [],
+     "inputs": [{"id": 14, "key": "amount_of_interest", "parent_key": "info", "title": "مبلغ مشارکت",
+                 "request_title": "سقف مبلغ مشارکت", "input_type": 2, "max_length": 15, "currency": 1, "filter": 1}]}
+  ])"));
   app::MapPage* page = openPage();
   ASSERT_TRUE(page);
   MapView* view = page->view();
@@ -87,7 +97,7 @@ TEST_F(MapViewTest, APinsCardShowsItsPricesAndOpensTheFileDetails) {
                                                 localdb::FilterModel("property", localdb::FilterValueModel(""))}});
   page->bloc().add(app::MapSelectEvent{kOffice});
   QCoreApplication::processEvents();
-  ASSERT_EQ(view->map()->markers().size(), 3u) << "the red pin and two files";
+  ASSERT_EQ(view->map()->markers().size(), 4u) << "the red pin and three files";
   view->map()->setCamera(kOffice, 16);
 
   tapPin(view, rent);
@@ -98,6 +108,15 @@ TEST_F(MapViewTest, APinsCardShowsItsPricesAndOpensTheFileDetails) {
   // A tap beside the card fades it away.
   QTest::mouseClick(view->card(), Qt::LeftButton, {}, QPoint(3, 3));
   QPointer<MapMarkerCard> fading = view->card();
+  EXPECT_TRUE(repotest::waitFor([&] { return fading.isNull(); }));
+
+  // A partnership's one amount is its partnership amount, under the title its form and the
+  // details give it, not a total price it has none of.
+  tapPin(view, partnership);
+  ASSERT_TRUE(view->card());
+  EXPECT_EQ(labelText(view->card(), "mapCardTotalText"), "مبلغ مشارکت : 900,000,000 تومان");
+  QTest::mouseClick(view->card(), Qt::LeftButton, {}, QPoint(3, 3));
+  fading = view->card();
   EXPECT_TRUE(repotest::waitFor([&] { return fading.isNull(); }));
 
   tapPin(view, archived);

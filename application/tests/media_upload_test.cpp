@@ -69,7 +69,8 @@ TEST(UploadImageView, WhatATileShowsInEachState) {
   tile.setProgress(10, 0);
   EXPECT_DOUBLE_EQ(tile.ringValue(), 0.05);
   tile.setCompressing(true);
-  EXPECT_EQ(tile.statusText(), "compressing");
+  // In the user's language, as every other word of the tile.
+  EXPECT_EQ(tile.statusText(), QStringLiteral("در حال فشرده سازی"));
 
   tile.setUploadState(1);
   EXPECT_FALSE(m->uploading);

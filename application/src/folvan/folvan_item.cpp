@@ -113,10 +113,16 @@ void FolvanItem::paintBinder(QPainter& p, const QRectF& box) const {
     p.setPen(Qt::NoPen);
     p.setBrush(Utility::getFolvanColor(int(color)));
     p.drawPath(body);
-    const QRectF label(box.left() + 4, box.top() + 4, w - 8, w * 0.75);
-    p.setBrush(Qt::white);
+    // The label takes the page's own colour, as the main screen's flat binders do, and reaches
+    // down under the texts (to 69 % of the height, where they end): a white label by night left
+    // the light texts unread, and the texts below it stood on the binder's colour.
+    const QRectF label(box.left() + 4, box.top() + 4, w - 8,
+                       std::max(w * 0.75, box.top() + box.height() * 0.69 - (box.top() + 4)));
+    p.setBrush(FColors::primaryBackground);
     p.drawRoundedRect(label, 8, 8);
-    p.setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1));
+    QColor rule = FColors::tertiaryTextColor;
+    rule.setAlpha(50);
+    p.setPen(QPen(rule, 1));
     const QRectF lines = label.adjusted(8, 8, -8, -8);
     for (int i = 0; i < 7; ++i) {
       const double y = lines.top() + lines.height() * (i + 0.5) / 7;

@@ -668,7 +668,12 @@ void MainBody::onDrawerClicked(int id) {
 void MainBody::onBarSlot(int slot) {
   QPointer<MainBloc> bloc = &_bloc;
   switch (slot) {
-    case MainActionBar::chats: open(QStringLiteral("پیام ها"), QStringLiteral("chat_list"), QStringLiteral("messages"), {}, {}); break;
+    case MainActionBar::chats:
+      // Also when a conversation was left before the server confirmed it read.
+      open(QStringLiteral("پیام ها"), QStringLiteral("chat_list"), QStringLiteral("messages"), {}, [bloc] {
+        if (bloc) bloc->add(MainRefreshCountEvent{});
+      });
+      break;
     case MainActionBar::rentDue:
       open(QStringLiteral("سررسید اجاره"), QStringLiteral("file_list"), QStringLiteral("rentDue"),
            {{QStringLiteral("query"), FileListOpenModel::forRentDue().toJsonText()}}, {});

@@ -4,14 +4,18 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
 
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/map/map_open_model.h"
 #include "local_database/entities/file.h"
+#include "local_database/entities/form_card.h"
+#include "local_database/entities/form_input.h"
 #include "repository/account_repository.h"
 #include "repository/application_repository.h"
 #include "repository/file_repository.h"
+#include "repository/form_repository.h"
 #include "repository/map_repository.h"
 
 namespace app {
@@ -79,7 +83,26 @@ std::vector<MapMarkerModel> MapBloc::searchFiles(const std::vector<localdb::Filt
       filters, propertyType, tradeType, box.north, box.east, box.south, box.west);
   const bool showOwner = state().user && state().user->canSeeSensitiveInfo();
   markers.reserve(files.size());
-  for (const localdb::File& file : files) markers.push_back(MapMarkerModel::fromFile(file, showOwner));
+  // A partnership's amount goes by the title its form gives it, as the details show it; one form
+  // read per kind of file.
+  std::map<std::pair<std::int64_t, std::int64_t>, QString> partnershipTitles;
+  const auto partnershipTitle = [&](const localdb::File& file) {
+    const auto kind = std::make_pair(file.tradeType, file.propertyType);
+    if (const auto known = partnershipTitles.find(kind); known != partnershipTitles.end()) return known->second;
+    QString title;
+    for (const localdb::FormCard& card :
+         repository::FormRepository(_repository.folvanDatabase()).findCards(file.tradeType, file.propertyType))
+      for (const localdb::FormInput& input : card.inputs)
+        if (title.isEmpty() && input.key == MapMarkerModel::partnershipAmountKey)
+          title = QString::fromStdString(input.getTitle(file.tradeType));
+    return partnershipTitles[kind] = title;
+  };
+  for (const localdb::File& file : files) {
+    MapMarkerModel marker = MapMarkerModel::fromFile(file, showOwner);
+    if (MapMarkerModel::isPartnershipTrade(file.tradeType))
+      if (const QString title = partnershipTitle(file); !title.isEmpty()) marker.totalTitle = title;
+    markers.push_back(std::move(marker));
+  }
   return markers;
 }
 

@@ -1,6 +1,7 @@
 #include "app/map/map_marker_model.h"
 
 #include "local_database/entities/file.h"
+#include "local_database/entities/file_info.h"
 #include "local_database/util/util.h"
 
 namespace app {
@@ -34,6 +35,10 @@ MapMarkerModel MapMarkerModel::fromFile(const localdb::File& file, bool showOwne
     if (const auto customer = file.customer.target(); customer && customer->fullName)
       m.ownerName = QString::fromStdString(*customer->fullName);
   m.totalPrice = priceText(file.price2);
+  if (isPartnershipTrade(file.tradeType)) {
+    const auto info = file.info.target();
+    m.totalPrice = priceText(info ? info->amountOfInterest : std::nullopt);
+  }
   m.rentPrice = priceText(file.price2);
   m.mortgagePrice = priceText(file.price1);
   if (const auto location = file.location.target())

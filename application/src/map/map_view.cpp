@@ -304,7 +304,7 @@ MapMarkerCard::MapMarkerCard(const MapMarkerModel& model, const QRectF& pin, QWi
     addRow(QStringLiteral("cash"), QStringLiteral("مبلغ اجاره : "), model.rentPrice + toman,
            QStringLiteral("mapCardRent"));
   } else {
-    addRow(QStringLiteral("cash"), QStringLiteral("مبلغ کل : "), model.totalPrice + toman,
+    addRow(QStringLiteral("cash"), model.totalTitle + QStringLiteral(" : "), model.totalPrice + toman,
            QStringLiteral("mapCardTotal"));
   }
   auto* button = new FButton(QStringLiteral("مشــــاهده فایــل"), _card);

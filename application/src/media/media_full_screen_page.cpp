@@ -30,6 +30,7 @@
 #include "app/common/widget/circular_loading.h"
 #include "app/common/widget/f_network_image.h"
 #include "app/common/widget/network_image_cache.h"
+#include "app/common/widget/upload_image_view.h"
 #include "platform/deployment.h"
 #include "platform/mpv_player.h"
 #include "platform/mpv_video_widget.h"
@@ -42,6 +43,8 @@ namespace app {
 namespace {
 
 constexpr int thumbnailHeight = 130;
+// The band along a cover's bottom, as high as the editor's.
+constexpr int kCoverBand = 30;
 
 bool isWebAddress(const QString& url) {
   return url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
@@ -143,8 +146,28 @@ QString ImagePreview::kind() const {
   return QStringLiteral("document");
 }
 
+void ImagePreview::setCover(bool cover) {
+  if (cover == isCover()) return;
+  if (!cover) {
+    delete _coverMark;
+    _coverMark = nullptr;
+    return;
+  }
+  // A label over the picture, as the editor's tile writes it: the same words, white on a dark band.
+  _coverMark = new QLabel(UploadImageView::coverText(), this);
+  _coverMark->setObjectName(QStringLiteral("detailsCoverMark"));
+  _coverMark->setAlignment(Qt::AlignCenter);
+  _coverMark->setFont(appFont(16));
+  _coverMark->setAttribute(Qt::WA_TransparentForMouseEvents);
+  _coverMark->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0, 0, 0, 178);"
+                                           " border-bottom-left-radius: 5px; border-bottom-right-radius: 5px; }"));
+  _coverMark->setGeometry(0, height() - kCoverBand, width(), kCoverBand);
+  _coverMark->show();
+}
+
 void ImagePreview::resizeEvent(QResizeEvent*) {
   if (_picture) _picture->setGeometry(rect());
+  if (_coverMark) _coverMark->setGeometry(0, height() - kCoverBand, width(), kCoverBand);
 }
 
 void ImagePreview::paintEvent(QPaintEvent*) {

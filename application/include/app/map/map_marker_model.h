@@ -22,6 +22,9 @@ struct FOLVAN_APP_EXPORT MapMarkerModel {
   std::int64_t propertyType = 0;
   QString ownerName;
   QString totalPrice;
+  // The title of the one amount a card shows outside rent: the total price's, or for a
+  // partnership its partnership amount's as the file's form names it.
+  QString totalTitle = QStringLiteral("مبلغ کل");
   QString rentPrice;
   QString mortgagePrice;
   LatLng position;
@@ -35,6 +38,10 @@ struct FOLVAN_APP_EXPORT MapMarkerModel {
   static QColor colorOf(std::int64_t tradeType);
   // Rent and rent requests show a mortgage and a rent; every other code one total.
   static bool isRentTrade(std::int64_t tradeType) { return tradeType == 2 || tradeType == 6; }
+  // A partnership and its request keep their amount in the partnership amount, not a price.
+  static bool isPartnershipTrade(std::int64_t tradeType) { return tradeType == 3 || tradeType == 7; }
+  // The form's key of that amount.
+  static constexpr const char* partnershipAmountKey = "amount_of_interest";
   // The card's title: the trade's name and the property type's name.
   QString title() const;
 

@@ -17,6 +17,8 @@ namespace platform {
 class MpvPlayer;
 }
 
+class QLabel;
+
 namespace app {
 
 class CircularLoading;
@@ -46,6 +48,9 @@ class FOLVAN_APP_EXPORT ImagePreview : public QWidget {
   MediaFullScreenPage* openedPage() const { return _opened; }
   // What a right click does (at the point in global coordinates); nothing without one.
   void setContextAction(std::function<void(const QPoint& at)> action) { _contextAction = std::move(action); }
+  // Marks the picture as the file's cover with the editor's words along its bottom.
+  void setCover(bool cover);
+  bool isCover() const { return _coverMark != nullptr; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -58,6 +63,7 @@ class FOLVAN_APP_EXPORT ImagePreview : public QWidget {
   QStringList _names;
   int _index;
   FNetworkImage* _picture = nullptr;
+  QLabel* _coverMark = nullptr;
   QPointer<MediaFullScreenPage> _opened;
   std::function<void(const QPoint&)> _contextAction;
 };

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "app/common/chat/message_conversions.h"
+#include "broadcast/event_bus.h"
 #include "platform/json_input.h"
 #include "repository/account_repository.h"
 #include "repository/application_repository.h"
@@ -114,7 +115,12 @@ OwnedTask<> MessageListBloc::onInitial(MessageListInitialEvent event) {
   if (!chat) co_return;
   const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
   const bool seen = co_await repository_.chatRepository().seen(chat->serverId, now);
-  if (!seen) qCDebug(lcMessageList) << "seen not recorded";
+  if (!seen) {
+    qCDebug(lcMessageList) << "seen not recorded";
+    co_return;
+  }
+  // The main screen's badge counts the conversations still unread: it asks again.
+  repository_.bus().post("conversation_seen", broadcast::EventBus::Json{{"id", chat->serverId}});
 }
 
 void MessageListBloc::onMessageUpdate(const MessageListMessageUpdateEvent& event) {

@@ -28,7 +28,7 @@ ChatBubbleRow* createChatBubble(const ChatMessage& message, bool showName, const
     case ChatMessageKind::text: return new TextMessage(message, showName, context, parent);
     case ChatMessageKind::audio:
     case ChatMessageKind::image:
-    case ChatMessageKind::video: return new ChatMediaBubble(message, context, parent);
+    case ChatMessageKind::video: return new ChatMediaBubble(message, showName, context, parent);
     case ChatMessageKind::custom: return new ChatPlainBubble(message, context, parent);
   }
   return new ChatPlainBubble(message, context, parent);
@@ -119,11 +119,13 @@ void ChatBubbleRow::resizeEvent(QResizeEvent* event) {
 
 // --- the media bubbles ---
 
-ChatMediaBubble::ChatMediaBubble(const ChatMessage& message, const ChatBubbleContext& context, QWidget* parent)
+ChatMediaBubble::ChatMediaBubble(const ChatMessage& message, bool showName, const ChatBubbleContext& context,
+                                 QWidget* parent)
     : ChatBubbleRow(message, context, MessageBubble::maxCardWidth, parent) {
   setObjectName(QStringLiteral("chatMediaBubble"));
   BubbleInputs inputs;
   inputs.message = message;
+  inputs.showName = showName;
   inputs.user = context.user;
   inputs.colorIndex = context.colorIndex;
   inputs.interactive = context.interactive;

@@ -323,7 +323,8 @@ ChatInput::ChatInput(Inputs inputs, QWidget* parent) : QWidget(parent) {
   field_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   field_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setLiveStyleSheet(field_, [] {
-    return QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }").arg(FColors::secondaryTextColor.name());
+    // What is typed reads as text, not as a hint: the full text colour.
+    return QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }").arg(FColors::primaryTextColor.name());
   });
   {
     // Right-aligned, right to left, also while empty.

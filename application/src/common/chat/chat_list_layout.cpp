@@ -36,7 +36,9 @@ std::vector<ChatListEntry> chatListEntries(const std::vector<ChatMessage>& messa
     if (newDay) out.push_back({ChatListEntry::Kind::dateSeparator, i, m.created, false});
     const bool startsGroup = newDay || previous->author.id != m.author.id ||
                              std::abs(m.created - previous->created) > ChatListRules::groupThresholdMs;
-    const bool showName = showUserNames && startsGroup && m.kind == ChatMessageKind::text && m.author.id != user.id;
+    // Every kind the members send carries its author: a voice note without a name reads as the
+    // previous writer's.
+    const bool showName = showUserNames && startsGroup && m.kind != ChatMessageKind::custom && m.author.id != user.id;
     // The message above ends its group when this one starts a new one.
     if (startsGroup && previous && !out.empty()) {
       for (auto it = out.rbegin(); it != out.rend(); ++it)

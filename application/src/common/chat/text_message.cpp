@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "host_menu_press.h"
+#include "app/common/chat/bubbles/message_bubble.h"
 #include "app/common/chat/chat_note_actions.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/util/utility.h"
@@ -122,11 +123,7 @@ QWidget* TextMessage::buildCard(bool showName) {
   column->setContentsMargins(6, 6, 6, 2);
   column->setSpacing(2);
   if (showName) {
-    const QString name = QString::fromStdString(m.author.firstName + " " + m.author.lastName);
-    // The writer's own colour, made dark or light enough to read on the bubble.
-    const QColor ink = Utility::readableOn(Utility::getColorFromUsername(QString::fromStdString(m.author.id)), colors.back);
-    auto* l = label(name, appFont(18, QFont::Bold), ink, card);
-    l->setObjectName(QStringLiteral("chatAuthorName"));
+    QLabel* l = chatAuthorName(m.author, colors.back, card);
     l->setContentsMargins(6, 0, 6, 0);
     column->addWidget(l);
   }

@@ -183,6 +183,7 @@ QPointer<ModalRoute> ConfirmBottomSheet::show(QWidget* context) const {
                              const std::function<void()>& action) {
     auto* button = new SheetButton(text, icon, materialColor(swatch, 500), buttons);
     button->setObjectName(QString::fromLatin1(name));
+    button->setProperty(ConfirmBottomSheet::iconProperty, icon);
     QObject::connect(button, &QAbstractButton::clicked, button, [button, action] {
       // Closed first, so the action may open the next dialog or sheet at once.
       ModalRoute::popOf(button);
@@ -190,9 +191,9 @@ QPointer<ModalRoute> ConfirmBottomSheet::show(QWidget* context) const {
     });
     row->addWidget(button, 1);
   };
-  addButton(sheet.confirmText, sheet.confirmIcon, MaterialSwatch::green, confirmName, sheet.onConfirm);
-  if (sheet.showCancel) addButton(sheet.cancelText, sheet.cancelIcon, MaterialSwatch::red, cancelName, sheet.onCancel);
-  if (sheet.showThird) addButton(sheet.thirdText, sheet.thirdIcon, MaterialSwatch::blue, thirdName, sheet.onThird);
+  addButton(sheet.confirmText, sheet.confirmIcon, sheet.confirmSwatch, confirmName, sheet.onConfirm);
+  if (sheet.showCancel) addButton(sheet.cancelText, sheet.cancelIcon, sheet.cancelSwatch, cancelName, sheet.onCancel);
+  if (sheet.showThird) addButton(sheet.thirdText, sheet.thirdIcon, sheet.thirdSwatch, thirdName, sheet.onThird);
   column->addWidget(buttons);
   // In multi-window mode the buttons stay above the taskbar.
   column->addSpacing(Statics::multiWindowsMode ? 40 : 10);

@@ -28,9 +28,11 @@ Card::Card(std::function<QColor()> fill, qreal radius, bool topOnly, QWidget* pa
 void Card::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
+  // By night the card and the page dimmed behind it are both near black: a hairline edge in the
+  // blue grey swatch (3:1 from either) shows where it ends. By day the white card needs none.
+  p.setPen(FColors::nightMode ? QPen(FColors::dark10, 1) : QPen(Qt::NoPen));
   p.setBrush(_fill());
-  const QRectF r = rect();
+  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   if (!_topOnly) {
     p.drawRoundedRect(r, _radius, _radius);
     return;

@@ -80,6 +80,24 @@ QRectF FTabView::tabRect(int index) const {
   return QRectF(inner.right() - (index + 1) * w, inner.top(), w, inner.height());
 }
 
+// The title with the space before it; nothing for an untitled tab.
+qreal FTabView::titleSpan(int index) const {
+  const QString& title = _titles[index];
+  return title.isEmpty() ? 0 : 10 + QFontMetricsF(appFont(FontSize::small)).horizontalAdvance(title);
+}
+
+// Icon, then title, then badge, in reading order from the right; centred as a group.
+qreal FTabView::groupRight(int index) const {
+  const qreal badgeWidth = showsCounts() ? 8 + kBadge : 0;
+  return tabRect(index).center().x() + (kIcon + titleSpan(index) + badgeWidth) / 2;
+}
+
+QRectF FTabView::countRect(int index) const {
+  if (!showsCounts() || index < 0 || index >= _titles.size()) return {};
+  const qreal right = groupRight(index) - kIcon - titleSpan(index) - 8;
+  return QRectF(right - kBadge, tabRect(index).center().y() - kBadge / 2.0, kBadge, kBadge);
+}
+
 void FTabView::select(int index) {
   if (index < 0 || index >= _titles.size()) return;
   _selected = index;
@@ -108,7 +126,8 @@ void FTabView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF card = QRectF(QRect(0, 0, _width, height()).marginsRemoved(_margin));
-  kit::paintCard(p, card, _radius, _background.value_or(FColors::primaryBackground), _elevation);
+  const QColor ground = _background.value_or(FColors::primaryBackground);
+  kit::paintCard(p, card, _radius, ground, _elevation);
   if (_titles.isEmpty()) return;
   const QColor highlight = _highlight.value_or(materialColor(MaterialSwatch::blue, 900));
   const QRectF inner = innerRect();
@@ -132,11 +151,7 @@ void FTabView::paintEvent(QPaintEvent*) {
       p.drawText(tab, Qt::AlignCenter | Qt::TextSingleLine, title);
       continue;
     }
-    // Icon, then title, then badge, in reading order from the right; centred as a group.
-    const qreal titleWidth = title.isEmpty() ? 0 : 10 + fm.horizontalAdvance(title);
-    const qreal badgeWidth = showsCounts() ? 8 + kBadge : 0;
-    const qreal groupWidth = kIcon + titleWidth + badgeWidth;
-    qreal x = tab.center().x() + groupWidth / 2;  // right end of the group
+    qreal x = groupRight(i);
     const qreal cy = tab.center().y();
     const QString icon = i < _icons->size() ? _icons->at(i) : QString();
     FIcons::paint(p, QRectF(x - kIcon, cy - kIcon / 2.0, kIcon, kIcon), icon, fg);
@@ -150,13 +165,14 @@ void FTabView::paintEvent(QPaintEvent*) {
       x -= tw;
     }
     if (showsCounts()) {
-      x -= 8;
-      const QRectF badge(x - kBadge, cy - kBadge / 2.0, kBadge, kBadge);
+      const QRectF badge = countRect(i);
       p.setPen(Qt::NoPen);
       p.setBrush(fg);
       p.drawEllipse(badge);
       p.setFont(countFont);
-      p.setPen(selected ? highlight : FColors::white);
+      // The number is cut out of its badge in the colour behind the badge: the badge takes the
+      // title's colour, which by night is light, so a fixed white number would vanish in it.
+      p.setPen(selected ? highlight : ground);
       const int count = i < _counts->size() ? _counts->at(i) : 0;
       p.drawText(badge, Qt::AlignCenter, QString::number(count));
     }

@@ -188,7 +188,7 @@ QString UploadImageView::sizeText(std::int64_t sent, std::int64_t total) {
 
 QString UploadImageView::statusText() const {
   if (_media->uploadState != 0) return {};
-  return _compressing ? QStringLiteral("compressing") : sizeText(_sent, _total);
+  return _compressing ? compressingText() : sizeText(_sent, _total);
 }
 
 bool UploadImageView::showsFailure() const { return _media->uploadState == 2; }
@@ -224,6 +224,7 @@ QColor UploadImageView::iconColor() const {
 QString UploadImageView::failureText() { return QStringLiteral("خطا در ارسال فایل"); }
 QString UploadImageView::retryText() { return QStringLiteral("تلاش مجدد"); }
 QString UploadImageView::coverText() { return QStringLiteral("عکس کاور"); }
+QString UploadImageView::compressingText() { return QStringLiteral("در حال فشرده سازی"); }
 
 void UploadImageView::retry() {
   if (!_options.onUploaded || !_controller) return;

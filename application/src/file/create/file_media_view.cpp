@@ -397,7 +397,8 @@ void FileMediaView::tapTile(const MediaModel* raw, const QPoint& at) {
   const bool hasAny = hasUrl || !trimmed(item->localUrl).isEmpty();
   switch (item->type) {
     case MediaType::image:
-      if (hasUrl) showMenu(item, at, true);
+      // The cover is not offered to itself.
+      if (hasUrl) showMenu(item, at, !(item->url && _cover && item->url->toStdString() == *_cover));
       break;
     case MediaType::video:
       if (hasUrl) showMenu(item, at, false);
@@ -420,7 +421,7 @@ void FileMediaView::showMenu(const std::shared_ptr<MediaModel>& item, const QPoi
       const auto m = weak.lock();
       if (self && m && m->url) self->_bloc.add(FileChangeCoverEvent{m->url->toStdString()});
     };
-  showItemMenu(this, at, withCover, std::move(cover), [self, weak] {
+  showItemMenu(this, at, item->type == MediaType::image, std::move(cover), [self, weak] {
     const auto m = weak.lock();
     if (self && m) self->remove(m);
   });

@@ -301,6 +301,13 @@ void FilePage::showInserted(const FileState& state) {
   sheet.cancelText = QStringLiteral("مرتبط");
   sheet.thirdText = QStringLiteral("خُب!");
   sheet.showThird = true;
+  // None of the three says no or names a person: show the file, its matches (the file menu's
+  // mark for them), done.
+  sheet.confirmIcon = QStringLiteral("eye");
+  sheet.cancelIcon = QStringLiteral("attachment");
+  sheet.cancelSwatch = MaterialSwatch::blue;
+  sheet.thirdIcon = QStringLiteral("check");
+  sheet.thirdSwatch = MaterialSwatch::green;
   sheet.onConfirm = [self, fileId] {
     if (!self) return;
     const Json params{{"channel_page", false}, {"current_id", -1}, {"filters", Json::array()},

@@ -22,6 +22,7 @@
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
+#include "app/common/values/f_icons.h"
 #include "app/common/values/material_colors.h"
 #include "app/common/widget/f_auto_complete.h"
 #include "app/common/widget/f_button.h"
@@ -451,7 +452,7 @@ void FormInputView::openOptions() {
       item->setTextAlignment(Qt::AlignCenter);
       item->setData(Qt::UserRole, option.value);
       if (option.value == current) {
-        item->setIcon(QIcon(QStringLiteral(":/icons/check.svg")));
+        item->setIcon(QIcon(FIcons::pixmap(QStringLiteral("check"), FColors::primaryIconColor, 24)));
         item->setSelected(true);
       }
     }

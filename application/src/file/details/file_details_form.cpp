@@ -684,6 +684,8 @@ void FileDetailsForm::reload() {
         urls << qs(d);
         names << qs(_file.getDocumentName(d).value_or(std::string()));
       }
+      // The picture the file's card in the lists shows: the cover, else the first picture.
+      const std::string cover = _file.getThumbnail();
       for (int start = 0; start < urls.size(); start += 3) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("detailsMediaRow"));
@@ -700,11 +702,15 @@ void FileDetailsForm::reload() {
             preview->setNames(names);
             cellLayout->addWidget(preview);
             const std::string& address = (*f.documents)[std::size_t(i)];
+            const bool isCover = address == cover && FileUtil::isImage(urls[i]);
+            preview->setCover(isCover);
             // On the details' cards a right click offers what the edit form's tiles offer.
             if (_bloc) {
               const std::int64_t fileId = f.id;
               const bool image = FileUtil::isImage(urls[i]);
-              preview->setContextAction([self, fileId, address, image](const QPoint& at) {
+              // The cover is not offered to itself.
+              const bool offersCover = image && !isCover;
+              preview->setContextAction([self, fileId, address, image, offersCover](const QPoint& at) {
                 if (!self || !self->_bloc) return;
                 const localdb::File& shown = *self->_file.file();
                 if (const auto refused = self->_user ? self->_user->canEditFile(shown) : std::optional<std::string>("")) {
@@ -715,7 +721,8 @@ void FileDetailsForm::reload() {
                 const auto send = [bloc, fileId, address](bool cover) {
                   if (bloc) bloc->add(FileDetailsMediaEvent{fileId, address, cover});
                 };
-                FileMediaView::showItemMenu(self, at, image, image ? std::function<void()>([send] { send(true); }) : nullptr,
+                FileMediaView::showItemMenu(self, at, image,
+                                            offersCover ? std::function<void()>([send] { send(true); }) : nullptr,
                                             [send] { send(false); });
               });
             }

@@ -366,7 +366,9 @@ ImageTemplate::ImageTemplate(const InstagramState& state, int width, QWidget* pa
     _mainWindow = services->windowControl().window();
     if (_mainWindow) _mainWindow->installEventFilter(this);
   }
-  redraw();
+  // The boxes are made unticked: they take the options chosen above (the file's pictures) and the
+  // picture is drawn from them.
+  setOptions(_options);
 }
 
 ImageTemplate::~ImageTemplate() {

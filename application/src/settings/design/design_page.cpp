@@ -477,7 +477,17 @@ DesignView::DesignView(DesignBloc& bloc, QWidget* parent) : QWidget(parent), blo
   parts->horizontal->setObjectName(QStringLiteral("designHorizontal"));
   for (QRadioButton* r : {parts->vertical, parts->horizontal}) {
     r->setFont(appFont(16));
-    setLiveColor(r, QPalette::WindowText, FColors::primaryTextColor);
+    // The style's own circle is drawn from the window colour darkened, which vanishes on a night
+    // card: a ring in the secondary text colour, filled in the card title's colour when chosen.
+    setLiveStyleSheet(r, [] {
+      return QStringLiteral("QRadioButton { color: %1; spacing: 8px; }"
+                            "QRadioButton::indicator { width: 14px; height: 14px; border-radius: 9px;"
+                            " border: 2px solid %2; background: transparent; }"
+                            "QRadioButton::indicator:checked { border-color: %3; background: qradialgradient("
+                            "cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 %3, stop: 0.55 %3,"
+                            " stop: 0.65 transparent, stop: 1 transparent); }")
+          .arg(FColors::primaryTextColor.name(), FColors::secondaryTextColor.name(), FColors::cardTitle.name());
+    });
     r->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     radios->addStretch(1);
     radios->addWidget(r);

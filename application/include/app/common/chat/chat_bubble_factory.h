@@ -116,7 +116,8 @@ class MessageBubble;
 class FOLVAN_APP_EXPORT ChatMediaBubble : public ChatBubbleRow {
   Q_OBJECT
  public:
-  ChatMediaBubble(const ChatMessage& message, const ChatBubbleContext& context, QWidget* parent = nullptr);
+  ChatMediaBubble(const ChatMessage& message, bool showName, const ChatBubbleContext& context,
+                  QWidget* parent = nullptr);
   MessageBubble* bubble() const { return bubble_; }
 
  private:

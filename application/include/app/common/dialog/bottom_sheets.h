@@ -9,6 +9,7 @@
 
 #include "app/common/common_export.h"
 #include "app/common/dialog/base_dialog.h"
+#include "app/common/values/material_colors.h"
 #include "app/common/widget/menu_model.h"
 
 class QWidget;
@@ -61,10 +62,14 @@ struct FOLVAN_APP_EXPORT ConfirmBottomSheet {
   bool showThird = false;
   // A click beside the sheet closes it; dragging it down closes it either way.
   bool dismissible = true;
-  // Icon names of the bundled set.
+  // Icon names of the bundled set, and the swatches they are drawn in: a yes, a no and a third
+  // way unless the sheet's buttons mean other things.
   QString confirmIcon = QStringLiteral("check-circle");
   QString cancelIcon = QStringLiteral("close-circle");
   QString thirdIcon = QStringLiteral("account-circle");
+  MaterialSwatch confirmSwatch = MaterialSwatch::green;
+  MaterialSwatch cancelSwatch = MaterialSwatch::red;
+  MaterialSwatch thirdSwatch = MaterialSwatch::blue;
   std::function<void()> onConfirm;
   std::function<void()> onCancel;
   std::function<void()> onThird;
@@ -77,6 +82,8 @@ struct FOLVAN_APP_EXPORT ConfirmBottomSheet {
   static constexpr const char* confirmName = "confirmSheetConfirm";
   static constexpr const char* cancelName = "confirmSheetCancel";
   static constexpr const char* thirdName = "confirmSheetThird";
+  // The property of each button holding its icon's name.
+  static constexpr const char* iconProperty = "iconName";
   static constexpr const char* animationName = "confirmSheetAnimation";
 };
 

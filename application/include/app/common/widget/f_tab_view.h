@@ -45,6 +45,8 @@ class FOLVAN_APP_EXPORT FTabView : public QWidget {
   QRectF tabRect(int index) const;
   // Whether count badges are drawn (counts and icons both given).
   bool showsCounts() const;
+  // The round badge holding a tab's count, in widget coordinates; empty without counts.
+  QRectF countRect(int index) const;
 
   QSize sizeHint() const override;
 
@@ -57,6 +59,8 @@ class FOLVAN_APP_EXPORT FTabView : public QWidget {
   void rebuild();
   void select(int index);
   QRectF innerRect() const;
+  qreal titleSpan(int index) const;
+  qreal groupRight(int index) const;
 
   std::function<void(int)> _onChange;
   int _width;

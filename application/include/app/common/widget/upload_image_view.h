@@ -48,7 +48,7 @@ class FOLVAN_APP_EXPORT UploadController : public QObject {
 };
 
 // An attached medium as a tile: its picture or the icon of its kind, and its upload: the sizes
-// sent (or "compressing"), a turning progress ring, a failure overlay that retries, a remove
+// sent (or that it is being reduced), a turning progress ring, a failure overlay that retries, a remove
 // button and an optional cover badge.
 class FOLVAN_APP_EXPORT UploadImageView : public QWidget {
   Q_OBJECT
@@ -107,6 +107,8 @@ class FOLVAN_APP_EXPORT UploadImageView : public QWidget {
   static QString failureText();
   static QString retryText();
   static QString coverText();
+  // What a picture being reduced before its upload reads instead of its sizes.
+  static QString compressingText();
   // "0.5/3.0 Mb".
   static QString sizeText(std::int64_t sent, std::int64_t total);
 

@@ -257,6 +257,7 @@ void AudioMessageDesktop::seekTo(qreal fraction) {
 void AudioMessageDesktop::buildContent(QVBoxLayout* column) {
   QWidget* host = card();
   column->setContentsMargins(0, 0, 0, 0);
+  if (QWidget* name = buildAuthorName(host)) column->addWidget(name);
   if (QWidget* quote = buildRepliedMessageSection(host)) column->addWidget(quote);
 
   auto* player = new QWidget(host);
@@ -496,6 +497,7 @@ QWidget* ImageMessage::launchPreview() {
 void ImageMessage::buildContent(QVBoxLayout* column) {
   QWidget* host = card();
   column->setContentsMargins(4, 4, 4, 4);
+  if (QWidget* name = buildAuthorName(host)) column->addWidget(name);
   if (QWidget* quote = buildRepliedMessageSection(host)) column->addWidget(quote);
   const QString text = caption();
   tile_ = new MediaTile(kind_, QString::fromStdString(message().address), host);

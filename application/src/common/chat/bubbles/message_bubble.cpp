@@ -236,6 +236,26 @@ bool MessageBubble::preparesActions() const { return !inputs_.noteActions.isNull
 
 QString MessageBubble::caption() const { return QString::fromStdString(inputs_.message.metadataText("message")); }
 
+QLabel* chatAuthorName(const ChatAuthor& author, const QColor& back, QWidget* parent) {
+  auto* l = new QLabel(QString::fromStdString(author.firstName + " " + author.lastName), parent);
+  l->setObjectName(QStringLiteral("chatAuthorName"));
+  l->setFont(appFont(18, QFont::Bold));
+  l->setTextFormat(Qt::PlainText);
+  QPalette pal = l->palette();
+  pal.setColor(QPalette::WindowText,
+               Utility::readableOn(Utility::getColorFromUsername(QString::fromStdString(author.id)), back));
+  l->setPalette(pal);
+  return l;
+}
+
+QWidget* MessageBubble::buildAuthorName(QWidget* parent) {
+  if (!inputs_.showName) return nullptr;
+  QLabel* name = chatAuthorName(inputs_.message.author, colors_.backColor, parent);
+  // In from the card's rounded corners, as the text bubble's name stands.
+  name->setContentsMargins(16, 8, 16, 0);
+  return name;
+}
+
 QWidget* MessageBubble::buildRepliedMessageSection(QWidget* parent) {
   const auto& replied = inputs_.message.repliedMessage;
   if (!replied) return nullptr;

@@ -12,6 +12,7 @@
 #include "app/common/chat/chat_note_actions.h"
 #include "app/common/common_export.h"
 
+class QLabel;
 class QMenu;
 class QVBoxLayout;
 
@@ -24,6 +25,8 @@ struct FOLVAN_APP_EXPORT BubbleInputs {
   ChatMessage message;
   ChatAuthor user;  // the signed-in person; equal author ids mark the user's own message
   int colorIndex = 0;
+  // The list asks for the author's name above the message (the first of another's group).
+  bool showName = false;
   bool interactive = true;
   // Receives reply, edit and delete (the notes of a file). Without it those entries and the
   // swipes are off unless `prepareBySignals` says the host takes them from the signals.
@@ -113,6 +116,8 @@ class FOLVAN_APP_EXPORT MessageBubble : public QWidget {
   virtual void inputsChanged() {}
   void rebuild();
 
+  // The author's name above the content when the inputs ask for it; nullptr otherwise.
+  QWidget* buildAuthorName(QWidget* parent);
   // The quote of the answered message; nullptr when it answers none.
   QWidget* buildRepliedMessageSection(QWidget* parent);
   // Time, then the view count with an eye when "seen" holds a number. `rtl` lays it right to left.
@@ -163,6 +168,10 @@ class FOLVAN_APP_EXPORT BubbleCard : public QWidget {
   QColor color_;
   bool squareBottomRight_ = true;
 };
+
+// The author's name of a bubble: first and last name, bold, in the writer's own colour made
+// readable on the bubble's colour `back`.
+FOLVAN_APP_EXPORT QLabel* chatAuthorName(const ChatAuthor& author, const QColor& back, QWidget* parent);
 
 // A rounded rectangle path with its own radius at each corner.
 FOLVAN_APP_EXPORT QPainterPath roundedPath(const QRectF& rect, qreal topLeft, qreal topRight, qreal bottomRight,
