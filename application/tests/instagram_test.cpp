@@ -33,6 +33,7 @@
 #include "local_database/util/util.h"
 #include "main_shelves_test_bed.h"
 #include "platform/services.h"
+#include "platform/written_text.h"
 #include "repository/account_repository.h"
 #include "repository/file_repository.h"
 #include "testsupport/paths.h"
@@ -606,8 +607,9 @@ TEST_F(InstagramTest, AMaximizedWindowWritesThePictureOnceToDocumentsAndSaysWher
   EXPECT_EQ(editor->saved().front().second, QDir(documents()).filePath(name));
   EXPECT_EQ(dialogText("messageDialogButton"), QStringLiteral("باز کردن"));
   EXPECT_TRUE(dialogText("messageDialogMessage").contains(ImageTemplate::savedText()));
-  EXPECT_TRUE(dialogText("messageDialogMessage").contains(QDir::toNativeSeparators(QDir(documents()).filePath(name))))
-      << "the message says where";
+  // The path on a line of its own, marked to read as written inside the Persian message.
+  EXPECT_TRUE(dialogText("messageDialogMessage").contains(platform::pathAsWritten(QDir(documents()).filePath(name))))
+      << "the message says where: " << dialogText("messageDialogMessage").toStdString();
   app::ModalRoute::top()->pop();
 
   // The colours read back from the picture: the ground and the two info rows.
