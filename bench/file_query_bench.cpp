@@ -4,7 +4,7 @@
 // checked equal (the ids of every list, in order, and every count) before timing.
 //
 // SQLite's side is what an engineer would build for each query: one table, WAL with every commit
-// synced (synchronous=FULL, as the store's commit is), memory-mapped reads, ANALYZE, and an index
+// synced (synchronous=FULL: one sync a commit, as the store's), memory-mapped reads, ANALYZE, and an index
 // for each sort and filter a case runs (a DESC index where the order is descending, so that equal
 // keys keep ascending ids without a sort), and a trigram full-text index for the manual code
 // searched inside. Both sides page as the application does: page 20 of a binder and of the access
@@ -698,8 +698,9 @@ void fillSql(World& w) {
   const std::string path = w.dir.filePath("peer.sqlite").toStdString();
   if (sqlite3_open(path.c_str(), &p.db) != SQLITE_OK) sqlFail(p.db, "open");
   exec(p.db, "PRAGMA journal_mode=WAL");
-  // Every commit synced, as the store's commit is: the one-file writes below are compared at the
-  // same durability (NORMAL does not sync a commit in WAL).
+  // Every commit synced, one sync each as the store's commit: the one-file writes below wait for
+  // the disk on both sides (NORMAL does not sync a commit in WAL). SQLite's promise is the
+  // stronger: the store (MDB_NOMETASYNC) may lose its last commit to a crash of the machine.
   exec(p.db, "PRAGMA synchronous=FULL");
   exec(p.db, "PRAGMA mmap_size=1073741824");
   exec(p.db, "PRAGMA cache_size=-262144");

@@ -242,7 +242,7 @@ sqlite3* openSql(const std::string& path) {
        "description TEXT, customerName TEXT, customerMobile TEXT, s0 TEXT, s1 TEXT, s2 TEXT, "
        "s3 TEXT, s4 TEXT, s5 TEXT, toggles TEXT, manualCode TEXT)");
   // The store's own three indexes: the inserts keep as many on both sides (SQLite syncs its
-  // commit by default in WAL, synchronous=FULL, as the store does).
+  // commit by default in WAL, synchronous=FULL; the store syncs once a commit too).
   exec(db, "CREATE UNIQUE INDEX IF NOT EXISTS rec_server ON rec(serverId)");
   exec(db, "CREATE INDEX IF NOT EXISTS rec_trade ON rec(tradeType)");
   exec(db, "CREATE INDEX IF NOT EXISTS rec_property ON rec(propertyType)");

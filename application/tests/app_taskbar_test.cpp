@@ -408,16 +408,24 @@ TEST_F(TaskbarWorld, TheQuickActionsOpenTheirWindows) {
 }
 
 // A window names what it shows: the map window, named after a file while that file's details
-// stand over the map, is the map's again once they close; a name given on its first page (a
-// binder renamed) is the one it comes back to.
+// stand over the map, is the map's again once they close, and the file's again when a page
+// opened over the details closes; a name given on its first page (a binder renamed) is the one
+// it comes back to.
 TEST_F(TaskbarWorld, AWindowTakesItsFirstPagesNameBackWhenAPageOverItCloses) {
   QTest::mouseClick(bar->findChild<QToolButton*>(QStringLiteral("taskbarMap")), Qt::LeftButton);
   app::WindowEntry* map = last();
   ASSERT_TRUE(map->router());
   const QString title = map->title;
-  ASSERT_TRUE(map->router()->pushNamed(QStringLiteral("map"), {{QStringLiteral("query"), QStringLiteral("{}")}}));
+  const app::QueryParams query{{QStringLiteral("query"), QStringLiteral("{}")}};
+  ASSERT_TRUE(map->router()->pushNamed(QStringLiteral("map"), query));
   windows().updateWindowTitle(map->id, QStringLiteral("2048"), QStringLiteral("3"), QStringLiteral("file"));
   EXPECT_EQ(map->title, QStringLiteral("2048"));
+  ASSERT_TRUE(map->router()->pushNamed(QStringLiteral("map"), query));
+  windows().updateWindowTitle(map->id, QStringLiteral("چاپ 2048"), QStringLiteral("printer"), QStringLiteral("icon"));
+  ASSERT_TRUE(map->router()->pop());
+  EXPECT_EQ(map->title, QStringLiteral("2048"));
+  EXPECT_EQ(map->iconName, QStringLiteral("3"));
+  EXPECT_EQ(map->iconKind, QStringLiteral("file"));
   QSignalSpy changed(&windows(), &app::WindowManagerTaskbar::changed);
   ASSERT_TRUE(map->router()->pop());
   EXPECT_EQ(map->title, title);

@@ -23,6 +23,7 @@
 #include "media_test_env.h"
 #include "repository_test_bed.h"
 #include "platform/file_picker.h"
+#include "platform/written_text.h"
 
 #include <gtest/gtest.h>
 
@@ -349,7 +350,8 @@ TEST_F(ChatViewTest, TheAttachDialogOffersPicturesAndVideosAndHandsOnEachChosenF
   view->findChild<QToolButton*>(QStringLiteral("chatAttachButton"))->click();
   QPointer<QFileDialog> dialog = view->picker();
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("تصویر و ویدئو (*.jpg *.png *.mp4 *.gif *.jpeg *.webp)")});
+  EXPECT_EQ(dialog->nameFilters(),
+            QStringList{platform::nameFiltersAsWritten(QStringLiteral("تصویر و ویدئو (*.jpg *.png *.mp4 *.gif *.jpeg *.webp)"))});
   EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
   // Qt's own dialog in Persian, opened in the user's pictures.
   EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));

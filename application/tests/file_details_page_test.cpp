@@ -47,6 +47,7 @@
 #include "local_database/entities/tenant.h"
 #include "local_database/entities/visit.h"
 #include "repository/file_repository.h"
+#include "testsupport/pointer_click.h"
 #include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -215,15 +216,6 @@ class FileDetailsViewTest : public mainshelves::SignedInScreen {
   }
   std::unique_ptr<QObject> hearing;
   std::map<std::string, int> notices;
-  // A click as the pointer gives it: through the window, to whatever lies under the point, the
-  // widget scrolled into sight first.
-  void clickThroughTheWindow(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
-    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
-      if (auto* scroll = qobject_cast<QScrollArea*>(up)) scroll->ensureWidgetVisible(widget);
-    QApplication::processEvents();
-    QWidget* top = widget->window();
-    QTest::mouseClick(top->windowHandle(), button, {}, widget->mapTo(top, widget->rect().center()));
-  }
   FileDetailsForm* form(FileModel file, std::optional<localdb::UserModel> who) {
     return keep(new FileDetailsForm(db(), std::move(who), std::move(file)));
   }
@@ -760,25 +752,25 @@ TEST_F(FileDetailsViewTest, TheBottomBarAndThePagerAnswerAfterThePictureViewer) 
   ASSERT_EQ(shown->file().file()->serverId, kSale);
   ASSERT_TRUE(shown->findChild<app::ImagePreview*>());
 
-  clickThroughTheWindow(shown->findChild<app::ImagePreview*>());
+  testsupport::clickThroughTheWindow(shown->findChild<app::ImagePreview*>());
   app::MediaFullScreenPage* viewer = nullptr;
   ASSERT_TRUE(repotest::waitFor([&] {
     viewer = window->findChild<app::MediaFullScreenPage*>();
     return viewer && viewer->isVisible();
   })) << "the picture opened no viewer";
   QPointer<app::MediaFullScreenPage> open = viewer;
-  clickThroughTheWindow(viewer->findChild<QWidget*>(QStringLiteral("mediaBack")));
+  testsupport::clickThroughTheWindow(viewer->findChild<QWidget*>(QStringLiteral("mediaBack")));
   ASSERT_TRUE(repotest::waitFor([&] { return !open || !open->isVisible(); }));
   EXPECT_TRUE(repotest::waitFor([&] { return !pager->moving(); })) << "a drag was left behind";
 
   // The contacts of the bottom bar open their sheet.
-  clickThroughTheWindow(page->findChild<QWidget*>(QStringLiteral("detailsBottom2")));
+  testsupport::clickThroughTheWindow(page->findChild<QWidget*>(QStringLiteral("detailsBottom2")));
   EXPECT_TRUE(repotest::waitFor([&] { return app::ModalRoute::top() != nullptr; })) << "the contacts did not open";
   while (app::ModalRoute::top()) app::ModalRoute::top()->pop();
   // The pager's arrow brings the next (or the previous) file.
   const int before = page->bloc().state().currentIndex;
   const bool last = before == count - 1;
-  clickThroughTheWindow(last ? pager->previousButton() : pager->nextButton());
+  testsupport::clickThroughTheWindow(last ? pager->previousButton() : pager->nextButton());
   EXPECT_TRUE(repotest::waitFor([&] {
     return !pager->moving() && page->bloc().state().currentIndex == (last ? before - 1 : before + 1);
   })) << "the arrow did not page";
@@ -805,11 +797,11 @@ TEST_F(FileDetailsViewTest, TheArrowKeysPageWhereverTheFocusIsOnThePage) {
     return repotest::waitFor([&] { return !pager->moving() && page->bloc().state().currentIndex == index; });
   };
   if (page->bloc().state().currentIndex != 0) {
-    clickThroughTheWindow(pager->previousButton());
+    testsupport::clickThroughTheWindow(pager->previousButton());
     ASSERT_TRUE(pagesTo(0));
   }
 
-  clickThroughTheWindow(pager->nextButton());
+  testsupport::clickThroughTheWindow(pager->nextButton());
   ASSERT_TRUE(pagesTo(1)) << "the header's arrow";
   press(Qt::Key_Right);
   EXPECT_TRUE(pagesTo(0)) << "Right after the arrow was clicked";
@@ -820,7 +812,7 @@ TEST_F(FileDetailsViewTest, TheArrowKeysPageWhereverTheFocusIsOnThePage) {
   ASSERT_TRUE(shown && shown->form());
   const QList<QWidget*> rows = shown->form()->rows();
   ASSERT_FALSE(rows.isEmpty());
-  clickThroughTheWindow(rows.back());
+  testsupport::clickThroughTheWindow(rows.back());
   press(Qt::Key_Right);
   EXPECT_TRUE(pagesTo(0)) << "Right after a click into the form, the focus on "
                           << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
@@ -859,7 +851,7 @@ TEST_F(FileDetailsViewTest, APicturesMenuOnACardMakesTheCoverAndRemovesAPicture)
   EXPECT_TRUE(preview(first)->isCover());
   EXPECT_FALSE(preview(second)->isCover());
   const int heardBefore = heard(kSale);
-  clickThroughTheWindow(preview(second), Qt::RightButton);
+  testsupport::clickThroughTheWindow(preview(second), Qt::RightButton);
   QWidget* entry = nullptr;
   ASSERT_TRUE(repotest::waitFor([&] { return (entry = menuEntry(QStringLiteral("cover"))) != nullptr; }))
       << "a right click opened no menu";
@@ -878,7 +870,7 @@ TEST_F(FileDetailsViewTest, APicturesMenuOnACardMakesTheCoverAndRemovesAPicture)
   ASSERT_TRUE(repotest::waitFor([&] { return menuEntry(QStringLiteral("remove")) == nullptr; }));
 
   ASSERT_TRUE(preview(first));
-  clickThroughTheWindow(preview(first), Qt::RightButton);
+  testsupport::clickThroughTheWindow(preview(first), Qt::RightButton);
   ASSERT_TRUE(repotest::waitFor([&] { return (entry = menuEntry(QStringLiteral("remove"))) != nullptr; }));
   QTest::mouseClick(entry, Qt::LeftButton);
   const auto confirm = [] {
@@ -909,14 +901,11 @@ TEST_F(FileDetailsViewTest, APictureSaveOnItsWayEndsWithThePageAndAReset) {
   const std::string second = "http://127.0.0.1:1/second.png";
   ASSERT_TRUE(saveAndHearIt(kSale, {{"media_links", Json::array({first, second})}, {"cover", first}}));
   const std::int64_t id = app->fileRepository().findByServerId(kSale)->file()->id;
-  const auto held = [&] {
-    return world.get(QStringLiteral("faults/held")).toObject().value(QStringLiteral("held")).toInt();
-  };
   world.post(QStringLiteral("faults"), QJsonObject{{QStringLiteral("path"), QStringLiteral("*")},
                                                    {QStringLiteral("hold"), true}});
   const int runningBefore = app::ownedCoroutinesRunning();
   bloc->add(app::FileDetailsMediaEvent{id, second, true});
-  ASSERT_TRUE(repotest::waitFor([&] { return held() > 0; })) << "the save never reached the server";
+  ASSERT_TRUE(repotest::waitFor([&] { return world.heldRequests() > 0; })) << "the save never reached the server";
   const std::size_t atClose = requests().size();
 
   QPointer<app::FileDetailsBloc> gone = bloc.get();
@@ -1198,7 +1187,7 @@ TEST_F(FileDetailsViewTest, PicturesMenuShots) {
     for (auto* p : shown->findChildren<app::ImagePreview*>())
       if (p->url() == QString::fromStdString(second)) picture = p;
     ASSERT_TRUE(picture);
-    clickThroughTheWindow(picture, Qt::RightButton);
+    testsupport::clickThroughTheWindow(picture, Qt::RightButton);
     QWidget* menu = nullptr;
     ASSERT_TRUE(repotest::waitFor([&] {
       for (QWidget* w : QApplication::topLevelWidgets())

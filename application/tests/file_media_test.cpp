@@ -23,6 +23,7 @@
 #include "app/media/media_full_screen_page.h"
 #include "file_editor_test_bed.h"
 #include "media_test_env.h"
+#include "testsupport/pointer_click.h"
 
 #include <gtest/gtest.h>
 
@@ -319,16 +320,6 @@ TEST_F(FileMediaTest, RemovingTheCoverMovesItAndRemovingTheLastItemRebuilds) {
   EXPECT_FALSE(media(page)->isVisible());
 }
 
-// A click as the pointer gives it: through the window, to whatever lies under the point.
-void clickThroughTheWindow(QWidget* widget, Qt::MouseButton button) {
-  QWidget* top = widget->window();
-  // Scrolled into sight first, as a user scrolls to what they click.
-  for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
-    if (auto* scroll = qobject_cast<QScrollArea*>(up)) scroll->ensureWidgetVisible(widget);
-  QCoreApplication::processEvents();
-  QTest::mouseClick(top->windowHandle(), button, {}, widget->mapTo(top, widget->rect().center()));
-}
-
 QWidget* shownMenu() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->objectName() == QLatin1String("fileMediaMenu") && w->isVisible()) return w;
@@ -345,7 +336,7 @@ TEST_F(FileMediaTest, TapsOnTiles) {
   view->ensurePolished();
   QCoreApplication::processEvents();
   for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
-    clickThroughTheWindow(view->tileOf(pictures[1].get()), button);
+    testsupport::clickThroughTheWindow(view->tileOf(pictures[1].get()), button);
     QWidget* menu = nullptr;
     ASSERT_TRUE(repotest::waitFor([&] { return (menu = shownMenu()) != nullptr; })) << "button " << button;
     ASSERT_TRUE(menu->findChild<QWidget*>(QStringLiteral("fileMediaMenu_cover")));
@@ -353,7 +344,7 @@ TEST_F(FileMediaTest, TapsOnTiles) {
     menu->close();
     ASSERT_TRUE(repotest::waitFor([&] { return shownMenu() == nullptr; }));
   }
-  clickThroughTheWindow(view->tileOf(pictures[1].get()), Qt::LeftButton);
+  testsupport::clickThroughTheWindow(view->tileOf(pictures[1].get()), Qt::LeftButton);
   QWidget* menu = nullptr;
   ASSERT_TRUE(repotest::waitFor([&] { return (menu = shownMenu()) != nullptr; }));
   QTest::mouseClick(menu->findChild<QWidget*>(QStringLiteral("fileMediaMenu_cover")), Qt::LeftButton);
@@ -370,7 +361,7 @@ TEST_F(FileMediaTest, TapsOnTiles) {
   ASSERT_TRUE(repotest::waitFor([] { return app::ModalRoute::top() == nullptr; }));
 
   // "حذف" asks first.
-  clickThroughTheWindow(view->tileOf(pictures[0].get()), Qt::RightButton);
+  testsupport::clickThroughTheWindow(view->tileOf(pictures[0].get()), Qt::RightButton);
   ASSERT_TRUE(repotest::waitFor([&] { return (menu = shownMenu()) != nullptr; }));
   QTest::mouseClick(menu->findChild<QWidget*>(QStringLiteral("fileMediaMenu_remove")), Qt::LeftButton);
   ASSERT_TRUE(repotest::waitFor([] { return top(app::ConfirmBottomSheet::confirmName) != nullptr; }));

@@ -199,6 +199,28 @@ TEST_F(CropperPage, TwoQuickCropsHandBackOneResultAndThePageCloses) {
   EXPECT_TRUE(static_cast<bool>(app::pageResultCallback()));
 }
 
+// Each rotate button turns the picture the way its arrow shows: the right one (a clockwise
+// arrow) clockwise, the left one counter-clockwise; the cropped result is turned so.
+TEST_F(CropperPage, EachRotateButtonTurnsThePictureTheWayItsArrowShows) {
+  struct Case {
+    const char* button;
+    QString shown;  // quadrant colours of the result, reading order
+  };
+  for (const Case& c : {Case{"cropperRotateRight", QStringLiteral("BRYG")}, Case{"cropperRotateLeft", QStringLiteral("GYRB")}}) {
+    SCOPED_TRACE(c.button);
+    open(writePicture(quadrants(120, 120)));
+    ASSERT_NE(page->view()->editor(), nullptr);
+    QByteArray received;
+    app::pageResultCallback() = [&](const QVariant& value) { received = value.toByteArray(); };
+    auto* button = page->findChild<QWidget*>(QLatin1String(c.button));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    page->view()->tapCrop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty() && bed->router->depth() == 1; }, 5000));
+    EXPECT_EQ(corners(received), c.shown);
+  }
+}
+
 TEST_F(CropperPage, UnreadablePathShowsAnEmptyEditorAndBackLeaves) {
   open(dir.path() + QStringLiteral("/missing.jpg"));
   int calls = 0;

@@ -33,6 +33,7 @@
 #include "local_database/util/util.h"
 #include "main_shelves_test_bed.h"
 #include "platform/services.h"
+#include "platform/written_text.h"
 #include "repository/account_repository.h"
 #include "repository/file_repository.h"
 #include "testsupport/paths.h"
@@ -610,8 +611,9 @@ TEST_F(InstagramTest, AMaximizedWindowWritesThePictureOnceToDocumentsAndSaysWher
   EXPECT_EQ(editor->saved().front().second, QDir(documents()).filePath(name));
   EXPECT_EQ(dialogText("messageDialogButton"), QStringLiteral("باز کردن"));
   EXPECT_TRUE(dialogText("messageDialogMessage").contains(ImageTemplate::savedText()));
-  EXPECT_TRUE(dialogText("messageDialogMessage").contains(QDir::toNativeSeparators(QDir(documents()).filePath(name))))
-      << "the message says where";
+  // The path on a line of its own, marked to read as written inside the Persian message.
+  EXPECT_TRUE(dialogText("messageDialogMessage").contains(platform::pathAsWritten(QDir(documents()).filePath(name))))
+      << "the message says where: " << dialogText("messageDialogMessage").toStdString();
   app::ModalRoute::top()->pop();
 
   // The colours read back from the picture: the ground and the two info rows.
@@ -673,18 +675,35 @@ TEST_F(InstagramTest, ADocumentsFolderThatCannotBeWrittenShowsTheError) {
   EXPECT_TRUE(written(downloads()).isEmpty());
 }
 
+// Opened over the file's details in a window, the chooser names the window while it is on top;
+// back from it, the window names the file again.
 TEST_F(InstagramTest, BackFromTheChooserInAWindowNamesTheFileOnTheTaskbar) {
-  testwindow::OwnWindow own(QStringLiteral("notes"), QStringLiteral("قالب استوری فایل"), QStringLiteral("/notes"),
-                            QStringLiteral("icon"), QStringLiteral("instagram"));
+  const auto file = app->fileRepository().findByServerId(kInstaSale);
+  const QString code = QString::fromStdString(file->getAutoFileCode());
+  const QString label = QString::number(file->file()->label);
+  testwindow::OwnWindow own(QStringLiteral("file_details"), code, QStringLiteral("/details"), QStringLiteral("file"),
+                            label);
   app::WindowEntry* entry = own.entry;
   ASSERT_NE(entry, nullptr);
-  auto* page = new InstagramPage(*app, InstagramOpenModel{localId(kInstaSale)}.toJson(), own.scope.get());
+  InstagramPage* page = nullptr;
+  const QString query = InstagramOpenModel{localId(kInstaSale)}.toJson();
+  std::vector<app::Route> routes{
+      app::Route{QStringLiteral("file_details"), QStringLiteral("/details"), {}, app::RouteArg::none,
+                 [](const app::RouteMatch&) { return new QWidget; }},
+      app::Route{QStringLiteral("instagram"), QStringLiteral("/instagram"), {}, app::RouteArg::none,
+                 [&](const app::RouteMatch&) { return page = new InstagramPage(*app, query); }}};
+  auto* router = new app::Router(routes, QStringLiteral("/details"), QStringLiteral("instagram-window"), own.scope.get());
+  ASSERT_TRUE(router->pushNamed(QStringLiteral("instagram")));
+  ASSERT_NE(page, nullptr);
+  // Named as the details name it once the chooser is on top.
+  app::WindowManagerTaskbar::instance().updateWindowTitle(entry->id, QStringLiteral("قالب استوری فایل ") + code,
+                                                          QStringLiteral("instagram"), QStringLiteral("icon"));
   ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == InstagramStatus::selectTemplate; }));
   page->view()->back();
-  const auto file = app->fileRepository().findByServerId(kInstaSale);
-  EXPECT_TRUE(repotest::waitFor([&] { return entry->iconKind == QStringLiteral("file"); }));
-  EXPECT_EQ(entry->title, QString::fromStdString(file->getAutoFileCode()));
-  EXPECT_EQ(entry->iconName, QString::number(file->file()->label));
+  EXPECT_EQ(router->depth(), 1);
+  EXPECT_EQ(entry->title, code);
+  EXPECT_EQ(entry->iconName, label);
+  EXPECT_EQ(entry->iconKind, QStringLiteral("file"));
 }
 
 // ---- shots ----

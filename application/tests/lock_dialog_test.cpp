@@ -18,6 +18,8 @@
 #include "app/common/dialog/lock_dialog.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/widget/f_input_view.h"
+#include "app/common/widget/number_input_row.h"
+#include "app/settings/lock/lock_page.h"
 #include "common_typing.h"
 #include "widget_shots.h"
 #include "frame_test_bed.h"
@@ -334,6 +336,34 @@ TEST_F(LockDialogTest, ARecordWithoutALockPasswordShowsNothing) {
   none.canUnlockUsingFingerprint = true;
   EXPECT_FALSE(LockDialog(none, QString()).show(bed->window()));
   EXPECT_EQ(ModalRoute::top(bed->window()), nullptr);
+}
+
+// A new code asked twice: a repeat that differs is refused with its words, its four digits gone
+// and the first box focused, so that the repeat is typed again at once (no Backspaces first).
+TEST_F(LockDialogTest, ANewCodesRepeatThatDiffersIsEmptiedAndTypedAgainAtOnce) {
+  QString received;
+  QPointer<ModalRoute> dialog =
+      app::ChangePasswordDialog(QStringLiteral("فعال کردن قفل برنامه"), QStringLiteral("رمز عبور جدید"), QString(),
+                                [&](const QString& code) { received = code; })
+          .show(bed->window());
+  ASSERT_TRUE(dialog);
+  auto* row = dialog->findChild<app::NumberInputRow*>(app::ChangePasswordDialog::rowName);
+  ASSERT_TRUE(row);
+  app::NumberInputState* boxes = row->state();
+  ASSERT_TRUE(waitUntil([&] { return boxes->getFocus(0)->hasFocus(); }));
+  type(QStringLiteral("1234"));
+  auto* heading = dialog->findChild<QLabel*>(app::ChangePasswordDialog::headingName);
+  ASSERT_EQ(heading->text(), app::ChangePasswordDialog::repeatHeading());
+  type(QStringLiteral("1235"));
+  auto* error = dialog->findChild<QLabel*>(app::ChangePasswordDialog::errorName);
+  EXPECT_TRUE(error->isVisible());
+  EXPECT_EQ(error->text(), app::ChangePasswordDialog::mismatchError());
+  EXPECT_EQ(boxes->text(), QString()) << "the refused repeat's digits stay";
+  EXPECT_TRUE(boxes->getFocus(0)->hasFocus()) << "the focus left the first box";
+  EXPECT_TRUE(received.isEmpty());
+  type(QStringLiteral("1234"));
+  EXPECT_TRUE(waitUntil([&] { return received == QStringLiteral("1234"); }));
+  EXPECT_TRUE(waitUntil([&] { return !dialog || dialog->isClosing(); }));
 }
 
 TEST(LockAttemptsTest, EveryFifthWrongCodePausesTwiceAsLongAsTheLastAndARightOneStartsAgain) {

@@ -53,7 +53,6 @@ class PageLifetime : public mainshelves::SignedInScreen {
     SignedInScreen::TearDown();
   }
 
-  int held() const { return world.get(QStringLiteral("faults/held")).toObject().value(QStringLiteral("held")).toInt(); }
   std::size_t sent() const { return requests().size(); }
 
   // Opens the page, waits until its first question to the server is held there, and closes it
@@ -63,7 +62,7 @@ class PageLifetime : public mainshelves::SignedInScreen {
     page->setParent(window.get());
     page->setGeometry(0, 0, window->width(), window->height());
     page->show();
-    EXPECT_TRUE(repotest::waitFor([&] { return held() > 0; })) << "it asked the server nothing when it opened";
+    EXPECT_TRUE(repotest::waitFor([&] { return world.heldRequests() > 0; })) << "it asked the server nothing when it opened";
     delete page;
     while (app::ModalRoute::top()) app::ModalRoute::top()->pop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

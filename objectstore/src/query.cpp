@@ -1102,10 +1102,8 @@ SortedOrders::Ids keptOrderIds(StoreImpl& s, const CompiledQuery& q, bool make) 
   return ids;
 }
 
-// One written file (what a live notification writes), moved within a kept order rather than
-// taken out and merged back: found by a read-only search, left in place when its new key still
-// falls between its neighbours (a price written to a file listed by date), else rotated to its
-// new place, so that only the ids between its two places move.
+// One written file moved within a kept order (see moveInOrder), found by a read-only search.
+// False when a record on the way cannot be read (the order is then made again).
 template <class KeyOf, class Before>
 bool moveInKeptOrder(int64_t id, const KeyOf& keyOf, const Before& before, const CompiledQuery& q, MDB_txn* txn,
                      std::vector<int64_t>& ids) {
@@ -1122,7 +1120,8 @@ bool moveInKeptOrder(int64_t id, const KeyOf& keyOf, const Before& before, const
     return true;
   }
   bool readable = true;
-  // Whether `other` comes before the written id in the order (false once a record is unreadable).
+  // Whether `other` comes before the written id in the order (false once a record is unreadable:
+  // the order moved on a false answer is let go, not kept).
   const auto comesBefore = [&](int64_t other) {
     SortKey k;
     if (!readable || !keyOf(other, k)) {
@@ -1131,26 +1130,7 @@ bool moveInKeptOrder(int64_t id, const KeyOf& keyOf, const Before& before, const
     }
     return before(k, other, *key, id);
   };
-  if (at == ids.end()) {
-    const auto place = std::partition_point(ids.begin(), ids.end(), comesBefore);
-    if (!readable) return false;
-    ids.insert(place, id);
-    return true;
-  }
-  if (at != ids.begin() && !comesBefore(*(at - 1))) {
-    // Earlier now: among the ids before its old place.
-    const auto place = std::partition_point(ids.begin(), at, comesBefore);
-    if (!readable) return false;
-    std::rotate(place, at, at + 1);
-    return true;
-  }
-  if (at + 1 != ids.end() && comesBefore(*(at + 1))) {
-    // Later now: among the ids after it.
-    const auto place = std::partition_point(at + 1, ids.end(), comesBefore);
-    if (!readable) return false;
-    std::rotate(at, at + 1, place);
-    return true;
-  }
+  moveInOrder(ids, at, id, comesBefore);
   return readable;
 }
 

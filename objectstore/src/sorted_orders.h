@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,5 +57,24 @@ class SortedOrders {
 
 // The key of a condition with its sort key: equal for equal conditions built apart.
 std::string sortedOrderKey(const ConditionNode& condition, uint32_t orderProperty, bool descending);
+
+// One written record (what a live notification writes) moved within a kept order rather than
+// taken out and merged back: left in place when its new key still falls between its neighbours
+// (a price written to a file listed by date), else rotated to its new place, so that only the
+// ids between its two places move. `at` is its old place, or the end when it was not in the
+// order; `comesBefore(other)` says whether `other` now comes before it.
+template <class ComesBefore>
+void moveInOrder(std::vector<int64_t>& ids, std::vector<int64_t>::iterator at, int64_t id,
+                 const ComesBefore& comesBefore) {
+  if (at == ids.end()) {
+    ids.insert(std::partition_point(ids.begin(), ids.end(), comesBefore), id);
+  } else if (at != ids.begin() && !comesBefore(*(at - 1))) {
+    // Earlier now: among the ids before its old place.
+    std::rotate(std::partition_point(ids.begin(), at, comesBefore), at, at + 1);
+  } else if (at + 1 != ids.end() && comesBefore(*(at + 1))) {
+    // Later now: among the ids after it.
+    std::rotate(at, at + 1, std::partition_point(at + 1, ids.end(), comesBefore));
+  }
+}
 
 }  // namespace objectstore::detail

@@ -778,20 +778,12 @@ class Summary {
       if (!insert(*pending.front().second)) return false;
       for (std::size_t k = 0; k < patched.size(); ++k) {
         // Named, not bound: a lambda below uses the column (clang captures no structured binding).
-        auto& o = patched[k].first;
-        auto& column = patched[k].second;
-        std::vector<int64_t>& ids = o->ids;
+        std::vector<int64_t>& ids = patched[k].first->ids;
+        const SNode& column = patched[k].second;
         const bool real = column.column.kind == Kind::Real;
         const SummarySortKey key = sortKeyOf(column, id);
         const auto comesBefore = [&](int64_t other) { return orderBefore(real, sortKeyOf(column, other), other, key, id); };
-        const auto at = ids.begin() + places[k];
-        if (at == ids.end()) {
-          ids.insert(placeInOrder(ids, column, key, id), id);
-        } else if (at != ids.begin() && !comesBefore(*(at - 1))) {
-          std::rotate(std::partition_point(ids.begin(), at, comesBefore), at, at + 1);
-        } else if (at + 1 != ids.end() && comesBefore(*(at + 1))) {
-          std::rotate(at, at + 1, std::partition_point(at + 1, ids.end(), comesBefore));
-        }
+        moveInOrder(ids, ids.begin() + places[k], id, comesBefore);
       }
       noteChanges(patched);
       return true;

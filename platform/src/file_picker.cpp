@@ -18,6 +18,8 @@
 #include <QTranslator>
 #include <QTreeView>
 
+#include "platform/written_text.h"
+
 namespace platform {
 
 namespace {
@@ -94,7 +96,8 @@ void widenSidebar(QFileDialog* dialog) {
 QFileDialog* persianDialog(QWidget* parent, const QString& title, const QString& folder, const QString& filter,
                            bool saving) {
   FilePicker::installTranslations();
-  auto* dialog = new QFileDialog(parent, title, folder, filter);
+  // The filter box is right to left like the rest of the frame: the patterns read as written.
+  auto* dialog = new QFileDialog(parent, title, folder, nameFiltersAsWritten(filter));
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setLayoutDirection(Qt::RightToLeft);
   dialog->setLabelText(QFileDialog::LookIn, QStringLiteral("پوشه:"));
@@ -171,7 +174,11 @@ bool FilePicker::installTranslations() {
       delete translator;
       return false;
     }
-    return QCoreApplication::installTranslator(translator);
+    const bool done = QCoreApplication::installTranslator(translator);
+    // The change of language reaches the open windows as posted events: delivered now, before a
+    // dialog is made under one of them, it cannot turn that dialog's own words back into Qt's.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    return done;
   }();
   return installed;
 }

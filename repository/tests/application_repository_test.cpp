@@ -256,7 +256,7 @@ TEST_F(SignedInRoot, AnswersHeldUntilAfterTheRootIsGoneReachNothingOfIt) {
   fault({{"path", "*"}, {"hold", true}});
   auto list = app->smsProviderRepository().getSmsProviderList();
   auto config = app->smsProviderRepository().getSmsProviderConfig();
-  ASSERT_TRUE(waitFor([&] { return world.get(QStringLiteral("faults/held"))["held"].toInt() == 2; }));
+  ASSERT_TRUE(waitFor([&] { return world.heldRequests() == 2; }));
   const std::size_t sent = requests().size();
   errors.clear();
   app.reset();

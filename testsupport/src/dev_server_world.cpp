@@ -196,6 +196,10 @@ QJsonValue DevServerWorld::post(const QString& testPath, const QJsonValue& body)
   return parse(request("POST", url("__test/" + testPath), json(body)).body);
 }
 
+int DevServerWorld::heldRequests() const {
+  return get(QStringLiteral("faults/held")).toObject().value(QStringLiteral("held")).toInt();
+}
+
 QJsonValue DevServerWorld::del(const QString& testPath) const {
   return parse(request("DELETE", url("__test/" + testPath)).body);
 }

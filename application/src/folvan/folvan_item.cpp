@@ -307,17 +307,20 @@ void FolvanItem::openFiles() {
     }
     return;
   }
-  if (WindowEntry* window = WindowScope::of(this)) {
-    WindowManagerTaskbar::instance().updateWindowTitle(window->id, binderTitle(), QString::number(color),
-                                                       QStringLiteral("folvan"));
-  }
   const std::int64_t id = model_.folvan.id;
   QPointer<FolvanBloc> bloc = bloc_;
+  // The window is named after the binder once its list is on top (the shelf's name comes back
+  // when the list closes).
+  WindowEntry* window = WindowScope::of(this);
+  const QString windowId = window ? window->id : QString();
+  const QString title = binderTitle();
   Utility::pushPage(this, QStringLiteral("file_list"),
                     {{QStringLiteral("query"), FileListOpenModel::fromFolvan(model_).toJsonText()}},
                     [bloc, id](const QVariant&) {
                       if (bloc) bloc->add(FolvanRefreshItem{id});
                     });
+  if (!windowId.isEmpty())
+    WindowManagerTaskbar::instance().updateWindowTitle(windowId, title, QString::number(color), QStringLiteral("folvan"));
 }
 
 void FolvanItem::showContextMenu() {

@@ -429,12 +429,13 @@ void ImageCropperView::render(const ImageCropperState& state) {
 void ImageCropperView::tapReset() {
   if (editor_) editor_->reset();
 }
-// Positive angles turn clockwise on screen; "rotate right" is the counter-clockwise quarter.
+// Each button turns the way its arrow shows: "rotate-right" is drawn as a clockwise arrow, and
+// positive angles turn clockwise on screen.
 void ImageCropperView::tapRotateRight() {
-  if (editor_) editor_->rotate(-90);
+  if (editor_) editor_->rotate(90);
 }
 void ImageCropperView::tapRotateLeft() {
-  if (editor_) editor_->rotate(90);
+  if (editor_) editor_->rotate(-90);
 }
 void ImageCropperView::tapFlip() {
   if (editor_) editor_->flip();

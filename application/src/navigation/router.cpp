@@ -9,6 +9,7 @@
 
 #include "app/navigation/page_guards.h"
 #include "app/navigation/shell.h"
+#include "app/navigation/window_manager_taskbar.h"
 
 namespace app {
 
@@ -191,7 +192,9 @@ bool Router::pushNamed(const QString& name, const QueryParams& params, OnPopped 
   const auto m = matchNamed(name, params);
   if (!m) return false;
   QWidget* leaving = currentPage();
-  entries_.push_back(Entry{*m, buildPage(*m), std::move(onPopped)});
+  if (const WindowEntry* window = WindowScope::of(this); window && !entries_.empty())
+    entries_.back().windowName = WindowName{window->title, window->iconName, window->iconKind};
+  entries_.push_back(Entry{*m, buildPage(*m), std::move(onPopped), std::nullopt});
   qCDebug(lcRouter) << label_ << "push" << m->location;
   showTop(true, leaving);
   return true;
@@ -206,7 +209,7 @@ bool Router::replaceNamed(const QString& name, const QueryParams& params) {
     onPopped = std::move(entries_.back().onPopped);
     entries_.pop_back();
   }
-  entries_.push_back(Entry{*m, buildPage(*m), std::move(onPopped)});
+  entries_.push_back(Entry{*m, buildPage(*m), std::move(onPopped), std::nullopt});
   showTop(true, leaving);
   if (leaving) leaving->deleteLater();
   return true;
@@ -220,6 +223,10 @@ bool Router::pop(const QVariant& result) {
   if (top.page) {
     removeWidget(top.page);
     top.page->deleteLater();
+  }
+  if (std::optional<WindowName> name = std::exchange(entries_.back().windowName, std::nullopt)) {
+    if (const WindowEntry* window = WindowScope::of(this))
+      WindowManagerTaskbar::instance().updateWindowTitle(window->id, name->title, name->iconName, name->iconKind);
   }
   if (QWidget* uncovered = currentPage()) emit routeObserver().pageVisibleAgain(uncovered);
   if (top.onPopped) top.onPopped(result);

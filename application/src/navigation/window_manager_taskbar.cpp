@@ -23,9 +23,6 @@ WindowEntry::WindowEntry(QString id_, QString title_, QString iconKind_, QString
       iconName(std::move(iconName_)),
       initialRoute(std::move(initialRoute_)),
       currentPath(std::move(currentPath_)) {
-  homeTitle = title;
-  homeIconKind = iconKind;
-  homeIconName = iconName;
   scope_ = new WindowScope(this);
   router_ = shell::windowRouter(initialRoute, id);
   router_->setParent(scope_);
@@ -40,18 +37,10 @@ WindowEntry::~WindowEntry() {
 
 QString WindowEntry::pathOf(const QString& location) { return splitLocation(location).first; }
 
-bool WindowEntry::atHome() const { return router_ && router_->depth() <= 1; }
-
 void WindowEntry::onRouterChanged() {
   if (trackingPaused || !router_) return;
   currentPath = router_->path();
   isOnInitialPage = currentPath == pathOf(initialRoute);
-  if (atHome() && (title != homeTitle || iconKind != homeIconKind || iconName != homeIconName)) {
-    title = homeTitle;
-    iconKind = homeIconKind;
-    iconName = homeIconName;
-    emit titleChanged();
-  }
 }
 
 void WindowEntry::dispose() {
@@ -110,7 +99,6 @@ WindowEntry* WindowManagerTaskbar::openWindow(const QString& route, const QStrin
   ++windowCounter_;
   auto entry = std::make_unique<WindowEntry>(id, title, iconKind, iconName, location, WindowEntry::pathOf(location));
   WindowEntry* raw = entry.get();
-  connect(raw, &WindowEntry::titleChanged, this, &WindowManagerTaskbar::changed);
   windows_.push_back(std::move(entry));
   activeWindowId_ = id;
   setCurrent(raw);
@@ -167,12 +155,6 @@ void WindowManagerTaskbar::updateWindowTitle(const QString& id, const QString& t
   entry->title = title;
   entry->iconName = iconName;
   entry->iconKind = iconKind;
-  // Named on its first page (a binder renamed): that is the name to come back to.
-  if (entry->atHome()) {
-    entry->homeTitle = title;
-    entry->homeIconName = iconName;
-    entry->homeIconKind = iconKind;
-  }
   if (entry->router()) entry->currentPath = entry->router()->path();
   emit changed();
 }

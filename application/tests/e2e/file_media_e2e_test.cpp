@@ -87,23 +87,23 @@ TEST(FileMediaE2e, ASaleWithAPictureAndADistrictIsSavedWithThePicture) {
   // Its picture opened in the viewer and the viewer closed again: the bottom bar still answers.
   app::ImagePreview* thumbnail = nullptr;
   ASSERT_TRUE(app.waitFor([&] { return (thumbnail = details->findChild<app::ImagePreview*>()) != nullptr; }));
-  e2e::clickAsThePointer(thumbnail);
+  testsupport::clickThroughTheWindow(thumbnail);
   ASSERT_TRUE(app.waitFor([&] { return thumbnail->openedPage() && thumbnail->openedPage()->isVisible(); }))
       << "the picture opened no viewer";
   QPointer<app::MediaFullScreenPage> viewer = thumbnail->openedPage();
-  e2e::clickAsThePointer(viewer->findChild<QWidget*>(QStringLiteral("mediaBack")));
+  testsupport::clickThroughTheWindow(viewer->findChild<QWidget*>(QStringLiteral("mediaBack")));
   ASSERT_TRUE(app.waitFor([&] { return !viewer || !viewer->isVisible(); }));
-  e2e::clickAsThePointer(details->findChild<QWidget*>(QStringLiteral("detailsBottom2")));
+  testsupport::clickThroughTheWindow(details->findChild<QWidget*>(QStringLiteral("detailsBottom2")));
   EXPECT_TRUE(app.waitFor([] { return app::ModalRoute::top() != nullptr; })) << "the contacts did not open";
   while (app::ModalRoute::top()) app::ModalRoute::top()->pop();
-  e2e::clickAsThePointer(details->findChild<QWidget*>(QStringLiteral("detailsBottom1")));
+  testsupport::clickThroughTheWindow(details->findChild<QWidget*>(QStringLiteral("detailsBottom1")));
   EXPECT_TRUE(app.waitFor([&] { return router && router->location().contains(QStringLiteral("file_note")); }))
       << "the notes did not open";
   if (router && router->location().contains(QStringLiteral("file_note"))) router->pop();
 
   // Closed, the details leave the editor's window named as the editor again.
   ASSERT_TRUE(app.waitFor([&] { return app.find(QStringLiteral("detailsBack")) != nullptr; }));
-  e2e::clickAsThePointer(app.find(QStringLiteral("detailsBack")));
+  testsupport::clickThroughTheWindow(app.find(QStringLiteral("detailsBack")));
   EXPECT_TRUE(app.waitFor([&] { return router && router->location().contains(QStringLiteral("/file?")); }));
   EXPECT_TRUE(app.waitFor([&] { return window->title == editorName; })) << window->title.toStdString();
   app.stop();

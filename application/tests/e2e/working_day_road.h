@@ -52,6 +52,7 @@
 #include "file_values_road.h"
 #include "folvan_road.h"
 #include "new_file_road.h"
+#include "testsupport/pointer_click.h"
 
 #include <gtest/gtest.h>
 
@@ -404,16 +405,6 @@ inline void pressEscape() {
   if (target) QTest::keyClick(target, Qt::Key_Escape);
 }
 
-// A click as the pointer gives it: through the program's window to whatever lies under the
-// middle of `widget`, scrolled into sight first.
-inline void clickAsThePointer(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
-  for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
-    if (auto* scroll = qobject_cast<QScrollArea*>(up)) scroll->ensureWidgetVisible(widget);
-  QApplication::processEvents();
-  QWidget* top = widget->window();
-  QTest::mouseClick(top->windowHandle(), button, {}, widget->mapTo(top, widget->rect().center()));
-}
-
 // The shown card of the details page.
 inline app::FileDetailsCard* shownCard(app::FileDetailsPage* page) {
   return page->pager()->cardAt(page->bloc().state().currentIndex);
@@ -463,7 +454,7 @@ inline app::FilePage* openEditFromDetails(E2eApp& app, app::FileDetailsPage* pag
     ADD_FAILURE() << "the details show no pencil";
     return nullptr;
   }
-  clickAsThePointer(pencil);
+  testsupport::clickThroughTheWindow(pencil);
   app::FilePage* editor = nullptr;
   if (!app.waitFor([&] {
         editor = app.find<app::FilePage>(QStringLiteral("page_file"));
@@ -484,7 +475,7 @@ inline bool chooseOption(E2eApp& app, const QString& group, const QString& key, 
     ADD_FAILURE() << "the form has no " << name.toStdString();
     return false;
   }
-  clickAsThePointer(input->field()->lineEdit());
+  testsupport::clickThroughTheWindow(input->field()->lineEdit());
   QListWidget* options = nullptr;
   if (!app.waitFor([&] { return (options = app.find<QListWidget>(QStringLiteral("formOptions"))) != nullptr; })) {
     ADD_FAILURE() << "a click on " << name.toStdString() << " opened no options";
@@ -556,7 +547,7 @@ inline QString rearrangePictures(E2eApp& app, app::FilePage* editor) {
     return nullptr;
   };
   QWidget* entry = nullptr;
-  clickAsThePointer(view->tileOf(added.get()));
+  testsupport::clickThroughTheWindow(view->tileOf(added.get()));
   if (!app.waitFor([&] { return (entry = menuEntry(QStringLiteral("cover"))) != nullptr; })) {
     ADD_FAILURE() << "a click on the new picture opened no menu";
     return {};
@@ -567,7 +558,7 @@ inline QString rearrangePictures(E2eApp& app, app::FilePage* editor) {
     ADD_FAILURE() << "\"کاور\" did not make the new picture the cover";
     return {};
   }
-  clickAsThePointer(view->tileOf(old.get()), Qt::RightButton);
+  testsupport::clickThroughTheWindow(view->tileOf(old.get()), Qt::RightButton);
   if (!app.waitFor([&] { return (entry = menuEntry(QStringLiteral("remove"))) != nullptr; })) {
     ADD_FAILURE() << "a right click on the old picture opened no menu";
     return {};

@@ -10,8 +10,8 @@ namespace platform {
 // The program's file dialogs. Qt's own dialog rather than the desktop's, so that it speaks
 // Persian like the rest of the program: Persian title, labels and buttons inside a right-to-left
 // frame, while the folder, the file names and the name field read left to right as the disk
-// writes them. A dialog opens in the user's pictures or documents folder, never in the folder the
-// program happened to be started from.
+// writes them, as do the patterns of the filter box (nameFiltersAsWritten). A dialog opens in the
+// user's pictures or documents folder, never in the folder the program happened to be started from.
 class FilePicker {
  public:
   enum class Folder { documents, pictures };

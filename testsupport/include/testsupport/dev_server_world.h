@@ -55,6 +55,9 @@ class DevServerWorld {
   QJsonValue get(const QString& testPath) const;
   QJsonValue post(const QString& testPath, const QJsonValue& body = QJsonObject()) const;
   QJsonValue del(const QString& testPath) const;
+  // How many requests a fault with "hold" keeps waiting now (GET faults/held); post
+  // "faults/release" lets them go.
+  int heldRequests() const;
 
   // A plain HTTP call to the world, for tests that only need a look: answers status and body.
   struct Reply {

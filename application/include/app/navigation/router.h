@@ -64,6 +64,12 @@ FOLVAN_APP_EXPORT std::pair<QString, QMap<QString, QString>> splitLocation(const
 // A stack of pages reached by route name, one shown at a time, with the shared-axis scaled
 // transition (300 ms) between them. Covered pages keep their state. A name or location that
 // is not in the table is logged and changes nothing.
+//
+// In an in-application window the taskbar names the page on top: a page pushed may rename the
+// window once it is on top (never before it is pushed), and when it goes the window takes back
+// the name it had while the page uncovered was on top (a file's code shown while its details
+// were open goes with them; the binder's or the map's name comes back). This is the one way a
+// window's name comes back; a page renames the window only for itself.
 class FOLVAN_APP_EXPORT Router : public QStackedWidget {
   Q_OBJECT
 
@@ -109,10 +115,17 @@ class FOLVAN_APP_EXPORT Router : public QStackedWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // A window's name on the taskbar: title, icon name and icon kind.
+  struct WindowName {
+    QString title;
+    QString iconName;
+    QString iconKind;
+  };
   struct Entry {
     RouteMatch match;
     QPointer<QWidget> page;
     OnPopped onPopped;
+    std::optional<WindowName> windowName;  // the window's name while this page was on top
   };
   std::optional<RouteMatch> match(const QString& location) const;
   // The match of a named route, or nothing (logged) when the name or its parameters fit none.

@@ -48,16 +48,6 @@ class FOLVAN_APP_EXPORT WindowEntry : public QObject {
 
   static QString pathOf(const QString& location);
 
-  // The title and icon of the window's first page: taken again when the window comes back to it
-  // (a file's code shown while its details were open goes with them).
-  QString homeTitle;
-  QString homeIconKind;
-  QString homeIconName;
-  bool atHome() const;
-
- signals:
-  void titleChanged();
-
  private:
   void onRouterChanged();
 

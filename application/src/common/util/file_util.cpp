@@ -12,6 +12,7 @@
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
 #include "platform/deployment.h"
+#include "platform/written_text.h"
 
 namespace app {
 
@@ -150,7 +151,7 @@ std::optional<QString> FileUtil::writeToFile(const QByteArray& bytes, const QStr
 }
 
 QString FileUtil::savedAtText(const QString& path) {
-  return QStringLiteral("فایل در این مسیر ذخیره شد:\n") + QChar(0x2066) + QDir::toNativeSeparators(path) + QChar(0x2069);
+  return QStringLiteral("فایل در این مسیر ذخیره شد:\n") + platform::pathAsWritten(path);
 }
 
 std::optional<QString> FileUtil::saveToPicturesDir(const QString& path) {

@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QUrl>
 
-#include <array>
 #include <optional>
 #include <qcoro/qcorosignal.h>
 
@@ -62,17 +61,8 @@ void Utility::pushPage(QWidget* context, const QString& routeName, const QueryPa
   if (!router) router = Router::of(context);
   if (!router) return;
   if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
-  // In a window, the taskbar's name of the page opening this one comes back when it closes: the
-  // new page names the window after itself, and the page uncovered may not do so again.
-  QPointer<WindowEntry> window = WindowScope::of(router);
-  const std::optional<std::array<QString, 3>> name =
-      window ? std::optional(std::array<QString, 3>{window->title, window->iconName, window->iconKind}) : std::nullopt;
-  Router::OnPopped onPopped = [then = std::move(then), window, name](const QVariant& result) {
-    if (window && name)
-      WindowManagerTaskbar::instance().updateWindowTitle(window->id, (*name)[0], (*name)[1], (*name)[2]);
-    if (then) then(result);
-  };
-  router->pushNamed(routeName, queryParams, std::move(onPopped));
+  // In a window the router gives this page's taskbar name back when the new one closes.
+  router->pushNamed(routeName, queryParams, std::move(then));
 }
 
 void Utility::pushPage2(QWidget* context, const QString& title, const QString& routeName, const QString& iconKind,

@@ -409,9 +409,9 @@ void FileDetailsCard::runAction(const QString& action) {
   } else if (action == QLatin1String("send")) {
     send();
   } else if (action == QLatin1String("instagram")) {
-    titleLater(this, QStringLiteral("قالب استوری فایل ") + code(_file), QStringLiteral("instagram"), QStringLiteral("icon"));
     Utility::pushPage(this, QStringLiteral("instagram"),
                       {{QStringLiteral("query"), QStringLiteral("{\"file_id\":%1}").arg(_file.file()->id)}});
+    titleLater(this, QStringLiteral("قالب استوری فایل ") + code(_file), QStringLiteral("instagram"), QStringLiteral("icon"));
   }
 }
 
@@ -476,9 +476,9 @@ void FileDetailsCard::send() {
     for (const QString& v : result.toStringList()) receivers.push_back(v.toStdString());
     if (!receivers.empty()) guard->add(FileDetailsSendEvent{fileId, receivers});
   };
-  titleLater(this, QStringLiteral("ارسال فایل ") + code(_file), QStringLiteral("instagram"), QStringLiteral("icon"));
   Utility::pushPage(this, QStringLiteral("friend"),
                     {{QStringLiteral("query"), QStringLiteral("{\"file_id\":%1}").arg(_file.file()->id)}});
+  titleLater(this, QStringLiteral("ارسال فایل ") + code(_file), QStringLiteral("instagram"), QStringLiteral("icon"));
 }
 
 // --- pager ---
@@ -746,8 +746,7 @@ void FileDetailsPage::render(const FileDetailsState& state) {
 }
 
 void FileDetailsPage::showCurrentTitle() {
-  // A page pushed over this one (print, edit, notes) names the window itself; this page takes
-  // the name back when it is on show again.
+  // The window is named after the file shown: when the page opens and as the pager moves.
   if (!isVisible()) return;
   if (const localdb::FileModel* file = currentFile())
     titleLater(this, code(*file), QString::number(file->file()->label), QStringLiteral("file"));
@@ -875,14 +874,6 @@ void FileDetailsPage::runBottomAction(int entry) {
 }
 
 void FileDetailsPage::back() {
-  const FileDetailsState& s = _bloc->state();
-  if (Statics::multiWindowsMode) {
-    if (s.pageType == FileListPageType::folvan)
-      titleLater(this, QString::fromStdString(s.folvanName.value_or(std::string())),
-                 QString::fromStdString(s.folvanColor.value_or(std::string())), QStringLiteral("folvan"));
-    else if (s.pageType == FileListPageType::channel)
-      titleLater(this, QStringLiteral("آگهی های کانال"), QStringLiteral("channel"), QStringLiteral("icon"));
-  }
   if (Router* router = Router::of(this); router && router->canPop())
     router->pop();
   else

@@ -38,6 +38,7 @@
 #include "local_database/entities/user.h"
 #include "platform/services.h"
 #include "platform/window_control.h"
+#include "platform/written_text.h"
 
 Q_LOGGING_CATEGORY(lcImageTemplate, "folvan.app.instagram")
 
@@ -826,7 +827,7 @@ OwnedTask<> ImageTemplate::save(int postWidth) {
   }
   const QString folder = FileUtil::documentsDir() + QStringLiteral("/folvan");
   if (!QDir().mkpath(folder)) {
-    failed(QStringLiteral("پوشه ") + folder + QStringLiteral(" ساخته نشد"));
+    failed(QStringLiteral("پوشه ") + platform::pathAsWritten(folder) + QStringLiteral(" ساخته نشد"));
     co_return;
   }
   if (!isVisible()) co_return;
@@ -852,7 +853,7 @@ OwnedTask<> ImageTemplate::save(int postWidth) {
   _saved.emplace_back(path, path);
   MessageDialog dialog;
   dialog.title = saveTitle();
-  dialog.message = savedText() + QStringLiteral("\n") + QDir::toNativeSeparators(path);
+  dialog.message = savedText() + QStringLiteral("\n") + platform::pathAsWritten(path);
   dialog.buttonText = QStringLiteral("باز کردن");
   const QString opened = path;
   dialog.onPressed = [opened] { FileUtil::openImage(opened); };

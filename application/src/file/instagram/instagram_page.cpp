@@ -257,17 +257,6 @@ void InstagramView::back() {
     _bloc.add(InstagramTemplateEvent{-1});
     return;
   }
-  if (Statics::multiWindowsMode && state.file) {
-    // After the page has gone, the window's taskbar entry names the file again.
-    if (WindowEntry* window = WindowScope::of(this)) {
-      const QString id = window->id;
-      const QString code = QString::fromStdString(state.file->getAutoFileCode());
-      const QString label = QString::number(state.file->file()->label);
-      QTimer::singleShot(0, &WindowManagerTaskbar::instance(), [id, code, label] {
-        WindowManagerTaskbar::instance().updateWindowTitle(id, code, label, QStringLiteral("file"));
-      });
-    }
-  }
   if (Router* router = Router::of(this); router && router->canPop()) router->pop();
 }
 

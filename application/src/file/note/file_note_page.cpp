@@ -529,17 +529,6 @@ void FileNotePage::openMediaDialog(const QString& path) {
 }
 
 void FileNotePage::back() {
-  const FileNoteState& s = bloc_->state();
-  if (Statics::multiWindowsMode && s.file) {
-    const QString code = QString::number(s.file->file()->autoCode);
-    const QString label = QString::number(s.file->file()->label);
-    // The window shows the file again once this page is gone.
-    WindowEntry* entry = WindowScope::of(this);
-    const QString id = entry ? entry->id : QString();
-    QTimer::singleShot(0, qApp, [id, code, label] {
-      if (!id.isEmpty()) WindowManagerTaskbar::instance().updateWindowTitle(id, code, label, QStringLiteral("file"));
-    });
-  }
   if (Router* router = Router::of(this); router && router->canPop()) router->pop();
 }
 

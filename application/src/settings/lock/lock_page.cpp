@@ -183,11 +183,15 @@ QPointer<ModalRoute> ChangePasswordDialog::show(QWidget* context) {
         if (serial == data->errorSerial) error->hide();
       });
     };
-    row->setOnComplete([data, boxesState, heading, hint, showError, body] {
+    // The boxes emptied for the next four digits, typed from the first box on.
+    const auto restart = [boxesState] {
+      boxesState->fill(QString());
+      if (QWidget* first = boxesState->getFocus(0)) first->setFocus();
+    };
+    row->setOnComplete([data, boxesState, heading, hint, showError, restart, body] {
       if (data->firstStep) {
         data->first = boxesState->text();
-        boxesState->fill(QString());
-        if (QWidget* first = boxesState->getFocus(0)) first->setFocus();
+        restart();
         data->heading = repeatHeading();
         data->hint = QStringLiteral(" در صورت فراموش کردن رمز باید برنامه را حذف و مجددا نصب کنید.");
         heading->setText(data->heading);
@@ -196,8 +200,11 @@ QPointer<ModalRoute> ChangePasswordDialog::show(QWidget* context) {
         return;
       }
       data->second = boxesState->text();
-      if (data->first.size() < 4) return showError(shortError());
-      if (data->first != data->second) return showError(mismatchError());
+      // A repeat refused leaves no digits behind: the repeat is typed again at once.
+      if (data->first.size() < 4 || data->first != data->second) {
+        restart();
+        return showError(data->first.size() < 4 ? shortError() : mismatchError());
+      }
       const QString code = data->first;
       auto onSubmit = data->onSubmit;
       BaseDialog::close(body);

@@ -272,20 +272,8 @@ FileDetailsOpenModel FileWidget::detailsOpenModel() const {
 
 void FileWidget::showFilePreview() {
   const FileListState& s = *state_;
-  const localdb::File& file = *model_.file();
-  // The window's taskbar button shows the file while its details are open, and the binder again
-  // once they are closed.
-  std::function<void()> restoreTitle = [] {};
-  if (Statics::multiWindowsMode && s.pageType == FileListPageType::folvan) {
-    if (WindowEntry* window = WindowScope::of(this)) {
-      restoreTitle = [id = window->id, title = window->title, iconName = window->iconName,
-                      iconKind = window->iconKind] {
-        WindowManagerTaskbar::instance().updateWindowTitle(id, title, iconName, iconKind);
-      };
-      WindowManagerTaskbar::instance().updateWindowTitle(window->id, QString::number(file.autoCode),
-                                                         QString::number(file.label), QStringLiteral("file"));
-    }
-  }
+  // The details name the window after the file once they are on top; the window takes the
+  // binder's name back when they close.
   const QString params = detailsOpenModel().toJsonText();
   if (s.status == FileListStatus::chatMode) {
     Utility::pushPage(this, QStringLiteral("file_details"), {{QStringLiteral("params"), params}});
@@ -299,9 +287,8 @@ void FileWidget::showFilePreview() {
   };
   QPointer<FileWidget> self = this;
   Utility::pushPage(this, QStringLiteral("file_details"), {{QStringLiteral("params"), params}},
-                    [self, restoreTitle](const QVariant& result) {
+                    [self](const QVariant& result) {
                       pageResultCallback() = nullptr;
-                      restoreTitle();
                       if (result.typeId() == QMetaType::QString) return;
                       if (self) self->refresh();
                     });
