@@ -18,6 +18,7 @@
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
+#include "app/common/values/f_fonts.h"
 #include "app/common/values/f_icons.h"
 #include "app/common/widget/f_action_bar.h"
 #include "app/common/widget/f_button.h"
@@ -178,6 +179,21 @@ void ProfileView::build(const ProfileState& state) {
   column->setSpacing(0);
   column->addSpacing(30);
 
+  // Opened before the profile is complete (the main screen's check at start): the page says why
+  // it stands here, as the first shelf's page does; back and close say what is still missing.
+  if (ProfileBloc::refusal(&model)) {
+    auto* reason = new QLabel(completeFirstText());
+    reason->setObjectName(QLatin1String(reasonName));
+    reason->setFont(appFont(22));
+    reason->setAlignment(Qt::AlignCenter);
+    reason->setWordWrap(true);
+    QPalette palette = reason->palette();
+    palette.setColor(QPalette::WindowText, FColors::primaryTextColor);
+    reason->setPalette(palette);
+    column->addWidget(reason);
+    column->addSpacing(20);
+  }
+
   // The picture with its button at the lower corner.
   pictureHolder_ = new QWidget;
   pictureHolder_->setFixedSize(pictureSize, pictureSize);
@@ -269,6 +285,11 @@ void ProfileView::resizeEvent(QResizeEvent* event) {
   if (!list_) return;
   const int side = width() > maxWidth ? (width() - maxWidth) / 2 : 20;
   list_->layout()->setContentsMargins(side, 0, side, 0);
+}
+
+const QString& ProfileView::completeFirstText() {
+  static const QString text = QStringLiteral("برای شروع ابتدا مشخصات خود را کامل کنید.");
+  return text;
 }
 
 void ProfileView::render(const ProfileState& state) {
