@@ -951,10 +951,13 @@ TEST_P(FileListShots, FilteredSearchMatchAndEmpty) {
   save(QStringLiteral("search"));
   pages->pop();
 
+  // The channel's bar names the channel.
+  ASSERT_TRUE(repotest::await(app->channelRepository().saveChannel("", std::nullopt, "", "my_estate", "املاک نمونه")));
   FileListOpenModel channel;
   channel.channelPage = true;
   channel.pageTitle = "آگهی های کانال";
   view = open(channel);
+  EXPECT_EQ(view->channelBar()->findChild<QLabel*>(QStringLiteral("fileListChannelTitle"))->text(), QStringLiteral("املاک نمونه"));
   ASSERT_TRUE(view);
   save(QStringLiteral("channel"));
   pages->pop();
