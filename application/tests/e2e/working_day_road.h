@@ -427,6 +427,8 @@ inline bool channelEditedFromItsPage(E2eApp& app, const QString& title) {
     ADD_FAILURE() << "the manager's channel was not made";
     return false;
   }
+  // On the desktop, in front of the windows the day opened before.
+  app::WindowManagerTaskbar::instance().activateWindow(QStringLiteral("desktop"));
   app::Router* desktop = app::WindowManagerTaskbar::instance().desktop()->router();
   while (desktop->depth() > 1) desktop->pop();
   app::FileListOpenModel model;
@@ -468,6 +470,12 @@ inline bool channelEditedFromItsPage(E2eApp& app, const QString& title) {
     ADD_FAILURE() << "the channel page shows \"" << (shown ? shown->text() : QString()).toStdString() << "\", not the new title";
     return false;
   }
+  // The picture once the edit's notice has slid away from over the bar.
+  app.waitFor([&] {
+    for (QWidget* toast : app.window().findChildren<QWidget*>(QStringLiteral("toast")))
+      if (toast->isVisible()) return false;
+    return true;
+  }, 8000);
   app.shot(QStringLiteral("working_day_channel"));
   while (desktop->depth() > 1) desktop->pop();
   return true;
