@@ -18,7 +18,6 @@
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
-#include "app/common/values/f_fonts.h"
 #include "app/common/values/f_icons.h"
 #include "app/common/widget/f_action_bar.h"
 #include "app/common/widget/f_button.h"
@@ -26,6 +25,7 @@
 #include "app/common/widget/f_network_image.h"
 #include "app/common/widget/f_scaffold.h"
 #include "app/common/widget/small_overlays.h"
+#include "app/common/widget/text_label.h"
 #include "app/map/map_open_model.h"
 #include "app/map/mini_map.h"
 #include "platform/file_picker.h"
@@ -182,14 +182,10 @@ void ProfileView::build(const ProfileState& state) {
   // Opened before the profile is complete (the main screen's check at start): the page says why
   // it stands here, as the first shelf's page does; back and close say what is still missing.
   if (ProfileBloc::refusal(&model)) {
-    auto* reason = new QLabel(completeFirstText());
+    QLabel* reason = textLabel(completeFirstText(), 22, FColors::primaryTextColor);  // follows the mode
     reason->setObjectName(QLatin1String(reasonName));
-    reason->setFont(appFont(22));
     reason->setAlignment(Qt::AlignCenter);
     reason->setWordWrap(true);
-    QPalette palette = reason->palette();
-    palette.setColor(QPalette::WindowText, FColors::primaryTextColor);
-    reason->setPalette(palette);
     column->addWidget(reason);
     column->addSpacing(20);
   }
