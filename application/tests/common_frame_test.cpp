@@ -315,6 +315,47 @@ TEST(FActionBar, InAWindowCloseAndMinimiseActOnThatWindowAndThePageIconNeedsAnAc
   app::Statics::multiWindowsMode = false;
 }
 
+// A page of the desktop window (the add-channel page, a profile the main screen opens at start)
+// has no window of its own: its close leaves the page as its back button does, running the
+// page's back action (which says why where the page may not be left yet), and it shows no
+// minimise button, the desktop never being minimised. In a window both act on the window.
+TEST(FActionBar, OnTheDesktopCloseLeavesThePageAsBackDoesAndNoMinimiseShows) {
+  app::Statics::multiWindowsMode = true;
+  app::WindowManagerTaskbar& manager = app::WindowManagerTaskbar::instance();
+  manager.closeAllWindow();
+  QWidget* desktop = manager.desktop()->scope();
+  desktop->resize(800, 600);
+  desktop->show();
+  int backs = 0;
+  app::FActionBar::Options options;
+  options.title = QStringLiteral("افزودن کانال جدید");
+  options.backAction = [&] { ++backs; };
+  auto* bar = new app::FActionBar(options, nullptr, desktop);
+  bar->resize(800, 50);
+  bar->show();
+  ASSERT_NE(bar->closeButton(), nullptr);
+  EXPECT_TRUE(bar->closeButton()->isVisible());
+  EXPECT_FALSE(bar->minimiseButton()->isVisible()) << "nothing to minimise the desktop into";
+  bar->closeButton()->click();
+  EXPECT_EQ(backs, 1);
+  EXPECT_NE(manager.desktop(), nullptr);
+
+  app::WindowEntry* window = manager.openWindow("channel", "افزودن کانال جدید", "/main/channel", "icon", "channel");
+  const QString id = window->id;
+  window->scope()->resize(800, 600);
+  window->scope()->show();
+  auto* windowed = new app::FActionBar(options, nullptr, window->scope());
+  windowed->show();
+  EXPECT_TRUE(windowed->minimiseButton()->isVisible());
+  windowed->closeButton()->click();
+  EXPECT_EQ(manager.window(id), nullptr);
+  EXPECT_EQ(backs, 1) << "a window's close does not run the page's back";
+  delete bar;
+  desktop->hide();
+  manager.closeAllWindow();
+  app::Statics::multiWindowsMode = false;
+}
+
 // ---- FBackHandler ----
 
 TEST(FBackHandler, DesktopAllowsBackAWindowPopsOrClosesOnItsFirstPage) {

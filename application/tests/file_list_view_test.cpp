@@ -18,8 +18,13 @@
 #include <set>
 
 #include "app/app/app.h"
+#include "app/channel/view/channel_page.h"
+#include "app/common/widget/f_network_image.h"
+#include "app/common/widget/f_text_field.h"
+#include "common_typing.h"
 #include "app/navigation/window_manager_taskbar.h"
 #include "app/common/dialog/base_dialog.h"
+#include "app/common/dialog/bottom_sheets.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility_lookups.h"
@@ -44,6 +49,7 @@
 #include "own_window.h"
 #include "contrast_check.h"
 #include "platform/deployment.h"
+#include "repository/channel_repository.h"
 #include "repository/folvan_repository.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +101,8 @@ class FileListViewTest : public mainshelves::SignedInScreen {
           const QString* query = std::get_if<QString>(&match.argument);
           return new FileListView(*app, query ? *query : QString());
         };
+      else if (route.name == QLatin1String("channel"))
+        route.build = [this](const app::RouteMatch&) { return new app::ChannelPage(*app); };
       else
         route.build = [](const app::RouteMatch&) { return new QWidget; };
     }
@@ -789,6 +797,77 @@ TEST_F(FileListViewTest, AnEmptyListShowsItsPicture) {
   EXPECT_FALSE(view->emptyPicture()->pixmap().isNull());
 }
 
+// The channel page's pencil opens the channel's own page; what the user changes there, once the
+// server accepts it, is what the channel page shows when he comes back to it, without reopening.
+TEST_F(FileListViewTest, TheChannelPageShowsItsOwnEditAtOnce) {
+  app::Router::animate = false;
+  ASSERT_TRUE(repotest::await(app->channelRepository().saveChannel("شعار", std::nullopt, "", "my_estate", "کانال من")));
+  FileListOpenModel model;
+  model.channelPage = true;
+  model.pageTitle = "آگهی های کانال";
+  FileListView* view = open(model);
+  ASSERT_TRUE(view);
+  auto* title = view->channelBar()->findChild<QLabel*>(QStringLiteral("fileListChannelTitle"));
+  auto* picture = view->channelBar()->findChild<app::FNetworkImage*>(QStringLiteral("fileListChannelImage"));
+  ASSERT_TRUE(title && picture);
+  EXPECT_EQ(title->text(), QStringLiteral("کانال من"));
+
+  auto* pencil = view->channelBar()->findChild<QWidget*>(QStringLiteral("fileListChannelEdit"));
+  ASSERT_TRUE(pencil && pencil->isVisible()) << "the manager may edit his channel";
+  QTest::mouseClick(pencil, Qt::LeftButton, {}, pencil->rect().center());
+  auto* edit = qobject_cast<app::ChannelPage*>(pages->currentPage());
+  ASSERT_TRUE(edit);
+  ASSERT_TRUE(repotest::waitFor([&] {
+    return edit->bloc().state().status == app::ChannelStatus::normal &&
+           edit->findChild<app::FTextField*>(QLatin1String(app::ChannelPage::titleName));
+  }));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  auto* field = edit->findChild<app::FTextField*>(QLatin1String(app::ChannelPage::titleName));
+  field->editor()->setFocus();
+  QTest::keyClick(field->editor(), Qt::Key_A, Qt::ControlModifier);
+  app::testing::typeText(field->editor(), QStringLiteral("املاک تازه"));
+  // A picture the cropper handed back and the upload finished with.
+  const QString address = QStringLiteral("https://media.example/channel/new.png");
+  edit->bloc().state().image->url = address;
+  auto* button = edit->findChild<QWidget*>(QLatin1String(app::ChannelPage::editName));
+  ASSERT_TRUE(button);
+  QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+  ASSERT_TRUE(repotest::waitFor([&] { return pages->currentPage() == view; }));
+  EXPECT_EQ(title->text(), QStringLiteral("املاک تازه"));
+  EXPECT_EQ(picture->options().url, address);
+  const auto put = requests(QString::fromStdString("channel/edit/" + app->channelModel()->serverId));
+  ASSERT_EQ(put.size(), 1u);
+  EXPECT_EQ(put[0].at("body").at("title"), "املاک تازه");
+
+  // Removed from its own page: the channel page, with nothing left to show, goes as well.
+  QPointer<FileListView> alive = view;
+  const int listDepth = pages->depth();
+  app::ModalRoute::animate = false;
+  QTest::mouseClick(pencil, Qt::LeftButton, {}, pencil->rect().center());
+  edit = qobject_cast<app::ChannelPage*>(pages->currentPage());
+  ASSERT_TRUE(edit);
+  QWidget* remove = nullptr;
+  ASSERT_TRUE(repotest::waitFor([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    remove = edit->findChild<QWidget*>(QLatin1String(app::ChannelPage::removeName));
+    return remove && remove->isVisible();
+  }));
+  QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
+  QWidget* confirm = nullptr;
+  ASSERT_TRUE(repotest::waitFor([&] {
+    confirm = app::ModalRoute::top() ? app::ModalRoute::top()->findChild<QWidget*>(
+                                           QString::fromLatin1(app::ConfirmBottomSheet::confirmName))
+                                     : nullptr;
+    return confirm && confirm->isVisible();
+  }));
+  QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
+  EXPECT_TRUE(repotest::waitFor([&] { return pages->depth() < listDepth; }, 5000))
+      << "the channel page stayed after its channel was removed";
+  EXPECT_FALSE(app->channelModel());
+  app::ModalRoute::animate = true;
+  app::Router::animate = true;
+}
+
 // --- pictures ---
 
 class FileListShots : public FileListViewTest, public ::testing::WithParamInterface<bool> {
@@ -873,10 +952,13 @@ TEST_P(FileListShots, FilteredSearchMatchAndEmpty) {
   save(QStringLiteral("search"));
   pages->pop();
 
+  // The channel's bar names the channel.
+  ASSERT_TRUE(repotest::await(app->channelRepository().saveChannel("", std::nullopt, "", "my_estate", "املاک نمونه")));
   FileListOpenModel channel;
   channel.channelPage = true;
   channel.pageTitle = "آگهی های کانال";
   view = open(channel);
+  EXPECT_EQ(view->channelBar()->findChild<QLabel*>(QStringLiteral("fileListChannelTitle"))->text(), QStringLiteral("املاک نمونه"));
   ASSERT_TRUE(view);
   save(QStringLiteral("channel"));
   pages->pop();

@@ -351,7 +351,7 @@ TEST_F(FileMediaTest, TapsOnTiles) {
   EXPECT_EQ(page->bloc().state().fileModel->file()->cover, pictures[1]->url->toStdString());
   EXPECT_TRUE(view->tileOf(pictures[1].get())->options().isCover);
   // The cover's own menu does not offer it again; its removal still asks about a picture.
-  clickThroughTheWindow(view->tileOf(pictures[1].get()), Qt::LeftButton);
+  testsupport::clickThroughTheWindow(view->tileOf(pictures[1].get()), Qt::LeftButton);
   ASSERT_TRUE(repotest::waitFor([&] { return (menu = shownMenu()) != nullptr; }));
   EXPECT_FALSE(menu->findChild<QWidget*>(QStringLiteral("fileMediaMenu_cover")));
   QTest::mouseClick(menu->findChild<QWidget*>(QStringLiteral("fileMediaMenu_remove")), Qt::LeftButton);

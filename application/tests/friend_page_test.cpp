@@ -105,7 +105,6 @@ TEST_F(FriendWorld, SendHandsBackTheTickedIdsHiddenOnesIncluded) {
   };
   const std::string other = repotest::kOtherManager, all = repotest::kAgentAll, none = repotest::kAgentNone;
   const Case cases[] = {
-      {"nothing ticked", [] {}, {}},
       {"two ticked, one hidden by the filter",
        [&] {
          friendOf(other).checked = true;
@@ -123,6 +122,13 @@ TEST_F(FriendWorld, SendHandsBackTheTickedIdsHiddenOnesIncluded) {
        },
        {QString::fromStdString(other), QString::fromStdString(none)}},
   };
+  // Nobody ticked: nothing is handed back, the page stays and says whom it needs.
+  slot();
+  run(app::FriendSubmitEvent{});
+  EXPECT_EQ(b.state().status, FriendStatus::normal);
+  EXPECT_FALSE(handed);
+  EXPECT_TRUE(shownToasts().contains(QStringLiteral("ToastStatus.error|") + app::FriendBloc::noneChosenMessage()))
+      << shownToasts().join(',').toStdString();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     run(app::FriendSelectAllEvent{false});

@@ -154,9 +154,9 @@ class CropperPage : public ::testing::Test {
       return new QWidget;
     });
     ASSERT_TRUE(bed->router->pushNamed(QStringLiteral("second")));
-    frametest::settle();
     page = qobject_cast<ImageCropper*>(bed->router->currentPage());
     ASSERT_NE(page, nullptr);
+    frametest::settle();  // a refused file has closed the page by now
   }
   void TearDown() override {
     app::pageResultCallback() = nullptr;
@@ -221,17 +221,16 @@ TEST_F(CropperPage, EachRotateButtonTurnsThePictureTheWayItsArrowShows) {
   }
 }
 
-TEST_F(CropperPage, UnreadablePathShowsAnEmptyEditorAndBackLeaves) {
-  open(dir.path() + QStringLiteral("/missing.jpg"));
+// A file the cropper cannot take does not leave it open and empty with a tick that does nothing:
+// it goes back to the page that picked the file, with the reason, handing nothing back.
+TEST_F(CropperPage, AnUnreadablePathClosesTheCropperWithTheReason) {
   int calls = 0;
   app::pageResultCallback() = [&](const QVariant&) { ++calls; };
-  EXPECT_EQ(page->view()->editor(), nullptr);
-  page->view()->tapCrop();
-  page->view()->tapRotateLeft();
+  open(dir.path() + QStringLiteral("/missing.jpg"));
+  EXPECT_TRUE(toasts().contains(ImageCropperBloc::unreadableMessage()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bed->router->depth() == 1; }, 5000));
   frametest::settle();
-  EXPECT_EQ(calls, 0);
-  EXPECT_EQ(bed->router->depth(), 2);
-  EXPECT_TRUE(bed->router->pop());
+  EXPECT_TRUE(page.isNull());
   EXPECT_EQ(calls, 0);
 }
 
@@ -307,11 +306,13 @@ TEST_F(CropperPage, AFilePastTheBoundsIsRefusedWithAMessage) {
     f.write("<svg xmlns='http://www.w3.org/2000/svg' width='4096' height='4096'><filter id='b'><feGaussianBlur "
             "stdDeviation='50'/></filter><rect width='4096' height='4096' fill='red' filter='url(#b)'/></svg>");
   }
+  const auto refusedAndClosed = [&](const QString& message) {
+    EXPECT_TRUE(toasts().contains(message));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bed->router->depth() == 1; }, 5000)) << "the cropper goes with the reason";
+    bed.reset();
+  };
   open(svg);
-  EXPECT_EQ(page->view()->editor(), nullptr);
-  EXPECT_TRUE(toasts().contains(ImageCropperBloc::notPictureMessage()));
-  EXPECT_TRUE(bed->router->pop());
-  bed.reset();
+  refusedAndClosed(ImageCropperBloc::notPictureMessage());
   // A file larger than allowed (sparse: nothing is written).
   const QString big = dir.path() + QStringLiteral("/big.jpg");
   {
@@ -325,10 +326,7 @@ TEST_F(CropperPage, AFilePastTheBoundsIsRefusedWithAMessage) {
   for (const QString& path : {big, wide, heavy}) {
     SCOPED_TRACE(path.toStdString());
     open(path);
-    EXPECT_EQ(page->view()->editor(), nullptr);
-    EXPECT_TRUE(toasts().contains(ImageCropperBloc::tooLargeMessage()));
-    EXPECT_TRUE(bed->router->pop());
-    bed.reset();
+    refusedAndClosed(ImageCropperBloc::tooLargeMessage());
   }
 }
 

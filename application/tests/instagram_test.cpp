@@ -16,7 +16,9 @@
 #include <optional>
 
 #include "app/navigation/window_manager_taskbar.h"
+#include "app/common/dialog/bottom_sheets.h"
 #include "app/common/overlay/modal_route.h"
+#include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/widget/color_circle.h"
@@ -657,6 +659,60 @@ TEST_F(InstagramTest, AMaximizedWindowWritesThePictureOnceToDocumentsAndSaysWher
   QTest::mouseClick(postButton, Qt::LeftButton);
   ASSERT_TRUE(repotest::waitFor([&] { return upright->saved().size() == 2u; }));
   EXPECT_EQ(QImage(upright->saved().back().first).size(), QSize(1080, 1350));
+}
+
+// "باز کردن" of the saved message opens the picture itself; where no program shows pictures the
+// user is told so, with where the picture is, and offered its folder, as the exports do.
+TEST_F(InstagramTest, OpeningTheSavedPictureOpensItOrSaysNoProgramShowsIt) {
+  QList<QUrl> asked;
+  bool files = true;
+  const app::Utility::SystemOpener kept = app::Utility::systemOpener();
+  app::Utility::systemOpener() = [&](const QUrl& url) {
+    asked << url;
+    return QFileInfo(url.toLocalFile()).isDir() || files;
+  };
+  struct Restore {
+    app::Utility::SystemOpener kept;
+    ~Restore() { app::Utility::systemOpener() = kept; }
+  } restore{kept};
+  const auto sheet = [] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == QLatin1String(app::ConfirmBottomSheet::sheetName) && w->isVisible()) return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  const auto says = [](QWidget* w, const QString& text) {
+    for (auto* label : w->findChildren<QLabel*>())
+      if (label->text().contains(text)) return true;
+    return false;
+  };
+  ASSERT_NO_FATAL_FAILURE(maximize());
+  ImageTemplate* editor = choose(openSale(), 1);
+  ASSERT_NE(editor, nullptr);
+  const auto saveAndOpen = [&] {
+    QCoro::waitFor(editor->save());
+    ASSERT_EQ(dialogText("messageDialogButton"), QStringLiteral("باز کردن"));
+    QTest::mouseClick(app::ModalRoute::top()->findChild<app::FButton*>(QStringLiteral("messageDialogButton")), Qt::LeftButton);
+  };
+
+  ASSERT_NO_FATAL_FAILURE(saveAndOpen());
+  const QString picture = editor->saved().back().first;
+  ASSERT_TRUE(repotest::waitFor([&] { return !asked.isEmpty(); }));
+  EXPECT_EQ(asked, (QList<QUrl>{QUrl::fromLocalFile(picture)})) << "the picture, not its folder";
+  QApplication::processEvents();
+  EXPECT_EQ(sheet(), nullptr);
+
+  files = false;
+  asked.clear();
+  ASSERT_NO_FATAL_FAILURE(saveAndOpen());
+  QWidget* offer = nullptr;
+  ASSERT_TRUE(repotest::waitFor([&] { return (offer = sheet()) != nullptr; }));
+  EXPECT_TRUE(says(offer, app::SavedFileOpener::noProgramTitle()));
+  EXPECT_TRUE(says(offer, QDir::toNativeSeparators(editor->saved().back().first)));
+  auto* folder = offer->findChild<QWidget*>(QString::fromLatin1(app::ConfirmBottomSheet::confirmName));
+  ASSERT_NE(folder, nullptr);
+  QTest::mouseClick(folder, Qt::LeftButton, {}, folder->rect().center());
+  ASSERT_TRUE(repotest::waitFor([&] { return asked.size() == 2; }));
+  EXPECT_EQ(asked.back(), QUrl::fromLocalFile(documents()));
 }
 
 TEST_F(InstagramTest, ADocumentsFolderThatCannotBeWrittenShowsTheError) {

@@ -426,6 +426,36 @@ TEST_F(DateDialog, YearModeHasNoTodayAndALimitedYearTapHandsBackTheFirstDay) {
   EXPECT_EQ(run.results[0], midnight(Jalali(1370, 8, 1)));
 }
 
+// A year tapped in the day picker shows that year's month without a chosen day: "انتخاب" then
+// asks for a day over the open dialog, handing back nothing (not the old date the user no longer
+// sees); the day tapped next is what comes back.
+TEST_F(DateDialog, AYearTappedWithoutADayAsksForADay) {
+  frametest::FrameBed bed;
+  DialogRun run(bed, midnight(Jalali(1403, 6, 10)));
+  PCalendarDatePicker* picker = run.dialog->calendar();
+  ASSERT_NE(picker, nullptr);
+  run.press(PCalendarDatePicker::toggleName);
+  int index = -1;
+  for (int i = 0; i < picker->yearCellCount(); ++i)
+    if (picker->yearOfCell(i) == 1400) index = i;
+  ASSERT_GE(index, 0);
+  run.clickAt(picker, picker->yearCellRect(index));
+  ASSERT_EQ(picker->displayedMonth(), Jalali(1400, 6, 1));
+  run.press(app::FDatePicker::submitName);
+  EXPECT_TRUE(run.route) << "the dialog stays open";
+  EXPECT_TRUE(run.results.empty());
+  bool asked = false;
+  for (QWidget* w : QApplication::allWidgets())
+    asked |= w->objectName() == QLatin1String("toast") && w->accessibleName() == app::FDatePicker::dayRequiredMessage();
+  EXPECT_TRUE(asked) << "the user is told to pick a day";
+
+  run.clickAt(picker, picker->dayCellRect(Jalali(1400, 6, 15)));
+  run.press(app::FDatePicker::submitName);
+  EXPECT_FALSE(run.route);
+  ASSERT_EQ(run.results.size(), 1u);
+  EXPECT_EQ(run.results[0], midnight(Jalali(1400, 6, 15)));
+}
+
 TEST_F(DateDialog, ClosingOrAClickOutsideHandsBackNothing) {
   frametest::FrameBed bed;
   DialogRun closed(bed, midnight(Jalali(1400, 1, 1)));

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QTest>
 
+#include "app/common/overlay/toast.h"
+
 #include <functional>
 #include <memory>
 
@@ -40,6 +42,30 @@ const QList<Shot>& shots() {
        [](frametest::FrameBed& bed) {
          auto dialog = std::make_shared<app::FDatePicker>([](std::int64_t) {}, shotMidnight(Jalali(1404, 1, 15)));
          dialog->show(bed.window());
+         return std::static_pointer_cast<void>(dialog);
+       }},
+      // A year tapped, no day, "انتخاب": the dialog stays and asks for a day.
+      {"date_picker_day_required", {1000, 760},
+       [](frametest::FrameBed& bed) {
+         auto dialog = std::make_shared<app::FDatePicker>([](std::int64_t) {}, shotMidnight(Jalali(1404, 1, 15)));
+         dialog->show(bed.window());
+         frametest::settle();
+         app::PCalendarDatePicker* picker = dialog->calendar();
+         const auto click = [](QWidget* target, QPoint at) {
+           if (target) QTest::mouseClick(target, Qt::LeftButton, {}, at);
+           frametest::settle();
+         };
+         if (auto* toggle = picker->findChild<QWidget*>(QLatin1String(app::PCalendarDatePicker::toggleName)))
+           click(toggle, toggle->rect().center());
+         for (int i = 0; i < picker->yearCellCount(); ++i) {
+           const QRect cell = picker->yearCellRect(i);
+           if (picker->yearOfCell(i) != 1402 || cell.isEmpty()) continue;
+           QWidget* target = picker->childAt(cell.center());
+           click(target, target ? target->mapFrom(picker, cell.center()) : QPoint());
+         }
+         QWidget* submit = bed.window()->findChild<QWidget*>(QLatin1String(app::FDatePicker::submitName));
+         if (submit) QTest::mouseClick(submit, Qt::LeftButton, {}, submit->rect().center());
+         QTest::qWait(app::Toast::startDelayMs + app::Toast::slideMs + 100);
          return std::static_pointer_cast<void>(dialog);
        }},
       {"date_picker_year", {1000, 760},

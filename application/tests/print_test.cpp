@@ -668,6 +668,18 @@ TEST_F(PrintTest, PageShowsThePreviewSavesACopyAndHidesPrintWithoutPrinter) {
   ASSERT_TRUE(view->saveCopy(path));
   EXPECT_EQ(pages(tool(QStringLiteral("pdfinfo"), {path})), 1);
   EXPECT_FALSE(tool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).contains(QStringLiteral("1,000,000,000")));
+
+  // Printed to a PDF file through the print dialog's file printer: the user is told where, as
+  // a saved copy tells.
+  const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(printed);
+  ASSERT_TRUE(view->printTo(printer));
+  EXPECT_EQ(pages(tool(QStringLiteral("pdfinfo"), {printed})), 1);
+  EXPECT_TRUE(repotest::waitFor([&] {
+    return shownToasts().contains(QStringLiteral("ToastStatus.message|") + app::FileUtil::savedAtText(printed));
+  })) << shownToasts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(PrintTest, AnUnknownFileShowsTheToastAndThePageCloses) {

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
@@ -89,6 +90,11 @@ TEST_F(ProfileScreen, ManagerSeesAgencyFieldsCityAndMap) {
   EXPECT_EQ(page->view()->input("name_family")->text(), QStringLiteral("مدیر نمونه"));
   type("business_name", QStringLiteral("Nou Amlak"));
   EXPECT_EQ(page->bloc().state().userModel->user.businessName, "Nou Amlak");
+  // Without a city the page may not be left yet, and it says so above the picture.
+  auto* reason = page->findChild<QLabel*>(QLatin1String(ProfileView::reasonName));
+  ASSERT_TRUE(reason);
+  EXPECT_TRUE(reason->isVisible());
+  EXPECT_EQ(reason->text(), ProfileView::completeFirstText());
 }
 
 TEST_F(ProfileScreen, ListIsAtMost700Wide) {
@@ -197,6 +203,8 @@ TEST_F(AgentScreen, AgentSeesOnlyHisOwnFields) {
   EXPECT_EQ(shownKeys(), agentKeys);
   EXPECT_EQ(page->findChild<QWidget*>(ProfileView::cityName), nullptr);
   EXPECT_EQ(page->findChild<QWidget*>(ProfileView::mapButtonName), nullptr);
+  // His profile is complete: nothing keeps him here, nothing says so.
+  EXPECT_EQ(page->findChild<QWidget*>(ProfileView::reasonName), nullptr);
 }
 
 // Day and night pictures of the profile.

@@ -11,6 +11,7 @@
 #include "app/common/widget/f_input_view.h"
 #include "app/common/widget/f_tab_view.h"
 #include "app/common/widget/simple_menu_widget.h"
+#include "app/common/overlay/toast.h"
 #include "sms_provider_test_bed.h"
 #include "testsupport/paths.h"
 #include "widget_shots.h"
@@ -83,6 +84,12 @@ TEST_P(SmsProviderShots, PageTabsAndDialogs) {
   press(rows[0]);
   part<app::FInputView>(SmsProviderView::kTokenName)->setText(QStringLiteral("a-secret-key"));
   save(QStringLiteral("provider_key_form"));
+  // Saved without a sender: refused over the dialog, the key kept.
+  part<app::FInputView>(SmsProviderView::kSenderName)->setText(QString());
+  press(part(SmsProviderView::kSaveConfigName));
+  ASSERT_TRUE(top()) << "the dialog stays open";
+  QTest::qWait(app::Toast::startDelayMs + app::Toast::slideMs + 100);
+  save(QStringLiteral("provider_key_refused"));
   next();
   p.view()->selectSmsProviderDialog();
   rows = top()->findChildren<app::SimpleMenuWidget*>(QLatin1String(SmsProviderView::kProviderRowName));

@@ -174,6 +174,49 @@ TEST_F(SmsProviderViewTest, TheProviderDialogSavesAKeyAndTheActiveLineNamesIt) {
   EXPECT_EQ(p.bloc().state().activeProviderId, 1);
 }
 
+// A field left empty in the panel's settings or a new template is refused with a message read
+// over the dialog, which stays open with what was typed; nothing goes out.
+TEST_F(SmsProviderViewTest, AnEmptyFieldIsRefusedOverItsDialogWhichKeepsWhatWasTyped) {
+  app::SmsProviderPage& p = openPage();
+  struct Case {
+    const char* what;
+    int row;  // 0: the token kind, 1: the user-name kind, -1: a new template
+    QString first, second, sender;
+    QString refusal;
+  };
+  const std::vector<Case> cases = {
+      {"nothing typed", 0, {}, {}, {}, QStringLiteral("لطفا توکن را وارد کنید.")},
+      {"a key without a sender", 0, QStringLiteral("secret-key"), {}, {}, QStringLiteral(".لطفا شماره پیامکی را وارد کنید")},
+      {"a user without a password", 1, QStringLiteral("agency"), {}, QStringLiteral("1000"), QStringLiteral("لطفا رمز عبور را وارد کنید.")},
+      {"a template without a subject", -1, {}, {}, {}, QStringLiteral("لطفا عنوان قالب را وارد کنید.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearRequests();
+    app::FInputView* first = nullptr;
+    const char* save = SmsProviderView::kSaveTemplateName;
+    if (c.row < 0) {
+      p.view()->createSmsTemplateDialog();
+      first = part<app::FInputView>(SmsProviderView::kSubjectName);
+    } else {
+      p.view()->selectSmsProviderDialog();
+      press(top()->findChildren<app::SimpleMenuWidget*>(QLatin1String(SmsProviderView::kProviderRowName))[c.row]);
+      first = part<app::FInputView>(c.row == 0 ? SmsProviderView::kTokenName : SmsProviderView::kUserName);
+      part<app::FInputView>(SmsProviderView::kSenderName)->setText(c.sender);
+      save = SmsProviderView::kSaveConfigName;
+    }
+    ASSERT_TRUE(first);
+    first->setText(c.first);
+    press(part(save));
+    settle();
+    EXPECT_TRUE(top()) << "the dialog stays open";
+    EXPECT_TRUE(shownToasts().contains(QStringLiteral("ToastStatus.error|") + c.refusal)) << shownToasts().join(',').toStdString();
+    EXPECT_EQ(first->text(), c.first) << "what was typed stays";
+    EXPECT_TRUE(panelRequests().empty());
+    closeRoutes();
+  }
+}
+
 TEST_F(SmsProviderViewTest, TemplatesListWithLabelsAndEditBackToKeys) {
   const Json templates = Json::array({{{"id", "d1"}, {"subject", "پیش فرض"}, {"content", "[ownerName] عزیز"}, {"type", 0}},
                                       {{"id", "x"}, {"subject", "پنهان"}, {"content", "c"}, {"type", 12}},

@@ -140,18 +140,6 @@ void FolvanSelect::leave() {
   leavePage(this);
 }
 
-void FolvanSelect::leavePage(QWidget* page) {
-  Router* router = Router::of(page);
-  // Over another page of its router (the binder list's add tile in a window): back to it, so
-  // the window and its list stay. As its window's first page: the window goes.
-  const bool over = router && router->canPop() && router->currentPage() == page;
-  if (!over && Statics::multiWindowsMode) {
-    if (WindowEntry* window = WindowScope::of(page); window && window->id != QLatin1String("desktop")) {
-      WindowManagerTaskbar::instance().closeWindow(window->id);
-      return;
-    }
-  }
-  if (router) router->pop();
-}
+void FolvanSelect::leavePage(QWidget* page) { Utility::leavePage(page); }
 
 }  // namespace app

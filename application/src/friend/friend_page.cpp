@@ -113,8 +113,20 @@ QStringList FriendBloc::selectedIds() const {
   return ids;
 }
 
+const QString& FriendBloc::noneChosenMessage() {
+  static const QString text = QStringLiteral("لطفا حداقل یک نفر را انتخاب کنید");
+  return text;
+}
+
 void FriendBloc::onSubmit() {
-  if (pageResultCallback()) pageResultCallback()(QVariant(selectedIds()));
+  // "ارسال" with nobody ticked would send nothing and close without a word: the page stays and
+  // says whom it needs.
+  const QStringList chosen = selectedIds();
+  if (chosen.isEmpty()) {
+    Utility::showSnack(noneChosenMessage(), true);
+    return;
+  }
+  if (pageResultCallback()) pageResultCallback()(QVariant(chosen));
   FriendState next = state();
   next.status = FriendStatus::close;
   emitState(std::move(next));

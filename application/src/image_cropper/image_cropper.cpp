@@ -316,20 +316,29 @@ const QString& ImageCropperBloc::notPictureMessage() {
   return text;
 }
 
+void ImageCropperBloc::refuse(const QString& message) {
+  // Nothing to crop: the cropper goes with the reason, back to the page that picked the file.
+  Utility::showSnack(message, true);
+  ImageCropperState next = state();
+  next.status = ImageCropperStatus::refused;
+  emitState(next);
+}
+
+const QString& ImageCropperBloc::unreadableMessage() {
+  static const QString text = QStringLiteral("این فایل خوانده نشد");
+  return text;
+}
+
 void ImageCropperBloc::onInitial(const ImageCropperInitialEvent& event) {
   QFile file(event.path);
-  if (event.path.isEmpty() || !file.open(QIODevice::ReadOnly)) return;
+  if (event.path.isEmpty() || !file.open(QIODevice::ReadOnly)) return refuse(unreadableMessage());
   // Judged before anything is read whole: the file's size, then the picture's from its header,
   // as a downloaded picture is.
-  if (file.size() > maxFileBytes) {
-    Utility::showSnack(tooLargeMessage(), true);
-    return;
-  }
+  if (file.size() > maxFileBytes) return refuse(tooLargeMessage());
   const RasterImage::Check checked = RasterImage::check(&file, maxPixels());
   if (!checked.ok()) {
     const bool picture = !checked.format.isEmpty() && checked.size.isValid() && !checked.size.isEmpty();
-    Utility::showSnack(picture ? tooLargeMessage() : notPictureMessage(), true);
-    return;
+    return refuse(picture ? tooLargeMessage() : notPictureMessage());
   }
   file.seek(0);
   ImageCropperState next = state();
@@ -407,8 +416,8 @@ ImageCropperView::ImageCropperView(ImageCropperBloc& bloc, QWidget* parent) : QW
 }
 
 void ImageCropperView::render(const ImageCropperState& state) {
-  if (state.status == ImageCropperStatus::select) {
-    // Popped once this emission is over: the pop deletes this view.
+  if (state.status != ImageCropperStatus::open) {
+    // Chosen or refused: popped once this emission is over, since the pop deletes this view.
     QPointer<ImageCropperView> self(this);
     QMetaObject::invokeMethod(
         this,

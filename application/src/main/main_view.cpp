@@ -761,7 +761,8 @@ void MainBody::openChannel() {
 
 void MainBody::goToChannel() {
   if (!_repository.channelModel()) {
-    Utility::pushPage(this, QStringLiteral("channel"));
+    // In a window of its own, as the channel's list opens: its title bar's close and minimise act.
+    open(QStringLiteral("افزودن کانال جدید"), QStringLiteral("channel"), QStringLiteral("channel"), {}, {});
     return;
   }
   const bool managerLevel = _state.user && _state.user->isManagerLevel();

@@ -25,6 +25,7 @@
 #include "app/common/widget/f_network_image.h"
 #include "app/common/widget/f_scaffold.h"
 #include "app/common/widget/small_overlays.h"
+#include "app/common/widget/text_label.h"
 #include "app/map/map_open_model.h"
 #include "app/map/mini_map.h"
 #include "platform/file_picker.h"
@@ -178,6 +179,17 @@ void ProfileView::build(const ProfileState& state) {
   column->setSpacing(0);
   column->addSpacing(30);
 
+  // Opened before the profile is complete (the main screen's check at start): the page says why
+  // it stands here, as the first shelf's page does; back and close say what is still missing.
+  if (ProfileBloc::refusal(&model)) {
+    QLabel* reason = textLabel(completeFirstText(), 22, FColors::primaryTextColor);  // follows the mode
+    reason->setObjectName(QLatin1String(reasonName));
+    reason->setAlignment(Qt::AlignCenter);
+    reason->setWordWrap(true);
+    column->addWidget(reason);
+    column->addSpacing(20);
+  }
+
   // The picture with its button at the lower corner.
   pictureHolder_ = new QWidget;
   pictureHolder_->setFixedSize(pictureSize, pictureSize);
@@ -269,6 +281,11 @@ void ProfileView::resizeEvent(QResizeEvent* event) {
   if (!list_) return;
   const int side = width() > maxWidth ? (width() - maxWidth) / 2 : 20;
   list_->layout()->setContentsMargins(side, 0, side, 0);
+}
+
+const QString& ProfileView::completeFirstText() {
+  static const QString text = QStringLiteral("برای شروع ابتدا مشخصات خود را کامل کنید.");
+  return text;
 }
 
 void ProfileView::render(const ProfileState& state) {

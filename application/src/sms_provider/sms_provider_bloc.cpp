@@ -39,7 +39,7 @@ std::vector<Template> templatesOf(const std::vector<Template>& all, bool persona
   return out;
 }
 
-void refuse(const char* message) { Utility::showSnack(QString::fromUtf8(message), true); }
+void refuse(const QString& message) { Utility::showSnack(message, true); }
 
 }  // namespace
 
@@ -72,6 +72,25 @@ std::optional<QString> SmsProviderBloc::sendRefusal(std::int64_t providerId, con
   if (providerId < 0) return QStringLiteral("ابتدا پنل پیامکی را تنظیم کنید");
   if (numbers.isEmpty()) return QStringLiteral("لطفا حداقل یک شماره وارد کنید");
   if (message.isEmpty()) return QStringLiteral("لطفا متن پیامک را وارد کنید.");
+  return std::nullopt;
+}
+
+std::optional<QString> SmsProviderBloc::refusal(const SmsProviderSaveTokenEvent& event) {
+  if (event.token.isEmpty()) return QStringLiteral("لطفا توکن را وارد کنید.");
+  if (event.sender.isEmpty()) return QStringLiteral(".لطفا شماره پیامکی را وارد کنید");
+  return std::nullopt;
+}
+
+std::optional<QString> SmsProviderBloc::refusal(const SmsProviderSaveUserNameEvent& event) {
+  if (event.userName.isEmpty()) return QStringLiteral("لطفا نام کاربری را وارد کنید.");
+  if (event.password.isEmpty()) return QStringLiteral("لطفا رمز عبور را وارد کنید.");
+  if (event.sender.isEmpty()) return QStringLiteral(".لطفا شماره پیامکی را وارد کنید");
+  return std::nullopt;
+}
+
+std::optional<QString> SmsProviderBloc::refusal(const QString& subject, const QString& content) {
+  if (subject.isEmpty()) return QStringLiteral("لطفا عنوان قالب را وارد کنید.");
+  if (content.isEmpty()) return QStringLiteral("لطفا متن پیامک را وارد کنید.");
   return std::nullopt;
 }
 
@@ -120,8 +139,7 @@ void SmsProviderBloc::takeTemplates(const std::optional<SmsProviderModel>& panel
 }
 
 OwnedTask<> SmsProviderBloc::onSaveToken(SmsProviderSaveTokenEvent event) {
-  if (event.token.isEmpty()) co_return refuse("لطفا توکن را وارد کنید.");
-  if (event.sender.isEmpty()) co_return refuse(".لطفا شماره پیامکی را وارد کنید");
+  if (const auto refused = refusal(event)) co_return refuse(*refused);
   auto request =
       smsProviderRepository_->saveSmsProviderConfigWithToken(text(event.sender), event.providerId, text(event.token));
   const std::optional<SmsProviderModel> panel = panelOf(co_await std::move(request));
@@ -129,9 +147,7 @@ OwnedTask<> SmsProviderBloc::onSaveToken(SmsProviderSaveTokenEvent event) {
 }
 
 OwnedTask<> SmsProviderBloc::onSaveUserName(SmsProviderSaveUserNameEvent event) {
-  if (event.userName.isEmpty()) co_return refuse("لطفا نام کاربری را وارد کنید.");
-  if (event.password.isEmpty()) co_return refuse("لطفا رمز عبور را وارد کنید.");
-  if (event.sender.isEmpty()) co_return refuse(".لطفا شماره پیامکی را وارد کنید");
+  if (const auto refused = refusal(event)) co_return refuse(*refused);
   auto request = smsProviderRepository_->saveSmsProviderConfigWithUserName(
       text(event.password), text(event.sender), event.providerId, text(event.userName));
   const std::optional<SmsProviderModel> panel = panelOf(co_await std::move(request));
@@ -139,15 +155,13 @@ OwnedTask<> SmsProviderBloc::onSaveUserName(SmsProviderSaveUserNameEvent event) 
 }
 
 OwnedTask<> SmsProviderBloc::onSaveTemplate(SmsProviderSaveTemplateEvent event) {
-  if (event.subject.isEmpty()) co_return refuse("لطفا عنوان قالب را وارد کنید.");
-  if (event.content.isEmpty()) co_return refuse("لطفا متن پیامک را وارد کنید.");
+  if (const auto refused = refusal(event.subject, event.content)) co_return refuse(*refused);
   auto request = smsProviderRepository_->saveSMSTemplate(text(event.content), text(event.subject));
   takeTemplates(panelOf(co_await std::move(request)));
 }
 
 OwnedTask<> SmsProviderBloc::onEditTemplate(SmsProviderEditTemplateEvent event) {
-  if (event.subject.isEmpty()) co_return refuse("لطفا عنوان قالب را وارد کنید.");
-  if (event.content.isEmpty()) co_return refuse("لطفا متن پیامک را وارد کنید.");
+  if (const auto refused = refusal(event.subject, event.content)) co_return refuse(*refused);
   auto request = smsProviderRepository_->editSMSTemplate(text(event.content), text(event.templateId),
                                                          text(event.subject), event.type);
   takeTemplates(panelOf(co_await std::move(request)));

@@ -747,11 +747,16 @@ QWidget* SmsProviderView::providerForm(const api::Providers& provider) {
   auto* save = wideButton(QStringLiteral("ذخیره تنظیمات"), kSaveConfigName);
   QPointer<SmsProviderBloc> bloc = &bloc_;
   const std::int64_t id = selectedProviderId_;
+  // A field left empty is refused over the dialog, which stays open with what was typed.
   save->setTapAction([bloc, id, key, user, password, sender, save] {
     if (!bloc) return;
-    if (key) bloc->add(SmsProviderSaveTokenEvent{id, key->text(), sender->text()});
-    else bloc->add(SmsProviderSaveUserNameEvent{id, user->text(), password->text(), sender->text()});
-    BaseDialog::close(save);
+    const auto send = [&](auto event) {
+      if (const auto refused = SmsProviderBloc::refusal(event)) return Utility::showSnack(*refused, true);
+      bloc->add(std::move(event));
+      BaseDialog::close(save);
+    };
+    if (key) send(SmsProviderSaveTokenEvent{id, key->text(), sender->text()});
+    else send(SmsProviderSaveUserNameEvent{id, user->text(), password->text(), sender->text()});
   });
   column->addWidget(save);
   column->addStretch(1);
@@ -806,6 +811,8 @@ QPointer<ModalRoute> SmsProviderView::createSmsTemplateDialog() {
     column->addWidget(text);
     auto* save = wideButton(QStringLiteral("ذخیره"), kSaveTemplateName);
     save->setTapAction([bloc, subject, text, save] {
+      if (const auto refused = SmsProviderBloc::refusal(subject->text(), text->text()))
+        return Utility::showSnack(*refused, true);
       if (bloc) bloc->add(SmsProviderSaveTemplateEvent{subject->text(), text->text()});
       BaseDialog::close(save);
     });
@@ -861,8 +868,9 @@ QPointer<ModalRoute> SmsProviderView::editSmsTemplateDialog(const api::Template&
     const QString id = textOf(item.id);
     const std::int64_t type = item.type.value_or(0);
     save->setTapAction([bloc, id, type, subject, text, save] {
-      if (bloc)
-        bloc->add(SmsProviderEditTemplateEvent{id, subject->text(), convertPlaceholderLabelToKey(text->text()), type});
+      const QString content = convertPlaceholderLabelToKey(text->text());
+      if (const auto refused = SmsProviderBloc::refusal(subject->text(), content)) return Utility::showSnack(*refused, true);
+      if (bloc) bloc->add(SmsProviderEditTemplateEvent{id, subject->text(), content, type});
       BaseDialog::close(save);
     });
     column->addWidget(save);

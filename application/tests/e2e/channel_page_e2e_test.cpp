@@ -17,6 +17,7 @@
 #include "app/common/widget/f_text_field.h"
 #include "app/file/list/view/file_list_view.h"
 #include "app/main/main_view.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "e2e_harness.h"
 #include "repository/application_repository.h"
 #include "testsupport/paths.h"
@@ -60,6 +61,14 @@ TEST(ChannelPageE2e, TheViceManagerMakesHerChannelAndTheDrawerThenOpensItsFiles)
   ASSERT_TRUE(app.waitFor([&] { return app.find<app::ChannelPage>("page_channel") != nullptr; }, 10000));
   auto* page = app.find<app::ChannelPage>("page_channel");
   ASSERT_TRUE(app.waitFor([&] { return page->bloc().state().status == app::ChannelStatus::normal; }, 10000));
+  // In a window of its own, as the channel's list opens: its title bar's close and minimise act on it.
+  const app::WindowEntry* window = app::WindowScope::of(page);
+  ASSERT_TRUE(window && window->id != QLatin1String("desktop"));
+  for (const char* button : {"actionBarClose", "actionBarMinimise"}) {
+    bool shown = false;
+    for (QWidget* w : page->findChildren<QWidget*>(QLatin1String(button))) shown |= w->isVisible();
+    EXPECT_TRUE(shown) << button;
+  }
 
   // The loaded page is built anew, and its widgets show a turn of the event loop later.
   ASSERT_TRUE(app.waitFor([&] { return app.find(QLatin1String(app::ChannelPage::cameraName)) != nullptr; }));

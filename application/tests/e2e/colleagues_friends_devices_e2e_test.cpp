@@ -21,6 +21,7 @@
 #include "app/main/main_bloc.h"
 #include "app/main/main_view.h"
 #include "e2e_harness.h"
+#include "working_day_road.h"
 
 #include <gtest/gtest.h>
 
@@ -185,4 +186,45 @@ TEST(ColleaguesFriendsDevicesE2e, AFileSentFromItsDetailsReachesEachTickedFriend
       if (toast->accessibleName() == QStringLiteral("ارسال فایل با موفقیت انجام شد.")) return true;
     return false;
   }, 10000));
+}
+
+// The same send from details open in their window, as a binder opens them: the confirmation is
+// shown over the program's window once the friends' page has gone back to the details; and
+// "ارسال" with nobody ticked keeps the friends' page and says whom it needs.
+TEST(ColleaguesFriendsDevicesE2e, AFileSentFromDetailsInTheirWindowIsConfirmed) {
+  e2e::E2eApp app;
+  ASSERT_TRUE(e2e::openBinder(app, QStringLiteral("فروش")));
+  app::FileDetailsPage* details = e2e::openFirstFile(app);
+  ASSERT_TRUE(details);
+  ASSERT_TRUE(app::WindowScope::of(details)) << "a binder opens its details in a window";
+  ASSERT_TRUE(app.waitFor([&] { return app.countShown(QStringLiteral("detailsMenuIcon")) > 0; }));
+  ASSERT_TRUE(app.click(QStringLiteral("detailsMenuIcon")));
+  ASSERT_TRUE(app.waitFor([&] { return app.countShown(QStringLiteral("detailsMenu_send")) > 0; }));
+  ASSERT_TRUE(app.click(QStringLiteral("detailsMenu_send")));
+  app::FriendPage* page = nullptr;
+  ASSERT_TRUE(app.waitFor([&] {
+    page = app.find<app::FriendPage>(QStringLiteral("page_friend"));
+    return page && !page->bloc().state().friends.empty() && app.countShown(QStringLiteral("friendRowArea")) > 0;
+  }, 15000));
+  const auto shownToast = [&](const QString& text) {
+    return app.waitFor([&] {
+      for (QWidget* toast : app.window().findChildren<QWidget*>(QStringLiteral("toast")))
+        if (toast->accessibleName() == text && toast->isVisible()) return true;
+      return false;
+    }, 10000);
+  };
+  ASSERT_TRUE(app.click(QLatin1String(app::FriendPage::submitName)));
+  EXPECT_TRUE(shownToast(app::FriendBloc::noneChosenMessage()));
+  EXPECT_EQ(app.find<app::FriendPage>(QStringLiteral("page_friend")), page) << "nobody ticked: the page stays";
+
+  QWidget* first = nullptr;
+  for (QWidget* area : page->findChildren<QWidget*>(QStringLiteral("friendRowArea")))
+    if (area->isVisible() && !first) first = area;
+  ASSERT_TRUE(first);
+  QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center());
+  app.world().del(QStringLiteral("requests"));
+  ASSERT_TRUE(app.click(QLatin1String(app::FriendPage::submitName)));
+  ASSERT_TRUE(app.waitFor([&] { return !app.world().requests(0, QStringLiteral("property/send/")).isEmpty(); }, 10000));
+  EXPECT_TRUE(shownToast(QStringLiteral("ارسال فایل با موفقیت انجام شد.")));
+  app.shot(QStringLiteral("friends_sent_confirmed"));
 }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonObject>
+#include <QLabel>
 
 #include "app/app/bootstrap.h"
 #include "app/navigation/router.h"
@@ -153,6 +154,31 @@ TEST(MainScreenE2e, AManagerWithoutACityPicksItOnHisProfileOnce) {
   ASSERT_TRUE(app.waitFor([&] { return (profile = qobject_cast<app::Profile*>(desktop->currentPage())) != nullptr; }));
   EXPECT_EQ(desktop->path(), QStringLiteral("/profile"));
   ASSERT_TRUE(app.waitFor([&] { return !app::rootRepository()->accountRepository().getCities().empty(); }, 15000));
+
+  // The page says why it stands there; its back and its close say what is still missing and keep
+  // it, and it offers no minimise (it is no window of its own).
+  auto* reason = profile->findChild<QLabel*>(QLatin1String(app::ProfileView::reasonName));
+  ASSERT_TRUE(app.waitFor([&] { return reason && reason->isVisible(); }));
+  EXPECT_EQ(reason->text(), app::ProfileView::completeFirstText());
+  app.shot(QStringLiteral("profile_forced"));
+  for (const char* button : {"actionBarBack", "actionBarClose"}) {
+    SCOPED_TRACE(button);
+    QWidget* shown = nullptr;
+    for (QWidget* w : profile->findChildren<QWidget*>(QLatin1String(button)))
+      if (w->isVisible()) shown = w;
+    ASSERT_TRUE(shown);
+    const auto told = [&] {
+      int n = 0;
+      for (QWidget* toast : app.window().findChildren<QWidget*>(QStringLiteral("toast")))
+        n += toast->accessibleName() == app::ProfileBloc::cityMissingMessage() ? 1 : 0;
+      return n;
+    };
+    const int before = told();
+    QTest::mouseClick(shown, Qt::LeftButton, {}, shown->rect().center());
+    EXPECT_TRUE(app.waitFor([&] { return told() > before; }, 5000));
+    EXPECT_EQ(desktop->currentPage(), profile);
+  }
+  for (QWidget* w : profile->findChildren<QWidget*>(QStringLiteral("actionBarMinimise"))) EXPECT_FALSE(w->isVisible());
 
   ASSERT_TRUE(app.click(QLatin1String(app::ProfileView::cityName)));
   app::SimpleMenuWidget* tehran = nullptr;

@@ -1,6 +1,7 @@
 // An estate agent's working day in the demo world, as the manager: a binder's files paged in
 // details with every card drawn, the advertisement menu, the shown file's printed sheet read back
-// with pdftotext, the files workbook exported from the settings and read back, and a half-typed
+// with pdftotext and the message saying where it went, the files workbook exported from the
+// settings and read back, the channel's title edited from its page, and a half-typed
 // new file that Escape does not throw away; a file edited from its details, its pictures
 // rearranged. The steps are in working_day_road.h; a new step goes
 // in its place in the list below.
@@ -103,6 +104,9 @@ TEST(WorkingDayE2e, ABindersFilesPagedDrawnAdvertisedPrintedExportedAndANewFileK
   // The conversation with an agent: the manager's messages on the right, the agent's on the left
   // under his name, with his picture.
   ASSERT_TRUE(e2e::conversationOnTwoSides(app, QStringLiteral("علی رضایی")));
+
+  // The channel's title edited from its page: the page shows the new one on return.
+  ASSERT_TRUE(e2e::channelEditedFromItsPage(app, QStringLiteral("املاک کیانی و همکاران")));
 
   // 6. A new file from the taskbar: a sale of a flat with its owner typed, then "اجاره" chosen,
   // which clears the property type; Escape asks before anything is thrown away, and

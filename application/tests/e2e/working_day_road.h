@@ -3,8 +3,9 @@
 // The steps of an agent's working day in the demo world, each a function that answers whether it
 // got through (a failure is reported where it happened), so that a road is a list of them:
 // a binder opened from its shelf, its files paged in details with every card drawn, the
-// advertisement menu of the shown file, its printed sheet saved as a PDF, the files workbook
-// exported from the settings, a conversation of two people with each on its side, a new file
+// advertisement menu of the shown file, its printed sheet saved as a PDF (and where, said), the
+// files workbook exported from the settings, a conversation of two people with each on its side,
+// the channel's title edited from its page, a new file
 // typed and kept from Escape; a file edited from its details, its pictures rearranged in the
 // edit form.
 
@@ -25,15 +26,21 @@
 
 #include <functional>
 
+#include <qcoro/qcorotask.h>
+
+#include "app/app/bootstrap.h"
 #include "app/navigation/router.h"
 #include "app/navigation/window_manager_taskbar.h"
+#include "app/channel/view/channel_page.h"
 #include "app/chat/chat_list_page.h"
 #include "app/chat/message_list_page.h"
 #include "app/common/chat/chat_bubble_factory.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/widget/simple_menu_widget.h"
+#include "app/common/util/file_util.h"
 #include "app/common/widget/f_button.h"
+#include "app/common/widget/f_text_field.h"
 #include "app/common/widget/upload_image_view.h"
 #include "app/file/create/file_media_view.h"
 #include "app/file/create/file_page.h"
@@ -41,6 +48,7 @@
 #include "app/file/create/form_input_view.h"
 #include "app/file/details/file_details_form.h"
 #include "app/file/details/file_details_page.h"
+#include "app/file/list/model/file_list_open_model.h"
 #include "app/file/list/widget/file_widget.h"
 #include "app/file/print/print_page.h"
 #include "app/folvan/folvan_item.h"
@@ -53,6 +61,9 @@
 #include "folvan_road.h"
 #include "new_file_road.h"
 #include "testsupport/pointer_click.h"
+#include "local_database/models/filter/filter_model.h"
+#include "repository/application_repository.h"
+#include "repository/channel_repository.h"
 
 #include <gtest/gtest.h>
 
@@ -281,6 +292,17 @@ inline QString saveShownFilesSheet(E2eApp& app, app::FileDetailsPage* details, c
     ADD_FAILURE() << "nothing saved at " << path.toStdString();
     return {};
   }
+  // The user is told where it went, as the exports tell.
+  const bool told = app.waitFor([&] {
+    for (QWidget* toast : app.window().findChildren<QWidget*>(QStringLiteral("toast")))
+      if (toast->accessibleName() == app::FileUtil::savedAtText(path)) return true;
+    return false;
+  }, 5000);
+  if (!told) {
+    ADD_FAILURE() << "no message says where the sheet was saved";
+    return {};
+  }
+  app.shot(QStringLiteral("working_day_print_saved"));
   app::Router::of(page)->pop();
   if (!app.waitFor([&] { return app.find<app::FileDetailsPage>(QStringLiteral("page_file_details")) == details; })) {
     ADD_FAILURE() << "the print page did not go back to the details";
@@ -395,6 +417,71 @@ inline bool conversationOnTwoSides(E2eApp& app, const QString& name) {
   }
   while (desktop->depth() > 1) desktop->pop();
   return good;
+}
+
+// The manager's channel page, opened as the drawer's "کانال من" opens it once the channel is
+// made: its pencil opens the channel's own page, where the title is typed anew and "ویرایش"
+// pressed; back on the channel page its bar shows the new title at once. Whether it did.
+inline bool channelEditedFromItsPage(E2eApp& app, const QString& title) {
+  repository::ApplicationRepository* root = app::rootRepository();
+  if (!root) return false;
+  if (!root->channelModel() &&
+      !QCoro::waitFor(root->channelRepository().saveChannel("", std::nullopt, "", "kiani_estate", "املاک کیانی"))) {
+    ADD_FAILURE() << "the manager's channel was not made";
+    return false;
+  }
+  // On the desktop, in front of the windows the day opened before.
+  app::WindowManagerTaskbar::instance().activateWindow(QStringLiteral("desktop"));
+  app::Router* desktop = app::WindowManagerTaskbar::instance().desktop()->router();
+  while (desktop->depth() > 1) desktop->pop();
+  app::FileListOpenModel model;
+  model.filters = {localdb::FilterModel("channel", localdb::FilterValueModel("true"))};
+  model.channelPage = true;
+  model.pageTitle = "آگهی های کانال";
+  model.removeWhenDelete = true;
+  desktop->pushNamed(QStringLiteral("file_list"), {{QStringLiteral("query"), model.toJsonText()}});
+  QLabel* shown = nullptr;
+  if (!app.waitFor([&] { return (shown = app.find<QLabel>(QStringLiteral("fileListChannelTitle"))) && shown->isVisible(); }, 10000) ||
+      !app.click(QStringLiteral("fileListChannelEdit"))) {
+    ADD_FAILURE() << "the channel page offers no edit";
+    return false;
+  }
+  app::ChannelPage* page = nullptr;
+  auto* field = static_cast<app::FTextField*>(nullptr);
+  if (!app.waitFor([&] {
+        page = app.find<app::ChannelPage>(QStringLiteral("page_channel"));
+        field = page && page->bloc().state().status == app::ChannelStatus::normal
+                    ? app.find<app::FTextField>(QLatin1String(app::ChannelPage::titleName))
+                    : nullptr;
+        return field && field->isVisible();
+      }, 10000)) {
+    ADD_FAILURE() << "the channel's own page did not open";
+    return false;
+  }
+  field->editor()->setFocus();
+  QTest::keyClick(field->editor(), Qt::Key_A, Qt::ControlModifier);
+  for (const QChar c : title) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(field->editor(), &press);
+  }
+  if (!app.click(QLatin1String(app::ChannelPage::editName)) ||
+      !app.waitFor([&] { return app.find(QStringLiteral("page_channel")) == nullptr; }, 10000)) {
+    ADD_FAILURE() << "the edit did not go through";
+    return false;
+  }
+  if (!app.waitFor([&] { return shown && shown->isVisible() && shown->text() == title; }, 5000)) {
+    ADD_FAILURE() << "the channel page shows \"" << (shown ? shown->text() : QString()).toStdString() << "\", not the new title";
+    return false;
+  }
+  // The picture once the edit's notice has slid away from over the bar.
+  app.waitFor([&] {
+    for (QWidget* toast : app.window().findChildren<QWidget*>(QStringLiteral("toast")))
+      if (toast->isVisible()) return false;
+    return true;
+  }, 8000);
+  app.shot(QStringLiteral("working_day_channel"));
+  while (desktop->depth() > 1) desktop->pop();
+  return true;
 }
 
 // Escape pressed as a user presses it: on the focused control, from where the program's key

@@ -56,6 +56,8 @@ struct FriendSubmitEvent {};
 
 class FOLVAN_APP_EXPORT FriendBloc : public Bloc<FriendState> {
  public:
+  // "ارسال" with nobody ticked: the page stays and says so.
+  static const QString& noneChosenMessage();
   explicit FriendBloc(repository::ApplicationRepository& repository);
 
   // The server ids of the ticked friends, hidden ones included, in list order.

@@ -89,7 +89,8 @@ struct ImageEditOptions {
 // bytes are no picture or the result cannot be encoded.
 FOLVAN_APP_EXPORT std::optional<QByteArray> editImage(const QByteArray& bytes, const ImageEditOptions& options);
 
-enum class ImageCropperStatus { open, select };
+// `refused`: the file was no picture to crop (unreadable, too large, not a raster picture).
+enum class ImageCropperStatus { open, select, refused };
 
 struct ImageCropperState {
   ImageCropperStatus status = ImageCropperStatus::open;
@@ -114,6 +115,7 @@ class FOLVAN_APP_EXPORT ImageCropperBloc : public Bloc<ImageCropperState> {
   static qint64 maxPixels();
   static const QString& tooLargeMessage();  // "این تصویر بزرگ‌تر از حد مجاز است"
   static const QString& notPictureMessage();
+  static const QString& unreadableMessage();  // a file that cannot be opened
   bool cropping() const { return cropping_; }
   // The editor the view made for the picture.
   void setEditor(ImageEditor* editor);
@@ -124,6 +126,7 @@ class FOLVAN_APP_EXPORT ImageCropperBloc : public Bloc<ImageCropperState> {
 
  private:
   void onInitial(const ImageCropperInitialEvent& event);
+  void refuse(const QString& message);
   OwnedTask<> onCrop();
 
   bool cropping_ = false;

@@ -33,6 +33,9 @@ class FOLVAN_APP_EXPORT ProfileView : public QWidget {
   ProfileView(ProfileBloc& bloc, repository::ApplicationRepository& repository, QWidget* parent = nullptr);
 
   static const QString& title();  // "مشخصات من"
+  // Above the picture while the profile may not be left yet (a name, a manager's city missing).
+  static const QString& completeFirstText();
+  static constexpr const char* reasonName = "profileReason";
   static constexpr int maxWidth = 700;
   static constexpr const char* pictureButtonName = "profilePictureButton";
   static constexpr const char* cityName = "profileCity";

@@ -85,6 +85,11 @@ class FOLVAN_APP_EXPORT SmsProviderBloc : public Bloc<SmsProviderState> {
   // Why a send must not go out, or nothing: no active panel, no number, no text.
   static std::optional<QString> sendRefusal(std::int64_t providerId, const QStringList& numbers,
                                             const QString& message);
+  // Why a panel's settings or a template must not be saved (a field left empty), or nothing. The
+  // dialogs ask first, so that a refusal is read over them and nothing typed is lost.
+  static std::optional<QString> refusal(const SmsProviderSaveTokenEvent& event);
+  static std::optional<QString> refusal(const SmsProviderSaveUserNameEvent& event);
+  static std::optional<QString> refusal(const QString& subject, const QString& content);
 
  private:
   OwnedTask<> onInitial();

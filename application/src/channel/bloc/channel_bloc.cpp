@@ -127,10 +127,10 @@ OwnedTask<> ChannelBloc::onRemove() {
   auto task = repository_.channelRepository().remove(id);
   const bool removed = co_await std::move(task);
   if (!self || !removed) co_return;
-  if (pageResultCallback())
-    QTimer::singleShot(200, QCoreApplication::instance(), [] {
-      if (auto callback = pageResultCallback()) callback(QVariant(true));
-    });
+  // The opener's routine as it stands now: the page closes at once, and its opener clears the
+  // slot when it does, before the answer is due.
+  if (auto callback = pageResultCallback())
+    QTimer::singleShot(200, QCoreApplication::instance(), [callback] { callback(QVariant(true)); });
   ChannelState next = state();
   next.status = ChannelStatus::close;
   emitState(std::move(next));

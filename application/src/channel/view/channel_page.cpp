@@ -105,7 +105,12 @@ ChannelPage::~ChannelPage() = default;
 
 void ChannelPage::render(const ChannelState& state) {
   if (state.status == ChannelStatus::close) {
-    if (Router* router = Router::of(this); router && router->canPop()) router->pop();
+    // Made, edited or removed: over the channel's list it goes back to it; alone in its window,
+    // the window goes.
+    if (!left_) {
+      left_ = true;
+      Utility::leavePage(this);
+    }
     return;
   }
   if (state.status == ChannelStatus::normal && !built_) {

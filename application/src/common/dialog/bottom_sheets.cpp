@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -9,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "app/common/overlay/modal_route.h"
+#include "app/common/util/file_util.h"
+#include "app/common/util/utility.h"
 #include "app/common/util/statics.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
@@ -230,6 +234,38 @@ QPointer<ModalRoute> MenuBottomSheet::show(QWidget* context) const {
     return box;
   };
   return BaseBottomSheet(info.copyWith(std::move(list))).show(context);
+}
+
+const QString& SavedFileOpener::noProgramTitle() {
+  static const QString text = QStringLiteral("برنامه ای برای باز کردن این فایل پیدا نشد");
+  return text;
+}
+
+const QString& SavedFileOpener::openFolderText() {
+  static const QString text = QStringLiteral("باز کردن پوشه");
+  return text;
+}
+
+const QString& SavedFileOpener::folderCopiedText() {
+  static const QString text = QStringLiteral("برنامه ای برای نمایش پوشه پیدا نشد؛ مسیر آن کپی شد.");
+  return text;
+}
+
+void SavedFileOpener::open(const QString& path, QWidget* context) {
+  if (path.isEmpty() || FileUtil::openLocalFile(path)) return;
+  ConfirmBottomSheet sheet;
+  sheet.title = noProgramTitle();
+  sheet.message = FileUtil::savedAtText(path);
+  sheet.confirmText = openFolderText();
+  sheet.confirmIcon = QStringLiteral("folder");
+  sheet.cancelText = QStringLiteral("بستن");
+  const QString folder = QFileInfo(path).absolutePath();
+  sheet.onConfirm = [folder] {
+    if (FileUtil::openFolder(folder)) return;
+    Utility::copyToClipboard(QDir::toNativeSeparators(folder), nullptr);
+    Utility::showSnack(folderCopiedText());
+  };
+  sheet.show(context);
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/overlay/modal_route.h"
+#include "app/common/util/utility.h"
 #include "app/common/widget/f_button.h"
 #include "calendar/date_formatter.h"
 
@@ -19,6 +20,11 @@ FDatePicker::FDatePicker(std::function<void(std::int64_t)> onSelected, std::opti
   _state->initialDate = initialDate;
   _state->mode = mode;
   _state->title = std::move(title);
+}
+
+const QString& FDatePicker::dayRequiredMessage() {
+  static const QString text = QStringLiteral("لطفا روز مورد نظر را انتخاب کنید");
+  return text;
 }
 
 Jalali FDatePicker::firstDate() { return Jalali(1370, 8, 1); }
@@ -78,6 +84,15 @@ QPointer<ModalRoute> FDatePicker::show(QWidget* context) {
     submit->setBoxSize(0, 55);
     submit->setCornerRadius(25);
     submit->setTapAction([submit, state] {
+      // A year or a month turned to shows no chosen day: the date kept would be one the user no
+      // longer sees. A day of the shown month is asked for, over the open dialog.
+      if (const PCalendarDatePicker* shown = state->calendar;
+          shown && state->mode == PDatePickerMode::day &&
+          (shown->displayedMonth().year() != shown->selectedDate().year() ||
+           shown->displayedMonth().month() != shown->selectedDate().month())) {
+        Utility::showSnack(dayRequiredMessage(), true);
+        return;
+      }
       BaseDialog::close(submit);
       if (state->onSelected) state->onSelected(state->selectedDate);
     });

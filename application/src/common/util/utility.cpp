@@ -65,6 +65,18 @@ void Utility::pushPage(QWidget* context, const QString& routeName, const QueryPa
   router->pushNamed(routeName, queryParams, std::move(then));
 }
 
+void Utility::leavePage(QWidget* page) {
+  Router* router = Router::of(page);
+  const bool over = router && router->canPop() && router->currentPage() == page;
+  if (!over && Statics::multiWindowsMode) {
+    if (WindowEntry* window = WindowScope::of(page); window && window->id != QLatin1String("desktop")) {
+      WindowManagerTaskbar::instance().closeWindow(window->id);
+      return;
+    }
+  }
+  if (router) router->pop();
+}
+
 void Utility::pushPage2(QWidget* context, const QString& title, const QString& routeName, const QString& iconKind,
                         const QString& iconName, const QueryParams& queryParams, Then then) {
   Q_UNUSED(context)

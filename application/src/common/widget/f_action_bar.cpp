@@ -129,7 +129,7 @@ FActionBar::FActionBar(Options options, QWidget* trailing, QWidget* parent)
   if (Statics::multiWindowsMode) {
     _close = new BarButton(QStringLiteral("close-box"), fg, _right);
     _close->setObjectName(QStringLiteral("actionBarClose"));
-    connect(_close, &QAbstractButton::clicked, this, [this] { closeWindowOf(this); });
+    connect(_close, &QAbstractButton::clicked, this, [this] { tapClose(); });
     row->addWidget(_close);
     _minimise = new BarButton(QStringLiteral("window-minimize"), fg, _right);
     _minimise->setObjectName(QStringLiteral("actionBarMinimise"));
@@ -162,14 +162,31 @@ FActionBar::FActionBar(Options options, QWidget* trailing, QWidget* parent)
   _back = new BarButton(_options.backIcon.isEmpty() ? QStringLiteral("chevron-left") : _options.backIcon, fg, this);
   _back->setObjectName(QStringLiteral("actionBarBack"));
   _back->hide();
-  connect(_back, &QAbstractButton::clicked, this, [this] {
-    if (_options.backAction) {
-      _options.backAction();
-    } else if (Router* router = Router::of(this)) {
-      router->pop();
-    }
-  });
+  connect(_back, &QAbstractButton::clicked, this, [this] { goBack(); });
   place();
+}
+
+void FActionBar::goBack() {
+  if (_options.backAction) {
+    _options.backAction();
+  } else if (Router* router = Router::of(this)) {
+    router->pop();
+  }
+}
+
+bool FActionBar::onDesktop() const {
+  const WindowEntry* window = WindowScope::of(this);
+  return window && window->id == QLatin1String("desktop");
+}
+
+void FActionBar::tapClose() {
+  // A page of the desktop has no window of its own to close: it is left as its back button
+  // leaves it, and a page that may not be left yet says why.
+  if (onDesktop()) {
+    goBack();
+    return;
+  }
+  closeWindowOf(this);
 }
 
 void FActionBar::setTitle(const QString& title) {
@@ -185,6 +202,11 @@ void FActionBar::updateBack() {
   // The page can go back when it is not the first of its router's stack.
   const bool canPop = router && router->canPop() && router->currentPage() && router->currentPage()->isAncestorOf(this);
   _back->setVisible(canPop || _options.alwaysBack);
+  // The desktop is never minimised: a page of its own offers no minimise button.
+  if (_minimise && _minimise->isVisibleTo(this) == onDesktop()) {
+    _minimise->setVisible(!onDesktop());
+    place();
+  }
 }
 
 void FActionBar::place() {

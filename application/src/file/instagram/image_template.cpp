@@ -19,6 +19,7 @@
 
 #include <chrono>
 
+#include "app/common/dialog/bottom_sheets.h"
 #include "app/common/dialog/common_dialogs.h"
 #include "app/common/util/file_util.h"
 #include "app/common/values/f_colors.h"
@@ -855,8 +856,13 @@ OwnedTask<> ImageTemplate::save(int postWidth) {
   dialog.title = saveTitle();
   dialog.message = savedText() + QStringLiteral("\n") + platform::pathAsWritten(path);
   dialog.buttonText = QStringLiteral("باز کردن");
+  // The picture itself, in the system's viewer; with none, the user is told so and offered its
+  // folder, as the exports do.
   const QString opened = path;
-  dialog.onPressed = [opened] { FileUtil::openImage(opened); };
+  QPointer<ImageTemplate> page = this;
+  dialog.onPressed = [opened, page] {
+    if (page) SavedFileOpener::open(opened, page);
+  };
   dialog.show(this);
 }
 

@@ -228,7 +228,12 @@ void PrintView::openSettings() {
 }
 
 bool PrintView::printTo(QPrinter& printer) {
-  if (printSheet(printer, _bloc.state())) return true;
+  if (printSheet(printer, _bloc.state())) {
+    // Printed to a file (the print dialog's PDF printer): the user is told where it went, as a
+    // saved copy says.
+    if (!printer.outputFileName().isEmpty()) Utility::showSnack(FileUtil::savedAtText(printer.outputFileName()));
+    return true;
+  }
   qCWarning(lcPrint) << "while printing a PDF: the printer did not start";
   return false;
 }

@@ -141,24 +141,7 @@ QWidget* frameBody(QWidget* parent, const ExportJob& job, QColor barFill, const 
   return body;
 }
 
-// The exported file opened with the system; where no program opens it, the user is told so and
-// offered its folder (and, where nothing shows a folder either, its path to paste elsewhere).
-void openExport(const QString& path, QWidget* context) {
-  if (path.isEmpty() || FileUtil::openLocalFile(path)) return;
-  ConfirmBottomSheet sheet;
-  sheet.title = ExportJob::noProgramTitle();
-  sheet.message = FileUtil::savedAtText(path);
-  sheet.confirmText = ExportJob::openFolderText();
-  sheet.confirmIcon = QStringLiteral("folder");
-  sheet.cancelText = QStringLiteral("بستن");
-  const QString folder = QFileInfo(path).absolutePath();
-  sheet.onConfirm = [folder] {
-    if (FileUtil::openFolder(folder)) return;
-    Utility::copyToClipboard(QDir::toNativeSeparators(folder), nullptr);
-    Utility::showSnack(ExportJob::folderCopiedText());
-  };
-  sheet.show(context);
-}
+void openExport(const QString& path, QWidget* context) { SavedFileOpener::open(path, context); }
 
 FButton* wideButton(const QString& text, const char* name, std::optional<QColor> color) {
   auto* button = new FButton(text);
@@ -340,20 +323,9 @@ void ExportProgressBar::paintEvent(QPaintEvent*) {
 
 // ---- ExportJob ----
 
-const QString& ExportJob::noProgramTitle() {
-  static const QString text = QStringLiteral("برنامه ای برای باز کردن این فایل پیدا نشد");
-  return text;
-}
-
-const QString& ExportJob::openFolderText() {
-  static const QString text = QStringLiteral("باز کردن پوشه");
-  return text;
-}
-
-const QString& ExportJob::folderCopiedText() {
-  static const QString text = QStringLiteral("برنامه ای برای نمایش پوشه پیدا نشد؛ مسیر آن کپی شد.");
-  return text;
-}
+const QString& ExportJob::noProgramTitle() { return SavedFileOpener::noProgramTitle(); }
+const QString& ExportJob::openFolderText() { return SavedFileOpener::openFolderText(); }
+const QString& ExportJob::folderCopiedText() { return SavedFileOpener::folderCopiedText(); }
 
 const QString& ExportJob::failedText() {
   static const QString text = QStringLiteral("ذخیره فایل انجام نشد");

@@ -65,6 +65,7 @@ class FOLVAN_APP_EXPORT ChannelPage : public QWidget {
   BlocPtr<ChannelBloc> bloc_;
   QWidget* content_ = nullptr;
   bool built_ = false;
+  bool left_ = false;
   QPointer<QLabel> validity_;
   QPointer<QWidget> validityRow_;
   QPointer<QWidget> validityIcon_;

@@ -100,4 +100,15 @@ struct FOLVAN_APP_EXPORT MenuBottomSheet {
   static constexpr int reportDelayMs = 50;
 };
 
+// A saved file (an export, a picture made here) opened with the system's program. Where no
+// program opens it, a sheet says so with where the file is and offers its folder; where nothing
+// shows a folder either, the folder's path is copied to paste elsewhere, and a toast says so.
+struct FOLVAN_APP_EXPORT SavedFileOpener {
+  static void open(const QString& path, QWidget* context);
+
+  static const QString& noProgramTitle();    // "برنامه ای برای باز کردن این فایل پیدا نشد"
+  static const QString& openFolderText();    // "باز کردن پوشه"
+  static const QString& folderCopiedText();  // the folder's path copied instead
+};
+
 }  // namespace app

@@ -36,6 +36,9 @@ class FOLVAN_APP_EXPORT FDatePicker {
   // The calendar of the open dialog.
   PCalendarDatePicker* calendar() const { return _state->calendar; }
 
+  // "انتخاب" while the calendar shows a month without the chosen day (a year was tapped, or the
+  // months turned): the dialog stays open and asks for a day.
+  static const QString& dayRequiredMessage();
   static calendar::Jalali firstDate();
   // The later of 1408/12/1 and 1 Esfand four years after today's year.
   static calendar::Jalali lastDate();

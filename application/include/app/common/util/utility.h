@@ -36,6 +36,10 @@ class FOLVAN_APP_EXPORT Utility : public UtilityLookups {
   // A toast in the current window (or the single-window router); nothing when there is none.
   static void showSnack(const QString& message, bool isError = false);
 
+  // A page that has done its job goes: over another page of its router it is popped, so the
+  // window and what it shows stay; as the first page of its own window, the window closes.
+  static void leavePage(QWidget* page);
+
   // Pushes the route on the router of the context; `then` gets the page's result when it
   // is popped.
   static void pushPage(QWidget* context, const QString& routeName, const QueryParams& queryParams = {},

@@ -71,6 +71,10 @@ class FOLVAN_APP_EXPORT FActionBar : public QWidget {
  private:
   void updateBack();
   void place();
+  void goBack();
+  void tapClose();
+  // The bar's page stands in the desktop window, not in an in-application window of its own.
+  bool onDesktop() const;
 
   Options _options;
   QPointer<QWidget> _trailing;

@@ -70,7 +70,8 @@ class FOLVAN_APP_EXPORT PrintView : public QWidget {
   void openSettings();
   // Prints through the system's dialog.
   void print();
-  // Prints on the given printer without a dialog; false (and a log line) on failure.
+  // Prints on the given printer without a dialog; false (and a log line) on failure. A printer
+  // that writes a file (PDF) says where it went.
   bool printTo(QPrinter& printer);
   // Asks where to keep a copy ("file_<code>.pdf" in Documents) and writes it there.
   void share();

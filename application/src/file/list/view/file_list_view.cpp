@@ -778,9 +778,7 @@ QWidget* FileListView::makeChannelBar() {
   auto* row = new QHBoxLayout(channelBar_);
   row->setContentsMargins(12, 8, 12, 8);
   row->setSpacing(10);
-  const auto& channel = repository_.channelModel();
   FNetworkImage::Options picture;
-  picture.url = channel ? qs(channel->image) : QString();
   picture.width = 40;
   picture.height = 40;
   picture.fit = ImageFit::cover;
@@ -793,7 +791,7 @@ QWidget* FileListView::makeChannelBar() {
   image->setObjectName(QStringLiteral("fileListChannelImage"));
   image->setFixedSize(40, 40);
   row->addWidget(image);
-  auto* title = new QLabel(channel ? qs(channel->title) : QString(), channelBar_);
+  auto* title = new QLabel(channelBar_);
   title->setObjectName(QStringLiteral("fileListChannelTitle"));
   title->setFont(appFont(17));
   QPalette ink = title->palette();
@@ -813,7 +811,18 @@ QWidget* FileListView::makeChannelBar() {
   };
   button("fileListChannelWeb", QStringLiteral("cog"), [this] { openWebPanel(); });
   button("fileListChannelEdit", QStringLiteral("pencil"), [this] { openChannelSettings(); });
+  showChannel();
   return channelBar_;
+}
+
+void FileListView::showChannel() {
+  if (!channelBar_) return;
+  const auto& channel = repository_.channelModel();
+  if (!channel) return;  // none cached: what the bar shows stands until the page is opened again
+  if (auto* image = channelBar_->findChild<FNetworkImage*>(QStringLiteral("fileListChannelImage")))
+    image->setUrl(qs(channel->image));
+  if (auto* title = channelBar_->findChild<QLabel*>(QStringLiteral("fileListChannelTitle")))
+    title->setText(qs(channel->title));
 }
 
 void FileListView::updateChannelBar(const FileListState& state) {
@@ -868,7 +877,11 @@ void FileListView::openChannelSettings() {
   pageResultCallback() = [self](const QVariant& result) {
     if (self && result.typeId() == QMetaType::Bool && result.toBool()) self->leave();
   };
-  Utility::pushPage(this, QStringLiteral("channel"), {}, [](const QVariant&) { pageResultCallback() = nullptr; });
+  // Back from the channel's own page: its edit, accepted by the server, shows on this bar at once.
+  Utility::pushPage(this, QStringLiteral("channel"), {}, [self](const QVariant&) {
+    pageResultCallback() = nullptr;
+    if (self) self->showChannel();
+  });
 }
 
 }  // namespace app

@@ -111,6 +111,8 @@ class FOLVAN_APP_EXPORT FileListView : public QWidget {
   QWidget* makeTabBar();
   QWidget* makeSearchButtons();
   QWidget* makeChannelBar();
+  // The channel's picture and title on the bar, as the cached channel has them.
+  void showChannel();
 
   repository::ApplicationRepository& repository_;
   BlocPtr<FileListBloc> bloc_;
