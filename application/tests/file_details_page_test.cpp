@@ -863,7 +863,7 @@ TEST_F(FileDetailsViewTest, APicturesMenuOnACardMakesTheCoverAndRemovesAPicture)
     return preview(second) && preview(second)->isCover() && preview(first) && !preview(first)->isCover();
   })) << "the mark did not follow the cover";
   // The cover's own menu does not offer to make it the cover.
-  clickThroughTheWindow(preview(second), Qt::RightButton);
+  testsupport::clickThroughTheWindow(preview(second), Qt::RightButton);
   ASSERT_TRUE(repotest::waitFor([&] { return (entry = menuEntry(QStringLiteral("remove"))) != nullptr; }));
   EXPECT_EQ(menuEntry(QStringLiteral("cover")), nullptr);
   entry->window()->close();
