@@ -207,10 +207,11 @@ TEST_F(FileMediaTest, ADocumentKeepsItsNameAndTypeOnceSaved) {
   FilePage* page = offer();
   ASSERT_TRUE(page);
   const auto& inputs = page->bloc().state().cards.front().inputs;
-  for (const auto& [key, value] : {std::pair<std::string, std::string>{"name_family", "مالک"}, {"mobile_1", "09121234567"}}) {
+  for (const auto& entry : {std::pair<std::string, std::string>{"name_family", "مالک"}, {"mobile_1", "09121234567"}}) {
+    const std::string& key = entry.first;
     const auto input = std::find_if(inputs.begin(), inputs.end(), [&](const auto& in) { return in.key == key; });
     ASSERT_NE(input, inputs.end()) << key;
-    page->bloc().add(app::FileInputChangedEvent{value, *input});
+    page->bloc().add(app::FileInputChangedEvent{entry.second, *input});
   }
   const struct {
     QString name;
