@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "app/app/owned_task.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
@@ -264,6 +265,34 @@ TEST_F(SplashBlocTest, AnArchiveWithoutAddressIsTriedThreeTimesAndFails) {
   EXPECT_EQ(gets("/files/archives/assets.zip").size(), 3u);
   EXPECT_EQ(config().getFormVersion(), 3) << "the structure before it was stored";
   EXPECT_EQ(config().getAssetsVersion(), -1);
+}
+
+// Closed while it unpacks an archive (its window closed, a reset): the unpacking goes on to its
+// end on its own thread, which nothing destroys under it, and the downloaded copy goes.
+TEST_F(SplashBlocTest, ClosedWhileItUnpacksTheUnpackingEndsOnItsOwn) {
+  constexpr int kEntries = 128;
+  const QByteArray zeros(2 * 1024 * 1024, '\0');
+  std::vector<QByteArray> names;
+  for (int i = 0; i < kEntries; ++i) names.push_back("big/" + QByteArray::number(i) + ".bin");
+  std::vector<splashtest::Entry> entries;
+  for (const QByteArray& name : names) entries.push_back({name.constData(), zeros});
+  const QByteArray zip = splashtest::makeZip(entries, world.archivePassword().toUtf8());
+  world.post(QStringLiteral("archives/structure"), QJsonObject{{"base64", QString::fromLatin1(zip.toBase64())}});
+  const int running = app::ownedCoroutinesRunning();
+
+  bloc_ = app::makeBloc<SplashBloc>(*app);
+  bool unpacking = false;
+  bloc_->subscribe(&receiver_, [&](const SplashState& s) {
+    if (s.assetsTotal == kEntries && s.assetsProgress > 0 && s.assetsProgress < kEntries / 8) unpacking = true;
+  });
+  bloc_->add(app::SplashInitial{});
+  ASSERT_TRUE(repotest::waitFor([&] { return unpacking; }, 20000));
+  bloc_.reset();
+
+  const QString last = assets() + "/" + QString::fromLatin1(names.back());
+  EXPECT_TRUE(repotest::waitFor(
+      [&] { return QFileInfo(last).size() == zeros.size() && app::ownedCoroutinesRunning() == running; }, 30000));
+  EXPECT_FALSE(QFileInfo::exists(dir.path() + "/cache/structure.zip")) << "the downloaded copy stays";
 }
 
 TEST_F(SplashBlocTest, AnInterruptedDownloadIsResumedFromWhereItStopped) {
