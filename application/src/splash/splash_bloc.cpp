@@ -336,7 +336,7 @@ OwnedTask<SplashFailure> SplashBloc::downloadAndUnpack(QString url, bool nested)
     outcome->over = true;
   }));
   // Closed while it unpacks, this coroutine ends at its next wait: the thread then ends on its
-  // own and goes after (a thread still running must not be destroyed).
+  // own and goes after. Destroyed here, it would hold the interface thread until its end.
   auto letItFinish = qScopeGuard([&worker] {
     QThread* thread = worker.release();
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
