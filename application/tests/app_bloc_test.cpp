@@ -24,7 +24,7 @@ struct SlowAppend {
 
 class CounterBloc : public app::Bloc<CounterState> {
  public:
-  CounterBloc() : Bloc(CounterState{}) {
+  explicit CounterBloc(QStringList& reached) : Bloc(CounterState{}), reached(reached) {
     on<Set>([this](Set e) {
       CounterState next = state();
       next.value = e.value;
@@ -33,8 +33,9 @@ class CounterBloc : public app::Bloc<CounterState> {
     on<SlowAppend>([this](SlowAppend e) { return slowAppend(std::move(e)); });
   }
 
-  // What ran after a wait, also past a close: emitState alone would hide it.
-  QStringList reached;
+  // What ran after a wait, also past a close (emitState alone would hide it). Kept by the test:
+  // the holder may be deleted before it is read.
+  QStringList& reached;
 
   app::OwnedTask<> slowAppend(SlowAppend e) {
     CounterState started = state();
@@ -69,7 +70,8 @@ void waitUntil(const std::function<bool()>& done, int ms = 2000) {
 }  // namespace
 
 TEST(Bloc, EveryEmissionReachesTheViewEvenWithoutAChange) {
-  auto bloc = app::makeBloc<CounterBloc>();
+  QStringList reached;
+  auto bloc = app::makeBloc<CounterBloc>(reached);
   QObject view;
   QList<int> seen;
   bloc->subscribe(&view, [&](const CounterState& s) { seen << s.value; });
@@ -79,7 +81,8 @@ TEST(Bloc, EveryEmissionReachesTheViewEvenWithoutAChange) {
 }
 
 TEST(Bloc, HandlersStartAtOnceAndInterleaveAtTheirWaits) {
-  auto bloc = app::makeBloc<CounterBloc>();
+  QStringList reached;
+  auto bloc = app::makeBloc<CounterBloc>(reached);
   bloc->add(SlowAppend{QStringLiteral("a"), 80});
   bloc->add(SlowAppend{QStringLiteral("b"), 10});
   EXPECT_EQ(bloc->state().log, (QStringList{"a:start", "b:start"}));
@@ -89,7 +92,8 @@ TEST(Bloc, HandlersStartAtOnceAndInterleaveAtTheirWaits) {
 }
 
 TEST(Bloc, NothingIsEmittedOrHandledAfterClose) {
-  auto bloc = app::makeBloc<CounterBloc>();
+  QStringList reached;
+  auto bloc = app::makeBloc<CounterBloc>(reached);
   QObject view;
   int renders = 0;
   bloc->subscribe(&view, [&](const CounterState&) { ++renders; });
@@ -103,7 +107,8 @@ TEST(Bloc, NothingIsEmittedOrHandledAfterClose) {
 }
 
 TEST(Bloc, ReleasedWhileAHandlerWaitsItIsDeletedWhenTheHandlerEnds) {
-  auto bloc = app::makeBloc<CounterBloc>();
+  QStringList reached;
+  auto bloc = app::makeBloc<CounterBloc>(reached);
   QPointer<CounterBloc> watch(bloc.get());
   bloc->add(SlowAppend{QStringLiteral("a"), 20});
   bloc.reset();
@@ -115,16 +120,18 @@ TEST(Bloc, ReleasedWhileAHandlerWaitsItIsDeletedWhenTheHandlerEnds) {
 // Closed while it waited, a handler ends where it resumes: nothing after the wait runs, neither in
 // the handler nor in the coroutine of the holder it awaited, and the holder goes once it ended.
 TEST(Bloc, AHandlerClosedWhileItWaitsRunsNothingAfterTheWait) {
-  auto bloc = app::makeBloc<CounterBloc>();
+  QStringList reached;
+  auto bloc = app::makeBloc<CounterBloc>(reached);
   QPointer<CounterBloc> watch(bloc.get());
   bloc->add(SlowAppend{QStringLiteral("a"), 20});
   bloc->add(SlowAppend{QStringLiteral("b"), 5});
-  waitUntil([&] { return watch->reached.size() == 2; });
-  EXPECT_EQ(watch->reached, (QStringList{"waited", "b:after 5"}));
+  waitUntil([&] { return reached.size() == 2; });
+  EXPECT_EQ(reached, (QStringList{"waited", "b:after 5"}));
   const int before = app::ownedCoroutinesRunning();
   bloc.reset();
   waitUntil([&] { return watch.isNull(); });
   EXPECT_TRUE(watch.isNull());
+  EXPECT_EQ(reached, (QStringList{"waited", "b:after 5"})) << "a's wait and handler went on after the close";
   EXPECT_EQ(app::ownedCoroutinesRunning(), before - 2) << "the handler and its wait both ended";
 }
 
@@ -151,7 +158,18 @@ class Page : public QObject {
     co_await twice(1, 1);
     throw std::runtime_error("refused");
   }
+  app::OwnedTask<> failAtOnce() {
+    throw std::runtime_error("refused at once");
+    co_return;
+  }
 };
+
+// The warnings of the state holders' log, while a test looks.
+QStringList* warnings = nullptr;
+void keepWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (warnings && type == QtWarningMsg && QLatin1String(context.category) == QLatin1String("folvan.bloc"))
+    warnings->append(message);
+}
 
 // Started from outside any owner, as a test or a plain callback does.
 QCoro::Task<QString> outcomeOf(app::OwnedTask<> task) {
@@ -187,7 +205,7 @@ TEST(OwnedTask, EndsWithItsOwnerAndOtherwiseHandsBackValuesAndFailures) {
     // Dropped, it runs to its end on its own.
     QStringList reached;
     Page page(reached);
-    static_cast<void>(page.load(1));
+    page.load(1).detach();
     waitUntil([&] { return reached.size() == 2; });
     EXPECT_EQ(reached, (QStringList{"twice", "loaded 42"}));
   }
@@ -196,7 +214,7 @@ TEST(OwnedTask, EndsWithItsOwnerAndOtherwiseHandsBackValuesAndFailures) {
     const int before = app::ownedCoroutinesRunning();
     QStringList reached;
     auto* page = new Page(reached);
-    static_cast<void>(page->load(5));
+    page->load(5).detach();
     EXPECT_EQ(app::ownedCoroutinesRunning(), before + 2);
     {
       auto loading = outcomeOf(page->load(5));
@@ -210,4 +228,25 @@ TEST(OwnedTask, EndsWithItsOwnerAndOtherwiseHandsBackValuesAndFailures) {
     EXPECT_EQ(app::ownedCoroutinesRunning(), before);
     EXPECT_TRUE(reached.isEmpty());
   }
+}
+
+// Let go, a task's failure goes to the log, also when it failed before its first wait (it has
+// ended before anyone could let it go); one that was awaited is not logged again at its end.
+TEST(OwnedTask, ALetGoFailureIsLoggedOnceWhenItComesAndAnAwaitedOneIsNot) {
+  QStringList seen;
+  warnings = &seen;
+  const QtMessageHandler previous = qInstallMessageHandler(keepWarnings);
+  QStringList reached;
+  Page page(reached);
+  page.failAtOnce().detach();
+  page.fail().detach();
+  waitUntil([&] { return seen.size() >= 2; });
+  EXPECT_EQ(seen, (QStringList{"coroutine failed: refused at once", "coroutine failed: refused"}));
+  seen.clear();
+  EXPECT_EQ(QCoro::waitFor(outcomeOf(page.failAtOnce())), QStringLiteral("refused at once"));
+  EXPECT_EQ(QCoro::waitFor(outcomeOf(page.fail())), QStringLiteral("refused"));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(seen.isEmpty()) << seen.join(QLatin1Char('\n')).toStdString();
+  qInstallMessageHandler(previous);
+  warnings = nullptr;
 }

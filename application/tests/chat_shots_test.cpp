@@ -157,7 +157,7 @@ TEST_P(ChatShots, Recording) {
   chattest::mouse(mic, QEvent::MouseButtonRelease, {27, 27 - 130});
   for (int i = 0; i < 700; ++i) input->recordClock()->step();
   save(*p, QStringLiteral("chat_recording_locked"));
-  input->stopRecording(false);
+  input->stopRecording(false).detach();
   ASSERT_TRUE(repotest::waitFor([&] { return !input->recorderBusy(); }));
 }
 

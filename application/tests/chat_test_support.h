@@ -52,13 +52,20 @@ inline app::ChatMessage media(app::ChatMessageKind kind, const std::string& id, 
   return m;
 }
 
-// Opens when told to; a gated recorder's start waits for it.
+// Opens when told to and stays open; a gated recorder's start or stop waits for it.
 class Gate : public QObject {
   Q_OBJECT
  public:
-  void open() { emit opened(); }
+  void open() {
+    open_ = true;
+    emit opened();
+  }
+  bool isOpen() const { return open_; }
  signals:
   void opened();
+
+ private:
+  bool open_ = false;
 };
 
 // Writes a few bytes where it is asked to record, as a started recording leaves a file.
@@ -70,7 +77,8 @@ class StandInRecorder : public platform::AudioRecorder {
     int stopped = 0;
     int alive = 0;
     bool failStart = false;
-    Gate* gate = nullptr;  // when set, each start waits for it
+    Gate* gate = nullptr;      // when set, each start waits for it
+    Gate* stopGate = nullptr;  // when set, each stop waits for it
   };
   explicit StandInRecorder(std::shared_ptr<Log> log) : log_(std::move(log)) {
     ++log_->made;
@@ -79,7 +87,7 @@ class StandInRecorder : public platform::AudioRecorder {
   ~StandInRecorder() override { --log_->alive; }
 
   QCoro::Task<bool> start(QString path, Config) override {
-    if (log_->gate) co_await qCoro(log_->gate, &Gate::opened);
+    if (log_->gate && !log_->gate->isOpen()) co_await qCoro(log_->gate, &Gate::opened);
     if (log_->failStart) {
       QFile partial(path);
       if (partial.open(QIODevice::WriteOnly)) partial.write("x");
@@ -95,6 +103,7 @@ class StandInRecorder : public platform::AudioRecorder {
   }
   QCoro::Task<bool> isRecording() override { co_return recording_; }
   QCoro::Task<std::optional<QString>> stop() override {
+    if (log_->stopGate && !log_->stopGate->isOpen()) co_await qCoro(log_->stopGate, &Gate::opened);
     ++log_->stopped;
     recording_ = false;
     if (path_.isEmpty()) co_return std::nullopt;

@@ -4,13 +4,13 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
 
+#include "app/app/owned_task.h"
 #include "app/common/chat/chat_input.h"
 #include "app/common/chat/chat_list_layout.h"
 #include "app/common/chat/f_chat_view.h"
@@ -510,6 +510,39 @@ TEST_F(ChatViewTest, AReleaseDuringTheStartStopsRightAfterItAndLeavesNothingRunn
   EXPECT_EQ(recorder.log->alive, 0);
   EXPECT_FALSE(input().recordClock()->isActive());
   EXPECT_TRUE(voiceNotes().isEmpty());
+  EXPECT_TRUE(recorded.isEmpty());
+}
+
+// Closed while the recorder stops or starts: the note goes nowhere and nothing of it stays on disk.
+TEST_F(ChatViewTest, AConversationClosedWhileTheRecorderStopsOrStartsLeavesNoVoiceNote) {
+  const int running = app::ownedCoroutinesRunning();
+  show(params());
+  chattest::Gate stopping;
+  recorder.log->stopGate = &stopping;
+  press();
+  const QString path = input().recordPath();
+  ticks(30);
+  mouse(input().recordControl(), QEvent::MouseButtonRelease, {27, 27});
+  ASSERT_TRUE(input().recorderBusy());
+  view.reset();
+  stopping.open();
+  EXPECT_TRUE(repotest::waitFor([&] { return recorder.log->alive == 0 && !QFile::exists(path); }))
+      << "the note of a closed conversation stays: " << path.toStdString();
+  EXPECT_TRUE(recorded.isEmpty());
+
+  // Closed while the recorder starts, which it does only after the close.
+  recorder.log->stopGate = nullptr;
+  show(params());
+  chattest::Gate starting;
+  recorder.log->gate = &starting;
+  mouse(input().recordControl(), QEvent::MouseButtonPress, {27, 27});
+  ASSERT_TRUE(repotest::waitFor([&] { return recorder.log->made == 2; }));
+  view.reset();
+  starting.open();
+  EXPECT_TRUE(repotest::waitFor([&] {
+    return recorder.log->alive == 0 && voiceNotes().isEmpty() && app::ownedCoroutinesRunning() == running;
+  })) << voiceNotes().join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(recorder.log->started, 2);
   EXPECT_TRUE(recorded.isEmpty());
 }
 

@@ -325,6 +325,55 @@ TEST_F(ChooserCreationTest, ARefusedHashtagGoesBackToBrowsingWithTheTextAndTicks
   EXPECT_EQ(requests("hashtag").size(), 1u);
 }
 
+// The chooser's window closes while the server makes the new entry (a window closed in
+// multi-window mode, a reset): the answer is stored, and reaches no chooser and no caller.
+TEST_F(ChooserCreationTest, AnAnswerAfterTheChoosersWindowClosedReachesNobody) {
+  struct Case {
+    const char* path;
+    QString name;
+    std::function<QPointer<ModalRoute>(QWidget*, int&)> show;
+    std::function<bool()> stored;
+  };
+  const QString district = QStringLiteral("شهرک غرب");
+  const QString tag = QStringLiteral("لوکس");
+  const std::vector<Case> cases = {
+      {"district", district,
+       [](QWidget* window, int& created) {
+         return DistrictDialog(sampleDistricts(), true, [&created](const District&) { ++created; }, {}).show(window);
+       },
+       [&] { return app->districtRepository().findByTitle(district.toStdString()).has_value(); }},
+      {"hashtag", tag,
+       [](QWidget* window, int& created) {
+         return HashtagDialog(true, {hashtag(1, "h1", QStringLiteral("فوری"))}, [&created](const Hashtag&) { ++created; },
+                              {})
+             .show(window);
+       },
+       [&] { return app->hashtagRepository().findByTitle(tag.toStdString()).has_value(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (!root) {
+      root = std::make_unique<app::App>(*app, nullptr);
+      root->resize(1000, 760);
+      root->show();
+    }
+    fault({{"path", c.path}, {"method", "POST"}, {"hold", true}});
+    int created = 0;
+    QPointer<ModalRoute> route = c.show(root.get(), created);
+    frametest::settle();
+    click(part(route, TagDialogNames::create));
+    app::testing::typeText(part<app::FSearchBar>(route, TagDialogNames::search)->lineEdit(), c.name);
+    click(part(route, TagDialogNames::create));
+    ASSERT_TRUE(waitUntil([&] { return requests(c.path).size() == 1; }));
+    root.reset();
+    ASSERT_FALSE(route) << "the chooser closes with its window";
+    world.del(QStringLiteral("faults"));  // lets the held request go on
+    ASSERT_TRUE(waitUntil(c.stored));
+    frametest::settle();
+    EXPECT_EQ(created, 0) << "the answer reached the chooser's caller after its window closed";
+  }
+}
+
 // ---- find user ----
 
 using FindUserTest = SignedInDialogs;

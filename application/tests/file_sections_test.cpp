@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/navigation/shell.h"
 #include "app/navigation/window_manager_taskbar.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/dialog/f_date_picker.h"
@@ -29,6 +30,8 @@
 #include "common_typing.h"
 #include "file_editor_test_bed.h"
 #include "local_database/dao/user_dao.h"
+#include "repository/district_repository.h"
+#include "repository/hashtag_repository.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +151,68 @@ TEST_F(FileSectionsTest, DistrictChipsChooserAndCreationByAManager) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(districts->chipTitles(), QStringList{QString::fromStdString(*offered[1].title)});
 
+}
+
+// A manager creates a district or hashtag in the editor's chooser, and the editor goes before the
+// server answers. The answer is stored and touches nothing that went (the sanitizer build sees
+// every access).
+class FileChooserAnswerTest : public FileSectionsTest {
+ protected:
+  // The choosers reach the root repository through the interface's root, which this page has
+  // not: they are handed the test's.
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(FileSectionsTest::SetUp());
+    previousRoot = app::shell::repositoryHook();
+    app::shell::repositoryHook() = [this](const QWidget*) { return app.get(); };
+  }
+  void TearDown() override {
+    app::shell::repositoryHook() = previousRoot;
+    FileSectionsTest::TearDown();
+  }
+  std::function<repository::ApplicationRepository*(const QWidget*)> previousRoot;
+
+  // Opens the chooser of `kind` on a new request and sends the name of a new entry, whose answer
+  // the server holds.
+  void createHeld(FileSectionKind kind, const QString& name) {
+    const std::string path = kind == FileSectionKind::districts ? "district" : "hashtag";
+    fault({{"path", path}, {"method", "POST"}, {"hold", true}});
+    FilePage* page = open(true);
+    ASSERT_TRUE(page);
+    choose(page, 5);
+    auto* tags = section<app::FileTagSection>(page, kind);
+    ASSERT_TRUE(tags);
+    tags->openChooser();
+    ASSERT_TRUE(repotest::waitFor([] { return top(app::TagDialogNames::create) != nullptr; }));
+    const auto tap = [](const char* name) {
+      QTest::mouseClick(top(name), Qt::LeftButton, {}, top(name)->rect().center());
+      QCoreApplication::processEvents();
+    };
+    tap(app::TagDialogNames::create);
+    app::testing::typeText(qobject_cast<app::FSearchBar*>(top(app::TagDialogNames::search))->lineEdit(), name);
+    tap(app::TagDialogNames::create);
+    ASSERT_TRUE(repotest::waitFor([&] { return requests(QString::fromStdString(path)).size() == 1; }));
+  }
+};
+
+TEST_F(FileChooserAnswerTest, TheEditorsWindowClosedWithTheChooser) {
+  const QString name = QStringLiteral("شهرک غرب");
+  ASSERT_NO_FATAL_FAILURE(createHeld(FileSectionKind::districts, name));
+  window.reset();
+  ASSERT_FALSE(app::ModalRoute::top());
+  world.del(QStringLiteral("faults"));  // lets the held request go on
+  ASSERT_TRUE(repotest::waitFor([&] { return app->districtRepository().findByTitle(name.toStdString()).has_value(); }));
+  QTest::qWait(50);
+}
+
+TEST_F(FileChooserAnswerTest, TheEditorClosedUnderItsOpenChooser) {
+  const QString name = QStringLiteral("لوکس");
+  ASSERT_NO_FATAL_FAILURE(createHeld(FileSectionKind::hashtags, name));
+  // The editor's router goes (a reset); the chooser over the window stays open.
+  delete pages.data();
+  ASSERT_TRUE(app::ModalRoute::top());
+  world.del(QStringLiteral("faults"));
+  ASSERT_TRUE(repotest::waitFor([&] { return app->hashtagRepository().findByTitle(name.toStdString()).has_value(); }));
+  EXPECT_TRUE(repotest::waitFor([] { return !app::ModalRoute::top(); })) << "created, the chooser closes";
 }
 
 TEST_F(FileSectionsTest, HashtagChipsFollowTheStateAndTheirCrossRemovesOne) {

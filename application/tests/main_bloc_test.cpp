@@ -322,6 +322,24 @@ TEST_F(MainBlocTest, APendingNewRequestOpensTheFileEditorOnceThenIsCleared) {
   EXPECT_TRUE(pushed().isEmpty());
 }
 
+// The main screen closes while the shortcut's editor is still open (a reset, a window closed):
+// the command is cleared all the same, and the next main screen does not run it again.
+TEST_F(MainBlocTest, APendingCommandIsClearedWhenTheMainScreenClosesBeforeItsPage) {
+  ASSERT_NO_FATAL_FAILURE(giveCity());
+  app::Statics::pendingShortcutCommand = QStringLiteral("start_new_request");
+  startAndSettle();
+  ASSERT_EQ(pushed().size(), 1);
+  QPointer<MainBloc> first = bloc.get();
+  bloc.reset();
+  EXPECT_FALSE(app::Statics::pendingShortcutCommand);
+
+  startAndSettle();
+  QTest::qWait(200);
+  EXPECT_EQ(pushed().size(), 1) << "the next main screen opened the editor again";
+  router->pop();
+  EXPECT_TRUE(repotest::waitFor([&] { return first.isNull(); }));
+}
+
 TEST_F(MainBlocTest, APendingSearchOpensTheAdvancedSearchOverTheMainScreen) {
   ASSERT_NO_FATAL_FAILURE(giveCity());
   app::Statics::pendingShortcutCommand = QStringLiteral("start_search");

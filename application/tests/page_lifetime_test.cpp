@@ -16,11 +16,18 @@
 #include "app/colleague/colleague_page.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/device/device_page.h"
+#include "app/file/log/model/file_log_open_model.h"
+#include "app/file/log/view/file_log_view.h"
 #include "app/friend/friend_page.h"
+#include "app/login/login.h"
 #include "app/main/main_view.h"
+#include "app/map/map_view.h"
 #include "app/sms_provider/sms_provider_view.h"
 #include "app/splash/splash_view.h"
 #include "main_shelves_test_bed.h"
+#include "local_database/dao/user_dao.h"
+#include "local_database/folvan_database.h"
+#include "platform/deployment.h"
 #include "repository/chat_repository.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +36,25 @@ namespace {
 
 // The small world's conversation of the manager with an agent.
 const std::string kTalk = "5e0000000000000000008001";
+// A file of the small world on sale.
+const std::string kSaleFile = "5e0000000000000000001001";
 
 class PageLifetime : public mainshelves::SignedInScreen {
  public:
   repository::ApplicationRepository& root() { return *app; }
+  // The signed-in manager lives in a city, with no place of business: the map looks the city up,
+  // at the world's place search.
+  void liveInACity() {
+    // A point of 0, 0 is none.
+    app->folvanDatabase().getDao<localdb::UserDao>().editUser(
+        repotest::Json{{"_id", repotest::kManager}, {"mobile", "09120000001"}, {"map", {{"lat", 0.0}, {"lng", 0.0}}}});
+    app->folvanDatabase().setCurrentUser();
+    giveCity();
+    platform::Deployment d = platform::Deployment::current();
+    saved = d;
+    d.geocoder = world.geocoder();
+    platform::Deployment::setCurrent(d);
+  }
   // The open model of the conversation, as the conversation list hands it over.
   QString talk;
 
@@ -46,6 +68,7 @@ class PageLifetime : public mainshelves::SignedInScreen {
     ASSERT_FALSE(talk.isEmpty());
   }
   void TearDown() override {
+    if (saved) platform::Deployment::setCurrent(*saved);
     while (app::ModalRoute::top()) app::ModalRoute::top()->pop();
     // Whatever the test held back goes out before the world's end.
     world.post(QStringLiteral("faults/release"));
@@ -53,6 +76,7 @@ class PageLifetime : public mainshelves::SignedInScreen {
     SignedInScreen::TearDown();
   }
 
+  std::optional<platform::Deployment> saved;
   std::size_t sent() const { return requests().size(); }
 
   // Opens the page, waits until its first question to the server is held there, and closes it
@@ -82,6 +106,8 @@ class PageLifetime : public mainshelves::SignedInScreen {
 struct PageRow {
   const char* route;
   std::function<QWidget*(PageLifetime&)> build;
+  // What the page finds in the store as it opens, made before the server holds its answers.
+  std::function<void(PageLifetime&)> prepare = {};
 };
 
 // Every page that asks the server as it opens, built as its route builds it.
@@ -89,6 +115,7 @@ class EveryPageAsking : public PageLifetime, public ::testing::WithParamInterfac
 
 TEST_P(EveryPageAsking, ClosedWhileItsAnswersAreOnTheWay) {
   const PageRow& row = GetParam();
+  if (row.prepare) ASSERT_NO_FATAL_FAILURE(row.prepare(*this));
   const auto build = [&] { return row.build(*this); };
   world.post(QStringLiteral("faults"), QJsonObject{{QStringLiteral("path"), QStringLiteral("*")},
                                                    {QStringLiteral("hold"), true}});
@@ -111,8 +138,9 @@ TEST_P(EveryPageAsking, ClosedWhileItsAnswersAreOnTheWay) {
 
 using R = repository::ApplicationRepository;
 
-// Pages that read only the store as they open (the binders, the details, notes, settings, ...)
-// are not here: nothing of theirs is on the way when they close.
+// Pages that read only the store as they open (the binders, the editor, notes, settings, ...)
+// are not here: nothing of theirs is on the way when they close. The sign-in page asks only to
+// add an account, the map only for a user's city.
 INSTANTIATE_TEST_SUITE_P(
     Routes, EveryPageAsking,
     ::testing::Values(
@@ -126,7 +154,17 @@ INSTANTIATE_TEST_SUITE_P(
         PageRow{"colleagues", [](PageLifetime& t) { return new app::ColleaguePage(t.root()); }},
         PageRow{"chat_list", [](PageLifetime& t) { return new app::ChatListPage(t.root()); }},
         PageRow{"message_list",
-                [](PageLifetime& t) { return new app::MessageListPage(t.root(), t.talk); }}),
+                [](PageLifetime& t) { return new app::MessageListPage(t.root(), t.talk); }},
+        PageRow{"login_add_account", [](PageLifetime& t) { return new app::Login(t.root(), true); }},
+        PageRow{"file_log",
+                [](PageLifetime& t) {
+                  app::FileLogOpenModel open;
+                  open.fileId = kSaleFile;
+                  return new app::FileLogPage(t.root(), open.toJsonText());
+                }},
+        PageRow{"map_with_a_city", [](PageLifetime& t) { return new app::MapPage(t.root(), QStringLiteral("{}")); },
+                [](PageLifetime& t) { t.liveInACity(); }}),
+
     [](const ::testing::TestParamInfo<PageRow>& info) { return std::string(info.param.route); });
 
 }  // namespace

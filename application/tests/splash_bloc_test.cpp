@@ -11,8 +11,14 @@
 #include <QSettings>
 #include <QSignalSpy>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "app/app/owned_task.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
@@ -264,6 +270,57 @@ TEST_F(SplashBlocTest, AnArchiveWithoutAddressIsTriedThreeTimesAndFails) {
   EXPECT_EQ(gets("/files/archives/assets.zip").size(), 3u);
   EXPECT_EQ(config().getFormVersion(), 3) << "the structure before it was stored";
   EXPECT_EQ(config().getAssetsVersion(), -1);
+}
+
+// Closed while it unpacks an archive (its window closed, a reset): the unpacking goes on to its
+// end on its own thread, which nothing destroys under it, and the downloaded copy goes. The
+// second entry's place is a named pipe: the unpacking waits there until the test reads it.
+TEST_F(SplashBlocTest, ClosedWhileItUnpacksTheUnpackingEndsOnItsOwn) {
+  const QByteArray content(1000, 'x');
+  const std::vector<splashtest::Entry> entries = {
+      {"big/0.bin", content}, {"big/1.bin", content}, {"big/2.bin", content}, {"big/3.bin", content}};
+  const QByteArray zip = splashtest::makeZip(entries, world.archivePassword().toUtf8());
+  world.post(QStringLiteral("archives/structure"), QJsonObject{{"base64", QString::fromLatin1(zip.toBase64())}});
+  ASSERT_TRUE(QDir().mkpath(assets() + "/big"));
+  const QString pipe = assets() + "/big/1.bin";
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const int running = app::ownedCoroutinesRunning();
+
+  bloc_ = app::makeBloc<SplashBloc>(*app);
+  bool unpacking = false;
+  bloc_->subscribe(&receiver_, [&](const SplashState& s) {
+    if (s.assetsTotal == int(entries.size()) && s.assetsProgress == 1) unpacking = true;
+  });
+  bloc_->add(app::SplashInitial{});
+  ASSERT_TRUE(repotest::waitFor([&] { return unpacking; }, 20000));
+
+  // The pipe is read once the page has ended, or after 10 s: an interface thread that waits for
+  // the unpacking meanwhile is freed only by that read.
+  std::mutex mutex;
+  std::condition_variable told;
+  bool ended = false;
+  bool freed = false;
+  QByteArray read;
+  std::thread reader([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    freed = !told.wait_for(lock, std::chrono::seconds(10), [&] { return ended; });
+    lock.unlock();
+    QFile fifo(pipe);
+    if (fifo.open(QIODevice::ReadOnly)) read = fifo.readAll();
+  });
+  bloc_.reset();
+  const bool endedWithThePage = repotest::waitFor([&] { return app::ownedCoroutinesRunning() == running; });
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    ended = true;
+  }
+  told.notify_one();
+  reader.join();
+  EXPECT_TRUE(endedWithThePage) << "the start-up did not end with the page";
+  EXPECT_FALSE(freed) << "the interface thread waited for the unpacking to end";
+  EXPECT_EQ(read, content);
+  EXPECT_TRUE(repotest::waitFor([&] { return QFileInfo(assets() + "/big/3.bin").size() == content.size(); }));
+  EXPECT_FALSE(QFileInfo::exists(dir.path() + "/cache/structure.zip")) << "the downloaded copy stays";
 }
 
 TEST_F(SplashBlocTest, AnInterruptedDownloadIsResumedFromWhereItStopped) {

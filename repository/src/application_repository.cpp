@@ -74,6 +74,10 @@ ApplicationRepository::ApplicationRepository(Callbacks callbacks, platform::Depl
 
 ApplicationRepository::~ApplicationRepository() {
   alive_.reset();
+  // Transfers under way end here, before any part goes: what waited on them resumes now, with no
+  // answer, over a facade and a store that still stand; closed, the connection sends and calls
+  // back nothing more.
+  api_->connection()->close();
   InitialRepository::closeSyncGate(*syncGate_);
   // The facade first: nothing it calls back may reach the live client or the store after them.
   api_.reset();

@@ -266,3 +266,23 @@ TEST_F(SignedInRoot, AnswersHeldUntilAfterTheRootIsGoneReachNothingOfIt) {
   EXPECT_TRUE(errors.empty()) << errors.front();
   EXPECT_EQ(requests().size(), sent);
 }
+
+TEST_F(SignedInRoot, WhatWaitsOnAnAnswerWhenTheRootGoesResumesWhileTheRootStillStands) {
+  // The root's teardown ends the transfers under way, and what waited on them resumes right
+  // then: the facade and the store it reads must still be whole, not half gone.
+  fault({{"path", "*"}, {"hold", true}});
+  repository::ApplicationRepository* root = app.get();
+  bool resumed = false;
+  bool whole = false;
+  auto waiting = [](repository::ApplicationRepository* root, bool* resumed, bool* whole) -> QCoro::Task<> {
+    static_cast<void>(co_await root->smsProviderRepository().getSmsProviderList());
+    *resumed = true;
+    *whole = root->folvanApi().connection()->isClosed() &&
+             localdb::AccountDbApi(root->folvanDatabase()).getCurrentManager().has_value();
+  }(root, &resumed, &whole);
+  ASSERT_TRUE(waitFor([&] { return world.get(QStringLiteral("faults/held"))["held"].toInt() == 1; }));
+  app.reset();
+  EXPECT_TRUE(resumed) << "it did not end with the root";
+  EXPECT_TRUE(whole);
+  world.post(QStringLiteral("faults/release"));
+}

@@ -75,9 +75,8 @@ void BlocBase::track(OwnedTask<> task) {
 
 QCoro::Task<> BlocBase::finish(BlocBase* self, OwnedTask<> task) {
   try {
+    // Closed while it waited, it ended where it resumed: awaiting it then simply returns.
     co_await std::move(task);
-  } catch (const OwnerGone&) {
-    // Closed while it waited: it ended where it resumed, as it should.
   } catch (const std::exception& e) {
     if (BlocObserver* o = observer()) o->onError(*self, e.what());
     qCWarning(lcBloc) << "handler failed:" << e.what();

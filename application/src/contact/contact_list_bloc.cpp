@@ -151,7 +151,7 @@ OwnedTask<> ContactListBloc::onRemove(ContactListRemoveEvent event) {
   }
   const bool removed =
       co_await repository_.contactRepository().deleteContact(event.contact.serverId.value_or(std::string()), event.type);
-  if (!removed || isClosed()) co_return;
+  if (!removed) co_return;
   ContactListState out = state();
   if (columnIndex >= 0) {
     auto& column = out.column(columnIndex);

@@ -125,7 +125,7 @@ OwnedTask<> DistrictBloc::onSave(DistrictSaveEvent event) {
     co_return;
   }
   const std::optional<District> saved = co_await districts.saveDistrict(title, event.id);
-  if (!saved || isClosed()) co_return;
+  if (!saved) co_return;
 
   DistrictState out = next();
   const std::string savedId = saved->serverId.value_or(std::string());
@@ -170,7 +170,7 @@ OwnedTask<> DistrictBloc::onRemove(DistrictRemoveEvent event) {
     co_return;
   }
   const bool removed = co_await repository_.districtRepository().removeDistrict(event.id);
-  if (!removed || isClosed()) co_return;
+  if (!removed) co_return;
   DistrictState out = next();
   const auto inAll = find(out.districts, event.id);
   const auto shown = find(out.showDistricts, event.id);
@@ -212,7 +212,7 @@ OwnedTask<> DistrictBloc::onMerge(DistrictMergeEvent event) {
   // A district cannot take over its own files: nothing is sent.
   if (event.sourceId == event.targetId) co_return;
   const bool merged = co_await repository_.districtRepository().mergeDistricts(event.sourceId, event.targetId);
-  if (!merged || isClosed()) co_return;
+  if (!merged) co_return;
   add(DistrictRefreshListEvent{});
 }
 

@@ -131,7 +131,6 @@ void FolvanBloc::registerTopics() {
 OwnedTask<> FolvanBloc::onLoad(bool initial) {
   // The badges are counted from the file summary, built aside rather than on this thread.
   co_await repository_.fileRepository().fileSummaryReady();
-  if (isClosed()) co_return;
   std::optional<localdb::Shelves> shelf;
   std::vector<FolvanModel> folvans;
   std::optional<localdb::UserModel> user;

@@ -97,7 +97,6 @@ OwnedTask<> LoginBloc::pause() { co_await QCoro::sleepFor(std::chrono::milliseco
 
 OwnedTask<> LoginBloc::initial(LoginInitial event) {
   co_await pause();
-  if (isClosed()) co_return;
   if (!event.addAccount) {
     update({.status = LoginStatus::normal, .mobilePart = true, .codePart = false, .userPart = false, .loading = false});
     co_return;

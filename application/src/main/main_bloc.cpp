@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QScopeGuard>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
@@ -222,12 +223,10 @@ OwnedTask<> MainBloc::onOpen() {
   repository::ApplicationRepository& repository = repository_;
   Loaded loaded = loadLocal(repository, state());
   const repository::CommonRepository common = repository.commonRepository();
-  // After every wait: a closed holder's page is gone, and with it possibly the store and the
-  // server facade (sign-out, reset, shutdown).
+  // Each wait ends this handler once the screen has closed: its page is gone then, and possibly the
+  // store and the server facade with it (sign-out, reset, shutdown).
   const std::optional<api::CountModel> counts = co_await fetch("counts", common.getCounts());
-  if (isClosed()) co_return;
   const auto announcements = co_await fetch("announcements", common.getAnnouncements());
-  if (isClosed()) co_return;
   loadNoteCounts(repository, loaded);
   refreshChannel(repository);
   // Without an active wallpaper the stored choice stays as it is.
@@ -237,7 +236,6 @@ OwnedTask<> MainBloc::onOpen() {
   // Counted from the file summary, built aside: read from the files, the counts would stall the
   // screen and keep the whole store in memory.
   co_await repository.fileRepository().fileSummaryReady();
-  if (isClosed()) co_return;
   std::int64_t oldFiles = state().oldFileCount;
   std::optional<std::int64_t> rentDue = state().rentDueCount;
   attempt("old files", [&] { oldFiles = repository.fileRepository().getOldFileCount(); });
@@ -260,7 +258,6 @@ OwnedTask<> MainBloc::onOpen() {
   emitState(std::move(next));
 
   co_await QCoro::sleepFor(std::chrono::milliseconds(kDoorDelayMs));
-  if (isClosed()) co_return;
   MainState door = state();
   door.status = MainStatus::door;
   emitState(std::move(door));
@@ -284,9 +281,15 @@ OwnedTask<> MainBloc::onInitial() {
 
   if (Statics::pendingShortcutCommand) {
     const QString command = *Statics::pendingShortcutCommand;
+    // Cleared once its page has closed, or as this screen closes while that page is still open
+    // (this wait then never ends here): either way the next main screen does not run it again.
+    const QMetaObject::Connection clearOnClose =
+        connect(this, &BlocBase::closing, [] { Statics::pendingShortcutCommand.reset(); });
+    const auto clear = qScopeGuard([clearOnClose] {
+      QObject::disconnect(clearOnClose);
+      Statics::pendingShortcutCommand.reset();
+    });
     co_await widgetRoute(command);
-    Statics::pendingShortcutCommand.reset();
-    if (isClosed()) co_return;
   }
   co_await checkInfo();
 }
@@ -346,7 +349,6 @@ OwnedTask<> MainBloc::checkInfo() {
   bool profileShown = false;
   if (Router* router = usableContext(); router && (!user->user.fullName || !user->user.city.target())) {
     co_await pushAndWait(router, QStringLiteral("profile"));
-    if (isClosed()) co_return;
     profileShown = true;
   }
   // Found again: the window may have gone while the profile was open.
@@ -363,7 +365,6 @@ OwnedTask<> MainBloc::onRefresh() {
   repository::ApplicationRepository& repository = repository_;
   Loaded loaded = loadLocal(repository, state());
   const auto announcements = co_await fetch("announcements", repository.commonRepository().getAnnouncements());
-  if (isClosed()) co_return;
   loadNoteCounts(repository, loaded);
   std::optional<std::int64_t> rentDue = state().rentDueCount;
   attempt("rent due", [&] { rentDue = repository.fileRepository().getRentDueCount(); });
@@ -385,7 +386,6 @@ OwnedTask<> MainBloc::onRefresh() {
 
 OwnedTask<> MainBloc::onRefreshCount() {
   const std::optional<api::CountModel> counts = co_await fetch("counts", repository_.commonRepository().getCounts());
-  if (isClosed()) co_return;
   Loaded loaded;
   loadNoteCounts(repository_, loaded);
   MainState next = state();
@@ -410,7 +410,6 @@ void MainBloc::onChangeAccess(const MainAccessEvent& event) {
 OwnedTask<> MainBloc::onAccessChanged(MainAccessChangedEvent event) {
   const bool changed =
       co_await repository_.shelvesRepository().changeAccess(event.added, event.shelvesId, event.removed);
-  if (isClosed()) co_return;
   if (!changed) {
     showError();
     co_return;
@@ -448,7 +447,6 @@ OwnedTask<> MainBloc::onShelvesRemoved(MainShelvesRemovedEvent event) {
   if (!announcement) {
     const std::string serverId = found->shelf.serverId.value_or(std::string());
     const bool removed = co_await repository_.shelvesRepository().removeShelves(serverId);
-    if (isClosed()) co_return;
     if (!removed) showError();
     if (removed) {
       // Looked up again: the list may have been reloaded during the request.

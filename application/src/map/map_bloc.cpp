@@ -138,7 +138,6 @@ OwnedTask<> MapBloc::onInitial(MapInitialEvent event) {
   if (!centre) {
     bool failed = false;
     centre = co_await cityLocation(cityName, &failed);
-    if (isClosed()) co_return;
   }
   // A failed or empty lookup falls back to the fixed point, so the map always shows.
   if (!centre) centre = kFallbackCentre;
@@ -155,7 +154,6 @@ OwnedTask<> MapBloc::onInitial(MapInitialEvent event) {
 
   // The screen draws the map at zoom 14 first; it then settles one step further out.
   co_await QCoro::sleepFor(std::chrono::milliseconds(200));
-  if (isClosed()) co_return;
   if (state().mapController) state().mapController->move(*centre, 13);
 }
 
@@ -195,7 +193,7 @@ OwnedTask<> MapBloc::onCitySelected(MapCitySelectedEvent event) {
   const std::uint64_t seq = ++_citySeq;
   bool failed = false;
   const std::optional<LatLng> point = co_await cityLocation(event.name, &failed);
-  if (isClosed() || seq != _citySeq) co_return;
+  if (seq != _citySeq) co_return;
   if (point && state().mapController) state().mapController->move(*point, 12);
 }
 
@@ -209,7 +207,7 @@ OwnedTask<> MapBloc::onSearch() {
   const QString query = state().cityName.value_or(QString()) + QLatin1Char(' ') + text;
   const std::uint64_t seq = ++_searchSeq;
   const auto answer = co_await _repository.mapRepository().searchPlaces(query.toStdString());
-  if (isClosed() || seq != _searchSeq) co_return;
+  if (seq != _searchSeq) co_return;
   MapState next = state();
   next.status = MapStatus::searchResult;
   next.searchResult = answer.value_or(std::vector<api::AddressModel>{});

@@ -130,7 +130,7 @@ OwnedTask<> ProfileBloc::onInitial() {
   if (!next.userModel->isManager()) co_return;
   // The screen's mini map is built by then and takes the move.
   co_await QCoro::sleepFor(std::chrono::milliseconds(mapMoveDelayMs));
-  if (isClosed() || !state().mapController || !state().userModel) co_return;
+  if (!state().mapController || !state().userModel) co_return;
   const std::shared_ptr<localdb::Location> location = state().userModel->user.location.target();
   if (location) state().mapController->move(LatLng{location->lat.value_or(0), location->lng.value_or(0)}, locationZoom);
 }
@@ -177,7 +177,7 @@ OwnedTask<> ProfileBloc::onImageSelected(ProfileImageSelectedEvent event) {
 
 OwnedTask<> ProfileBloc::onImageDeleted() {
   const std::optional<std::string> answer = co_await repository_.accountRepository().deleteProfileImage();
-  if (!answer || isClosed()) co_return;
+  if (!answer) co_return;
   ProfileState next = state();
   if (next.userModel) next.userModel->user.image.reset();
   next.image.reset();
@@ -218,7 +218,7 @@ void ProfileBloc::takeStoredEmail() {
 
 OwnedTask<> ProfileBloc::onEmailVerification(ProfileRequestEmailVerification event) {
   const bool sent = co_await repository_.accountRepository().emailVerify(event.email.toStdString());
-  if (!sent || isClosed()) co_return;
+  if (!sent) co_return;
   takeStoredEmail();
 }
 
@@ -230,7 +230,7 @@ OwnedTask<> ProfileBloc::onSubmit() {
   }
   model->user.fullName = trimmed(model->user.fullName);
   const bool saved = co_await repository_.accountRepository().editUser(model->user);
-  if (!saved || isClosed()) co_return;
+  if (!saved) co_return;
   ProfileState next = state();
   next.status = ProfileStatus::close;
   emitState(next);

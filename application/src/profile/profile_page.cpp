@@ -250,7 +250,7 @@ void ProfileView::build(const ProfileState& state) {
     mapButton->setBoxSize(0, 55);
     QPointer<ProfileView> self(this);
     mapButton->setTapAction([self] {
-      if (self) QCoro::connect(self->tapMapButton(), self.data(), [] {});
+      if (self) self->tapMapButton().detach();
     });
     column->addSpacing(20);
     column->addWidget(mapButton);

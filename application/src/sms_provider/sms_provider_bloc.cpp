@@ -99,7 +99,6 @@ OwnedTask<> SmsProviderBloc::onInitial() {
   const std::optional<SmsProviderModel> panel = panelOf(co_await std::move(configRequest));
   auto listRequest = smsProviderRepository_->getSmsProviderList();
   std::vector<api::Providers> providers = co_await std::move(listRequest);
-  if (isClosed()) co_return;
   SmsProviderState out = state();
   out.status = SmsProviderStatus::normal;
   if (!panel) {
@@ -119,7 +118,6 @@ OwnedTask<> SmsProviderBloc::takeConfig(std::optional<SmsProviderModel> panel) {
   if (!panel) co_return;
   auto listRequest = smsProviderRepository_->getSmsProviderList();
   const std::vector<api::Providers> providers = co_await std::move(listRequest);
-  if (isClosed()) co_return;
   SmsProviderState out = state();
   out.status = SmsProviderStatus::normal;
   const std::optional<api::Config> active = panel->activeConfig();
@@ -182,7 +180,7 @@ OwnedTask<> SmsProviderBloc::onSendSMS(SendSMSEvent event) {
   for (const QString& number : event.numbers) to.push_back(text(number));
   auto request = smsProviderRepository_->sendSMS(text(event.message), std::move(to), event.providerId);
   const std::optional<SmsProviderModel> panel = panelOf(co_await std::move(request));
-  if (!panel || isClosed()) co_return;
+  if (!panel) co_return;
   Utility::showSnack(QStringLiteral("پیامک با موفقیت ارسال شد"));
   takeTemplates(panel);
 }

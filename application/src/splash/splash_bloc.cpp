@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
+#include <QScopeGuard>
 #include <QThread>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -329,16 +330,24 @@ OwnedTask<SplashFailure> SplashBloc::downloadAndUnpack(QString url, bool nested)
     QByteArray bytes;
     if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
     file.close();
+    // Either way the cached copy goes, once read: a damaged one must not be resumed or kept.
+    QFile::remove(path);
     outcome->error = bytes.isEmpty() ? QStringLiteral("the downloaded archive is empty") : unpack.run(bytes);
     outcome->over = true;
   }));
+  // Closed while it unpacks, this coroutine ends at its next wait: the thread then ends on its
+  // own and goes after. Destroyed here, it would hold the interface thread until its end.
+  auto letItFinish = qScopeGuard([&worker] {
+    QThread* thread = worker.release();
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (thread->isFinished()) thread->deleteLater();
+  });
   worker->start();
   while (!outcome->over) co_await QCoro::sleepFor(milliseconds(std::min(timing().pollMs, 50)));
+  letItFinish.dismiss();
   worker->wait();
   // Reports still on their way land now, not after the next step has hidden the panel.
   QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-  // Either way the cached copy goes: a damaged one must not be resumed or kept.
-  QFile::remove(path);
   if (!outcome->error.isEmpty()) {
     qCWarning(lcSplash) << "archive unpack failed:" << outcome->error;
     co_return SplashFailure::archive;

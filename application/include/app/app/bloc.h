@@ -135,8 +135,9 @@ class Bloc : public BlocBase {
   template <class Event, class Handler>
   void on(Handler handler) {
     using Result = std::invoke_result_t<Handler&, Event>;
-    static_assert(!std::is_same_v<Result, QCoro::Task<>>,
-                  "a handler that waits is an OwnedTask of its holder, so that it ends once the holder closes");
+    static_assert(std::is_void_v<Result> || std::is_same_v<Result, OwnedTask<>>,
+                  "a handler returns nothing, or is an OwnedTask<> of its holder when it waits, so that it ends "
+                  "once the holder closes");
     handlers_[std::type_index(typeid(Event))] = [this, handler = std::move(handler)](const void* e) {
       const Event& event = *static_cast<const Event*>(e);
       if constexpr (std::is_same_v<Result, OwnedTask<>>) {

@@ -87,9 +87,13 @@ class OwnedPromise;
 // wait touches a repository, a page, the router or a process-wide callback of a page that is gone.
 // A coroutine with no owner does not compile: write it as a member.
 //
-// Starts at once, like QCoro::Task; may be awaited once (also from a QCoro::Task) or dropped, in
-// which case it runs to its end on its own. Awaiting one whose owner went returns at once for
-// OwnedTask<void> and throws OwnerGone for a value, which the awaiting owned coroutine ends with.
+// Starts at once, like QCoro::Task; may be awaited once (also from a QCoro::Task) or let go with
+// detach(), after which it runs to its end on its own and a failure of it goes to the log.
+// Awaiting one whose owner went returns at once for OwnedTask<void> and throws OwnerGone for a
+// value, which the awaiting owned coroutine ends with.
+//
+// [[nodiscard]]: a task dropped without a word is more often a forgotten co_await than a choice,
+// so letting one go is written out with detach().
 template <class T = void>
 class [[nodiscard]] OwnedTask {
  public:
@@ -113,6 +117,9 @@ class [[nodiscard]] OwnedTask {
 
   bool isReady() const { return !handle_ || handle_.done(); }
 
+  // Nobody waits for it: it goes on to its end on its own (it started at the call).
+  void detach() && { release(); }
+
   auto operator co_await() const noexcept {
     struct Awaiter {
       Handle handle;
@@ -127,6 +134,9 @@ class [[nodiscard]] OwnedTask {
   void release() {
     if (!handle_) return;
     if (handle_.done()) {
+      // Ended before anyone could wait for it (it failed before its first wait, say): what it
+      // left has no one else to go to.
+      handle_.promise().dropFailure();
       handle_.destroy();
     } else {
       handle_.promise().detached = true;  // the frame frees itself when it ends
@@ -196,13 +206,15 @@ class OwnedPromiseBase {
   std::coroutine_handle<> continuation;
   bool detached = false;
 
- protected:
-  void rethrowFailure() {
-    if (failure_) std::rethrow_exception(failure_);
-  }
   // A dropped coroutine's failure has no one to go to but the log; its owner going is no failure.
   void dropFailure() noexcept {
-    if (failure_) reportDroppedFailure(failure_);
+    if (failure_) reportDroppedFailure(std::exchange(failure_, nullptr));
+  }
+
+ protected:
+  // Taken by the one who awaited it, so that the task's end does not report it again.
+  void rethrowFailure() {
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
   }
 
  private:

@@ -306,12 +306,14 @@ void ChannelPage::upload(const QByteArray& bytes) {
   // The cropped picture shows at once, while it goes up; the tile reads its model only when bound.
   if (imageView_) imageView_->rebuild(image, s.uploadController.get(), imageView_->options());
   QPointer<ChannelPage> self(this);
-  auto task = s.uploadController->upload([image, self](const std::optional<QString>& address) {
-    if (address) image->url = *address;
-    if (self) self->render(self->bloc_->state());
-  });
+  // What it hands back goes through the callback: the task runs on its own.
+  OwnedTask<std::optional<QString>> task =
+      s.uploadController->upload([image, self](const std::optional<QString>& address) {
+        if (address) image->url = *address;
+        if (self) self->render(self->bloc_->state());
+      });
   render(s);
-  QCoro::connect(std::move(task), this, [](const std::optional<QString>&) {});
+  std::move(task).detach();
 }
 
 void ChannelPage::confirmRemove() {

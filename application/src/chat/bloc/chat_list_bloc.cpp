@@ -13,7 +13,6 @@ ChatListBloc::ChatListBloc(repository::ApplicationRepository& repository)
 OwnedTask<> ChatListBloc::onInitial() {
   // A failed request gives an empty list; the connection has shown its toast.
   std::vector<api::ChatModel> chats = co_await repository_.chatRepository().getChatList();
-  if (isClosed()) co_return;
   emitState(ChatListState{ChatListStatus::normal, std::move(chats), true});
 }
 

@@ -146,7 +146,7 @@ OwnedTask<> MessageListBloc::send(std::int64_t type, std::vector<std::string> me
   const std::optional<api::MessageModel> saved = co_await repository_.chatRepository().saveMessage(
       conversationId(), editedId, type, std::move(media), std::move(message));
   // Refused or failed: nothing changes and the selection stays.
-  if (isClosed() || !saved) co_return;
+  if (!saved) co_return;
 
   MessageListState next = state();
   const ChatAuthor author = next.chatUser.value_or(ChatAuthor{});
@@ -185,7 +185,7 @@ OwnedTask<> MessageListBloc::onAudioRecorded(MessageListAudioRecordedEvent event
   repository::UploadRepository::Source recording{event.path, std::nullopt};
   const std::optional<std::string> address =
       co_await repository_.uploadRepository().upload(kVoiceUpload, std::move(recording));
-  if (isClosed() || !address) co_return;
+  if (!address) co_return;
   std::vector<std::string> media{*address};
   co_await send(2, std::move(media), std::string(), ChatMessageKind::audio);
 }
@@ -194,7 +194,7 @@ OwnedTask<> MessageListBloc::onRemove(MessageListRemoveEvent event) {
   const std::string id = event.message.id;
   if (id.empty()) co_return;
   const bool removed = co_await repository_.chatRepository().remove(id);
-  if (isClosed() || !removed) co_return;
+  if (!removed) co_return;
   MessageListState next = state();
   std::erase_if(next.messages, [&](const ChatMessage& m) { return m.id == id; });
   // Editing a message that is gone would only be refused.

@@ -1,5 +1,6 @@
 #include "app/common/chat/chat_input.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QEasingCurve>
@@ -14,6 +15,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -51,6 +53,20 @@ QToolButton* iconButton(const QString& name, const QString& icon, const QColor& 
 }
 
 double eased(double phase) { return QEasingCurve(QEasingCurve::InOutSine).valueForProgress(phase); }
+
+// Ends a recording nobody will send and removes what it wrote. Runs from the event loop, so that
+// nothing waiting on the recorder resumes inside a destructor that calls it.
+void discardRecording(std::shared_ptr<platform::AudioRecorder> recorder, QString path) {
+  QTimer::singleShot(0, QCoreApplication::instance(), [recorder = std::move(recorder), path = std::move(path)] {
+    [](std::shared_ptr<platform::AudioRecorder> recorder, QString path) -> QCoro::Task<> {
+      if (recorder) {
+        const std::optional<QString> written = co_await recorder->stop();
+        if (written) QFile::remove(*written);
+      }
+      if (!path.isEmpty()) QFile::remove(path);
+    }(recorder, path);
+  });
+}
 
 }  // namespace
 
@@ -369,7 +385,7 @@ ChatInput::ChatInput(Inputs inputs, QWidget* parent) : QWidget(parent) {
     cancel->setAutoRaise(true);
     cancel->setCursor(Qt::PointingHandCursor);
     cancel->setStyleSheet(QStringLiteral("QToolButton { color: #5A8DE3; border: none; background: transparent; }"));
-    connect(cancel, &QToolButton::clicked, this, [this] { stopRecording(false); });
+    connect(cancel, &QToolButton::clicked, this, [this] { stopRecording(false).detach(); });
     l->addWidget(cancel);
     l->addStretch(1);
   }
@@ -394,7 +410,6 @@ ChatInput::ChatInput(Inputs inputs, QWidget* parent) : QWidget(parent) {
 }
 
 ChatInput::~ChatInput() {
-  *alive_ = false;
   // The children go after this body: nothing of theirs may reach this object any more.
   field_->removeEventFilter(this);
   row_->removeEventFilter(this);
@@ -403,14 +418,8 @@ ChatInput::~ChatInput() {
     a->disconnect(this);
     a->stop();
   }
-  // A recording still running is ended and its file removed; the recorder lives on in the task.
-  if (recorder_) {
-    [](std::shared_ptr<platform::AudioRecorder> recorder, QString path) -> QCoro::Task<> {
-      const std::optional<QString> written = co_await recorder->stop();
-      if (written) QFile::remove(*written);
-      if (!path.isEmpty()) QFile::remove(path);
-    }(std::move(recorder_), recordPath_);
-  }
+  // A recording still running (or starting) is ended and its file removed.
+  if (recorder_) discardRecording(std::move(recorder_), recordPath_);
   if (lockBadge_) delete lockBadge_;
 }
 
@@ -649,9 +658,7 @@ OwnedTask<> ChatInput::startRecording() {
   busy_ = true;
   starting_ = true;
   pendingStop_.reset();
-  std::shared_ptr<bool> alive = alive_;
   co_await doStart();
-  if (!*alive) co_return;
   starting_ = false;
   busy_ = false;
   // A release that came during the start ends the recording now.
@@ -663,15 +670,11 @@ OwnedTask<> ChatInput::startRecording() {
 }
 
 OwnedTask<> ChatInput::doStart() {
-  std::shared_ptr<bool> alive = alive_;
   platform::MicrophonePermission& permission = platform::MicrophonePermission::current();
   platform::MicrophonePermission::Status status = co_await permission.request();
-  if (!*alive) co_return;
   if (status != platform::MicrophonePermission::Status::granted) {
     if (status == platform::MicrophonePermission::Status::permanentlyDenied) co_await permission.openSettings();
-    if (!*alive) co_return;
     status = co_await permission.request();
-    if (!*alive) co_return;
     if (status != platform::MicrophonePermission::Status::granted) {
       pendingStop_.reset();
       Utility::showSnack(permissionMessage());
@@ -690,8 +693,11 @@ OwnedTask<> ChatInput::doStart() {
   startLoops();
   recordPath_ = newVoiceNotePath();
   std::shared_ptr<platform::AudioRecorder> recorder = recorder_;
+  // Closed while the recorder starts: what it began is ended and its file removed, also when it
+  // began only after the close.
+  auto abandoned = qScopeGuard([recorder, path = recordPath_] { discardRecording(recorder, path); });
   const bool started = co_await recorder->start(recordPath_, platform::AudioRecorder::Config{});
-  if (!*alive) co_return;
+  abandoned.dismiss();
   if (!started) {
     isRecording_ = false;
     stopLoops();
@@ -728,7 +734,7 @@ void ChatInput::handleRecordRelease() {
     return;
   }
   if (!isRecording_ || isLocked_) return;
-  stopRecording(!cancelArmed_);
+  stopRecording(!cancelArmed_).detach();
 }
 
 OwnedTask<> ChatInput::stopRecording(bool send) {
@@ -741,20 +747,20 @@ OwnedTask<> ChatInput::stopRecording(bool send) {
 }
 
 OwnedTask<> ChatInput::doStop(bool send) {
-  std::shared_ptr<bool> alive = alive_;
   const QString chosen = recordPath_;
   QString path;
-  if (std::shared_ptr<platform::AudioRecorder> recorder = std::move(recorder_)) {
+  std::shared_ptr<platform::AudioRecorder> recorder = std::move(recorder_);
+  // Closed while the recorder stops (the destructor no longer has it): the note is thrown away,
+  // the recorder stopped and its file removed all the same.
+  auto abandoned = qScopeGuard([&] { discardRecording(recorder, path.isEmpty() ? chosen : path); });
+  if (recorder) {
     const bool wasRecording = co_await recorder->isRecording();
     const std::optional<QString> written = co_await recorder->stop();
     path = written.value_or(QString());
     if (!wasRecording && path.isEmpty()) path = chosen;
     if (!written) path = chosen;
   }
-  if (!*alive) {
-    if (!path.isEmpty()) QFile::remove(path);
-    co_return;
-  }
+  abandoned.dismiss();
   clock_->stop();
   if (!send || path.isEmpty() || elapsedMs_ <= kMinRecordMs) {
     const QString doomed = path.isEmpty() ? chosen : path;
@@ -786,7 +792,7 @@ ChatRecordControl::ChatRecordControl(ChatInput& input, QWidget* parent)
   connect(longPress_, &QTimer::timeout, this, [this] {
     if (!pressed_) return;
     longPressed_ = true;
-    input_.startRecording();
+    input_.startRecording().detach();
   });
 }
 
@@ -849,7 +855,7 @@ void ChatRecordControl::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   // A tap: on the locked control it sends, otherwise nothing.
-  if (input_.isLocked() && rect().contains(event->position().toPoint())) input_.stopRecording(true);
+  if (input_.isLocked() && rect().contains(event->position().toPoint())) input_.stopRecording(true).detach();
 }
 
 }  // namespace app

@@ -13,6 +13,7 @@
 #include <QCoroTask>
 
 #include "app/navigation/shell.h"
+#include "app/app/owned_task.h"
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/utility.h"
@@ -179,7 +180,7 @@ class ChooserBody : public QWidget {
           refresh();
           search_->lineEdit()->setFocus();
         } else {
-          startCreation();
+          startCreation().detach();
         }
       });
       top->addWidget(create_);
@@ -304,25 +305,23 @@ class ChooserBody : public QWidget {
     QMetaObject::invokeMethod(this, [this] { refreshList(); }, Qt::QueuedConnection);
   }
 
-  // The typed name goes to the server as typed; it decides what it accepts.
-  void startCreation() {
+  // The typed name goes to the server as typed; it decides what it accepts. The chooser waits for
+  // the answer: closed meanwhile (its window closed, a reset), nobody gets it.
+  OwnedTask<> startCreation() {
     repository::ApplicationRepository* root = shell::repositoryOf(this);
-    if (!root) return;
+    if (!root) co_return;
     state_->loading = true;
     refresh();
+    const std::optional<T> created = co_await ChooserKind<T>::create(*root, state_->text);
+    if (!created) {
+      state_->loading = false;
+      state_->createMode = false;
+      refresh();
+      co_return;
+    }
     const auto state = state_;
-    QPointer<ChooserBody> self(this);
-    QCoro::connect(ChooserKind<T>::create(*root, state->text), QCoreApplication::instance(),
-                   [state, self](const std::optional<T>& created) {
-                     if (!created) {
-                       state->loading = false;
-                       state->createMode = false;
-                       if (self) self->refresh();
-                       return;
-                     }
-                     if (self) ModalRoute::popOf(self);
-                     if (state->onCreated) state->onCreated(*created);
-                   });
+    ModalRoute::popOf(this);
+    if (state->onCreated) state->onCreated(*created);
   }
 
   std::shared_ptr<State> state_;

@@ -203,7 +203,7 @@ void FileMediaView::applyState(const FileState& state, int margin, int screenWid
   _margin = margin;
   _screenWidth = screenWidth;
   refresh();
-  startUploading();
+  startUploading().detach();
 }
 
 std::shared_ptr<MediaModel> FileMediaView::shared(const MediaModel* item) const {
@@ -462,7 +462,7 @@ void FileMediaView::remove(const std::shared_ptr<MediaModel>& item) {
   const bool empty = _media->empty();
   if (hasPending(*_media)) {
     if (empty) _bloc.add(FileRebuildEvent{});
-    startUploading();
+    startUploading().detach();
   } else {
     _bloc.add(FileLoadingEvent{false});
     if (empty) _bloc.add(FileRebuildEvent{});

@@ -210,11 +210,14 @@ void FileTagSection::openChooser() {
   const FileState& state = _bloc.state();
   const bool canCreate = state.user && state.user->isManagerLevel();
   QPointer<FileTagSection> self = this;
-  FileBloc* bloc = &_bloc;
+  // The chooser may outlive the editor (its window closed while it was open): what it hands back
+  // then goes nowhere.
+  QPointer<FileBloc> bloc = &_bloc;
   if (kind() == FileSectionKind::districts) {
     DistrictDialog dialog(
         state.districts, true,
         [self, bloc](const localdb::District& made) {
+          if (!bloc) return;
           // Made and chosen at once; the holder adds it to the offered ones.
           std::vector<localdb::District> next = bloc->state().selectedDistricts;
           next.push_back(made);
@@ -227,7 +230,7 @@ void FileTagSection::openChooser() {
             self->showChips();
           }
           // An empty choice keeps the holder's; the next state shows it again.
-          if (!chosen.empty()) bloc->add(FileDistrictsSelectedEvent{chosen});
+          if (bloc && !chosen.empty()) bloc->add(FileDistrictsSelectedEvent{chosen});
         },
         _districts, canCreate);
     dialog.show(this);
@@ -235,6 +238,7 @@ void FileTagSection::openChooser() {
     HashtagDialog dialog(
         canCreate, state.hashtags,
         [self, bloc](const localdb::Hashtag& made) {
+          if (!bloc) return;
           std::vector<localdb::Hashtag> next = bloc->state().selectedHashtags;
           next.push_back(made);
           if (self) self->_hashtags.push_back(made);
@@ -245,7 +249,7 @@ void FileTagSection::openChooser() {
             self->_hashtags = chosen;
             self->showChips();
           }
-          if (!chosen.empty()) bloc->add(FileHashtagsSelectedEvent{chosen});
+          if (bloc && !chosen.empty()) bloc->add(FileHashtagsSelectedEvent{chosen});
         },
         _hashtags);
     dialog.show(this);
@@ -367,8 +371,10 @@ void FileValueSection::tap() {
 void FileValueSection::selectDate() {
   const auto& model = _bloc.state().fileModel;
   const std::int64_t date = model ? model->file()->date : 0;
-  FileBloc* bloc = &_bloc;
-  FDatePicker picker([bloc](std::int64_t chosen) { bloc->add(FileDateSelectedEvent{chosen}); },
+  QPointer<FileBloc> bloc = &_bloc;
+  FDatePicker picker([bloc](std::int64_t chosen) {
+                       if (bloc) bloc->add(FileDateSelectedEvent{chosen});
+                     },
                      date >= 1 ? date : QDateTime::currentMSecsSinceEpoch());
   picker.show(this);
 }
@@ -378,10 +384,12 @@ void FileValueSection::selectVisit() {
   std::optional<localdb::Visit> visit;
   if (model)
     if (const auto stored = model->file()->visit.target()) visit = *stored;
-  FileBloc* bloc = &_bloc;
+  QPointer<FileBloc> bloc = &_bloc;
   VisitDialog dialog;
   dialog.visitInfo = std::make_shared<VisitInfo>(VisitInfo::fromVisit(visit));
-  dialog.onSubmitted = [bloc](const localdb::Visit& chosen) { bloc->add(FileVisitSelectedEvent{chosen}); };
+  dialog.onSubmitted = [bloc](const localdb::Visit& chosen) {
+    if (bloc) bloc->add(FileVisitSelectedEvent{chosen});
+  };
   dialog.show(this);
 }
 
@@ -396,8 +404,9 @@ void FileValueSection::assignTo() {
   menu.icon = QStringLiteral("account-arrow-left");
   menu.items << MenuModel(QStringLiteral("مدیر"));
   for (const localdb::User& agent : agents) menu.items << MenuModel(QString::fromStdString(optionalText(agent.fullName)));
-  FileBloc* bloc = &_bloc;
+  QPointer<FileBloc> bloc = &_bloc;
   menu.onSelected = [bloc, agents](int index) {
+    if (!bloc) return;
     if (index == 0) bloc->add(FileAssignedEvent{std::nullopt});
     else if (index > 0 && index <= int(agents.size())) bloc->add(FileAssignedEvent{agents[std::size_t(index - 1)]});
   };
@@ -571,8 +580,9 @@ void FileMediaButton::pick() {
   _picker = platform::FilePicker::openDialog(this, QStringLiteral("انتخاب تصویر و ویدئو"), nameFilter(), true);
   _picker->setObjectName(QStringLiteral("fileMediaPicker"));
   _picker->setAttribute(Qt::WA_DeleteOnClose);
-  FileBloc* bloc = &_bloc;
+  QPointer<FileBloc> bloc = &_bloc;
   connect(_picker, &QFileDialog::filesSelected, this, [bloc](const QStringList& files) {
+    if (!bloc) return;
     QStringList paths;
     for (const QString& f : files)
       if (!f.isEmpty()) paths << f;
@@ -634,8 +644,7 @@ std::optional<LatLng> FileLocationSection::pointOf(const QVariant& result) {
 
 void FileLocationSection::selectLocation() {
   const LatLng center = centerOf(_bloc.state());
-  FileBloc* bloc = &_bloc;
-  QPointer<FileBloc> alive(bloc);
+  QPointer<FileBloc> alive = &_bloc;
   pageResultCallback() = [alive](const QVariant& result) {
     if (alive)
       if (const auto point = pointOf(result)) alive->add(FileLocationSelectedEvent{point->latitude, point->longitude});

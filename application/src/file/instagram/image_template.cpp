@@ -484,14 +484,14 @@ void ImageTemplate::buildControls(QWidget* host) {
   _saveButton = new FButton(QStringLiteral("ذخیره تصاویر"), host);
   _saveButton->setObjectName(QStringLiteral("instagramSave"));
   _saveButton->setBoxSize(_width, 55);
-  _saveButton->setTapAction([this] { QCoro::connect(save(), this, [] {}); });
+  _saveButton->setTapAction([this] { save().detach(); });
   column->addWidget(_saveButton, 0, Qt::AlignHCenter);
   column->addSpacing(10);
   _postButton = new FButton(QStringLiteral("ذخیره برای پست (%1 × %2)").arg(kPostWidth).arg(_template == 1 ? kPostWidth : kPostWidth * 5 / 4),
                             host);
   _postButton->setObjectName(QStringLiteral("instagramSavePost"));
   _postButton->setBoxSize(_width, 55);
-  _postButton->setTapAction([this] { QCoro::connect(save(kPostWidth), this, [] {}); });
+  _postButton->setTapAction([this] { save(kPostWidth).detach(); });
   column->addWidget(_postButton, 0, Qt::AlignHCenter);
 }
 

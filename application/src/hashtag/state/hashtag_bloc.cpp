@@ -108,7 +108,7 @@ OwnedTask<> HashtagBloc::onSave(HashtagSaveEvent event) {
     co_return;
   }
   const std::optional<Hashtag> saved = co_await hashtags.saveHashtag(title, event.id);
-  if (!saved || isClosed()) co_return;
+  if (!saved) co_return;
 
   HashtagState out = next();
   const std::string savedId = saved->serverId.value_or(std::string());
@@ -144,7 +144,7 @@ void HashtagBloc::onEditClosed() {
 OwnedTask<> HashtagBloc::onRemove(HashtagRemoveEvent event) {
   if (!find(state().hashtags, event.id)) co_return;
   const bool accepted = co_await repository_.hashtagRepository().removeHashtag(event.id);
-  if (!accepted || isClosed()) co_return;
+  if (!accepted) co_return;
   HashtagState out = next();
   const auto inAll = find(out.hashtags, event.id);
   if (!inAll) co_return;  // a live removal took it off meanwhile, files included

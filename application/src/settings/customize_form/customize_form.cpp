@@ -79,7 +79,7 @@ OwnedTask<> FormBloc::onSubmit() {
       if (toggle.hidden) hidden.push_back(toggle);
   const std::string value = hiddenValue(state().cards);
   const bool saved = co_await repository_.accountRepository().customizeForm(value, hidden);
-  if (!saved || isClosed()) co_return;
+  if (!saved) co_return;
   FormState next = state();
   next.status = FormStatus::close;
   emitState(next);

@@ -171,7 +171,6 @@ class FOLVAN_APP_EXPORT ChatInput : public QWidget {
   bool busy_ = false;
   bool starting_ = false;
   std::optional<bool> pendingStop_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   friend class ChatRecordControl;
   friend class ChatRecordingIndicator;
   friend class ChatLockBadge;

@@ -108,7 +108,6 @@ OwnedTask<> FileDetailsBloc::onInitial(FileDetailsInitialEvent event) {
 
   if (m.fileId) {
     std::optional<FileModel> file = co_await repository_.fileRepository().getFileByLocalId(*m.fileId);
-    if (isClosed()) co_return;
     if (file && maySee(*file)) next.files.push_back(std::move(*file));
   } else {
     // The window: the page the file was on as the list saw it, and its neighbours. Without the
@@ -301,7 +300,6 @@ OwnedTask<> FileDetailsBloc::onAction(FileDetailsActionEvent event) {
   if (isClosed()) co_return;
   if (ok && leaves) {
     co_await QCoro::sleepFor(std::chrono::milliseconds(250));
-    if (isClosed()) co_return;
     FileDetailsState next = state();
     next.status = FileDetailsStatus::removed;
     next.removeId = a.id;
@@ -334,7 +332,7 @@ OwnedTask<> FileDetailsBloc::onRefresh(FileDetailsRefreshEvent event) {
 OwnedTask<> FileDetailsBloc::onHashtag(FileDetailsHashtagEvent event) {
   const repository::FileRepository files = repository_.fileRepository();
   const bool ok = co_await files.fileHashtag(event.added, event.fileId, event.removed);
-  if (!ok || isClosed()) co_return;
+  if (!ok) co_return;
   FileDetailsState next = state();
   // Found again by its id: the list may have moved while the server answered.
   const int at = patch::indexOf(next.files, event.fileId);
@@ -348,12 +346,12 @@ OwnedTask<> FileDetailsBloc::onHashtag(FileDetailsHashtagEvent event) {
 OwnedTask<> FileDetailsBloc::onSend(FileDetailsSendEvent event) {
   const std::vector<std::string> one{event.fileId};
   const bool ok = co_await repository_.fileRepository().sendFiles(one, event.receivers);
-  if (ok && !isClosed()) Utility::showSnack(QStringLiteral("ارسال فایل با موفقیت انجام شد."));
+  if (ok) Utility::showSnack(QStringLiteral("ارسال فایل با موفقیت انجام شد."));
 }
 
 OwnedTask<> FileDetailsBloc::onSeen(FileDetailsSeenEvent event) {
   const bool ok = co_await repository_.fileRepository().seenFile(event.file.file()->autoCode);
-  if (!ok || isClosed()) co_return;
+  if (!ok) co_return;
   const auto& user = state().user;
   const std::string me = user && user->user.serverId ? *user->user.serverId : std::string();
   // The shown copy follows the store, which the repository has already changed.

@@ -133,7 +133,6 @@ OwnedTask<> FileListBloc::onAction(FileListActionEvent event) {
     shown.refreshList = false;
     emitState(std::move(shown));
     co_await QCoro::sleepFor(std::chrono::milliseconds(200));
-    if (isClosed()) co_return;
     // Other handlers may have changed the list meanwhile: this action's patch is applied to the
     // newest list.
     next.files = state().files;
@@ -235,7 +234,7 @@ OwnedTask<> FileListBloc::onCopy(FileListCopyEvent event) {
   const std::string id =
       event.index >= 0 && event.index < int(shown.size()) ? shown.serverIdAt(std::size_t(event.index)) : std::string();
   const std::optional<localdb::File> copy = co_await repository_.fileRepository().copyFile(id);
-  if (!copy || isClosed()) co_return;
+  if (!copy) co_return;
   FileListState next = nextState();
   next.files.pushFront(repository::FileRepository::getFileModel(*copy));
   next.status = FileListStatus::normal;
@@ -271,7 +270,7 @@ void FileListBloc::onRemoveDraft(const FileListRemoveDraftEvent& event) {
 
 OwnedTask<> FileListBloc::onHashtag(FileListHashtagEvent event) {
   const bool ok = co_await repository_.fileRepository().fileHashtag(event.added, event.fileServerId, event.removed);
-  if (!ok || isClosed()) co_return;
+  if (!ok) co_return;
   FileListState next = nextState();
   // The list may have changed while the server answered: the file is found again by its id.
   const int at = patch::indexOf(next.files, event.fileServerId);
@@ -282,7 +281,6 @@ OwnedTask<> FileListBloc::onHashtag(FileListHashtagEvent event) {
   next.toast = FileListToast{QStringLiteral("برچسب های فایل با موفقیت ویرایش شد."), ToastStatus::success};
   emitState(next);
   co_await QCoro::sleepFor(std::chrono::seconds(1));
-  if (isClosed()) co_return;
   FileListState after = nextState();
   after.status = FileListStatus::normal;
   after.refreshList = false;
@@ -291,7 +289,7 @@ OwnedTask<> FileListBloc::onHashtag(FileListHashtagEvent event) {
 
 OwnedTask<> FileListBloc::onSendFiles(FileListSendEvent event) {
   const bool ok = co_await repository_.fileRepository().sendFiles(event.fileServerIds, event.recipients);
-  if (ok && !isClosed()) Utility::showSnack(QStringLiteral("ارسال فایل با موفقیت انجام شد."));
+  if (ok) Utility::showSnack(QStringLiteral("ارسال فایل با موفقیت انجام شد."));
 }
 
 OwnedTask<> FileListBloc::onItemRefresh(FileListRefreshItemEvent event) {

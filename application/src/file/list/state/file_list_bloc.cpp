@@ -327,7 +327,6 @@ OwnedTask<> FileListBloc::onInitial(FileListInitialEvent event) {
 
   if (next.pageType == FileListPageType::match) {
     next.matchFile = co_await repository_.fileRepository().getFileByLocalId(model->matchFileId.value_or(0));
-    if (isClosed()) co_return;
     if (next.matchFile) {
       const localdb::File& file = *next.matchFile->file();
       next.tradeType = MatchFilterUtil::counterpartTradeType(file.tradeType);
@@ -414,7 +413,6 @@ OwnedTask<> FileListBloc::onLoadMore() {
   // yield lets those already queued arrive and be dropped. It comes back before the repaint the
   // scroll asked for, so the page appended is drawn with the scroll in one frame, not after it.
   co_await AfterPostedEvents{};
-  if (isClosed()) co_return;
   const FileListState& now = state();
   PageResult more = fetchNext(now, queryOf(now));
   FileListState next = nextState();
@@ -446,7 +444,7 @@ OwnedTask<> FileListBloc::onMatchTag(FileListMatchTagEvent event) {
   const std::string fileId = event.file.file()->serverId.value_or(std::string());
   const bool tagged =
       co_await repository_.fileRepository().tagFile(matchId, event.file.file()->propertyType, fileId, code);
-  if (!tagged || isClosed()) co_return;
+  if (!tagged) co_return;
   FileListState next = nextState();
   for (std::size_t i = 0; i < next.files.size(); ++i) {
     if (next.files[i].file()->serverId.value_or(std::string()) != fileId) continue;

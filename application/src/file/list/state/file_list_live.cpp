@@ -125,7 +125,6 @@ OwnedTask<> FileListBloc::onActionListUI(FileListActionListUIEvent event) {
         co_await files.getFilesByServerIdsWithFilter(named, query.filters, query.keyword,
                                                      patch::restricting(query.propertyType),
                                                      patch::restricting(query.tradeType));
-    if (isClosed()) co_return;
     for (FileModel& file : matching) {
       auto copy = copies.find(patch::serverIdOf(file));
       // An id stored twice: its first file, as a look-up by server id finds it.
@@ -174,7 +173,6 @@ OwnedTask<> FileListBloc::onUpdateUI(FileListUpdateUIEvent event) {
   std::optional<FileModel> matching = co_await files.getFileByServerIdWithFilter(
       event.fileServerId, query.filters, query.keyword.value_or(std::string()),
       patch::restricting(query.propertyType), patch::restricting(query.tradeType));
-  if (isClosed()) co_return;
   // An agent's list holds only the files of the binders it may open.
   if (matching && underAccessRule(snapshot) &&
       !files.isInFolvans(event.fileServerId, selectFolvans(accessibleFolvans(), query.tradeType, query.propertyType),

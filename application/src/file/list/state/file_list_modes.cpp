@@ -167,7 +167,7 @@ void FileListBloc::onChangeView() {
 
 OwnedTask<> FileListBloc::onCheckScroll() {
   co_await QCoro::sleepFor(std::chrono::milliseconds(250));
-  if (isClosed() || state().pageType != FileListPageType::folvan) co_return;
+  if (state().pageType != FileListPageType::folvan) co_return;
   const auto remembered = repository_.folvanRepository().getScrollPosition(state().folvanId.value_or(0));
   if (!remembered) co_return;
   const FileItemInfo info = itemMeasure_ ? itemMeasure_() : DbFileUtil::getFileItemInfo();
@@ -192,7 +192,6 @@ OwnedTask<> FileListBloc::onCheckScroll() {
     emitState(std::move(next));
     // The list lays the new pages out before it moves.
     co_await QCoro::sleepFor(std::chrono::milliseconds(200));
-    if (isClosed()) co_return;
   }
   if (scroller_) scroller_(offset);
 }

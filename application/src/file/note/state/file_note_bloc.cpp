@@ -172,7 +172,6 @@ OwnedTask<> FileNoteBloc::onInitial(FileNoteInitialEvent event) {
   const std::int64_t fileId = model ? model->fileId.value_or(0) : 0;
   localdb::UserModel user = repository_.accountRepository().getCurrentUserModel();
   std::optional<FileModel> file = co_await repository_.fileRepository().getFileByLocalId(fileId);
-  if (isClosed()) co_return;
   const std::int64_t color = repository::SettingsRepository(repository_).getSettings().chatColor;
   // A file gone meanwhile leaves the page empty and unregistered.
   if (!file) co_return;
@@ -271,7 +270,7 @@ OwnedTask<> FileNoteBloc::onTextMessage(FileNoteTextMessageEvent event) {
 OwnedTask<> FileNoteBloc::onVisitMessage(FileNoteVisitMessageEvent event) {
   const std::optional<FileNote> note =
       co_await save(target(), 1, std::nullopt, std::vector<std::string>(), event.visit.encode());
-  if (isClosed() || !note) co_return;
+  if (!note) co_return;
   FileNoteState next = nextState(true);
   if (std::optional<ChatMessage> message = noteToMessage(*note)) placeFirst(next.notes, *message);
   emitState(std::move(next));
@@ -285,7 +284,7 @@ OwnedTask<> FileNoteBloc::sendMedia(std::int64_t type, std::string address, std:
   std::vector<std::string> media{std::move(address)};
   const std::optional<FileNote> note =
       co_await save(target(), type, std::move(editedId), std::move(media), std::move(caption));
-  if (isClosed() || !note) co_return;
+  if (!note) co_return;
   FileNoteState next = nextState(true);
   if (std::optional<ChatMessage> message = noteToMessage(*note)) {
     if (selected) replaceById(next.notes, *message);
@@ -298,7 +297,7 @@ OwnedTask<> FileNoteBloc::onAudioRecorded(FileNoteAudioRecordedEvent event) {
   repository::UploadRepository::Source recording{event.path, std::nullopt};
   const std::optional<std::string> address =
       co_await repository_.uploadRepository().upload(kVoiceUpload, std::move(recording));
-  if (isClosed() || !address) co_return;
+  if (!address) co_return;
   co_await sendMedia(2, *address, std::string());
 }
 
@@ -309,7 +308,7 @@ OwnedTask<> FileNoteBloc::onMediaMessage(FileNoteMediaMessageEvent event) {
 
 OwnedTask<> FileNoteBloc::onRemove(FileNoteRemoveEvent event) {
   const bool removed = co_await repository_.fileNoteRepository().remove(event.serverId);
-  if (isClosed() || !removed) co_return;
+  if (!removed) co_return;
   FileNoteState next = nextState(false);
   removeById(next.notes, event.serverId);
   // Editing or answering a note that is gone would only be refused.
