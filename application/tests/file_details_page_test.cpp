@@ -928,9 +928,6 @@ TEST_F(FileDetailsViewTest, TwoPictureRemovalsInARowAreBothKept) {
   const std::string c = "http://127.0.0.1:1/c.png";
   ASSERT_TRUE(saveAndHearIt(kSale, {{"media_links", Json::array({a, b, c})}, {"cover", a}}));
   const std::int64_t id = app->fileRepository().findByServerId(kSale)->file()->id;
-  const auto held = [&] {
-    return world.get(QStringLiteral("faults/held")).toObject().value(QStringLiteral("held")).toInt();
-  };
   const auto stored = [&] { return *app->fileRepository().findByServerId(kSale)->file(); };
   const QString edits = QStringLiteral("property/edit/") + QString::fromStdString(kSale);
   const qint64 since = QDateTime::currentMSecsSinceEpoch() - 1;
@@ -939,7 +936,7 @@ TEST_F(FileDetailsViewTest, TwoPictureRemovalsInARowAreBothKept) {
                                                    {QStringLiteral("hold"), true},
                                                    {QStringLiteral("times"), 1}});
   bloc->add(app::FileDetailsMediaEvent{id, a, false});
-  ASSERT_TRUE(repotest::waitFor([&] { return held() > 0; })) << "the first removal never reached the server";
+  ASSERT_TRUE(repotest::waitFor([&] { return world.heldRequests() > 0; })) << "the first removal never reached the server";
   // Taken at once: a second change that does not wait has read the file before add() returns.
   bloc->add(app::FileDetailsMediaEvent{id, b, false});
   world.post(QStringLiteral("faults/release"));

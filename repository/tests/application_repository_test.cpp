@@ -280,7 +280,7 @@ TEST_F(SignedInRoot, WhatWaitsOnAnAnswerWhenTheRootGoesResumesWhileTheRootStillS
     *whole = root->folvanApi().connection()->isClosed() &&
              localdb::AccountDbApi(root->folvanDatabase()).getCurrentManager().has_value();
   }(root, &resumed, &whole);
-  ASSERT_TRUE(waitFor([&] { return world.get(QStringLiteral("faults/held"))["held"].toInt() == 1; }));
+  ASSERT_TRUE(waitFor([&] { return world.heldRequests() == 1; }));
   app.reset();
   EXPECT_TRUE(resumed) << "it did not end with the root";
   EXPECT_TRUE(whole);
