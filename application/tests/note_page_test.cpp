@@ -186,6 +186,38 @@ TEST_F(NotePageWorld, AnEmptyListSaysSo) {
   }
 }
 
+// A card's body starts where its title does, at the right of the card: a short body's ink lies
+// in the right half of its line.
+TEST_F(NotePageWorld, ACardsBodyStartsAtTheRight) {
+  ASSERT_NO_FATAL_FAILURE(openPage(1200));
+  if (page->bloc().state().viewType == 1) page->bloc().add(app::NoteViewTypeEvent{});  // one card a line
+  int checked = 0;  // short bodies seen, on either tab
+  for (int kind : {0, 1}) {
+    SCOPED_TRACE(kind);
+    page->bloc().add(app::NotePageTypeEvent{kind, 1});
+    QApplication::processEvents();
+    for (QWidget* card : page->cards()) {
+      auto* body = card->findChild<QLabel*>(QStringLiteral("noteBody"));
+      ASSERT_NE(body, nullptr);
+      if (body->text().isEmpty() || body->width() < 300) continue;
+      // The card's own picture of the body's place: the card paints the ground.
+      const QImage ink = card->grab(QRect(body->mapTo(card, QPoint(0, 0)), body->size())).toImage();
+      const QColor ground = ink.pixelColor(0, 0);
+      int left = ink.width(), right = -1;
+      for (int y = 0; y < ink.height(); ++y)
+        for (int x = 0; x < ink.width(); ++x)
+          if (ink.pixelColor(x, y) != ground) {
+            left = std::min(left, x);
+            right = std::max(right, x);
+          }
+      if (right < 0 || right - left > ink.width() / 2) continue;  // empty, or a long body
+      EXPECT_GT(left, ink.width() / 2) << "ink from " << left << " to " << right << " of " << ink.width();
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
 TEST_F(NotePageWorld, AManagerGetsTheWholeTaskMenu) {
   ASSERT_NO_FATAL_FAILURE(openPage(1200));
   page->bloc().add(app::NotePageTypeEvent{1, 0});

@@ -120,7 +120,10 @@ QLabel* noteBodyLabel(const QString& body, const QColor& ground, QWidget* parent
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::RichText);
   label->setWordWrap(true);
-  label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  label->setObjectName(QStringLiteral("noteBody"));
+  // From the start of the line: the right in this right-to-left page (a plain right would be
+  // mirrored to the left).
+  label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
   label->setText(linkHtml(linkText(body), Utility::readableOn(FColors::secondaryTextColor, ground),
                           Utility::readableOn(QColor(0x21, 0x96, 0xF3), ground)));
   label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);

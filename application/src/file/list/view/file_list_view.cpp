@@ -649,9 +649,9 @@ void FileListView::placeOverlays() {
   const QRect area = content_->rect();
   if (matchTabs_ && matchTabs_->sizeHint().width() != area.width()) matchTabs_->setTabWidth(area.width());
   empty_->setGeometry(QRect(QPoint(0, 0), QSize(kEmptySide, kEmptySide)).translated(area.center() - QPoint(kEmptySide / 2, kEmptySide / 2)));
-  // The words just under the picture's drawing, which leaves a margin round it.
+  // The words just under the picture, inside the list's area.
   const int textHeight = emptyText_->heightForWidth(area.width() - 40);
-  emptyText_->setGeometry(area.left() + 20, std::min(empty_->geometry().bottom() - kEmptySide / 8, area.bottom() - textHeight),
+  emptyText_->setGeometry(area.left() + 20, std::min(empty_->geometry().bottom() + 8, area.bottom() - textHeight),
                           area.width() - 40, textHeight);
   const QSize button = toTop_->sizeHint();
   // Measured from the right and bottom edges, whatever the direction. Placed once where it
