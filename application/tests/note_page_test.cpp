@@ -447,5 +447,21 @@ TEST_P(NoteShots, EveryNoteColourReadsOnItsCardAndInTheEditor) {
   }
 }
 
+// What an empty list says, and a dialog over a dialog: the page behind dimmed once.
+TEST_P(NoteShots, AnEmptyListAndADialogOverADialog) {
+  ASSERT_NO_FATAL_FAILURE(openPage(1300, 800));
+  page->bloc().add(app::NotePageTypeEvent{1, 0});
+  QTest::keyClicks(page->searchBar()->lineEdit(), QStringLiteral("zqxj"));
+  ASSERT_TRUE(repotest::waitFor([&] { return page->cards().isEmpty(); }));
+  save(QStringLiteral("empty_search"));
+  page->searchBar()->clear();
+  ASSERT_TRUE(repotest::waitFor([&] { return !page->cards().isEmpty(); }));
+  page->askDone(page->bloc().state().tasks.front().id);
+  app::TaskAssignDialog(QStringLiteral("اختصاص داده شده به"), page->bloc().state().tasks.front().assignedTo.toVector())
+      .show(page);
+  save(QStringLiteral("dialog_over_dialog"));
+  closeModals();
+}
+
 INSTANTIATE_TEST_SUITE_P(DayAndNight, NoteShots, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "night" : "day"; });
