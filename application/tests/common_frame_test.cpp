@@ -436,6 +436,32 @@ TEST(BaseDialog, TheBarrierClosesItUnlessSaidOtherwiseAndTheRouteCoversTheWholeW
   EXPECT_TRUE(route);
 }
 
+// A dialog over a dialog darkens the window once: the page behind reads as dark under two as under
+// one, and when the lower one goes the upper one takes the dimming over.
+TEST(BaseDialog, ADialogOverADialogAddsNoSecondDimming) {
+  FrameBed bed;
+  app::DialogInfo info;
+  info.title = QStringLiteral("پیام");
+  info.builder = plainBody;
+  const QPoint corner(3, 3);  // outside every card
+  const auto shade = [&] { return bed.window()->grab().toImage().pixelColor(corner); };
+  const QColor bare = shade();
+  QPointer<ModalRoute> first = app::BaseDialog(info).show(bed.window());
+  settle();
+  const QColor once = shade();
+  EXPECT_LT(once.lightness(), bare.lightness());
+  QPointer<ModalRoute> second = app::BaseDialog(info).show(bed.window());
+  settle();
+  EXPECT_EQ(ModalRoute::top(bed.window()), second);
+  EXPECT_EQ(shade(), once) << "twice dimmed: " << shade().name().toStdString() << " for " << once.name().toStdString();
+  first->pop();
+  settle();
+  EXPECT_EQ(shade(), once);
+  second->pop();
+  settle();
+  EXPECT_EQ(shade(), bare);
+}
+
 TEST(BaseDialog, TheCloseButtonRunsOnCloseInsteadAndEscapeIsTheBackAction) {
   FrameBed bed;
   int closes = 0;

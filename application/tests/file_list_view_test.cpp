@@ -795,6 +795,31 @@ TEST_F(FileListViewTest, AnEmptyListShowsItsPicture) {
   EXPECT_TRUE(view->emptyPicture()->isVisible());
   EXPECT_TRUE(view->emptyPicture()->accessibleName().endsWith(QStringLiteral("/folvan_empty.webp")));
   EXPECT_FALSE(view->emptyPicture()->pixmap().isNull());
+  pages->pop();
+
+  // Under the picture, words: the rent-due list and the channel's own list among the others.
+  FileListOpenModel channel;
+  channel.filters = {localdb::FilterModel("channel", localdb::FilterValueModel("true"))};
+  channel.channelPage = true;
+  channel.pageTitle = "آگهی های کانال";
+  const std::pair<FileListOpenModel, QString> empties[] = {
+      {model, QStringLiteral("فایلی برای نمایش وجود ندارد.")},
+      {FileListOpenModel::forRentDue(), QStringLiteral("فایلی برای نمایش وجود ندارد.")},
+      {channel, QStringLiteral("هنوز فایلی در کانال منتشر نشده است.")},
+  };
+  for (const auto& [opened, words] : empties) {
+    SCOPED_TRACE(opened.pageTitle);
+    view = open(opened);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(repotest::waitFor([&] { return view->emptyWords()->isVisible(); }));
+    EXPECT_TRUE(view->body()->files().empty());
+    EXPECT_EQ(view->emptyWords()->text(), words);
+    // Within the list's area, under the picture's middle.
+    const QRect area = view->emptyWords()->parentWidget()->rect();
+    EXPECT_TRUE(area.contains(view->emptyWords()->geometry()));
+    EXPECT_GT(view->emptyWords()->geometry().top(), view->emptyPicture()->geometry().center().y());
+    pages->pop();
+  }
 }
 
 // The channel page's pencil opens the channel's own page; what the user changes there, once the
@@ -980,6 +1005,22 @@ TEST_P(FileListShots, FilteredSearchMatchAndEmpty) {
   view = open(none);
   ASSERT_TRUE(view);
   save(QStringLiteral("empty"));
+  pages->pop();
+
+  view = open(FileListOpenModel::forRentDue());
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(repotest::waitFor([&] { return view->emptyWords()->isVisible(); }));
+  save(QStringLiteral("empty_rent_due"));
+  pages->pop();
+
+  FileListOpenModel published;
+  published.filters = {FilterModel("channel", localdb::FilterValueModel("true"))};
+  published.channelPage = true;
+  published.pageTitle = "آگهی های کانال";
+  view = open(published);
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(repotest::waitFor([&] { return view->emptyWords()->isVisible(); }));
+  save(QStringLiteral("empty_channel"));
 }
 
 INSTANTIATE_TEST_SUITE_P(DayNight, FileListShots, ::testing::Bool(),

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "app/common/util/statics.h"
+#include "app/common/util/luban.h"
 #include "app/image_cropper/image_cropper.h"
 #include "frame_test_bed.h"
 #include "widget_shots.h"
@@ -288,17 +289,26 @@ TEST_F(CropperPage, ALargePhotoOpensAndCropsWithinWhatADecodeMayTake) {
   }
 }
 
-// Past the stated bounds a file is refused with a message before it is read whole: a PNG whose
-// whole decode takes more than Qt lets a reader take (36 megapixels with an alpha channel, 144 MB)
-// among them, which showed and then gave nothing when cropped; a file that is not a raster
-// picture (an SVG, whatever its name) is refused as such.
-TEST_F(CropperPage, AFilePastTheBoundsIsRefusedWithAMessage) {
+// A file past the stated bounds is reduced as a file's pictures are before it is read: a PNG
+// whose whole decode takes more than Qt lets a reader take (36 megapixels with an alpha channel,
+// 144 MB), which showed and then gave nothing when cropped, opens reduced. What cannot be reduced,
+// and a file that is not a raster picture (an SVG, whatever its name), is refused in the words of
+// every picked picture.
+TEST_F(CropperPage, AFilePastTheBoundsIsReducedAndWhatCannotBeIsRefused) {
   const QString heavy = dir.path() + QStringLiteral("/heavy.png");
   {
     QImage photo(6000, 6000, QImage::Format_ARGB32);
     photo.fill(QColor(10, 20, 30, 200));
     ASSERT_TRUE(photo.save(heavy, "PNG", 0));
   }
+  open(heavy);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->view()->editor() != nullptr; }, 60000));
+  EXPECT_TRUE(page->view()->editor()->hasPicture());
+  const QSize reduced = page->view()->editor()->pictureSize();
+  EXPECT_TRUE(reduced.width() < 6000 && reduced.width() == reduced.height()) << reduced.width();
+  EXPECT_TRUE(bed->router->pop());
+  bed.reset();
+
   const QString svg = dir.path() + QStringLiteral("/blur.jpg");
   {
     QFile f(svg);
@@ -306,13 +316,6 @@ TEST_F(CropperPage, AFilePastTheBoundsIsRefusedWithAMessage) {
     f.write("<svg xmlns='http://www.w3.org/2000/svg' width='4096' height='4096'><filter id='b'><feGaussianBlur "
             "stdDeviation='50'/></filter><rect width='4096' height='4096' fill='red' filter='url(#b)'/></svg>");
   }
-  const auto refusedAndClosed = [&](const QString& message) {
-    EXPECT_TRUE(toasts().contains(message));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bed->router->depth() == 1; }, 5000)) << "the cropper goes with the reason";
-    bed.reset();
-  };
-  open(svg);
-  refusedAndClosed(ImageCropperBloc::notPictureMessage());
   // A file larger than allowed (sparse: nothing is written).
   const QString big = dir.path() + QStringLiteral("/big.jpg");
   {
@@ -323,10 +326,12 @@ TEST_F(CropperPage, AFilePastTheBoundsIsRefusedWithAMessage) {
   // A small file naming more pixels than allowed: a BMP header of 10001 x 10000.
   const QString wide = dir.path() + QStringLiteral("/wide.bmp");
   ASSERT_TRUE(testsupport::writeBmpHeaderOnly(wide, 10001, 10000));
-  for (const QString& path : {big, wide, heavy}) {
+  for (const QString& path : {svg, big, wide}) {
     SCOPED_TRACE(path.toStdString());
     open(path);
-    refusedAndClosed(ImageCropperBloc::tooLargeMessage());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toasts().contains(app::Luban::refusedText()); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bed->router->depth() == 1; }, 5000)) << "the cropper goes with the reason";
+    bed.reset();
   }
 }
 

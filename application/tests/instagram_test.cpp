@@ -8,13 +8,21 @@
 #include <QDataStream>
 #include <QFileDialog>
 #include <QImage>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
+#include <functional>
 #include <optional>
 
+#include "app/common/util/file_util.h"
+#include "app/common/util/luban.h"
+#include "app/common/widget/media_model.h"
+#include "app/common/widget/upload_image_view.h"
+#include "app/image_cropper/image_cropper.h"
+#include "platform/deployment.h"
 #include "app/navigation/window_manager_taskbar.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/overlay/modal_route.h"
@@ -554,7 +562,7 @@ TEST_F(InstagramTest, PicturesPickedForTheBackgroundAndThePortraitShow) {
     EXPECT_EQ(editor->portrait(), path);
     EXPECT_TRUE(repotest::waitFor([&] {
       for (QWidget* w : QApplication::allWidgets())
-        if (w->objectName() == QLatin1String("toast") && w->accessibleName() == ImageTemplate::pictureRefusedText())
+        if (w->objectName() == QLatin1String("toast") && w->accessibleName() == app::Luban::refusedText())
           return true;
       return false;
     }));
@@ -568,6 +576,96 @@ TEST_F(InstagramTest, PicturesPickedForTheBackgroundAndThePortraitShow) {
   QApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(late.isNull());
+}
+
+// One rule wherever a picture is picked from the disk: a file's picture, an image template's
+// background, a cropped avatar. A photo past the pixel cap is reduced for each of them; a BMP that
+// names more pixels than it holds, which nothing can reduce, and an SVG are refused by each in the
+// same words.
+TEST_F(InstagramTest, APicturePastThePixelCapIsReducedForEveryUseOrRefusedInTheSameWords) {
+  ASSERT_NO_FATAL_FAILURE(maximize());
+  InstagramPage* page = openSale();
+  ImageTemplate* editor = choose(page, 3);
+  ASSERT_NE(editor, nullptr);
+  const qint64 cap = platform::Deployment::current().pictureDownload.maxPixels;
+  QTemporaryDir pictures;
+  const QString photo = pictures.filePath(QStringLiteral("photo.jpg"));
+  {
+    // Just past the cap: 6400 x 6400 is 40,960,000 pixels.
+    QImage big(6400, 6400, QImage::Format_Grayscale8);
+    big.fill(90);
+    ASSERT_GT(qint64(big.width()) * big.height(), cap);
+    ASSERT_TRUE(big.save(photo, "JPEG", 80));
+  }
+  const QString hollow = pictures.filePath(QStringLiteral("hollow.bmp"));
+  ASSERT_TRUE(testsupport::writeBmpHeaderOnly(hollow, 10001, 10000));
+  const QString svg = pictures.filePath(QStringLiteral("drawing.png"));
+  {
+    QFile f(svg);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<svg xmlns='http://www.w3.org/2000/svg' width='9000' height='9000'><rect width='9000' height='9000'/></svg>");
+  }
+  // Toasts already there are marked; a refusal is a toast in the words, not marked.
+  const auto markToasts = [] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == QLatin1String("toast")) w->setProperty("seen", true);
+  };
+  const auto refused = [] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == QLatin1String("toast") && !w->property("seen").toBool() &&
+          w->accessibleName() == app::Luban::refusedText())
+        return true;
+    return false;
+  };
+  const auto fits = [cap](const QSize& size) { return size.isValid() && qint64(size.width()) * size.height() <= cap; };
+
+  // Each use takes the picture (true) or not (false); what it took is within the cap.
+  const std::vector<std::pair<const char*, std::function<bool(const QString&)>>> uses = {
+      {"a file's picture",
+       [&](const QString& path) {
+         auto media = std::make_shared<app::MediaModel>();
+         media->type = app::MediaType::image;
+         media->localUrl = path;
+         app::UploadController controller;
+         app::UploadImageView::Options options;
+         options.repository = app.get();
+         app::UploadImageView tile(media, &controller, options);
+         const auto address = QCoro::waitFor(controller.upload({}));
+         if (!address) return false;
+         const QStringList sent = QDir(app::FileUtil::supportDir() + QStringLiteral("/temp"))
+                                      .entryList({QStringLiteral("img_*")}, QDir::Files, QDir::Time);
+         EXPECT_FALSE(sent.isEmpty()) << "sent as it was";
+         if (!sent.isEmpty())
+           EXPECT_TRUE(fits(QImageReader(app::FileUtil::supportDir() + QStringLiteral("/temp/") + sent.first()).size()));
+         return true;
+       }},
+      {"a template's background",
+       [&](const QString& path) {
+         editor->setBackgroundPicture(path);
+         repotest::waitFor([&] { return editor->backgroundPicture() == path || refused(); }, 60000);
+         return editor->backgroundPicture() == path;
+       }},
+      {"an avatar to crop",
+       [&](const QString& path) {
+         auto bloc = app::makeBloc<app::ImageCropperBloc>();
+         bloc->add(app::ImageCropperInitialEvent{path});
+         repotest::waitFor([&] { return bloc->state().image.has_value() || refused(); }, 60000);
+         if (!bloc->state().image) return false;
+         EXPECT_TRUE(fits(QImage::fromData(*bloc->state().image).size()));
+         return true;
+       }},
+  };
+  const struct {
+    QString path;
+    bool taken;
+  } cases[] = {{photo, true}, {hollow, false}, {svg, false}};
+  for (const auto& [use, take] : uses)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(use) + ": " + QFileInfo(c.path).fileName().toStdString());
+      markToasts();
+      EXPECT_EQ(take(c.path), c.taken);
+      EXPECT_EQ(repotest::waitFor([&] { return refused(); }, c.taken ? 200 : 5000), !c.taken);
+    }
 }
 
 TEST_F(InstagramTest, TheEditorRedrawsWhenTheMainWindowGainsFocus) {

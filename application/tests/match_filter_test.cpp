@@ -106,6 +106,11 @@ TEST(InputFilterState, StepsFromConditionsAndTheSummary) {
        "1395", true, "1-", "1+", "بین 1394 تا 1396 سال", "1394", "1396"},
       {"a step row at step 0", input("info", "floor_one", "طبقه"), "طبقه", condition("info.floor_one", "3", "3"), "3",
        true, "0", "0", "بین 3 تا 3", "3", "3"},
+      // Floors go below ground: a ground-floor file reads from the basement, a basement file below it.
+      {"a ground floor", input("info", "floor_one", "طبقه"), "طبقه", std::nullopt, "0", false, "1-", "1+",
+       "بین -1 تا 1", "-1", "1"},
+      {"a basement", input("info", "floor_one", "طبقه"), "طبقه", condition("info.floor_one", "-3", "-1"), "-1",
+       true, "2-", "0", "بین -3 تا -1", "-3", "-1"},
       {"a value with commas", input("price", "price_1", "رهن", true), "رهن", std::nullopt, "1,000,000", false, "10 %",
        "20 %", "بین 900 تا 1.2 میلیون تومان", "900000", "1200000"},
       {"unreadable texts count as 0", input("price", "price_1", "رهن", true), "رهن",
@@ -145,6 +150,13 @@ TEST(InputFilterState, StepsRunRoundAndTheLowerBoundStaysAtZeroOrAbove) {
     low.pressMinus();
     EXPECT_GE(std::stoll(low.bounds().first), 0);
   }
+  // A floor's lower bound goes below the ground floor, and its summary follows.
+  const auto ground = InputFilterState::setUp(input("info", "floor_one", "طبقه"), "طبقه", std::nullopt, "0");
+  EXPECT_EQ(stepsOf(ground, true, 8), (std::vector<std::int64_t>{2, 3, 4, 5, 6, 7, 0, 1}));
+  InputFilterState deeper = ground;
+  deeper.pressMinus();
+  EXPECT_EQ(deeper.bounds(), std::make_pair(std::string("-2"), std::string("1")));
+  EXPECT_EQ(deeper.showValue, "بین -2 تا 1");
 }
 
 // ---- the state holder over a store ----

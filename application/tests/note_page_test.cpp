@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
@@ -17,6 +19,7 @@
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_network_image.h"
 #include "app/common/widget/f_scaffold.h"
+#include "app/common/widget/f_search_bar.h"
 #include "app/note/dialog/task_assign_dialog.h"
 #include "app/note/model/note_open_models.h"
 #include "app/note/note_create_page.h"
@@ -132,6 +135,87 @@ TEST_F(NotePageWorld, NineHundredIsWideAndOneLessIsNarrow) {
   EXPECT_FALSE(named(NotePage::newNoteName)->isVisible());
   EXPECT_FALSE(named(NotePage::viewSwitchName)->isVisible());
   EXPECT_TRUE(named("noteKindTabs")->isVisible());
+}
+
+// The two creation buttons share the bottom row (side by side from 1600 wide, one above the other
+// below) from the page's first showing, before any later resize lays them out again.
+TEST_F(NotePageWorld, TheCreationButtonsStandApartFromTheFirstShowing) {
+  for (const int width : {1800, 1200}) {
+    SCOPED_TRACE(width);
+    ASSERT_NO_FATAL_FAILURE(openPage(width));
+    const QRect note = named(NotePage::newNoteName)->geometry();
+    const QRect task = named(NotePage::newTaskName)->geometry();
+    EXPECT_FALSE(note.intersects(task)) << "note " << note.x() << "," << note.y() << " " << note.width() << " task "
+                                        << task.x() << "," << task.y() << " " << task.width();
+    if (width == 1800) {
+      EXPECT_EQ(note.top(), task.top());
+      EXPECT_EQ(note.width(), task.width());
+    } else {
+      EXPECT_EQ(note.left(), task.left());
+      EXPECT_LT(note.bottom(), task.top());
+    }
+    delete page.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// An empty list says so, by tab, and a search that finds nothing says that; a list with cards
+// says nothing.
+TEST_F(NotePageWorld, AnEmptyListSaysSo) {
+  for (const int width : {1200, 800}) {
+    SCOPED_TRACE(width);
+    ASSERT_NO_FATAL_FAILURE(openPage(width));
+    QWidget* empty = named("noteListEmpty");
+    ASSERT_NE(empty, nullptr);
+    for (int kind : {0, 1})
+      for (int list : {0, 1}) {
+        SCOPED_TRACE(kind * 10 + list);
+        page->bloc().add(app::NotePageTypeEvent{kind, list});
+        QApplication::processEvents();
+        EXPECT_EQ(empty->isVisible(), page->cards().isEmpty());
+        EXPECT_EQ(qobject_cast<QLabel*>(empty)->text(), NotePage::emptyText(kind, list, false));
+      }
+    page->bloc().add(app::NotePageTypeEvent{1, 1});
+    ASSERT_FALSE(page->cards().isEmpty()) << "the world has a done task";
+    QTest::keyClicks(page->searchBar()->lineEdit(), QStringLiteral("zqxj"));
+    ASSERT_TRUE(repotest::waitFor([&] { return page->cards().isEmpty(); }));
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(qobject_cast<QLabel*>(empty)->text(), NotePage::emptyText(1, 1, true));
+    delete page.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// A card's body starts where its title does, at the right of the card: a short body's ink lies
+// in the right half of its line.
+TEST_F(NotePageWorld, ACardsBodyStartsAtTheRight) {
+  ASSERT_NO_FATAL_FAILURE(openPage(1200));
+  if (page->bloc().state().viewType == 1) page->bloc().add(app::NoteViewTypeEvent{});  // one card a line
+  int checked = 0;  // short bodies seen, on either tab
+  for (int kind : {0, 1}) {
+    SCOPED_TRACE(kind);
+    page->bloc().add(app::NotePageTypeEvent{kind, 1});
+    QApplication::processEvents();
+    for (QWidget* card : page->cards()) {
+      auto* body = card->findChild<QLabel*>(QStringLiteral("noteBody"));
+      ASSERT_NE(body, nullptr);
+      if (body->text().isEmpty() || body->width() < 300) continue;
+      // The card's own picture of the body's place: the card paints the ground.
+      const QImage ink = card->grab(QRect(body->mapTo(card, QPoint(0, 0)), body->size())).toImage();
+      const QColor ground = ink.pixelColor(0, 0);
+      int left = ink.width(), right = -1;
+      for (int y = 0; y < ink.height(); ++y)
+        for (int x = 0; x < ink.width(); ++x)
+          if (ink.pixelColor(x, y) != ground) {
+            left = std::min(left, x);
+            right = std::max(right, x);
+          }
+      if (right < 0 || right - left > ink.width() / 2) continue;  // empty, or a long body
+      EXPECT_GT(left, ink.width() / 2) << "ink from " << left << " to " << right << " of " << ink.width();
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0);
 }
 
 TEST_F(NotePageWorld, AManagerGetsTheWholeTaskMenu) {
@@ -361,6 +445,22 @@ TEST_P(NoteShots, EveryNoteColourReadsOnItsCardAndInTheEditor) {
     EXPECT_TRUE(unreadable.empty()) << kStored[i] << contrastcheck::describe(unreadable);
     delete editor.data();
   }
+}
+
+// What an empty list says, and a dialog over a dialog: the page behind dimmed once.
+TEST_P(NoteShots, AnEmptyListAndADialogOverADialog) {
+  ASSERT_NO_FATAL_FAILURE(openPage(1300, 800));
+  page->bloc().add(app::NotePageTypeEvent{1, 0});
+  QTest::keyClicks(page->searchBar()->lineEdit(), QStringLiteral("zqxj"));
+  ASSERT_TRUE(repotest::waitFor([&] { return page->cards().isEmpty(); }));
+  save(QStringLiteral("empty_search"));
+  page->searchBar()->clear();
+  ASSERT_TRUE(repotest::waitFor([&] { return !page->cards().isEmpty(); }));
+  page->askDone(page->bloc().state().tasks.front().id);
+  app::TaskAssignDialog(QStringLiteral("اختصاص داده شده به"), page->bloc().state().tasks.front().assignedTo.toVector())
+      .show(page);
+  save(QStringLiteral("dialog_over_dialog"));
+  closeModals();
 }
 
 INSTANTIATE_TEST_SUITE_P(DayAndNight, NoteShots, ::testing::Bool(),

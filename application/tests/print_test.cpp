@@ -483,6 +483,29 @@ TEST_F(PrintTest, EveryWordReadsBackAsWritten) {
   }
 }
 
+// Neighbouring cells read back as words of their own, by poppler and by mupdf: a card's title
+// and its first item, two input titles side by side.
+TEST_F(PrintTest, NeighbouringCellsReadAsWordsOfTheirOwn) {
+  PrintState state = stateOf(kSale);
+  ASSERT_GE(state.inputs.size(), 2u);
+  state.inputs[0].title = "تعداد اتاق";
+  state.inputs[1].title = "طبقه";
+  localdb::FormCard card;
+  card.title = "امکانات";
+  card.values = {"لابی", "استخر", "انباری"};
+  state.cards.push_back(card);
+  const QString path = writeTemp(dir, app::generatePrintInfo(app::printPageSize(), state), QStringLiteral("cells.pdf"));
+  for (const QStringList& reader : {QStringList{QStringLiteral("pdftotext"), path, QStringLiteral("-")},
+                                    QStringList{QStringLiteral("mutool"), QStringLiteral("draw"), QStringLiteral("-F"),
+                                                QStringLiteral("txt"), path}}) {
+    SCOPED_TRACE(reader.first().toStdString());
+    const QString text = plain(tool(reader.first(), reader.mid(1)));
+    const QStringList words = rawWords(text);
+    for (const char* word : {"امکانات", "لابی", "استخر", "انباری", "اتاق", "طبقه"})
+      EXPECT_TRUE(words.contains(QString::fromUtf8(word))) << word << "\n" << text.toStdString();
+  }
+}
+
 // One-line cells show what fits and end with an ellipsis where they are cut; the address wraps
 // and shows its end; a value of 100,000 characters stays on its one page, inside it.
 TEST_F(PrintTest, LongValuesWrapOrEndWithAnEllipsisAndStayOnThePage) {

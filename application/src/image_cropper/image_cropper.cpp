@@ -18,6 +18,7 @@
 
 #include "app/navigation/router.h"
 #include "platform/deployment.h"
+#include "app/common/util/luban.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
@@ -288,7 +289,7 @@ std::optional<QByteArray> editImage(const QByteArray& bytes, const ImageEditOpti
 // ---- ImageCropperBloc ----
 
 ImageCropperBloc::ImageCropperBloc() : Bloc(ImageCropperState{}) {
-  on<ImageCropperInitialEvent>([this](const ImageCropperInitialEvent& e) { onInitial(e); });
+  on<ImageCropperInitialEvent>([this](ImageCropperInitialEvent e) { return onInitial(std::move(e)); });
   on<ImageCropperCropEvent>([this](const ImageCropperCropEvent&) { return onCrop(); });
 }
 
@@ -304,17 +305,7 @@ ImageCropperBloc::Editor& ImageCropperBloc::editFunction() {
 
 void ImageCropperBloc::setEditor(ImageEditor* editor) { editor_ = editor; }
 
-const QString& ImageCropperBloc::tooLargeMessage() {
-  static const QString text = QStringLiteral("این تصویر بزرگ‌تر از حد مجاز است");
-  return text;
-}
-
 qint64 ImageCropperBloc::maxPixels() { return platform::Deployment::current().pictureDownload.maxPixels; }
-
-const QString& ImageCropperBloc::notPictureMessage() {
-  static const QString text = QStringLiteral("این فایل تصویر نیست: فقط تصاویر PNG، JPEG، WebP، GIF یا BMP");
-  return text;
-}
 
 void ImageCropperBloc::refuse(const QString& message) {
   // Nothing to crop: the cropper goes with the reason, back to the page that picked the file.
@@ -329,20 +320,33 @@ const QString& ImageCropperBloc::unreadableMessage() {
   return text;
 }
 
-void ImageCropperBloc::onInitial(const ImageCropperInitialEvent& event) {
-  QFile file(event.path);
-  if (event.path.isEmpty() || !file.open(QIODevice::ReadOnly)) return refuse(unreadableMessage());
-  // Judged before anything is read whole: the file's size, then the picture's from its header,
-  // as a downloaded picture is.
-  if (file.size() > maxFileBytes) return refuse(tooLargeMessage());
-  const RasterImage::Check checked = RasterImage::check(&file, maxPixels());
-  if (!checked.ok()) {
-    const bool picture = !checked.format.isEmpty() && checked.size.isValid() && !checked.size.isEmpty();
-    return refuse(picture ? tooLargeMessage() : notPictureMessage());
+OwnedTask<> ImageCropperBloc::onInitial(ImageCropperInitialEvent event) {
+  if (event.path.isEmpty()) {
+    refuse(unreadableMessage());
+    co_return;
   }
-  file.seek(0);
+  // Taken as a file's pictures are: one that fits is read at once; one past the pixel cap, past
+  // what a decode may take or past the byte bound is reduced first, off the interface thread,
+  // never read whole; one that is no raster picture (an SVG among them) is refused.
+  std::optional<QByteArray> bytes;
+  {
+    QFile file(event.path);
+    if (!file.open(QIODevice::ReadOnly)) {
+      refuse(unreadableMessage());
+      co_return;
+    }
+    if (file.size() <= maxFileBytes && RasterImage::check(&file, maxPixels()).ok()) {
+      file.seek(0);
+      bytes = file.readAll();
+    }
+  }
+  if (!bytes) bytes = co_await Luban::fitPicture(event.path, maxPixels(), maxFileBytes);
+  if (!bytes) {
+    refuse(Luban::refusedText());
+    co_return;
+  }
   ImageCropperState next = state();
-  next.image = file.readAll();
+  next.image = std::move(bytes);
   next.editorKey = state().editorKey + 1;
   emitState(next);
 }

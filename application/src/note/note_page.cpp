@@ -120,7 +120,10 @@ QLabel* noteBodyLabel(const QString& body, const QColor& ground, QWidget* parent
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::RichText);
   label->setWordWrap(true);
-  label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  label->setObjectName(QStringLiteral("noteBody"));
+  // From the start of the line: the right in this right-to-left page (a plain right would be
+  // mirrored to the left).
+  label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
   label->setText(linkHtml(linkText(body), Utility::readableOn(FColors::secondaryTextColor, ground),
                           Utility::readableOn(QColor(0x21, 0x96, 0xF3), ground)));
   label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
@@ -341,6 +344,11 @@ NotePage::NotePage(repository::ApplicationRepository& repository, QWidget* paren
   listColumn_->setContentsMargins(0, 0, 0, 80);
   listColumn_->setSpacing(5);
   listColumn_->addWidget(narrowHeader_);
+  empty_ = emptyListLabel(QString(), listHolder_);
+  empty_->setObjectName(QStringLiteral("noteListEmpty"));
+  empty_->setContentsMargins(20, 60, 20, 20);
+  empty_->hide();
+  listColumn_->addWidget(empty_);
   scroll_->setWidget(listHolder_);
   // The scroll area makes its widget paint a background; the page's colour shows through.
   listHolder_->setAutoFillBackground(false);
@@ -468,7 +476,12 @@ void NotePage::renderCards(const NoteState& state) {
     for (const auto& note : state.notes) layout->addWidget(noteCard(note, cards_));
   }
   if (auto* column = qobject_cast<QVBoxLayout*>(layout)) column->addStretch();
-  listColumn_->insertWidget(1, cards_, 1);
+  // Under the header and what an empty list says.
+  listColumn_->insertWidget(listColumn_->indexOf(empty_) + 1, cards_, 1);
+  const bool none = state.pageType != 0 ? state.tasks.empty() : state.notes.empty();
+  const bool searching = state.searchController && !state.searchController->text.trimmed().isEmpty();
+  empty_->setText(emptyText(state.pageType, state.pageType2, searching));
+  empty_->setVisible(none && state.status == NoteStatus::normal);
   // A new tab or view fades in; patches of the same list show at once.
   const bool swapped = shownViewType_ >= 0 && (state.pageType != shownPageType_ ||
                                                state.pageType2 != shownPageType2_ || state.viewType != shownViewType_);
@@ -486,6 +499,13 @@ void NotePage::renderCards(const NoteState& state) {
     });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
   }
+}
+
+QString NotePage::emptyText(int pageType, int pageType2, bool searching) {
+  if (searching) return QStringLiteral("موردی با این جستجو پیدا نشد.");
+  if (pageType == 0)
+    return pageType2 == 0 ? QStringLiteral("برای امروز یادداشتی ندارید.") : QStringLiteral("هنوز یادداشتی ننوشته اید.");
+  return pageType2 == 0 ? QStringLiteral("وظیفه انجام نشده ای ندارید.") : QStringLiteral("هنوز وظیفه ای انجام نشده است.");
 }
 
 void NotePage::relayout() {
@@ -510,10 +530,11 @@ void NotePage::relayout() {
       const int each = (span - 10) / 2;
       newNote_->setGeometry(left + span - each, h - 20 - 55, each, 55);
       newTask_->setGeometry(left, h - 20 - 55, each, 55);
-      if (!newTask_->isVisible()) newNote_->setGeometry(left, h - 20 - 55, span, 55);
+      // isHidden, not isVisible: before the page's first showing every child reads as not visible.
+      if (newTask_->isHidden()) newNote_->setGeometry(left, h - 20 - 55, span, 55);
     } else {
       newTask_->setGeometry(left, h - 20 - 55, span, 55);
-      newNote_->setGeometry(left, h - 20 - 55 - (newTask_->isVisible() ? 65 : 0), span, 55);
+      newNote_->setGeometry(left, h - 20 - 55 - (newTask_->isHidden() ? 0 : 65), span, 55);
     }
     for (NoteSideTab* tab : tabs_) tab->raise();
     newNote_->raise();

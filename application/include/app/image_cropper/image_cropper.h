@@ -109,12 +109,11 @@ class FOLVAN_APP_EXPORT ImageCropperBloc : public Bloc<ImageCropperState> {
 
   static const QString& failedMessage();  // "ویرایش تصویر انجام نشد"
   // A picture file past either bound (the pixel cap is the downloads' own, and no more than a
-  // decode may take) is refused with `tooLargeMessage` before it is read whole; a file that is not
-  // a raster picture (an SVG among them) with `notPictureMessage`.
+  // decode may take) is reduced as a file's pictures are (`Luban::fitPicture`) before it is read;
+  // a file that is not a raster picture (an SVG among them), or cannot be reduced, is refused with
+  // `Luban::refusedText`.
   static constexpr qint64 maxFileBytes = qint64(64) << 20;
   static qint64 maxPixels();
-  static const QString& tooLargeMessage();  // "این تصویر بزرگ‌تر از حد مجاز است"
-  static const QString& notPictureMessage();
   static const QString& unreadableMessage();  // a file that cannot be opened
   bool cropping() const { return cropping_; }
   // The editor the view made for the picture.
@@ -125,7 +124,7 @@ class FOLVAN_APP_EXPORT ImageCropperBloc : public Bloc<ImageCropperState> {
   static Editor& editFunction();
 
  private:
-  void onInitial(const ImageCropperInitialEvent& event);
+  OwnedTask<> onInitial(ImageCropperInitialEvent event);
   void refuse(const QString& message);
   OwnedTask<> onCrop();
 

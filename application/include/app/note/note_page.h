@@ -8,6 +8,7 @@
 #include "app/note/bloc/note_bloc.h"
 
 #include <QMenu>
+class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -18,6 +19,7 @@ class ApplicationRepository;
 namespace app {
 
 class CircleIcon;
+
 class FButton;
 class FScaffold;
 class FSearchBar;
@@ -45,6 +47,8 @@ class FOLVAN_APP_EXPORT NotePage : public QWidget {
   QMenu* taskMenu() const { return menu_; }
   // The columns of the grid for a window width.
   static int gridColumns(int width) { return width > 1500 ? 4 : width > 1000 ? 3 : 2; }
+  // What the list says when it has no card: by tab, or that a search found nothing.
+  static QString emptyText(int pageType, int pageType2, bool searching);
 
   // What the cards and buttons do, by record id.
   void openNewNote();
@@ -91,6 +95,7 @@ class FOLVAN_APP_EXPORT NotePage : public QWidget {
   QWidget* listHolder_ = nullptr;
   QVBoxLayout* listColumn_ = nullptr;
   QWidget* cards_ = nullptr;
+  QLabel* empty_ = nullptr;  // what an empty list says
   FButton* newNote_ = nullptr;
   FButton* newTask_ = nullptr;
   CircleIcon* fab_ = nullptr;

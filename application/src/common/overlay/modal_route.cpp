@@ -127,7 +127,10 @@ ModalRoute* ModalRoute::push(QWidget* context, QWidget* content, const Options& 
   // Without a blur nothing is pictured: the page behind shows live through the barrier.
   const QImage behind = window->isVisible() && options.blurSigma > 0 ? window->grab().toImage() : QImage();
   auto* route = new ModalRoute(window, content, options);
+  static quint64 pushes = 0;
+  route->pushed_ = ++pushes;
   route->blurred_ = blurImage(behind, options.blurSigma * window->devicePixelRatioF());
+  route->pictureDimmed_ = !route->blurred_.isNull() && route->dimmedBelow();
   route->blurred_.setDevicePixelRatio(window->devicePixelRatioF());
   route->show();
   content->show();
@@ -240,6 +243,8 @@ void ModalRoute::pop(Ending ending) {
   if (hadFocus) QApplication::focusWidget()->clearFocus();
   emit closed(ending);
   if (ModalRoute* below = top(window)) below->focusInside();
+  // A route that stood over this one dims the window now.
+  for (ModalRoute* route : stack(window)) route->update();
   if (!animate || options_.durationMs <= 0) {
     hide();
     deleteLater();
@@ -285,9 +290,19 @@ void ModalRoute::paintEvent(QPaintEvent*) {
     p.drawImage(rect(), blurred_);
     p.setOpacity(1);
   }
+  // A route over another that already darkens the window adds no second dimming: stacked, two
+  // barriers left the page behind nearly black. A picture of the window taken over a dimmed one
+  // carries that dimming, also once the route below has gone.
+  if (pictureDimmed_ || dimmedBelow()) return;
   QColor barrier = options_.barrierColor;
   barrier.setAlphaF(barrier.alphaF() * progress_);
   p.fillRect(rect(), barrier);
+}
+
+bool ModalRoute::dimmedBelow() const {
+  for (ModalRoute* route : stack(parentWidget()))
+    if (route->pushed_ < pushed_ && route->options_.barrierColor.alpha() > 0) return true;
+  return false;
 }
 
 void ModalRoute::mousePressEvent(QMouseEvent* event) {

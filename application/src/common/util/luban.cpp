@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QPromise>
 #include <QThreadPool>
 #include <QtMath>
@@ -18,6 +19,8 @@
 #include <qcoro/qcorofuture.h>
 
 #include "app/common/util/file_util.h"
+#include "app/common/widget/network_image_cache.h"
+#include "platform/deployment.h"
 
 Q_LOGGING_CATEGORY(lcLuban, "folvan.compress")
 
@@ -165,6 +168,17 @@ std::optional<QString> Luban::compressNow(const CompressObject& request) {
   const QFileInfo source(request.sourceFile);
   if (!source.isFile()) return std::nullopt;
   const QString sourcePath = source.absoluteFilePath();
+  {
+    // Raster pictures by their content, as wherever else a picture is read: a vector drawing
+    // (an SVG, whatever its name) is no picture to send.
+    QFile probe(sourcePath);
+    if (!probe.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (RasterImage::formatOf(&probe).isEmpty()) {
+      if (undecodableKind(sourcePath)) return sourcePath;
+      qCDebug(lcLuban) << "not a raster picture:" << sourcePath;
+      return std::nullopt;
+    }
+  }
   QImageReader reader(sourcePath);
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(false);
@@ -182,8 +196,52 @@ std::optional<QString> Luban::compressNow(const CompressObject& request) {
   if (runEncoder(encoderArguments(p.width, p.height, sourcePath, output, request.quality), output)) return output;
   QFile::remove(output);
   if (auto own = encodeWithQt(sourcePath, p, request.targetFolder, request.quality)) return own;
-  // A picture is never kept from its upload for want of an encoder.
+  // A picture past the pixel cap that neither encoder could reduce is refused, as it would be
+  // anywhere else it was picked; a smaller one is never kept from its upload for want of an
+  // encoder.
+  if (qint64(size.width()) * size.height() > platform::Deployment::current().pictureDownload.maxPixels)
+    return std::nullopt;
   return sourcePath;
+}
+
+const QString& Luban::refusedText() {
+  static const QString text =
+      QStringLiteral("این تصویر خوانده نشد: فقط تصاویر PNG، JPEG، WebP، GIF یا BMP و نه بزرگ‌تر از حد مجاز");
+  return text;
+}
+
+std::optional<QByteArray> Luban::fitPictureNow(const QString& path, qint64 maxPixels, qint64 maxBytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const RasterImage::Check checked = RasterImage::check(&file, maxPixels);
+  if (checked.ok() && file.size() <= maxBytes) return file.readAll();
+  file.close();
+  // Not a raster picture by its content (an SVG among them), or no size: nothing to reduce.
+  if (checked.format.isEmpty() || !checked.size.isValid() || checked.size.isEmpty()) return std::nullopt;
+  const QTemporaryDir folder;
+  if (!folder.isValid()) return std::nullopt;
+  CompressObject request;
+  request.sourceFile = path;
+  request.targetFolder = folder.path();
+  const std::optional<QString> reduced = compressNow(request);
+  if (!reduced || QFileInfo(*reduced) == QFileInfo(path)) return std::nullopt;
+  QFile copy(*reduced);
+  if (!copy.open(QIODevice::ReadOnly)) return std::nullopt;
+  if (copy.size() > maxBytes) return std::nullopt;
+  const QByteArray bytes = copy.readAll();
+  if (!RasterImage::check(bytes, maxPixels).ok()) return std::nullopt;
+  return bytes;
+}
+
+QCoro::Task<std::optional<QByteArray>> Luban::fitPicture(QString path, qint64 maxPixels, qint64 maxBytes) {
+  auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
+  QFuture<std::optional<QByteArray>> future = promise->future();
+  promise->start();
+  QThreadPool::globalInstance()->start([promise, path, maxPixels, maxBytes] {
+    promise->addResult(fitPictureNow(path, maxPixels, maxBytes));
+    promise->finish();
+  });
+  co_return co_await future;
 }
 
 QCoro::Task<std::optional<QString>> Luban::compressImage(CompressObject request) {

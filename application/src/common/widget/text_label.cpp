@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/live_color.h"
 
@@ -11,6 +12,15 @@ QLabel* textLabel(const QString& text, int size, const QColor& color, QWidget* p
   auto* label = new QLabel(text, parent);
   label->setFont(appFont(size, weight));
   setLiveColor(label, QPalette::WindowText, color);
+  return label;
+}
+
+QLabel* emptyListLabel(const QString& text, QWidget* parent) {
+  QLabel* label = textLabel(text, 18, FColors::secondaryTextColor, parent);
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  label->setTextFormat(Qt::PlainText);
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
   return label;
 }
 

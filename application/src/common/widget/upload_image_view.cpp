@@ -12,6 +12,7 @@
 #include "app/navigation/shell.h"
 #include "app/common/util/file_util.h"
 #include "app/common/util/luban.h"
+#include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/f_icons.h"
@@ -361,7 +362,9 @@ OwnedTask<std::optional<QString>> UploadController::upload(OnDone onDone) {
     path = co_await Luban::compressImage(std::move(request));
     if (UploadImageView* t = bound()) t->setCompressing(false);
     if (!path) {
-      // A picture that cannot be compressed is a failed upload the user may retry.
+      // A picture that cannot be compressed is a failed upload the user may retry; it is said in
+      // the words said wherever a picked picture is refused.
+      Utility::showSnack(Luban::refusedText(), true);
       media->uploadState = 2;
       media->uploading = false;
       if (UploadImageView* t = bound()) t->setUploadState(2);

@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QResizeEvent>
 #include <QDir>
@@ -18,10 +19,12 @@
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
+#include <limits>
 
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/dialog/common_dialogs.h"
 #include "app/common/util/file_util.h"
+#include "app/common/util/luban.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/widget/clippers.h"
@@ -541,38 +544,41 @@ void ImageTemplate::setPaletteColor(int index) {
   redraw();
 }
 
-const QString& ImageTemplate::pictureRefusedText() {
-  static const QString text =
-      QStringLiteral("این تصویر خوانده نشد: فقط تصاویر PNG، JPEG، WebP، GIF یا BMP و نه بزرگ‌تر از حد مجاز");
-  return text;
-}
+void ImageTemplate::setBackgroundPicture(const QString& path) { static_cast<void>(takePicture(path, false)); }
 
-QImage ImageTemplate::readPicture(const QString& path, QSize box) {
-  // A picture from the disk is taken as a downloaded one is: raster only, within the pixel cap,
-  // decoded no larger than it is shown (an SVG would be drawn at any size it names).
+void ImageTemplate::setPortrait(const QString& path) { static_cast<void>(takePicture(path, true)); }
+
+OwnedTask<> ImageTemplate::takePicture(QString path, bool portrait) {
+  // Taken as a file's pictures are: raster only, decoded no larger than it is shown (an SVG would
+  // be drawn at any size it names); one past the pixel cap is reduced first, off the interface
+  // thread, and a later pick of the same slot wins over a reduction still running.
+  const int ticket = ++_picks[portrait ? 1 : 0];
+  const qint64 cap = platform::Deployment::current().pictureDownload.maxPixels;
+  const auto box = [this, portrait] { return (portrait ? QSize(65, 65) : QSize(_width, _height)) * devicePixelRatioF(); };
   QString error;
-  const QImage image =
-      RasterImage::decodeFile(path, box * devicePixelRatioF(), platform::Deployment::current().pictureDownload.maxPixels, &error);
+  QImage image = RasterImage::decodeFile(path, box(), cap, &error);
   if (image.isNull()) {
-    qCDebug(lcImageTemplate) << "picture refused:" << error;
-    Utility::showSnack(pictureRefusedText(), true);
+    const std::optional<QByteArray> bytes = co_await Luban::fitPicture(path, cap, std::numeric_limits<qint64>::max());
+    if (ticket != _picks[portrait ? 1 : 0]) co_return;
+    if (bytes) {
+      QBuffer buffer;
+      buffer.setData(*bytes);
+      buffer.open(QIODevice::ReadOnly);
+      image = RasterImage::decode(&buffer, box(), cap, &error);
+    }
   }
-  return image;
-}
-
-void ImageTemplate::setBackgroundPicture(const QString& path) {
-  const QImage image = readPicture(path, QSize(_width, _height));
-  if (image.isNull()) return;
-  _background = path;
-  _backgroundImage = image;
-  redraw();
-}
-
-void ImageTemplate::setPortrait(const QString& path) {
-  const QImage image = readPicture(path, QSize(65, 65));
-  if (image.isNull()) return;
-  _portrait = path;
-  _portraitImage = image;
+  if (image.isNull()) {
+    qCDebug(lcImageTemplate) << "picture refused:" << path << error;
+    Utility::showSnack(Luban::refusedText(), true);
+    co_return;
+  }
+  if (portrait) {
+    _portrait = path;
+    _portraitImage = image;
+  } else {
+    _background = path;
+    _backgroundImage = image;
+  }
   redraw();
 }
 

@@ -72,11 +72,16 @@ QString oneLine(const QString& value, qreal size, qreal width) {
   return line;
 }
 
-// A one-line text centred in its box; a pre-wrapped text (`lines`) keeps its line breaks.
+// A one-line text centred in its box; a pre-wrapped text (`lines`) keeps its line breaks. A blank
+// stands at each end in the text layer: a reader that copies or searches the sheet would
+// otherwise run a cell's words into its neighbour's ("امکاناتلابی").
 void text(QPainter& p, const QRectF& box, const QString& value, qreal size, const QColor& color, bool lines = false) {
+  if (value.isEmpty()) return;
   p.setFont(sheetFont(size));
   p.setPen(color);
-  p.drawText(box, lines ? value : oneLine(value, size, box.width()), centred(lines));
+  const QString blank(QLatin1Char(' '));
+  const qreal blanks = 2 * QFontMetricsF(sheetFont(size)).horizontalAdvance(blank);
+  p.drawText(box, blank + (lines ? value : oneLine(value, size, box.width() - blanks)) + blank, centred(lines));
 }
 
 // The text's wrapped lines at the width, right to left, its own line breaks kept; at most

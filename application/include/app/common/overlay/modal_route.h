@@ -96,6 +96,8 @@ class FOLVAN_APP_EXPORT ModalRoute : public QWidget {
   void setProgress(qreal value);
   void springBack();
   void focusInside();
+  // Whether an open route below this one in its window already darkens it.
+  bool dimmedBelow() const;
   friend class ModalFocusKeeper;
 
   QPointer<QWidget> content_;
@@ -105,6 +107,8 @@ class FOLVAN_APP_EXPORT ModalRoute : public QWidget {
   QVariantAnimation* animation_ = nullptr;
   qreal progress_ = 0;
   bool closing_ = false;
+  quint64 pushed_ = 0;  // the order of pushes: which route stands over which
+  bool pictureDimmed_ = false;  // the blurred picture behind was taken over a dimmed window
   Ending ending_ = Ending::popped;
   // A sheet's drag: where the press was and how far down the sheet stands.
   bool dragging_ = false;

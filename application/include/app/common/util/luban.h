@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,17 @@ class FOLVAN_APP_EXPORT Luban {
 
   // The same work on the calling thread.
   static std::optional<QString> compressNow(const CompressObject& request);
+
+  // A picture picked from the disk to be shown or cropped (an image template's background or
+  // portrait, an avatar) takes the road of a file's pictures: one past the pixel cap, past what a
+  // decode may take or past `maxBytes`, is reduced by the size rules above, not refused. Off the
+  // interface thread: the picture's bytes, those of a reduced copy when it did not fit (the copy
+  // is gone again); nothing when it is no raster picture or could not be reduced.
+  [[nodiscard]] static QCoro::Task<std::optional<QByteArray>> fitPicture(QString path, qint64 maxPixels,
+                                                                        qint64 maxBytes);
+  static std::optional<QByteArray> fitPictureNow(const QString& path, qint64 maxPixels, qint64 maxBytes);
+  // Said wherever a picture picked from the disk is refused, whatever it was picked for.
+  static const QString& refusedText();
 
   // "ffmpeg" beside the running program, else the system's /usr/bin/ffmpeg; the search path is
   // never consulted.

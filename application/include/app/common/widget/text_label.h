@@ -16,4 +16,8 @@ namespace app {
 FOLVAN_APP_EXPORT QLabel* textLabel(const QString& text, int size, const QColor& color, QWidget* parent = nullptr,
                                     QFont::Weight weight = QFont::Normal);
 
+// What an empty list says in its place: centred, wrapped, in the secondary text colour, as the
+// conversations list says it; it lets clicks through to the list.
+FOLVAN_APP_EXPORT QLabel* emptyListLabel(const QString& text, QWidget* parent = nullptr);
+
 }  // namespace app

@@ -99,8 +99,8 @@ class FOLVAN_APP_EXPORT ImageTemplate : public QWidget {
   void setPaletteColor(int index);
   void setBackgroundPicture(const QString& path);
   void setPortrait(const QString& path);
-  // Said when a picked background or portrait is not a raster picture within the pixel cap.
-  static const QString& pictureRefusedText();
+  // A background or portrait past the pixel cap is reduced as a file's pictures are; one that is
+  // no raster picture, or cannot be reduced, is refused with `Luban::refusedText`.
   void pickBackground();
   void pickPortrait();
 
@@ -125,7 +125,7 @@ class FOLVAN_APP_EXPORT ImageTemplate : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QImage readPicture(const QString& path, QSize box);
+  OwnedTask<> takePicture(QString path, bool portrait);
   void buildPicture();
   void buildControls(QWidget* column);
   void redraw();
@@ -150,6 +150,7 @@ class FOLVAN_APP_EXPORT ImageTemplate : public QWidget {
   QImage _portraitImage;
   int _page = 0;
   int _redraws = 0;
+  int _picks[2] = {0, 0};  // picks of the background and of the portrait, to drop an overtaken one
 
   QWidget* _picture = nullptr;
   QWidget* _pager = nullptr;

@@ -13,6 +13,8 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "app/app/app.h"
@@ -32,6 +34,7 @@
 #include "app/common/widget/f_network_image.h"
 #include "app/common/widget/f_scaffold.h"
 #include "app/common/widget/f_tab_view.h"
+#include "app/common/widget/text_label.h"
 #include "app/file/list/action_bar/file_list_action_bar.h"
 #include "app/file/list/dialog/file_sort_dialog.h"
 #include "app/file/list/view/file_list_body.h"
@@ -350,6 +353,9 @@ FileListView::FileListView(repository::ApplicationRepository& repository, const 
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setAttribute(Qt::WA_TransparentForMouseEvents);
   empty_->hide();
+  emptyText_ = emptyListLabel(QString(), content_);
+  emptyText_->setObjectName(QStringLiteral("fileListEmptyText"));
+  emptyText_->hide();
 
   auto* toTop = new ToTopControl(content_);
   toTop->setObjectName(QStringLiteral("fileListToTop"));
@@ -422,6 +428,8 @@ void FileListView::render(const FileListState& state) {
   }
   empty_->setAccessibleName(picture);
   empty_->setVisible(empty);
+  emptyText_->setText(empty ? emptyText(state) : QString());
+  emptyText_->setVisible(empty);
   toTop_->setVisible(state.scrolled);
   placeOverlays();
 }
@@ -625,6 +633,13 @@ QString FileListView::emptyPicturePath(const FileListState& state) {
   return placeholders + QStringLiteral("folvan_empty.webp");
 }
 
+QString FileListView::emptyText(const FileListState& state) {
+  if (state.status == FileListStatus::binMode) return QStringLiteral("سطل آشغال خالی است.");
+  if (state.status == FileListStatus::pinMode) return QStringLiteral("فایل سنجاق شده ای ندارید.");
+  if (state.pageType == FileListPageType::channel) return QStringLiteral("هنوز فایلی در کانال منتشر نشده است.");
+  return QStringLiteral("فایلی برای نمایش وجود ندارد.");
+}
+
 bool FileListView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == content_ && event->type() == QEvent::Resize) placeOverlays();
   return QWidget::eventFilter(watched, event);
@@ -634,6 +649,10 @@ void FileListView::placeOverlays() {
   const QRect area = content_->rect();
   if (matchTabs_ && matchTabs_->sizeHint().width() != area.width()) matchTabs_->setTabWidth(area.width());
   empty_->setGeometry(QRect(QPoint(0, 0), QSize(kEmptySide, kEmptySide)).translated(area.center() - QPoint(kEmptySide / 2, kEmptySide / 2)));
+  // The words just under the picture, inside the list's area.
+  const int textHeight = emptyText_->heightForWidth(area.width() - 40);
+  emptyText_->setGeometry(area.left() + 20, std::min(empty_->geometry().bottom() + 8, area.bottom() - textHeight),
+                          area.width() - 40, textHeight);
   const QSize button = toTop_->sizeHint();
   // Measured from the right and bottom edges, whatever the direction. Placed once where it
   // ends: a move on the way would draw what it passes over again, on every new state.
@@ -644,9 +663,11 @@ void FileListView::placeOverlays() {
   toTop_->setGeometry(toTop);
   // Raised only when something came over them (a raise draws the widget again).
   const QObjectList& stacked = content_->children();
-  const bool onTop = stacked.size() >= 2 && stacked.back() == toTop_ && stacked[stacked.size() - 2] == empty_;
+  const bool onTop = stacked.size() >= 3 && stacked.back() == toTop_ && stacked[stacked.size() - 2] == emptyText_ &&
+                     stacked[stacked.size() - 3] == empty_;
   if (!onTop) {
     empty_->raise();
+    emptyText_->raise();
     toTop_->raise();
   }
 }

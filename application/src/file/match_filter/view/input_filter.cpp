@@ -37,6 +37,9 @@ bool isStepKey(const std::string& key) {
   return key == "build_year" || key == "room" || key == "floor_one" || key == "unit_one";
 }
 
+// Floors go below the ground floor (0): a basement is -1.
+bool belowGround(const std::string& key) { return key == "floor_one"; }
+
 // The integer nearest to x, halves away from zero; 0 for what does not fit.
 std::int64_t nearest(double x) {
   const double r = std::round(x);
@@ -88,6 +91,8 @@ void InputFilterState::pressMinus() {
     minusStep = minusStep >= 50 ? 10 : minusStep + 10;
   } else if (minusStep > 6) {
     minusStep = 0;
+  } else if (belowGround(key)) {
+    ++minusStep;
   } else {
     // The lower bound stays at 0 or above.
     minusStep = minusStep + 1 <= readInt(value) ? minusStep + 1 : 0;
@@ -127,7 +132,7 @@ void InputFilterState::updateShowValue() {
     else if (title.find("متر") != std::string::npos)
       showValue += " متر";
   } else {
-    if (lo >= 0 && hi > 0) showValue = "بین " + low + " تا " + high;
+    if (belowGround(key) ? lo <= hi : lo >= 0 && hi > 0) showValue = "بین " + low + " تا " + high;
     if (key == "build_year") showValue += " سال";
   }
 }

@@ -67,6 +67,7 @@ class FOLVAN_APP_EXPORT FileListView : public QWidget {
   QWidget* channelBar() const { return channelBar_; }
   FTabView* matchTabs() const { return matchTabs_; }
   QLabel* emptyPicture() const { return empty_; }
+  QLabel* emptyWords() const { return emptyText_; }
   QAbstractButton* toTopButton() const { return toTop_; }
   int matchTab() const { return matchTab_; }
 
@@ -77,6 +78,8 @@ class FOLVAN_APP_EXPORT FileListView : public QWidget {
   void runAction();
   // The picture shown while the list is empty; a local file path.
   static QString emptyPicturePath(const FileListState& state);
+  // What an empty list says under its picture.
+  static QString emptyText(const FileListState& state);
   // The trade menu of a page kind: its entries and the trade type each one selects.
   struct TradeMenu {
     QList<MenuModel> entries;
@@ -131,6 +134,7 @@ class FOLVAN_APP_EXPORT FileListView : public QWidget {
   QWidget* channelBar_ = nullptr;
   FTabView* matchTabs_ = nullptr;
   QLabel* empty_ = nullptr;
+  QLabel* emptyText_ = nullptr;
   QString emptyShown_;
   QAbstractButton* toTop_ = nullptr;
   bool built_ = false;
