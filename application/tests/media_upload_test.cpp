@@ -4,6 +4,7 @@
 #include <QTest>
 #include <qcoro/qcorotask.h>
 
+#include "app/app/owned_task.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/widget/media_model.h"
 #include "app/common/widget/small_overlays.h"
@@ -244,6 +245,23 @@ TEST_F(UploadTest, RemovingDuringTheUploadStopsItWithoutTheFailure) {
   EXPECT_FALSE(r.address);
   EXPECT_FALSE(tile.showsFailure());
   EXPECT_TRUE(requests("upload/finish").empty());
+}
+
+// A controller that goes while its picture is being reduced (the editor's section laid out again)
+// leaves the medium free to be sent by the next one, not marked as on its way for ever.
+TEST_F(UploadTest, AControllerGoneWhileItsPictureIsReducedLeavesItFreeToSend) {
+  const QString png = folders.path("reduced.png");
+  QImage(640, 480, QImage::Format_RGB32).save(png);
+  auto m = medium(MediaType::image, png);
+  const int before = app::ownedCoroutinesRunning();
+  auto* controller = new UploadController;
+  UploadImageView tile(m, controller, options);
+  controller->upload().detach();
+  ASSERT_TRUE(m->uploading);
+  delete controller;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return app::ownedCoroutinesRunning() <= before; }, 10000));
+  EXPECT_FALSE(m->uploading);
+  EXPECT_TRUE(requests("upload/start").empty());
 }
 
 TEST_F(UploadTest, APictureThatCannotBeCompressedFailsWithRetry) {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QImageReader>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
@@ -346,6 +347,9 @@ OwnedTask<std::optional<QString>> UploadController::upload(OnDone onDone) {
     co_return std::nullopt;
   }
   media->uploading = true;
+  // The controller may go while this waits (its section laid out again): the medium must not stay
+  // marked as on its way, or the next section would never send it.
+  auto released = qScopeGuard([media] { media->uploading = false; });
   tile->setUploadState(0);
   const int uploadType = tile->options().uploadType;
 
