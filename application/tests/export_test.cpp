@@ -534,16 +534,8 @@ TEST_F(ExportTest, AWorkbookNoProgramOpensOffersItsFolder) {
     ASSERT_NE(open, nullptr);
     QTest::mouseClick(open, Qt::LeftButton, {}, open->rect().center());
   };
-  const auto sheet = [] {
-    for (QWidget* w : QApplication::allWidgets())
-      if (w->objectName() == QLatin1String(app::ConfirmBottomSheet::sheetName) && w->isVisible()) return w;
-    return static_cast<QWidget*>(nullptr);
-  };
-  const auto says = [](QWidget* w, const QString& text) {
-    for (auto* label : w->findChildren<QLabel*>())
-      if (label->text().contains(text)) return true;
-    return false;
-  };
+  const auto sheet = mainshelves::shownConfirmSheet;
+  const auto says = mainshelves::labelSays;
 
   // A program opens it: nothing more is asked.
   tapOpen();

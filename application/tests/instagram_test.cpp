@@ -773,16 +773,8 @@ TEST_F(InstagramTest, OpeningTheSavedPictureOpensItOrSaysNoProgramShowsIt) {
     app::Utility::SystemOpener kept;
     ~Restore() { app::Utility::systemOpener() = kept; }
   } restore{kept};
-  const auto sheet = [] {
-    for (QWidget* w : QApplication::allWidgets())
-      if (w->objectName() == QLatin1String(app::ConfirmBottomSheet::sheetName) && w->isVisible()) return w;
-    return static_cast<QWidget*>(nullptr);
-  };
-  const auto says = [](QWidget* w, const QString& text) {
-    for (auto* label : w->findChildren<QLabel*>())
-      if (label->text().contains(text)) return true;
-    return false;
-  };
+  const auto sheet = mainshelves::shownConfirmSheet;
+  const auto says = mainshelves::labelSays;
   ASSERT_NO_FATAL_FAILURE(maximize());
   ImageTemplate* editor = choose(openSale(), 1);
   ASSERT_NE(editor, nullptr);

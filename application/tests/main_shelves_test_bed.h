@@ -6,6 +6,7 @@
 // blank widgets so that only the routes pushed on it are looked at.
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -19,6 +20,7 @@
 #include "app/navigation/router.h"
 #include "app/app/routes.h"
 #include "app/common/util/statics.h"
+#include "app/common/dialog/bottom_sheets.h"
 #include "folvan_test_fixture.h"
 #include "local_database/dao/user_dao.h"
 #include "local_database/folvan_database.h"
@@ -35,6 +37,20 @@ inline QStringList toasts(const QWidget* root) {
   for (const QWidget* card : root->findChildren<QWidget*>(QStringLiteral("toast")))
     shown << card->accessibleDescription() + QLatin1Char('|') + card->accessibleName();
   return shown;
+}
+
+// The confirmation sheet shown now, if any (the one "no program opens it" offers its folder in).
+inline QWidget* shownConfirmSheet() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->objectName() == QLatin1String(app::ConfirmBottomSheet::sheetName) && w->isVisible()) return w;
+  return nullptr;
+}
+
+// Whether one of the labels under `w` holds `text`.
+inline bool labelSays(const QWidget* w, const QString& text) {
+  for (const auto* label : w->findChildren<QLabel*>())
+    if (label->text().contains(text)) return true;
+  return false;
 }
 
 // Records the events handed to state holders, by type name.
