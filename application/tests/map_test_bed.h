@@ -16,6 +16,7 @@
 #include "app/common/widget/f_scaffold.h"
 #include "app/map/map_bloc.h"
 #include "app/map/map_view.h"
+#include "app/map/tile_map.h"
 #include "local_database/api/file_db_api.h"
 #include "local_database/folvan_database.h"
 #include "main_shelves_test_bed.h"
@@ -143,6 +144,9 @@ class MapWorld : public mainshelves::SignedInScreen {
     EXPECT_TRUE(page);
     if (!page) return nullptr;
     EXPECT_TRUE(repotest::waitFor([&] { return bool(page->bloc().state().resetController); }));
+    // The opening settles the camera one step out a moment after the first drawing: waited for,
+    // so that a camera a test sets is not moved under its taps.
+    EXPECT_TRUE(repotest::waitFor([&] { return page->view()->map()->zoom() == 13; }));
     QCoreApplication::processEvents();
     return page;
   }
