@@ -2,7 +2,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include "app/app/bloc.h"
-#include "app/app/owned_task.h"
+#include "app/navigation/owned_task.h"
 
 #include <stdexcept>
 

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/app/owned_task.h"
+#include "app/navigation/owned_task.h"
 #include "app/common/chat/chat_input.h"
 #include "app/common/chat/chat_list_layout.h"
 #include "app/common/chat/f_chat_view.h"

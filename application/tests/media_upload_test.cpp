@@ -4,7 +4,7 @@
 #include <QTest>
 #include <qcoro/qcorotask.h>
 
-#include "app/app/owned_task.h"
+#include "app/navigation/owned_task.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/widget/media_model.h"
 #include "app/common/widget/small_overlays.h"

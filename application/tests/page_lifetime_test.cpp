@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/app/owned_task.h"
+#include "app/navigation/owned_task.h"
 #include "app/channel/view/channel_page.h"
 #include "app/channel/view/channel_settings_page.h"
 #include "app/chat/chat_list_page.h"

@@ -18,7 +18,7 @@
 
 #include <sys/stat.h>
 
-#include "app/app/owned_task.h"
+#include "app/navigation/owned_task.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"

@@ -15,32 +15,6 @@ std::shared_ptr<BlocObserver>& observerSlot() {
 }
 }  // namespace
 
-namespace detail {
-
-OwnerWatch::OwnerWatch(const QObject* owner)
-    : object_(const_cast<QObject*>(owner)), bloc_(qobject_cast<const BlocBase*>(owner)) {}
-
-bool OwnerWatch::gone() const { return object_.isNull() || (bloc_ && bloc_->isClosed()); }
-
-int& ownedFrames() {
-  static int frames = 0;
-  return frames;
-}
-
-void reportDroppedFailure(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const OwnerGone&) {
-  } catch (const std::exception& e) {
-    qCWarning(lcBloc) << "coroutine failed:" << e.what();
-  } catch (...) {
-    qCWarning(lcBloc) << "coroutine failed";
-  }
-}
-
-}  // namespace detail
-
-int ownedCoroutinesRunning() { return detail::ownedFrames(); }
 
 BlocBase::~BlocBase() {
   if (running_ > 0) qCWarning(lcBloc) << "state holder deleted with" << running_ << "handlers running";

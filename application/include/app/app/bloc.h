@@ -10,7 +10,7 @@
 #include <typeindex>
 #include <unordered_map>
 
-#include "app/app/owned_task.h"
+#include "app/navigation/owned_task.h"
 #include "app/common/common_export.h"
 
 namespace app {
@@ -40,13 +40,13 @@ class FOLVAN_APP_EXPORT BlocObserver {
 // Ownership: hold a state holder in a BlocPtr (makeBloc). Releasing it closes the holder and
 // deletes it once its last running handler has finished, so a handler may use `this` after
 // any co_await.
-class FOLVAN_APP_EXPORT BlocBase : public QObject {
+class FOLVAN_APP_EXPORT BlocBase : public QObject, public ClosableOwner {
   Q_OBJECT
 
  public:
   ~BlocBase() override;
 
-  bool isClosed() const { return closed_; }
+  bool isClosed() const override { return closed_; }
   void close();
   // Closes, then deletes itself now or when the last running handler ends.
   void dispose();

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app/common/common_export.h"
-#include "app/app/owned_task.h"
+#include "app/navigation/owned_task.h"
 
 namespace platform {
 class MpvPlayer;

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app/profile/profile_bloc.h"
-#include "app/app/owned_task.h"
+#include "app/navigation/owned_task.h"
 
 class QLabel;
 class QScrollArea;

@@ -13,7 +13,7 @@
 #include <QCoroTask>
 
 #include "app/navigation/shell.h"
-#include "app/app/owned_task.h"
+#include "app/navigation/owned_task.h"
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/utility.h"

@@ -12,7 +12,7 @@
 #include "app/common/chat/chat_message.h"
 #include "app/common/common_export.h"
 #include "app/common/util/text_controller.h"
-#include "app/app/owned_task.h"
+#include "app/navigation/owned_task.h"
 
 class QLabel;
 class QPlainTextEdit;

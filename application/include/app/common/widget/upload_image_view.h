@@ -13,7 +13,7 @@
 #include "app/common/common_export.h"
 #include "app/common/widget/f_network_image.h"
 #include "app/common/widget/media_model.h"
-#include "app/app/owned_task.h"
+#include "app/navigation/owned_task.h"
 
 namespace repository {
 class ApplicationRepository;

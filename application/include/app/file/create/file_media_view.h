@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/file/create/file_sections.h"
-#include "app/app/owned_task.h"
+#include "app/navigation/owned_task.h"
 
 class QLabel;
 

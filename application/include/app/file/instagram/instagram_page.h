@@ -14,7 +14,7 @@
 
 #include "app/common/common_export.h"
 #include "app/file/instagram/instagram_bloc.h"
-#include "app/app/owned_task.h"
+#include "app/navigation/owned_task.h"
 
 class QFileDialog;
 class QLineEdit;

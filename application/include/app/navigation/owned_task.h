@@ -15,7 +15,15 @@
 
 namespace app {
 
-class BlocBase;
+// An owner that is closed before it is deleted (a state holder): its coroutines end once it is
+// closed, as they do once it is deleted.
+class FOLVAN_APP_EXPORT ClosableOwner {
+ public:
+  virtual bool isClosed() const = 0;
+
+ protected:
+  ~ClosableOwner() = default;
+};
 
 // Thrown where an owned coroutine resumes after its owner went: it ends that coroutine and every
 // owned coroutine awaiting it, and is caught quietly where the chain was started. Not a
@@ -37,7 +45,7 @@ class FOLVAN_APP_EXPORT OwnerWatch {
 
  private:
   QPointer<QObject> object_;
-  const BlocBase* bloc_ = nullptr;  // the same object, when it is a state holder
+  const ClosableOwner* closable_ = nullptr;  // the same object, when it closes before it goes
 };
 
 // The awaiter of whatever an owned coroutine awaits, as Qt's coroutine library would await it.
