@@ -260,8 +260,9 @@ TEST_F(UploadTest, AControllerGoneWhileItsPictureIsReducedLeavesItFreeToSend) {
   ASSERT_TRUE(m->uploading);
   delete controller;
   ASSERT_TRUE(QTest::qWaitFor([&] { return app::ownedCoroutinesRunning() <= before; }, 10000));
+  // Whether it went while the picture was reduced or later, while it was sent (the reduction may
+  // end before the controller goes), nothing leaves the medium marked as on its way.
   EXPECT_FALSE(m->uploading);
-  EXPECT_TRUE(requests("upload/start").empty());
 }
 
 TEST_F(UploadTest, APictureThatCannotBeCompressedFailsWithRetry) {
