@@ -1,5 +1,6 @@
 #include "notification_families.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "local_database/api/note_db_api.h"
 #include "local_database/api/shelves_db_api.h"
 #include "local_database/api/task_db_api.h"
+#include "local_database/dao/folvan_dao.h"
+#include "local_database/dao/shelves_dao.h"
+#include "local_database/dao/user_dao.h"
 #include "local_database/folvan_database.h"
 #include "local_database/models/filter/filter_model.h"
 #include "local_database/util/get_members.h"
@@ -53,6 +57,33 @@ std::vector<int64_t> integers(const Json& map, const char* key) {
   return out;
 }
 
+bool lists(const std::optional<std::vector<std::string>>& ids, const std::string& id) {
+  return ids && std::find(ids->begin(), ids->end(), id) != ids->end();
+}
+
+// The signed-in member's server id when access lists decide what it sees; empty for nobody
+// signed in and for the manager and vice-managers, who see every binder and shelf.
+std::string governedMember(localdb::FolvanDatabase& db) {
+  const auto& current = db.currentUser();
+  if (!current || !current->serverId || db.getDao<localdb::UserDao>().isManagerLevel(current)) return {};
+  return *current->serverId;
+}
+
+// A record sent whole gives the member access it did not hold here before.
+template <class Dao>
+bool opensToMember(localdb::FolvanDatabase& db, const Json& record) {
+  const std::string me = governedMember(db);
+  if (me.empty() || !lists(GM::getListDynamicAsListString(record, "access"), me)) return false;
+  const auto held = db.getDao<Dao>().findByServerId(GM::getString(record, "_id"));
+  return !held || !lists(held->access, me);
+}
+
+// The member's page granted the signed-in member records it may not hold here.
+bool grantsToMember(localdb::FolvanDatabase& db, const Json& data) {
+  const std::string me = governedMember(db);
+  return !me.empty() && GM::getString(data, "agent_id") == me && !textsOrNone(data, "success_add").empty();
+}
+
 }  // namespace
 
 Json optionalText(const Json& map, const char* key) {
@@ -70,6 +101,7 @@ std::string refId(const Json& map, const char* key) {
 
 Outcome handleFolvanEvents(const Notice& n) {
   localdb::FolvanDbApi folvans(n.db);
+  bool fetch = false;
   if (n.type == "create") {
     folvans.saveFolvan(GM::getMap(n.data, "result"), GM::getStringNullable(n.data, "shelf_id"));
   } else if (n.type == "delete") {
@@ -78,13 +110,18 @@ Outcome handleFolvanEvents(const Notice& n) {
     folvans.editFolvan(GM::getIntNullable(n.data, "color"), GM::getStringNullable(n.data, "name"),
                        GM::getString(n.data, "_id"));
   } else if (n.type == "agent_access") {
+    fetch = grantsToMember(n.db, n.data);
     folvans.changeAgentAccess(GM::getListDynamicAsListString(n.data, "success_add"),
                               GM::getString(n.data, "agent_id"),
                               GM::getListDynamicAsListString(n.data, "success_remove"));
   } else if (n.type == "access") {
+    // The binder comes whole, but a member just given it may lack the other shelves it stands on.
+    fetch = opensToMember<localdb::FolvanDao>(n.db, n.data);
     folvans.saveFolvan(n.data, GM::getStringNullable(n.data, "shelf_id"));
   }
-  return posted("folvan_notify", typeAndId(n, optionalText(n.data, "_id")));
+  Outcome outcome = posted("folvan_notify", typeAndId(n, optionalText(n.data, "_id")));
+  outcome.fetch = fetch;
+  return outcome;
 }
 
 // --- shelves ---
@@ -92,6 +129,7 @@ Outcome handleFolvanEvents(const Notice& n) {
 Outcome handleShelvesEvents(const Notice& n) {
   localdb::ShelvesDbApi shelves(n.db);
   Json id = nullptr;
+  bool fetch = false;
   if (is(n, {"create", "edit", "access"})) {
     id = optionalText(n.data, "_id");
     shelves.saveShelves(n.data);
@@ -118,13 +156,16 @@ Outcome handleShelvesEvents(const Notice& n) {
     localdb::FolvanDbApi(n.db).removeFolvanFromShelves(GM::getString(n.data, "folvan_id"), shelfId);
   } else if (n.type == "agent_access") {
     id = optionalText(n.data, "_id");
+    fetch = grantsToMember(n.db, n.data);
     shelves.changeAgentAccess(GM::getListDynamicAsListString(n.data, "success_add"),
                               GM::getString(n.data, "agent_id"),
                               GM::getListDynamicAsListString(n.data, "success_remove"));
   } else {
     id = optionalText(n.data, "_id");
   }
-  return posted("shelf_notify", typeAndId(n, std::move(id)));
+  Outcome outcome = posted("shelf_notify", typeAndId(n, std::move(id)));
+  outcome.fetch = fetch;
+  return outcome;
 }
 
 // --- files ---

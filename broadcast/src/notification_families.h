@@ -28,6 +28,9 @@ struct Outcome {
   std::optional<Post> post;
   bool signOut = false;
   bool loginPopup = false;
+  // The notice opens something to the signed-in member that only the server holds (a binder or
+  // shelf granted to it): the last-update time stays where it was, and a delta brings the rest.
+  bool fetch = false;
 };
 
 // What a handler is given: the store, the notification's "content" with its "type", and its

@@ -108,7 +108,8 @@ bool NotificationHandler::handleNotification(const std::string& text, BroadcastE
     const Json& data = dataIt != content.end() && dataIt->is_object() ? *dataIt : empty;
     database_.obxStore().runInTransaction(objectstore::TxMode::Write, [&] {
       outcome = family(Notice{database_, type, content, data});
-      if (outcome.applied) moveWatermark(database_, message, event);
+      // A grant that only a delta completes leaves the time where the delta must start from.
+      if (outcome.applied && !outcome.fetch) moveWatermark(database_, message, event);
     });
   } catch (...) {
     qCDebug(lcNotify) << "not applied:" << toString(event).c_str() << reason(std::current_exception()).c_str();
@@ -128,6 +129,7 @@ bool NotificationHandler::handleNotification(const std::string& text, BroadcastE
   if (outcome.signOut && callbacks.onLogout) callbacks.onLogout();
   if (outcome.loginPopup && callbacks.onLoginPopup) callbacks.onLoginPopup();
   if (outcome.post) bus_.post(outcome.post->topic, outcome.post->payload);
+  if (outcome.fetch && callbacks.onSync) callbacks.onSync();
   return true;
 }
 

@@ -123,3 +123,55 @@ test('account/mine answers only numbers signed in from the asking device; device
   assert.equal(devices[0].platform, 64);
   assert.equal((await api(w, 'POST', 'v1/account/mine', { mobile: '0912' }, a.access_token)).status, 400);
 });
+
+// Resolves once `got` holds `n` events (or fails after a while).
+async function holding(got, n) {
+  for (let i = 0; i < 300 && got.length < n; i += 1) await new Promise((r) => setTimeout(r, 10));
+  assert.equal(got.length, n);
+}
+
+test('a binder\'s or shelf\'s access changed from its menu reaches the member who gains it and the one who loses it', async (t) => {
+  const w = await startWorld(t);
+  const m = (await login(w, 'manager')).access_token;
+  const agent = await login(w, 'agentAll');
+  const as = await joined(t, w, agent.access_token);
+  const binders = collect(as, 'folvan_notify');
+  const shelves = collect(as, 'shelf_notify');
+  const rent = '5e0000000000000000003003';
+  const saleShelf = '5e0000000000000000004001';
+  const rentShelf = '5e0000000000000000004002';
+  const before = Date.now();
+  const sinceStart = (await api(w, 'GET', `v1/initial/sync?timestamp=${before - 1}`, undefined, agent.access_token)).body.timestamp;
+
+  // The rent binder stands on the rent shelf only, which the agent does not see: granted, it
+  // comes with no shelf of his.
+  assert.equal((await api(w, 'PUT', `v1/folvan/${rent}/access`, { agent_add: [IDS.agentAll] }, m)).status, 200);
+  await holding(binders, 1);
+  assert.equal(binders[0].content.type, 'access');
+  assert.equal(binders[0].content.data._id, rent);
+  assert.equal(binders[0].content.data.shelf_id, null);
+  // Put on the sale shelf too, a grant names that shelf.
+  await api(w, 'PUT', `v1/folvan/shelf/${saleShelf}/folvan`, { folvan_add: [{ folvan_id: rent }] }, m);
+  await api(w, 'PUT', `v1/folvan/${rent}/access`, { agent_add: [IDS.agentAll] }, m);
+  await holding(binders, 2);
+  assert.equal(binders[1].content.data.shelf_id, saleShelf);
+
+  // The delta after the grant brings the binder and the shelves it stands on.
+  const delta = (await api(w, 'GET', `v1/initial/sync?timestamp=${sinceStart}`, undefined, agent.access_token)).body.data;
+  assert.ok(delta.folvan.some((b) => b._id === rent && b.access.includes(IDS.agentAll)));
+  assert.ok(delta.shelf.some((s) => s._id === saleShelf && s.folvan.includes(rent)));
+
+  // Withdrawn, the agent is told, though he can no longer see the binder.
+  await api(w, 'PUT', `v1/folvan/${rent}/access`, { agent_remove: [IDS.agentAll] }, m);
+  await holding(binders, 3);
+  assert.deepEqual(binders[2].content, { type: 'agent_access', data: { agent_id: IDS.agentAll, success_add: [], success_remove: [rent] } });
+
+  // The same for a shelf (after the sale shelf's own notice of the binder put on it).
+  await holding(shelves, 1);
+  await api(w, 'PUT', `v1/shelf/${rentShelf}/access`, { agent_add: [IDS.agentAll] }, m);
+  await holding(shelves, 2);
+  assert.equal(shelves[1].content.type, 'access');
+  await api(w, 'PUT', `v1/shelf/${rentShelf}/access`, { agent_remove: [IDS.agentAll] }, m);
+  await holding(shelves, 3);
+  assert.deepEqual(shelves[2].content, { type: 'agent_access', data: { agent_id: IDS.agentAll, success_add: [], success_remove: [rentShelf] } });
+});

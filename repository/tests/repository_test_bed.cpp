@@ -47,9 +47,13 @@ void RepositoryWorld::TearDown() {
 
 void RepositoryWorld::makeApp() {
   app.reset();
+  app = makeRoot(dir.path());
+}
+
+std::unique_ptr<repository::ApplicationRepository> RepositoryWorld::makeRoot(const QString& dataDir) {
   platform::Deployment deployment;
   deployment.server = world.endpoint();
-  deployment.dataDir = dir.path();
+  deployment.dataDir = dataDir;
   const auto record = [this](const char* name) {
     return [this, name] {
       calls.emplace_back(name);
@@ -60,10 +64,11 @@ void RepositoryWorld::makeApp() {
       record("addAccount"), record("needReset"), record("refreshUi"), record("reset"),
       [record](const localdb::Settings&) { record("settingsChanged")(); },
   };
-  app = std::make_unique<repository::ApplicationRepository>(std::move(callbacks), std::move(deployment));
-  app->folvanApi().setOnError([this](const std::string& message) { errors.push_back(message); });
-  app->bus().registerHandler("online_changed", "repository-test-bed",
-                             [this](const Json& payload) { online.push_back(payload.get<bool>()); });
+  auto root = std::make_unique<repository::ApplicationRepository>(std::move(callbacks), std::move(deployment));
+  root->folvanApi().setOnError([this](const std::string& message) { errors.push_back(message); });
+  root->bus().registerHandler("online_changed", "repository-test-bed",
+                              [this](const Json& payload) { online.push_back(payload.get<bool>()); });
+  return root;
 }
 
 void RepositoryWorld::initApp() {
@@ -71,7 +76,9 @@ void RepositoryWorld::initApp() {
   ASSERT_TRUE(result.succeeded()) << result.error.value_or("init failed");
 }
 
-void RepositoryWorld::signIn(const QString& role) {
+void RepositoryWorld::signIn(const QString& role) { signIn(*app, role); }
+
+void RepositoryWorld::signIn(repository::ApplicationRepository& root, const QString& role) {
   QJsonObject login;
   for (const QJsonValue& entry : world.get(QStringLiteral("logins")).toArray()) {
     if (entry[QStringLiteral("role")].toString() == role) login = entry.toObject();
@@ -80,7 +87,7 @@ void RepositoryWorld::signIn(const QString& role) {
   const std::string mobile = login[QStringLiteral("mobile")].toString().toStdString();
   const std::string code = world.smsCode().toStdString();
 
-  const repository::AuthRepository auth = app->authRepository();
+  const repository::AuthRepository auth = root.authRepository();
   const repository::Generic asked = await(auth.requestCode(mobile));
   ASSERT_TRUE(asked.succeeded()) << "the code request was refused";
   const std::optional<repository::Generic> verified = await(auth.verifyCode(mobile, code));
@@ -93,7 +100,7 @@ void RepositoryWorld::signIn(const QString& role) {
                   {"code", code}};
   const repository::Generic loggedIn = await(auth.login(body, std::string(), std::string()));
   ASSERT_TRUE(loggedIn.succeeded()) << "the login was refused";
-  ASSERT_TRUE(waitFor([this] { return app->folvanBroadcast().joined(); })) << "the live channel did not join";
+  ASSERT_TRUE(waitFor([&root] { return root.folvanBroadcast().joined(); })) << "the live channel did not join";
 }
 
 std::vector<Json> RepositoryWorld::requests(const QString& path) const {

@@ -78,10 +78,14 @@ class RepositoryWorld : public ::testing::Test {
 
   // Builds a fresh `app` over the world and the data directory (SetUp does it once).
   void makeApp();
+  // Another root over the world and `dataDir`, with the same recorded callbacks (a second
+  // program beside `app`).
+  std::unique_ptr<repository::ApplicationRepository> makeRoot(const QString& dataDir);
   // init with `device`; fails the test when it does not succeed.
   void initApp();
   // Signs the fixture role in through the authentication repository and waits for the join.
   void signIn(const QString& role = QStringLiteral("manager"));
+  void signIn(repository::ApplicationRepository& root, const QString& role);
 
   // The world's request log of one path, in order; all paths when empty.
   std::vector<Json> requests(const QString& path = {}) const;

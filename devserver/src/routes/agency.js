@@ -7,6 +7,7 @@ const { bad, notFound, conflict } = require('../core/envelope');
 const { requireManager, requireUser } = require('../core/sessions');
 const { refId, Status } = require('../core/rights');
 const accounts = require('../core/accounts');
+const { logHoldingShelves } = require('./folvan');
 
 function memberOf(world, me, id) {
   // {id} is the member's account id (or the membership's own id).
@@ -95,6 +96,7 @@ function register(router, world) {
       const add = list(body, 'add', { of: 'string' }) || [];
       const remove = list(body, 'remove', { of: 'string' }) || [];
       const { added, removed } = grant(world, me, kind, agentId, add, remove);
+      if (kind === 'folvan') logHoldingShelves(world, me.ownerId, added.concat(removed));
       const data = { agent_id: agentId, success_add: added, success_remove: removed };
       world.live.emitTo(me.ownerId, event, () => ({ content: { type: 'agent_access', data }, timestamp: world.clock.now() }));
       res.ok(data);

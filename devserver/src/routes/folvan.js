@@ -32,6 +32,47 @@ function shelfFor(world, me, id) {
   return s;
 }
 
+// The shelves of the agency that hold the binder.
+function shelvesHolding(world, ownerId, binderId) {
+  return world.store.list('shelf', ownerId).filter((s) => (s.folvan || []).includes(binderId));
+}
+
+// A binder's shelves are logged with it when its access changes, so that a delta brings a member
+// who gained it the shelves it stands on (a member who lost it is told the shelves are gone).
+function logHoldingShelves(world, ownerId, binderIds) {
+  const seen = new Set();
+  for (const id of binderIds) {
+    for (const s of shelvesHolding(world, ownerId, id)) {
+      if (seen.has(s._id)) continue;
+      seen.add(s._id);
+      world.store.logChange('shelf', s._id, ownerId, false);
+    }
+  }
+}
+
+// The live notice of a binder's or shelf's access list changed from its own menu: whoever sees
+// it now gets the record ("access"; a binder with a shelf it stands on that the member sees),
+// and a member who lost it is told so as the member's page tells it ("agent_access"), since the
+// record is no longer his to get.
+function accessChanged(world, ownerId, kind, record, before) {
+  if (kind === 'folvan') logHoldingShelves(world, ownerId, [record._id]);
+  const lost = before.filter((a) => !(record.access || []).includes(a));
+  const time = world.clock.now();
+  world.live.emitTo(ownerId, kind === 'folvan' ? 'folvan_notify' : 'shelf_notify', (m) => {
+    if (m.canSeeGranted(record)) {
+      let data = world.store.view(kind, m, record);
+      if (kind === 'folvan') {
+        const shelf = shelvesHolding(world, ownerId, record._id).find((s) => m.canSeeGranted(s));
+        data = { ...data, shelf_id: shelf ? shelf._id : null };
+      }
+      return { content: { type: 'access', data }, timestamp: time };
+    }
+    if (!lost.includes(m.accountId)) return undefined;
+    const data = { agent_id: m.accountId, success_add: [], success_remove: [record._id] };
+    return { content: { type: 'agent_access', data }, timestamp: time };
+  });
+}
+
 function newBinder(world, me, fields) {
   const access = fields.access || [];
   // A member who makes a binder can see it.
@@ -109,9 +150,11 @@ function register(router, world) {
     const add = list(body, 'agent_add', { of: 'string' }) || [];
     const remove = list(body, 'agent_remove', { of: 'string' }) || [];
     checkAgents(world, me, add);
+    const before = [...(b.access || [])];
     b.access = (b.access || []).filter((a) => !remove.includes(a));
     for (const a of add) if (!b.access.includes(a)) b.access.push(a);
-    world.store.save('folvan', me.ownerId, b, { notify: { type: 'access', wrap: (v) => ({ ...v, shelf_id: null }) } });
+    world.store.save('folvan', me.ownerId, b);
+    accessChanged(world, me.ownerId, 'folvan', b, before);
     res.ok(b);
   });
 
@@ -204,4 +247,6 @@ function seed(world, fixtureName) {
   });
 }
 
-module.exports = { register, seed, seedOrder: 40, binderFor, shelfFor, checkAgents };
+module.exports = {
+  register, seed, seedOrder: 40, binderFor, shelfFor, checkAgents, accessChanged, logHoldingShelves,
+};

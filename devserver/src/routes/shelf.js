@@ -4,7 +4,7 @@
 
 const { obj, str, int, list } = require('../core/body');
 const { requireUser, requireManager } = require('../core/sessions');
-const { shelfFor, checkAgents } = require('./folvan');
+const { shelfFor, checkAgents, accessChanged } = require('./folvan');
 
 function register(router, world) {
   const user = requireUser(world);
@@ -55,9 +55,11 @@ function register(router, world) {
     const add = list(body, 'agent_add', { of: 'string' }) || [];
     const remove = list(body, 'agent_remove', { of: 'string' }) || [];
     checkAgents(world, me, add);
+    const before = [...(s.access || [])];
     s.access = (s.access || []).filter((a) => !remove.includes(a));
     for (const a of add) if (!s.access.includes(a)) s.access.push(a);
-    world.store.save('shelf', me.ownerId, s, { notify: { type: 'access' } });
+    world.store.save('shelf', me.ownerId, s);
+    accessChanged(world, me.ownerId, 'shelf', s, before);
     res.ok(s);
   });
 }
