@@ -734,7 +734,7 @@ TEST_F(FileBlocTest, NoRoomsIsSavedAndReadBackAndAFileWithoutACountSendsNone) {
     ASSERT_EQ(sent.size(), 1u);
     const Json info = sent[0].value("info", Json::object());
     if (c.kept) EXPECT_EQ(info.value("room", Json()), *c.kept) << info.dump();
-    else EXPECT_FALSE(info.contains("room")) << info.dump();
+    else EXPECT_TRUE(info.value("room", Json()).is_null()) << info.dump();  // none, or cleared on an edit
 
     const std::int64_t id = c.edit ? localIdOf(kF1) : bloc.state().insertedFileId.value_or(0);
     const auto saved = files().findByLocalId(id);

@@ -77,3 +77,17 @@ test('binder and shelf changes are manager level or need a grant', async (t) => 
   const bad = await api(w, 'PUT', `v1/folvan/${B1}/access`, { agent_add: ['5e00000000000000000000ff'], agent_remove: [] }, manager.access_token);
   assert.equal(bad.status, 400);
 });
+
+test('an edit keeps what its body leaves out and clears what it sends as null', async (t) => {
+  const w = await startWorld(t);
+  const manager = await login(w, 'manager');
+  const r = await api(w, 'PUT', `v1/property/edit/${FILE_OF_MANAGER}`,
+    { trade_ref: 1, type: 50, info: { room: 3, desc: null }, price: { price_2: 5 } }, manager.access_token);
+  assert.equal(r.status, 200);
+  const f = r.body.data;
+  assert.deepEqual(f.info, { address: 'تهران، خیابان نمونه 1', room: 3 });
+  assert.deepEqual(f.meter, { area: 101, home: 91 });
+  assert.deepEqual(f.price, { price_1: 1000000000, price_2: 5 });
+  assert.equal(f.customer_ref.name_family, 'مالک اول');
+  assert.deepEqual(f.map, { lat: 35.71, lng: 51.41 });
+});

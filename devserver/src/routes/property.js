@@ -140,7 +140,12 @@ function fromRequest(world, me, body, base) {
   for (const g of INPUT_GROUPS) {
     if (g === 'code') continue;
     const v = object(body, g);
-    if (v !== undefined) f[g] = v;
+    // An edit names the values it changes: one it leaves out stays as stored, one sent as null
+    // is cleared (gone from the record, as a value never given).
+    if (v === undefined) continue;
+    const merged = base && base[g] && typeof base[g] === 'object' ? { ...base[g], ...v } : { ...v };
+    for (const k of Object.keys(merged)) if (merged[k] === null) delete merged[k];
+    f[g] = merged;
   }
   const code = object(body, 'code');
   f.code = { auto: base && base.code ? base.code.auto : nextAutoCode(world, me.ownerId), manual: code && typeof code.manual === 'string' ? code.manual : (base && base.code ? base.code.manual : null) };

@@ -233,6 +233,7 @@ FileBloc::FileBloc(repository::ApplicationRepository& repository)
   on<FileHashtagRemovedEvent>([this](const FileHashtagRemovedEvent& e) { onHashtagRemoved(e); });
   on<FileDistrictRemovedEvent>([this](const FileDistrictRemovedEvent& e) { onDistrictRemoved(e); });
   on<FileSubmitEvent>([this](FileSubmitEvent) { return onSubmit(); });
+  on<FileQuestionAnsweredEvent>([this](const FileQuestionAnsweredEvent& e) { onQuestionAnswered(e); });
   on<FileLabelChangedEvent>([this](const FileLabelChangedEvent& e) {
     // The label shows only once the file is saved: nothing to redraw.
     if (state().fileModel) state().fileModel->file()->label = e.label;
@@ -301,9 +302,27 @@ OwnedTask<> FileBloc::onInitial(FileInitialEvent event) {
   std::vector<localdb::FormCard> cards = form_.findCards(start, start);
   std::vector<localdb::District> districts = repository_.districtRepository().getDistricts();
   std::vector<localdb::Hashtag> hashtags = repository_.hashtagRepository().getHashtags();
-  std::vector<localdb::Contact> contacts = repository_.contactRepository().getMyContacts();
+  // The owner's suggestions are the phone book's, for a user who may open it.
+  std::vector<localdb::Contact> contacts;
+  if (user.canSeePhoneBook()) contacts = repository_.contactRepository().getMyContacts();
 
   FileState next = state();
+  base_.clear();
+  openedInBin_ = false;
+  hidden_ = Hidden{};
+  std::shared_ptr<localdb::File> opened;
+  if (file && !file->file()->serverId.value_or(std::string()).empty()) {
+    const localdb::File& f = *file->file();
+    opened = std::make_shared<localdb::File>(f);
+    openedInBin_ = f.recycleBin;
+    // Without the right the server strips the contacts; without the phone book it sends only
+    // their ids, which name nothing here.
+    const bool seesContacts = user.canSeeFileAddress(f);
+    const bool phoneBook = user.canSeePhoneBook();
+    hidden_.address = !seesContacts;
+    hidden_.owner = !seesContacts || (!phoneBook && !f.customer.target());
+    hidden_.guard = !seesContacts || (!phoneBook && !f.guard.target());
+  }
   if (file) {
     next.media = storedMedia(*file);
     next.selectedHashtags = chosen(file->file()->hashtags, hashtags);
@@ -330,6 +349,13 @@ OwnedTask<> FileBloc::onInitial(FileInitialEvent event) {
   next.user = std::move(user);
   const std::int64_t trade = file->file()->tradeType;
   emitState(std::move(next));
+  if (opened) {
+    try {
+      base_ = storedBody(localdb::FileModel(opened)).dump();
+    } catch (const std::exception& error) {
+      qCWarning(lcFileBloc) << "the opened file has no request form:" << error.what();
+    }
+  }
 
   // An archived file shows its plain trade; a draft saved before any choice has none.
   const std::int64_t plain = trade > 8 ? trade - 8 : trade;
@@ -630,8 +656,7 @@ void FileBloc::onDistrictRemoved(const FileDistrictRemovedEvent& event) {
 
 // --- saving ---
 
-void FileBloc::prepareFile(localdb::File& file) const {
-  const FileState& s = state();
+void FileBloc::prepareFile(localdb::File& file, const FileState& s) {
   const bool archived = file.tradeType > 8 || s.toArchive;
   file.propertyType = s.propertyType;
   std::vector<std::string> documents;
@@ -661,7 +686,7 @@ void FileBloc::prepareFile(localdb::File& file) const {
   file.tradeType = archived && live ? s.tradeType + 8 : s.tradeType;
 }
 
-nlohmann::ordered_json FileBloc::requestBody(const localdb::FileModel& model) const {
+nlohmann::ordered_json FileBloc::requestBody(const localdb::FileModel& model, const FileState& s) const {
   nlohmann::ordered_json body = model.toRequestJson(repository_.folvanDatabase());
   if (!body.is_object()) body = nlohmann::ordered_json::object();
   // The request form names only districts and hashtags stored here; the others the file
@@ -671,10 +696,99 @@ nlohmann::ordered_json FileBloc::requestBody(const localdb::FileModel& model) co
     if (!body.contains(key) || !body[key].is_array()) body[key] = nlohmann::ordered_json::array();
     for (const std::string& id : ids) body[key].push_back({{"id", id}});
   };
-  addUnknown("district", unknownIds(model.file()->districts, state().districts));
-  addUnknown("hashtag", unknownIds(model.file()->hashtags, state().hashtags));
-  if (state().sendSMS) body["send_sms"] = true;
+  addUnknown("district", unknownIds(model.file()->districts, s.districts));
+  addUnknown("hashtag", unknownIds(model.file()->hashtags, s.hashtags));
+  if (s.sendSMS) body["send_sms"] = true;
   return body;
+}
+
+nlohmann::ordered_json FileBloc::storedBody(const localdb::FileModel& stored) const {
+  // The editor's pieces as opening the file makes them, then written back as a save does.
+  const localdb::File& f = *stored.file();
+  FileState as = state();
+  as.media = storedMedia(stored);
+  as.selectedHashtags = chosen(f.hashtags, as.hashtags);
+  as.selectedDistricts = chosen(f.districts, as.districts);
+  as.descriptionController = std::make_shared<TextController>();
+  as.descriptionController->text = QString::fromStdString(text(f.description));
+  const std::int64_t plain = f.tradeType > 8 ? f.tradeType - 8 : f.tradeType;
+  as.tradeType = plain >= 1 ? plain : 0;
+  as.propertyType = f.propertyType >= 1 ? f.propertyType : 0;
+  as.toArchive = false;
+  as.sendSMS = false;
+  auto copy = std::make_shared<localdb::File>(f);
+  prepareFile(*copy, as);
+  return requestBody(localdb::FileModel(copy), as);
+}
+
+bool FileBloc::isHidden(const FormInput& input) const {
+  const std::string group = text(input.parentKey);
+  if (group == "customer") return hidden_.owner;
+  if (group == "guard") return hidden_.guard;
+  return group == "info" && text(input.key) == "address" && hidden_.address;
+}
+
+std::vector<std::string> FileBloc::hiddenPaths() const {
+  std::vector<std::string> paths;
+  if (hidden_.owner) paths.emplace_back("customer_ref");
+  if (hidden_.guard) paths.emplace_back("guard");
+  if (hidden_.address) {
+    paths.emplace_back("info/address");
+    paths.emplace_back("map");
+  }
+  return paths;
+}
+
+QStringList FileBloc::fieldTitles(const std::vector<std::string>& paths) const {
+  static const std::map<std::string, QString> fixed = {
+      {"trade_ref", QStringLiteral("نوع معامله")},
+      {"type", QStringLiteral("نوع ملک")},
+      {"district", QStringLiteral("محلات")},
+      {"hashtag", QStringLiteral("برچسب")},
+      {"media_links", QStringLiteral("تصاویر و پیوست ها")},
+      {"metadata", QStringLiteral("تصاویر و پیوست ها")},
+      {"cover", QStringLiteral("تصاویر و پیوست ها")},
+      {"agent_ref", QStringLiteral("اختصاص به")},
+      {"city_ref", QStringLiteral("شهر")},
+      {"label", QStringLiteral("رنگ فایل")},
+      {"status", QStringLiteral("فایل شخصی")},
+      {"dates", QStringLiteral("تاریخ ثبت")},
+      {"visit_hour", QStringLiteral("ساعت بازدید")},
+      {"map", QStringLiteral("موقعیت روی نقشه")},
+      {"info/desc", QStringLiteral("توضیحات")},
+  };
+  const FileState& s = state();
+  const bool request = (s.tradeType > 8 ? s.tradeType - 8 : s.tradeType) >= 5;
+  const auto titleOf = [&](const FormInput& in) {
+    return QString::fromStdString(text(request ? in.requestTitle : in.title));
+  };
+  QStringList out;
+  for (const std::string& path : paths) {
+    const std::size_t slash = path.find('/');
+    const std::string top = path.substr(0, slash);
+    QString title;
+    if (const auto it = fixed.find(path); it != fixed.end()) title = it->second;
+    else if (const auto top_ = fixed.find(top); top_ != fixed.end()) title = top_->second;
+    for (const localdb::FormCard& card : s.cards) {
+      if (!title.isEmpty()) break;
+      if (slash == std::string::npos) {
+        // A group of options: the title of its card.
+        for (const FormToggle& option : card.toggles)
+          if (text(option.parentKey) == top && card.title && !card.title->empty()) title = QString::fromStdString(*card.title);
+        continue;
+      }
+      const std::string group = top == "customer_ref" ? "customer" : top;
+      const std::string key = path.substr(slash + 1);
+      std::vector<FormInput> inputs;
+      for (std::size_t i = 0; i < card.inputs.size(); ++i) inputs.push_back(card.inputs[i]);
+      if (const auto stepper = card.stepper.target()) inputs.push_back(*stepper);
+      for (const FormInput& in : inputs)
+        if (text(in.parentKey) == group && text(in.key) == key) title = titleOf(in);
+    }
+    if (title.isEmpty()) title = QStringLiteral("سایر مشخصات");
+    if (!out.contains(title)) out << title;
+  }
+  return out;
 }
 
 FileState FileBloc::nextFileState(std::int64_t insertedFileId, std::int64_t insertedAutoCode) const {

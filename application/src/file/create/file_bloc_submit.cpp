@@ -4,7 +4,9 @@
 #include <QLoggingCategory>
 #include <QVariant>
 
+#include <algorithm>
 #include <exception>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +16,7 @@
 #include "app/common/util/decimal_formatter.h"
 #include "app/common/util/utility.h"
 #include "app/file/create/file_bloc.h"
+#include "app/file/create/file_merge.h"
 #include "local_database/dao/user_dao.h"
 #include "local_database/entities/file.h"
 #include "local_database/folvan_database.h"
@@ -22,7 +25,110 @@
 
 namespace app {
 
+namespace file_merge {
+
+using Json = nlohmann::ordered_json;
+using Leaves = std::map<std::string, Json>;
+
+// Nothing, an empty text and an empty list or group all mean "no value": the editor writes an
+// untouched empty field as one and the store as another.
+bool isEmpty(const Json& value) {
+  return value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty()) ||
+         ((value.is_array() || value.is_object()) && value.empty());
+}
+
+// The values of a body by path: a group's values one level down ("price/price_2"), lists and
+// plain values where they stand. Empty values are left out.
+Leaves leavesOf(const Json& body) {
+  Leaves out;
+  if (!body.is_object()) return out;
+  for (const auto& [key, value] : body.items()) {
+    if (value.is_object()) {
+      for (const auto& [sub, inner] : value.items())
+        if (!isEmpty(inner)) out.emplace(key + "/" + sub, inner);
+    } else if (!isEmpty(value)) {
+      out.emplace(key, value);
+    }
+  }
+  return out;
+}
+
+const Json& at(const Leaves& leaves, const std::string& path) {
+  static const Json none;
+  const auto it = leaves.find(path);
+  return it == leaves.end() ? none : it->second;
+}
+
+bool isHidden(const std::string& path, const std::vector<std::string>& hidden) {
+  return std::any_of(hidden.begin(), hidden.end(), [&](const std::string& h) {
+    return path == h || (path.size() > h.size() && path.compare(0, h.size(), h) == 0 && path[h.size()] == '/');
+  });
+}
+
+// The top-level keys of the bodies, in their first body's order.
+std::vector<std::string> topKeys(std::initializer_list<const Json*> bodies) {
+  std::vector<std::string> keys;
+  for (const Json* body : bodies) {
+    if (!body->is_object()) continue;
+    for (const auto& item : body->items())
+      if (std::find(keys.begin(), keys.end(), item.key()) == keys.end()) keys.push_back(item.key());
+  }
+  return keys;
+}
+
+}  // namespace file_merge
+
+FileMerge mergeFileBodies(const nlohmann::ordered_json& base, const nlohmann::ordered_json& mine,
+                          const nlohmann::ordered_json& theirs, MergeChoice choice,
+                          const std::vector<std::string>& hidden) {
+  using namespace file_merge;
+  const Leaves b = leavesOf(base);
+  const Leaves m = leavesOf(mine);
+  const Leaves t = leavesOf(theirs);
+  Leaves out = t;
+  FileMerge merge;
+
+  std::vector<std::string> paths;
+  for (const auto& [path, value] : b) paths.push_back(path);
+  for (const auto& [path, value] : m)
+    if (!b.count(path)) paths.push_back(path);
+  for (const std::string& path : paths) {
+    if (isHidden(path, hidden)) continue;
+    const Json& before = at(b, path);
+    const Json& after = at(m, path);
+    if (before == after) continue;
+    const Json& now = at(t, path);
+    if (now != before && now != after) {
+      merge.conflicts.push_back(path);
+      if (choice == MergeChoice::theirs) continue;
+    }
+    if (!after.is_null()) {
+      out[path] = after;
+    } else {
+      // Emptied by the user: said so, or the server would keep what it holds.
+      out[path] = before.is_array() || now.is_array() ? Json::array() : Json();
+    }
+  }
+
+  Json body = Json::object();
+  for (const std::string& key : topKeys({&mine, &theirs, &base})) {
+    for (const auto& [path, value] : out) {
+      if (isHidden(path, hidden)) continue;
+      if (path == key) {
+        body[key] = value;
+      } else if (path.size() > key.size() && path.compare(0, key.size(), key) == 0 && path[key.size()] == '/') {
+        body[key][path.substr(key.size() + 1)] = value;
+      }
+    }
+  }
+  merge.body = std::move(body);
+  return merge;
+}
+
+
 Q_DECLARE_LOGGING_CATEGORY(lcFileBloc)
+
+const QString FileBloc::kFileGone = QStringLiteral("این فایل در این میان حذف شده است و تغییرات آن ذخیره نمی شود.");
 
 namespace {
 
@@ -47,6 +153,8 @@ QCoro::Task<> relayPost(repository::ApplicationRepository& repository, localdb::
 }  // namespace
 
 std::optional<QString> FileBloc::submitRefusal() const {
+  // An owner the user may not see is not asked for: the server keeps its own.
+  if (hidden_.owner) return std::nullopt;
   const std::optional<localdb::FileModel>& model = state().fileModel;
   const std::shared_ptr<localdb::Contact> customer = model ? model->file()->customer.target() : nullptr;
   if (!customer || !customer->fullName || customer->fullName->empty()) return kNameRequired;
@@ -54,6 +162,32 @@ std::optional<QString> FileBloc::submitRefusal() const {
   // The server gets only a number the mobile field would have taken whole.
   if (!TypedInput::isMobile(localdb::Util::fixNumbers(*customer->mobile))) return TypedInput::kMobileForm;
   return std::nullopt;
+}
+
+void FileBloc::ask(FileQuestion question) {
+  question.serial = ++questionSerial_;
+  FileState next = state();
+  next.status = FileStatus::normal;
+  next.loading = false;
+  next.question = std::move(question);
+  emitState(std::move(next));
+}
+
+void FileBloc::onQuestionAnswered(const FileQuestionAnsweredEvent& event) {
+  const std::optional<FileQuestion> asked = state().question;
+  if (!asked) return;
+  FileState next = state();
+  next.question.reset();
+  emitState(std::move(next));
+  using Answer = FileQuestionAnsweredEvent::Answer;
+  if (event.answer == Answer::cancel || (asked->binned && event.answer != Answer::mine)) {
+    binAccepted_ = false;
+    conflictAnswer_.reset();
+    return;
+  }
+  if (asked->binned) binAccepted_ = true;
+  else conflictAnswer_ = event.answer;
+  add(FileSubmitEvent{});
 }
 
 OwnedTask<> FileBloc::onSubmit() {
@@ -73,18 +207,52 @@ OwnedTask<> FileBloc::onSubmit() {
   std::optional<localdb::FileModel> saved;
   bool edit = false;
   bool failed = false;
+  std::optional<FileQuestion> question;
   try {
     localdb::File& file = *model->file();
     edit = !file.serverId.value_or(std::string()).empty();
     prepareFile(file);
     nlohmann::ordered_json body = requestBody(*model);
-    const std::optional<std::int64_t> localId = file.id != 0 ? std::optional<std::int64_t>(file.id) : std::nullopt;
-    saved = co_await files_.saveFile(std::move(body), localId, file.serverId);
+    bool send = true;
+    if (edit && !base_.empty()) {
+      // What the user did not change goes out as the store holds it now: another member's
+      // change since the editor opened stays.
+      const std::optional<localdb::FileModel> now = co_await files_.getFileByLocalId(file.id);
+      if (!now || now->file()->serverId != file.serverId) {
+        Utility::showSnack(kFileGone);
+        send = false;
+      } else if (now->file()->recycleBin && !openedInBin_ && !binAccepted_) {
+        question = FileQuestion{true, {}};
+        send = false;
+      } else {
+        const MergeChoice choice = !conflictAnswer_ ? MergeChoice::ask
+                                   : *conflictAnswer_ == FileQuestionAnsweredEvent::Answer::theirs ? MergeChoice::theirs
+                                                                                                   : MergeChoice::mine;
+        FileMerge merge = mergeFileBodies(nlohmann::ordered_json::parse(base_), body, storedBody(*now), choice,
+                                          hiddenPaths());
+        if (!merge.conflicts.empty() && choice == MergeChoice::ask) {
+          question = FileQuestion{false, fieldTitles(merge.conflicts)};
+          send = false;
+        }
+        body = std::move(merge.body);
+      }
+    }
+    if (send) {
+      const std::optional<std::int64_t> localId = file.id != 0 ? std::optional<std::int64_t>(file.id) : std::nullopt;
+      saved = co_await files_.saveFile(std::move(body), localId, file.serverId);
+    }
   } catch (const std::exception& error) {
     qCWarning(lcFileBloc) << "saving the file failed:" << error.what();
     failed = true;
   }
   submitting_ = false;
+  if (question) {
+    ask(std::move(*question));
+    co_return;
+  }
+  // The answers were for this save only.
+  binAccepted_ = false;
+  conflictAnswer_.reset();
 
   if (failed || !saved) {
     // The server layer has shown why; the form keeps every value for another try.

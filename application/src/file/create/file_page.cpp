@@ -276,6 +276,7 @@ void FilePage::leave() {
 }
 
 void FilePage::onStatus(const FileState& state) {
+  askQuestion(state);
   if (state.status != FileStatus::inserted && state.status != FileStatus::close) return;
   QPointer<FilePage> self = this;
   const FileState copy = state;
@@ -284,6 +285,52 @@ void FilePage::onStatus(const FileState& state) {
     if (!self) return;
     if (copy.status == FileStatus::close) self->leave();
     else self->showInserted(copy);
+  });
+}
+
+QString FilePage::binnedMessage() {
+  return QStringLiteral("این فایل در این میان به سطل زباله منتقل شده است. تغییرات شما ذخیره شود؟");
+}
+
+QString FilePage::conflictMessage(const QStringList& fields) {
+  return QStringLiteral("کاربر دیگری در این میان این موارد را هم تغییر داده است: %1. مقدار شما ذخیره شود یا مقدار او؟")
+      .arg(fields.join(QStringLiteral("، ")));
+}
+
+void FilePage::askQuestion(const FileState& state) {
+  // Each question once; a sheet closed without an answer leaves the form as it was, and the
+  // next press of the save button asks again.
+  if (!state.question || state.question->serial == _questionAsked) return;
+  _questionAsked = state.question->serial;
+  using Answer = FileQuestionAnsweredEvent::Answer;
+  QPointer<FilePage> self = this;
+  const auto answer = [self](Answer a) {
+    return [self, a] {
+      if (self) self->_bloc->add(FileQuestionAnsweredEvent{a});
+    };
+  };
+  ConfirmBottomSheet sheet;
+  if (state.question->binned) {
+    sheet.title = QStringLiteral("فایل در سطل زباله");
+    sheet.message = binnedMessage();
+    sheet.confirmText = QStringLiteral("بله، ذخیره شود");
+    sheet.cancelText = QStringLiteral("منصـــرف شدم");
+  } else {
+    sheet.title = QStringLiteral("تغییر همزمان فایل");
+    sheet.message = conflictMessage(state.question->fields);
+    sheet.confirmText = QStringLiteral("مقدار من");
+    sheet.thirdText = QStringLiteral("مقدار او");
+    sheet.cancelText = QStringLiteral("انصراف");
+    sheet.showThird = true;
+    sheet.confirmIcon = QStringLiteral("account-check");
+    sheet.thirdIcon = QStringLiteral("account-group");
+    sheet.onThird = answer(Answer::theirs);
+  }
+  sheet.onConfirm = answer(Answer::mine);
+  sheet.onCancel = answer(Answer::cancel);
+  // After the frame in which the state arrived, as the other sheets of the page.
+  QTimer::singleShot(0, this, [self, sheet] {
+    if (self) sheet.show(self);
   });
 }
 

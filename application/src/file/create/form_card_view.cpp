@@ -131,12 +131,17 @@ void FormCardView::build() {
   column->setSpacing(8);
   const auto tradeType = _bloc.state().tradeType;
 
+  bool empty = false;
   if (!isToggleCard()) {
-    const std::size_t count = _card.inputs.size();
-    for (std::size_t i = 0; i < count; ++i) {
+    // What the user may not see of the file is not shown at all (nor asked for, nor sent).
+    std::vector<std::size_t> shown;
+    for (std::size_t i = 0; i < _card.inputs.size(); ++i)
+      if (!_bloc.isHidden(_card.inputs[i])) shown.push_back(i);
+    for (std::size_t i : shown) {
       column->addWidget(new FormInputView(_bloc, _card.inputs[i],
-                                          i + 1 == count ? TextInputAction::done : TextInputAction::next, _content));
+                                          i == shown.back() ? TextInputAction::done : TextInputAction::next, _content));
     }
+    empty = shown.empty() && !_card.stepper.target();
   } else {
     auto* title = new QLabel(QString::fromStdString(_card.title.value_or(std::string())), _content);
     title->setObjectName(QStringLiteral("formCardTitle"));
@@ -162,6 +167,7 @@ void FormCardView::build() {
     column->addWidget(_stepper);
   }
   _content->show();
+  if (empty) hide();
   updateGeometry();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app/bloc.h"
 #include "app/common/common_export.h"
@@ -34,6 +35,7 @@ class FOLVAN_APP_EXPORT FileBloc : public Bloc<FileState> {
   static const QString kNameRequired;
   static const QString kMobileRequired;
   static const QString kDraftLimitReached;
+  static const QString kFileGone;
 
   explicit FileBloc(repository::ApplicationRepository& repository);
 
@@ -51,8 +53,15 @@ class FOLVAN_APP_EXPORT FileBloc : public Bloc<FileState> {
   bool hasChanges() const;
 
   // Why the file cannot be sent as it stands (the customer's name or mobile missing or not a
-  // mobile number): the text a submit shows; none when it can be sent.
+  // mobile number, unless the owner is hidden from the user): the text a submit shows; none when
+  // it can be sent.
   std::optional<QString> submitRefusal() const;
+
+  // Whether the input shows what the user may not see of the edited server file: the owner's
+  // and the guard's contacts and the street address without the right to see them, and an owner
+  // or guard the store holds no details of (its phone book is not the user's). Such an input is
+  // not shown, not required and not sent: the server keeps what it holds.
+  bool isHidden(const localdb::FormInput& input) const;
 
   // The root repository the holder works with; the form's choosers read their lists from it.
   repository::ApplicationRepository& repository() const { return repository_; }
@@ -74,6 +83,7 @@ class FOLVAN_APP_EXPORT FileBloc : public Bloc<FileState> {
   void onGender(const ContactGenderEvent& event);
   void onMediaRemoved(const FileMediaRemovedEvent& event);
   OwnedTask<> onSubmit();
+  void onQuestionAnswered(const FileQuestionAnsweredEvent& event);
   void onDraft();
 
   struct CustomerFiles {
@@ -94,10 +104,36 @@ class FOLVAN_APP_EXPORT FileBloc : public Bloc<FileState> {
   void markPristine();
   std::string pristine_;
 
-  // Writes the editor's own pieces into the file before it is saved.
-  void prepareFile(localdb::File& file) const;
+  // Writes the editor's own pieces (of `s`, the state unless given) into the file before it is
+  // saved.
+  void prepareFile(localdb::File& file) const { prepareFile(file, state()); }
+  static void prepareFile(localdb::File& file, const FileState& s);
   // What the server receives for the prepared file.
-  nlohmann::ordered_json requestBody(const localdb::FileModel& model) const;
+  nlohmann::ordered_json requestBody(const localdb::FileModel& model) const { return requestBody(model, state()); }
+  nlohmann::ordered_json requestBody(const localdb::FileModel& model, const FileState& s) const;
+  // The body a stored file would send had the editor just opened it untouched: the same shape as
+  // the user's, so that the two compare value by value.
+  nlohmann::ordered_json storedBody(const localdb::FileModel& stored) const;
+
+  // The edited server file as the editor opened it (a request body's text), empty for a new file
+  // or a draft: what the user changed is told from it, and the rest goes out as the store holds
+  // it when the save goes out.
+  std::string base_;
+  bool openedInBin_ = false;
+  struct Hidden {
+    bool owner = false;
+    bool guard = false;
+    bool address = false;
+  } hidden_;
+  // The body paths the server keeps as it holds them.
+  std::vector<std::string> hiddenPaths() const;
+  // The answers given to this save's questions.
+  bool binAccepted_ = false;
+  std::optional<FileQuestionAnsweredEvent::Answer> conflictAnswer_;
+  int questionSerial_ = 0;
+  // The form's titles of the body paths, each once, in order.
+  QStringList fieldTitles(const std::vector<std::string>& paths) const;
+  void ask(FileQuestion question);
   // The empty form for the next file, as a newly opened page has it.
   FileState nextFileState(std::int64_t insertedFileId, std::int64_t insertedAutoCode) const;
   void postToTelegram(const localdb::FileModel& saved) const;

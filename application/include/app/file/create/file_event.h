@@ -83,6 +83,13 @@ struct FileDistrictRemovedEvent {
   localdb::District district;
 };
 struct FileSubmitEvent {};
+// The answer to the state's question: for a file gone to the bin `mine` saves it all the same;
+// where both changed one value `mine` or `theirs` says whose value goes out; `cancel` sends
+// nothing and keeps the form.
+struct FileQuestionAnsweredEvent {
+  enum class Answer { mine, theirs, cancel };
+  Answer answer = Answer::cancel;
+};
 struct FileLabelChangedEvent {
   std::int64_t label = 0;  // 1 to 6
 };

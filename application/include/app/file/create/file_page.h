@@ -60,6 +60,10 @@ class FOLVAN_APP_EXPORT FilePage : public QWidget {
   bool holdClose(const std::function<void()>& close);
   // The question asked before saving while uploads failed; empty when none failed.
   static QString failedUploadsMessage(int failed);
+  // The question asked before an edited file's save goes out: the file went to the bin
+  // meanwhile, or another member changed these of the values the user changed.
+  static QString binnedMessage();
+  static QString conflictMessage(const QStringList& fields);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -70,6 +74,7 @@ class FOLVAN_APP_EXPORT FilePage : public QWidget {
   void layoutActions();
   void onStatus(const FileState& state);
   void showInserted(const FileState& state);
+  void askQuestion(const FileState& state);
   void leave();
   // Asks before the form is lost; `onConfirm` runs when the user agrees.
   bool askLeave(std::function<void()> onConfirm);
@@ -92,6 +97,7 @@ class FOLVAN_APP_EXPORT FilePage : public QWidget {
   std::int64_t _builtProperty = -100;
   int _margin = 0;
   std::optional<std::int64_t> _sheetShownFor;
+  int _questionAsked = 0;  // the serial of the last question shown
   QPointer<ModalRoute> _leaveSheet;
 };
 

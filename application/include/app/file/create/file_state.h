@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,15 @@ using MediaList = std::vector<std::shared_ptr<MediaModel>>;
 // the next one, else none (empty).
 FOLVAN_APP_EXPORT std::string coverAfterRemoving(const MediaList& media, const std::shared_ptr<MediaModel>& removed);
 
+// What the user answers before an edited file's save goes out: the file went to the recycle bin
+// since the editor opened it, or another member changed values the user changed too (their
+// titles, as the form names them).
+struct FileQuestion {
+  bool binned = false;
+  QStringList fields;
+  int serial = 0;  // a new question has a new number, so the page asks each one once
+};
+
 // The file editor's state. The file inside `fileModel` and the media list are shared with the
 // states before it and changed in place; every other value is the state's own.
 struct FOLVAN_APP_EXPORT FileState {
@@ -70,6 +80,7 @@ struct FOLVAN_APP_EXPORT FileState {
   std::optional<std::int64_t> insertedFileId;
   std::optional<std::int64_t> insertedAutoCode;
   bool loading = false;  // a save or an upload runs
+  std::optional<FileQuestion> question;  // asked before the save goes out; none once answered
 };
 
 }  // namespace app
