@@ -1,4 +1,5 @@
 #include <QTimer>
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 #include "app/app/bloc.h"
@@ -17,9 +18,16 @@ struct CounterState {
 struct Set {
   int value;
 };
+// A wait the test ends when it chooses: a timer that is never started by the holder, whose
+// timeout the test brings about with open().
+struct Gate {
+  QTimer timer;
+  Gate() { timer.setSingleShot(true); }
+  void open() { timer.start(0); }
+};
 struct SlowAppend {
   QString tag;
-  int delayMs;
+  Gate* gate;
 };
 
 class CounterBloc : public app::Bloc<CounterState> {
@@ -41,21 +49,18 @@ class CounterBloc : public app::Bloc<CounterState> {
     CounterState started = state();
     started.log << e.tag + QStringLiteral(":start");
     emitState(started);
-    const int waited = co_await wait(e.delayMs);
-    reached << e.tag + QStringLiteral(":after ") + QString::number(waited);
+    co_await wait(*e.gate);
+    reached << e.tag + QStringLiteral(":after");
     CounterState done = state();
     done.log << e.tag + QStringLiteral(":end");
     emitState(done);
   }
 
   // A coroutine of the holder awaited by its handler: it ends there too.
-  app::OwnedTask<int> wait(int ms) {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(ms);
-    co_await timer;
+  app::OwnedTask<int> wait(Gate& gate) {
+    co_await qCoro(&gate.timer, &QTimer::timeout);
     reached << QStringLiteral("waited");
-    co_return ms;
+    co_return 0;
   }
 };
 
@@ -83,10 +88,14 @@ TEST(Bloc, EveryEmissionReachesTheViewEvenWithoutAChange) {
 TEST(Bloc, HandlersStartAtOnceAndInterleaveAtTheirWaits) {
   QStringList reached;
   auto bloc = app::makeBloc<CounterBloc>(reached);
-  bloc->add(SlowAppend{QStringLiteral("a"), 80});
-  bloc->add(SlowAppend{QStringLiteral("b"), 10});
+  Gate a, b;
+  bloc->add(SlowAppend{QStringLiteral("a"), &a});
+  bloc->add(SlowAppend{QStringLiteral("b"), &b});
   EXPECT_EQ(bloc->state().log, (QStringList{"a:start", "b:start"}));
   EXPECT_EQ(bloc->runningHandlers(), 2);
+  b.open();
+  waitUntil([&] { return bloc->runningHandlers() == 1; });
+  a.open();
   waitUntil([&] { return bloc->runningHandlers() == 0; });
   EXPECT_EQ(bloc->state().log, (QStringList{"a:start", "b:start", "b:end", "a:end"}));
 }
@@ -97,10 +106,12 @@ TEST(Bloc, NothingIsEmittedOrHandledAfterClose) {
   QObject view;
   int renders = 0;
   bloc->subscribe(&view, [&](const CounterState&) { ++renders; });
-  bloc->add(SlowAppend{QStringLiteral("a"), 20});
+  Gate a;
+  bloc->add(SlowAppend{QStringLiteral("a"), &a});
   EXPECT_EQ(renders, 1);
   bloc->close();
   bloc->add(Set{7});
+  a.open();
   waitUntil([&] { return bloc->runningHandlers() == 0; });
   EXPECT_EQ(renders, 1);
   EXPECT_EQ(bloc->state().value, 0);
@@ -110,9 +121,11 @@ TEST(Bloc, ReleasedWhileAHandlerWaitsItIsDeletedWhenTheHandlerEnds) {
   QStringList reached;
   auto bloc = app::makeBloc<CounterBloc>(reached);
   QPointer<CounterBloc> watch(bloc.get());
-  bloc->add(SlowAppend{QStringLiteral("a"), 20});
+  Gate a;
+  bloc->add(SlowAppend{QStringLiteral("a"), &a});
   bloc.reset();
   EXPECT_FALSE(watch.isNull());
+  a.open();
   waitUntil([&] { return watch.isNull(); });
   EXPECT_TRUE(watch.isNull());
 }
@@ -123,15 +136,19 @@ TEST(Bloc, AHandlerClosedWhileItWaitsRunsNothingAfterTheWait) {
   QStringList reached;
   auto bloc = app::makeBloc<CounterBloc>(reached);
   QPointer<CounterBloc> watch(bloc.get());
-  bloc->add(SlowAppend{QStringLiteral("a"), 20});
-  bloc->add(SlowAppend{QStringLiteral("b"), 5});
+  Gate a, b;
+  bloc->add(SlowAppend{QStringLiteral("a"), &a});
+  bloc->add(SlowAppend{QStringLiteral("b"), &b});
+  b.open();
   waitUntil([&] { return reached.size() == 2; });
-  EXPECT_EQ(reached, (QStringList{"waited", "b:after 5"}));
+  EXPECT_EQ(reached, (QStringList{"waited", "b:after"}));
   const int before = app::ownedCoroutinesRunning();
   bloc.reset();
+  // a's wait ends only now, after the close.
+  a.open();
   waitUntil([&] { return watch.isNull(); });
   EXPECT_TRUE(watch.isNull());
-  EXPECT_EQ(reached, (QStringList{"waited", "b:after 5"})) << "a's wait and handler went on after the close";
+  EXPECT_EQ(reached, (QStringList{"waited", "b:after"})) << "a's wait and handler went on after the close";
   EXPECT_EQ(app::ownedCoroutinesRunning(), before - 2) << "the handler and its wait both ended";
 }
 

@@ -2,8 +2,10 @@
 // channel, the link check as it is typed, creating, editing and deleting the channel.
 
 #include "app/channel/bloc/channel_bloc.h"
+#include "app/channel/view/channel_page.h"
 #include "app/channel/view/channel_settings_page.h"
 #include "app/common/util/statics.h"
+#include "app/common/util/utility.h"
 #include "channel_test_bed.h"
 #include "local_database/folvan_database.h"
 
@@ -206,6 +208,65 @@ TEST_F(ChannelSettingsTest, WithoutAChannelNothingIsSent) {
   EXPECT_EQ(bloc->state().status, app::ChannelSettingsStatus::normal);
   for (const Json& entry : requests())
     EXPECT_EQ(entry.at("path").get<std::string>().find("channel/setting"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The channel page's ways out while a page of its own stands over it: a page that is done leaves
+// once it is on top again, never taking the page above (a cropper) with it; the cropper's answer
+// slot holds the page's routine only while the cropper is open.
+class ChannelLeavingTest : public ChannelWorld {
+ protected:
+  void TearDown() override {
+    app::pageResultCallback() = nullptr;
+    ChannelWorld::TearDown();
+  }
+  QWidget* push(const QString& name) {
+    EXPECT_TRUE(router->pushNamed(name));
+    return router->currentPage();
+  }
+};
+
+TEST_F(ChannelLeavingTest, APageDoneUnderAnotherLeavesOnceItIsOnTopAgain) {
+  QWidget* channel = push(QStringLiteral("channel"));
+  QPointer<QWidget> cropper = push(QStringLiteral("image_cropper"));
+  // The save's answer comes while the cropper is open.
+  app::Utility::leavePage(channel);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(router->currentPage(), cropper.data()) << "the page over it was closed in its place";
+  EXPECT_EQ(router->depth(), 3);
+  router->pop();
+  EXPECT_TRUE(waitFor([&] { return router->depth() == 1; })) << "the page did not leave once uncovered";
+  EXPECT_EQ(router->path(), QStringLiteral("/home"));
+
+  // On top, it leaves at once.
+  QWidget* again = push(QStringLiteral("channel"));
+  app::Utility::leavePage(again);
+  EXPECT_EQ(router->depth(), 1);
+}
+
+TEST_F(ChannelLeavingTest, TheCroppersAnswerSlotIsGivenBackHoweverTheCropperGoes) {
+  QWidget* channel = push(QStringLiteral("channel"));
+  QVariantList opener;
+  app::pageResultCallback() = [&](const QVariant& result) { opener << result; };
+  // Answered, refused (it closes without an answer) and left with the back action.
+  for (const bool answers : {true, false}) {
+    SCOPED_TRACE(answers);
+    QByteArrayList cropped;
+    app::ChannelPage::cropper()(channel, QStringLiteral("/nowhere/a.png"),
+                                [&](QByteArray bytes) { cropped << bytes; });
+    ASSERT_EQ(router->current()->name, QStringLiteral("image_cropper"));
+    if (answers) app::pageResultCallback()(QVariant(QByteArray("picture")));
+    router->pop();
+    EXPECT_EQ(cropped, answers ? QByteArrayList{"picture"} : QByteArrayList{});
+    // The channel's removal then answers its own opener.
+    opener.clear();
+    ASSERT_TRUE(app::pageResultCallback());
+    app::pageResultCallback()(QVariant(true));
+    EXPECT_EQ(opener, QVariantList{QVariant(true)}) << "the cropper's routine stayed in the opener's place";
+  }
 }
 
 }  // namespace

@@ -347,6 +347,41 @@ TEST_F(ExportTest, FilesWorkbookHoldsASheetPerPropertyWithTheManagersFiles) {
   EXPECT_TRUE(QFile::exists(dialog->path()));
 }
 
+// Two programs of one user may export beside each other in the same minute: neither removes the
+// other's workbook while it is written, nor takes a name the other has just written.
+TEST_F(ExportTest, AnExportOfTheSameMinuteBesideAnotherLeavesTheOthersFilesAlone) {
+  ASSERT_TRUE(QDir().mkpath(documents() + QStringLiteral("/files")));
+  ASSERT_TRUE(QDir().mkpath(documents() + QStringLiteral("/folvan")));
+  const QString writing = documents() + QStringLiteral("/files/.files_1403-02-05_9_5.xlsx.part");
+  {
+    QFile other(writing);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("another program's workbook, half written");
+  }
+  auto dialog = excel();
+  QCoro::waitFor(ExcelDialog::exportFiles(dialog));
+  ASSERT_FALSE(dialog->error());
+  EXPECT_EQ(dialog->path(), documents() + QStringLiteral("/files/files_1403-02-05_9_5.xlsx"));
+  QFile other(writing);
+  ASSERT_TRUE(other.open(QIODevice::ReadOnly)) << "another program's workbook was removed while written";
+  EXPECT_EQ(other.readAll(), QByteArray("another program's workbook, half written"));
+  EXPECT_EQ(QFileInfo(dialog->path()).permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
+
+  // The address book twice in one minute: two files, the first one kept.
+  auto first = vcf();
+  QCoro::waitFor(VcfDialog::exportContacts(first));
+  auto second = vcf();
+  QCoro::waitFor(VcfDialog::exportContacts(second));
+  ASSERT_FALSE(first->error());
+  ASSERT_FALSE(second->error());
+  EXPECT_NE(first->path(), second->path());
+  EXPECT_TRUE(QFile::exists(first->path()));
+  EXPECT_TRUE(second->path().endsWith(QStringLiteral(" (2).vcf"))) << second->path().toStdString();
+  // Nothing of theirs left beside them but the other program's.
+  EXPECT_EQ(QDir(documents() + QStringLiteral("/folvan")).entryList(QDir::Files | QDir::Hidden).size(), 2);
+  EXPECT_EQ(QDir(documents() + QStringLiteral("/files")).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
 TEST_F(ExportTest, AnEmojiInAPropertyTitleAndANulInADescriptionStillGiveTheWholeWorkbook) {
   const std::string title = "آپارتمان های شمال شهر تهران ها\U0001F3E0";
   std::string form = kExportForm;

@@ -197,22 +197,27 @@ class FileChooserAnswerTest : public FileSectionsTest {
 TEST_F(FileChooserAnswerTest, TheEditorsWindowClosedWithTheChooser) {
   const QString name = QStringLiteral("شهرک غرب");
   ASSERT_NO_FATAL_FAILURE(createHeld(FileSectionKind::districts, name));
+  log->events.clear();
   window.reset();
   ASSERT_FALSE(app::ModalRoute::top());
   world.del(QStringLiteral("faults"));  // lets the held request go on
+  // Stored, the answer has been handed on in the same step: none of it reaches an editor.
   ASSERT_TRUE(repotest::waitFor([&] { return app->districtRepository().findByTitle(name.toStdString()).has_value(); }));
-  QTest::qWait(50);
+  EXPECT_EQ(log->count("FileDistrictsSelectedEvent"), 0) << "the answer reached the closed editor";
 }
 
 TEST_F(FileChooserAnswerTest, TheEditorClosedUnderItsOpenChooser) {
   const QString name = QStringLiteral("لوکس");
   ASSERT_NO_FATAL_FAILURE(createHeld(FileSectionKind::hashtags, name));
+  log->events.clear();
   // The editor's router goes (a reset); the chooser over the window stays open.
   delete pages.data();
   ASSERT_TRUE(app::ModalRoute::top());
   world.del(QStringLiteral("faults"));
   ASSERT_TRUE(repotest::waitFor([&] { return app->hashtagRepository().findByTitle(name.toStdString()).has_value(); }));
+  // The chooser closes once it has handed the new hashtag on.
   EXPECT_TRUE(repotest::waitFor([] { return !app::ModalRoute::top(); })) << "created, the chooser closes";
+  EXPECT_EQ(log->count("FileHashtag"), 0) << "the answer reached the closed editor";
 }
 
 TEST_F(FileSectionsTest, HashtagChipsFollowTheStateAndTheirCrossRemovesOne) {

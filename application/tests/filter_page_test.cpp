@@ -19,6 +19,7 @@
 #include "app/file/filter/bloc/filter_submission.h"
 #include "app/file/filter/view/filter_input_card.h"
 #include "app/file/list/view/file_list_view.h"
+#include "app/navigation/owned_task.h"
 #include "common_typing.h"
 #include "filter_test_bed.h"
 #include "repository/file_repository.h"
@@ -376,13 +377,15 @@ TEST_F(FilterPageTest, APageGoneWhileCountingOpensNothing) {
   ASSERT_TRUE(page);
   choose(page);
   QPointer<app::ModalRoute> searching;
+  const int running = app::ownedCoroutinesRunning();
   click(page->view()->findChild<QWidget*>(QStringLiteral("filterSave")));
   searching = page->view()->searchingDialog();
   ASSERT_TRUE(searching);
   pages->pop();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(repotest::waitFor([&] { return searching.isNull() || searching->isClosing(); }));
-  QTest::qWait(200);
+  // The count's answer has come and found its page gone.
+  EXPECT_TRUE(repotest::waitFor([&] { return app::ownedCoroutinesRunning() <= running; }));
   EXPECT_FALSE(pushedFileList());
 }
 

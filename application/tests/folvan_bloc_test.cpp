@@ -142,13 +142,12 @@ TEST_F(FolvanBlocTest, TheBusReloadsOnlyOnChangesThatConcernTheShelf) {
   for (const Case& c : cases) {
     const int before = refreshes();
     bus.post(c.topic, c.payload);
-    QTest::qWait(60);
+    busDelivered();
     EXPECT_EQ(refreshes() - before, c.reloads) << c.topic << " " << c.payload.dump();
   }
 
   // Closing one list leaves the other listening.
   blocs.erase(blocs.begin());
-  QTest::qWait(20);
   const int before = refreshes();
   bus.post("shelf_notify", {{"id", repotest::kRentShelf}});
   EXPECT_TRUE(repotest::waitFor([&] { return refreshes() == before + 1; }));
@@ -206,7 +205,7 @@ TEST_F(FolvanBlocTest, ColourModeEndsWithAColourOrACancelOrARefreshAndAFailureSt
   fault({{"path", "folvan/" + repotest::kVillaSale}, {"method", "PUT"}, {"status", 500}, {"times", 1}});
   bloc.add(app::FolvanColorEvent{7});
   ASSERT_TRUE(repotest::waitFor([&] { return !errors.empty(); }));
-  QTest::qWait(50);
+  ASSERT_TRUE(repotest::waitFor([&] { return bloc.runningHandlers() == 0; }));
   EXPECT_EQ(bloc.state().status, FolvanStatus::color);
   EXPECT_EQ(bloc.state().folvans[1].folvan.color, 2);
   EXPECT_FALSE(shownToasts().contains(kError));
@@ -241,7 +240,7 @@ TEST_F(FolvanBlocTest, RenameAndAccessChangeTheBinderOnlyOnceTheServerAccepted) 
   fault({{"path", "folvan/" + repotest::kVillaSale}, {"method", "PUT"}, {"status", 500}, {"times", 1}});
   bloc.add(app::FolvanNameChangedEvent{villa, "تازه"});
   ASSERT_TRUE(repotest::waitFor([&] { return !errors.empty(); }));
-  QTest::qWait(50);
+  ASSERT_TRUE(repotest::waitFor([&] { return bloc.runningHandlers() == 0; }));
   EXPECT_EQ(bloc.state().folvans[1].folvan.name, "ویلایی فروش");
 
   bloc.add(app::FolvanNameChangedEvent{villa, "تازه"});
@@ -282,7 +281,7 @@ TEST_F(FolvanBlocTest, DeleteAndTakingOffTheShelfRemoveTheEntryAndARefusedDelete
   // A tile of a binder no longer listed asks for nothing.
   clearRequests();
   bloc.add(app::FolvanRemoveEvent{apartment});
-  QTest::qWait(100);
+  ASSERT_TRUE(repotest::waitFor([&] { return bloc.runningHandlers() == 0; }));
   EXPECT_TRUE(requests(QStringLiteral("/v1/folvan/") + QString::fromStdString(repotest::kApartmentSale)).empty());
 }
 

@@ -206,13 +206,13 @@ TEST_F(FolvanSelectBlocTest, ADeletedBinderLeavesEveryTabAndEverySave) {
   clearRequests();
   bloc.add(app::FolvanSelectRemoveEvent{""});
   bloc.add(app::FolvanSelectRemoveEvent{repotest::kRent});
-  QTest::qWait(100);
+  ASSERT_TRUE(repotest::waitFor([&] { return bloc.runningHandlers() == 0; }));
   EXPECT_TRUE(deletes().empty());
 
   fault({{"path", "folvan/" + repotest::kVillaSale}, {"method", "DELETE"}, {"status", 500}, {"times", 1}});
   bloc.add(app::FolvanSelectRemoveEvent{repotest::kVillaSale});
   ASSERT_TRUE(repotest::waitFor([&] { return deletes().size() == 1; }));
-  QTest::qWait(100);
+  ASSERT_TRUE(repotest::waitFor([&] { return bloc.runningHandlers() == 0; }));
   EXPECT_EQ(names(bloc.state().folvans), (std::vector<std::string>{repotest::kVillaSale}));
 
   bloc.add(app::FolvanSelectRemoveEvent{repotest::kVillaSale});

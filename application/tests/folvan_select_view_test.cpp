@@ -186,7 +186,6 @@ TEST_F(FolvanSelectScreen, ATapTicksAndUnticksAndTheTabsAndSearchReachTheHolder)
 TEST_F(FolvanSelectScreen, ALongPressDeletesOnlyABinderWithFilters) {
   ASSERT_NO_FATAL_FAILURE(open(QSize(1000, 700)));
   longPress(tile(repotest::kApartmentSale));
-  QTest::qWait(50);
   EXPECT_FALSE(sheet()) << "a default binder cannot be deleted";
 
   // The press waits for the tab's tiles: a tile found before they are redrawn may show another
@@ -199,6 +198,10 @@ TEST_F(FolvanSelectScreen, ALongPressDeletesOnlyABinderWithFilters) {
   }));
   longPress(tile(repotest::kVillaSale));
   ASSERT_TRUE(repotest::waitFor([&] { return sheet() != nullptr; }));
+  // The one sheet: the default binder's long press, which came first, opened none.
+  int shown = 0;
+  for (app::ModalRoute* route : window->findChildren<app::ModalRoute*>()) shown += route->isVisible() ? 1 : 0;
+  EXPECT_EQ(shown, 1) << "a default binder cannot be deleted";
   auto* confirm = sheet()->findChild<QAbstractButton*>(QLatin1String(app::ConfirmBottomSheet::confirmName));
   ASSERT_TRUE(confirm);
   tap(confirm);

@@ -249,9 +249,15 @@ TEST_P(FriendPageTest, TappedRowsAreHandedBackAndTheDialogRefusesAListedNumber) 
   app::testing::typeText(field->editor(), QString::fromStdString(*page->bloc().state().friends[0]->mobile));
   QTest::mouseClick(app::ModalRoute::top()->findChild<QWidget*>(QLatin1String(app::FindUserDialog::searchName)),
                     Qt::LeftButton);
-  QTest::qWait(50);
-  EXPECT_TRUE(sent("GET", QStringLiteral("friend/search")).empty());
   save(QStringLiteral("find_dialog"));
+  // A number not listed is asked for: once its search has reached the server, any search of the
+  // refused number would have come before it.
+  field->setText(QString());
+  app::testing::typeText(field->editor(), QStringLiteral("09129998877"));
+  QTest::mouseClick(app::ModalRoute::top()->findChild<QWidget*>(QLatin1String(app::FindUserDialog::searchName)),
+                    Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return !sent("GET", QStringLiteral("friend/search")).empty(); }));
+  EXPECT_EQ(sent("GET", QStringLiteral("friend/search")).size(), 1u) << "the listed number was sent";
   app::ModalRoute::top()->pop();
 
   slot();

@@ -304,14 +304,13 @@ TEST_F(LockDialogTest, WithoutADeviceCheckThereIsNoPromptNorButton) {
   platform::BiometricAuth::install(&device);
   open(true);
   EXPECT_FALSE(route->findChild<QWidget*>(QString::fromLatin1(LockDialog::biometricName)));
-  QTest::qWait(100);
+  // The prompt, where there is one, starts as the dialog is built.
   EXPECT_EQ(device.prompts, 0);
   // Off in the settings: no prompt even where the device could.
   route->pop();
   device.supported = true;
   open(false);
   EXPECT_FALSE(route->findChild<QWidget*>(QString::fromLatin1(LockDialog::biometricName)));
-  QTest::qWait(100);
   EXPECT_EQ(device.prompts, 0);
 }
 

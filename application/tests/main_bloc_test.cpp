@@ -85,6 +85,8 @@ class MainBlocTest : public mainshelves::SignedInScreen {
     ASSERT_TRUE(repotest::waitFor([&] { return bloc->state().status == MainStatus::loadingData; }));
     QTest::qWait(100);  // the checks after the opening
   }
+  // What the holder was doing has ended: nothing more comes of it.
+  void settled() { EXPECT_TRUE(repotest::waitFor([&] { return bloc->runningHandlers() == 0; })); }
   bool waitForEmissions(std::size_t count, int ms = 10000) {
     return repotest::waitFor([&] { return emissions.size() >= count; }, ms);
   }
@@ -120,7 +122,7 @@ TEST_F(MainBlocTest, OpensWithItsDataThenTheDoorThenTheScreenInUse) {
   EXPECT_EQ(bloc->state().status, MainStatus::open);
   EXPECT_FALSE(bloc->state().shelvesList);
   ASSERT_TRUE(waitForEmissions(3));
-  QTest::qWait(200);
+  settled();
 
   ASSERT_EQ(statuses(), (std::vector{MainStatus::open, MainStatus::door, MainStatus::loadingData}));
   const app::MainState& opened = emissions[0].state;
@@ -159,7 +161,7 @@ TEST_F(MainBlocTest, ClosingDuringThePausesEndsTheOpening) {
   EXPECT_EQ(log->count("MainInitialEvent"), 0);
   // Nothing was registered on the bus: a notification reaches nobody.
   app->bus().post("shelf_notify", Json::object());
-  QTest::qWait(100);
+  busDelivered();
   EXPECT_EQ(log->count("MainRefreshEvent"), 0);
 }
 
@@ -187,7 +189,8 @@ TEST_F(MainBlocTest, NotificationsReloadWhatTheyConcern) {
   log->events.clear();
   app->bus().post("account_notify", Json{{"id", repotest::kOtherManager}});
   app->bus().post("account_notify", Json::array({repotest::kManager}));
-  QTest::qWait(300);
+  busDelivered();
+  settled();
   EXPECT_TRUE(log->events.empty());
 
   struct Case {
@@ -213,7 +216,8 @@ TEST_F(MainBlocTest, NotificationsReloadWhatTheyConcern) {
     if (!c.reload) answerOnce("GET", "common/count", {{"count", {{"task", 0}, {"conversation", ++conversations}}}});
     app->bus().post(c.topic, c.message);
     ASSERT_TRUE(waitForEmissions(seen + 1));
-    QTest::qWait(100);
+    busDelivered();
+    settled();
     EXPECT_EQ(log->count("MainRefreshEvent"), c.reload ? 1 : 0);
     EXPECT_EQ(log->count("MainRefreshCountEvent"), c.reload ? 0 : 1);
     EXPECT_EQ(emissions.size(), seen + 1);
@@ -255,11 +259,10 @@ TEST_F(MainBlocTest, AManagerWithoutCityIsSentToTheProfileAndWithoutShelvesToThe
 
   ASSERT_TRUE(repotest::waitFor([&] { return pushed().size() == 1 && pushed()[0].startsWith("/main/shelves"); }));
   EXPECT_EQ(queryOf(pushed()[0]).value(QStringLiteral("query")), QStringLiteral(R"({"first_shelves":true})"));
-  QTest::qWait(200);
   EXPECT_EQ(log->count("MainRefreshEvent"), 0);  // only once the editor is closed
   router->pop();
   ASSERT_TRUE(repotest::waitFor([&] { return log->count("MainRefreshEvent") == 1; }));
-  QTest::qWait(300);
+  settled();
   EXPECT_EQ(log->count("MainRefreshEvent"), 1);
   EXPECT_TRUE(pushed().isEmpty());
 }
@@ -284,7 +287,7 @@ TEST_F(MainBlocTest, AProfileShownAloneIsFollowedByOneReload) {
 TEST_F(MainBlocTest, ACompleteManagerIsSentNowhere) {
   ASSERT_NO_FATAL_FAILURE(giveCity());
   startAndSettle();
-  QTest::qWait(300);
+  settled();
   EXPECT_TRUE(pushed().isEmpty());
   EXPECT_EQ(log->count("MainRefreshEvent"), 0);
 }
@@ -298,7 +301,7 @@ TEST_F(MainBlocAgentTest, AnAgentIsSentNowhereAndAPendingNewFileIsRefused) {
   app::Statics::pendingShortcutCommand = QStringLiteral("start_new_request");
   removeStoredShelves();
   startAndSettle();
-  QTest::qWait(300);
+  settled();
   EXPECT_TRUE(pushed().isEmpty());
   EXPECT_EQ(log->count("MainRefreshEvent"), 0);
   EXPECT_FALSE(app::Statics::pendingShortcutCommand);
@@ -318,7 +321,7 @@ TEST_F(MainBlocTest, APendingNewRequestOpensTheFileEditorOnceThenIsCleared) {
   EXPECT_TRUE(app::Statics::pendingShortcutCommand);
   router->pop();
   ASSERT_TRUE(repotest::waitFor([&] { return !app::Statics::pendingShortcutCommand; }));
-  QTest::qWait(200);
+  settled();
   EXPECT_TRUE(pushed().isEmpty());
 }
 
@@ -334,7 +337,8 @@ TEST_F(MainBlocTest, APendingCommandIsClearedWhenTheMainScreenClosesBeforeItsPag
   EXPECT_FALSE(app::Statics::pendingShortcutCommand);
 
   startAndSettle();
-  QTest::qWait(200);
+  // Settled, or waiting on an editor it opened again.
+  EXPECT_TRUE(repotest::waitFor([&] { return bloc->runningHandlers() == 0 || pushed().size() > 1; }));
   EXPECT_EQ(pushed().size(), 1) << "the next main screen opened the editor again";
   router->pop();
   EXPECT_TRUE(repotest::waitFor([&] { return first.isNull(); }));
@@ -388,7 +392,7 @@ TEST_F(MainBlocTest, RemovingAnAnnouncementTileCallsNoServer) {
   bloc->add(app::MainShelvesRemovedEvent{app::MainShelfKey{0, std::string("A")}});
   EXPECT_EQ(entries(bloc->state()),
             (std::vector<std::string>{"tile:B", repotest::kSaleShelf, repotest::kRentShelf}));
-  QTest::qWait(200);
+  settled();
   EXPECT_TRUE(requests().empty());
 }
 

@@ -21,6 +21,7 @@
 #include "app/app/routes.h"
 #include "app/common/util/statics.h"
 #include "app/common/dialog/bottom_sheets.h"
+#include "broadcast/event_bus.h"
 #include "folvan_test_fixture.h"
 #include "local_database/dao/user_dao.h"
 #include "local_database/folvan_database.h"
@@ -107,6 +108,16 @@ class SignedInScreen : public repotest::SignedInRepository {
     return locations;
   }
   QStringList shownToasts() const { return toasts(window.get()); }
+  // Every notice posted on the bus so far has been handed out: it delivers in the order of
+  // posting, so a marker posted now arrives after them.
+  void busDelivered() {
+    bool reached = false;
+    QObject context;
+    app->bus().registerHandler("test_marker", "test_marker", [&](const repotest::Json&) { reached = true; }, &context);
+    app->bus().post("test_marker", repotest::Json::object());
+    EXPECT_TRUE(repotest::waitFor([&] { return reached; }));
+    app->bus().unregister("test_marker");
+  }
   // The signed-in user gets the first stored city (the small world's manager has none).
   void giveCity() {
     ASSERT_TRUE(repotest::await(app->accountRepository().initCities()));

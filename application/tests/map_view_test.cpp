@@ -132,6 +132,48 @@ TEST_F(MapViewTest, APinsCardShowsItsPricesAndOpensTheFileDetails) {
             app::MapMarkerCard::detailsParams(archived));
 }
 
+// The pin's card stands over the window, not in the map: the back key takes it away first, and
+// once the map is covered or closed its card and darkening go with it, never left over the page
+// beneath with a button that opens nothing.
+TEST_F(MapViewTest, APinsCardGoesWithItsMapAndBeforeIt) {
+  const std::int64_t rent = store({.id = "v-rent", .trade = 2, .lat = 35.7225, .lng = 51.3355, .price1 = 500000000,
+                                   .price2 = 20000000, .customer = "مالک"});
+  app::MapPage* page = openPage();
+  ASSERT_TRUE(page);
+  MapView* view = page->view();
+  page->bloc().add(app::MapFiltersChangedEvent{{localdb::FilterModel("trade", localdb::FilterValueModel("")),
+                                                localdb::FilterModel("property", localdb::FilterValueModel(""))}});
+  page->bloc().add(app::MapSelectEvent{kOffice});
+  QCoreApplication::processEvents();
+  view->map()->setCamera(kOffice, 16);
+
+  // The back key on the card: the card fades away, the map stays.
+  tapPin(view, rent);
+  QPointer<MapMarkerCard> card = view->card();
+  ASSERT_TRUE(card);
+  QTest::keyClick(card, Qt::Key_Escape);
+  EXPECT_TRUE(repotest::waitFor([&] { return card.isNull(); })) << "the back key left the card";
+  EXPECT_EQ(router->currentPage(), page);
+
+  // A page opened over the map: the card goes at once, before that page shows.
+  tapPin(view, rent);
+  card = view->card();
+  ASSERT_TRUE(card);
+  ASSERT_TRUE(router->pushNamed(QStringLiteral("home")));
+  EXPECT_FALSE(card && card->isVisible()) << "the card stays over the page opened above the map";
+  EXPECT_TRUE(repotest::waitFor([&] { return card.isNull(); }));
+  router->pop();
+
+  // The map closed by the back action: its card does not stay over the page beneath.
+  tapPin(view, rent);
+  card = view->card();
+  ASSERT_TRUE(card);
+  router->pop();
+  EXPECT_FALSE(card && card->isVisible()) << "the card stays over the page beneath the map";
+  EXPECT_TRUE(repotest::waitFor([&] { return card.isNull(); }));
+  EXPECT_TRUE(window->findChildren<MapMarkerCard*>().isEmpty());
+}
+
 // The answers of a place search read from the right, as the rest of the program: every row's
 // drawing (icon and name) keeps to the right half of the row, and the rows fill the panel's width.
 // Every row is named, a suburb's answer (no road, neighbourhood or district) too.

@@ -67,9 +67,12 @@ TEST_F(NetworkImageTest, BlankOrForeignAddressesShowThePlaceholderWithoutAReques
     EXPECT_EQ(image.status(), Status::placeholder) << url;
     EXPECT_EQ(image.placeholderIconShown(), "image-album") << url;
   }
-  QTest::qWait(50);
+  // A real picture asked for after them: once it has come, any request of theirs came before it.
+  FNetworkImage real(sized(fileUrl(QStringLiteral("images/property_1.png"))));
+  ASSERT_TRUE(settled(real));
   for (const auto& entry : world.requests()) {
-    EXPECT_FALSE(entry.toObject().value("path").toString().contains("files/")) << "asked for a file";
+    const QString path = entry.toObject().value("path").toString();
+    EXPECT_FALSE(path.contains("files/") && !path.endsWith("images/property_1.png")) << "asked for a file";
   }
 }
 

@@ -1,10 +1,12 @@
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QTest>
 #include <qcoro/qcorotask.h>
 
 #include "app/navigation/owned_task.h"
+#include "app/common/util/luban.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/widget/media_model.h"
 #include "app/common/widget/small_overlays.h"
@@ -248,10 +250,26 @@ TEST_F(UploadTest, RemovingDuringTheUploadStopsItWithoutTheFailure) {
 }
 
 // A controller that goes while its picture is being reduced (the editor's section laid out again)
-// leaves the medium free to be sent by the next one, not marked as on its way for ever.
+// leaves the medium free to be sent by the next one, not marked as on its way for ever. The
+// reduction is held until the controller has gone: its encoder waits for a gate file.
 TEST_F(UploadTest, AControllerGoneWhileItsPictureIsReducedLeavesItFreeToSend) {
   const QString png = folders.path("reduced.png");
-  QImage(640, 480, QImage::Format_RGB32).save(png);
+  QImage big(3200, 2400, QImage::Format_RGB32);
+  big.fill(Qt::darkCyan);
+  ASSERT_TRUE(big.save(png));
+  const QString gate = folders.path("gate");
+  const QString encoder = folders.path("gated-ffmpeg");
+  {
+    QFile script(encoder);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.01; done\nexec /usr/bin/ffmpeg \"$@\"\n")
+                     .arg(gate)
+                     .toUtf8());
+    script.close();
+    ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  }
+  app::Luban::overrideEncoderPath(encoder);
+  const auto restore = qScopeGuard([] { app::Luban::overrideEncoderPath({}); });
   auto m = medium(MediaType::image, png);
   const int before = app::ownedCoroutinesRunning();
   auto* controller = new UploadController;
@@ -259,10 +277,11 @@ TEST_F(UploadTest, AControllerGoneWhileItsPictureIsReducedLeavesItFreeToSend) {
   controller->upload().detach();
   ASSERT_TRUE(m->uploading);
   delete controller;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return app::ownedCoroutinesRunning() <= before; }, 10000));
-  // Whether it went while the picture was reduced or later, while it was sent (the reduction may
-  // end before the controller goes), nothing leaves the medium marked as on its way.
-  EXPECT_FALSE(m->uploading);
+  EXPECT_GT(app::ownedCoroutinesRunning(), before) << "the reduction is still held";
+  QFile opened(gate);
+  ASSERT_TRUE(opened.open(QIODevice::WriteOnly));
+  // Once the reduction ends, the upload finds its controller gone and lets the medium go.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !m->uploading; }, 30000)) << "the medium stays marked as on its way";
 }
 
 TEST_F(UploadTest, APictureThatCannotBeCompressedFailsWithRetry) {

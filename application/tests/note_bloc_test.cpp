@@ -232,7 +232,6 @@ TEST_F(NoteWorld, ARemovalFindsItsRecordByIdAfterTheServerAnswered) {
   // A refused removal keeps the card.
   fault({{"path", "note/" + kNoteAlarm}, {"method", "DELETE"}, {"status", 500}, {"times", 1}});
   bloc.add(app::NoteRemoveEvent{localNote(kNoteAlarm), true});
-  QTest::qWait(50);
   ASSERT_TRUE(repotest::waitFor([&] { return bloc.runningHandlers() == 0; }));
   EXPECT_EQ(bloc.state().notes.size(), 2u);
 
@@ -256,6 +255,10 @@ TEST_F(NoteWorld, ACompletedTaskLeavesTheUndoneListAndMovesTheCounts) {
   EXPECT_EQ(bloc.state().doneTaskCount, 1);
 
   clearRequests();
+  // The live notices of tasks, heard after the list's own handler has had each.
+  int notices = 0;
+  QObject listening;
+  app->bus().registerHandler("task_notify", "test_task_notify", [&](const Json&) { ++notices; }, &listening);
   bloc.add(app::TaskDoneEvent{localTask(kTaskFiles), kTaskFiles, QStringLiteral("تمام")});
   ASSERT_TRUE(repotest::waitFor([&] { return bloc.state().tasks.size() == 1; }));
   const auto log = requests(QStringLiteral("task/done"));
@@ -265,7 +268,9 @@ TEST_F(NoteWorld, ACompletedTaskLeavesTheUndoneListAndMovesTheCounts) {
   EXPECT_EQ(bloc.state().doneTaskCount, 2);
   EXPECT_EQ(bloc.state().undoneTaskCount, 1);
   // The server's own "done" notification finds nothing shown and changes nothing more.
-  QTest::qWait(300);
+  ASSERT_TRUE(repotest::waitFor([&] { return notices > 0; }));
+  ASSERT_TRUE(repotest::waitFor([&] { return bloc.runningHandlers() == 0; }));
+  app->bus().unregister("test_task_notify");
   EXPECT_EQ(bloc.state().doneTaskCount, 2);
   EXPECT_EQ(bloc.state().undoneTaskCount, 1);
 }
@@ -302,7 +307,7 @@ TEST_F(NoteWorld, LiveChangesPatchTheShownListByServerId) {
   // A closed holder hears nothing more.
   blocs.clear();
   bus.post("task_notify", Json{{"type", "remove"}, {"id", kTaskFiles}});
-  QTest::qWait(50);
+  busDelivered();
 }
 
 TEST_F(NoteWorld, AFileCodeLinkOpensTheDetailsOfAVisibleFileOnly) {

@@ -77,7 +77,7 @@ TEST_F(ProfileBlocTest, SubmitRefusesAMissingNameOrAManagersMissingCity) {
     ASSERT_TRUE(repotest::waitFor([&] { return shownToasts().size() > before; }));
     EXPECT_EQ(shownToasts().last(), QStringLiteral("ToastStatus.message|") + c.toast);
     EXPECT_EQ(ProfileBloc::refusal(bloc->state().userModel.get()), c.toast);
-    QTest::qWait(50);
+    ASSERT_TRUE(repotest::waitFor([&] { return bloc->runningHandlers() == 0; }));
     EXPECT_TRUE(puts(QStringLiteral("/v2/account")).empty());
     EXPECT_NE(bloc->state().status, ProfileStatus::close);
   }
@@ -138,14 +138,17 @@ TEST_F(ProfileBlocTest, EmailVerificationWaitsForTheLinkAndKeepsTypedValues) {
   EXPECT_EQ(user().info.target()->email, "me@example.com");
   user().fullName = "نام تایپ شده";
 
-  // The link opened for another account changes nothing here.
+  // The link opened for another account changes nothing here: its notice, if it came, came before
+  // the next one, which alone is taken.
+  const int refreshed = log->count("ProfileAccountRefreshedEvent");
   world.post(QStringLiteral("verify-email"), QJsonObject{{"account_id", QString::fromStdString(repotest::kOtherManager)}});
-  QTest::qWait(300);
   EXPECT_EQ(app::getEmailVerifyStatus(user().email_verified), EmailVerifyStatus::pending);
 
   world.post(QStringLiteral("verify-email"), QJsonObject{{"account_id", QString::fromStdString(repotest::kManager)}});
   ASSERT_TRUE(repotest::waitFor(
       [&] { return app::getEmailVerifyStatus(user().email_verified) == EmailVerifyStatus::verified; }));
+  busDelivered();
+  EXPECT_EQ(log->count("ProfileAccountRefreshedEvent") - refreshed, 1) << "another account's link was taken";
   EXPECT_EQ(user().fullName, "نام تایپ شده");
   EXPECT_EQ(user().info.target()->email, "me@example.com");
 }
@@ -208,14 +211,14 @@ TEST_F(ProfileBlocTest, LiveUpdatesReloadOnlyAPendingEmailOfThisUser) {
     user().email_verified = 1;
     const int before = log->count("ProfileAccountRefreshedEvent");
     app->bus().post("account_notify", c.value);
-    QTest::qWait(50);
+    busDelivered();
     EXPECT_EQ(log->count("ProfileAccountRefreshedEvent") - before, c.reloads ? 1 : 0);
   }
   // Not pending: nothing is reloaded.
   user().email_verified = 2;
   const int before = log->count("ProfileAccountRefreshedEvent");
   app->bus().post("account_notify", Json{{"type", "edit"}, {"id", me}});
-  QTest::qWait(50);
+  busDelivered();
   EXPECT_EQ(log->count("ProfileAccountRefreshedEvent"), before);
 }
 

@@ -152,7 +152,7 @@ TEST_F(ShelvesBlocTest, ABlankNameIsRefusedAndNothingIsSent) {
     bloc->add(app::ShelvesSubmitEvent{});
     EXPECT_FALSE(bloc->state().loading);
   }
-  QTest::qWait(300);
+  ASSERT_TRUE(repotest::waitFor([&] { return bloc->runningHandlers() == 0; }));
   EXPECT_TRUE(requests(QStringLiteral("shelf")).empty());
   EXPECT_EQ(bloc->state().status, ShelvesStatus::normal);
   EXPECT_TRUE(repotest::waitFor([&] { return shownToasts().contains(QStringLiteral("ToastStatus.error|") + ShelvesBloc::kEmptyName); }));

@@ -272,10 +272,11 @@ TEST_F(SplashBlocTest, AnArchiveWithoutAddressIsTriedThreeTimesAndFails) {
   EXPECT_EQ(config().getAssetsVersion(), -1);
 }
 
-// Closed while it unpacks an archive (its window closed, a reset): the unpacking goes on to its
-// end on its own thread, which nothing destroys under it, and the downloaded copy goes. The
-// second entry's place is a named pipe: the unpacking waits there until the test reads it.
-TEST_F(SplashBlocTest, ClosedWhileItUnpacksTheUnpackingEndsOnItsOwn) {
+// Closed while it unpacks an archive (its window closed, a reset): the unpacking stops on its own
+// thread before its next entry, which nothing destroys under it, the thread goes, and the
+// downloaded copy goes. The second entry's place is a named pipe: the unpacking waits there until
+// the test reads it.
+TEST_F(SplashBlocTest, ClosedWhileItUnpacksTheUnpackingStopsOnItsOwn) {
   const QByteArray content(1000, 'x');
   const std::vector<splashtest::Entry> entries = {
       {"big/0.bin", content}, {"big/1.bin", content}, {"big/2.bin", content}, {"big/3.bin", content}};
@@ -319,7 +320,9 @@ TEST_F(SplashBlocTest, ClosedWhileItUnpacksTheUnpackingEndsOnItsOwn) {
   EXPECT_TRUE(endedWithThePage) << "the start-up did not end with the page";
   EXPECT_FALSE(freed) << "the interface thread waited for the unpacking to end";
   EXPECT_EQ(read, content);
-  EXPECT_TRUE(repotest::waitFor([&] { return QFileInfo(assets() + "/big/3.bin").size() == content.size(); }));
+  EXPECT_TRUE(repotest::waitFor([] { return SplashBloc::unpacksRunning() == 0; })) << "the unpacking thread stays";
+  EXPECT_FALSE(QFileInfo::exists(assets() + "/big/2.bin")) << "the unpacking went on after its page";
+  EXPECT_FALSE(QFileInfo::exists(assets() + "/big/3.bin")) << "the unpacking went on after its page";
   EXPECT_FALSE(QFileInfo::exists(dir.path() + "/cache/structure.zip")) << "the downloaded copy stays";
 }
 

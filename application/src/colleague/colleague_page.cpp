@@ -55,7 +55,7 @@ OwnedTask<> ColleagueBloc::onInitial() {
   QPointer<ColleagueBloc> self(this);
   auto task = repository_.commonRepository().getColleagues(state().page, point.latitude, point.longitude);
   std::vector<api::ColleagueModel> read = co_await std::move(task);
-  if (!self || epoch != point_) co_return;
+  if (epoch != point_) co_return;
   auto controller = std::make_shared<ColleagueScrollController>();
   controller->listener = [self](double extentAfter) {
     if (self && extentAfter < kLoadMoreExtent && self->state().loadMore) self->add(ColleagueLoadMoreEvent{});
@@ -80,11 +80,10 @@ OwnedTask<> ColleagueBloc::onLoadMore() {
   const LatLng point = state().latLng.value_or(LatLng{});
   const int page = state().page + 1;
   const int epoch = point_;
-  QPointer<ColleagueBloc> self(this);
   auto task = repository_.commonRepository().getColleagues(page, point.latitude, point.longitude);
   std::vector<api::ColleagueModel> read = co_await std::move(task);
   // A page of a point no longer shown is dropped.
-  if (!self || epoch != point_) co_return;
+  if (epoch != point_) co_return;
   ColleagueState next = state();
   next.status = ColleagueStatus::normal;
   next.loadMore = !read.empty();
@@ -95,10 +94,9 @@ OwnedTask<> ColleagueBloc::onLoadMore() {
 
 OwnedTask<> ColleagueBloc::onLocation(ColleagueLocationEvent event) {
   const int epoch = ++point_;
-  QPointer<ColleagueBloc> self(this);
   auto task = repository_.commonRepository().getColleagues(1, event.point.latitude, event.point.longitude);
   std::vector<api::ColleagueModel> read = co_await std::move(task);
-  if (!self || epoch != point_) co_return;
+  if (epoch != point_) co_return;
   ColleagueState next = state();
   next.status = ColleagueStatus::normal;
   next.latLng = event.point;

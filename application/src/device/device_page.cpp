@@ -67,10 +67,8 @@ OwnedTask<> DeviceBloc::onInitial(DeviceInitialEvent event) {
   }
   std::optional<std::string> agent;
   if (!next.myDevices || shown->parent.targetId() != 0) agent = shown->serverId.value_or(std::string());
-  QPointer<DeviceBloc> self(this);
   auto task = accounts.getDevices(std::move(agent));
   std::optional<std::vector<api::Device>> devices = co_await std::move(task);
-  if (!self) co_return;
   next.devices = std::move(devices).value_or(std::vector<api::Device>{});
   emitState(std::move(next));
 }
@@ -82,10 +80,9 @@ std::optional<std::string> DeviceBloc::agentId() const {
 
 OwnedTask<> DeviceBloc::onRemove(DeviceRemoveEvent event) {
   if (!state().allowed || event.serverId.empty()) co_return;
-  QPointer<DeviceBloc> self(this);
   auto task = repository_.accountRepository().removeDevice(agentId(), event.serverId);
   const bool removed = co_await std::move(task);
-  if (!self || !removed) co_return;
+  if (!removed) co_return;
   DeviceState next = state();
   next.status = DeviceStatus::normal;
   auto gone = std::find_if(next.devices.begin(), next.devices.end(),

@@ -40,10 +40,8 @@ FriendBloc::FriendBloc(repository::ApplicationRepository& repository)
 }
 
 OwnedTask<> FriendBloc::onInitial() {
-  QPointer<FriendBloc> self(this);
   auto task = repository_.friendRepository().getFriends();
   std::vector<localdb::User> read = co_await std::move(task);
-  if (!self) co_return;
   FriendState next = state();
   next.status = FriendStatus::normal;
   next.friends.clear();
@@ -78,10 +76,9 @@ void FriendBloc::onSelectAll(const FriendSelectAllEvent& event) {
 }
 
 OwnedTask<> FriendBloc::onAdd(FriendAddEvent event) {
-  QPointer<FriendBloc> self(this);
   auto task = repository_.friendRepository().addFriend(event.user.serverId.value_or(std::string()));
   const bool added = co_await std::move(task);
-  if (!self || !added) co_return;
+  if (!added) co_return;
   FriendState next = state();
   next.status = FriendStatus::normal;
   event.user.checked = false;
@@ -93,10 +90,9 @@ OwnedTask<> FriendBloc::onAdd(FriendAddEvent event) {
 
 OwnedTask<> FriendBloc::onRemove(FriendRemoveEvent event) {
   const std::string id = event.user.serverId.value_or(std::string());
-  QPointer<FriendBloc> self(this);
   auto task = repository_.friendRepository().removeFriend(id);
   const bool removed = co_await std::move(task);
-  if (!self || !removed) co_return;
+  if (!removed) co_return;
   FriendState next = state();
   next.status = FriendStatus::normal;
   auto gone = std::find_if(next.friends.begin(), next.friends.end(),

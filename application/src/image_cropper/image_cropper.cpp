@@ -360,17 +360,13 @@ OwnedTask<> ImageCropperBloc::onCrop() {
   // The edit runs off the interface thread; a throw comes back as a failure.
   std::optional<QByteArray> result;
   bool failed = false;
+  QFuture<std::optional<QByteArray>> future = QtConcurrent::run([raw, options, edit] { return edit(raw, options); });
+  co_await QCoro::sleepFor(std::chrono::milliseconds(0));
   try {
-    QFuture<std::optional<QByteArray>> future = QtConcurrent::run([raw, options, edit] { return edit(raw, options); });
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     future.waitForFinished();
     result = future.result();
   } catch (...) {
     failed = true;
-  }
-  if (isClosed()) {
-    cropping_ = false;
-    co_return;
   }
   if (failed || !result || result->isEmpty()) {
     // Nothing to hand back: the user is told and may try again or leave.

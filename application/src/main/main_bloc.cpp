@@ -262,7 +262,6 @@ OwnedTask<> MainBloc::onOpen() {
   door.status = MainStatus::door;
   emitState(std::move(door));
   if (state().openDoor) co_await QCoro::sleepFor(std::chrono::milliseconds(kOpenDoorMs));
-  if (isClosed()) co_return;
   add(MainInitialEvent{});
 }
 

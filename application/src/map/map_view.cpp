@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -342,13 +343,41 @@ MapMarkerCard::MapMarkerCard(const MapMarkerModel& model, const QRectF& pin, QWi
     update();
   });
   _fade->start();
+  setFocusPolicy(Qt::StrongFocus);
   raise();
   show();
+  setFocus(Qt::PopupFocusReason);
 }
 
 bool MapMarkerCard::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _window && event->type() == QEvent::Resize) setGeometry(_window->rect());
+  // The card stands over the window, not in the map: once the map is covered or gone (a page
+  // opened over it, the back action), the card and its darkening go with it at once.
+  if (watched == _origin && event->type() == QEvent::Hide) {
+    hide();
+    deleteLater();
+  }
   return QWidget::eventFilter(watched, event);
+}
+
+void MapMarkerCard::setOrigin(QWidget* origin) {
+  if (_origin) _origin->removeEventFilter(this);
+  _origin = origin;
+  if (!origin) return;
+  origin->installEventFilter(this);
+  connect(origin, &QObject::destroyed, this, [this] {
+    hide();
+    deleteLater();
+  });
+}
+
+void MapMarkerCard::keyPressEvent(QKeyEvent* event) {
+  // The back key takes the card away first, as it closes any sheet over a page.
+  if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+    dismiss();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void MapMarkerCard::paintEvent(QPaintEvent*) {

@@ -317,7 +317,6 @@ VideoPreview::VideoPreview(const QString& url, MediaFullScreenPage* page, QWidge
 }
 
 VideoPreview::~VideoPreview() {
-  *_alive = false;
   delete _surface;
   delete _player;
 }
@@ -325,7 +324,6 @@ VideoPreview::~VideoPreview() {
 QString VideoPreview::cachePath(const QString& url) { return videoCacheDir() + QLatin1Char('/') + FileUtil::copyName(url); }
 
 OwnedTask<> VideoPreview::start() {
-  const std::weak_ptr<bool> alive = _alive;
   QDir().mkpath(videoCacheDir());
   _cachedPath = cachePath(_url);
   const QFileInfo cached(_cachedPath);
@@ -334,7 +332,6 @@ OwnedTask<> VideoPreview::start() {
   std::int64_t size = -1;
   const QUrl address(_url);
   if (web) size = co_await repository::ChunkedDownloader::getFileSize(address);
-  if (alive.expired()) co_return;
   // Whole only at the length the server reports; the downloader writes ".part" until then.
   if (cachedSize > 0 && size > 0 && cachedSize == size) {
     openPlayer(_cachedPath);
@@ -530,7 +527,7 @@ MediaFullScreenPage::MediaFullScreenPage(QStringList urls, int initialIndex, QWi
   if (_overlay) _overlayTimer.start();
 }
 
-MediaFullScreenPage::~MediaFullScreenPage() { *_alive = false; }
+MediaFullScreenPage::~MediaFullScreenPage() = default;
 
 namespace {
 // A picture or video in a chat opens here.
@@ -722,9 +719,8 @@ QString MediaFullScreenPage::cacheOf(const QString& url) const {
 }
 
 OwnedTask<> MediaFullScreenPage::save() {
-  const std::weak_ptr<bool> alive = _alive;
   co_await QCoro::sleepFor(std::chrono::milliseconds(300));
-  if (alive.expired() || !isVisible()) co_return;
+  if (!isVisible()) co_return;
   const QString url = _urls.value(_currentIndex);
   const QString folder = FileUtil::downloadsDir() + QStringLiteral("/Folvan");
   QDir().mkpath(folder);

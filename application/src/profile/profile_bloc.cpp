@@ -157,8 +157,7 @@ OwnedTask<> ProfileBloc::onImageSelected(ProfileImageSelectedEvent event) {
   const std::optional<std::string> location =
       co_await repository_.uploadRepository().upload(1, std::move(source), std::move(callbacks));
   std::optional<std::string> saved;
-  if (location && !isClosed()) saved = co_await repository_.accountRepository().editProfileImage(*location);
-  if (isClosed()) co_return;
+  if (location) saved = co_await repository_.accountRepository().editProfileImage(*location);
   ProfileState done = state();
   if (!saved) {
     // The picture button works again; the picture shown is the stored one.

@@ -516,9 +516,7 @@ OwnedTask<> ProfileView::tapMapButton() {
     point = LatLng{defaultLatitude, defaultLongitude};
     const auto city = model->user.city.target();
     if (city && city->title && !city->title->empty()) {
-      QPointer<ProfileView> self(this);
       const auto places = co_await repository_.mapRepository().searchPlaces(*city->title);
-      if (!self) co_return;
       if (places && !places->empty()) {
         bool okLat = false, okLng = false;
         double lat = QString::fromStdString(places->front().lat).toDouble(&okLat);

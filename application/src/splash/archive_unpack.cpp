@@ -138,6 +138,7 @@ QString ArchiveUnpack::run(const QByteArray& archive) const {
 
   if (progress) progress(count, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
+    if (stop && *stop) return QStringLiteral("the unpack was stopped");
     const QString& target = targets[static_cast<qsizetype>(i)];
     const bool folder = QString::fromUtf8(zip_get_name(z, static_cast<zip_uint64_t>(i), 0)).endsWith(QLatin1Char('/'));
     const QString folderPath = folder ? target : QFileInfo(target).absolutePath();

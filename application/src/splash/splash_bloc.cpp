@@ -61,6 +61,65 @@ QCoro::Task<std::optional<T>> within(QCoro::Task<std::optional<T>> task, int lim
   co_return slot->value;
 }
 
+// The unpacking of one downloaded archive. Its owner lets it go with release(): it is then
+// stopped before its next entry and deletes itself once it ends; one still running when the
+// application goes is stopped and waited for then (it is the application's child), so none
+// runs past the program's end.
+class UnpackThread : public QThread {
+ public:
+  struct Shared {
+    std::atomic_bool stop = false;
+    std::atomic_bool over = false;
+    std::atomic<std::int64_t> total = 1;
+    std::atomic<std::int64_t> done = 0;
+    QString error;  // read once `over` is set
+  };
+
+  UnpackThread(ArchiveUnpack unpack, QString path)
+      : QThread(QCoreApplication::instance()), unpack_(std::move(unpack)), path_(std::move(path)) {
+    ++running();
+    unpack_.stop = &shared_->stop;
+    unpack_.progress = [shared = shared_.get()](std::int64_t total, std::int64_t done) {
+      shared->total = total;
+      shared->done = done;
+    };
+  }
+  ~UnpackThread() override {
+    shared_->stop = true;
+    wait();
+    --running();
+  }
+
+  std::shared_ptr<Shared> shared() const { return shared_; }
+  static int& running() {
+    static int count = 0;
+    return count;
+  }
+
+  void release() {
+    shared_->stop = true;
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+    if (isFinished()) deleteLater();
+  }
+
+ protected:
+  void run() override {
+    QFile file(path_);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    file.close();
+    // Either way the cached copy goes, once read: a damaged one must not be resumed or kept.
+    QFile::remove(path_);
+    shared_->error = bytes.isEmpty() ? QStringLiteral("the downloaded archive is empty") : unpack_.run(bytes);
+    shared_->over = true;
+  }
+
+ private:
+  ArchiveUnpack unpack_;
+  QString path_;
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+};
+
 }  // namespace
 
 bool SplashState::operator==(const SplashState& o) const {
@@ -105,6 +164,8 @@ QString SplashBloc::cacheName(const QString& url) {
   if (plain.match(last).hasMatch() && last != QLatin1String(".") && last != QLatin1String("..")) return last;
   return QString::fromLatin1(QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
+
+int SplashBloc::unpacksRunning() { return UnpackThread::running(); }
 
 bool SplashBloc::gone() const { return isClosed() || (repositoryAlive_ && !repositoryAlive_()); }
 
@@ -313,41 +374,25 @@ OwnedTask<SplashFailure> SplashBloc::downloadAndUnpack(QString url, bool nested)
   unpack.root = UtilityLookups::assetsRoot();
   unpack.password = platform::Deployment::current().archivePassword.toUtf8();
   unpack.nested = nested;
-  // Reported from the worker: each report is handed to the interface thread.
-  unpack.progress = [self](std::int64_t total, std::int64_t done) {
-    QMetaObject::invokeMethod(
-        self.data(), [self, total, done] { if (self) self->report(total, done); }, Qt::QueuedConnection);
-  };
-  // Reading and unpacking run on a thread of their own, so the interface keeps drawing.
-  struct Outcome {
-    std::atomic_bool over = false;
-    QString error;
-  };
-  auto outcome = std::make_shared<Outcome>();
-  const QString path = attempt->file;
-  std::unique_ptr<QThread> worker(QThread::create([unpack, path, outcome] {
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-    file.close();
-    // Either way the cached copy goes, once read: a damaged one must not be resumed or kept.
-    QFile::remove(path);
-    outcome->error = bytes.isEmpty() ? QStringLiteral("the downloaded archive is empty") : unpack.run(bytes);
-    outcome->over = true;
-  }));
-  // Closed while it unpacks, this coroutine ends at its next wait: the thread then ends on its
-  // own and goes after. Destroyed here, it would hold the interface thread until its end.
-  auto letItFinish = qScopeGuard([&worker] {
-    QThread* thread = worker.release();
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    if (thread->isFinished()) thread->deleteLater();
-  });
+  // Reading and unpacking run on a thread of their own, so the interface keeps drawing. The
+  // thread only writes its progress down; this coroutine reads it on the interface thread, so
+  // nothing is ever posted to a holder that may be gone.
+  auto* worker = new UnpackThread(std::move(unpack), attempt->file);
+  const std::shared_ptr<UnpackThread::Shared> shared = worker->shared();
+  // Closed while it unpacks, this coroutine ends at its next wait: the thread is told to stop
+  // before its next entry and goes once it has. Destroyed here, it would hold the interface
+  // thread until its end.
+  auto letItGo = qScopeGuard([worker] { worker->release(); });
   worker->start();
-  while (!outcome->over) co_await QCoro::sleepFor(milliseconds(std::min(timing().pollMs, 50)));
-  letItFinish.dismiss();
+  while (!shared->over) {
+    report(shared->total, shared->done);
+    co_await QCoro::sleepFor(milliseconds(std::min(timing().pollMs, 50)));
+  }
+  letItGo.dismiss();
   worker->wait();
-  // Reports still on their way land now, not after the next step has hidden the panel.
-  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  delete worker;
+  report(shared->total, shared->done);
+  const UnpackThread::Shared* outcome = shared.get();
   if (!outcome->error.isEmpty()) {
     qCWarning(lcSplash) << "archive unpack failed:" << outcome->error;
     co_return SplashFailure::archive;

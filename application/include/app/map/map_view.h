@@ -55,12 +55,14 @@ class FOLVAN_APP_EXPORT MapMarkerCard : public QWidget {
   qreal opacity() const { return _opacity; }
   // Takes the card away after its fade (a tap beside it).
   void dismiss();
-  // The widget whose router opens the file (the map's view).
-  void setOrigin(QWidget* origin) { _origin = origin; }
+  // The widget whose router opens the file (the map's view); the card goes once it is hidden or
+  // deleted.
+  void setOrigin(QWidget* origin);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -150,7 +150,6 @@ class FOLVAN_APP_EXPORT VideoPreview : public QWidget {
   CircularLoading* _spinner = nullptr;
   QPointF _dragFrom;
   bool _dragged = false;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 // The black full-window viewer of a list of media: one item per screen, pictures zoomable,
@@ -228,7 +227,6 @@ class FOLVAN_APP_EXPORT MediaFullScreenPage : public QWidget {
   bool _pressed = false;
   // Where the keyboard was before the viewer took it; it goes back there on closing.
   QPointer<QWidget> _focusBefore;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -29,6 +30,8 @@ struct FOLVAN_APP_EXPORT ArchiveUnpack {
   std::int64_t maxBytes = defaultMaxBytes;
   // (number of entries, entries done): once with 0 before the first entry, then after each.
   std::function<void(std::int64_t total, std::int64_t done)> progress;
+  // Set from another thread to end the unpack before its next entry (what is written stays).
+  const std::atomic_bool* stop = nullptr;
 
   // An empty text when every entry was unpacked, else what went wrong (no secret in it).
   [[nodiscard]] QString run(const QByteArray& archive) const;

@@ -85,6 +85,8 @@ class FOLVAN_APP_EXPORT SplashBloc : public Bloc<SplashState> {
   static QString cacheName(const QString& url);
   // The notice when a newer archive failed and the installed one stays in use.
   static const QString& keptInstalledMessage();
+  // How many archive unpackings have not yet ended, also those of holders that went.
+  static int unpacksRunning();
 
  signals:
   // The server offers a newer program: the page shows the update sheet; start-up stops.

@@ -80,10 +80,8 @@ OwnedTask<> ChannelBloc::onLinkChanged(ChannelLinkEvent event) {
   const QString link = event.link;
   bool valid = false;
   if (link.size() > 3) {
-    QPointer<ChannelBloc> self(this);
     auto task = repository_.channelRepository().linkValidator(link.toStdString());
     valid = co_await std::move(task);
-    if (!self) co_return;
     // Only the answer for the text now in the field decides; a late one for an older text is
     // dropped.
     if (state().linkController && state().linkController->text != link) co_return;
@@ -108,12 +106,11 @@ OwnedTask<> ChannelBloc::onSubmit() {
   std::optional<std::string> id;
   if (s.channel) id = s.channel->serverId;
   const std::string image = s.image && s.image->url ? s.image->url->toStdString() : std::string();
-  QPointer<ChannelBloc> self(this);
   auto task = repository_.channelRepository().saveChannel(
       s.descController ? s.descController->text.toStdString() : std::string(), id, image,
       s.linkController ? s.linkController->text.toStdString() : std::string(), title.toStdString());
   const bool saved = co_await std::move(task);
-  if (!self || !saved) co_return;
+  if (!saved) co_return;
   // The page closes: the user is told it was done.
   Utility::showSnack(id ? editedMessage() : createdMessage());
   ChannelState next = state();
@@ -123,10 +120,9 @@ OwnedTask<> ChannelBloc::onSubmit() {
 
 OwnedTask<> ChannelBloc::onRemove() {
   const std::string id = state().channel ? state().channel->serverId : std::string();
-  QPointer<ChannelBloc> self(this);
   auto task = repository_.channelRepository().remove(id);
   const bool removed = co_await std::move(task);
-  if (!self || !removed) co_return;
+  if (!removed) co_return;
   // The opener's routine as it stands now: the page closes at once, and its opener clears the
   // slot when it does, before the answer is due.
   if (auto callback = pageResultCallback())

@@ -56,17 +56,41 @@ FInputView2* channelInput(const QString& hint, const char* name, const std::shar
   return input;
 }
 
+// The cropper's answer to the channel page, standing in the page-result slot while the cropper is
+// open; `previous` is what stood there before.
+struct CropAnswer {
+  std::shared_ptr<std::function<void(const QVariant&)>> previous;
+  std::function<void(QByteArray)> done;
+  void operator()(const QVariant& value) const {
+    if (value.typeId() == QMetaType::QByteArray && !value.toByteArray().isEmpty()) done(value.toByteArray());
+  }
+};
+
+// What stood in the slot comes back, unless someone else's routine stands there by now.
+void restoreAfterCrop(const std::shared_ptr<std::function<void(const QVariant&)>>& previous) {
+  const CropAnswer* standing = pageResultCallback().target<CropAnswer>();
+  if (standing && standing->previous == previous) pageResultCallback() = *previous;
+}
+
 }  // namespace
 
 ChannelPage::Cropper& ChannelPage::cropper() {
   static Cropper slot = [](QWidget* context, const QString& path, std::function<void(QByteArray)> done) {
-    // The cropper answers through the page-result slot; what stood there comes back once it has.
-    auto replaced = std::make_shared<std::function<void(const QVariant&)>>(pageResultCallback());
-    pageResultCallback() = [replaced, done](const QVariant& value) {
-      pageResultCallback() = *replaced;
-      if (value.typeId() == QMetaType::QByteArray && !value.toByteArray().isEmpty()) done(value.toByteArray());
-    };
-    Utility::pushPage(context, QStringLiteral("image_cropper"), {{QStringLiteral("image_path"), path}});
+    // The cropper answers through the page-result slot; what stood there comes back once the
+    // cropper has gone, whether it answered, refused the picture or was left.
+    auto previous = std::make_shared<std::function<void(const QVariant&)>>(pageResultCallback());
+    pageResultCallback() = CropAnswer{previous, std::move(done)};
+    QPointer<Router> router = qobject_cast<Router*>(context);
+    if (!router) router = Router::of(context);
+    const int depth = router ? router->depth() : 0;
+    Utility::pushPage(context, QStringLiteral("image_cropper"), {{QStringLiteral("image_path"), path}},
+                      [previous](const QVariant&) { restoreAfterCrop(previous); });
+    if (!router || router->depth() == depth) {
+      restoreAfterCrop(previous);  // nothing was opened
+      return;
+    }
+    // Closed with its window, the cropper goes without being popped.
+    QObject::connect(router->currentPage(), &QObject::destroyed, [previous] { restoreAfterCrop(previous); });
   };
   return slot;
 }

@@ -69,10 +69,9 @@ OwnedTask<> ChannelSettingsBloc::onSubmit() {
   // The agents go back exactly as the channel lists them.
   std::vector<std::string> agents = channel->agents.value_or(std::vector<std::string>{});
   const std::string id = channel->serverId;
-  QPointer<ChannelSettingsBloc> self(this);
   auto task = repository_.channelRepository().settings(std::move(agents), id, state().permission);
   const bool saved = co_await std::move(task);
-  if (!self || !saved) co_return;
+  if (!saved) co_return;
   ChannelSettingsState next = state();
   next.status = ChannelSettingsStatus::close;
   emitState(std::move(next));

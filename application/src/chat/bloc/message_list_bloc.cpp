@@ -99,7 +99,6 @@ OwnedTask<> MessageListBloc::onInitial(MessageListInitialEvent event) {
   const ChatAuthor author = MessageConversions::conversationUser(user.user);
   std::vector<api::MessageModel> answer;
   if (chat) answer = co_await repository_.chatRepository().getMessageList(chat->serverId);
-  if (isClosed()) co_return;
 
   const repository::AccountRepository accounts = repository_.accountRepository();
   MessageListState next = state();

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 #include <qcoro/qcorosignal.h>
 
@@ -67,7 +68,19 @@ void Utility::pushPage(QWidget* context, const QString& routeName, const QueryPa
 
 void Utility::leavePage(QWidget* page) {
   Router* router = Router::of(page);
-  const bool over = router && router->canPop() && router->currentPage() == page;
+  if (router && router->currentPage() != page) {
+    // Another page stands over it (a cropper it opened): that page and its window stay; this one
+    // leaves once it is on top again.
+    auto waiting = std::make_shared<QMetaObject::Connection>();
+    *waiting = QObject::connect(router, &Router::locationChanged, page, [router, page, waiting] {
+      if (router->currentPage() != page) return;
+      QObject::disconnect(*waiting);
+      // After the uncovering has ended: leaving pops the router that is still telling of it.
+      QTimer::singleShot(0, page, [page] { leavePage(page); });
+    });
+    return;
+  }
+  const bool over = router && router->canPop();
   if (!over && Statics::multiWindowsMode) {
     if (WindowEntry* window = WindowScope::of(page); window && window->id != QLatin1String("desktop")) {
       WindowManagerTaskbar::instance().closeWindow(window->id);

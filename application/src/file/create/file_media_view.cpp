@@ -328,9 +328,8 @@ void FileMediaView::resizeEvent(QResizeEvent* event) {
 OwnedTask<> FileMediaView::startUploading() {
   if (_running) co_return;
   _running = true;
-  QPointer<FileMediaView> self = this;
   co_await QCoro::sleepFor(std::chrono::milliseconds(200));
-  while (self) {
+  for (;;) {
     const FileState& state = _bloc.state();
     if (!state.loading) break;
     std::shared_ptr<MediaModel> next;
@@ -345,7 +344,6 @@ OwnedTask<> FileMediaView::startUploading() {
     if (std::find(list.begin(), list.end(), next) == list.end() || !tileOf(next.get())) break;
     const std::optional<QString> preserved = preservedName(*next);
     const std::optional<QString> address = co_await uploadWithRetries(next);
-    if (!self) co_return;
     if (address) {
       next->url = address;
       if (hasName(next->type) && preserved) next->name = preserved;
@@ -354,28 +352,26 @@ OwnedTask<> FileMediaView::startUploading() {
     }
     next->uploading = false;
     if (!hasPending(*_bloc.state().media)) _bloc.add(FileLoadingEvent{false});
-    if (self) refresh();
+    refresh();
   }
-  if (!self) co_return;
   _running = false;
   // Nothing left to send (everything given up or removed): saving is possible again.
   if (_bloc.state().loading && !hasPending(*_bloc.state().media)) _bloc.add(FileLoadingEvent{false});
 }
 
 OwnedTask<std::optional<QString>> FileMediaView::uploadWithRetries(std::shared_ptr<MediaModel> item) {
-  QPointer<FileMediaView> self = this;
   int delay = retryDelayMs;
   for (int attempt = 0; attempt < 4; ++attempt) {
     if (attempt > 0) {
       co_await QCoro::sleepFor(std::chrono::milliseconds(delay));
       delay *= 2;
       // Removed meanwhile, the page closed, or the editor stopped loading.
-      if (!self || item->canceled || !shared(item.get()) || !_bloc.state().loading) co_return std::nullopt;
+      if (item->canceled || !shared(item.get()) || !_bloc.state().loading) co_return std::nullopt;
     }
     UploadImageView* tile = tileOf(item.get());
     if (!tile || !tile->controller()) co_return std::nullopt;
     const std::optional<QString> address = co_await tile->controller()->upload();
-    if (!self || item->canceled) co_return std::nullopt;
+    if (item->canceled) co_return std::nullopt;
     if (address) co_return address;
   }
   co_return std::nullopt;

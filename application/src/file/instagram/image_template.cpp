@@ -817,7 +817,6 @@ QImage drawnAt(QWidget* picture, QSize size) {
 }  // namespace
 
 OwnedTask<> ImageTemplate::save(int postWidth) {
-  QPointer<ImageTemplate> self = this;
   platform::Services* services = platform::Services::current();
   if (services && !services->windowControl().isMaximized()) {
     MessageDialog dialog;
@@ -840,7 +839,7 @@ OwnedTask<> ImageTemplate::save(int postWidth) {
   if (!isVisible()) co_return;
   // A moment for the last keystroke and option to be drawn.
   co_await QCoro::sleepFor(std::chrono::milliseconds(20));
-  if (!self || !self->isVisible()) co_return;
+  if (!isVisible()) co_return;
   const QSize post(postWidth, _template == 1 ? postWidth : postWidth * 5 / 4);
   const QImage image = postWidth > 0 ? drawnAt(_picture, post) : _picture->grab().toImage();
   if (image.isNull()) {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -172,6 +173,31 @@ QString freePath(const QString& folder, const QString& name) {
   return path;
 }
 
+std::optional<QString> placeNew(const QString& written, const QString& folder, const QString& name) {
+  // Qt's rename never replaces what stands at the target (it refuses), so a name taken between
+  // the look and the move only sends this file on to the next number.
+  for (int tries = 0; tries < 1000; ++tries) {
+    const QString path = freePath(folder, name);
+    if (QFile::rename(written, path)) {
+      // Written under a private temporary name (0600): the export is read as any document is.
+      QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                      QFileDevice::ReadOther);
+      return path;
+    }
+    if (!QFileInfo::exists(path) || !QFileInfo::exists(written)) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> writeNew(const QByteArray& bytes, const QString& folder, const QString& name) {
+  QTemporaryFile file(QDir(folder).filePath(QStringLiteral(".") + name + QStringLiteral(".XXXXXX.part")));
+  if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) return std::nullopt;
+  file.close();
+  const std::optional<QString> placed = placeNew(file.fileName(), folder, name);
+  if (placed) file.setAutoRemove(false);
+  return placed;
+}
+
 QString cutWhole(const QString& text, qsizetype limit) {
   if (text.size() <= limit) return text;
   QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
@@ -248,8 +274,12 @@ QString prettyProgressText(std::int64_t handled, std::int64_t expected) {
 
 std::optional<QString> writeWorkbook(const std::vector<ExportSheet>& sheets, const QString& folder, const QString& name) {
   if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) return std::nullopt;
-  const QString temporary = QDir(folder).filePath(QStringLiteral(".") + name + QStringLiteral(".part"));
-  QFile::remove(temporary);
+  // A temporary name of its own: another export of the same minute (another program's too) may be
+  // writing beside it.
+  QTemporaryFile reserved(QDir(folder).filePath(QStringLiteral(".") + name + QStringLiteral(".XXXXXX.part")));
+  if (!reserved.open()) return std::nullopt;
+  const QString temporary = reserved.fileName();
+  reserved.close();
   lxw_workbook* book = workbook_new(QFile::encodeName(temporary).constData());
   if (!book) return std::nullopt;
   bool ok = true;
@@ -280,11 +310,9 @@ std::optional<QString> writeWorkbook(const std::vector<ExportSheet>& sheets, con
     QFile::remove(temporary);
     return std::nullopt;
   }
-  const QString path = exportutil::freePath(folder, name);
-  if (!QFile::rename(temporary, path)) {
-    QFile::remove(temporary);
-    return std::nullopt;
-  }
+  const std::optional<QString> path = exportutil::placeNew(temporary, folder, name);
+  if (!path) return std::nullopt;  // the reservation removes what is left
+  reserved.setAutoRemove(false);
   return path;
 }
 
@@ -672,7 +700,7 @@ QCoro::Task<> VcfDialog::exportContacts(std::shared_ptr<VcfDialog> self) {
     if (std::int64_t(read.size()) < kPage) break;
   }
   std::optional<QString> written;
-  if (QDir().mkpath(folder) && QFileInfo(folder).isDir()) written = FileUtil::writeAsString(text, exportutil::freePath(folder, name));
+  if (QDir().mkpath(folder) && QFileInfo(folder).isDir()) written = exportutil::writeNew(text.toUtf8(), folder, name);
   if (written) {
     self->_path = *written;
   } else {

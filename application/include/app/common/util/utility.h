@@ -38,6 +38,8 @@ class FOLVAN_APP_EXPORT Utility : public UtilityLookups {
 
   // A page that has done its job goes: over another page of its router it is popped, so the
   // window and what it shows stay; as the first page of its own window, the window closes.
+  // Covered by a page of its own router (a cropper it opened), it goes once it is on top again:
+  // the page over it and its window stay.
   static void leavePage(QWidget* page);
 
   // Pushes the route on the router of the context; `then` gets the page's result when it

@@ -31,6 +31,12 @@ namespace exportutil {
 FOLVAN_APP_EXPORT QString fileName(const QString& prefix, const QDateTime& at, const QString& extension);
 // The path for `name` in `folder`; a name already taken gets " (2)", " (3)", ... before the extension.
 FOLVAN_APP_EXPORT QString freePath(const QString& folder, const QString& name);
+// Moves the finished file `written` (in `folder`) to the first free name of freePath's row. A name
+// is taken only where nothing stands, at the moment of the move, so that an export of another
+// program in the same minute is never replaced. The path it got, or nothing.
+FOLVAN_APP_EXPORT std::optional<QString> placeNew(const QString& written, const QString& folder, const QString& name);
+// Writes `bytes` as a new file under placeNew's rule.
+FOLVAN_APP_EXPORT std::optional<QString> writeNew(const QByteArray& bytes, const QString& folder, const QString& name);
 // A sheet name Excel accepts: []:*?/\ and control characters as blanks, no apostrophe at either
 // end, at most 31 UTF-16 units cut between whole characters, "-" for an empty title, and " (2)",
 // " (3)", ... when `taken` already holds it (any case) or it is "History".
@@ -55,9 +61,9 @@ struct ExportSheet {
 };
 
 // Writes the sheets as an XLSX workbook named `name` in `folder` (created when missing), each sheet
-// right to left, every cell a string. The workbook is written under a temporary name and renamed
-// once complete, to a free name (see freePath); on failure nothing stays. The path written, or
-// nothing.
+// right to left, every cell a string. The workbook is written under a temporary name of its own and
+// moved once complete to a free name (see placeNew); on failure nothing stays. The path written,
+// or nothing.
 FOLVAN_APP_EXPORT std::optional<QString> writeWorkbook(const std::vector<ExportSheet>& sheets, const QString& folder,
                                                        const QString& name);
 

@@ -297,7 +297,6 @@ OwnedTask<> FileDetailsBloc::onAction(FileDetailsActionEvent event) {
   } else if (a.action == "label") {
     ok = co_await files.labelFile(a.id, a.number());
   }
-  if (isClosed()) co_return;
   if (ok && leaves) {
     co_await QCoro::sleepFor(std::chrono::milliseconds(250));
     FileDetailsState next = state();
@@ -321,7 +320,6 @@ OwnedTask<> FileDetailsBloc::onRefresh(FileDetailsRefreshEvent event) {
   if (event.index >= 0 && event.index < int(next.files.size())) {
     std::optional<FileModel> record = event.file;
     if (!record) record = co_await repository_.fileRepository().getFileByLocalId(next.files[event.index].file()->id);
-    if (isClosed()) co_return;
     next = state();
     if (record && event.index < int(next.files.size())) next.files[event.index] = std::move(*record);
   }

@@ -115,7 +115,7 @@ OwnedTask<> FileListBloc::onAction(FileListActionEvent event) {
   } else {
     co_return;
   }
-  if (!ok || isClosed()) co_return;
+  if (!ok) co_return;
 
   FileListState next = nextState();
   const bool removes = patch == Patch::remove || patch == Patch::empty;
@@ -175,7 +175,7 @@ OwnedTask<> FileListBloc::onActionList(FileListActionListEvent event) {
   } else {
     co_return;
   }
-  if (!ok || isClosed()) co_return;
+  if (!ok) co_return;
 
   FileListState next = nextState();
   if (patch == Patch::remove || patch == Patch::empty) {

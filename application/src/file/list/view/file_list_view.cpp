@@ -830,7 +830,7 @@ QWidget* FileListView::makeChannelBar() {
     row->addWidget(b);
     return b;
   };
-  button("fileListChannelWeb", QStringLiteral("cog"), [this] { openWebPanel(); });
+  button("fileListChannelWeb", QStringLiteral("cog"), [this] { openWebPanel().detach(); });
   button("fileListChannelEdit", QStringLiteral("pencil"), [this] { openChannelSettings(); });
   showChannel();
   return channelBar_;
@@ -871,26 +871,20 @@ bool FileListView::webPanelAllowed(const QUrl& address, const platform::Deployme
   return sameOrigin(deployment.server) || sameOrigin(site);
 }
 
-void FileListView::openWebPanel() {
+OwnedTask<> FileListView::openWebPanel() {
   const std::optional<localdb::User> user = repository_.accountRepository().getCurrentUser();
-  if (!user) return;
-  QPointer<FileListView> self = this;
-  auto ask = [](QPointer<FileListView> self, repository::ApplicationRepository* repository, std::string access,
-                std::string refresh) -> QCoro::Task<> {
-    const std::optional<std::string> address =
-        co_await repository->authRepository().loginToWeb(std::move(access), std::move(refresh));
-    if (!self || !address) co_return;
-    const QUrl url(qs(*address));
-    // The address carries a sign-in: it is opened only on our own hosts and never written down.
-    if (!webPanelAllowed(url, platform::Deployment::current())) {
-      qCWarning(lcFileListView) << "web panel address refused: not the server's or the site's origin";
-      co_return;
-    }
-    Utility::openLink(url.toString());
-  };
-  QCoro::connect(ask(self, &repository_, user->accessToken.value_or(std::string()),
-                     user->refreshToken.value_or(std::string())),
-                 this, [] {});
+  if (!user) co_return;
+  auto asked = repository_.authRepository().loginToWeb(user->accessToken.value_or(std::string()),
+                                                       user->refreshToken.value_or(std::string()));
+  const std::optional<std::string> address = co_await std::move(asked);
+  if (!address) co_return;
+  const QUrl url(qs(*address));
+  // The address carries a sign-in: it is opened only on our own hosts and never written down.
+  if (!webPanelAllowed(url, platform::Deployment::current())) {
+    qCWarning(lcFileListView) << "web panel address refused: not the server's or the site's origin";
+    co_return;
+  }
+  Utility::openLink(url.toString());
 }
 
 void FileListView::openChannelSettings() {

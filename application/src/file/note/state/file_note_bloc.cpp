@@ -258,7 +258,7 @@ OwnedTask<> FileNoteBloc::onTextMessage(FileNoteTextMessageEvent event) {
                          std::move(event.text));
   }
   // A failed send keeps what was being answered or edited, so the user can try again.
-  if (isClosed() || !note) co_return;
+  if (!note) co_return;
   FileNoteState next = nextState(true);
   if (std::optional<ChatMessage> message = noteToMessage(*note)) {
     if (selected) replaceById(next.notes, *message);

@@ -91,7 +91,7 @@ class FOLVAN_APP_EXPORT FileListView : public QWidget {
   // Whether the web panel's address may be opened: http(s) on the server's or the site's host.
   static bool webPanelAllowed(const QUrl& address, const platform::Deployment& deployment);
   // The cog of the channel bar: the web panel, signed in, in the browser.
-  void openWebPanel();
+  OwnedTask<> openWebPanel();
   // The pencil of the channel bar: the channel settings; the page closes when they ask.
   void openChannelSettings();
   // "مرتب سازی" of the search results: the sort dialog, whose choice sorts the list.
