@@ -530,4 +530,47 @@ TEST_F(FileSavePageTest, TheQuestionSheetNamesTheValueBothChangedAndItsAnswersDe
       << "the other member's value stays";
 }
 
+// The file goes to the bin while the manager's editor is open: the save says so first, by day
+// and by night, and goes out only when he wants it to.
+TEST_F(FileSavePageTest, AFileBinnedMeanwhileIsSaidOnThePageBeforeSaving) {
+  agent = signInMember(world, device, QStringLiteral("agent-all-rights"));
+  const auto mine = app->fileRepository().findByServerId(kManagersFile);
+  ASSERT_TRUE(mine);
+  app::FilePage* page = openWith(FileOpenModel{FilePageType::fileEdit, mine->file()->id});
+  ASSERT_TRUE(page);
+  type(page->bloc(), "price", "price_2", "8100000000");
+  ASSERT_TRUE(repotest::await(agent->root->fileRepository().binFiles({kManagersFile}, true)));
+  ASSERT_TRUE(repotest::waitFor([&] {
+    const auto file = app->fileRepository().findByServerId(kManagersFile);
+    return file && file->file()->recycleBin;
+  }));
+  clearRequests();
+
+  ASSERT_TRUE(QDir().mkpath(testshots::shotsDir()));
+  QWidget* sheet = nullptr;
+  const auto pressAndShoot = [&](const char* mode) {
+    QTest::mouseClick(page->submitButton(), Qt::LeftButton, {}, page->submitButton()->rect().center());
+    ASSERT_TRUE(repotest::waitFor([&] { return (sheet = mainshelves::shownConfirmSheet()) != nullptr; }));
+    EXPECT_TRUE(mainshelves::labelSays(sheet, app::FilePage::binnedMessage()));
+    QApplication::processEvents();
+    EXPECT_TRUE(window->grab().save(QStringLiteral("%1/file_save_binned_%2.png").arg(testshots::shotsDir(), QLatin1String(mode))));
+  };
+  const auto tap = [&](const char* button) {
+    auto* b = sheet->findChild<QWidget*>(QString::fromLatin1(button));
+    ASSERT_NE(b, nullptr);
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    ASSERT_TRUE(repotest::waitFor([&] { return mainshelves::shownConfirmSheet() == nullptr; }));
+  };
+  pressAndShoot("day");
+  tap(app::ConfirmBottomSheet::cancelName);
+  EXPECT_TRUE(requests(QString::fromStdString("property/edit/" + kManagersFile)).empty());
+
+  app::FColors::nightMode = true;
+  app::FColors::setColors();
+  pressAndShoot("night");
+  tap(app::ConfirmBottomSheet::confirmName);
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == FileStatus::close; }));
+  EXPECT_EQ(filesave::serverFile(world, *agent, kManagersFile).at("price").at("price_2"), 8100000000LL);
+}
+
 }  // namespace filesave
