@@ -573,4 +573,31 @@ TEST_F(FileSavePageTest, AFileBinnedMeanwhileIsSaidOnThePageBeforeSaving) {
   EXPECT_EQ(filesave::serverFile(world, *agent, kManagersFile).at("price").at("price_2"), 8100000000LL);
 }
 
+// On her own file, the owner she has no contact for is not shown as a blank field to fill: the
+// page saves without it.
+class RestrictedFileSavePageTest : public fileeditor::FilePageWorld {
+ protected:
+  QString role() const override { return QStringLiteral("agent-no-rights"); }
+};
+
+TEST_F(RestrictedFileSavePageTest, AHiddenOwnerIsNotShownAndTheSaveGoesOutWithoutIt) {
+  const auto hers = app->fileRepository().findByServerId(kOwnFile);
+  ASSERT_TRUE(hers);
+  app::FilePage* page = openWith(FileOpenModel{FilePageType::fileEdit, hers->file()->id});
+  ASSERT_TRUE(page);
+  QApplication::processEvents();
+  // Cards of the choices before may still wait for their deletion, hidden: none of them shows.
+  for (const char* name : {"formInput_customer_name_family", "formInput_customer_mobile_1"})
+    for (auto* field : page->findChildren<QWidget*>(QString::fromLatin1(name))) EXPECT_FALSE(field->isVisible()) << name;
+  const auto totals = page->findChildren<QWidget*>(QStringLiteral("formInput_price_price_2"));
+  EXPECT_TRUE(std::any_of(totals.begin(), totals.end(), [](QWidget* w) { return w->isVisible(); }));
+  type(page->bloc(), "price", "price_2", "9100000000");
+  QTest::mouseClick(page->submitButton(), Qt::LeftButton, {}, page->submitButton()->rect().center());
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == FileStatus::close; }));
+  EXPECT_FALSE(shownToasts().join(' ').contains(FileBloc::kNameRequired));
+  const auto sent = requests(QString::fromStdString("property/edit/" + kOwnFile));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_FALSE(sent[0].at("body").contains("customer_ref"));
+}
+
 }  // namespace filesave
