@@ -530,4 +530,74 @@ TEST_F(FileSavePageTest, TheQuestionSheetNamesTheValueBothChangedAndItsAnswersDe
       << "the other member's value stays";
 }
 
+// The file goes to the bin while the manager's editor is open: the save says so first, by day
+// and by night, and goes out only when he wants it to.
+TEST_F(FileSavePageTest, AFileBinnedMeanwhileIsSaidOnThePageBeforeSaving) {
+  agent = signInMember(world, device, QStringLiteral("agent-all-rights"));
+  const auto mine = app->fileRepository().findByServerId(kManagersFile);
+  ASSERT_TRUE(mine);
+  app::FilePage* page = openWith(FileOpenModel{FilePageType::fileEdit, mine->file()->id});
+  ASSERT_TRUE(page);
+  type(page->bloc(), "price", "price_2", "8100000000");
+  ASSERT_TRUE(repotest::await(agent->root->fileRepository().binFiles({kManagersFile}, true)));
+  ASSERT_TRUE(repotest::waitFor([&] {
+    const auto file = app->fileRepository().findByServerId(kManagersFile);
+    return file && file->file()->recycleBin;
+  }));
+  clearRequests();
+
+  ASSERT_TRUE(QDir().mkpath(testshots::shotsDir()));
+  QWidget* sheet = nullptr;
+  const auto pressAndShoot = [&](const char* mode) {
+    QTest::mouseClick(page->submitButton(), Qt::LeftButton, {}, page->submitButton()->rect().center());
+    ASSERT_TRUE(repotest::waitFor([&] { return (sheet = mainshelves::shownConfirmSheet()) != nullptr; }));
+    EXPECT_TRUE(mainshelves::labelSays(sheet, app::FilePage::binnedMessage()));
+    QApplication::processEvents();
+    EXPECT_TRUE(window->grab().save(QStringLiteral("%1/file_save_binned_%2.png").arg(testshots::shotsDir(), QLatin1String(mode))));
+  };
+  const auto tap = [&](const char* button) {
+    auto* b = sheet->findChild<QWidget*>(QString::fromLatin1(button));
+    ASSERT_NE(b, nullptr);
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    ASSERT_TRUE(repotest::waitFor([&] { return mainshelves::shownConfirmSheet() == nullptr; }));
+  };
+  pressAndShoot("day");
+  tap(app::ConfirmBottomSheet::cancelName);
+  EXPECT_TRUE(requests(QString::fromStdString("property/edit/" + kManagersFile)).empty());
+
+  app::FColors::nightMode = true;
+  app::FColors::setColors();
+  pressAndShoot("night");
+  tap(app::ConfirmBottomSheet::confirmName);
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == FileStatus::close; }));
+  EXPECT_EQ(filesave::serverFile(world, *agent, kManagersFile).at("price").at("price_2"), 8100000000LL);
+}
+
+// On her own file, the owner she has no contact for is not shown as a blank field to fill: the
+// page saves without it.
+class RestrictedFileSavePageTest : public fileeditor::FilePageWorld {
+ protected:
+  QString role() const override { return QStringLiteral("agent-no-rights"); }
+};
+
+TEST_F(RestrictedFileSavePageTest, AHiddenOwnerIsNotShownAndTheSaveGoesOutWithoutIt) {
+  const auto hers = app->fileRepository().findByServerId(kOwnFile);
+  ASSERT_TRUE(hers);
+  app::FilePage* page = openWith(FileOpenModel{FilePageType::fileEdit, hers->file()->id});
+  ASSERT_TRUE(page);
+  QApplication::processEvents();
+  // Cards of the choices before may still wait for their deletion, hidden: none of them shows.
+  for (const char* name : {"formInput_customer_name_family", "formInput_customer_mobile_1"})
+    for (auto* field : page->findChildren<QWidget*>(QString::fromLatin1(name))) EXPECT_FALSE(field->isVisible()) << name;
+  const auto totals = page->findChildren<QWidget*>(QStringLiteral("formInput_price_price_2"));
+  EXPECT_TRUE(std::any_of(totals.begin(), totals.end(), [](QWidget* w) { return w->isVisible(); }));
+  type(page->bloc(), "price", "price_2", "9100000000");
+  QTest::mouseClick(page->submitButton(), Qt::LeftButton, {}, page->submitButton()->rect().center());
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == FileStatus::close; }));
+  EXPECT_FALSE(shownToasts().join(' ').contains(FileBloc::kNameRequired));
+  const auto sent = requests(QString::fromStdString("property/edit/" + kOwnFile));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_FALSE(sent[0].at("body").contains("customer_ref"));
+}
+
 }  // namespace filesave
