@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QImage>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -1308,6 +1309,16 @@ TEST_F(FileDetailsViewTest, Shots) {
     save(card(copyOf(kSale)), QStringLiteral("file_details_offer_card"));
     save(card(copyOf(kRequest)), QStringLiteral("file_details_request_card"));
     save(form(rentOffer(), user), QStringLiteral("file_details_rent_panel"));
+    // Pictures of every kind without a caption, other media under their file names.
+    FileModel kinds = copyOf(kSale);
+    kinds.file()->documents = std::vector<std::string>{
+        "http://127.0.0.1:1/u/6a1f.webp", "http://127.0.0.1:1/u/6a20.gif", "http://127.0.0.1:1/u/6a21.bmp",
+        "http://127.0.0.1:1/u/6a24.mp4", "http://127.0.0.1:1/u/6a25.pdf"};
+    kinds.file()->documentsMetadata.reset();
+    FileDetailsForm* media = form(kinds, user);
+    for (auto* scroll : media->findChildren<QScrollArea*>())
+      scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    save(media, QStringLiteral("file_details_media_kinds"));
     FileModel binned = copyOf(kSale);
     binned.file()->recycleBin = true;
     FileDetailsCard* bin = card(binned);
