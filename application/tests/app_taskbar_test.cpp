@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,6 +33,8 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/file/list/model/file_list_open_model.h"
+#include "app/profile/profile_bloc.h"
+#include "app/profile/profile_page.h"
 #include "local_database/api/file_db_api.h"
 #include "local_database/folvan_database.h"
 #include "repository/account_repository.h"
@@ -405,6 +408,42 @@ TEST_F(TaskbarWorld, TheQuickActionsOpenTheirWindows) {
     EXPECT_EQ(windowQuery(w, "query"), c.query) << c.button;
     EXPECT_EQ(windows().activeWindowId(), w->id);
   }
+}
+
+// A page that must be completed first (the profile of a manager without a city, opened on the
+// desktop) holds every way out: the taskbar's quick actions open no window over it and bring no
+// other window to the front, and each says what is missing. Once complete, the way is open.
+TEST_F(TaskbarWorld, AProfileToCompleteFirstHoldsTheTaskbarsWindows) {
+  QTest::mouseClick(bar->findChild<QToolButton*>(QStringLiteral("taskbarMap")), Qt::LeftButton);
+  const QString map = last()->id;
+  windows().activateWindow(QStringLiteral("desktop"));
+  ASSERT_TRUE(windows().desktop()->router());
+  QPointer<app::Profile> profile = new app::Profile(*app, windows().desktop()->router());
+  profile->show();
+  ASSERT_TRUE(repotest::waitFor([&] { return profile->bloc().state().status == app::ProfileStatus::normal; }));
+  ASSERT_EQ(app::ProfileBloc::refusal(profile->bloc().state().userModel.get()), app::ProfileBloc::cityMissingMessage())
+      << "the small world's manager has no city";
+
+  const QStringList before = ids();
+  for (const char* button : {"taskbarNewFile", "taskbarNewRequest", "taskbarNewShelf", "taskbarFilter", "taskbarMap"}) {
+    SCOPED_TRACE(button);
+    QTest::mouseClick(bar->findChild<QToolButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+    EXPECT_EQ(ids(), before);
+    EXPECT_EQ(windows().activeWindowId(), QStringLiteral("desktop"));
+  }
+  windows().activateWindow(map);
+  EXPECT_EQ(windows().activeWindowId(), QStringLiteral("desktop")) << "another window came to the front";
+  EXPECT_TRUE(toasts(frame->top.get()).join(QLatin1Char(';')).contains(app::ProfileBloc::cityMissingMessage()));
+
+  ASSERT_TRUE(repotest::await(app->accountRepository().initCities()));
+  const auto cities = app->accountRepository().getCities();
+  ASSERT_FALSE(cities.empty());
+  profile->bloc().state().userModel->user.city.setTarget(cities.front());
+  QTest::mouseClick(bar->findChild<QToolButton*>(QStringLiteral("taskbarNewFile")), Qt::LeftButton);
+  EXPECT_EQ(ids().size(), before.size() + 1);
+  windows().activateWindow(map);
+  EXPECT_EQ(windows().activeWindowId(), map);
+  delete profile;
 }
 
 // A window names what it shows: the map window, named after a file while that file's details

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QImage>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -23,6 +24,7 @@
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/dialog/f_date_picker.h"
 #include "app/common/overlay/modal_route.h"
+#include "app/common/util/file_util.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "broadcast/event_bus.h"
@@ -46,6 +48,7 @@
 #include "local_database/entities/location.h"
 #include "local_database/entities/tenant.h"
 #include "local_database/entities/visit.h"
+#include "local_database/util/document_metadata_utils.h"
 #include "repository/file_repository.h"
 #include "testsupport/pointer_click.h"
 #include "testsupport/temp_dir.h"
@@ -289,11 +292,6 @@ TEST(FileDetailsFormRules, RentConversionMovesBothPricesAndRoundsToTens) {
   EXPECT_EQ(RentChangeable::percent(240, 240), 100);
   EXPECT_EQ(RentChangeable::percent(120, 240), 50);
   EXPECT_EQ(RentChangeable::percent(0, 0), 0) << "a track with no room has no range";
-}
-
-TEST(FileDetailsFormRules, OnlyExactPictureExtensionsArePictures) {
-  for (const char* yes : {"a/b.jpg", "x.jpeg", "http://h/p.png"}) EXPECT_TRUE(app::detailsform::isPicture(QString::fromLatin1(yes))) << yes;
-  for (const char* no : {"a/b.JPG", "v.mp4", "noext", "p.png.txt"}) EXPECT_FALSE(app::detailsform::isPicture(QString::fromLatin1(no))) << no;
 }
 
 TEST_F(FileDetailsViewTest, RowsFollowTheFileAndTheAddressRight) {
@@ -997,6 +995,53 @@ TEST_F(FileDetailsViewTest, APictureChangeNotSavedSaysSoInItsOwnWords) {
   }
 }
 
+// A draft is kept on this device only. Its pictures' menu changes the draft itself: the cover
+// moves, a removed picture goes (its cover passing on) and the others stay; nothing reaches the
+// server, the draft stays a draft, and nothing says the change was not saved.
+TEST_F(FileDetailsViewTest, ADraftsPicturesChangeOnTheDraftAndNothingIsSent) {
+  const std::string a = "http://127.0.0.1:1/a.png";
+  const std::string b = "http://127.0.0.1:1/b.webp";
+  const std::string c = "http://127.0.0.1:1/c.jpg";
+  const std::string clip = "http://127.0.0.1:1/d.mp4";
+  localdb::File draft = *app->fileRepository().findByServerId(kSale)->file();
+  draft.id = 0;
+  draft.serverId.reset();
+  draft.draft = true;
+  draft.autoCode = 987654;
+  draft.documents = std::vector<std::string>{a, b, clip, c};
+  draft.documentsMetadata = localdb::DocumentMetadataUtils::encodeFromDynamicList(
+      Json::array({{{"src", clip}, {"name", "tour.mp4"}}, {{"src", b}, {"name", "front"}}}));
+  draft.cover = a;
+  const localdb::File saved = localdb::FileDbApi(db()).saveDraft(draft);
+  ASSERT_GT(saved.id, 0);
+  const std::int64_t draftsBefore = app->fileRepository().getDraftsCount();
+  const auto stored = [&] { return *app->fileRepository().findByLocalId(saved.id)->file(); };
+  const auto shown = [&] { return mainshelves::toasts(window.get()).join(QStringLiteral(" | ")); };
+  const qint64 since = QDateTime::currentMSecsSinceEpoch() - 1;
+
+  bloc->add(app::FileDetailsMediaEvent{saved.id, b, true});
+  EXPECT_TRUE(repotest::waitFor([&] { return stored().cover == b; })) << "the cover did not move";
+  bloc->add(app::FileDetailsMediaEvent{saved.id, b, false});
+  EXPECT_TRUE(repotest::waitFor([&] { return stored().documents == std::vector<std::string>{a, clip, c}; }))
+      << testing::PrintToString(stored().documents);
+  EXPECT_EQ(stored().cover, a) << "the picture before the removed cover takes it";
+  EXPECT_EQ(localdb::DocumentMetadataUtils::decodeToMap(stored().documentsMetadata),
+            (std::map<std::string, std::string>{{clip, "tour.mp4"}}));
+  EXPECT_TRUE(stored().draft);
+  EXPECT_FALSE(stored().serverId.has_value());
+  EXPECT_EQ(app->fileRepository().getDraftsCount(), draftsBefore);
+
+  QStringList writes;
+  for (const QJsonValue& r : world.requests(since)) {
+    const QJsonObject request = r.toObject();
+    if (request.value(QStringLiteral("method")).toString() != QLatin1String("GET"))
+      writes << request.value(QStringLiteral("method")).toString() + QLatin1Char(' ') +
+                    request.value(QStringLiteral("path")).toString();
+  }
+  EXPECT_TRUE(writes.isEmpty()) << writes.join(QStringLiteral(", ")).toStdString();
+  EXPECT_FALSE(shown().contains(app::FileDetailsBloc::kMediaNotSaved)) << shown().toStdString();
+}
+
 TEST_F(FileDetailsViewTest, DraftsRefuseNotesAndPrintAndARemovalClosesThePage) {
   localdb::File draft = *app->fileRepository().findByServerId(kSale)->file();
   draft.id = 0;
@@ -1127,6 +1172,54 @@ TEST_F(FileDetailsViewTest, SharingOffersWhatTheFileHasAndCopiesCachedPicturesOn
   QFile::remove(cached);
 }
 
+// What is a picture is one rule everywhere: a picture reduced on its way up (kept as .webp), a
+// GIF, a BMP or a name in capitals is shown as a picture, without its upload's name under it, and
+// shared as one, of its own type; other media keep their file name and are not shared as pictures.
+TEST_F(FileDetailsViewTest, EveryKindOfPictureIsShownAndSharedAsAPicture) {
+  const struct {
+    const char* address;
+    const char* sharedAs;  // empty: no picture
+  } cases[] = {
+      {"http://127.0.0.1:1/u/6a1f.webp", "image/webp"}, {"http://127.0.0.1:1/u/6a20.gif", "image/gif"},
+      {"http://127.0.0.1:1/u/6a21.bmp", "image/bmp"},   {"http://127.0.0.1:1/u/6a22.JPG", "image/jpeg"},
+      {"http://127.0.0.1:1/u/6a23.png", "image/png"},   {"http://127.0.0.1:1/u/6a24.mp4", ""},
+      {"http://127.0.0.1:1/u/6a25.pdf", ""},
+  };
+  FileModel sale = copyOf(kSale);
+  std::vector<std::string> documents;
+  for (const auto& c : cases) documents.push_back(c.address);
+  sale.file()->documents = documents;
+  sale.file()->documentsMetadata.reset();
+  FileDetailsForm* view = form(sale, user);
+  QStringList cached;
+  QStringList expected;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    const QString url = QString::fromLatin1(c.address);
+    const bool picture = *c.sharedAs != '\0';
+    app::ImagePreview* tile = nullptr;
+    for (auto* p : view->findChildren<app::ImagePreview*>())
+      if (p->url() == url) tile = p;
+    ASSERT_TRUE(tile);
+    const auto* caption = tile->parentWidget()->findChild<QLabel*>(QStringLiteral("detailsMediaCaption"));
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->text(), picture ? QString() : app::FileUtil::getFileName(url));
+    // Each one as the image cache holds what was shown.
+    const QString copy = app::NetworkImageCache::cachePath(url);
+    QDir().mkpath(QFileInfo(copy).path());
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("picture");
+    cached << copy;
+    if (picture) expected << QString::fromLatin1(c.sharedAs);
+  }
+  testsupport::TempDir target;
+  QStringList shared;
+  for (const auto& p : app::FileDetailsShare::copyPictures(documents, target.path() + "/folvan")) shared << p.type;
+  EXPECT_EQ(shared, expected);
+  for (const QString& copy : cached) QFile::remove(copy);
+}
+
 TEST_F(FileDetailsViewTest, AdvertisingRefusesRequestsAndDraftsAndReachesTheLinkEntries) {
   const auto shown = [&](const QString& text) {
     return repotest::waitFor([&] { return mainshelves::toasts(window.get()).join(";").contains(text); });
@@ -1216,6 +1309,16 @@ TEST_F(FileDetailsViewTest, Shots) {
     save(card(copyOf(kSale)), QStringLiteral("file_details_offer_card"));
     save(card(copyOf(kRequest)), QStringLiteral("file_details_request_card"));
     save(form(rentOffer(), user), QStringLiteral("file_details_rent_panel"));
+    // Pictures of every kind without a caption, other media under their file names.
+    FileModel kinds = copyOf(kSale);
+    kinds.file()->documents = std::vector<std::string>{
+        "http://127.0.0.1:1/u/6a1f.webp", "http://127.0.0.1:1/u/6a20.gif", "http://127.0.0.1:1/u/6a21.bmp",
+        "http://127.0.0.1:1/u/6a24.mp4", "http://127.0.0.1:1/u/6a25.pdf"};
+    kinds.file()->documentsMetadata.reset();
+    FileDetailsForm* media = form(kinds, user);
+    for (auto* scroll : media->findChildren<QScrollArea*>())
+      scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    save(media, QStringLiteral("file_details_media_kinds"));
     FileModel binned = copyOf(kSale);
     binned.file()->recycleBin = true;
     FileDetailsCard* bin = card(binned);

@@ -3,6 +3,7 @@
 // names of documents, the taps on tiles, the picker and the question before saving with failed
 // uploads; day and night pictures of the sections and the media into widget-shots/.
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include "app/common/dialog/bottom_sheets.h"
+#include "app/common/util/luban.h"
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/upload_image_view.h"
 #include "app/file/create/file_media_view.h"
@@ -277,6 +279,32 @@ TEST_F(FileMediaTest, AnUploadRefusedFourTimesFailsAndSavingAsksFirst) {
   EXPECT_EQ(log->count("FileDraftEvent"), 1);
   ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().insertedFileId.has_value(); }));
   EXPECT_EQ(page->bloc().state().insertedAutoCode, -1) << "kept as a draft, without the failed upload";
+}
+
+// A file picked as a picture that no reader takes as one (its name says picture, its bytes do
+// not) is refused when it is chosen, in the words of every such refusal, and leaves no failed
+// tile ("خطا در ارسال فایل / تلاش مجدد") behind: a retry would be refused the same. What was
+// picked with it is sent as usual.
+TEST_F(FileMediaTest, APickedFileThatIsNoPictureLeavesNoFailedTile) {
+  FilePage* page = offer();
+  ASSERT_TRUE(page);
+  const QString fake = file(QStringLiteral("fake.jpg"), 3000);
+  const QString good = picture(QStringLiteral("good.png"));
+  page->bloc().add(app::FileMediaSelectedEvent{{fake, good}});
+  const auto list = [&] { return *page->bloc().state().media; };
+  EXPECT_TRUE(repotest::waitFor([&] { return idle(page) && list().size() == 1u && list().front()->url; }))
+      << list().size() << " media left";
+  ASSERT_FALSE(list().empty());
+  EXPECT_EQ(list().front()->localUrl, good);
+  for (auto* tile : media(page)->findChildren<app::UploadImageView*>()) {
+    if (!tile->isVisible()) continue;
+    EXPECT_FALSE(tile->showsFailure()) << tile->media()->localUrl.value_or(QString()).toStdString();
+  }
+  bool said = false;
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->objectName() == QLatin1String("toast") && w->accessibleName().contains(app::Luban::refusedText())) said = true;
+  EXPECT_TRUE(said) << "the refusal was not said";
+  EXPECT_EQ(requests("upload/start").size(), 1u) << "only the picture was sent";
 }
 
 TEST_F(FileMediaTest, ARetryOfAFailedTileUploadsItAgain) {

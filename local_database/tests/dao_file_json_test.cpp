@@ -112,7 +112,10 @@ TEST_F(FileJsonTest, CoverOfAFileWithDocuments) {
       {"empty documents", Strings{}, "c.jpg", std::nullopt},
       {"own cover", Strings{"a.png"}, "c.jpg", "c.jpg"},
       {"first image", Strings{"v.mp4", "b.jpeg", "a.png"}, std::nullopt, "b.jpeg"},
-      {"capitals do not count", Strings{"A.JPG", "v.mp4"}, std::nullopt, ""},
+      // One rule of what a picture is: a picture reduced on its way up (.webp), a GIF, capitals.
+      {"a picture of any kind", Strings{"v.mp4", "A.WEBP", "b.jpg"}, std::nullopt, "A.WEBP"},
+      {"a GIF", Strings{"d.pdf", "g.gif"}, std::nullopt, "g.gif"},
+      {"no picture", Strings{"v.mp4", "d.pdf"}, std::nullopt, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

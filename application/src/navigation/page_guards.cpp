@@ -2,7 +2,10 @@
 
 #include <QWidget>
 
+#include <QPointer>
+
 #include <algorithm>
+#include <vector>
 
 #include "app/navigation/router.h"
 
@@ -26,6 +29,19 @@ class CloseGuard : public QObject {
   CloseGuard(QWidget* page, std::function<bool(std::function<void()>)> guard) : QObject(page), guard(std::move(guard)) {}
   std::function<bool(std::function<void()>)> guard;
 };
+
+class LeaveGuard : public QObject {
+ public:
+  LeaveGuard(QWidget* page, std::function<bool()> holds) : QObject(page), page(page), holds(std::move(holds)) {}
+  QWidget* page;
+  std::function<bool()> holds;
+};
+
+// Every leave guard of the process: they stand on pages of any window, not below one router.
+std::vector<QPointer<LeaveGuard>>& leaveGuards() {
+  static std::vector<QPointer<LeaveGuard>> guards;
+  return guards;
+}
 }  // namespace
 
 void setBackGuard(QWidget* page, std::function<bool()> guard) { new BackGuard(page, std::move(guard)); }
@@ -53,6 +69,23 @@ bool closeGuarded(const Router* router, const std::function<void()>& close) {
   std::stable_partition(guards.begin(), guards.end(), [&](CloseGuard* g) { return g->parent() == router->currentPage(); });
   for (CloseGuard* g : guards)
     if (g->guard && g->guard(close)) return true;
+  return false;
+}
+
+void setLeaveGuard(QWidget* page, std::function<bool()> holds) {
+  leaveGuards().emplace_back(new LeaveGuard(page, std::move(holds)));
+}
+
+bool leaveHeld(const QWidget* staying) {
+  auto& guards = leaveGuards();
+  guards.erase(std::remove_if(guards.begin(), guards.end(), [](const QPointer<LeaveGuard>& g) { return g.isNull(); }),
+               guards.end());
+  // A copy: a guard that says why may run the event loop, and a page may go meanwhile.
+  const std::vector<QPointer<LeaveGuard>> asked = guards;
+  for (const QPointer<LeaveGuard>& g : asked) {
+    if (!g || (staying && (g->page == staying || staying->isAncestorOf(g->page)))) continue;
+    if (g->holds && g->holds()) return true;
+  }
   return false;
 }
 

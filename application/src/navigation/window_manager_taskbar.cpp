@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <QResizeEvent>
 
+#include "app/navigation/page_guards.h"
 #include "app/navigation/shell.h"
 
 namespace app {
@@ -95,6 +96,8 @@ WindowEntry* WindowManagerTaskbar::openWindow(const QString& route, const QStrin
                                               const QString& iconKind, const QString& iconName,
                                               const QueryParams& queryParameters, const OnResult& onResult) {
   Q_UNUSED(queryParameters)  // already part of the location
+  // A page that must be completed first is not left for a new window (its guard says why).
+  if (leaveHeld()) return nullptr;
   const QString id = route + QLatin1Char('_') + QString::number(windowCounter_);
   ++windowCounter_;
   auto entry = std::make_unique<WindowEntry>(id, title, iconKind, iconName, location, WindowEntry::pathOf(location));
@@ -114,6 +117,8 @@ void WindowManagerTaskbar::activateWindow(const QString& id) {
     qCDebug(lcWindows) << "no window" << id;
     return;
   }
+  // Nor for another window brought to the front; the desktop, under every window, stays at hand.
+  if (id != QLatin1String("desktop") && leaveHeld(entry->scope())) return;
   entry->isMinimizing = false;
   entry->trackingPaused = false;
   activeWindowId_ = id;

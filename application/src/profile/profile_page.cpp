@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/navigation/page_guards.h"
 #include "app/navigation/router.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/dialog/common_dialogs.h"
@@ -543,11 +544,14 @@ void ProfileView::tapSubmit() {
   bloc_.add(ProfileSubmitEvent{});
 }
 
+bool ProfileView::refuseLeaving() {
+  const std::optional<QString> refused = ProfileBloc::refusal(bloc_.state().userModel.get());
+  if (refused) Utility::showSnack(*refused);
+  return refused.has_value();
+}
+
 void ProfileView::tapBack() {
-  if (const std::optional<QString> refused = ProfileBloc::refusal(bloc_.state().userModel.get())) {
-    Utility::showSnack(*refused);
-    return;
-  }
+  if (refuseLeaving()) return;
   if (Router* router = Router::of(this)) router->pop();
 }
 
@@ -576,6 +580,8 @@ Profile::Profile(repository::ApplicationRepository& repository, QWidget* parent)
   FScaffold::Options options;
   options.backgroundColor = FColors::secondaryBackground;
   layout->addWidget(new FScaffold(new ScaffoldBody(body, view_), options));
+  // Back is not the only way out: the taskbar's windows wait for the profile too.
+  setLeaveGuard(this, [view] { return view && view->refuseLeaving(); });
   bloc_->add(ProfileInitialEvent{});
 }
 

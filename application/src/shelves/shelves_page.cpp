@@ -309,6 +309,12 @@ ShelvesPage::ShelvesPage(repository::ApplicationRepository& repository, const QS
   scaffold_ = new FScaffold(frame_, options);
   layout->addWidget(scaffold_);
   setBackGuard(this, [this] { return systemBack(); });
+  // The first shelf is made before anything else: the taskbar's windows wait for it too.
+  setLeaveGuard(this, [this] {
+    if (!bloc_->state().firstShelves || bloc_->state().status == ShelvesStatus::close) return false;
+    Utility::showSnack(kFirstShelvesNeeded);
+    return true;
+  });
 
   slide_ = new QVariantAnimation(this);
   slide_->setDuration(kPageChangeMs);

@@ -227,11 +227,7 @@ Json FileDao::toJson(const File& file) const {
       cover = *file.cover;
     } else {
       for (const auto& document : *file.documents) {
-        auto endsWith = [&](std::string_view end) {
-          return document.size() >= end.size() &&
-                 document.compare(document.size() - end.size(), end.size(), end) == 0;
-        };
-        if (endsWith(".jpg") || endsWith(".png") || endsWith(".jpeg")) {
+        if (Util::isFileImage(document)) {
           cover = document;
           break;
         }

@@ -178,21 +178,27 @@ std::string Util::getPropertyName(std::optional<std::int64_t> code) {
   return std::string(names[static_cast<std::size_t>(*code - 50)]);
 }
 
+const std::vector<std::string_view>& Util::pictureExtensions() {
+  static const std::vector<std::string_view> list = {"jpg", "jpeg", "png", "bmp", "gif", "heic", "heif", "webp"};
+  return list;
+}
+
+bool Util::isPictureExtension(std::string_view extension) {
+  if (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
+  std::string lower(extension);
+  for (char& ch : lower) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  const auto& list = pictureExtensions();
+  return !lower.empty() && std::find(list.begin(), list.end(), lower) != list.end();
+}
+
 bool Util::isFileImage(std::string_view path) {
-  static constexpr std::array<std::string_view, 11> pictures = {
-      "jpg", "jpeg", "jpe", "png", "gif", "webp", "bmp", "heic", "heif", "tif", "tiff"};
   path = path.substr(0, path.find_first_of("?#"));
   const std::size_t slash = path.rfind('/');
   const std::size_t dot = path.rfind('.');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return false;
-  std::string extension(path.substr(dot + 1));
-  for (char& ch : extension) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
-  for (std::string_view picture : pictures) {
-    if (extension == picture) return true;
-  }
-  return false;
+  return isPictureExtension(path.substr(dot + 1));
 }
 
 bool StringUtil::equals(const std::optional<std::string>& a, const std::optional<std::string>& b) { return a == b; }

@@ -38,4 +38,12 @@ FOLVAN_APP_EXPORT void setCloseGuard(QWidget* page, std::function<bool(std::func
 // the closing back (it runs `close` itself later, or never).
 FOLVAN_APP_EXPORT bool closeGuarded(const Router* router, const std::function<void()>& close);
 
+// Lets a page that must be completed first keep the user on it: while `holds` answers true
+// (having said why), no other window opens and none but the page's own comes to the front, so
+// that the taskbar is no way around it. The guard goes with the page.
+FOLVAN_APP_EXPORT void setLeaveGuard(QWidget* page, std::function<bool()> holds);
+// Asks the leave guards of the pages that are not in `staying` (every page when it is null);
+// true when one of them keeps the user where he is.
+FOLVAN_APP_EXPORT bool leaveHeld(const QWidget* staying = nullptr);
+
 }  // namespace app

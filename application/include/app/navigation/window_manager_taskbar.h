@@ -96,6 +96,7 @@ class FOLVAN_APP_EXPORT WindowManagerTaskbar : public QObject {
   WindowEntry* window(const QString& id) const;
   WindowEntry* desktop() const { return windows_.front().get(); }
 
+  // Nothing while a page that must be completed first holds the user (page_guards.h).
   WindowEntry* openWindow(const QString& route, const QString& title, const QString& location,
                           const QString& iconKind, const QString& iconName, const QueryParams& queryParameters = {},
                           const OnResult& onResult = {});

@@ -60,6 +60,8 @@ class FOLVAN_APP_EXPORT ProfileView : public QWidget {
   void tapSubmit();
   // The title bar's back button: the leave check, then the page is popped.
   void tapBack();
+  // While the profile lacks what it must have, says what and answers true: the page is not left.
+  bool refuseLeaving();
   void sendEmailVerification();
 
  protected:

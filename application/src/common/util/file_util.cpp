@@ -11,6 +11,7 @@
 
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
+#include "local_database/util/util.h"
 #include "platform/deployment.h"
 #include "platform/written_text.h"
 
@@ -18,10 +19,6 @@ namespace app {
 
 namespace {
 
-const QStringList& imageClass() {
-  static const QStringList list{".jpg", ".png", ".bmp", ".jpeg", ".gif", ".heic", ".heif", ".webp"};
-  return list;
-}
 const QStringList& videoClass() {
   static const QStringList list{".mp4", ".mov", ".mkv", ".avi", ".wmv", ".flv", ".webm", ".m4v"};
   return list;
@@ -105,10 +102,23 @@ QString FileUtil::getDocumentLabel(const QString& path) {
   return ext.isEmpty() ? QStringLiteral("FILE") : ext.toUpper();
 }
 
-bool FileUtil::isImage(const QString& path) { return inClass(path, imageClass()); }
+// The store's rule, so that a page never calls a picture what the store does not, or the other
+// way round.
+bool FileUtil::isImage(const QString& path) {
+  return localdb::Util::isPictureExtension(lowerExtension(path).toStdString());
+}
 bool FileUtil::isVideo(const QString& path) { return inClass(path, videoClass()); }
 bool FileUtil::isAudio(const QString& path) { return inClass(path, audioClass()); }
 bool FileUtil::isDocument(const QString& path) { return inClass(path, documentClass()); }
+
+const QStringList& FileUtil::imageExtensions() {
+  static const QStringList list = [] {
+    QStringList out;
+    for (std::string_view e : localdb::Util::pictureExtensions()) out << QString::fromLatin1(e.data(), qsizetype(e.size()));
+    return out;
+  }();
+  return list;
+}
 
 const QStringList& FileUtil::documentExtensions() {
   static const QStringList list = withoutDots(documentClass());

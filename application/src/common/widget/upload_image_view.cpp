@@ -366,9 +366,20 @@ OwnedTask<std::optional<QString>> UploadController::upload(OnDone onDone) {
     path = co_await Luban::compressImage(std::move(request));
     if (UploadImageView* t = bound()) t->setCompressing(false);
     if (!path) {
-      // A picture that cannot be compressed is a failed upload the user may retry; it is said in
-      // the words said wherever a picked picture is refused.
+      // Refused for what it is (no picture a reader takes, or past what may be sent): said in the
+      // words said wherever a picked picture is refused.
       Utility::showSnack(Luban::refusedText(), true);
+      media->uploading = false;
+      // A retry would be refused the same: a tile that can go, goes, as its remove button takes it,
+      // rather than stand as a failed upload.
+      if (UploadImageView* t = bound(); t && t->options().onRemove) {
+        media->canceled = true;
+        const auto remove = t->options().onRemove;
+        remove();
+        done(std::nullopt);
+        co_return std::nullopt;
+      }
+      // Where nothing else may stand in its place (a note's one picture), the failure shows.
       media->uploadState = 2;
       media->uploading = false;
       if (UploadImageView* t = bound()) t->setUploadState(2);

@@ -556,8 +556,8 @@ const QString& FileMediaButton::offlineText() {
 
 QString FileMediaButton::nameFilter() {
   QStringList patterns;
-  for (const char* e : {"jpg", "jpeg", "png", "bmp", "gif", "heic", "heif", "webp", "mp4", "mov", "mkv", "avi",
-                        "wmv", "flv", "webm", "m4v"})
+  for (const QString& e : FileUtil::imageExtensions()) patterns << QStringLiteral("*.") + e;
+  for (const char* e : {"mp4", "mov", "mkv", "avi", "wmv", "flv", "webm", "m4v"})
     patterns << QStringLiteral("*.") + QLatin1String(e);
   for (const QString& e : FileUtil::audioExtensions()) patterns << QStringLiteral("*.") + e;
   for (const QString& e : FileUtil::documentExtensions()) patterns << QStringLiteral("*.") + e;

@@ -244,13 +244,6 @@ std::vector<std::vector<int>> inputRows(int count) {
   return rows;
 }
 
-bool isPicture(const QString& address) {
-  const int dot = address.lastIndexOf(QLatin1Char('.'));
-  if (dot < 0) return false;
-  const QString ext = address.mid(dot);
-  return ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg") || ext == QLatin1String(".png");
-}
-
 bool isRequest(std::int64_t t) { return (t >= 5 && t <= 8) || (t >= 13 && t <= 16); }
 
 std::vector<localdb::FormInput> mainInputs(const localdb::FormCard& card, bool rentPanel) {
@@ -728,7 +721,7 @@ void FileDetailsForm::reload() {
             }
             // A picture is named only by its metadata; other media fall back to their file name.
             const QString caption = !names[i].isEmpty() ? names[i]
-                                    : detailsform::isPicture(urls[i]) ? QString()
+                                    : FileUtil::isImage(urls[i]) ? QString()
                                                                         : FileUtil::getFileName(urls[i]);
             auto* label = new QLabel;
             label->setObjectName(QStringLiteral("detailsMediaCaption"));

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
@@ -55,7 +56,7 @@ void fetchMissing(const std::vector<std::string>& documents, QObject* receiver, 
   };
   for (const std::string& d : documents) {
     const QString url = QString::fromStdString(d);
-    if (!detailsform::isPicture(url) || QFile::exists(NetworkImageCache::cachePath(url)) ||
+    if (!FileUtil::isImage(url) || QFile::exists(NetworkImageCache::cachePath(url)) ||
         !NetworkImageCache::isFetchable(url))
       continue;
     ++*left;
@@ -173,10 +174,10 @@ std::vector<FileDetailsShare::Picture> FileDetailsShare::copyPictures(const std:
   }
   for (const std::string& d : documents) {
     const QString url = QString::fromStdString(d);
-    if (!detailsform::isPicture(url)) continue;
+    if (!FileUtil::isImage(url)) continue;
     const QString cached = NetworkImageCache::cachePath(url);
     if (!QFile::exists(cached)) continue;
-    const QString ext = url.mid(url.lastIndexOf(QLatin1Char('.')));
+    const QString ext = FileUtil::getFileExtension(url).toLower();
     const QString md5 = FileUtil::md5Hex(url);
     // The name is ours (a digest and a known extension): it cannot leave the folder.
     const QString target = folder + QLatin1Char('/') + md5 + ext;
@@ -184,7 +185,7 @@ std::vector<FileDetailsShare::Picture> FileDetailsShare::copyPictures(const std:
       qCDebug(lcFileShare) << "cannot copy a picture to" << target;
       continue;
     }
-    out.push_back({target, QStringLiteral("image/") + ext.mid(1)});
+    out.push_back({target, QMimeDatabase().mimeTypeForFile(target, QMimeDatabase::MatchExtension).name()});
   }
   return out;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace localdb {
 
@@ -43,6 +44,12 @@ class Util {
   // removed.
   static bool isServerId(std::string_view id);
 
+  // The one list of what is a picture, by extension, for every layer: what the store takes as a
+  // file's thumbnail and cover, what the pages show as a picture and the pickers offer. Lower
+  // case, without the dot.
+  static const std::vector<std::string_view>& pictureExtensions();
+  // An extension (with or without its dot, any letter case) of that list.
+  static bool isPictureExtension(std::string_view extension);
   // True when the path or address ends in a picture extension (any letter case); a query or
   // fragment after the path is ignored.
   static bool isFileImage(std::string_view path);

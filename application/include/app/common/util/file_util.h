@@ -44,6 +44,7 @@ class FOLVAN_APP_EXPORT FileUtil {
   static bool isDocument(const QString& path);
 
   // Without the dot, for the file picker's filter.
+  static const QStringList& imageExtensions();
   static const QStringList& documentExtensions();
   static const QStringList& audioExtensions();
 

@@ -34,8 +34,6 @@ namespace detailsform {
 FOLVAN_APP_EXPORT std::vector<std::vector<int>> inputRows(int count);
 // Offers and requests name their options differently; archived codes count as their live ones.
 FOLVAN_APP_EXPORT bool isRequest(std::int64_t tradeType);
-// A document whose address ends exactly in ".jpg", ".jpeg" or ".png".
-FOLVAN_APP_EXPORT bool isPicture(const QString& address);
 // The first card's inputs the rows show: not the customer, district, guard or code groups, not
 // the address or city, and not the prices when the rent panel stands in for them.
 FOLVAN_APP_EXPORT std::vector<localdb::FormInput> mainInputs(const localdb::FormCard& card, bool rentPanel);

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "../../list/state/file_list_patch.h"
+#include "app/common/util/file_util.h"
 #include "app/common/util/utility.h"
 #include "app/common/widget/media_model.h"
 #include "app/file/create/file_bloc.h"
@@ -17,6 +18,7 @@
 #include "app/file/list/state/file_list_bloc.h"
 #include "broadcast/event_bus.h"
 #include "local_database/entities/file.h"
+#include "local_database/util/document_metadata_utils.h"
 #include "repository/account_repository.h"
 #include "repository/application_repository.h"
 #include "repository/file_repository.h"
@@ -38,6 +40,37 @@ int tabOf(const std::optional<MatchTagType>& tag) {
 int clampIndex(std::int64_t index, std::size_t size) {
   if (size == 0 || index < 0) return 0;
   return int(std::min<std::int64_t>(index, std::int64_t(size) - 1));
+}
+
+// A draft is kept here only, never on the server: its pictures change on the draft itself, as
+// the edit form would change them, and nothing is sent. False when the picture is not there.
+bool changeDraftMedia(const repository::FileRepository& files, const FileModel& draft,
+                      const FileDetailsMediaEvent& event) {
+  localdb::File& file = *draft.file();
+  if (!file.documents) return false;
+  std::vector<std::string>& documents = *file.documents;
+  const auto at = std::find(documents.begin(), documents.end(), event.address);
+  if (at == documents.end()) return false;
+  if (event.cover) {
+    file.cover = event.address;
+  } else {
+    if (file.cover.value_or(std::string()) == event.address) {
+      // The heir the edit form would name, found among the draft's media as it shows them.
+      MediaList media;
+      std::shared_ptr<MediaModel> removed;
+      for (const std::string& d : documents) {
+        const QString url = QString::fromStdString(d);
+        media.push_back(std::make_shared<MediaModel>(FileUtil::isImage(url) ? MediaType::image : MediaType::video,
+                                                     std::nullopt, url));
+        if (d == event.address && !removed) removed = media.back();
+      }
+      file.cover = coverAfterRemoving(media, removed);
+    }
+    documents.erase(at);
+    if (documents.empty()) file.documents.reset();
+    file.documentsMetadata = localdb::DocumentMetadataUtils::removeBySrc(file.documentsMetadata, event.address);
+  }
+  return files.saveDraft(draft).has_value();
 }
 
 }  // namespace
@@ -186,6 +219,8 @@ OwnedTask<bool> FileDetailsBloc::changeMedia(FileDetailsMediaEvent event) {
   // the server gets the whole file as the form sends it, never a part of it.
   std::optional<FileModel> stored = repository_.fileRepository().findByLocalId(event.fileId);
   if (!stored) co_return false;
+  // The edit form would publish a draft as a new file.
+  if (stored->file()->draft) co_return changeDraftMedia(repository_.fileRepository(), *stored, event);
   const std::int64_t t = stored->file()->tradeType;
   FileOpenModel open;
   open.fileId = event.fileId;
