@@ -30,10 +30,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # The shared libraries' packages (Qt, LMDB, libsodium, libzip, libxlsxwriter, libmpv, rlottie,
-# QCoro, QtKeychain, HarfBuzz, qpdf) are found by dpkg-shlibdeps from what the program and its library link; the
+# QCoro, QtKeychain, HarfBuzz, qpdf, ICU) are found by dpkg-shlibdeps from what the program and its library link; the
 # rest is what they load or run at run time (the encoder, the picture and window plugins, the
-# Persian catalogue of the file dialogs).
+# Persian catalogue of the file dialogs, the colour emoji font drawn behind the text font).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/application)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, qt6-image-formats-plugins, qt6-qpa-plugins, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, qt6-image-formats-plugins, qt6-qpa-plugins, qt6-translations-l10n, fonts-noto-color-emoji")
 include(CPack)

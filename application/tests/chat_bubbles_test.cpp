@@ -31,6 +31,7 @@
 #include "platform/mpv_player.h"
 #include "repository_test_bed.h"
 #include "testsupport/dev_server_world.h"
+#include "widget_shots.h"
 
 #include <gtest/gtest.h>
 
@@ -583,6 +584,63 @@ TEST_F(BubbleLookTest, TheTimeReadsOnEveryBubbleByDayAndNight) {
         }
         EXPECT_EQ(measured, 3) << "a time under each of the three";
       }
+  }
+}
+
+// An emoji in a message is drawn, in colour, beside its words, by day and by night, on the own
+// and the other side: the bubble with it differs from the bubble of the words alone, and only it
+// holds the emoji's yellow (a monochrome symbol face or an empty box has none). The bubbles are
+// kept as shots.
+TEST_F(BubbleLookTest, AnEmojiInAMessageIsDrawnInColour) {
+  const auto yellow = [](const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.hsvSaturation() > 120 && c.value() > 150 && c.hsvHue() >= 35 && c.hsvHue() <= 55) ++n;
+      }
+    return n;
+  };
+  for (const bool night : {false, true}) {
+    app::FColors::nightMode = night;
+    app::FColors::setColors();
+    QWidget host;
+    host.setLayoutDirection(Qt::RightToLeft);
+    host.setAutoFillBackground(true);
+    QPalette ground = host.palette();
+    ground.setColor(QPalette::Window, app::FColors::chatBg);
+    host.setPalette(ground);
+    app::ChatBubbleContext context;
+    context.user = author("me");
+    context.colorIndex = 3;
+    std::vector<app::TextMessage*> rows;
+    for (const bool mine : {true, false})
+      for (const char* said : {"عالی، ممنون 😀👍🏽", "عالی، ممنون"}) {
+        ChatMessage m = message(ChatMessageKind::text, "t", "", mine);
+        m.text = said;
+        rows.push_back(new app::TextMessage(m, false, context, &host));
+      }
+    int top = 0;
+    for (QWidget* row : rows) {
+      const int h = row->heightForWidth(420);
+      row->setGeometry(0, top, 420, h);
+      top += h;
+    }
+    host.resize(420, top);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QApplication::processEvents();
+    const QImage drawn = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(QDir().mkpath(testshots::shotsDir()));
+    EXPECT_TRUE(drawn.save(testshots::shotsDir() + (night ? QStringLiteral("/chat_emoji_night.png") : QStringLiteral("/chat_emoji_day.png"))));
+    const auto of = [&](QWidget* row) { return drawn.copy(QRect(row->geometry().topLeft() * drawn.devicePixelRatio(), row->size() * drawn.devicePixelRatio())); };
+    for (std::size_t i = 0; i < rows.size(); i += 2) {
+      SCOPED_TRACE(std::string(night ? "night" : "day") + (i == 0 ? ", own" : ", other's"));
+      const QImage with = of(rows[i]);
+      const QImage without = of(rows[i + 1]);
+      EXPECT_NE(with, without);
+      EXPECT_GT(yellow(with), 40 + yellow(without));
+    }
   }
 }
 

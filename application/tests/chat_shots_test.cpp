@@ -224,7 +224,7 @@ TEST_P(ChatShots, ConversationsOfTwoAndOfAGroup) {
                                     m("g2", repotest::kAgentAll, "چشم، حضور دارم.", at(3, 9, 5)),
                                     m("g3", repotest::kViceManager, "گزارش فروش ماه را هم می آورم.", at(3, 9, 6)),
                                     m("g4", repotest::kViceManager, "قیمت های منطقه یک هم آماده است.", at(3, 9, 7)),
-                                    m("g5", repotest::kManager, "عالی، ممنون.", at(3, 9, 20)),
+                                    m("g5", repotest::kManager, "عالی، ممنون 👍", at(3, 9, 20)),
                                     media("g6", repotest::kAgentAll, 2, "voice-g6.m4a", at(3, 9, 25)),
                                     media("g7", repotest::kViceManager, 3, "kitchen-g7.png", at(3, 9, 30))}));
   api::ChatModel group = chat;

@@ -77,6 +77,7 @@ class StandInRecorder : public platform::AudioRecorder {
     int stopped = 0;
     int alive = 0;
     bool failStart = false;
+    bool noDevice = false;     // a failed start is for want of a microphone
     Gate* gate = nullptr;      // when set, each start waits for it
     Gate* stopGate = nullptr;  // when set, each stop waits for it
   };
@@ -110,6 +111,7 @@ class StandInRecorder : public platform::AudioRecorder {
     co_return path_;
   }
   QString errorString() const override { return {}; }
+  bool noDevice() const override { return log_->failStart && log_->noDevice; }
 
  private:
   std::shared_ptr<Log> log_;

@@ -493,6 +493,33 @@ TEST_F(ChatViewTest, RefusedPermissionAndAFailedStartLeaveNothingRecorded) {
   EXPECT_EQ(recorder.log->alive, 0);
   EXPECT_TRUE(repotest::waitFor([&] { return toasts().join(QLatin1Char('\n')).contains(ChatInput::startFailedMessage()); }));
   EXPECT_TRUE(recorded.isEmpty());
+
+  // No microphone at all: the refusal says so.
+  recorder.log->noDevice = true;
+  mouse(input().recordControl(), QEvent::MouseButtonPress, {27, 27});
+  ASSERT_TRUE(repotest::waitFor([&] { return recorder.log->made == 3 && !input().recorderBusy(); }));
+  mouse(input().recordControl(), QEvent::MouseButtonRelease, {27, 27});
+  EXPECT_FALSE(input().isRecording());
+  EXPECT_TRUE(repotest::waitFor([&] { return toasts().join(QLatin1Char('\n')).contains(ChatInput::noMicrophoneMessage()); }));
+  EXPECT_TRUE(recorded.isEmpty());
+}
+
+// A tap on the microphone records too little to keep: it says to hold the button; a note held
+// long enough, or cancelled, does not.
+TEST_F(ChatViewTest, ATapOnTheMicrophoneSaysToHoldIt) {
+  show(params());
+  const auto hints = [&] { return int(toasts().join(QLatin1Char('\n')).count(ChatInput::holdToRecordMessage())); };
+  press();
+  release();
+  EXPECT_TRUE(repotest::waitFor([&] { return hints() == 1; })) << toasts().join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(recorded.isEmpty());
+  EXPECT_TRUE(voiceNotes().isEmpty());
+  ASSERT_TRUE(repotest::waitFor([&] { return hints() == 0; }));
+  press();
+  ticks(21);
+  release();
+  EXPECT_EQ(recorded.size(), 1);
+  EXPECT_EQ(hints(), 0);
 }
 
 TEST_F(ChatViewTest, AReleaseDuringTheStartStopsRightAfterItAndLeavesNothingRunning) {

@@ -323,6 +323,10 @@ TEST_F(ContactListBlocTest, ANewContactIsPostedAsMiscAndEndsTheMiscColumn) {
                                        {"job", "معلم"},
                                        {"type", 18}}));
   EXPECT_TRUE(repotest::waitFor([] { return !app::ModalRoute::top() || app::ModalRoute::top()->isClosing(); }));
+  // The dialog goes: words say the contact was added.
+  EXPECT_TRUE(repotest::waitFor([&] {
+    return shownToasts().contains(QStringLiteral("ToastStatus.message|") + app::ContactCreateDialog::addedMessage());
+  })) << shownToasts().join(QLatin1Char(';')).toStdString();
 
   run(bloc, app::ContactListCreatedEvent{*created});
   // At the end, though it sorts first.
@@ -347,6 +351,9 @@ TEST_F(ContactListBlocTest, EditingASellerWithTheJobHiddenPutsTheStoredJobAndNoT
   EXPECT_FALSE(puts[0].at("body").contains("type"));
   EXPECT_EQ(puts[0].at("body").at("job"), "مهندس");
   EXPECT_EQ(puts[0].at("body").at("phone_1"), "02188000001");
+  EXPECT_TRUE(repotest::waitFor([&] {
+    return shownToasts().contains(QStringLiteral("ToastStatus.message|") + app::ContactCreateDialog::editedMessage());
+  })) << shownToasts().join(QLatin1Char(';')).toStdString();
 
   run(bloc, app::ContactListEditedEvent{*saved, 0, 1});
   ASSERT_EQ(bloc.state().owners.size(), 1u);
@@ -365,6 +372,7 @@ TEST_F(ContactListBlocTest, AFailedSaveKeepsTheDialogOpenAsTyped) {
   EXPECT_FALSE(saved);
   EXPECT_EQ(button()->text(), QStringLiteral("ثبت"));
   EXPECT_EQ(input(app::ContactCreateDialog::kMobileName)->text(), QStringLiteral("09120000009"));
+  EXPECT_FALSE(shownToasts().contains(QStringLiteral("ToastStatus.message|") + app::ContactCreateDialog::addedMessage()));
 }
 
 TEST(ContactMobileInput, KeepsOnlyTheRunsOfTheNumberPattern) {

@@ -12,6 +12,7 @@
 
 #include "app/file/details/state/file_details_bloc.h"
 #include "local_database/api/file_db_api.h"
+#include "local_database/api/hashtag_db_api.h"
 #include "local_database/api/initial_db_api.h"
 #include "local_database/entities/file.h"
 #include "local_database/folvan_database.h"
@@ -302,6 +303,27 @@ TEST_F(FileDetailsBlocTest, CardActionsGoToTheServerFirst) {
   EXPECT_EQ(again.state().status, FileDetailsStatus::removed);
   EXPECT_EQ(again.state().removeId, kDetailsF1);
   EXPECT_EQ(errors.size(), 1u) << "the refused label alone";
+}
+
+// Open details follow a hashtag change of their file made on another device, as they follow its
+// edits: the notice names the file, and the shown copy is read again.
+TEST_F(FileDetailsBlocTest, OpenDetailsFollowAHashtagChangeMadeElsewhere) {
+  const std::string tag = "5e0000000000000000007001";
+  localdb::HashtagDbApi(db()).saveHashtag(Json{{"_id", tag}, {"title", "نوساز"}, {"user_ref", repotest::kManager}});
+  FileDetailsBloc& bloc = open(FileDetailsOpenModel::forFile(localId(kDetailsF1)));
+  ASSERT_EQ(bloc.state().files.size(), 1u);
+  const auto shownTags = [&] {
+    return bloc.state().files.front().file()->hashtags.value_or(std::vector<std::string>{});
+  };
+  ASSERT_EQ(std::count(shownTags().begin(), shownTags().end(), tag), 0);
+  world.post(QStringLiteral("notify"),
+             repotest::toQt({{"event", "property_notify"},
+                             {"type", "hashtag"},
+                             {"data", {{"file_id", kDetailsF1}, {"success_add", Json::array({tag})}, {"success_remove", Json::array()}}}}));
+  EXPECT_TRUE(repotest::waitFor([&] {
+    const auto tags = shownTags();
+    return std::count(tags.begin(), tags.end(), tag) == 1;
+  }));
 }
 
 TEST_F(FileDetailsSeenTest, ASeenReportTakesTheUserOffTheFilesNotSeenList) {

@@ -39,6 +39,7 @@
 #include "app/file/details/file_details_page.h"
 #include "app/file/details/file_details_share.h"
 #include "app/media/media_full_screen_page.h"
+#include "app/common/util/db_file_util.h"
 #include "app/navigation/window_manager_taskbar.h"
 #include "file_editor_test_bed.h"
 #include "local_database/api/file_db_api.h"
@@ -1040,6 +1041,22 @@ TEST_F(FileDetailsViewTest, ADraftsPicturesChangeOnTheDraftAndNothingIsSent) {
   }
   EXPECT_TRUE(writes.isEmpty()) << writes.join(QStringLiteral(", ")).toStdString();
   EXPECT_FALSE(shown().contains(app::FileDetailsBloc::kMediaNotSaved)) << shown().toStdString();
+}
+
+// A draft has no code from the server yet (its stored code is 0): its card's header and the
+// titles of the pages it opens name it a draft, never "0".
+TEST_F(FileDetailsViewTest, ADraftIsNamedADraftNotCodeZero) {
+  FileModel draft = copyOf(kSale);
+  draft.file()->draft = true;
+  draft.file()->autoCode = 0;
+  auto* header = card(draft)->findChild<QWidget*>(QStringLiteral("detailsCardHeader"));
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->accessibleName(), QStringLiteral("پیش نویس"));
+  EXPECT_EQ(app::DbFileUtil::codeText(draft), QStringLiteral("پیش نویس"));
+  FileModel sale = copyOf(kSale);
+  header = card(sale)->findChild<QWidget*>(QStringLiteral("detailsCardHeader"));
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->accessibleName(), QString::number(sale.file()->autoCode));
 }
 
 TEST_F(FileDetailsViewTest, DraftsRefuseNotesAndPrintAndARemovalClosesThePage) {

@@ -235,7 +235,16 @@ TEST_F(FileListActionsTest, SingleActionsGoToTheServerThenPatchTheBinderPage) {
   EXPECT_TRUE(page.state().files[2].isPinned(me));
   EXPECT_EQ(page.state().files[2].file()->label, 6);
   EXPECT_FALSE(page.state().refreshList);
-  EXPECT_TRUE(said->empty());
+  EXPECT_FALSE(page.state().toast.has_value()) << "the notice lives in one state";
+  // The pin, which shows no more than an icon, is said in words; the label shows itself.
+  EXPECT_EQ(*said, std::vector<QString>{QStringLiteral("فایل با موفقیت سنجاق شد.")});
+  said->clear();
+  run(page, app::FileListActionEvent{action("pin", third, false)});
+  EXPECT_FALSE(page.state().files[2].isPinned(me));
+  EXPECT_EQ(*said, std::vector<QString>{QStringLiteral("سنجاق فایل برداشته شد.")});
+  said->clear();
+  run(page, app::FileListActionEvent{action("pin", third, true)});
+  said->clear();
 
   struct Case {
     FileActionModel action;

@@ -381,6 +381,34 @@ TEST_F(InstagramTest, ABodyEntersWithItsTransitionAndEndsItWhole) {
   EXPECT_TRUE(repotest::waitFor([&] { return editor->graphicsEffect() == nullptr; }));
 }
 
+// The pager opens on the file's cover, wherever it stands among the photos; on the first photo
+// when the cover is none of them.
+TEST_F(InstagramTest, TheEditorOpensOnTheCover) {
+  const auto stored = app->fileRepository().findByServerId(kInstaSale);
+  ASSERT_TRUE(stored);
+  const std::vector<std::string> photos{"http://127.0.0.1:9/a.jpg", "http://127.0.0.1:9/b.jpg", "http://127.0.0.1:9/c.jpg"};
+  const struct {
+    std::optional<std::string> cover;
+    int shown;
+  } cases[] = {{photos[2], 2}, {photos[1], 1}, {std::nullopt, 0}, {"http://127.0.0.1:9/gone.jpg", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cover.value_or("none"));
+    app::InstagramState state;
+    state.status = InstagramStatus::normal;
+    state.templateNumber = 2;
+    state.user = app->accountRepository().getCurrentUserModel();
+    auto file = std::make_shared<localdb::File>(*stored->file());
+    file->documents = photos;
+    file->cover = c.cover;
+    state.file = localdb::FileModel(file);
+    auto* editor = new ImageTemplate(state, 600, window.get());
+    editor->show();
+    QApplication::processEvents();
+    EXPECT_EQ(editor->photoShown(), c.shown);
+    delete editor;
+  }
+}
+
 // A file with photos opens on its first photo; every cell shows its whole text, the build year's
 // "سال ساخت 1400" in the narrowest cell as well, made smaller rather than cut.
 TEST_F(InstagramTest, TheEditorOpensOnTheFilesPhotoAndEveryCellShowsItsWholeText) {

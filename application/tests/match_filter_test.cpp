@@ -102,6 +102,9 @@ TEST(InputFilterState, StepsFromConditionsAndTheSummary) {
        std::nullopt, "2,860,000", false, "10 %", "20 %", "بین 2.57 تا 3.43 میلیون تومان", "2574000", "3432000"},
       {"room without a condition", input("info", "room", "تعداد اتاق"), "تعداد اتاق", std::nullopt, "2", false, "1-",
        "1+", "بین 1 تا 3", "1", "3"},
+      // No rooms: the range starts at 0, as the minus button keeps it.
+      {"a file of no rooms", input("info", "room", "تعداد اتاق"), "تعداد اتاق", std::nullopt, "0", false, "0", "1+",
+       "بین 0 تا 1", "0", "1"},
       {"build year", input("info", "build_year", "سال ساخت"), "سال ساخت", condition("info.build_year", "1394", "1396"),
        "1395", true, "1-", "1+", "بین 1394 تا 1396 سال", "1394", "1396"},
       {"a step row at step 0", input("info", "floor_one", "طبقه"), "طبقه", condition("info.floor_one", "3", "3"), "3",

@@ -28,6 +28,7 @@
 
 using app::AgentPage;
 using app::FColors;
+using app::MyAgencyBloc;
 using app::MyAgencyPage;
 using app::MyAgencyView;
 using localdb::AgentType;
@@ -162,6 +163,41 @@ TEST_F(MyAgencyScreen, TheBinderDialogConfirmedTicksAndSendsTheChanges) {
   ASSERT_TRUE(repotest::waitFor([&] { return !sent("PUT", "agency/folvan_access").empty(); }));
   EXPECT_EQ(sent("PUT", "agency/folvan_access")[0].at("body"),
             (Json{{"agent_id", repotest::kAgentNone}, {"add", Json::array()}, {"remove", Json::array()}}));
+  // The page shows nothing new: an accepted change is said in words, a refused one is not.
+  EXPECT_TRUE(repotest::waitFor(
+      [&] { return shownToasts().join(QLatin1Char(' ')).contains(MyAgencyBloc::folvanAccessSavedMessage()); }));
+}
+
+// Binder and shelf access granted say so once the server accepted them; a refusal says only
+// its error.
+TEST_F(MyAgencyScreen, AccessGrantedIsSaidInWordsARefusalIsNot) {
+  MyAgencyPage& page = showAgency();
+  const User agent = *member(repotest::kAgentNone);
+  const struct {
+    const char* path;
+    bool binders;
+    const QString& said;
+  } cases[] = {{"agency/folvan_access", true, MyAgencyBloc::folvanAccessSavedMessage()},
+               {"agency/shelf_access", false, MyAgencyBloc::shelvesAccessSavedMessage()}};
+  for (const auto& c : cases)
+    for (const bool refused : {true, false}) {
+      SCOPED_TRACE(std::string(c.path) + (refused ? ", refused" : ", accepted"));
+      popAll();
+      run(page.bloc(), app::MyAgencyContextMenuEvent{agent});
+      popAll();
+      if (refused) fault({{"path", c.path}, {"status", 400}, {"times", 1}});
+      clearRequests();
+      ASSERT_TRUE(c.binders ? page.view()->showFolvanAccess(agent.id) : page.view()->showShelvesAccess(agent.id));
+      QWidget* submit = app::ModalRoute::top()->findChild<QWidget*>(QString::fromLatin1(app::CheckListDialog::submitName));
+      ASSERT_TRUE(submit);
+      QTest::mouseClick(submit, Qt::LeftButton, {}, submit->rect().center());
+      ASSERT_TRUE(repotest::waitFor([&] { return !sent("PUT", c.path).empty() && page.bloc().runningHandlers() == 0; }));
+      if (refused) {
+        EXPECT_FALSE(shownToasts().join(QLatin1Char(' ')).contains(c.said));
+      } else {
+        EXPECT_TRUE(repotest::waitFor([&] { return shownToasts().join(QLatin1Char(' ')).contains(c.said); }));
+      }
+    }
 }
 
 TEST_F(MyAgencyScreen, TheEditorsButtonMovesOnThenSavesAndBackStepsThroughThePages) {

@@ -483,6 +483,48 @@ TEST_F(PrintTest, EveryWordReadsBackAsWritten) {
   }
 }
 
+// Emoji typed into a file's texts (a colour emoji font cannot be embedded in the PDF) are left
+// out of the sheet: the words around them read back whole and apart, by poppler and by mupdf,
+// with no emoji, box or replacement character in their place, and the sheet's page drawn
+// shows no box where one stood.
+TEST_F(PrintTest, EmojiAreLeftOutAndTheWordsAroundThemStay) {
+  PrintState state = stateOf(kSale);
+  state.file->file()->description = "خانه 😀 نوساز👍🏽 ❤️ 🇮🇷 👨‍👩‍👧 بسیار تمیز 😀";
+  state.file->file()->customerName = "😀 رضا 🏠";
+  localdb::FormCard card;
+  card.title = "امکانات ✨";
+  card.values = {"لابی 🏊", "🌳"};
+  state.cards.push_back(card);
+  const QString path = writeTemp(dir, app::generatePrintInfo(app::printPageSize(), state), QStringLiteral("emoji.pdf"));
+  static const QRegularExpression leftovers(
+      QStringLiteral("[\\x{1F000}-\\x{1FAFF}\\x{2600}-\\x{27BF}\\x{FE0F}\\x{200D}\\x{FFFD}\\x{25A1}]"));
+  for (const QStringList& reader : {QStringList{QStringLiteral("pdftotext"), path, QStringLiteral("-")},
+                                    QStringList{QStringLiteral("mutool"), QStringLiteral("draw"), QStringLiteral("-F"),
+                                                QStringLiteral("txt"), path}}) {
+    SCOPED_TRACE(reader.first().toStdString());
+    const QString text = plain(tool(reader.first(), reader.mid(1)));
+    const QStringList words = rawWords(text);
+    for (const char* word : {"خانه", "نوساز", "بسیار", "تمیز", "رضا", "امکانات", "لابی"})
+      EXPECT_TRUE(words.contains(QString::fromUtf8(word))) << word << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(leftovers)) << text.toStdString();
+  }
+  // The preview draws the same sheet as the words alone would give.
+  PrintState words = state;
+  words.file = FileModel(std::make_shared<localdb::File>(*state.file->file()));
+  words.file->file()->description = "خانه نوساز بسیار تمیز";
+  words.file->file()->customerName = "رضا";
+  words.cards.back().title = "امکانات";
+  words.cards.back().values = {"لابی", ""};
+  const auto drawn = [](const PrintState& shown) {
+    QImage image(QSize(420, 595), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    app::paintPrintSheet(p, QSizeF(420, 595), shown);
+    return image;
+  };
+  EXPECT_TRUE(drawn(state) == drawn(words));
+}
+
 // Neighbouring cells read back as words of their own, by poppler and by mupdf: a card's title
 // and its first item, two input titles side by side.
 TEST_F(PrintTest, NeighbouringCellsReadAsWordsOfTheirOwn) {

@@ -216,6 +216,8 @@ Outcome handleFileEvents(const Notice& n) {
     }
     files.emptyRecycleBin(filters, GM::getInt(n.data, "property_id"), GM::getInt(n.data, "trade_id"));
   } else if (n.type == "hashtag") {
+    // The file concerned goes with the notice: a page showing it follows its hashtags.
+    id = GM::getString(n.data, "file_id");
     files.changeHashtags(textsOrNone(n.data, "success_add"), GM::getString(n.data, "file_id"),
                          textsOrNone(n.data, "success_remove"));
   } else if (n.type == "seen") {

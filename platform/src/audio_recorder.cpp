@@ -37,8 +37,10 @@ class QtAudioRecorder final : public AudioRecorder {
  public:
   QCoro::Task<bool> start(QString path, Config config) override {
     error_.clear();
+    noDevice_ = false;
     const QAudioDevice device = QMediaDevices::defaultAudioInput();
     if (device.isNull()) {
+      noDevice_ = true;
       error_ = QStringLiteral("no microphone is connected");
       qCDebug(lcRecorder) << "start refused:" << error_;
       co_return false;
@@ -98,6 +100,7 @@ class QtAudioRecorder final : public AudioRecorder {
   }
 
   QString errorString() const override { return error_; }
+  bool noDevice() const override { return noDevice_; }
 
  private:
   // Declared so that the session goes before the recorder and the input it refers to.
@@ -106,6 +109,7 @@ class QtAudioRecorder final : public AudioRecorder {
   std::unique_ptr<QMediaCaptureSession> session_;
   QString path_;
   QString error_;
+  bool noDevice_ = false;
 };
 
 }  // namespace

@@ -41,6 +41,16 @@ TextEditingValue numberOnly(const TextEditingValue&, const TextEditingValue& nex
 
 }  // namespace
 
+const QString& ContactCreateDialog::addedMessage() {
+  static const QString text = QStringLiteral("مخاطب با موفقیت ثبت شد.");
+  return text;
+}
+
+const QString& ContactCreateDialog::editedMessage() {
+  static const QString text = QStringLiteral("تغییرات مخاطب ثبت شد.");
+  return text;
+}
+
 const QString& ContactCreateDialog::mobileRequired() {
   static const QString message = QStringLiteral("وارد کردن تلفن همراه 1 ضروری است!");
   return message;
@@ -135,8 +145,9 @@ QPointer<ModalRoute> ContactCreateDialog::show(QWidget* context) const {
           state->address.toStdString(), state->name.toStdString(), state->job.toStdString(),
           state->mobile.toStdString(), state->mobile2.toStdString(), c ? c->phone.value_or(std::string()) : std::string(),
           c ? c->phone2.value_or(std::string()) : std::string(), serverId);
+      const bool editing = serverId.has_value();
       QCoro::connect(std::move(task), QCoreApplication::instance(),
-                     [state, rebuild, route](const std::optional<localdb::Contact>& saved) {
+                     [state, rebuild, route, editing](const std::optional<localdb::Contact>& saved) {
                        const bool open = route && !route->isClosing();
                        if (!saved) {
                          state->isLoading = false;
@@ -144,6 +155,8 @@ QPointer<ModalRoute> ContactCreateDialog::show(QWidget* context) const {
                          return;
                        }
                        if (open) route->pop();
+                       // The dialog closes on a save: its words say what was done.
+                       Utility::showSnack(editing ? editedMessage() : addedMessage());
                        if (state->callback) state->callback(*saved);
                      });
     });

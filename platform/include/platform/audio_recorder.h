@@ -34,6 +34,8 @@ class AudioRecorder {
   virtual QCoro::Task<std::optional<QString>> stop() = 0;
   // Why the last start or stop failed; empty when nothing failed.
   virtual QString errorString() const = 0;
+  // Whether the last start failed because there is no microphone at all.
+  virtual bool noDevice() const { return false; }
 
   // A new recorder from the installed factory, else the built-in one.
   static std::unique_ptr<AudioRecorder> create();

@@ -37,6 +37,9 @@ class FOLVAN_APP_EXPORT ContactCreateDialog {
   static QString keepNumber(const QString& typed);
 
   static const QString& mobileRequired();  // "وارد کردن تلفن همراه 1 ضروری است!"
+  // Said once a new contact or a contact's edit is saved (the dialog closes).
+  static const QString& addedMessage();
+  static const QString& editedMessage();
   static constexpr const char* kNameName = "contactName";
   static constexpr const char* kJobName = "contactJob";
   static constexpr const char* kMobileName = "contactMobile";

@@ -190,6 +190,16 @@ const QString& ChatInput::permissionMessage() {
   return text;
 }
 
+const QString& ChatInput::noMicrophoneMessage() {
+  static const QString text = QStringLiteral("میکروفنی پیدا نشد؛ برای ضبط صدا یک میکروفن وصل کنید.");
+  return text;
+}
+
+const QString& ChatInput::holdToRecordMessage() {
+  static const QString text = QStringLiteral("برای ضبط صدا دکمه میکروفن را نگه دارید.");
+  return text;
+}
+
 const QString& ChatInput::startFailedMessage() {
   static const QString text = QStringLiteral("امکان شروع ضبط وجود ندارد.");
   return text;
@@ -699,6 +709,7 @@ OwnedTask<> ChatInput::doStart() {
   const bool started = co_await recorder->start(recordPath_, platform::AudioRecorder::Config{});
   abandoned.dismiss();
   if (!started) {
+    const bool noDevice = recorder->noDevice();
     isRecording_ = false;
     stopLoops();
     if (QFile::exists(recordPath_)) QFile::remove(recordPath_);
@@ -707,7 +718,7 @@ OwnedTask<> ChatInput::doStart() {
     pendingStop_.reset();
     refreshControls();
     refreshRecording();
-    Utility::showSnack(startFailedMessage());
+    Utility::showSnack(noDevice ? noMicrophoneMessage() : startFailedMessage(), true);
     co_return;
   }
   clock_->start();
@@ -765,6 +776,8 @@ OwnedTask<> ChatInput::doStop(bool send) {
   if (!send || path.isEmpty() || elapsedMs_ <= kMinRecordMs) {
     const QString doomed = path.isEmpty() ? chosen : path;
     if (!doomed.isEmpty() && QFile::exists(doomed)) QFile::remove(doomed);
+    // Released too soon to keep (not cancelled): a tap, which would otherwise do nothing seen.
+    if (send && elapsedMs_ <= kMinRecordMs) Utility::showSnack(holdToRecordMessage());
   } else if (inputs_.onAudioRecorded) {
     inputs_.onAudioRecorded(path);
   }

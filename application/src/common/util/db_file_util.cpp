@@ -95,6 +95,11 @@ void writeToggleCard(std::string& out, const localdb::FileModel& file, const loc
 
 }  // namespace
 
+QString DbFileUtil::codeText(const localdb::FileModel& file) {
+  if (file.file()->draft) return QStringLiteral("پیش نویس");
+  return QString::fromStdString(file.getAutoFileCode());
+}
+
 QCoro::Task<QString> DbFileUtil::getFileShareText(localdb::FileModel file, localdb::UserModel user,
                                                  repository::ApplicationRepository& repository) {
   co_return fileShareText(file, user, repository.folvanDatabase());

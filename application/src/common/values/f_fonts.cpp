@@ -12,6 +12,10 @@ namespace app {
 
 namespace {
 const QString kFamily = QStringLiteral("Vazirmatn");
+// Emoji a user types (a chat, a note's or channel's title, an owner's name) have no glyph in
+// Vazirmatn; Qt's own fallback would pick a monochrome symbol face or none. Tried right after
+// the text font, the colour emoji face draws them, modifiers and joined sequences included.
+const QString kEmojiFamily = QStringLiteral("Noto Color Emoji");
 }
 
 bool loadFonts() {
@@ -24,6 +28,11 @@ bool loadFonts() {
       qCWarning(lcFonts) << "could not register" << path;
       ok = false;
     }
+  }
+  if (QFontDatabase::families().contains(kEmojiFamily)) {
+    QFont::insertSubstitution(kFamily, kEmojiFamily);
+  } else {
+    qCWarning(lcFonts) << "no colour emoji font installed:" << kEmojiFamily;
   }
   loaded = ok ? 1 : 0;
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) {

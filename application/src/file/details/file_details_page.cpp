@@ -19,6 +19,7 @@
 #include "app/navigation/window_manager_taskbar.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/dialog/common_dialogs.h"
+#include "app/common/util/db_file_util.h"
 #include "app/common/dialog/f_date_picker.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
@@ -51,7 +52,7 @@ constexpr int kBottomHeight = 55;
 // The back button and the close and minimise pair stand this far below the page's top edge.
 constexpr int kDetailsControlsTop = 10;
 
-QString code(const localdb::FileModel& file) { return QString::number(file.file()->autoCode); }
+QString code(const localdb::FileModel& file) { return DbFileUtil::codeText(file); }
 
 // In multi-window mode the window's taskbar entry follows the page shown, after this frame.
 void titleLater(QWidget* context, const QString& title, const QString& iconName, const QString& iconKind) {
@@ -221,6 +222,7 @@ void FileDetailsCard::setInputs(const FileDetailsState& state, int index) {
   auto* header = static_cast<CardHeader*>(_header);
   header->label = int(_file.file()->label);
   header->code = code(_file);
+  header->setAccessibleName(header->code);
   // The header's icons: the menu and the advertisement, not for a draft. Made again only when
   // they change, so that an icon is never deleted under its own click.
   const bool unpublished = _file.file()->adStatus.value_or(localdb::AdStatus::unpublished) == localdb::AdStatus::unpublished;

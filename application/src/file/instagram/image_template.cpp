@@ -16,6 +16,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
@@ -358,8 +360,14 @@ ImageTemplate::ImageTemplate(const InstagramState& state, int width, QWidget* pa
       _file(state.file),
       _user(state.user) {
   setObjectName(QStringLiteral("instagramEditor"));
-  // A file with photos opens on its first one: the picture is what the post is about.
+  // A file with photos opens on its cover, else its first one: the picture is what the post is
+  // about, and the cover is the one its owner chose to show.
   _options.filePictures = _file && _file->file()->documents && !_file->file()->documents->empty();
+  if (_options.filePictures && _file->file()->cover) {
+    const std::vector<std::string>& photos = *_file->file()->documents;
+    const auto cover = std::find(photos.begin(), photos.end(), *_file->file()->cover);
+    if (cover != photos.end()) _page = int(cover - photos.begin());
+  }
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 10);
   column->setSpacing(0);

@@ -7,8 +7,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QTextOption>
+
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <optional>
@@ -32,9 +35,6 @@ constexpr qreal kRow = 25;
 constexpr qreal kLine = 17;
 const QString kEllipsis = QStringLiteral("…");
 
-QString sheetText(const std::string& text) { return QString::fromStdString(text); }
-QString sheetText(const std::optional<std::string>& text) { return QString::fromStdString(text.value_or(std::string())); }
-
 bool sheetIsRequest(std::int64_t trade) { return (trade >= 5 && trade <= 8) || (trade >= 13 && trade <= 16); }
 
 QFont sheetFont(qreal size) {
@@ -42,6 +42,44 @@ QFont sheetFont(qreal size) {
   font.setHintingPreference(QFont::PreferNoHinting);
   return font;
 }
+
+// Whether the code point belongs to an emoji that the sheet leaves out: a picture character the
+// text font has no glyph for, or a part of an emoji sequence (skin tone, flag letter, tag,
+// presentation selector, keycap).
+bool emojiPart(char32_t c, const QRawFont& font) {
+  if (c == 0xFE0E || c == 0xFE0F || c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F)) return true;
+  if (u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_MODIFIER) || u_hasBinaryProperty(UChar32(c), UCHAR_REGIONAL_INDICATOR)) return true;
+  return u_hasBinaryProperty(UChar32(c), UCHAR_EXTENDED_PICTOGRAPHIC) && !font.supportsCharacter(c);
+}
+
+// The text as the sheet prints it: emoji left out. The PDF embeds the text font, and a colour
+// emoji font is bitmaps, which the PDF writer cannot embed: an emoji would print as a gap or a
+// box. Its joiners go with it, and the blank it stood between keeps one of its two sides, so
+// the words around it read as before.
+QString sheetText(const QString& text) {
+  const QList<uint> points = text.toUcs4();
+  static const QRawFont font = QRawFont::fromFont(sheetFont(8));
+  QList<uint> kept;
+  kept.reserve(points.size());
+  bool dropped = false;  // the last code point was left out
+  for (const uint c : points) {
+    if (emojiPart(c, font) || (dropped && c == 0x200D)) {
+      dropped = true;
+      continue;
+    }
+    // A zero-width joiner kept before an emoji joins nothing now.
+    if (dropped && !kept.isEmpty() && kept.back() == 0x200D) kept.pop_back();
+    if (dropped && c == ' ' && (kept.isEmpty() || kept.back() == ' ')) continue;
+    dropped = false;
+    kept.push_back(c);
+  }
+  if (dropped) {
+    while (!kept.isEmpty() && (kept.back() == 0x200D || kept.back() == ' ')) kept.pop_back();
+  }
+  return kept.size() == points.size() ? text : QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size());
+}
+QString sheetText(const std::string& text) { return sheetText(QString::fromStdString(text)); }
+QString sheetText(const std::optional<std::string>& text) { return sheetText(text.value_or(std::string())); }
 
 qreal lineHeight(qreal size) { return QFontMetricsF(sheetFont(size)).height(); }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/common/util/utility.h"
 #include "broadcast/event_bus.h"
 #include "repository/account_repository.h"
 #include "repository/agent_repository.h"
@@ -23,6 +24,16 @@ std::int64_t MyAgencyState::nextOrder(std::int64_t current, std::int64_t ascendi
 
 const QString& MyAgencyBloc::deniedMessage() {
   static const QString text = QStringLiteral("دسترسی شما به این بخش توسط مدیریت محدود شده است.");
+  return text;
+}
+
+const QString& MyAgencyBloc::folvanAccessSavedMessage() {
+  static const QString text = QStringLiteral("دسترسی فولوان ها ثبت شد.");
+  return text;
+}
+
+const QString& MyAgencyBloc::shelvesAccessSavedMessage() {
+  static const QString text = QStringLiteral("دسترسی کمدها ثبت شد.");
   return text;
 }
 
@@ -169,14 +180,15 @@ OwnedTask<> MyAgencyBloc::onFolvanAccess(MyAgencyFolvanAccessEvent event) {
   // The list shows no access: the store holds an accepted change, the page shows nothing new.
   auto request = repository_.agentRepository().changeFolvanAccess(std::move(event.add), selectedServerId(),
                                                                    std::move(event.remove));
-  co_await std::move(request);
+  // Said in words: nothing on the page changes with it. A refusal has had its error toast.
+  if (co_await std::move(request)) Utility::showSnack(folvanAccessSavedMessage());
 }
 
 OwnedTask<> MyAgencyBloc::onShelvesAccess(MyAgencyShelvesAccessEvent event) {
   if (!allowed_) co_return;
   auto request = repository_.agentRepository().changeShelvesAccess(std::move(event.add), selectedServerId(),
                                                                     std::move(event.remove));
-  co_await std::move(request);
+  if (co_await std::move(request)) Utility::showSnack(shelvesAccessSavedMessage());
 }
 
 }  // namespace app

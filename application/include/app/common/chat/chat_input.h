@@ -78,6 +78,9 @@ class FOLVAN_APP_EXPORT ChatInput : public QWidget {
 
   static const QString& permissionMessage();  // "برای ضبط صدا نیاز به دسترسی میکروفن است."
   static const QString& startFailedMessage();  // "امکان شروع ضبط وجود ندارد."
+  // The start refused for want of any microphone; a tap too short to record.
+  static const QString& noMicrophoneMessage();
+  static const QString& holdToRecordMessage();
 
   explicit ChatInput(Inputs inputs, QWidget* parent = nullptr);
   ~ChatInput() override;

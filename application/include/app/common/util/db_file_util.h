@@ -42,6 +42,10 @@ class FOLVAN_APP_EXPORT DbFileUtil {
   static QString fileShareText(const localdb::FileModel& file, const localdb::UserModel& user,
                                localdb::FolvanDatabase& database);
 
+  // The file's code as its card, its details and its window show it: the automatic code, or
+  // "پیش نویس" for a draft, which the server has not numbered yet (its stored code is 0).
+  static QString codeText(const localdb::FileModel& file);
+
   // The item measures of the file list for the page in front (the active window's page in
   // multi-window mode, else the single router's) and the current settings' item template;
   // zeros when no page is there. The argument is not used.

@@ -6,7 +6,8 @@
 
 namespace app {
 
-// Registers the bundled Vazirmatn faces and makes Vazirmatn the application's font.
+// Registers the bundled Vazirmatn faces and makes Vazirmatn the application's font, with the
+// system's colour emoji font behind it for the emoji it lacks.
 // Call once after the QApplication exists; later calls do nothing. Returns false when a
 // face could not be registered.
 FOLVAN_APP_EXPORT bool loadFonts();

@@ -74,6 +74,8 @@ class FOLVAN_APP_EXPORT ImageTemplate : public QWidget {
   QLineEdit* controller(int slot) const;
   QTextEdit* customText() const { return _customText; }
   const ImageTemplateOptions& options() const { return _options; }
+  // The index, in the file's photos, of the photo the pager shows.
+  int photoShown() const { return _page; }
   int paletteColor() const { return _palette; }
   const QString& backgroundPicture() const { return _background; }
   const QImage& backgroundImage() const { return _backgroundImage; }

@@ -30,6 +30,9 @@ namespace app {
 class FOLVAN_APP_EXPORT MyAgencyBloc : public Bloc<MyAgencyState> {
  public:
   static const QString& deniedMessage();  // "دسترسی شما به این بخش توسط مدیریت محدود شده است."
+  // Said once the server accepted a member's binder or shelf access.
+  static const QString& folvanAccessSavedMessage();
+  static const QString& shelvesAccessSavedMessage();
   static constexpr const char* kBusTag = "my_agency";
 
   explicit MyAgencyBloc(repository::ApplicationRepository& repository);

@@ -188,7 +188,7 @@ void FileDetailsBloc::listenToBus() {
           if (it == message.end() || !it->is_array()) return;
           for (const auto& item : *it)
             if (auto id = patch::textAt(item, "file_id")) event.serverIds.push_back(std::move(*id));
-        } else if (type == "edit" || type == "send" || type == "copy") {
+        } else if (type == "edit" || type == "send" || type == "copy" || type == "hashtag") {
           if (auto id = patch::textAt(message, "id")) event.serverIds.push_back(std::move(*id));
         }
         if (!event.serverIds.empty()) add(std::move(event));
@@ -340,6 +340,7 @@ OwnedTask<> FileDetailsBloc::onAction(FileDetailsActionEvent event) {
     emitState(std::move(next));
     co_return;
   }
+  if (ok && a.action == "pin") Utility::showSnack(QString::fromUtf8(FileActionModel::pinnedMessage(a.flag())));
   FileDetailsState next = state();
   if (ok) {
     const int at = patch::indexOf(next.files, a.id);

@@ -42,4 +42,8 @@ std::string FileActionModel::text() const {
   return std::string();
 }
 
+const char* FileActionModel::pinnedMessage(bool pinned) {
+  return pinned ? "فایل با موفقیت سنجاق شد." : "سنجاق فایل برداشته شد.";
+}
+
 }  // namespace app

@@ -91,6 +91,7 @@ OwnedTask<> FileListBloc::onAction(FileListActionEvent event) {
   } else if (action.action == "pin") {
     ok = co_await files.pinFiles(one, action.flag());
     patch = Patch::replace;
+    notice = QString::fromUtf8(FileActionModel::pinnedMessage(action.flag()));
   } else if (action.action == "status.ad") {
     patch = Patch::replace;
     if (std::holds_alternative<bool>(action.value)) {
@@ -142,6 +143,12 @@ OwnedTask<> FileListBloc::onAction(FileListActionEvent event) {
   if (removes) next.recycleBinCount = count;
   recountTabs(next);
   next.refreshList = false;
+  // A file changed in place (pinned) says so in the same state that shows the change.
+  if (patch == Patch::replace && !notice.isEmpty()) {
+    FileListState shown = next;
+    shown.toast = FileListToast{notice, ToastStatus::success};
+    emitState(std::move(shown));
+  }
   next.toast.reset();
   emitState(std::move(next));
 }

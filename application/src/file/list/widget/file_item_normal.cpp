@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include "app/common/chat/chat_note_actions.h"
+#include "app/common/util/db_file_util.h"
 #include "app/common/util/utility_lookups.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
@@ -96,7 +97,7 @@ void FileItemNormal::paintTop(QPainter& p, const QRectF& box) {
   if (!label.isNull()) p.drawImage(ribbon, label);
   p.setFont(appFont(22));
   p.setPen(Qt::white);
-  itemtext::draw(p, ribbon, Qt::AlignCenter, QString::fromStdString(model().getAutoFileCode()));
+  itemtext::draw(p, ribbon, Qt::AlignCenter, DbFileUtil::codeText(model()));
 
   const auto& user = listState().user;
   if (model().notSeen(user ? &user->user : nullptr)) paintNotSeenDot(p, QPointF(box.right() - 5 - 6, box.top() + 5 + 6));

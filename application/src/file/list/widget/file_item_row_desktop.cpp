@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "app/common/util/db_file_util.h"
 #include "app/common/util/utility_lookups.h"
 #include "app/common/values/f_fonts.h"
 #include "app/file/list/widget/file_item_style.h"
@@ -102,7 +103,7 @@ void FileItemRowDesktop::paintContent(QPainter& p, const QRectF& area) {
                           : fileitem::itemRowBackColorLight(isRecycled, selected, int(file.label)));
     dark = !dark;
     if (c.name == QLatin1String("code")) {
-      text(cell, QString::fromStdString(model().getAutoFileCode()));
+      text(cell, DbFileUtil::codeText(model()));
       if (model().notSeen(user ? &user->user : nullptr))
         paintNotSeenDot(p, QPointF(cell.right() - 10 - 6, cell.center().y()));
     } else if (c.name == QLatin1String("date")) {

@@ -79,7 +79,9 @@ InputFilterState InputFilterState::setUp(const localdb::FormInput& input, const 
     s.plusStep = condition && hi > 0 && v > 0 ? static_cast<std::int64_t>(std::trunc(hi / v * 100)) - 100 : 20;
   } else {
     const std::int64_t a = readInt(s.value);
-    s.minusStep = condition ? a - readInt(low) : 1;
+    // The lower bound stays at 0 or above from the start too, as the minus button keeps it:
+    // a file of 0 rooms matches from 0 to 1, not from -1.
+    s.minusStep = condition ? a - readInt(low) : belowGround(s.key) ? 1 : std::clamp<std::int64_t>(a, 0, 1);
     s.plusStep = condition ? readInt(high) - a : 1;
   }
   s.updateShowValue();

@@ -32,6 +32,10 @@ struct FOLVAN_APP_EXPORT FileActionModel {
   std::string text() const;
 
   bool operator==(const FileActionModel&) const = default;
+
+  // What a pin or unpin accepted by the server says: the list and the details show no more
+  // than a changed icon.
+  static const char* pinnedMessage(bool pinned);
 };
 
 }  // namespace app
