@@ -179,6 +179,22 @@ TEST(MainScreenE2e, AManagerWithoutACityPicksItOnHisProfileOnce) {
     EXPECT_EQ(desktop->currentPage(), profile);
   }
   for (QWidget* w : profile->findChildren<QWidget*>(QStringLiteral("actionBarMinimise"))) EXPECT_FALSE(w->isVisible());
+  // Nor does the taskbar lead away: its new file opens no editor over the page, and says why.
+  {
+    const auto told = [&] {
+      int n = 0;
+      for (QWidget* toast : app.window().findChildren<QWidget*>(QStringLiteral("toast")))
+        n += toast->accessibleName() == app::ProfileBloc::cityMissingMessage() ? 1 : 0;
+      return n;
+    };
+    const int before = told();
+    const std::size_t windows = app::WindowManagerTaskbar::instance().windows().size();
+    ASSERT_TRUE(app.click(QStringLiteral("taskbarNewFile")));
+    EXPECT_TRUE(app.waitFor([&] { return told() > before; }, 5000));
+    EXPECT_EQ(app::WindowManagerTaskbar::instance().windows().size(), windows);
+    EXPECT_EQ(app::WindowManagerTaskbar::instance().activeWindowId(), QStringLiteral("desktop"));
+    EXPECT_EQ(desktop->currentPage(), profile);
+  }
 
   ASSERT_TRUE(app.click(QLatin1String(app::ProfileView::cityName)));
   app::SimpleMenuWidget* tehran = nullptr;
