@@ -553,6 +553,34 @@ TEST_F(TaskbarWorld, TheQuickSearchStartsEmptyAfterASignOut) {
   EXPECT_TRUE(bar->searchField()->text().isEmpty());
 }
 
+class TaskbarAgentAllRights : public TaskbarWorld {
+ protected:
+  QString role() const override { return QStringLiteral("agent-all-rights"); }
+};
+
+// The filter button is the advanced search right's: taken away and given back by the manager
+// while the bar stands, it goes and comes back.
+TEST_F(TaskbarAgentAllRights, TheFilterButtonFollowsTheAdvancedSearchRight) {
+  const auto shown = [&] {
+    for (QToolButton* b : bar->findChildren<QToolButton*>("taskbarFilter"))
+      if (b->isVisible()) return true;
+    return false;
+  };
+  ASSERT_TRUE(shown());
+  const QByteArray bearer = world.login(QStringLiteral("manager"))[QStringLiteral("access_token")].toString().toUtf8();
+  const auto setAccess = [&](int access) {
+    const auto reply = world.call("PUT", QStringLiteral("v1/agency/edit/5e0000000000000000000004"),
+                                  QByteArray::fromStdString(Json{{"access", access}, {"type", 0}}.dump()), bearer);
+    ASSERT_EQ(reply.status, 200);
+  };
+  constexpr int kAllRights = 2174;
+  constexpr int kAdvancedSearch = 2048;
+  setAccess(kAllRights & ~kAdvancedSearch);
+  EXPECT_TRUE(repotest::waitFor([&] { return !shown(); }));
+  setAccess(kAllRights);
+  EXPECT_TRUE(repotest::waitFor([&] { return shown(); }));
+}
+
 class TaskbarAgent : public TaskbarWorld {
  protected:
   QString role() const override { return QStringLiteral("agent-no-rights"); }

@@ -13,6 +13,7 @@
 #include "app/common/util/statics.h"
 #include "app/common/util/decimal_formatter.h"
 #include "app/file/create/file_bloc.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "local_database/dao/base_dao.h"
 #include "local_database/dao/file_dao.h"
 #include "local_database/dao/user_dao.h"
@@ -704,6 +705,31 @@ TEST_F(FileBlocAgentAllRightsTest, AnAgentsNextFileIsTheAgents) {
   ASSERT_TRUE(submitted(bloc));
   ASSERT_TRUE(bloc.state().fileModel->file()->agent.target());
   EXPECT_EQ(bloc.state().fileModel->file()->agent.target()->id, me.id);
+}
+
+// The owner name's suggestions are the phone book the member may see: taken away and given back
+// by the manager while the editor is open, they go and come back without the editor reopened.
+TEST_F(FileBlocAgentAllRightsTest, TheSuggestedOwnersFollowThePhoneBookRightWhileTheEditorIsOpen) {
+  // What the program does when a delta has been applied.
+  onCall = [](const std::string& name) {
+    if (name == "refreshUi") app::GlobalRefreshNotifier::instance().fire();
+  };
+  FileBloc& bloc = openNew();
+  const std::size_t phoneBook = bloc.state().contacts.size();
+  ASSERT_GT(phoneBook, 0u);
+  const QByteArray bearer = world.login(QStringLiteral("manager"))[QStringLiteral("access_token")].toString().toUtf8();
+  const auto setAccess = [&](int access) {
+    const auto reply = world.call("PUT", QStringLiteral("v1/agency/edit/5e0000000000000000000004"),
+                                  QByteArray::fromStdString(Json{{"access", access}, {"type", 0}}.dump()), bearer);
+    ASSERT_EQ(reply.status, 200);
+  };
+  constexpr int kAllRights = 2174;
+  constexpr int kPhoneBook = 32;
+  setAccess(kAllRights & ~kPhoneBook);
+  EXPECT_TRUE(repotest::waitFor([&] { return bloc.state().contacts.empty(); }));
+  setAccess(kAllRights);
+  EXPECT_TRUE(repotest::waitFor([&] { return bloc.state().contacts.size() == phoneBook; }));
+  onCall = nullptr;
 }
 
 // "بدون اتاق" is a count like any other: sent, stored from the server's answer and shown again;

@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 
+#include "app/file/list/action_bar/file_list_selection_bar.h"
 #include "app/file/list/state/file_list_bloc.h"
 #include "broadcast/event_bus.h"
 #include "local_database/api/file_db_api.h"
@@ -428,6 +429,35 @@ TEST_F(FileListBlocTest, TheManagerGetsThePlainQuery) {
 
 // Over a random store, the access listing (every sort key, both orders, paged to its end) and
 // its tab counts equal those recounted file by file from the agent's binders.
+// The manager takes the delete right away while the agent's page stands with a file of the
+// manager's selected: the page shows the bin button refused without being reopened.
+TEST_F(FileListAgentTest, TheSelectionBarFollowsTheDeleteRightWhileThePageIsOpen) {
+  storeForm();
+  const Json agent = Json::array({repotest::kAgentAll});
+  shelf("s-agent", {binder("b-all", 1, 50, Json::array(), agent)}, agent);
+  storeFile("managers", {.property = 50});
+  FileListBloc& page = open(filtered());
+  ASSERT_EQ(page.state().files.size(), 1u);
+  run(page, app::FileListMultiSelectEvent{0});
+  const auto binOffered = [&] {
+    for (const auto& b : app::FileListSelectionBar::buttons(page.state()))
+      if (b.key == QLatin1String("bin")) return b.enabled;
+    return false;
+  };
+  ASSERT_TRUE(binOffered());
+
+  QSignalSpy states(&page, &app::BlocBase::stateChanged);
+  const QByteArray bearer = world.login(QStringLiteral("manager"))[QStringLiteral("access_token")].toString().toUtf8();
+  constexpr int kAllRights = 2174;
+  constexpr int kDelete = 8;
+  const auto reply = world.call("PUT", QStringLiteral("v1/agency/edit/") + QString::fromStdString(repotest::kAgentAll),
+                                QByteArray::fromStdString(Json{{"access", kAllRights & ~kDelete}, {"type", 0}}.dump()),
+                                bearer);
+  ASSERT_EQ(reply.status, 200);
+  // A new state to draw, and in it the bin refused.
+  EXPECT_TRUE(repotest::waitFor([&] { return states.count() > 0 && !binOffered(); }));
+}
+
 TEST_F(FileListAgentTest, TheAccessListingAndItsCountsEqualABruteForceRecount) {
   storeForm();
   std::mt19937 rng(7);

@@ -7,6 +7,7 @@
 
 #include "local_database/api/account_db_api.h"
 #include "local_database/api/agent_db_api.h"
+#include "local_database/dao/user_dao.h"
 #include "local_database/enums/agent_access.h"
 #include "local_database/folvan_database.h"
 #include "local_database/util/get_members.h"
@@ -46,6 +47,11 @@ bool concernsMe(const Me& me, const Json& data) {
   return agentId && me.serverId == *agentId && me.hasManager && me.managerServerId == userId;
 }
 
+bool seesPhoneBook(localdb::FolvanDatabase& db) {
+  const auto& current = db.currentUser();
+  return current && db.getDao<localdb::UserDao>().canSeePhoneBook(*current);
+}
+
 Outcome accountPost(const Notice& n, std::string id) {
   Outcome outcome;
   outcome.post = Post{"account_notify", Json{{"type", n.type}, {"id", std::move(id)}}};
@@ -76,8 +82,13 @@ Outcome handleAccountEvents(const Notice& n) {
   if (n.type == "agent_create" || n.type == "agent_edit") {
     const Json* agent = GM::getMapNullable(n.data, "agent_ref");
     const std::string agentId = agent ? GM::getString(*agent, "_id") : std::string();
+    const bool aboutMe = me && me->hasManager && !agentId.empty() && me->serverId == agentId;
+    const bool sawPhoneBook = aboutMe && seesPhoneBook(n.db);
     accounts.saveAgentWithData(n.data);
     Outcome outcome = accountPost(n, agentId);
+    // The phone book opened or closed to the member signed in here: a delta brings its contacts
+    // or takes them away.
+    outcome.fetch = aboutMe && seesPhoneBook(n.db) != sawPhoneBook;
     if (me) {
       const int64_t access = GM::getInt(n.data, "access");
       // A device lock given to the agent signed in here ends its session on this device.

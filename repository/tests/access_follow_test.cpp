@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "api/folvan_apis.h"
+#include "local_database/models/user_model.h"
+#include "repository/account_repository.h"
 #include "repository/agent_repository.h"
+#include "repository/contact_repository.h"
 #include "repository/file_repository.h"
 #include "repository/folvan_repository.h"
 #include "repository/initial_repository.h"
@@ -53,7 +56,9 @@ std::ostream& operator<<(std::ostream& out, const Case& c) {
 // The rent file only the rent binder opens (trade 2, apartment).
 const std::string kRentFileCode = "1004";
 
-class AccessFollows : public RepositoryWorld, public ::testing::WithParamInterface<Case> {
+// The manager's program and, in `app`, the program of the agent with all rights, both signed in
+// and downloaded; prepare() runs between the two sign-ins.
+class TwoPrograms : public RepositoryWorld {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(RepositoryWorld::SetUp());
@@ -63,7 +68,31 @@ class AccessFollows : public RepositoryWorld, public ::testing::WithParamInterfa
     ASSERT_TRUE(await(manager->init(managerDevice)).succeeded());
     ASSERT_NO_FATAL_FAILURE(signIn(*manager, QStringLiteral("manager")));
     ASSERT_TRUE(await(manager->initialRepository().runFirstDownload()).succeeded());
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    ASSERT_NO_FATAL_FAILURE(initApp());
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("agent-all-rights")));
+    ASSERT_TRUE(await(app->initialRepository().runFirstDownload()).succeeded());
+  }
 
+  void TearDown() override {
+    manager.reset();
+    RepositoryWorld::TearDown();
+  }
+
+  virtual void prepare() {}
+
+  void restart() {
+    makeApp();
+    ASSERT_NO_FATAL_FAILURE(initApp());
+  }
+
+  testsupport::TempDir managerDir;
+  std::unique_ptr<repository::ApplicationRepository> manager;
+};
+
+class AccessFollows : public TwoPrograms, public ::testing::WithParamInterface<Case> {
+ protected:
+  void prepare() override {
     // The binder case: the rent binder stands on the sale shelf too, which the agent sees.
     // The shelf case: the agent holds the rent binder, which stands only on the rent shelf.
     const Case c = GetParam();
@@ -74,15 +103,6 @@ class AccessFollows : public RepositoryWorld, public ::testing::WithParamInterfa
     }
     // What is to be withdrawn is granted first.
     if (c.change == Change::withdraw) ASSERT_TRUE(await(change(true)));
-
-    ASSERT_NO_FATAL_FAILURE(initApp());
-    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("agent-all-rights")));
-    ASSERT_TRUE(await(app->initialRepository().runFirstDownload()).succeeded());
-  }
-
-  void TearDown() override {
-    manager.reset();
-    RepositoryWorld::TearDown();
   }
 
   // The manager's program grants (or withdraws) the record to the agent by the case's route.
@@ -124,13 +144,6 @@ class AccessFollows : public RepositoryWorld, public ::testing::WithParamInterfa
         << ", expected both " << granted;
   }
 
-  void restart() {
-    makeApp();
-    ASSERT_NO_FATAL_FAILURE(initApp());
-  }
-
-  testsupport::TempDir managerDir;
-  std::unique_ptr<repository::ApplicationRepository> manager;
 };
 
 TEST_P(AccessFollows, TheMembersWallAndFilesFollowTheChange) {
@@ -164,5 +177,53 @@ INSTANTIATE_TEST_SUITE_P(BothRoutes, AccessFollows, ::testing::ValuesIn(allCases
                            name << info.param;
                            return name.str();
                          });
+
+// The agent's own rights changed while it is signed in: what a page holding its user answers,
+// and the phone book it holds, follow the change both ways, and stay so after a restart.
+using OwnRightsFollow = TwoPrograms;
+
+TEST_F(OwnRightsFollow, RightsTakenAndGivenBackShowOnTheOpenProgram) {
+  constexpr std::int64_t kAllRights = 2174;  // add, edit, delete, sensitive info, phone book, desktop, advanced search
+  constexpr std::int64_t kAddOnly = 64 | 2;
+  // The manager's file, which only the edit and delete rights open to the agent.
+  const auto managers = app->fileRepository().findByCode("1001");
+  ASSERT_TRUE(managers);
+  // What an open page holds: the user as it was when the page opened.
+  const localdb::UserModel page = app->accountRepository().getCurrentUserModel();
+  const auto rights = [&] {
+    return std::vector<bool>{!page.canEditFile(*managers).has_value(), page.canDeleteFile(*managers), page.canDelete(),
+                             page.canUseAdvancedSearch(), page.canSeePhoneBook(),
+                             !app->contactRepository().getMyContacts().empty()};
+  };
+  const std::vector<bool> all(6, true);
+  const std::vector<bool> none(6, false);
+  ASSERT_EQ(rights(), all);
+  const std::size_t phoneBook = app->contactRepository().getMyContacts().size();
+
+  // Each step as the manager's member page sends it, and what the open program then answers:
+  // edit, delete the manager's file, delete at all, advanced search, phone book, contacts held.
+  constexpr std::int64_t kEditDeleteSearch = 4 | 8 | 2048;
+  const struct {
+    std::int64_t access;
+    std::vector<bool> expected;
+  } steps[] = {
+      {kAllRights & ~kEditDeleteSearch, {false, false, false, false, true, true}},
+      {kAddOnly, none},
+      {kAllRights, all},
+  };
+  for (const auto& step : steps) {
+    ASSERT_TRUE(await(manager->agentRepository().saveAgent(step.access, kAgentAll, true, std::nullopt, 0, std::nullopt)));
+    EXPECT_TRUE(waitFor([&] { return rights() == step.expected; }))
+        << "access " << step.access << ": " << ::testing::PrintToString(rights());
+  }
+  EXPECT_EQ(app->contactRepository().getMyContacts().size(), phoneBook);
+
+  // Taken away while the program is closed: the restart takes the phone book away too.
+  app.reset();
+  ASSERT_TRUE(await(manager->agentRepository().saveAgent(kAddOnly, kAgentAll, true, std::nullopt, 0, std::nullopt)));
+  ASSERT_NO_FATAL_FAILURE(restart());
+  EXPECT_TRUE(waitFor([&] { return app->contactRepository().getMyContacts().empty(); }));
+  EXPECT_FALSE(app->accountRepository().getCurrentUserModel().canSeePhoneBook());
+}
 
 }  // namespace

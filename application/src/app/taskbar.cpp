@@ -23,11 +23,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "app/advanced_search/code_search.h"
 #include "app/app/app.h"
 #include "app/app/window_host.h"
 #include "app/navigation/window_manager_taskbar.h"
+#include "broadcast/event_bus.h"
 #include "app/common/util/search_history.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
@@ -658,6 +661,13 @@ void Taskbar::rebuildControls() {
   }
   modeBox_ = nullptr;
   overflowButton_ = nullptr;
+  if (repository::ApplicationRepository* root = repository(); root && heardBus_ != &root->bus()) {
+    heardBus_ = &root->bus();
+    // A change of the signed-in member's rights shows at once on the buttons it decides.
+    root->bus().registerHandler(
+        "account_notify", "taskbar-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)),
+        [this](const broadcast::EventBus::Json&) { rebuild(); }, this);
+  }
   const auto user = userModel();
   // What one account typed is not offered to the next: the box starts empty after a sign-out.
   const std::int64_t who = user ? user->user.id : 0;

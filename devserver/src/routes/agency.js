@@ -5,7 +5,7 @@
 const { obj, str, int, list } = require('../core/body');
 const { bad, notFound, conflict } = require('../core/envelope');
 const { requireManager, requireUser } = require('../core/sessions');
-const { refId, Status } = require('../core/rights');
+const { refId, Status, Me } = require('../core/rights');
 const accounts = require('../core/accounts');
 const { logHoldingShelves } = require('./folvan');
 
@@ -80,9 +80,14 @@ function register(router, world) {
     const access = int(body, 'access', { required: true });
     const type = int(body, 'type', { required: true });
     if (![0, 1, 2].includes(type) || access < 0) throw bad();
+    const saw = new Me(world, { accountId: refId(m.agent_ref), ownerId: me.ownerId, membershipId: m._id }).canSeePhoneBook();
     m.access = access;
     m.type = type;
     world.store.save('agent', me.ownerId, m);
+    // The phone book opened or closed to the member: its next delta brings the contacts or
+    // takes them away.
+    const sees = new Me(world, { accountId: refId(m.agent_ref), ownerId: me.ownerId, membershipId: m._id }).canSeePhoneBook();
+    if (saw !== sees) for (const c of world.store.list('contact', me.ownerId)) world.store.logChange('contact', c._id, me.ownerId, false);
     notifyMember(world, me, m, 'agent_edit');
     res.ok(accounts.membershipView(world, m));
   });

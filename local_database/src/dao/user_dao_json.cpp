@@ -251,6 +251,8 @@ User UserDao::saveAgent(const Json& json) {
     setHiddenToggles(*this, agent, f.hiddenToggles ? &*f.hiddenToggles : nullptr);
     save(agent);
     removeReplaced(*this, before, agent);
+    // The member signed in here: what its rights allow follows at once.
+    if (agent.current) database().setCurrentUser();
     return agent;
   });
 }
@@ -268,6 +270,7 @@ std::optional<User> UserDao::saveAgentSimple(const Json& record) {
   agent->agentType = agentTypeFromCode(type);
   agent->status = status;
   save(*agent);
+  if (agent->current) database().setCurrentUser();
   return agent;
 }
 
@@ -281,6 +284,7 @@ void UserDao::editUser(const Json& json) {
       if (f.status) user.status = *f.status;
       save(user);
       removeReplaced(*this, before, user);
+      if (user.current) database().setCurrentUser();
     }
   });
 }

@@ -151,6 +151,8 @@ class FOLVAN_APP_EXPORT Taskbar : public QWidget {
   QElapsedTimer dragClock_;
   bool dragging_ = false;
   std::optional<std::int64_t> searchUser_;  // whose the search box's text is (0: nobody signed in)
+  // The root whose account notices rebuild the bar (the signed-in user's rights decide its buttons).
+  QPointer<QObject> heardBus_;
 };
 
 // Slides the taskbar in from below when it is to be shown and out when not.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <iterator>
 #include <map>
@@ -13,6 +14,8 @@
 
 #include "app/common/util/file_util.h"
 #include "app/common/util/decimal_formatter.h"
+#include "app/navigation/window_manager_taskbar.h"
+#include "broadcast/event_bus.h"
 #include "local_database/entities/file.h"
 #include "local_database/models/filter/filter_model.h"
 #include "local_database/util/document_metadata_utils.h"
@@ -253,6 +256,14 @@ FileBloc::FileBloc(repository::ApplicationRepository& repository)
   });
   on<ContactGenderEvent>([this](const ContactGenderEvent& e) { onGender(e); });
   on<FileMediaRemovedEvent>([this](const FileMediaRemovedEvent& e) { onMediaRemoved(e); });
+  on<FileContactsChangedEvent>([this](FileContactsChangedEvent) { onContactsChanged(); });
+  // The contacts offered as owners follow the member's right to the phone book while the
+  // editor is open: its account's notice, then the delta that brings or takes the contacts.
+  repository_.bus().registerHandler(
+      "account_notify", "file-editor-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)),
+      [this](const broadcast::EventBus::Json&) { add(FileContactsChangedEvent{}); }, this);
+  QObject::connect(&GlobalRefreshNotifier::instance(), &GlobalRefreshNotifier::refresh, this,
+                   [this] { add(FileContactsChangedEvent{}); });
   on<FileLoadingEvent>([this](const FileLoadingEvent& e) {
     if (e.loading == state().loading) return;
     FileState next = state();
@@ -260,6 +271,21 @@ FileBloc::FileBloc(repository::ApplicationRepository& repository)
     next.loading = e.loading;
     emitState(std::move(next));
   });
+}
+
+void FileBloc::onContactsChanged() {
+  if (!state().fileModel) return;
+  std::vector<localdb::Contact> contacts;
+  if (repository_.accountRepository().getCurrentUserModel().canSeePhoneBook())
+    contacts = repository_.contactRepository().getMyContacts();
+  const auto same = [](const localdb::Contact& a, const localdb::Contact& b) {
+    return a.id == b.id && a.fullName == b.fullName && a.mobile == b.mobile;
+  };
+  const auto& shown = state().contacts;
+  if (std::equal(contacts.begin(), contacts.end(), shown.begin(), shown.end(), same)) return;
+  FileState next = state();
+  next.contacts = std::move(contacts);
+  emitState(std::move(next));
 }
 
 void FileBloc::emitWith(FileStatus status) {

@@ -117,13 +117,6 @@ void FormInputView::buildField() {
     auto* auto_ = new FAutoComplete(label(), this);
     // Checked here as the plain fields are, so that a paste too long is refused whole, never cut.
     _maxLength = maxLength;
-    QList<SuggestionModel> suggestions;
-    for (const auto& c : state().contacts) {
-      if (!c.fullName || c.fullName->empty()) continue;
-      suggestions.push_back({fromStd(*c.fullName), fromStd(c.mobile.value_or(std::string())),
-                             fromStd(c.serverId.value_or(std::string()))});
-    }
-    auto_->setSuggestions(suggestions);
     auto_->setChangeAction([this](const QString& t) {
       if (!checkTyped(t).accepted()) return;
       // Suggestions follow every key, so the holder hears every change at once.
@@ -136,6 +129,7 @@ void FormInputView::buildField() {
       _bloc.add(FileCustomerSelectedEvent{s.value.toStdString()});
     });
     _field = auto_;
+    offerContacts();
   } else {
     auto* plain = new FInputView(label(), 1, 1, this);
     plain->setFontSize(18);
@@ -372,8 +366,23 @@ QString FormInputView::displayText(const std::string& value) const {
   return fromStd(value);
 }
 
+void FormInputView::offerContacts() {
+  auto* names = qobject_cast<FAutoComplete*>(_field);
+  if (!names) return;
+  QList<SuggestionModel> suggestions;
+  for (const auto& c : state().contacts) {
+    if (!c.fullName || c.fullName->empty()) continue;
+    suggestions.push_back({fromStd(*c.fullName), fromStd(c.mobile.value_or(std::string())),
+                           fromStd(c.serverId.value_or(std::string()))});
+  }
+  if (suggestions == _offered) return;
+  _offered = suggestions;
+  names->setSuggestions(std::move(suggestions));
+}
+
 void FormInputView::applyState() {
   _field->setLabel(label(), 16);
+  offerContacts();
   const std::string stored = _bloc.inputValue(_input);
   const QString shown = displayText(stored);
   // While a pause of typing runs, the field holds newer text than the state.

@@ -46,6 +46,10 @@ class UserModel {
   bool canDelete() const;
 
  private:
+  // The model's user as the rights questions see it: for the signed-in user, its record as the
+  // store holds it now, so that a page left open through a change of its rights follows them.
+  User rightsHolder() const;
+
   UserDao* _userDao;
 };
 

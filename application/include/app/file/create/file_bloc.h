@@ -68,6 +68,7 @@ class FOLVAN_APP_EXPORT FileBloc : public Bloc<FileState> {
 
  private:
   OwnedTask<> onInitial(FileInitialEvent event);
+  void onContactsChanged();
   void onTradeSelected(const FileTradeSelectedEvent& event);
   void onPropertySelected(const FilePropertySelectedEvent& event);
   void onInputChanged(const FileInputChangedEvent& event);

@@ -97,6 +97,8 @@ struct FileLabelChangedEvent {
 struct FileInsertedInteractedEvent {};
 struct FileDraftEvent {};
 struct FileRebuildEvent {};
+// The phone book may have opened or closed to the member (a notice of its account, or a delta).
+struct FileContactsChangedEvent {};
 struct FileChangeCoverEvent {
   std::string cover;  // the address of the cover picture
 };

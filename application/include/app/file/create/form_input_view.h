@@ -7,6 +7,7 @@
 
 #include "app/common/common_export.h"
 #include "app/common/util/decimal_formatter.h"
+#include "app/common/widget/f_auto_complete.h"
 #include "local_database/entities/form_input.h"
 
 class QLabel;
@@ -87,6 +88,8 @@ class FOLVAN_APP_EXPORT FormInputView : public QWidget {
   std::string normalised(const QString& text) const;
   bool wordsAllowed() const;
   const FileState& state() const;
+  // The owner name's suggestions: the contacts the state offers now.
+  void offerContacts();
 
   FileBloc& _bloc;
   localdb::FormInput _input;
@@ -94,6 +97,7 @@ class FOLVAN_APP_EXPORT FormInputView : public QWidget {
   Kind _kind = Kind::plain;
   bool _suggestions = false;
   FTextField* _field = nullptr;
+  QList<SuggestionModel> _offered;
   QLabel* _wordsLine = nullptr;
   QLabel* _refusalLine = nullptr;
   TypedRule _rule = TypedRule::text;

@@ -16,6 +16,7 @@
 #include "file_list_patch.h"
 #include "local_database/entities/file.h"
 #include "local_database/entities/folvan.h"
+#include "repository/account_repository.h"
 #include "repository/application_repository.h"
 #include "repository/file_repository.h"
 #include "repository/folvan_model.h"
@@ -42,6 +43,7 @@ void FileListBloc::registerLiveHandlers() {
   on<FileListActionListUIEvent>([this](FileListActionListUIEvent e) { return onActionListUI(std::move(e)); });
   on<FileListUpdateUIEvent>([this](FileListUpdateUIEvent e) { return onUpdateUI(std::move(e)); });
   on<FileListFolvanChangeEvent>([this](const FileListFolvanChangeEvent& e) { onFolvanChanged(e); });
+  on<FileListUserChangedEvent>([this](const FileListUserChangedEvent&) { onUserChanged(); });
 }
 
 void FileListBloc::listenToBus() {
@@ -51,6 +53,14 @@ void FileListBloc::listenToBus() {
   bus.registerHandler("activity_notify", broadcastId_, [this](const Json& m) { handleFileNoteDialog(m); }, this);
   if (state().pageType == FileListPageType::folvan)
     bus.registerHandler("folvan_notify", broadcastId_, [this](const Json& m) { handleFolvanNotification(m); }, this);
+  // The signed-in member's rights decide what the page offers (selection bar, menus).
+  bus.registerHandler(
+      "account_notify", broadcastId_,
+      [this](const Json& m) {
+        const auto& user = state().user;
+        if (user && user->user.serverId && textAt(m, "id") == *user->user.serverId) add(FileListUserChangedEvent{});
+      },
+      this);
 }
 
 void FileListBloc::handleFileNotification(const Json& message) {
@@ -217,6 +227,13 @@ void FileListBloc::onFolvanChanged(const FileListFolvanChangeEvent& event) {
   } else {
     next.status = FileListStatus::close;
   }
+  emitState(std::move(next));
+}
+
+void FileListBloc::onUserChanged() {
+  FileListState next = nextState();
+  next.user = repository_.accountRepository().getCurrentUserModel();
+  if (next.user->user.id == 0) next.user.reset();
   emitState(std::move(next));
 }
 

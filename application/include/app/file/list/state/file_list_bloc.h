@@ -119,6 +119,7 @@ class FOLVAN_APP_EXPORT FileListBloc : public Bloc<FileListState> {
   OwnedTask<> onActionListUI(FileListActionListUIEvent event);
   OwnedTask<> onUpdateUI(FileListUpdateUIEvent event);
   void onFolvanChanged(const FileListFolvanChangeEvent& event);
+  void onUserChanged();
   // "تعداد <n> فایل پیدا شد" on a search page, n the files that match the page (the rows shown
   // once no further page exists, else the store's count); else the title as it is.
   std::string liveTitle(const FileListState& state) const;

@@ -188,6 +188,8 @@ struct FileListRefreshItemEvent {
 struct FileListFolvanChangeEvent {
   repository::FolvanModel folvan;
 };
+// The signed-in user's own record changed (its rights among others).
+struct FileListUserChangedEvent {};
 struct FileListChangeViewEvent {};
 struct FileListSendEvent {
   std::vector<std::string> fileServerIds;
