@@ -26,6 +26,11 @@ class CloseGuard : public QObject {
   CloseGuard(QWidget* page, std::function<bool(std::function<void()>)> guard) : QObject(page), guard(std::move(guard)) {}
   std::function<bool(std::function<void()>)> guard;
 };
+class UnsavedWorkHolder : public QObject {
+ public:
+  UnsavedWorkHolder(QWidget* page, UnsavedWork work) : QObject(page), work(std::move(work)) {}
+  UnsavedWork work;
+};
 }  // namespace
 
 void setBackGuard(QWidget* page, std::function<bool()> guard) { new BackGuard(page, std::move(guard)); }
@@ -54,6 +59,24 @@ bool closeGuarded(const Router* router, const std::function<void()>& close) {
   for (CloseGuard* g : guards)
     if (g->guard && g->guard(close)) return true;
   return false;
+}
+
+void setUnsavedWork(QWidget* page, UnsavedWork work) { new UnsavedWorkHolder(page, std::move(work)); }
+
+std::vector<UnsavedWork> unsavedWork(const std::vector<const QWidget*>& roots) {
+  std::vector<UnsavedWork> found;
+  std::vector<const UnsavedWorkHolder*> seen;
+  for (const QWidget* root : roots) {
+    if (!root) continue;
+    // No meta-object of its own either: the type is checked here.
+    for (QObject* child : root->findChildren<QObject*>()) {
+      const auto* holder = dynamic_cast<const UnsavedWorkHolder*>(child);
+      if (!holder || std::find(seen.begin(), seen.end(), holder) != seen.end()) continue;
+      seen.push_back(holder);
+      if (holder->work.unsaved && holder->work.unsaved()) found.push_back(holder->work);
+    }
+  }
+  return found;
 }
 
 }  // namespace app

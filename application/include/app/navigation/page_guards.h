@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <functional>
+#include <vector>
 
 #include "app/common/common_export.h"
 
@@ -37,5 +38,23 @@ FOLVAN_APP_EXPORT void setCloseGuard(QWidget* page, std::function<bool(std::func
 // Asks the close guards of the router's pages, the top one first; true when one of them holds
 // the closing back (it runs `close` itself later, or never).
 FOLVAN_APP_EXPORT bool closeGuarded(const Router* router, const std::function<void()>& close);
+
+// What a page would lose if the program ended now (a file half typed), and how it keeps that
+// where it outlives the program (a draft). The program's close question names it and offers to
+// keep it; a program ended by a signal keeps it without a question.
+struct UnsavedWork {
+  // Whether the page holds anything unsaved now.
+  std::function<bool()> unsaved;
+  // Whether `keep` can keep it (a new file can be a draft; an edit of a file already sent cannot).
+  std::function<bool()> keepable;
+  // Keeps it and answers whether it did; a refusal is said to the user. `ending`: the program ends
+  // whatever the answer, so nothing that can be kept is refused (no limit holds it back).
+  std::function<bool(bool ending)> keep;
+};
+
+// Lets a page tell the program what it would lose on the way out. It goes with the page.
+FOLVAN_APP_EXPORT void setUnsavedWork(QWidget* page, UnsavedWork work);
+// Every page below `roots` holding unsaved work now, each once.
+FOLVAN_APP_EXPORT std::vector<UnsavedWork> unsavedWork(const std::vector<const QWidget*>& roots);
 
 }  // namespace app

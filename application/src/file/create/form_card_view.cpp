@@ -12,6 +12,7 @@
 #include "app/common/widget/form_stepper_view.h"
 #include "app/common/widget/form_toggle_view.h"
 #include "app/file/create/file_bloc.h"
+#include "app/common/widget/f_auto_complete.h"
 #include "app/file/create/form_input_view.h"
 #include "local_database/util/util.h"
 
@@ -133,10 +134,19 @@ void FormCardView::build() {
 
   if (!isToggleCard()) {
     const std::size_t count = _card.inputs.size();
+    FormInputView* name = nullptr;
+    FormInputView* mobile = nullptr;
     for (std::size_t i = 0; i < count; ++i) {
-      column->addWidget(new FormInputView(_bloc, _card.inputs[i],
-                                          i + 1 == count ? TextInputAction::done : TextInputAction::next, _content));
+      auto* input = new FormInputView(_bloc, _card.inputs[i],
+                                      i + 1 == count ? TextInputAction::done : TextInputAction::next, _content);
+      column->addWidget(input);
+      if (input->kind() == FormInputView::Kind::name) name = input;
+      if (input->kind() == FormInputView::Kind::mobile) mobile = input;
     }
+    // The owner's contacts open under the owner's mobile, so that the mobile, typed next, is
+    // never under them and a click on it is not taken for a contact.
+    if (auto* suggesting = name ? qobject_cast<FAutoComplete*>(name->field()) : nullptr; suggesting && mobile)
+      suggesting->setPanelBelow(mobile);
   } else {
     auto* title = new QLabel(QString::fromStdString(_card.title.value_or(std::string())), _content);
     title->setObjectName(QStringLiteral("formCardTitle"));
