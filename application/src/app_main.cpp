@@ -5,15 +5,22 @@
 
 #include <clocale>
 
+#include "app/app/app.h"
 #include "app/app/bootstrap.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
+#include "platform/quit_signals.h"
 #include "platform/services.h"
 #include "platform/window_control.h"
 
 namespace app {
 
 QString applicationTitle() { return QStringLiteral("فولوان"); }
+
+void quitOnSignals(QObject* owner) {
+  auto* quit = new platform::QuitSignals(owner);
+  QObject::connect(quit, &platform::QuitSignals::received, owner, [] { App::endBySignal(); });
+}
 
 void main(QMainWindow* window) {
   // The media engine reads numbers in the C locale.

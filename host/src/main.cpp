@@ -4,13 +4,8 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QSocketNotifier>
 #include <QTimer>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 
 #include "app/app/bootstrap.h"
@@ -23,33 +18,6 @@
 #include "platform/single_instance.h"
 
 namespace {
-
-// SIGTERM, SIGINT and SIGHUP (the session ends, Ctrl+C in a terminal) end the program the way
-// closing its window does, so that the store is closed cleanly. The handler only writes a byte;
-// the event loop reads it and quits.
-int quitPipe[2] = {-1, -1};
-
-void onQuitSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] const auto written = ::write(quitPipe[0], &byte, 1);
-}
-
-void quitOnSignals(QMainWindow& window) {
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, quitPipe) != 0) return;
-  auto* notifier = new QSocketNotifier(quitPipe[1], QSocketNotifier::Read, &window);
-  QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, notifier] {
-    char byte = 0;
-    [[maybe_unused]] const auto read = ::read(quitPipe[1], &byte, 1);
-    notifier->setEnabled(false);
-    window.hide();
-    QApplication::exit(0);
-  });
-  struct sigaction action {};
-  action.sa_handler = onQuitSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
-}
 
 // The data directory stayed held by a program that is closing: said in a dialog, so that a start
 // never ends without a word.
@@ -128,7 +96,9 @@ int main(int argc, char** argv) {
       if (!window.isActiveWindow()) QApplication::alert(&window);
     });
   });
-  quitOnSignals(window);
+  // A session that ends (SIGTERM, SIGHUP) or Ctrl+C ends the program as a confirmed close does,
+  // with the store closed cleanly and a file half typed kept as a draft.
+  app::quitOnSignals(&window);
   platform::Services services(&window);
   app::main(&window);
 

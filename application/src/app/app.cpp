@@ -134,21 +134,57 @@ void App::rebuild() {
   layout()->addWidget(view_);
 }
 
-void App::onCloseRequested() {
+void App::onCloseRequested() { askToEnd(ExitAlert::closeTitle(), ExitAlert::closeQuestion()); }
+
+void App::askToEnd(const QString& title, const QString& question) {
   if (closing_) return;
+  const std::vector<UnsavedWork> unsaved = unsavedWork();
+  const auto keepable = std::count_if(unsaved.begin(), unsaved.end(), [](const UnsavedWork& w) { return w.keepable && w.keepable(); });
   // Over the whole window, routes included: a dialog open (the lock's code) does not hold the
   // question back until it closes.
-  auto* alert = new ExitAlert(window());
-  connect(alert, &ExitAlert::answered, this, [this](bool yes) {
-    if (!yes || closing_) return;
-    closing_ = true;
-    if (windowControl_) {
-      windowControl_->setPreventClose(false);
-      windowControl_->destroy();
-    }
-    exitHandler()(0);
+  auto* alert = new ExitAlert(window(), int(unsaved.size()), int(keepable), title, question);
+  connect(alert, &ExitAlert::answered, this, [this](ExitAlert::Answer answer) {
+    if (answer == ExitAlert::Answer::stay || closing_) return;
+    // A draft refused (too many of them) keeps the program open with the reason shown.
+    if (answer == ExitAlert::Answer::keepDrafts && !keepUnsaved(false)) return;
+    closeNow();
   });
   alert->show();
+}
+
+void App::endBySignal() {
+  if (!theApp) {
+    exitHandler()(0);
+    return;
+  }
+  if (theApp->closing_) return;
+  // Nobody is there to be asked: what can be kept is kept.
+  static_cast<void>(theApp->keepUnsaved(true));
+  theApp->closeNow();
+}
+
+std::vector<UnsavedWork> App::unsavedWork() const {
+  std::vector<const QWidget*> roots{window()};
+  if (Statics::routerKey) roots.push_back(Statics::routerKey);
+  for (const auto& entry : WindowManagerTaskbar::instance().windows())
+    if (entry->router()) roots.push_back(entry->router());
+  return app::unsavedWork(roots);
+}
+
+bool App::keepUnsaved(bool ending) {
+  bool kept = true;
+  for (const UnsavedWork& work : unsavedWork())
+    if (work.keepable && work.keepable() && work.keep && !work.keep(ending)) kept = false;
+  return kept;
+}
+
+void App::closeNow() {
+  closing_ = true;
+  if (windowControl_) {
+    windowControl_->setPreventClose(false);
+    windowControl_->destroy();
+  }
+  exitHandler()(0);
 }
 
 AppView::AppView(QWidget* parent) : QWidget(parent) {
@@ -179,7 +215,28 @@ void AppView::layoutWindows() {
   if (windows_) windows_->setGeometry(rect());
 }
 
-ExitAlert::ExitAlert(QWidget* parent) : QWidget(parent) {
+QString ExitAlert::unsavedText(int unsaved, int keepable) {
+  QStringList lines;
+  if (keepable == 1) lines << QStringLiteral("فایلی که در حال ثبت آن هستید هنوز ذخیره نشده است.");
+  if (keepable > 1) lines << QStringLiteral("%1 فایلی که در حال ثبت آن ها هستید هنوز ذخیره نشده است.").arg(keepable);
+  const int edits = unsaved - keepable;
+  if (edits == 1) lines << QStringLiteral("تغییرات فایلی که در حال ویرایش آن هستید هنوز ذخیره نشده است.");
+  if (edits > 1) lines << QStringLiteral("تغییرات %1 فایلی که در حال ویرایش آن ها هستید هنوز ذخیره نشده است.").arg(edits);
+  return lines.join(QLatin1Char('\n'));
+}
+
+const QString& ExitAlert::closeTitle() {
+  static const QString text = QStringLiteral("تایید خروج");
+  return text;
+}
+
+const QString& ExitAlert::closeQuestion() {
+  static const QString text = QStringLiteral("آیا مطمئن هستید که می\u200Cخواهید برنامه را ببندید؟");
+  return text;
+}
+
+ExitAlert::ExitAlert(QWidget* parent, int unsaved, int keepable, const QString& title, const QString& question)
+    : QWidget(parent) {
   setObjectName(QStringLiteral("exitAlert"));
   setProperty(ModalRoute::aboveRoutesProperty, true);
   setLayoutDirection(Qt::RightToLeft);
@@ -192,12 +249,22 @@ ExitAlert::ExitAlert(QWidget* parent) : QWidget(parent) {
   auto* column = new QVBoxLayout(card_);
   column->setContentsMargins(24, 24, 24, 12);
   column->setSpacing(16);
-  auto* title = new QLabel(QStringLiteral("تایید خروج"), card_);
-  title->setFont(appFont(FontSize::large, QFont::Bold));
-  auto* text = new QLabel(QStringLiteral("آیا مطمئن هستید که می\u200Cخواهید برنامه را ببندید؟"), card_);
+  auto* heading = new QLabel(title, card_);
+  heading->setFont(appFont(FontSize::large, QFont::Bold));
+  QList<QLabel*> labels{heading};
+  // What would be lost comes before the question.
+  if (const QString lost = unsavedText(unsaved, keepable); !lost.isEmpty()) {
+    auto* warning = new QLabel(lost, card_);
+    warning->setObjectName(QStringLiteral("exitAlertUnsaved"));
+    warning->setFont(appFont(FontSize::medium, QFont::DemiBold));
+    warning->setWordWrap(true);
+    labels << warning;
+  }
+  auto* text = new QLabel(question, card_);
   text->setFont(appFont(FontSize::medium));
   text->setWordWrap(true);
-  for (QLabel* label : {title, text}) {
+  labels << text;
+  for (QLabel* label : labels) {
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, FColors::primaryTextColor);
     label->setPalette(pal);
@@ -207,7 +274,7 @@ ExitAlert::ExitAlert(QWidget* parent) : QWidget(parent) {
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(8);
   buttons->addStretch(1);
-  const auto makeButton = [&](const QString& label, const char* name, bool yes) {
+  const auto makeButton = [&](const QString& label, const char* name, Answer meaning) {
     auto* button = new QPushButton(label, card_);
     button->setObjectName(QString::fromLatin1(name));
     button->setFlat(true);
@@ -216,12 +283,14 @@ ExitAlert::ExitAlert(QWidget* parent) : QWidget(parent) {
     button->setStyleSheet(QStringLiteral("QPushButton{color:%1;padding:6px 14px;border:none;}"
                                          "QPushButton:hover{background:%2;border-radius:4px;}")
                               .arg(FColors::accent.name(), FColors::secondaryBackground.name()));
-    connect(button, &QPushButton::clicked, this, [this, yes] { answer(yes); });
+    connect(button, &QPushButton::clicked, this, [this, meaning] { answer(meaning); });
     buttons->addWidget(button);
   };
-  // At the end of the row, in reading order: "خیر" first, then "بله".
-  makeButton(QStringLiteral("خیر"), "exitAlertNo", false);
-  makeButton(QStringLiteral("بله"), "exitAlertYes", true);
+  // At the end of the row, in reading order: "خیر" first, then "بله" (or closing without the
+  // files), then keeping them as drafts.
+  makeButton(QStringLiteral("خیر"), "exitAlertNo", Answer::stay);
+  makeButton(unsaved > 0 ? QStringLiteral("بستن بدون ذخیره") : QStringLiteral("بله"), "exitAlertYes", Answer::close);
+  if (keepable > 0) makeButton(QStringLiteral("ذخیره در پیش نویس"), "exitAlertDraft", Answer::keepDrafts);
   column->addLayout(buttons);
   card_->setFixedWidth(qMin(420, qMax(280, parent->width() - 48)));
   card_->adjustSize();
@@ -240,12 +309,12 @@ void ExitAlert::paintEvent(QPaintEvent*) {
 }
 
 void ExitAlert::mousePressEvent(QMouseEvent* event) {
-  if (!card_->geometry().contains(event->position().toPoint())) answer(false);
+  if (!card_->geometry().contains(event->position().toPoint())) answer(Answer::stay);
 }
 
 void ExitAlert::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    answer(false);
+    answer(Answer::stay);
     return;
   }
   QWidget::keyPressEvent(event);
@@ -259,12 +328,12 @@ bool ExitAlert::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void ExitAlert::answer(bool yes) {
+void ExitAlert::answer(Answer meaning) {
   if (answered_) return;
   answered_ = true;
   hide();
   deleteLater();
-  emit answered(yes);
+  emit answered(meaning);
 }
 
 namespace {

@@ -916,18 +916,10 @@ void Main::access(const MainState& state) {
 }
 
 void Main::confirmExit() {
-  auto* alert = new ExitAlert(window());
-  // The program's close alert, asking here about leaving rather than closing.
-  const QList<QLabel*> labels = alert->findChildren<QLabel*>();
-  if (labels.size() >= 2) {
-    labels[0]->setText(QStringLiteral("خروج از برنامه"));
-    labels[1]->setText(QStringLiteral("آیا مطمئن هستید که می\u200Cخواهید خارج شوید؟"));
-  }
-  connect(alert, &ExitAlert::answered, this, [](bool yes) {
-    if (!yes) return;
-    QTimer::singleShot(100, [] { App::exitHandler()(0); });
-  });
-  alert->show();
+  // The program's close question, asking here about leaving rather than closing: a file half
+  // typed in another window is named and can be kept, as when the window is closed.
+  if (App* app = App::globalKey())
+    app->askToEnd(QStringLiteral("خروج از برنامه"), QStringLiteral("آیا مطمئن هستید که می\u200Cخواهید خارج شوید؟"));
 }
 
 }  // namespace app

@@ -42,6 +42,12 @@ std::vector<QPointer<LeaveGuard>>& leaveGuards() {
   static std::vector<QPointer<LeaveGuard>> guards;
   return guards;
 }
+
+class UnsavedWorkHolder : public QObject {
+ public:
+  UnsavedWorkHolder(QWidget* page, UnsavedWork work) : QObject(page), work(std::move(work)) {}
+  UnsavedWork work;
+};
 }  // namespace
 
 void setBackGuard(QWidget* page, std::function<bool()> guard) { new BackGuard(page, std::move(guard)); }
@@ -87,6 +93,23 @@ bool leaveHeld(const QWidget* staying) {
     if (g->holds && g->holds()) return true;
   }
   return false;
+
+void setUnsavedWork(QWidget* page, UnsavedWork work) { new UnsavedWorkHolder(page, std::move(work)); }
+
+std::vector<UnsavedWork> unsavedWork(const std::vector<const QWidget*>& roots) {
+  std::vector<UnsavedWork> found;
+  std::vector<const UnsavedWorkHolder*> seen;
+  for (const QWidget* root : roots) {
+    if (!root) continue;
+    // No meta-object of its own either: the type is checked here.
+    for (QObject* child : root->findChildren<QObject*>()) {
+      const auto* holder = dynamic_cast<const UnsavedWorkHolder*>(child);
+      if (!holder || std::find(seen.begin(), seen.end(), holder) != seen.end()) continue;
+      seen.push_back(holder);
+      if (holder->work.unsaved && holder->work.unsaved()) found.push_back(holder->work);
+    }
+  }
+  return found;
 }
 
 }  // namespace app

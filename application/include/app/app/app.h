@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 #include "app/common/common_export.h"
 #include "app/navigation/page_guards.h"
@@ -47,13 +48,27 @@ class FOLVAN_APP_EXPORT App : public QWidget {
   static std::function<void(int code)>& exitHandler();
   // What the user reads after the server layer signed the account out.
   static const QString& signedOutMessage();
+  // Ends the program without a question, as a signal asks (the session ends): every file half
+  // typed in an editor is kept as a draft first. Before the interface exists, it only ends.
+  static void endBySignal();
 
  public slots:
   // The main window asked to close: asks the user first.
   void onCloseRequested();
 
+ public:
+  // Asks before the program ends, under `title` with `question`, and ends it on yes. Files half
+  // typed in editors are named, and those that can be drafts are offered to be kept as drafts.
+  void askToEnd(const QString& title, const QString& question);
+
  private:
   void rebuild();
+  // What the pages of every window would lose if the program ended now.
+  std::vector<UnsavedWork> unsavedWork() const;
+  // Keeps what can be kept; false when something that could be kept was refused (said why).
+  bool keepUnsaved(bool ending);
+  // The window goes and the exit handler runs.
+  void closeNow();
   // Statics::needReset was raised: back to the start, with a word on why.
   void onSignedOut();
 
@@ -82,16 +97,28 @@ class FOLVAN_APP_EXPORT AppView : public QWidget {
   WindowManagerWidget* windows_ = nullptr;  // a child
 };
 
-// The alert that asks before the program closes: "خیر" answers false, "بله" true; Esc or a
-// click beside the card counts as "خیر".
+// The alert that asks before the program closes: "خیر" stays, "بله" closes; Esc or a click
+// beside the card counts as "خیر". With files half typed in editors it says so: "بستن بدون
+// ذخیره" closes, and "ذخیره در پیش نویس", offered when some of them can be drafts, keeps those
+// and closes.
 class FOLVAN_APP_EXPORT ExitAlert : public QWidget {
   Q_OBJECT
 
  public:
-  explicit ExitAlert(QWidget* parent);
+  enum class Answer { stay, close, keepDrafts };
+
+  static const QString& closeTitle();
+  static const QString& closeQuestion();
+
+  // `unsaved`: the files half typed; `keepable`: how many of them can be kept as drafts.
+  explicit ExitAlert(QWidget* parent, int unsaved = 0, int keepable = 0, const QString& title = closeTitle(),
+                     const QString& question = closeQuestion());
+
+  // The line that names the files half typed; empty when there are none.
+  static QString unsavedText(int unsaved, int keepable);
 
  signals:
-  void answered(bool yes);
+  void answered(app::ExitAlert::Answer answer);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -100,7 +127,7 @@ class FOLVAN_APP_EXPORT ExitAlert : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void answer(bool yes);
+  void answer(Answer answer);
   QWidget* card_;
   bool answered_ = false;
 };

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <functional>
+#include <vector>
 
 #include "app/common/common_export.h"
 
@@ -45,5 +46,23 @@ FOLVAN_APP_EXPORT void setLeaveGuard(QWidget* page, std::function<bool()> holds)
 // Asks the leave guards of the pages that are not in `staying` (every page when it is null);
 // true when one of them keeps the user where he is.
 FOLVAN_APP_EXPORT bool leaveHeld(const QWidget* staying = nullptr);
+
+// What a page would lose if the program ended now (a file half typed), and how it keeps that
+// where it outlives the program (a draft). The program's close question names it and offers to
+// keep it; a program ended by a signal keeps it without a question.
+struct UnsavedWork {
+  // Whether the page holds anything unsaved now.
+  std::function<bool()> unsaved;
+  // Whether `keep` can keep it (a new file can be a draft; an edit of a file already sent cannot).
+  std::function<bool()> keepable;
+  // Keeps it and answers whether it did; a refusal is said to the user. `ending`: the program ends
+  // whatever the answer, so nothing that can be kept is refused (no limit holds it back).
+  std::function<bool(bool ending)> keep;
+};
+
+// Lets a page tell the program what it would lose on the way out. It goes with the page.
+FOLVAN_APP_EXPORT void setUnsavedWork(QWidget* page, UnsavedWork work);
+// Every page below `roots` holding unsaved work now, each once.
+FOLVAN_APP_EXPORT std::vector<UnsavedWork> unsavedWork(const std::vector<const QWidget*>& roots);
 
 }  // namespace app

@@ -158,6 +158,14 @@ void FAutoComplete::setSuggestions(QList<SuggestionModel> suggestions) {
   if (_panel) refreshPanel();
 }
 
+void FAutoComplete::setPanelBelow(QWidget* below) {
+  if (_below) _below->removeEventFilter(this);
+  _below = below;
+  // It may move without this field (a line of text shown or hidden between them).
+  if (_below) _below->installEventFilter(this);
+  if (_panel) refreshPanel();
+}
+
 QList<SuggestionModel> FAutoComplete::options() const {
   const QString t = text();
   if (t.isEmpty()) return _suggestions;
@@ -185,7 +193,8 @@ void FAutoComplete::refreshPanel() {
   QWidget* host = window();
   if (shown.isEmpty() || !hasEditorFocus() || host == this) return;
   auto* panel = new SuggestionPanel(this, shown, host);
-  const QPoint bottomRight = mapTo(host, QPoint(width(), height()));
+  const QWidget* below = _below && _below->isVisible() && _below->window() == host ? _below.data() : this;
+  const QPoint bottomRight = below->mapTo(host, QPoint(below->width(), below->height()));
   panel->setGeometry(bottomRight.x() - width(), bottomRight.y(), width(), panelHeight(static_cast<int>(shown.size())));
   panel->show();
   panel->raise();
@@ -194,6 +203,7 @@ void FAutoComplete::refreshPanel() {
 
 bool FAutoComplete::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lineEdit() && event->type() == QEvent::FocusOut) closePanel();
+  if (watched == _below && _panel && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) refreshPanel();
   return FTextField::eventFilter(watched, event);
 }
 

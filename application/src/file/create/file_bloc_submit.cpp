@@ -278,16 +278,29 @@ OwnedTask<> FileBloc::onSubmit() {
   markPristine();
 }
 
+std::optional<localdb::FileModel> FileBloc::storeDraft(bool beyondLimit) {
+  if (!state().fileModel) return std::nullopt;
+  const localdb::FileModel model = *state().fileModel;
+  // A draft stored before is saved in its place and adds none to the count.
+  if (!beyondLimit && model.file()->id == 0 && files_.getDraftsCount() >= kDraftLimit) {
+    Utility::showSnack(kDraftLimitReached);
+    return std::nullopt;
+  }
+  prepareFile(*model.file());
+  return files_.saveDraft(model);
+}
+
+bool FileBloc::keepDraft(bool beyondLimit) {
+  if (!storeDraft(beyondLimit)) return false;
+  // What is kept is not asked about again.
+  markPristine();
+  return true;
+}
+
 void FileBloc::onDraft() {
   if (!state().fileModel) return;
-  if (files_.getDraftsCount() >= kDraftLimit) {
-    Utility::showSnack(kDraftLimitReached);
-    return;
-  }
-  const localdb::FileModel model = *state().fileModel;
-  const bool stored = model.file()->id != 0;
-  prepareFile(*model.file());
-  const std::optional<localdb::FileModel> saved = files_.saveDraft(model);
+  const bool stored = state().fileModel->file()->id != 0;
+  const std::optional<localdb::FileModel> saved = storeDraft(false);
   if (!saved) return;
   // A draft opened from a list goes back to that list's page.
   if (stored) {

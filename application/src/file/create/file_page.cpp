@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app/app.h"
+#include "app/navigation/page_guards.h"
 #include "app/navigation/router.h"
 #include "app/navigation/window_manager_taskbar.h"
 #include "app/common/dialog/bottom_sheets.h"
@@ -111,6 +112,8 @@ FilePage::FilePage(repository::ApplicationRepository& repository, const QString&
 
   setBackGuard(this, [this] { return systemBack(); });
   setCloseGuard(this, [this](std::function<void()> close) { return holdClose(close); });
+  setUnsavedWork(this, UnsavedWork{[this] { return unsaved(); }, [this] { return canKeepDraft(); },
+                                   [this](bool ending) { return keepDraft(ending); }});
   _bloc->subscribe(this, [this, actionBar](const FileState& state) {
     actionBar->setTitle(titleOf(state.pageType));
     render(state);
@@ -221,9 +224,34 @@ bool FilePage::systemBack() {
 
 bool FilePage::holdClose(const std::function<void()>& close) { return askLeave(close); }
 
+void FilePage::flushTyping() {
+  for (FormInputView* input : findChildren<FormInputView*>()) input->flush();
+}
+
+bool FilePage::unsaved() {
+  // Typing still in its pause counts as entered.
+  flushTyping();
+  const FileState& state = _bloc->state();
+  // A new form with its types chosen is asked about as the back action asks; a stored one only
+  // once something was changed.
+  const bool stored = state.fileModel && state.fileModel->file()->id != 0;
+  return _bloc->hasChanges() || (typesChosen(state) && !stored);
+}
+
+bool FilePage::canKeepDraft() const {
+  // As the draft button: a file with its types, not yet on the server.
+  const FileState& state = _bloc->state();
+  return typesChosen(state) && state.fileModel && state.fileModel->file()->serverId.value_or(std::string()).empty();
+}
+
+bool FilePage::keepDraft(bool ending) {
+  flushTyping();
+  return _bloc->keepDraft(ending);
+}
+
 bool FilePage::askLeave(std::function<void()> onConfirm) {
   // Typing still in its pause counts as entered.
-  for (FormInputView* input : findChildren<FormInputView*>()) input->flush();
+  flushTyping();
   // Nothing entered is lost without the question, chosen types or not.
   if (!typesChosen(_bloc->state()) && !_bloc->hasChanges()) return false;
   if (_leaveSheet) return true;
@@ -232,6 +260,17 @@ bool FilePage::askLeave(std::function<void()> onConfirm) {
   sheet.message = QStringLiteral("آیا مطمئن هستید؟");
   sheet.confirmText = QStringLiteral("بله مطمئنم");
   sheet.cancelText = QStringLiteral("منصـــرف شدم");
+  if (canKeepDraft()) {
+    // Leaving with the file kept: the draft button's answer on the way out.
+    sheet.showThird = true;
+    sheet.thirdText = QStringLiteral("ذخیره در پیش نویس");
+    sheet.thirdIcon = QStringLiteral("notebook-edit");
+    sheet.thirdSwatch = MaterialSwatch::green;
+    QPointer<FilePage> self = this;
+    sheet.onThird = [self, onConfirm] {
+      if (self && self->keepDraft(false)) onConfirm();
+    };
+  }
   sheet.onConfirm = std::move(onConfirm);
   _leaveSheet = sheet.show(this);
   return true;
@@ -243,6 +282,9 @@ QString FilePage::failedUploadsMessage(int failed) {
 }
 
 void FilePage::save(bool draft) {
+  // The press that brought the tap took the focus from a field still in its pause of typing:
+  // what it holds goes with the file.
+  flushTyping();
   const auto add = [bloc = _bloc.get(), draft] {
     if (draft) bloc->add(FileDraftEvent{});
     else bloc->add(FileSubmitEvent{});

@@ -12,6 +12,7 @@
 #include "app/common/widget/form_stepper_view.h"
 #include "app/common/widget/form_toggle_view.h"
 #include "app/file/create/file_bloc.h"
+#include "app/common/widget/f_auto_complete.h"
 #include "app/file/create/form_input_view.h"
 #include "local_database/util/util.h"
 
@@ -137,11 +138,20 @@ void FormCardView::build() {
     std::vector<std::size_t> shown;
     for (std::size_t i = 0; i < _card.inputs.size(); ++i)
       if (!_bloc.isHidden(_card.inputs[i])) shown.push_back(i);
+    FormInputView* name = nullptr;
+    FormInputView* mobile = nullptr;
     for (std::size_t i : shown) {
-      column->addWidget(new FormInputView(_bloc, _card.inputs[i],
-                                          i == shown.back() ? TextInputAction::done : TextInputAction::next, _content));
+      auto* input = new FormInputView(_bloc, _card.inputs[i],
+                                      i == shown.back() ? TextInputAction::done : TextInputAction::next, _content);
+      column->addWidget(input);
+      if (input->kind() == FormInputView::Kind::name) name = input;
+      if (input->kind() == FormInputView::Kind::mobile) mobile = input;
     }
     empty = shown.empty() && !_card.stepper.target();
+    // The owner's contacts open under the owner's mobile, so that the mobile, typed next, is
+    // never under them and a click on it is not taken for a contact.
+    if (auto* suggesting = name ? qobject_cast<FAutoComplete*>(name->field()) : nullptr; suggesting && mobile)
+      suggesting->setPanelBelow(mobile);
   } else {
     auto* title = new QLabel(QString::fromStdString(_card.title.value_or(std::string())), _content);
     title->setObjectName(QStringLiteral("formCardTitle"));

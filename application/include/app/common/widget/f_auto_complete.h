@@ -27,6 +27,10 @@ class FOLVAN_APP_EXPORT FAutoComplete : public FTextField {
   void setChangeAction(std::function<void(const QString&)> action) { _onChange = std::move(action); }
   void setSelectionAction(std::function<void(const SuggestionModel&)> action) { _onSelect = std::move(action); }
   void setSuggestions(QList<SuggestionModel> suggestions);
+  // The options open under `below` rather than under the field: a field that follows this one
+  // (the owner's mobile under the owner's name) stays in sight and takes its clicks. It must
+  // share the field's window; nothing when it goes.
+  void setPanelBelow(QWidget* below);
 
   // The suggestions offered for the current text, in list order.
   QList<SuggestionModel> options() const;
@@ -52,6 +56,7 @@ class FOLVAN_APP_EXPORT FAutoComplete : public FTextField {
   std::function<void(const SuggestionModel&)> _onSelect;
   QList<SuggestionModel> _suggestions;
   QPointer<QWidget> _panel;
+  QPointer<QWidget> _below;
 };
 
 }  // namespace app

@@ -52,6 +52,12 @@ class FOLVAN_APP_EXPORT FileBloc : public Bloc<FileState> {
   // choices alone do not count.
   bool hasChanges() const;
 
+  // Keeps the file as it stands as a local draft, for a user leaving it (the editor, or the
+  // program): true when it was kept. Past the limit of drafts it is refused with the reason
+  // shown, unless `beyondLimit` (the program ends by a signal, and nobody can be asked); a
+  // draft already stored is kept in its place, whatever the count.
+  bool keepDraft(bool beyondLimit);
+
   // Why the file cannot be sent as it stands (the customer's name or mobile missing or not a
   // mobile number, unless the owner is hidden from the user): the text a submit shows; none when
   // it can be sent.
@@ -86,6 +92,9 @@ class FOLVAN_APP_EXPORT FileBloc : public Bloc<FileState> {
   OwnedTask<> onSubmit();
   void onQuestionAnswered(const FileQuestionAnsweredEvent& event);
   void onDraft();
+  // Prepares and stores the file as a draft; nothing when the limit refuses it (said) or the
+  // store does.
+  std::optional<localdb::FileModel> storeDraft(bool beyondLimit);
 
   struct CustomerFiles {
     bool has = false;

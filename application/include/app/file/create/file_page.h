@@ -76,8 +76,17 @@ class FOLVAN_APP_EXPORT FilePage : public QWidget {
   void showInserted(const FileState& state);
   void askQuestion(const FileState& state);
   void leave();
-  // Asks before the form is lost; `onConfirm` runs when the user agrees.
+  // Asks before the form is lost; `onConfirm` runs when the user agrees, or once the file is
+  // kept as a draft when the user chooses that.
   bool askLeave(std::function<void()> onConfirm);
+  // Hands typing still in its pause to the state holder.
+  void flushTyping();
+  // Whether leaving now would lose something: what the back question asks about.
+  bool unsaved();
+  // Whether the file can be kept as a draft, as the draft button would: types chosen, not sent.
+  bool canKeepDraft() const;
+  // Keeps the file as a draft; `ending`: the program ends by a signal, past the limit of drafts too.
+  bool keepDraft(bool ending);
   // Saves (or keeps a draft), after asking when uploads failed: those are left out.
   void save(bool draft);
 
