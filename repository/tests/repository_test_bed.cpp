@@ -45,11 +45,11 @@ void RepositoryWorld::TearDown() {
   qunsetenv("FOLVAN_SECURE_STORE");
 }
 
-void RepositoryWorld::makeApp() {
+void RepositoryWorld::makeApp(const QString& dataDir) {
   app.reset();
   platform::Deployment deployment;
   deployment.server = world.endpoint();
-  deployment.dataDir = dir.path();
+  deployment.dataDir = dataDir.isEmpty() ? dir.path() : dataDir;
   const auto record = [this](const char* name) {
     return [this, name] {
       calls.emplace_back(name);

@@ -76,8 +76,9 @@ class RepositoryWorld : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Builds a fresh `app` over the world and the data directory (SetUp does it once).
-  void makeApp();
+  // Builds a fresh `app` over the world and the data directory (SetUp does it once); another
+  // directory stands for another device.
+  void makeApp(const QString& dataDir = {});
   // init with `device`; fails the test when it does not succeed.
   void initApp();
   // Signs the fixture role in through the authentication repository and waits for the join.
