@@ -19,7 +19,6 @@
 #include "app/navigation/window_manager_taskbar.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/dialog/common_dialogs.h"
-#include "app/common/dialog/f_date_picker.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
@@ -33,6 +32,7 @@
 #include "app/file/details/contact_bottom_sheet.h"
 #include "app/file/details/file_details_form.h"
 #include "app/file/details/file_details_share.h"
+#include "app/file/list/dialog/archive_date_dialog.h"
 #include "app/file/list/model/file_list_open_model.h"
 #include "local_database/entities/file.h"
 #include "local_database/entities/hashtag.h"
@@ -430,11 +430,10 @@ void FileDetailsCard::archive() {
   QPointer<QWidget> self = this;
   sheet.onConfirm = [guard, self, id, index, trade] {
     if (!self) return;
-    FDatePicker picker([guard, id, index, trade](std::int64_t date) {
+    ArchiveDateDialog::show(self, trade < 9, [guard, id, index, trade](std::int64_t date) {
       const std::int64_t value = trade < 9 ? trade + 8 : trade - 8;
       if (guard) guard->add(FileDetailsActionEvent{FileActionModel{"archive", id, value, date}, index});
     });
-    picker.show(self);
   };
   sheet.show(this);
 }
