@@ -92,11 +92,11 @@ TEST_F(ChannelChatApiTest, OnlyTheChannelItselfIsPublic) {
 }
 
 // Conversations: lists read into models, what writing a message sends, seen reports; the lists
-// are empty, never nothing, when no answer comes.
+// are nothing, not empty, when no answer comes.
 TEST_F(ChannelChatApiTest, Conversations) {
   const auto [a, r] = login();
   const api::ChatApi chat = api->chatApi();
-  const std::vector<api::ChatModel> list = settle(chat.getChatList(a, r));
+  const std::vector<api::ChatModel> list = settle(chat.getChatList(a, r)).value_or(std::vector<api::ChatModel>());
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].serverId, "5e0000000000000000008001");
   EXPECT_EQ(list[0].count, 1);
@@ -112,16 +112,16 @@ TEST_F(ChannelChatApiTest, Conversations) {
   ASSERT_TRUE(settle(chat.editMessage(a, r, id, 3, "نما", {"http://x/a.png"})));
   EXPECT_TRUE(sameJson(lastBody(QString("conversation/message/edit/") + QString::fromStdString(id)),
                        R"({"type":3,"message":"نما","media_links":["http://x/a.png"]})"));
-  EXPECT_EQ(settle(chat.getMessageList(a, r, conversation)).size(), 4u);
+  EXPECT_EQ(settle(chat.getMessageList(a, r, conversation)).value_or(std::vector<api::MessageModel>()).size(), 4u);
   ASSERT_TRUE(settle(chat.removeMessage(a, r, id)));
   ASSERT_TRUE(settle(chat.seen(a, r, conversation, 1700000003000)));
   EXPECT_TRUE(sameJson(lastBody(QString("conversation/seen/") + QString::fromStdString(conversation)),
                        R"({"timestamp":1700000003000})"));
-  EXPECT_EQ(settle(chat.getChatList(a, r))[0].count, 0);
+  EXPECT_EQ(settle(chat.getChatList(a, r)).value_or(std::vector<api::ChatModel>(1)).at(0).count, 0);
 
   joined = false;
-  EXPECT_TRUE(settle(chat.getChatList(a, r)).empty());
-  EXPECT_TRUE(settle(chat.getMessageList(a, r, conversation)).empty());
+  EXPECT_FALSE(settle(chat.getChatList(a, r)).has_value());
+  EXPECT_FALSE(settle(chat.getMessageList(a, r, conversation)).has_value());
 }
 
 TEST_F(ChannelChatApiTest, Friends) {

@@ -48,7 +48,7 @@ class ConversationBlocTest : public mainshelves::SignedInScreen {
   }
 
   api::ChatModel chat(const std::string& id) {
-    for (const api::ChatModel& c : repotest::await(app->chatRepository().getChatList()))
+    for (const api::ChatModel& c : repotest::await(app->chatRepository().getChatList()).value_or(std::vector<api::ChatModel>()))
       if (c.serverId == id) return c;
     ADD_FAILURE() << "no conversation " << id;
     return {};

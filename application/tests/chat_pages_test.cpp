@@ -21,6 +21,7 @@
 #include "app/common/chat/f_chat_view.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/overlay/modal_route.h"
+#include "app/common/widget/load_state_view.h"
 #include "app/common/widget/simple_menu_widget.h"
 #include "calendar/date_util.h"
 #include "main_shelves_test_bed.h"
@@ -67,7 +68,7 @@ class ChatPagesTest : public mainshelves::SignedInScreen {
     return *list;
   }
   std::string query(const std::string& id) {
-    for (const api::ChatModel& c : repotest::await(app->chatRepository().getChatList()))
+    for (const api::ChatModel& c : repotest::await(app->chatRepository().getChatList()).value_or(std::vector<api::ChatModel>()))
       if (c.serverId == id) return c.toJson().dump();
     ADD_FAILURE() << id;
     return {};
@@ -151,6 +152,59 @@ TEST_F(ChatPagesTest, AMemberWithoutConversationsIsToldSo) {
   EXPECT_FALSE(l.emptyLabel()->isVisible());
 }
 
+// The conversations not had yet are not "none": while asked for the page says it is getting them;
+// when they could not come it says so with "تلاش مجدد", which gets them. By day and by night.
+TEST_F(ChatPagesTest, ConversationsNotHadSayWhyAndComeOnTryAgain) {
+  ASSERT_TRUE(QDir().mkpath(testshots::shotsDir()));
+  for (const bool night : {false, true}) {
+    app::FColors::nightMode = night;
+    app::FColors::setColors();
+    const QString mode = night ? QStringLiteral("night") : QStringLiteral("day");
+    window->resize(900, 500);
+
+    fault({{"path", "conversation"}, {"method", "GET"}, {"hold", true}, {"times", 1}});
+    list = std::make_unique<ChatListPage>(*app, router);
+    list->setGeometry(0, 0, 900, 500);
+    list->show();
+    ASSERT_TRUE(repotest::waitFor([&] { return world.heldRequests() == 1; }));
+    QApplication::processEvents();
+    EXPECT_TRUE(list->loadState()->isVisible());
+    EXPECT_FALSE(list->loadState()->failed());
+    EXPECT_EQ(list->loadState()->text(), app::LoadStateView::loadingText());
+    EXPECT_FALSE(list->emptyLabel()->isVisible()) << "not empty while it waits";
+    EXPECT_TRUE(list->grab().save(testshots::shotsDir() + QStringLiteral("/chat_list_loading_%1.png").arg(mode)));
+    world.post(QStringLiteral("faults/release"));
+    ASSERT_TRUE(repotest::waitFor([&] { return !list->items().isEmpty(); }));
+    EXPECT_FALSE(list->loadState()->isVisible());
+    list.reset();
+
+    fault({{"path", "conversation"}, {"method", "GET"}, {"status", 500}, {"times", 1}});
+    list = std::make_unique<ChatListPage>(*app, router);
+    list->setGeometry(0, 0, 900, 500);
+    list->show();
+    ASSERT_TRUE(repotest::waitFor([&] {
+      return list->bloc().runningHandlers() == 0 && list->bloc().state().status == app::ChatListStatus::failed;
+    }));
+    QApplication::processEvents();
+    EXPECT_FALSE(list->emptyLabel()->isVisible()) << "a list that did not come is not an empty one";
+    EXPECT_TRUE(list->loadState()->isVisible());
+    EXPECT_EQ(list->loadState()->text(), ChatListPage::failedText());
+    auto* retry = list->loadState()->findChild<QWidget*>(QString::fromLatin1(app::LoadStateView::retryName));
+    ASSERT_TRUE(retry);
+    EXPECT_TRUE(retry->isVisible());
+    EXPECT_TRUE(list->grab().save(testshots::shotsDir() + QStringLiteral("/chat_list_failed_%1.png").arg(mode)));
+    const auto illegible = contrastcheck::illegibleTexts(list.get());
+    EXPECT_TRUE(illegible.empty()) << contrastcheck::describe(illegible);
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(repotest::waitFor([&] { return list->items().size() == 2; }));
+    EXPECT_FALSE(list->loadState()->isVisible());
+    EXPECT_FALSE(list->emptyLabel()->isVisible());
+    list.reset();
+  }
+  app::FColors::nightMode = false;
+  app::FColors::setColors();
+}
+
 TEST_F(ChatPagesTest, TheListIsAtMost700WideAndATapOpensTheConversationWithItsJson) {
   for (const auto& [width, margin] : {std::pair{700, 0}, std::pair{900, 100}, std::pair{1300, 300}}) {
     SCOPED_TRACE(width);
@@ -228,6 +282,56 @@ TEST_F(ChatPagesTest, AnEmptyConversationSaysSo) {
   ASSERT_NE(p.chatView()->emptyLabel(), nullptr);
   EXPECT_TRUE(p.chatView()->emptyLabel()->isVisible());
   EXPECT_EQ(p.chatView()->emptyLabel()->text(), MessageListPage::emptyText());
+}
+
+// A conversation whose messages are slow says it is getting them, not that it has none; one whose
+// messages could not come says so and gets them on "تلاش مجدد", keeping what was typed.
+TEST_F(ChatPagesTest, MessagesNotHadSayWhyAndComeOnTryAgain) {
+  ASSERT_TRUE(QDir().mkpath(testshots::shotsDir()));
+  const std::string json = query(kPageAdminTalk);
+  const std::string path = "conversation/message/" + kPageAdminTalk;
+  for (const bool night : {false, true}) {
+    app::FColors::nightMode = night;
+    app::FColors::setColors();
+    const QString mode = night ? QStringLiteral("night") : QStringLiteral("day");
+    window->resize(900, 700);
+
+    fault({{"path", path}, {"method", "GET"}, {"hold", true}, {"times", 1}});
+    page = std::make_unique<MessageListPage>(*app, QString::fromStdString(json), window.get());
+    page->setGeometry(0, 0, 900, 700);
+    page->show();
+    ASSERT_TRUE(repotest::waitFor([&] { return world.heldRequests() == 1; }));
+    QApplication::processEvents();
+    EXPECT_TRUE(page->loadState()->isVisible());
+    EXPECT_EQ(page->loadState()->text(), app::LoadStateView::loadingText());
+    const QLabel* empty = page->chatView()->emptyLabel();
+    EXPECT_TRUE(!empty || !empty->isVisible() || empty->text().isEmpty()) << "no \"no message\" while it waits";
+    EXPECT_TRUE(page->grab().save(testshots::shotsDir() + QStringLiteral("/message_list_loading_%1.png").arg(mode)));
+    world.post(QStringLiteral("faults/release"));
+    ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().messages.size() == 3; }));
+    EXPECT_FALSE(page->loadState()->isVisible());
+    page.reset();
+
+    fault({{"path", path}, {"method", "GET"}, {"status", 500}, {"times", 1}});
+    MessageListPage& p = openTalk(json);
+    EXPECT_EQ(p.bloc().state().status, app::MessageListStatus::failed);
+    EXPECT_TRUE(p.loadState()->isVisible());
+    EXPECT_EQ(p.loadState()->text(), MessageListPage::failedText());
+    empty = p.chatView()->emptyLabel();
+    EXPECT_TRUE(!empty || !empty->isVisible() || empty->text().isEmpty());
+    EXPECT_TRUE(p.grab().save(testshots::shotsDir() + QStringLiteral("/message_list_failed_%1.png").arg(mode)));
+    p.bloc().state().inputController->text = QStringLiteral("نیمه نوشته");
+    auto* retry = p.loadState()->findChild<QWidget*>(QString::fromLatin1(app::LoadStateView::retryName));
+    ASSERT_TRUE(retry);
+    QTest::mouseClick(retry, Qt::LeftButton);
+    ASSERT_TRUE(repotest::waitFor([&] { return p.bloc().state().messages.size() == 3; }));
+    EXPECT_EQ(p.bloc().state().status, app::MessageListStatus::normal);
+    EXPECT_FALSE(p.loadState()->isVisible());
+    EXPECT_EQ(p.bloc().state().inputController->text, QStringLiteral("نیمه نوشته"));
+    page.reset();
+  }
+  app::FColors::nightMode = false;
+  app::FColors::setColors();
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ TEST_P(ChatShots, EmptyChannel) {
 TEST_P(ChatShots, ConversationsOfTwoAndOfAGroup) {
   const std::string talk = "5e0000000000000000008001";
   api::ChatModel chat;
-  for (const api::ChatModel& c : repotest::await(app->chatRepository().getChatList()))
+  for (const api::ChatModel& c : repotest::await(app->chatRepository().getChatList()).value_or(std::vector<api::ChatModel>()))
     if (c.serverId == talk) chat = c;
   ASSERT_EQ(chat.serverId, talk);
   chat.name = "مشاور با همه دسترسی ها";

@@ -56,7 +56,7 @@ class ConversationShots : public mainshelves::SignedInScreen, public ::testing::
     EXPECT_TRUE(illegible.empty()) << name.toStdString() << contrastcheck::describe(illegible);
   }
   std::string query(const std::string& id) {
-    for (const api::ChatModel& c : repotest::await(app->chatRepository().getChatList()))
+    for (const api::ChatModel& c : repotest::await(app->chatRepository().getChatList()).value_or(std::vector<api::ChatModel>()))
       if (c.serverId == id) return c.toJson().dump();
     ADD_FAILURE() << id;
     return {};

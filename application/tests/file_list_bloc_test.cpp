@@ -13,16 +13,19 @@
 #include "app/file/list/action_bar/file_list_selection_bar.h"
 #include "app/file/list/state/file_list_bloc.h"
 #include "broadcast/event_bus.h"
+#include "local_database/api/account_db_api.h"
 #include "local_database/api/file_db_api.h"
 #include "local_database/api/folvan_db_api.h"
 #include "local_database/api/form_db_api.h"
 #include "local_database/api/initial_db_api.h"
 #include "local_database/entities/file.h"
 #include "local_database/folvan_database.h"
+#include "repository/account_repository.h"
 #include "repository/file_repository.h"
 #include "repository/folvan_repository.h"
 #include "repository/shelves_repository.h"
 #include "repository_test_bed.h"
+#include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -624,6 +627,79 @@ TEST_F(FileListMatchTest, ListsTheCounterpartsOfTheTradeAndDistrictsOnEveryPage)
   run(page, app::FileListMatchFilterEvent{std::nullopt, true});
   EXPECT_EQ(page.state().filters.size(), 2u);
   EXPECT_EQ(page.state().page, 1);
+}
+
+// A request's related files with the conditions saved on its filter page: the page reopened, the
+// program restarted and another device of the account list them by those conditions, which the
+// server holds; going back to the defaults forgets them everywhere.
+TEST_F(FileListMatchTest, SavedConditionsAreThoseOfTheNextOpeningOnEveryDeviceUntilChanged) {
+  const auto storeWorld = [this] {
+    storeFile(kRequest, {.trade = 5, .price2 = 1000, .districts = {"d1"}});
+    storeFile("near", {.trade = 1, .price2 = 1000, .districts = {"d1"}});
+    storeFile("dear-elsewhere", {.trade = 1, .price2 = 5000, .districts = {"d2"}});
+  };
+  const auto closePages = [this] {
+    std::vector<QPointer<FileListBloc>> gone;
+    for (auto& bloc : blocs) gone.emplace_back(bloc.get());
+    blocs.clear();
+    for (auto& g : gone) ASSERT_TRUE(repotest::waitFor([&] { return g.isNull(); }));
+  };
+  const std::vector<FilterModel> saved = {FilterModel("price.price_2", FilterValueModel("500", "6000"))};
+  const auto savedKeys = [](const std::vector<FilterModel>& filters) {
+    std::vector<std::string> out;
+    for (const auto& f : filters)
+      out.push_back(f.key() + "=" + f.value().value1().value_or("") + "/" + f.value().value2().value_or(""));
+    return out;
+  };
+  storeWorld();
+  FileListBloc& first = openMatch(localId(kRequest));
+  EXPECT_EQ(idSet(first.state().files), std::vector<std::string>{"near"}) << "the defaults: price and district";
+  clearRequests();
+  run(first, app::FileListMatchFilterEvent{saved, false});
+  EXPECT_EQ(idSet(first.state().files), (std::vector<std::string>{"dear-elsewhere", "near"}));
+  const auto sent = requests("account/setting");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].at("body").at("setting").at("key"), "match_filter");
+  const Json held = Json::parse(sent[0].at("body").at("setting").at("value").get<std::string>());
+  EXPECT_EQ(held.at(kRequest).size(), 1u);
+
+  const auto expectSaved = [&](const char* when) {
+    SCOPED_TRACE(when);
+    FileListBloc& page = openMatch(localId(kRequest));
+    EXPECT_EQ(savedKeys(page.state().filters), savedKeys(saved));
+    EXPECT_EQ(idSet(page.state().files), (std::vector<std::string>{"dear-elsewhere", "near"}));
+  };
+  closePages();
+  expectSaved("the page reopened");
+  // This device has had its first download: each start brings its store up to date.
+  localdb::User me = *app->accountRepository().getCurrentUser();
+  me.syncData = true;
+  localdb::AccountDbApi(db()).saveUser(me);
+
+  closePages();
+  makeApp();
+  initApp();
+  expectSaved("the program restarted");
+
+  closePages();
+  testsupport::TempDir otherDevice;
+  makeApp(otherDevice.path());
+  initApp();
+  signIn(role());
+  storeWorld();
+  expectSaved("another device");
+
+  // "لغو فیلترها" goes back to the defaults, and so does the next opening on the first device.
+  run(blocs.back().operator*(), app::FileListMatchFilterEvent{std::nullopt, true});
+  EXPECT_EQ(idSet(blocs.back()->state().files), std::vector<std::string>{"near"});
+  closePages();
+  makeApp();
+  initApp();
+  // The store still holds the conditions saved here; the start's synchronisation brings the change.
+  ASSERT_TRUE(repotest::waitFor([&] { return !app->accountRepository().savedMatchFilter(kRequest); }));
+  FileListBloc& back = openMatch(localId(kRequest));
+  EXPECT_EQ(back.state().filters.size(), 2u) << "the defaults again";
+  EXPECT_EQ(idSet(back.state().files), std::vector<std::string>{"near"});
 }
 
 TEST_F(FileListMatchTest, TaggingGoesToTheServerFirstAndMovesTheFileBetweenTabs) {

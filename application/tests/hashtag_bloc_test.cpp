@@ -145,13 +145,34 @@ TEST_F(HashtagBlocTest, LoadsTheStoredHashtagsAndSearchesThemWithoutCaseAndWithA
     EXPECT_EQ(entry.at("path").get<std::string>().find("hashtag"), std::string::npos) << entry.dump();
 }
 
-TEST_F(HashtagBlocTest, ATitleThatExistsIsRefusedWithoutSending) {
+// A name of blanks, or one another hashtag has, is refused here with its own reason and not sent;
+// a rename to the name it has changes nothing and is answered as done.
+TEST_F(HashtagBlocTest, ANameThatIsEmptyOrTakenIsRefusedWithItsReasonWithoutSending) {
   HashtagBloc& bloc = open();
-  run(bloc, app::HashtagSaveEvent{QStringLiteral("فوری"), std::nullopt});  // as a new one
-  run(bloc, app::HashtagSaveEvent{QStringLiteral("نوساز"), kNew});         // its own rename
+  const struct {
+    const char* title;
+    std::optional<std::string> id;
+    std::optional<QString> refusal;
+  } cases[] = {
+      {"فوری", std::nullopt, HashtagBloc::duplicateMessage()},  // as a new one
+      {"نوساز", kUrgent, HashtagBloc::duplicateMessage()},      // another's name
+      {"", std::nullopt, HashtagBloc::emptyMessage()},
+      {" \t ", kNew, HashtagBloc::emptyMessage()},
+      {"نوساز", kNew, std::nullopt},  // its own name
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    int answers = 0;
+    std::optional<QString> refusal;
+    run(bloc, app::HashtagSaveEvent{QString::fromUtf8(c.title), c.id, [&](const std::optional<QString>& r) {
+                                      ++answers;
+                                      refusal = r;
+                                    }});
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(refusal, c.refusal);
+  }
   EXPECT_TRUE(sent("POST").empty());
   EXPECT_TRUE(sent("PUT").empty());
-  EXPECT_EQ(shownToasts().count(QStringLiteral("ToastStatus.error|") + HashtagBloc::duplicateMessage()), 2);
   EXPECT_EQ(titles(bloc.state().hashtags), (std::vector<std::string>{"فوری", "نوساز"}));
 }
 
@@ -215,7 +236,10 @@ TEST_F(HashtagBlocTest, ARefusedSaveOrDeleteChangesNothing) {
   fault({{"path", "hashtag"}, {"method", "POST"}, {"status", 500}, {"times", 1}});
   fault({{"path", "hashtag/" + kUrgent}, {"method", "DELETE"}, {"status", 500}, {"times", 1}});
   QSignalSpy spy(&bloc, &app::BlocBase::stateChanged);
-  run(bloc, app::HashtagSaveEvent{QStringLiteral("تازه"), std::nullopt});
+  std::optional<QString> refusal;
+  run(bloc, app::HashtagSaveEvent{QStringLiteral("تازه"), std::nullopt,
+                                  [&](const std::optional<QString>& r) { refusal = r; }});
+  EXPECT_EQ(refusal, HashtagBloc::refusedMessage()) << "the dialog is told, so it stays";
   run(bloc, app::HashtagRemoveEvent{kUrgent});
   EXPECT_EQ(spy.count(), 0);
   EXPECT_EQ(titles(bloc.state().hashtags), (std::vector<std::string>{"فوری", "نوساز"}));

@@ -265,6 +265,49 @@ TEST_F(HashtagViewTest, TheRenameDialogClosedUnsubmittedIsNotOpenedAgainBySearch
   EXPECT_EQ(item(page, 1)->accessibleName(), QStringLiteral("نوساز لوکس"));
 }
 
+// A name refused, here or by the server, leaves the dialog open with what was typed and the reason
+// under it; a name taken closes it.
+TEST_F(HashtagViewTest, ARefusedNameKeepsTheDialogAndItsTextWithTheReason) {
+  HashtagPage* page = open();
+  ASSERT_TRUE(page);
+  press(page->view()->findChild<QWidget*>(QString::fromLatin1(HashtagView::kAddName)));
+  app::ModalRoute* dialog = topRoute();
+  ASSERT_TRUE(dialog);
+  auto* field = dialog->findChild<app::FTextField*>(QString::fromLatin1(app::InputDialog::fieldName));
+  auto* reason = dialog->findChild<QLabel*>(QString::fromLatin1(app::InputDialog::refusalName));
+  QWidget* submit = dialog->findChild<QWidget*>(QString::fromLatin1(app::InputDialog::submitName));
+  ASSERT_TRUE(field && reason && submit);
+  EXPECT_FALSE(reason->isVisible());
+
+  fault({{"path", "hashtag"}, {"method", "POST"}, {"status", 500}, {"times", 1}});
+  const struct {
+    const char* typed;
+    QString reason;
+  } cases[] = {{"", app::HashtagBloc::emptyMessage()},
+               {"   ", app::HashtagBloc::emptyMessage()},
+               {"فوری", app::HashtagBloc::duplicateMessage()},
+               {"تازه", app::HashtagBloc::refusedMessage()}};  // the server's refusal
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    field->setText(QString::fromUtf8(c.typed));
+    press(submit);
+    ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().runningHandlers() == 0 && reason->isVisible(); }));
+    EXPECT_EQ(topRoute(), dialog) << "the dialog stays";
+    EXPECT_EQ(field->text(), QString::fromUtf8(c.typed));
+    EXPECT_EQ(reason->text(), c.reason);
+  }
+  EXPECT_EQ(requests(QStringLiteral("hashtag")).size(), 1u) << "only the last went to the server";
+
+  // Typing again takes the reason away; a name taken closes the dialog and lists it.
+  field->lineEdit()->end(false);
+  app::testing::typeText(field->lineEdit(), QStringLiteral(" نو"));
+  EXPECT_FALSE(reason->isVisible());
+  press(submit);
+  ASSERT_TRUE(repotest::waitFor([&] { return !topRoute(); }));
+  ASSERT_TRUE(repotest::waitFor([&] { return page->view()->list()->items().size() == 3; }));
+  EXPECT_EQ(page->bloc().state().hashtags.back().title, "تازه نو");
+}
+
 TEST_F(HashtagViewTest, TypingNarrowsTheListAtEveryKeystrokeAndClearingShowsAll) {
   localdb::HashtagDbApi(db()).saveHashtag(Json{{"_id", "h-3"}, {"title", "فوق العاده"}});
   HashtagPage* page = open();
@@ -318,6 +361,14 @@ TEST_F(HashtagViewTest, Shots) {
     press(part(item(page, 1), HashtagItem::kEditName));
     ASSERT_TRUE(topRoute());
     EXPECT_TRUE(window->grab().toImage().save(shotsDir() + QStringLiteral("/hashtag_rename") + suffix + ".png"));
+    // Renamed to the name of another: refused in the open dialog.
+    topRoute()->findChild<app::FTextField*>(QString::fromLatin1(app::InputDialog::fieldName))->setText(QStringLiteral("فوری"));
+    press(topRoute()->findChild<QWidget*>(QString::fromLatin1(app::InputDialog::submitName)));
+    ASSERT_TRUE(repotest::waitFor([&] {
+      auto* reason = topRoute()->findChild<QLabel*>(QString::fromLatin1(app::InputDialog::refusalName));
+      return reason && reason->isVisible();
+    }));
+    EXPECT_TRUE(window->grab().toImage().save(shotsDir() + QStringLiteral("/hashtag_rename_refused") + suffix + ".png"));
     topRoute()->pop();
 
     press(part(item(page, 0), HashtagItem::kMenuName));

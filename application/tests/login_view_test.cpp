@@ -14,11 +14,16 @@
 #include "app/app/routes.h"
 #include "app/navigation/window_manager_taskbar.h"
 #include "app/common/util/statics.h"
+#include "app/common/widget/f_scaffold.h"
 #include "app/common/widget/number_input_row.h"
 #include "app/login/login.h"
+#include "broadcast/folvan_broadcast.h"
+#include "broadcast/socket_connection.h"
 #include "common_typing.h"
 #include "local_database/api/initial_db_api.h"
 #include "local_database/folvan_database.h"
+#include "platform/socket_io_client.h"
+#include "repository/account_repository.h"
 #include "repository_test_bed.h"
 
 using app::Login;
@@ -118,6 +123,26 @@ class LoginViewTest : public RepositoryWorld {
 };
 
 }  // namespace
+
+// Signed out, the sign-in page says nothing of being offline while the server answers: the live
+// channel only leaves its room.
+TEST_F(LoginViewTest, AfterASignOutTheSignInPageShowsNoOfflineBadge) {
+  ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("manager")));
+  app->accountRepository().logout();
+  broadcast::SocketConnection* live = app->folvanBroadcast().connection();
+  ASSERT_TRUE(live);
+  // Answered after "leave_result" on the same connection: by then the leave has been handled.
+  bool echoed = false;
+  ASSERT_TRUE(live->socket().emitEvent("__echo", 1, [&](const Json&) { echoed = true; }));
+  ASSERT_TRUE(waitFor([&] { return echoed; }));
+  EXPECT_TRUE(app->isOnline());
+  open();
+  ASSERT_TRUE(login());
+  auto* frame = login()->findChild<app::FScaffold*>();
+  ASSERT_TRUE(frame);
+  EXPECT_FALSE(frame->isBadgeShown());
+  EXPECT_FALSE(frame->badge()->isVisible());
+}
 
 TEST_F(LoginViewTest, AShortNumberToastsAndAFullOneBringsTheCodePanel) {
   ASSERT_NO_FATAL_FAILURE(open());

@@ -448,6 +448,40 @@ TEST_F(NoteWorld, TheTaskEditorChoosesAgentsAndSendsTheRemainingOnes) {
   EXPECT_FALSE(done.state().canEdit());
 }
 
+// A task with neither a title nor a text (blanks count as nothing) is refused with the reason and
+// not sent, whoever it is given to; a title alone, or a text alone, is a task.
+TEST_F(NoteWorld, AnEmptyTaskIsRefusedWithItsReasonAndNotSent) {
+  tasks.push_back(app::makeBloc<app::TaskCreateBloc>(*app));
+  app::TaskCreateBloc& bloc = *tasks.back();
+  bloc.add(app::TaskCreateInitialEvent{QStringLiteral("{}")});
+  ASSERT_EQ(bloc.state().status, app::TaskCreateStatus::normal);
+  const QString refused = QStringLiteral("ToastStatus.error|") + app::TaskCreateBloc::emptyMessage();
+  const struct {
+    const char* title;
+    const char* body;
+    bool assigned;
+    bool sent;
+  } cases[] = {{"", "", false, false}, {" ", "\n \r\n", true, false}, {"تماس", "", false, true}, {"", "متن", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.title) + "|" + c.body);
+    bloc.state().titleController->text = QString::fromUtf8(c.title);
+    bloc.state().bodyController->text = QString::fromUtf8(c.body);
+    bloc.add(app::TaskCreateAssignSelectedEvent{c.assigned ? bloc.state().agents : std::vector<localdb::User>{}});
+    clearRequests();
+    for (QWidget* toast : window->findChildren<QWidget*>(QStringLiteral("toast"))) toast->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    bloc.add(app::TaskCreateSubmitEvent{});
+    ASSERT_TRUE(repotest::waitFor([&] { return bloc.runningHandlers() == 0; }));
+    // A new task, then its edit once saved.
+    const auto all = requests();
+    const auto toTask = std::count_if(all.begin(), all.end(), [](const Json& entry) {
+      return entry.at("path").get<std::string>().find("/task") != std::string::npos;
+    });
+    EXPECT_EQ(toTask, c.sent ? 1 : 0);
+    EXPECT_EQ(shownToasts().contains(refused), !c.sent);
+  }
+}
+
 TEST_F(NoteWorldAgent, AnAgentsTaskEditorHasNoButtons) {
   tasks.push_back(app::makeBloc<app::TaskCreateBloc>(*app));
   app::TaskCreateBloc& bloc = *tasks.back();

@@ -63,7 +63,7 @@ class PageLifetime : public mainshelves::SignedInScreen {
     ASSERT_NO_FATAL_FAILURE(SignedInScreen::SetUp());
     app::ModalRoute::animate = false;
     ASSERT_TRUE(repotest::await(app->initialRepository().runFirstDownload()).succeeded());
-    for (const api::ChatModel& c : repotest::await(app->chatRepository().getChatList()))
+    for (const api::ChatModel& c : repotest::await(app->chatRepository().getChatList()).value_or(std::vector<api::ChatModel>()))
       if (c.serverId == kTalk) talk = QString::fromStdString(c.toJson().dump());
     ASSERT_FALSE(talk.isEmpty());
   }

@@ -2,8 +2,11 @@
 // around it, driven by clicks at the cells' places.
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <QPointer>
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -19,9 +22,11 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/widget/p_calendar_date_picker.h"
+#include "app/file/list/dialog/archive_date_dialog.h"
 #include "calendar/date_formatter.h"
 
 #include "frame_test_bed.h"
+#include "widget_shots.h"
 
 #include <gtest/gtest.h>
 
@@ -441,15 +446,17 @@ TEST_F(DateDialog, AYearTappedWithoutADayAsksForADay) {
   ASSERT_GE(index, 0);
   run.clickAt(picker, picker->yearCellRect(index));
   ASSERT_EQ(picker->displayedMonth(), Jalali(1400, 6, 1));
+  auto* asked = run.named<QLabel>(app::FDatePicker::refusalName);
+  ASSERT_NE(asked, nullptr);
+  EXPECT_FALSE(asked->isVisible());
   run.press(app::FDatePicker::submitName);
   EXPECT_TRUE(run.route) << "the dialog stays open";
   EXPECT_TRUE(run.results.empty());
-  bool asked = false;
-  for (QWidget* w : QApplication::allWidgets())
-    asked |= w->objectName() == QLatin1String("toast") && w->accessibleName() == app::FDatePicker::dayRequiredMessage();
-  EXPECT_TRUE(asked) << "the user is told to pick a day";
+  EXPECT_TRUE(asked->isVisible()) << "the dialog itself asks for a day";
+  EXPECT_EQ(asked->text(), app::FDatePicker::dayRequiredMessage());
 
   run.clickAt(picker, picker->dayCellRect(Jalali(1400, 6, 15)));
+  EXPECT_FALSE(asked->isVisible());
   run.press(app::FDatePicker::submitName);
   EXPECT_FALSE(run.route);
   ASSERT_EQ(run.results.size(), 1u);
@@ -475,4 +482,48 @@ TEST_F(DateDialog, TheRangeRunsFromAban1370ToAtLeastFourYearsAhead) {
   EXPECT_FALSE(last.isBefore(Jalali(1408, 12, 1)));
   EXPECT_FALSE(last.isBefore(Jalali(Jalali::now().year() + 4, 12, 1)));
   EXPECT_TRUE(Jalali::now().isBefore(last));
+}
+
+// The archive step says what its date is for, in both directions; "انتخاب" with the months turned
+// away from the chosen day asks for a day in the dialog and sends nothing. By day and by night.
+TEST_F(DateDialog, TheArchiveDateSaysWhatItIsForAndAsksForADay) {
+  ASSERT_TRUE(QDir().mkpath(testshots::shotsDir()));
+  for (const bool night : {false, true}) {
+    for (const bool into : {true, false}) {
+      SCOPED_TRACE(std::string(night ? "night " : "day ") + (into ? "into the archive" : "back"));
+      frametest::FrameBed bed({}, {1000, 760}, night);
+      std::vector<std::int64_t> results;
+      QPointer<app::ModalRoute> route =
+          app::ArchiveDateDialog::show(bed.window(), into, [&](std::int64_t date) { results.push_back(date); });
+      frametest::settle();
+      ASSERT_TRUE(route);
+      auto* title = route->findChild<QWidget*>(QString::fromLatin1(app::BaseDialog::titleName));
+      ASSERT_NE(title, nullptr);
+      EXPECT_EQ(title->accessibleName(), app::ArchiveDateDialog::title(into));
+      auto* description = route->findChild<QLabel*>(QString::fromLatin1(app::FDatePicker::descriptionName));
+      ASSERT_NE(description, nullptr);
+      EXPECT_TRUE(description->isVisible());
+      EXPECT_EQ(description->text(), app::ArchiveDateDialog::description(into));
+
+      auto* previous = route->findChild<QWidget*>(QString::fromLatin1(PCalendarDatePicker::previousName));
+      ASSERT_NE(previous, nullptr);
+      QTest::mouseClick(previous, Qt::LeftButton, Qt::NoModifier, previous->rect().center());
+      frametest::settle();
+      auto* submit = route->findChild<QWidget*>(QString::fromLatin1(app::FDatePicker::submitName));
+      QTest::mouseClick(submit, Qt::LeftButton, Qt::NoModifier, submit->rect().center());
+      frametest::settle();
+      ASSERT_TRUE(route) << "the dialog stays";
+      EXPECT_TRUE(results.empty());
+      auto* asked = route->findChild<QLabel*>(QString::fromLatin1(app::FDatePicker::refusalName));
+      ASSERT_NE(asked, nullptr);
+      EXPECT_TRUE(asked->isVisible());
+      if (into) {
+        EXPECT_TRUE(bed.window()->grab().save(testshots::shotsDir() + QStringLiteral("/archive_date_asks_%1.png")
+                                                                       .arg(night ? QStringLiteral("night")
+                                                                                  : QStringLiteral("day"))));
+      }
+      route->pop();
+      frametest::settle();
+    }
+  }
 }

@@ -178,10 +178,9 @@ void SocketConnection::onJoinResult(const Json& args) {
 }
 
 void SocketConnection::onLeaveResult() {
-  if (user_ && user_->loggedIn)
-    join();
-  else
-    disconnect();
+  // Nobody signed in: the connection stays, unjoined, as before the first sign-in; closing it
+  // would tell every page the server is out of reach while it answers.
+  if (user_ && user_->loggedIn) join();
 }
 
 void SocketConnection::onData(BroadcastEvent event, const Json& args) {

@@ -253,7 +253,9 @@ TEST_F(LiveChannel, RenewalThatFixesNothingStopsAfterThreeSpacedCycles) {
   EXPECT_EQ(refreshTimes.size(), 6u);
 }
 
-TEST_F(LiveChannel, RejoinAfterSignOutLeavesAndDisconnects) {
+// Signed out, the channel leaves its room and stays connected, as it is before anyone signs in:
+// the server still answers, so no page is told it is offline.
+TEST_F(LiveChannel, RejoinAfterSignOutLeavesAndStaysConnected) {
   signIn(QStringLiteral("manager"));
   start();
   ASSERT_TRUE(waitFor([&] { return live->joined(); }));
@@ -263,17 +265,21 @@ TEST_F(LiveChannel, RejoinAfterSignOutLeavesAndDisconnects) {
   localdb::AccountDbApi(*db).logout();
   live->join();
   EXPECT_FALSE(live->joined()) << "leaving ends the joined state at once";
-  ASSERT_TRUE(waitFor([&] { return !live->connected(); }));
-  ASSERT_TRUE(waitFor([&] { return online == std::vector<bool>{true, false}; }));
-  ASSERT_TRUE(waitFor([&] { return sockets().isEmpty(); }));
-  QTest::qWait(400);
-  EXPECT_FALSE(live->connected()) << "no reconnection after our own disconnect";
+  // Answered after "leave_result" on the same connection: by then the leave has been handled.
+  bool echoed = false;
+  ASSERT_TRUE(connection().socket().emitEvent("__echo", 1, [&](const Json&) { echoed = true; }));
+  ASSERT_TRUE(waitFor([&] { return echoed; }));
+  EXPECT_TRUE(live->connected());
+  EXPECT_FALSE(live->joined());
+  EXPECT_EQ(online, std::vector<bool>{true});
+  ASSERT_EQ(sockets().size(), 1);
+  EXPECT_FALSE(onlySocket()[QStringLiteral("joined")].toBool());
 
-  // Signing in again and rejoining connects and joins.
+  // Signing in again and rejoining joins on the same connection.
   signIn(QStringLiteral("manager"));
   live->join();
   ASSERT_TRUE(waitFor([&] { return live->joined(); }));
-  EXPECT_EQ(online, (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(online, std::vector<bool>{true});
 }
 
 TEST_F(LiveChannel, LostConnectionReportsOfflineThenRejoins) {

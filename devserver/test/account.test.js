@@ -55,3 +55,20 @@ test('a manager removes a member\'s device; the member is told to leave', async 
   const none = await login(w, 'agentNone');
   assert.equal((await api(w, 'DELETE', 'v1/account/device_remove', { device_id: devices[0]._id, agent_id: IDS.agentAll }, none.access_token)).status, 403);
 });
+
+test('saved match conditions are an account setting beside the form, read back at the next sign-in', async (t) => {
+  const w = await startWorld(t);
+  const tk = (await login(w, 'manager')).access_token;
+  const form = JSON.stringify([{ key: 1, parent_key: 'facilities' }]);
+  const matches = JSON.stringify({ '5e0000000000000000001005': [{ key: 'price.price_2', value: { value_1: '9', value_2: '11' } }] });
+  assert.equal((await api(w, 'PUT', 'v1/account/setting', { setting: { key: 'form', value: form } }, tk)).status, 200);
+  const saved = await api(w, 'PUT', 'v1/account/setting', { setting: { key: 'match_filter', value: matches } }, tk);
+  assert.deepEqual([saved.status, saved.body.data], [200, { form, match_filter: matches }]);
+  for (const value of ['[]', '{"a": 1}', 'null', '{']) {
+    const refused = await api(w, 'PUT', 'v1/account/setting', { setting: { key: 'match_filter', value } }, tk);
+    assert.equal(refused.status, 400, value);
+  }
+  assert.equal((await api(w, 'PUT', 'v1/account/setting', { setting: { key: 'other', value: '{}' } }, tk)).status, 400);
+  const again = await login(w, 'manager', { platform: 64, deviceId: 'another-device' });
+  assert.deepEqual(again.account.setting, { form, match_filter: matches });
+});

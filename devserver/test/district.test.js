@@ -36,3 +36,16 @@ for (const k of KINDS) {
     assert.deepEqual(got[2].content.data, k.removed(k.seeded));
   });
 }
+
+test('a hashtag name the agency has already is refused, for a new one and a rename; its own name is kept', async (t) => {
+  const w = await startWorld(t);
+  const tk = (await login(w, 'manager')).access_token;
+  const first = (await api(w, 'POST', 'v1/hashtag', { title: 'یکم' }, tk)).body.data;
+  const second = (await api(w, 'POST', 'v1/hashtag', { title: 'دوم' }, tk)).body.data;
+  const again = await api(w, 'POST', 'v1/hashtag', { title: 'یکم' }, tk);
+  assert.deepEqual([again.status, again.body.message], [400, 'برچسبی با این عنوان قبلا تعریف شده است!']);
+  assert.equal((await api(w, 'PUT', `v1/hashtag/${second._id}`, { title: 'یکم' }, tk)).status, 400);
+  assert.equal((await api(w, 'PUT', `v1/hashtag/${first._id}`, { title: 'یکم' }, tk)).status, 200);
+  const other = (await login(w, 'otherManager')).access_token;
+  assert.equal((await api(w, 'POST', 'v1/hashtag', { title: 'یکم' }, other)).status, 200, 'another agency has its own names');
+});

@@ -170,6 +170,31 @@ TEST_F(UsersJson, HiddenTogglesFollowTheSettingForm) {
   EXPECT_EQ(stored(u.id).invisibleToggles.size(), 0u);
 }
 
+// The saved match conditions come with the account's setting, with or without a form, from a
+// sign-in answer and from a live "setting"; a setting that does not hold them forgets them.
+TEST_F(UsersJson, SavedMatchConditionsFollowTheSetting) {
+  const std::string saved = R"({"5e0000000000000000001005":[{"key":"price.price_2","value":{"value_1":"9"}}]})";
+  Json json = userjson::fixture("account.json");
+  json["setting"] = {{"match_filter", saved}};
+  const User u = saveAccount(json);
+  EXPECT_EQ(stored(u.id).matchFilters, saved);
+  EXPECT_TRUE(stored(u.id).invisibleToggles.empty()) << "no form: nothing hidden";
+
+  users().applySettings(Json{{"form", "[]"}}, stored(u.id));
+  EXPECT_FALSE(stored(u.id).matchFilters);
+  users().applySettings(Json{{"form", "[]"}, {"match_filter", saved}}, stored(u.id));
+  EXPECT_EQ(stored(u.id).matchFilters, saved);
+
+  for (const char* bad : {"[]", R"({"a":1})", "{"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(users().applySettings(Json{{"match_filter", bad}}, stored(u.id)), localdb::JsonTypeError);
+    EXPECT_EQ(stored(u.id).matchFilters, saved) << "a broken setting changes nothing";
+  }
+  json.erase("setting");
+  saveAccount(json);
+  EXPECT_FALSE(stored(u.id).matchFilters);
+}
+
 TEST_F(UsersJson, MissingRequiredKeysFailAndStoreNothing) {
   const char* required[] = {"_id", "mobile"};
   for (const char* key : required) {

@@ -207,6 +207,45 @@ QCoro::Task<bool> sendForm(api::FolvanApi& api, FolvanDatabase& database, std::s
   co_return false;
 }
 
+// The account's saved match conditions as the store holds them: an object of lists by file id.
+Json storedMatchFilters(const std::optional<User>& user) {
+  if (!user || !user->matchFilters) return Json::object();
+  Json map = Json::parse(*user->matchFilters, nullptr, false);
+  return map.is_object() ? map : Json::object();
+}
+
+QCoro::Task<bool> sendMatchFilter(api::FolvanApi& api, FolvanDatabase& database, std::string fileServerId,
+                                  std::optional<std::vector<localdb::FilterModel>> filters) {
+  const support::Reporter reporter = api.connection();
+  try {
+    const std::optional<User> user = AccountDbApi(database).getCurrentUser(false);
+    if (!user || fileServerId.empty()) co_return false;
+    // The other files' conditions go as this device knows them: a save elsewhere reaches it live.
+    Json map = storedMatchFilters(user);
+    if (filters) {
+      Json list = Json::array();
+      for (const localdb::FilterModel& filter : *filters) list.push_back(filter.toJson());
+      map[fileServerId] = std::move(list);
+    } else {
+      map.erase(fileServerId);
+    }
+    const auto tokens = support::tokensOf(database);
+    auto request = api.accountApi().saveMatchFilters(tokens.access, tokens.refresh, map.dump());
+    const std::optional<Json> answer = co_await std::move(request);
+    if (!answer) co_return false;
+    const auto data = answer->find("data");
+    if (data == answer->end() || !data->is_object()) co_return false;
+    // The settings the server holds now become the user's, if the same user is still signed in.
+    const std::optional<User> now = AccountDbApi(database).getCurrentUser(false);
+    if (!now || now->id != user->id) co_return false;
+    database.getDao<localdb::UserDao>().applySettings(*data, now);
+    co_return true;
+  } catch (const std::exception& error) {
+    support::refuseAnswer(reporter, "saveMatchFilter", error);
+  }
+  co_return false;
+}
+
 QCoro::Task<int> sendNationalCode(api::FolvanApi& api, FolvanDatabase& database, std::string mobile,
                                   std::string nationalCode) {
   const support::Reporter reporter = api.connection();
@@ -337,6 +376,25 @@ QCoro::Task<bool> AccountRepository::emailVerify(std::string email) const {
 
 QCoro::Task<bool> AccountRepository::customizeForm(std::string form, std::vector<localdb::FormToggle> hidden) const {
   return sendForm(api_, database_, std::move(form), std::move(hidden));
+}
+
+std::optional<std::vector<localdb::FilterModel>> AccountRepository::savedMatchFilter(
+    const std::string& fileServerId) const {
+  using Filters = std::optional<std::vector<localdb::FilterModel>>;
+  return guarded("savedMatchFilter", Filters(), [&]() -> Filters {
+    if (fileServerId.empty()) return std::nullopt;
+    const Json map = storedMatchFilters(accountDbApi_.getCurrentUser(false));
+    const auto it = map.find(fileServerId);
+    if (it == map.end() || !it->is_array()) return std::nullopt;
+    std::vector<localdb::FilterModel> filters;
+    for (const Json& filter : *it) filters.push_back(localdb::FilterModel::fromJson(filter));
+    return filters;
+  });
+}
+
+QCoro::Task<bool> AccountRepository::saveMatchFilter(std::string fileServerId,
+                                                     std::optional<std::vector<localdb::FilterModel>> filters) const {
+  return sendMatchFilter(api_, database_, std::move(fileServerId), std::move(filters));
 }
 
 QCoro::Task<int> AccountRepository::setNationalCode(std::string mobile, std::string nationalCode) const {

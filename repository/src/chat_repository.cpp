@@ -23,17 +23,17 @@ QCoro::Task<std::optional<MessageModel>> messageOf(support::Reporter reporter, A
 
 }  // namespace
 
-QCoro::Task<std::vector<api::ChatModel>> ChatRepository::getChatList() const {
+QCoro::Task<std::optional<std::vector<api::ChatModel>>> ChatRepository::getChatList() const {
   const auto tokens = support::tokensOf(database_);
   return support::awaitOr(api_.connection(), "getChatList", api_.chatApi().getChatList(tokens.access, tokens.refresh),
-                          std::vector<api::ChatModel>());
+                          std::optional<std::vector<api::ChatModel>>());
 }
 
-QCoro::Task<std::vector<MessageModel>> ChatRepository::getMessageList(std::string conversationId) const {
+QCoro::Task<std::optional<std::vector<MessageModel>>> ChatRepository::getMessageList(std::string conversationId) const {
   const auto tokens = support::tokensOf(database_);
   return support::awaitOr(api_.connection(), "getMessageList",
                           api_.chatApi().getMessageList(tokens.access, tokens.refresh, std::move(conversationId)),
-                          std::vector<MessageModel>());
+                          std::optional<std::vector<MessageModel>>());
 }
 
 QCoro::Task<std::optional<MessageModel>> ChatRepository::saveMessage(std::string conversationId,

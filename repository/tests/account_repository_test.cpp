@@ -5,6 +5,8 @@
 #include <QTest>
 
 #include "broadcast/folvan_broadcast.h"
+#include "broadcast/socket_connection.h"
+#include "platform/socket_io_client.h"
 #include "local_database/api/account_db_api.h"
 #include "local_database/dao/user_dao.h"
 #include "local_database/entities/form_toggle.h"
@@ -224,7 +226,13 @@ TEST_F(AccountRepositoryTest, LogoutSignsOutAndRejoinsAsGuest) {
   EXPECT_FALSE(accounts().getCurrentUser());
   EXPECT_EQ(accounts().getCurrentUserModel().user.id, 0) << "a model over an empty user, never nothing";
   EXPECT_FALSE(app->folvanBroadcast().joined());
-  EXPECT_TRUE(waitFor([&] { return !app->isOnline(); }));
+  // The channel leaves its room and stays connected: the server still answers. The echo comes
+  // after "leave_result" on the same connection.
+  bool echoed = false;
+  ASSERT_TRUE(app->folvanBroadcast().connection()->socket().emitEvent("__echo", 1, [&](const Json&) { echoed = true; }));
+  ASSERT_TRUE(waitFor([&] { return echoed; }));
+  EXPECT_TRUE(app->isOnline());
+  EXPECT_FALSE(app->folvanBroadcast().joined());
   EXPECT_TRUE(calls.empty()) << "the pages are not told: they asked for it";
 }
 

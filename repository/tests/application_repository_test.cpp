@@ -8,6 +8,7 @@
 #include "api/folvan_api.h"
 #include "broadcast/folvan_broadcast.h"
 #include "broadcast/socket_connection.h"
+#include "platform/socket_io_client.h"
 #include "local_database/api/account_db_api.h"
 #include "local_database/config.h"
 #include "local_database/folvan_database.h"
@@ -31,6 +32,14 @@ class RootRepository : public RepositoryWorld {
       if (socket[QStringLiteral("joined")].toBool()) return true;
     }
     return false;
+  }
+  // An echo through the live channel came back: what the server sent before it (a
+  // "leave_result") has been handled.
+  bool echoed() const {
+    bool back = false;
+    broadcast::SocketConnection* live = app->folvanBroadcast().connection();
+    if (!live || !live->socket().emitEvent("__echo", 1, [&](const Json&) { back = true; })) return false;
+    return waitFor([&] { return back; });
   }
   std::optional<localdb::User> storedCurrentUser() const {
     return localdb::AccountDbApi(app->folvanDatabase()).getCurrentUser(false);
@@ -125,8 +134,10 @@ TEST_F(SignedInRoot, SignOutClearsTheUserRejoinsAsGuestThenAsksForAReset) {
   EXPECT_FALSE(seen.currentUser);
   EXPECT_FALSE(seen.joined) << "the rejoin left the room before the reset was asked for";
   EXPECT_FALSE(storedCurrentUser());
-  // As a guest the socket leaves and closes.
-  EXPECT_TRUE(waitFor([&] { return !app->isOnline() && !anySocketJoined(); }));
+  // As a guest the socket leaves its room and stays connected, as before any sign-in.
+  ASSERT_TRUE(echoed());
+  EXPECT_TRUE(app->isOnline());
+  EXPECT_FALSE(anySocketJoined());
 }
 
 TEST_F(RootRepository, SignOutWithNobodySignedInOnlyRejoinsAndAsksForAReset) {
@@ -135,7 +146,8 @@ TEST_F(RootRepository, SignOutWithNobodySignedInOnlyRejoinsAndAsksForAReset) {
   clearRequests();
   app->folvanApi().onLogout();
   EXPECT_EQ(calls, std::vector<std::string>{"needReset"});
-  EXPECT_TRUE(waitFor([&] { return !app->isOnline(); })) << "the guest rejoin closes the socket";
+  ASSERT_TRUE(echoed());
+  EXPECT_TRUE(app->isOnline()) << "the guest rejoin keeps the connection";
   EXPECT_TRUE(requests().empty());
 }
 

@@ -193,21 +193,24 @@ TEST_F(ChannelRepositoryTest, PrivateLinksOfAFile) {
 
 class ChatRepositoryTest : public ServerRepositoryTest {};
 
-TEST_F(ChatRepositoryTest, ConversationsAndTheirMessagesWithEmptyListsOnFailure) {
+TEST_F(ChatRepositoryTest, ConversationsAndTheirMessagesWithNothingOnFailure) {
   const auto chats = app->chatRepository();
   const auto list = await(chats.getChatList());
-  ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list[0].serverId, kTalkWithAgent);
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[0].serverId, kTalkWithAgent);
 
   const auto messages = await(chats.getMessageList(kTalkWithAgent));
-  ASSERT_EQ(messages.size(), 3u);
-  EXPECT_EQ(messages[2].type, 3);
+  ASSERT_TRUE(messages);
+  ASSERT_EQ(messages->size(), 3u);
+  EXPECT_EQ((*messages)[2].type, 3);
 
+  // A list that could not be had is nothing, not an empty list.
   fault({{"path", "conversation"}, {"status", 500}, {"times", 1}});
-  EXPECT_TRUE(await(chats.getChatList()).empty());
+  EXPECT_FALSE(await(chats.getChatList()));
   answerOnce("GET", "conversation", Json::array({Json{{"_id", 5}}}));
-  EXPECT_TRUE(await(chats.getChatList()).empty()) << "an unreadable list throws nothing";
-  EXPECT_TRUE(await(chats.getMessageList("5e00000000000000000080ff")).empty());
+  EXPECT_FALSE(await(chats.getChatList())) << "an unreadable list throws nothing";
+  EXPECT_FALSE(await(chats.getMessageList("5e00000000000000000080ff")));
 }
 
 TEST_F(ChatRepositoryTest, MessagesAreSentEditedSeenAndRemoved) {
@@ -236,7 +239,7 @@ TEST_F(ChatRepositoryTest, MessagesAreSentEditedSeenAndRemoved) {
 
   EXPECT_TRUE(await(chats.remove(*sent->serverId)));
   EXPECT_FALSE(await(chats.remove(*sent->serverId))) << "already gone";
-  EXPECT_EQ(await(chats.getMessageList(kTalkWithAgent)).size(), 3u);
+  EXPECT_EQ(await(chats.getMessageList(kTalkWithAgent)).value_or(std::vector<api::MessageModel>()).size(), 3u);
 }
 
 }  // namespace

@@ -45,9 +45,9 @@ void RepositoryWorld::TearDown() {
   qunsetenv("FOLVAN_SECURE_STORE");
 }
 
-void RepositoryWorld::makeApp() {
+void RepositoryWorld::makeApp(const QString& dataDir) {
   app.reset();
-  app = makeRoot(dir.path());
+  app = makeRoot(dataDir.isEmpty() ? dir.path() : dataDir);
 }
 
 std::unique_ptr<repository::ApplicationRepository> RepositoryWorld::makeRoot(const QString& dataDir) {

@@ -76,8 +76,9 @@ class RepositoryWorld : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Builds a fresh `app` over the world and the data directory (SetUp does it once).
-  void makeApp();
+  // Builds a fresh `app` over the world and the data directory (SetUp does it once); another
+  // directory stands for another device.
+  void makeApp(const QString& dataDir = {});
   // Another root over the world and `dataDir`, with the same recorded callbacks (a second
   // program beside `app`).
   std::unique_ptr<repository::ApplicationRepository> makeRoot(const QString& dataDir);

@@ -34,6 +34,8 @@ class AccountApi {
   [[nodiscard]] Answer emailVerify(std::string accessToken, std::string refreshToken, std::string email) const;
   // `form` is the customised form encoded as JSON text.
   [[nodiscard]] Answer customizeForm(std::string accessToken, std::string refreshToken, std::string form) const;
+  // The account's saved match conditions: the JSON text of an object of condition lists by file id.
+  [[nodiscard]] Answer saveMatchFilters(std::string accessToken, std::string refreshToken, std::string value) const;
   [[nodiscard]] Answer setNationalCode(std::string accessToken, std::string refreshToken, std::string nationalCode,
                                        std::string mobile) const;
   // The provinces and their cities; needs no sign-in.

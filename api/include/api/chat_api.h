@@ -22,10 +22,11 @@ class ChatApi {
 
   explicit ChatApi(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {}
 
-  [[nodiscard]] QCoro::Task<std::vector<ChatModel>> getChatList(std::string accessToken,
-                                                                std::string refreshToken) const;
-  [[nodiscard]] QCoro::Task<std::vector<MessageModel>> getMessageList(std::string accessToken, std::string refreshToken,
-                                                                      std::string conversationId) const;
+  // Nothing when no answer came: a list that could not be had is not an empty one.
+  [[nodiscard]] QCoro::Task<std::optional<std::vector<ChatModel>>> getChatList(std::string accessToken,
+                                                                               std::string refreshToken) const;
+  [[nodiscard]] QCoro::Task<std::optional<std::vector<MessageModel>>> getMessageList(
+      std::string accessToken, std::string refreshToken, std::string conversationId) const;
   // `type`: 1 text, 2 voice, 3 image, 4 video. "data" of the answer is the message.
   [[nodiscard]] Answer createMessage(std::string accessToken, std::string refreshToken, std::string conversationId,
                                      std::int64_t type, std::string message, std::vector<std::string> mediaLinks) const;

@@ -63,6 +63,13 @@ AccountApi::Answer AccountApi::customizeForm(std::string accessToken, std::strin
                                                       {{"setting", {{"key", "form"}, {"value", std::move(form)}}}}));
 }
 
+AccountApi::Answer AccountApi::saveMatchFilters(std::string accessToken, std::string refreshToken,
+                                                std::string value) const {
+  return connection_->send("account/setting",
+                           request(std::move(accessToken), std::move(refreshToken), Method::Put,
+                                   {{"setting", {{"key", "match_filter"}, {"value", std::move(value)}}}}));
+}
+
 AccountApi::Answer AccountApi::setNationalCode(std::string accessToken, std::string refreshToken,
                                                std::string nationalCode, std::string mobile) const {
   return connection_->send("jibit/set_national_code",

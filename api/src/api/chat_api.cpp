@@ -8,12 +8,12 @@ using detail::request;
 
 namespace {
 
-// A list answer read by its wrapper model; an empty list when nothing came back.
+// A list answer read by its wrapper model; nothing when nothing came back.
 template <typename Response>
 auto listOf(std::shared_ptr<Connection> connection, Path path, Request request)
-    -> QCoro::Task<typename decltype(Response::data)::value_type> {
+    -> QCoro::Task<std::optional<typename decltype(Response::data)::value_type>> {
   const std::optional<Json> answer = co_await connection->send(std::move(path), std::move(request));
-  if (!answer) co_return {};
+  if (!answer) co_return std::nullopt;
   co_return Response::fromJson(*answer).data.value_or(typename decltype(Response::data)::value_type{});
 }
 
@@ -23,13 +23,15 @@ Json messageBody(std::int64_t type, std::string message, std::vector<std::string
 
 }  // namespace
 
-QCoro::Task<std::vector<ChatModel>> ChatApi::getChatList(std::string accessToken, std::string refreshToken) const {
+QCoro::Task<std::optional<std::vector<ChatModel>>> ChatApi::getChatList(std::string accessToken,
+                                                                        std::string refreshToken) const {
   return listOf<ChatListResponse>(connection_, "conversation",
                                   request(std::move(accessToken), std::move(refreshToken), Method::Get));
 }
 
-QCoro::Task<std::vector<MessageModel>> ChatApi::getMessageList(std::string accessToken, std::string refreshToken,
-                                                               std::string conversationId) const {
+QCoro::Task<std::optional<std::vector<MessageModel>>> ChatApi::getMessageList(std::string accessToken,
+                                                                              std::string refreshToken,
+                                                                              std::string conversationId) const {
   return listOf<MessageListResponse>(connection_, std::move(Path("conversation/message/").id(conversationId)),
                                      request(std::move(accessToken), std::move(refreshToken), Method::Get));
 }

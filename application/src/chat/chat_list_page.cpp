@@ -14,6 +14,7 @@
 #include "app/common/values/f_fonts.h"
 #include "app/common/widget/f_network_image.h"
 #include "app/common/widget/f_scaffold.h"
+#include "app/common/widget/load_state_view.h"
 #include "calendar/date_util.h"
 #include "repository/application_repository.h"
 
@@ -156,6 +157,9 @@ ChatListPage::ChatListPage(repository::ApplicationRepository& repository, QWidge
   setLiveColor(empty_, QPalette::WindowText, FColors::secondaryTextColor);
   empty_->hide();
   rows_->addWidget(empty_);
+  loadState_ = new LoadStateView(list_);
+  loadState_->hide();
+  rows_->addWidget(loadState_);
   rows_->addStretch(1);
   scroll_->setWidget(list_);
   // After setWidget, which turns it on: the frame's colour shows through.
@@ -175,6 +179,11 @@ ChatListPage::ChatListPage(repository::ApplicationRepository& repository, QWidge
 }
 
 ChatListPage::~ChatListPage() = default;
+
+const QString& ChatListPage::failedText() {
+  static const QString text = QStringLiteral("گفتگوها دریافت نشد. اتصال به اینترنت را بررسی کنید.");
+  return text;
+}
 
 const QString& ChatListPage::emptyText() {
   static const QString text = QStringLiteral("هنوز گفتگویی برای شما وجود ندارد.");
@@ -196,8 +205,19 @@ void ChatListPage::render(const ChatListState& state) {
     connect(item, &ChatListItem::tapped, this, [this, chat] { open(chat); });
     rows_->insertWidget(at++, item);
   }
-  // A member without conversations sees why the page is empty, not a blank page.
-  empty_->setVisible(state.loaded && state.chats.empty());
+  // Empty is said only of a list that came empty; one not had yet says it is coming or failed.
+  const bool none = state.chats.empty();
+  empty_->setVisible(none && state.loaded && state.status != ChatListStatus::failed);
+  const bool waiting = none && !state.loaded && state.status == ChatListStatus::loading;
+  const bool failed = none && state.status == ChatListStatus::failed;
+  if (waiting) loadState_->showLoading();
+  if (failed) {
+    QPointer<ChatListBloc> bloc = bloc_.get();
+    loadState_->showFailed(failedText(), [bloc] {
+      if (bloc) bloc->add(ChatListInitialEvent{});
+    });
+  }
+  loadState_->setVisible(waiting || failed);
   relayout();
 }
 

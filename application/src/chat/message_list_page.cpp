@@ -15,6 +15,7 @@
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_network_image.h"
 #include "app/common/widget/f_scaffold.h"
+#include "app/common/widget/load_state_view.h"
 #include "app/common/widget/menu_model.h"
 #include "app/file/note/dialog/media_note_dialog.h"
 #include "local_database/util/util.h"
@@ -63,6 +64,11 @@ void MessageListWallpaper::paintEvent(QPaintEvent*) {
 
 const QString& MessageListPage::emptyText() {
   static const QString text = QStringLiteral("هیچ پیامی در کانال ارسال نشده است!");
+  return text;
+}
+
+const QString& MessageListPage::failedText() {
+  static const QString text = QStringLiteral("پیام های این گفتگو دریافت نشد. اتصال به اینترنت را بررسی کنید.");
   return text;
 }
 
@@ -133,6 +139,7 @@ MessageListPage::MessageListPage(repository::ApplicationRepository& repository, 
   wallpaper_ = new MessageListWallpaper(chatArea_);
   chat_ = new FChatView(FChatViewParams{}, chatArea_);
   chat_->setObjectName(QStringLiteral("messageListChat"));
+  loadState_ = new LoadStateView(chatArea_);
   chatArea_->installEventFilter(this);
   column->addWidget(chatArea_, 1);
 
@@ -170,7 +177,8 @@ void MessageListPage::render(const MessageListState& state) {
   p.onSendText = [bloc](const QString& t) { bloc->add(MessageListTextMessageEvent{t.toStdString()}); };
   p.onMediaSelected = [this](const QString& path) { openMediaDialog(path); };
   p.onMessageUpdated = [bloc](int index, const ChatMessage& m) { bloc->add(MessageListMessageUpdateEvent{index, m}); };
-  p.emptyText = emptyText();
+  // Empty is said only of a conversation whose messages came.
+  p.emptyText = state.status == MessageListStatus::normal ? emptyText() : QString();
   p.onMessageMenu = [this](QWidget* context, const ChatMessage& m) { messageContext(context, m); };
   p.scrollController = state.scrollController;
   p.inputController = state.inputController;
@@ -181,6 +189,16 @@ void MessageListPage::render(const MessageListState& state) {
   p.messageMaxWidth = window()->width();
   p.repository = &repository_;
   chat_->setParams(std::move(p));
+
+  if (state.status == MessageListStatus::loading) loadState_->showLoading();
+  if (state.status == MessageListStatus::failed) {
+    const QPointer<MessageListBloc> retry = bloc;
+    loadState_->showFailed(failedText(), [retry] {
+      if (retry) retry->add(MessageListReloadEvent{});
+    });
+  }
+  loadState_->setVisible(state.status != MessageListStatus::normal);
+  loadState_->raise();
 }
 
 QPointer<ModalRoute> MessageListPage::messageContext(QWidget* context, const ChatMessage& message) {
@@ -234,6 +252,7 @@ bool MessageListPage::eventFilter(QObject* watched, QEvent* event) {
     const QRect inner = chatArea_->rect();
     wallpaper_->setGeometry(inner);
     chat_->setGeometry(inner);
+    loadState_->setGeometry(inner);
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -9,6 +9,14 @@ const { refId } = require('../core/rights');
 const accounts = require('../core/accounts');
 
 const PROFILE_KEYS = ['name_family', 'city_id', 'business_name', 'union_code', 'map', 'info', 'desc'];
+// The account's own settings, each a JSON text of its shape: "form" the hidden form options (a
+// list), "match_filter" the saved match conditions of each file (an object of lists by file id),
+// which every device of the account reads back.
+const SETTING_KEYS = {
+  form: (value) => Array.isArray(value),
+  match_filter: (value) => value !== null && typeof value === 'object' && !Array.isArray(value) &&
+    Object.values(value).every((filters) => Array.isArray(filters)),
+};
 const INFO_KEYS = ['email', 'site', 'address', 'phone_1', 'phone_2', 'mobile_1', 'mobile_2', 'telegram', 'instagram', 'whatsapp'];
 
 // Tells every joined socket of every agency the account belongs to.
@@ -96,14 +104,14 @@ function register(router, world) {
   router.put('/account/setting', user, (req, res) => {
     const me = req.me;
     const setting = object(obj(req), 'setting', { required: true });
-    if (setting.key !== 'form' || typeof setting.value !== 'string') throw bad();
+    if (!SETTING_KEYS[setting.key] || typeof setting.value !== 'string') throw bad();
     try {
-      if (!Array.isArray(JSON.parse(setting.value))) throw new Error('not a list');
+      if (!SETTING_KEYS[setting.key](JSON.parse(setting.value))) throw new Error('not of its shape');
     } catch {
       throw bad();
     }
     const acc = me.account;
-    acc.setting = { ...(acc.setting || {}), form: setting.value };
+    acc.setting = { ...(acc.setting || {}), [setting.key]: setting.value };
     saveAccount(world, acc);
     const data = { user_id: me.ownerId, setting: acc.setting };
     if (!me.isManager) data.agent_id = me.accountId;

@@ -3,7 +3,7 @@
 // it off them.
 
 const { obj, str } = require('../core/body');
-const { notFound } = require('../core/envelope');
+const { bad, notFound } = require('../core/envelope');
 const { requireUser } = require('../core/sessions');
 const fixtures = require('../core/fixtures');
 const { seedByAgency, ownRecord, rewriteFileRefs } = require('../records');
@@ -14,11 +14,18 @@ function hashtagFor(world, me, id) {
   return h;
 }
 
+// A name another hashtag of the agency has is refused.
+function refuseTaken(world, me, title, id) {
+  const taken = world.store.list('hashtag', me.ownerId).some((h) => h.title === title && h._id !== id);
+  if (taken) throw bad('برچسبی با این عنوان قبلا تعریف شده است!');
+}
+
 function register(router, world) {
   const user = requireUser(world);
 
   router.post('/hashtag', user, (req, res) => {
     const title = str(obj(req), 'title', { required: true, allowEmpty: false });
+    refuseTaken(world, req.me, title);
     const h = world.store.save('hashtag', req.me.ownerId, {
       _id: world.ids.next(), title, user_ref: req.me.ownerId, created_at: world.clock.now(),
     }, { notify: { type: 'create' } });
@@ -27,7 +34,9 @@ function register(router, world) {
 
   router.put('/hashtag/:id', user, (req, res) => {
     const h = hashtagFor(world, req.me, req.params.id);
-    h.title = str(obj(req), 'title', { required: true, allowEmpty: false });
+    const title = str(obj(req), 'title', { required: true, allowEmpty: false });
+    refuseTaken(world, req.me, title, h._id);
+    h.title = title;
     rewriteFileRefs(world, req.me.ownerId, 'hashtag', h._id, (x) => (typeof x === 'object' ? { ...x, title: h.title } : x));
     world.store.save('hashtag', req.me.ownerId, h, { notify: { type: 'edit' } });
     res.ok(h);

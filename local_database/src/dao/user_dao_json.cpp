@@ -53,10 +53,15 @@ struct UserFields {
   std::optional<int64_t> status;
   // The hidden toggles named by "setting": none without the object.
   std::optional<std::vector<std::pair<int64_t, std::string>>> hiddenToggles;
+  // The saved match conditions of "setting": none without them.
+  std::optional<std::string> matchFilters;
 };
 
+// A setting holds only what the account has set: without "form" nothing is hidden.
 std::vector<std::pair<int64_t, std::string>> readHiddenToggles(const Json& settings) {
-  const std::string form = GM::getString(settings, "form");
+  const std::optional<std::string> saved = GM::getStringNullable(settings, "form");
+  if (!saved) return {};
+  const std::string& form = *saved;
   Json list;
   try {
     list = Json::parse(form);
@@ -67,6 +72,21 @@ std::vector<std::pair<int64_t, std::string>> readHiddenToggles(const Json& setti
   std::vector<std::pair<int64_t, std::string>> toggles;
   for (const auto& element : list) toggles.emplace_back(GM::getInt(element, "key"), GM::getString(element, "parent_key"));
   return toggles;
+}
+
+// "match_filter": the JSON text of an object whose members, named by file server ids, are lists.
+std::optional<std::string> readMatchFilters(const Json& settings) {
+  std::optional<std::string> text = GM::getStringNullable(settings, "match_filter");
+  if (!text) return std::nullopt;
+  Json map;
+  try {
+    map = Json::parse(*text);
+  } catch (const Json::parse_error&) {
+    throw JsonTypeError("setting \"match_filter\" is not JSON");
+  }
+  const bool lists = map.is_object() && std::all_of(map.begin(), map.end(), [](const Json& v) { return v.is_array(); });
+  if (!lists) throw JsonTypeError("setting \"match_filter\" is not an object of lists");
+  return text;
 }
 
 UserFields readUser(const Json& json) {
@@ -113,7 +133,10 @@ UserFields readUser(const Json& json) {
   f.description = GM::getStringNullable(json, "description");
   f.image = GM::getStringNullable(json, "profile_image");
   if (const Json* status = GM::getMapNullable(json, "status")) f.status = GM::getInt(*status, "type");
-  if (const Json* settings = GM::getMapNullable(json, "setting")) f.hiddenToggles = readHiddenToggles(*settings);
+  if (const Json* settings = GM::getMapNullable(json, "setting")) {
+    f.hiddenToggles = readHiddenToggles(*settings);
+    f.matchFilters = readMatchFilters(*settings);
+  }
   return f;
 }
 
@@ -225,6 +248,7 @@ User UserDao::saveUser(const Json& json, const std::optional<std::string>& refre
         user.refreshToken = refreshToken;
       }
       setHiddenToggles(*this, user, f.hiddenToggles ? &*f.hiddenToggles : nullptr);
+      user.matchFilters = f.matchFilters;
       save(user);
       removeReplaced(*this, before, user);
       return user;
@@ -249,6 +273,7 @@ User UserDao::saveAgent(const Json& json) {
     applyProfile(*this, agent, f);
     if (f.status) agent.status = *f.status;
     setHiddenToggles(*this, agent, f.hiddenToggles ? &*f.hiddenToggles : nullptr);
+    agent.matchFilters = f.matchFilters;
     save(agent);
     removeReplaced(*this, before, agent);
     // The member signed in here: what its rights allow follows at once.
@@ -292,12 +317,15 @@ void UserDao::editUser(const Json& json) {
 void UserDao::applySettings(const Json& settings, const std::optional<User>& user) {
   if (!user) return;
   const auto toggles = readHiddenToggles(settings);
+  const auto matchFilters = readMatchFilters(settings);
   runInTransaction([&] {
     // The stored record, so that its relation holder is attached to the store.
     auto stored = findById<User>(user->id);
     if (!stored) return;
     setHiddenToggles(*this, *stored, &toggles);
     stored->invisibleToggles.applyToDb();
+    stored->matchFilters = matchFilters;
+    save(*stored);
   });
 }
 

@@ -52,7 +52,7 @@ OptionalText lockPasswordGetter(const Settings& settings) {
 void lockPasswordSetter(Settings& settings, OptionalText stored) { settings.lockPassword = std::move(stored); }
 
 EntityDef<User> userDef(const SecretsPtr& secrets) {
-  EntityDef<User> d("User", {1, 6194171130461791146ULL}, {29, 3867069189692153645ULL});
+  EntityDef<User> d("User", {1, 6194171130461791146ULL}, {30, 2129049258824157712ULL});
   d.property({1, 4430403736364361552ULL}, "id", PropertyType::Long, 1, &User::id)
    .property({2, 4981215878258060043ULL}, "serverId", PropertyType::String, 2048, &User::serverId, {31, 5148522391643547051ULL})
    .toOne({3, 1296591317753654318ULL}, "parentId", "User", 520, &User::parent, {32, 7510490914910414196ULL})
@@ -78,6 +78,7 @@ EntityDef<User> userDef(const SecretsPtr& secrets) {
    .property({26, 9129817732759460833ULL}, "status", PropertyType::Long, 0, &User::status)
    .property({27, 786192144323503010ULL}, "sms_active", PropertyType::Bool, 0, &User::sms_active)
    .property({29, 3867069189692153645ULL}, "email_verified", PropertyType::Long, 0, &User::email_verified)
+   .property({30, 2129049258824157712ULL}, "matchFilters", PropertyType::String, 0, &User::matchFilters)
    .toMany({8, 8869712712995519218ULL}, "invisibleToggles", {12, 4816491201703811294ULL}, &User::invisibleToggles);
   return d;
 }

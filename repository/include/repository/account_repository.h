@@ -13,6 +13,7 @@
 #include "local_database/entities/form_toggle.h"
 #include "local_database/entities/user.h"
 #include "local_database/enums/user_type.h"
+#include "local_database/models/filter/filter_model.h"
 #include "local_database/models/user_model.h"
 
 namespace api {
@@ -89,6 +90,14 @@ class AccountRepository {
   // `form` is the customised form as the settings page encodes it; once answered, the signed-in
   // user's hidden options become `hidden`.
   [[nodiscard]] QCoro::Task<bool> customizeForm(std::string form, std::vector<localdb::FormToggle> hidden) const;
+  // The match conditions the signed-in account saved for the file of that server id; none when
+  // it saved none (or nobody is signed in).
+  [[nodiscard]] std::optional<std::vector<localdb::FilterModel>> savedMatchFilter(const std::string& fileServerId) const;
+  // Saves them for that file (none: forgets them) on the server, where every device of the account
+  // reads them; once answered, the signed-in user holds the account's saved conditions as the
+  // server answered them. False, and nothing sent, without a file server id or a signed-in user.
+  [[nodiscard]] QCoro::Task<bool> saveMatchFilter(std::string fileServerId,
+                                                  std::optional<std::vector<localdb::FilterModel>> filters) const;
   // 1 when the code matches the number (the identity is then marked verified), 0 when it does
   // not, -1 without an answer or without its "data".
   [[nodiscard]] QCoro::Task<int> setNationalCode(std::string mobile, std::string nationalCode) const;

@@ -27,8 +27,10 @@ class ChatRepository {
  public:
   ChatRepository(api::FolvanApi& api, localdb::FolvanDatabase& database) : api_(api), database_(database) {}
 
-  [[nodiscard]] QCoro::Task<std::vector<api::ChatModel>> getChatList() const;
-  [[nodiscard]] QCoro::Task<std::vector<api::MessageModel>> getMessageList(std::string conversationId) const;
+  // Nothing when the list could not be had (no answer, or one that does not read).
+  [[nodiscard]] QCoro::Task<std::optional<std::vector<api::ChatModel>>> getChatList() const;
+  [[nodiscard]] QCoro::Task<std::optional<std::vector<api::MessageModel>>> getMessageList(
+      std::string conversationId) const;
   // Sends a new message without `messageId`, edits that message with one. `type` is the
   // message's kind (1 text, 2 voice, 3 image, 4 video); `media` the uploaded addresses.
   [[nodiscard]] QCoro::Task<std::optional<api::MessageModel>> saveMessage(std::string conversationId,

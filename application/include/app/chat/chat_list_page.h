@@ -17,6 +17,8 @@ class ApplicationRepository;
 
 namespace app {
 
+class LoadStateView;
+
 class FNetworkImage;
 class ChatElidedLabel;
 
@@ -65,6 +67,9 @@ class FOLVAN_APP_EXPORT ChatListPage : public QWidget {
   // Said where the user has no conversation yet, once the server has answered.
   static const QString& emptyText();
   QLabel* emptyLabel() const { return empty_; }
+  // While the list is asked for, or when it could not be had and none was shown before.
+  LoadStateView* loadState() const { return loadState_; }
+  static const QString& failedText();
   QWidget* list() const { return list_; }
   // Opens the conversation's messages; the list is read again when the user comes back.
   void open(const api::ChatModel& chat);
@@ -82,6 +87,7 @@ class FOLVAN_APP_EXPORT ChatListPage : public QWidget {
   BlocPtr<ChatListBloc> bloc_;
   QScrollArea* scroll_ = nullptr;
   QLabel* empty_ = nullptr;
+  LoadStateView* loadState_ = nullptr;
   QWidget* list_ = nullptr;
   QVBoxLayout* rows_ = nullptr;
 };

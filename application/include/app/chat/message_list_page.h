@@ -41,10 +41,13 @@ class FOLVAN_APP_EXPORT MessageListWallpaper : public QWidget {
 // Route "message_list": one conversation under a header with its picture, name and number of
 // members. Everybody reads; the conversation's admins get the input bar and, on any message, a
 // menu to delete or edit it.
+class LoadStateView;
+
 class FOLVAN_APP_EXPORT MessageListPage : public QWidget {
   Q_OBJECT
  public:
   static const QString& emptyText();  // "هیچ پیامی در کانال ارسال نشده است!"
+  static const QString& failedText();
   static const QString& deleteText();  // "بعد از حذف یادداشت ،قادر به برگرداندن آن نخواهید بود!"
 
   MessageListPage(repository::ApplicationRepository& repository, const QString& query, QWidget* parent = nullptr);
@@ -52,6 +55,8 @@ class FOLVAN_APP_EXPORT MessageListPage : public QWidget {
 
   MessageListBloc& bloc() const { return *bloc_; }
   FChatView* chatView() const { return chat_; }
+  // Over the messages while they are asked for, or when they could not be had.
+  LoadStateView* loadState() const { return loadState_; }
   QWidget* header() const { return header_; }
   QLabel* nameLabel() const { return name_; }
   QLabel* membersLabel() const { return members_; }
@@ -82,6 +87,7 @@ class FOLVAN_APP_EXPORT MessageListPage : public QWidget {
   QWidget* chatArea_ = nullptr;
   MessageListWallpaper* wallpaper_ = nullptr;
   FChatView* chat_ = nullptr;
+  LoadStateView* loadState_ = nullptr;
   std::unique_ptr<MediaNoteDialog> mediaDialog_;
   QString shownImage_;
 };

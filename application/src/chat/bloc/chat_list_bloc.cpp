@@ -11,9 +11,21 @@ ChatListBloc::ChatListBloc(repository::ApplicationRepository& repository)
 }
 
 OwnedTask<> ChatListBloc::onInitial() {
-  // A failed request gives an empty list; the connection has shown its toast.
-  std::vector<api::ChatModel> chats = co_await repository_.chatRepository().getChatList();
-  emitState(ChatListState{ChatListStatus::normal, std::move(chats), true});
+  ChatListState asking = state();
+  asking.status = ChatListStatus::loading;
+  emitState(std::move(asking));
+  std::optional<std::vector<api::ChatModel>> chats = co_await repository_.chatRepository().getChatList();
+  ChatListState next = state();
+  if (!chats) {
+    // The list shown before, if any, stays: only a page that never had one says it could not.
+    next.status = ChatListStatus::failed;
+    emitState(std::move(next));
+    co_return;
+  }
+  next.status = ChatListStatus::normal;
+  next.chats = std::move(*chats);
+  next.loaded = true;
+  emitState(std::move(next));
 }
 
 }  // namespace app

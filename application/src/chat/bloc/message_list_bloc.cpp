@@ -87,6 +87,7 @@ MessageListBloc::MessageListBloc(repository::ApplicationRepository& repository)
   on<MessageListPrepareEditEvent>([this](const MessageListPrepareEditEvent& e) { onPrepareEdit(e); });
   on<MessageListCancelEditEvent>([this](const MessageListCancelEditEvent&) { onCancelEdit(); });
   on<MessageListAudioRecordedEvent>([this](MessageListAudioRecordedEvent e) { return onAudioRecorded(std::move(e)); });
+  on<MessageListReloadEvent>([this](MessageListReloadEvent) { return onReload(); });
 }
 
 std::string MessageListBloc::conversationId() const {
@@ -97,15 +98,13 @@ OwnedTask<> MessageListBloc::onInitial(MessageListInitialEvent event) {
   const std::optional<api::ChatModel> chat = readChat(event.query);
   const localdb::UserModel user = repository_.accountRepository().getCurrentUserModel();
   const ChatAuthor author = MessageConversions::conversationUser(user.user);
-  std::vector<api::MessageModel> answer;
+  std::optional<std::vector<api::MessageModel>> answer;
   if (chat) answer = co_await repository_.chatRepository().getMessageList(chat->serverId);
 
-  const repository::AccountRepository accounts = repository_.accountRepository();
   MessageListState next = state();
-  next.status = MessageListStatus::normal;
   next.chat = chat;
   next.chatUser = author;
-  next.messages = MessageConversions::conversationMessages(answer, authorsOf(accounts, author, chat));
+  takeMessages(next, answer);
   next.scrollController = std::make_shared<ChatScrollController>();
   next.inputController = std::make_shared<TextController>();
   emitState(std::move(next));
@@ -120,6 +119,31 @@ OwnedTask<> MessageListBloc::onInitial(MessageListInitialEvent event) {
   }
   // The main screen's badge counts the conversations still unread: it asks again.
   repository_.bus().post("conversation_seen", broadcast::EventBus::Json{{"id", chat->serverId}});
+}
+
+void MessageListBloc::takeMessages(MessageListState& next,
+                                   const std::optional<std::vector<api::MessageModel>>& answer) const {
+  if (!answer) {
+    next.status = MessageListStatus::failed;
+    next.messages.clear();
+    return;
+  }
+  next.status = MessageListStatus::normal;
+  const ChatAuthor author = next.chatUser.value_or(ChatAuthor{});
+  next.messages = MessageConversions::conversationMessages(
+      *answer, authorsOf(repository_.accountRepository(), author, next.chat));
+}
+
+OwnedTask<> MessageListBloc::onReload() {
+  if (!state().chat || state().status == MessageListStatus::loading) co_return;
+  MessageListState asking = state();
+  asking.status = MessageListStatus::loading;
+  emitState(std::move(asking));
+  const std::optional<std::vector<api::MessageModel>> answer =
+      co_await repository_.chatRepository().getMessageList(conversationId());
+  MessageListState next = state();
+  takeMessages(next, answer);
+  emitState(std::move(next));
 }
 
 void MessageListBloc::onMessageUpdate(const MessageListMessageUpdateEvent& event) {

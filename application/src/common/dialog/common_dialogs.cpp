@@ -17,6 +17,7 @@
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/font_size.h"
+#include "app/common/values/material_colors.h"
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_check_box.h"
 #include "app/common/widget/f_input_view.h"
@@ -202,17 +203,60 @@ QPointer<ModalRoute> InputDialog::show(QWidget* context) const {
     if (dialog.initialValue) field->setText(*dialog.initialValue);
     selectAllOnFocus(field);
     column->addWidget(field);
-    column->addSpacing(20);
+    // Why the text was refused, in the error colour; hidden until then.
+    auto* refusal = wrappedLabel(QString(), FontSize::medium,
+                                 materialColor(MaterialSwatch::red, FColors::nightMode ? 300 : 700), body);
+    refusal->setObjectName(QString::fromLatin1(refusalName));
+    refusal->setAlignment(Qt::AlignCenter);
+    // Its line is kept while hidden: the card, sized when it opens, holds it when it shows.
+    QSizePolicy keep = refusal->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    refusal->setSizePolicy(keep);
+    refusal->hide();
+    column->addSpacing(8);
+    column->addWidget(refusal);
+    column->addSpacing(12);
     auto* submit = new FButton(QStringLiteral("ثبت"), body);
     submit->setObjectName(QString::fromLatin1(submitName));
     submit->setBoxSize(0, 55);
     submit->setCornerRadius(27.5);
     const auto onSubmitted = dialog.onSubmitted;
-    submit->setTapAction([submit, field, onSubmitted] {
-      // As typed: the callers check for an empty text themselves.
+    const auto onChecked = dialog.onChecked;
+    auto waiting = std::make_shared<bool>(false);
+    submit->setTapAction([submit, field, refusal, onSubmitted, onChecked, waiting] {
+      // As typed: the callers check the text themselves.
       const QString text = field->text();
-      ModalRoute::popOf(submit);
-      if (onSubmitted) onSubmitted(text);
+      if (!onChecked) {
+        ModalRoute::popOf(submit);
+        if (onSubmitted) onSubmitted(text);
+        return;
+      }
+      if (*waiting) return;
+      *waiting = true;
+      const QPointer<FButton> button = submit;
+      const QPointer<QLabel> reason = refusal;
+      const QPointer<FInputView2> input = field;
+      onChecked(text, [button, reason, input, waiting](const std::optional<QString>& refused) {
+        *waiting = false;
+        if (!button) return;  // the dialog has gone meanwhile
+        if (!refused) {
+          ModalRoute::popOf(button);
+          return;
+        }
+        if (reason) {
+          reason->setText(*refused);
+          reason->show();
+        }
+        if (input) {
+          input->setError(true);
+          input->setFocus();
+        }
+      });
+    });
+    // Typing again takes the refusal away.
+    QObject::connect(field, &FTextField::textEdited, refusal, [field, refusal] {
+      refusal->hide();
+      field->setError(false);
     });
     column->addWidget(submit);
     return body;

@@ -1,12 +1,16 @@
 #include "app/common/dialog/f_date_picker.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/overlay/modal_route.h"
-#include "app/common/util/utility.h"
+#include "app/common/values/f_colors.h"
+#include "app/common/values/font_size.h"
+#include "app/common/values/material_colors.h"
 #include "app/common/widget/f_button.h"
+#include "app/common/widget/text_label.h"
 #include "calendar/date_formatter.h"
 
 namespace app {
@@ -54,6 +58,14 @@ QPointer<ModalRoute> FDatePicker::show(QWidget* context) {
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    if (!state->description.isEmpty()) {
+      QLabel* description = textLabel(state->description, FontSize::medium, FColors::secondaryTextColor, body);
+      description->setObjectName(QString::fromLatin1(descriptionName));
+      description->setWordWrap(true);
+      description->setAlignment(Qt::AlignCenter);
+      column->addWidget(description);
+      column->addSpacing(10);
+    }
     FButton* today = nullptr;
     if (state->mode == PDatePickerMode::day) {
       today = new FButton(QStringLiteral("امروز"), body);
@@ -63,11 +75,25 @@ QPointer<ModalRoute> FDatePicker::show(QWidget* context) {
       column->addWidget(today, 0, Qt::AlignHCenter);
       column->addSpacing(5);
     }
+    // Asks for a day when "انتخاب" finds none in view; a day picked takes it away.
+    QLabel* refusal = textLabel(dayRequiredMessage(), FontSize::medium,
+                                materialColor(MaterialSwatch::red, FColors::nightMode ? 300 : 700), body);
+    refusal->setObjectName(QString::fromLatin1(refusalName));
+    refusal->setAlignment(Qt::AlignCenter);
+    // Its line is kept while hidden: the card, sized when it opens, holds it when it shows.
+    QSizePolicy keep = refusal->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    refusal->setSizePolicy(keep);
+    refusal->hide();
     // The picked day goes back as the first moment of that local day.
+    const QPointer<QLabel> asked = refusal;
     auto* calendar = new PCalendarDatePicker(
         initial, firstDate(), lastDate(),
-        [state](const Jalali& date) { state->selectedDate = date.toDateTime().toMSecsSinceEpoch(); }, state->mode,
-        body);
+        [state, asked](const Jalali& date) {
+          state->selectedDate = date.toDateTime().toMSecsSinceEpoch();
+          if (asked) asked->hide();
+        },
+        state->mode, body);
     calendar->setObjectName(QString::fromLatin1(calendarName));
     calendar->setFixedHeight(370);
     state->calendar = calendar;
@@ -78,19 +104,21 @@ QPointer<ModalRoute> FDatePicker::show(QWidget* context) {
         if (target) target->setSelectedDate(Jalali::now());
       });
     }
-    column->addSpacing(10);
+    column->addSpacing(5);
+    column->addWidget(refusal);
+    column->addSpacing(5);
     auto* submit = new FButton(QStringLiteral("انتخاب"), body);
     submit->setObjectName(QString::fromLatin1(submitName));
     submit->setBoxSize(0, 55);
     submit->setCornerRadius(25);
-    submit->setTapAction([submit, state] {
+    submit->setTapAction([submit, state, refusal] {
       // A year or a month turned to shows no chosen day: the date kept would be one the user no
       // longer sees. A day of the shown month is asked for, over the open dialog.
       if (const PCalendarDatePicker* shown = state->calendar;
           shown && state->mode == PDatePickerMode::day &&
           (shown->displayedMonth().year() != shown->selectedDate().year() ||
            shown->displayedMonth().month() != shown->selectedDate().month())) {
-        Utility::showSnack(dayRequiredMessage(), true);
+        refusal->show();
         return;
       }
       BaseDialog::close(submit);

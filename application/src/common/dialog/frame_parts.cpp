@@ -56,6 +56,8 @@ constexpr qreal kMarqueeStep = 1.5;
 
 MarqueeText::MarqueeText(QString text, int fontSize, std::function<QColor()> color, QWidget* parent)
     : QWidget(parent), _text(std::move(text)), _fontSize(fontSize), _color(std::move(color)), _timer(new QTimer(this)) {
+  // Painted, not a label: the text is told to assistive tools by name.
+  setAccessibleName(_text);
   setFont(appFont(fontSize));
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   _timer->setInterval(kMarqueeTickMs);

@@ -30,7 +30,7 @@ namespace app {
 
 namespace {
 
-QString qs(const std::optional<std::string>& text) { return QString::fromStdString(text.value_or(std::string())); }
+QString sheetText(const std::optional<std::string>& text) { return QString::fromStdString(text.value_or(std::string())); }
 
 QLabel* whiteText(const QString& text, int size, QFont::Weight weight = QFont::Normal) {
   auto* label = new QLabel(text);
@@ -153,10 +153,10 @@ ContactBottomSheet::ContactBottomSheet(localdb::FileModel file, localdb::UserMod
 void ContactBottomSheet::readCustomer() {
   const auto customer = _file.file()->customer.target();
   _name = QString::fromStdString(_file.getCustomerName());
-  _number = customer ? qs(customer->mobile) : QString();
-  _mobile2 = customer ? qs(customer->mobile2) : QString();
-  _phone = customer ? qs(customer->phone) : QString();
-  _phone2 = customer ? qs(customer->phone2) : QString();
+  _number = customer ? sheetText(customer->mobile) : QString();
+  _mobile2 = customer ? sheetText(customer->mobile2) : QString();
+  _phone = customer ? sheetText(customer->phone) : QString();
+  _phone2 = customer ? sheetText(customer->phone2) : QString();
 }
 
 QList<int> ContactBottomSheet::tabs() const {
@@ -180,11 +180,11 @@ void ContactBottomSheet::setTab(int tab) {
   } else if (tab == 1) {
     _name = QString::fromStdString(_file.getTenantName());
     const auto tenant = _file.file()->tenant.target();
-    _number = tenant ? qs(tenant->phone) : QString();
+    _number = tenant ? sheetText(tenant->phone) : QString();
   } else {
     _name = QString::fromStdString(_file.getGuardName());
     const auto guard = _file.file()->guard.target();
-    _number = guard ? qs(guard->mobile) : QString();
+    _number = guard ? sheetText(guard->mobile) : QString();
   }
   rebuild();
 }

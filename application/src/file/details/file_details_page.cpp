@@ -34,6 +34,7 @@
 #include "app/file/details/contact_bottom_sheet.h"
 #include "app/file/details/file_details_form.h"
 #include "app/file/details/file_details_share.h"
+#include "app/file/list/dialog/archive_date_dialog.h"
 #include "app/file/list/model/file_list_open_model.h"
 #include "local_database/entities/file.h"
 #include "local_database/entities/hashtag.h"
@@ -432,11 +433,10 @@ void FileDetailsCard::archive() {
   QPointer<QWidget> self = this;
   sheet.onConfirm = [guard, self, id, index, trade] {
     if (!self) return;
-    FDatePicker picker([guard, id, index, trade](std::int64_t date) {
+    ArchiveDateDialog::show(self, trade < 9, [guard, id, index, trade](std::int64_t date) {
       const std::int64_t value = trade < 9 ? trade + 8 : trade - 8;
       if (guard) guard->add(FileDetailsActionEvent{FileActionModel{"archive", id, value, date}, index});
     });
-    picker.show(self);
   };
   sheet.show(this);
 }

@@ -42,6 +42,16 @@ const QString& HashtagBloc::duplicateMessage() {
   return text;
 }
 
+const QString& HashtagBloc::emptyMessage() {
+  static const QString text = QStringLiteral("نام برچسب را وارد کنید.");
+  return text;
+}
+
+const QString& HashtagBloc::refusedMessage() {
+  static const QString text = QStringLiteral("برچسب ذخیره نشد؛ دوباره تلاش کنید.");
+  return text;
+}
+
 HashtagBloc::HashtagBloc(repository::ApplicationRepository& repository)
     : Bloc<HashtagState>(HashtagState{}), repository_(repository) {
   on<HashtagInitialEvent>([this](const HashtagInitialEvent&) { onInitial(); });
@@ -100,15 +110,35 @@ void HashtagBloc::onCountChanged(const HashtagCountChangedEvent& event) {
 }
 
 OwnedTask<> HashtagBloc::onSave(HashtagSaveEvent event) {
+  const auto answer = [&event](const std::optional<QString>& refusal) {
+    if (event.answered) event.answered(refusal);
+  };
   const std::string title = event.title.toStdString();
-  if (event.id && !find(state().hashtags, *event.id)) co_return;  // gone while its dialog was open
+  if (event.id && !find(state().hashtags, *event.id)) {  // gone while its dialog was open
+    answer(std::nullopt);
+    co_return;
+  }
+  // Refused here with its own reason, not sent: a name of blanks, or one another hashtag has.
+  if (event.title.trimmed().isEmpty()) {
+    answer(emptyMessage());
+    co_return;
+  }
   const repository::HashtagRepository hashtags = repository_.hashtagRepository();
-  if (hashtags.findByTitle(title)) {
-    Utility::showSnack(duplicateMessage(), true);
+  if (const std::optional<Hashtag> same = hashtags.findByTitle(title)) {
+    // A rename to the name it has changes nothing.
+    if (event.id && same->serverId == event.id) {
+      answer(std::nullopt);
+      co_return;
+    }
+    answer(duplicateMessage());
     co_return;
   }
   const std::optional<Hashtag> saved = co_await hashtags.saveHashtag(title, event.id);
-  if (!saved) co_return;
+  if (!saved) {
+    answer(refusedMessage());
+    co_return;
+  }
+  answer(std::nullopt);
 
   HashtagState out = next();
   const std::string savedId = saved->serverId.value_or(std::string());

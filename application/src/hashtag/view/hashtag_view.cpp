@@ -318,12 +318,11 @@ void HashtagView::openDialog(std::optional<localdb::Hashtag> renamed) {
   std::optional<std::string> id;
   if (renamed) id = renamed->serverId.value_or(std::string());
   QPointer<HashtagBloc> bloc = &bloc_;
-  InputDialog input(
-      QStringLiteral("نام برچسب"),
-      [bloc, id](const QString& text) {
-        if (bloc) bloc->add(HashtagSaveEvent{text, id});
-      },
-      dialogTitle());
+  InputDialog input(QStringLiteral("نام برچسب"), nullptr, dialogTitle());
+  // The dialog stays with what was typed until the name is taken.
+  input.onChecked = [bloc, id](const QString& text, InputDialog::Reply reply) {
+    if (bloc) bloc->add(HashtagSaveEvent{text, id, std::move(reply)});
+  };
   input.titleLeading = QStringLiteral("pound");
   input.initialValue = renamed ? QString::fromStdString(renamed->title.value_or(std::string())) : QString();
   ModalRoute* route = input.show(this);

@@ -156,10 +156,22 @@ void TaskCreateBloc::onInitial(const TaskCreateInitialEvent& event) {
   emitState(std::move(next));
 }
 
+const QString& TaskCreateBloc::emptyMessage() {
+  static const QString text = QStringLiteral("عنوان یا متن وظیفه را بنویسید.");
+  return text;
+}
+
 OwnedTask<> TaskCreateBloc::onSubmit() {
   const TaskCreateState& now = state();
-  const std::string title = now.titleController ? now.titleController->text.toStdString() : std::string();
-  const std::string body = now.bodyController ? now.bodyController->text.toStdString() : std::string();
+  const QString typedTitle = now.titleController ? now.titleController->text : QString();
+  const QString typedBody = now.bodyController ? now.bodyController->text : QString();
+  // A blank card says nothing to the agents it is given to: refused with the reason, nothing sent.
+  if (typedTitle.trimmed().isEmpty() && typedBody.trimmed().isEmpty()) {
+    Utility::showSnack(emptyMessage(), true);
+    co_return;
+  }
+  const std::string title = typedTitle.toStdString();
+  const std::string body = typedBody.toStdString();
   const std::string color = HexColor::toHex(now.color, false).toStdString();
   std::vector<std::string> assignees;
   for (const auto& user : now.assignedTo) assignees.push_back(user.serverId.value_or(""));

@@ -43,6 +43,9 @@ struct User {
   bool sms_active = false;
   std::optional<int64_t> email_verified = 0;
   ToMany<FormToggle> invisibleToggles;
+  // The account's saved match conditions by file server id: the JSON text of its setting
+  // "match_filter", the same on every device of the account.
+  std::optional<std::string> matchFilters;
 
   bool checked = false;  // selection mark in agent pickers, not stored
 

@@ -14,19 +14,20 @@ class ApplicationRepository;
 
 namespace app {
 
-enum class ChatListStatus { normal };
+// loading: asked for and not answered yet; failed: the last asking got no list.
+enum class ChatListStatus { loading, normal, failed };
 
 // The user's conversations as the server listed them last.
 struct ChatListState {
-  ChatListStatus status = ChatListStatus::normal;
+  ChatListStatus status = ChatListStatus::loading;
   std::vector<api::ChatModel> chats;
-  // The server has answered (or failed to) at least once: an empty list is then the user's.
+  // The server has listed them at least once: an empty list is then the user's.
   bool loaded = false;
 
   bool operator==(const ChatListState&) const = default;
 };
 
-// Reads the list (again).
+// Reads the list (again): on opening, on coming back from a conversation, and on "تلاش مجدد".
 struct ChatListInitialEvent {};
 
 // The conversations page's state holder: the server's list, read when the page opens and again

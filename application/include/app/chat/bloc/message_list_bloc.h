@@ -21,11 +21,12 @@ class ApplicationRepository;
 
 namespace app {
 
-enum class MessageListStatus { normal };
+// loading: the messages are asked for; failed: they could not be had (the page offers to ask again).
+enum class MessageListStatus { loading, normal, failed };
 
 // One conversation's messages. Every emission is a new state that the view draws.
 struct MessageListState {
-  MessageListStatus status = MessageListStatus::normal;
+  MessageListStatus status = MessageListStatus::loading;
   std::optional<api::ChatModel> chat;
   std::vector<ChatMessage> messages;  // newest first
   std::optional<ChatAuthor> chatUser;  // the signed-in user
@@ -62,6 +63,8 @@ struct MessageListPrepareEditEvent {
   ChatMessage message;
 };
 struct MessageListCancelEditEvent {};
+// Asks for the messages again after they could not be had; what was typed stays.
+struct MessageListReloadEvent {};
 struct MessageListAudioRecordedEvent {
   QString path;
 };
@@ -79,6 +82,9 @@ class FOLVAN_APP_EXPORT MessageListBloc : public Bloc<MessageListState> {
 
  private:
   OwnedTask<> onInitial(MessageListInitialEvent event);
+  OwnedTask<> onReload();
+  // The messages of the answer into `next`, or the failure when none came.
+  void takeMessages(MessageListState& next, const std::optional<std::vector<api::MessageModel>>& answer) const;
   void onMessageUpdate(const MessageListMessageUpdateEvent& event);
   OwnedTask<> onTextMessage(MessageListTextMessageEvent event);
   OwnedTask<> onMediaMessage(MessageListMediaMessageEvent event);

@@ -52,13 +52,20 @@ struct FOLVAN_APP_EXPORT MessageDialog {
 };
 
 // One text field with "ثبت". The whole text is selected whenever the field gains focus; the
-// text goes to `onSubmitted` as typed.
+// text goes to `onSubmitted` as typed, and the dialog closes.
 struct FOLVAN_APP_EXPORT InputDialog {
+  // What a checked submission answers, once, at once or after a request: a refusal's reason, shown
+  // under the field while the dialog stays open with the text; none closes the dialog.
+  using Reply = std::function<void(const std::optional<QString>& refusal)>;
+
   InputDialog(QString label, std::function<void(const QString&)> onSubmitted, QString title)
       : label(std::move(label)), onSubmitted(std::move(onSubmitted)), title(std::move(title)) {}
 
   QString label;
   std::function<void(const QString&)> onSubmitted;
+  // When set, used instead of `onSubmitted`: "ثبت" leaves the dialog open until the reply; a
+  // second "ثبت" before it does nothing.
+  std::function<void(const QString&, Reply)> onChecked;
   QString title;
   std::optional<QString> details;
   std::optional<QString> initialValue;
@@ -70,6 +77,7 @@ struct FOLVAN_APP_EXPORT InputDialog {
 
   static constexpr const char* fieldName = "inputDialogField";
   static constexpr const char* submitName = "inputDialogSubmit";
+  static constexpr const char* refusalName = "inputDialogRefusal";
 };
 
 // A row of a check list. The dialog changes the caller's rows in place; `initialChecked`

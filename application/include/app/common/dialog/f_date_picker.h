@@ -28,6 +28,9 @@ class FOLVAN_APP_EXPORT FDatePicker {
                        PDatePickerMode mode = PDatePickerMode::day,
                        QString title = QStringLiteral("انتخاب تاریخ"));
 
+  // A line above the calendar saying what the date is for.
+  void setDescription(QString description) { _state->description = std::move(description); }
+
   // Opens the dialog and returns at once.
   QPointer<ModalRoute> show(QWidget* context);
 
@@ -37,7 +40,7 @@ class FOLVAN_APP_EXPORT FDatePicker {
   PCalendarDatePicker* calendar() const { return _state->calendar; }
 
   // "انتخاب" while the calendar shows a month without the chosen day (a year was tapped, or the
-  // months turned): the dialog stays open and asks for a day.
+  // months turned): the dialog stays open and asks for a day, under the calendar.
   static const QString& dayRequiredMessage();
   static calendar::Jalali firstDate();
   // The later of 1408/12/1 and 1 Esfand four years after today's year.
@@ -46,6 +49,8 @@ class FOLVAN_APP_EXPORT FDatePicker {
   static constexpr const char* todayName = "datePickerToday";
   static constexpr const char* submitName = "datePickerSubmit";
   static constexpr const char* calendarName = "datePickerCalendar";
+  static constexpr const char* descriptionName = "datePickerDescription";
+  static constexpr const char* refusalName = "datePickerRefusal";
 
  private:
   struct State {
@@ -53,6 +58,7 @@ class FOLVAN_APP_EXPORT FDatePicker {
     std::optional<std::int64_t> initialDate;
     PDatePickerMode mode;
     QString title;
+    QString description;
     std::int64_t selectedDate = 0;
     QPointer<PCalendarDatePicker> calendar;
   };

@@ -28,6 +28,8 @@ namespace app {
 class FOLVAN_APP_EXPORT HashtagBloc : public Bloc<HashtagState> {
  public:
   static const QString& duplicateMessage();  // "برچسبی با این عنوان قبلا تعریف شده است!"
+  static const QString& emptyMessage();
+  static const QString& refusedMessage();
   static constexpr const char* kRegistrant = "hashtag_page";
 
   explicit HashtagBloc(repository::ApplicationRepository& repository);

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,8 @@ struct HashtagCountChangedEvent {
 struct HashtagSaveEvent {
   QString title;  // as typed
   std::optional<std::string> id;
+  // Told once whether the name was taken: none once saved, else why it was refused.
+  std::function<void(const std::optional<QString>& refusal)> answered;
 };
 struct HashtagEditEvent {
   int index = 0;  // in showHashtags

@@ -117,6 +117,9 @@ class FOLVAN_APP_EXPORT TaskCreateBloc : public Bloc<TaskCreateState> {
  public:
   explicit TaskCreateBloc(repository::ApplicationRepository& repository);
 
+  // Why a task with neither a title nor a text is not sent.
+  static const QString& emptyMessage();
+
  private:
   void onInitial(const TaskCreateInitialEvent& event);
   void emitWith(TaskCreateStatus status);

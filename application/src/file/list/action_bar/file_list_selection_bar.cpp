@@ -1,6 +1,5 @@
 #include "app/file/list/action_bar/file_list_selection_bar.h"
 
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStringList>
@@ -11,12 +10,12 @@
 
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/dialog/common_dialogs.h"
-#include "app/common/dialog/f_date_picker.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/widget/f_button.h"
+#include "app/file/list/dialog/archive_date_dialog.h"
 #include "app/file/list/state/file_list_bloc.h"
 #include "local_database/entities/file.h"
 #include "local_database/entities/user.h"
@@ -219,14 +218,11 @@ void FileListSelectionBar::archiveConfirm() {
               (back ? QStringLiteral("اصلی") : QStringLiteral("بایگانی")) + QStringLiteral(" منتقل نمایید؟"),
           back ? "anim_unarchive.json" : "anim_archive.json", [bloc, self, trade, back] {
             if (!self) return;
-            FDatePicker picker(
-                [bloc, trade, back](std::int64_t date) {
-                  if (!bloc) return;
-                  bloc->add(FileListActionListEvent{selectedIds(bloc->state()), "archive",
-                                                    std::int64_t(back ? trade - 8 : trade + 8), date});
-                },
-                QDateTime::currentMSecsSinceEpoch());
-            picker.show(self);
+            ArchiveDateDialog::show(self, !back, [bloc, trade, back](std::int64_t date) {
+              if (!bloc) return;
+              bloc->add(FileListActionListEvent{selectedIds(bloc->state()), "archive",
+                                                std::int64_t(back ? trade - 8 : trade + 8), date});
+            });
           });
 }
 

@@ -72,7 +72,7 @@ FileListBloc::FileListBloc(repository::ApplicationRepository& repository)
   on<FileListTabChangedEvent>([this](const FileListTabChangedEvent& e) { onTabChanged(e); });
   on<FileListTradeTypeChangedEvent>([this](const FileListTradeTypeChangedEvent& e) { onTradeChanged(e); });
   on<FileListSortChangedEvent>([this](const FileListSortChangedEvent& e) { onSortChanged(e); });
-  on<FileListMatchFilterEvent>([this](const FileListMatchFilterEvent& e) { onMatchFilter(e); });
+  on<FileListMatchFilterEvent>([this](FileListMatchFilterEvent e) { return onMatchFilter(std::move(e)); });
   on<FileListMatchTagEvent>([this](FileListMatchTagEvent e) { return onMatchTag(std::move(e)); });
   on<FileListLoadMoreEvent>([this](FileListLoadMoreEvent) { return onLoadMore(); });
   on<FileListMatchTagTabEvent>([this](const FileListMatchTagTabEvent& e) { onMatchTabChanged(e); });
@@ -331,7 +331,10 @@ OwnedTask<> FileListBloc::onInitial(FileListInitialEvent event) {
       const localdb::File& file = *next.matchFile->file();
       next.tradeType = MatchFilterUtil::counterpartTradeType(file.tradeType);
       next.propertyType = file.propertyType;
-      next.filters = matchListDefaultFilters(*next.matchFile, *next.tradeType);
+      // The conditions the account saved for this file, on whatever device; else the defaults.
+      next.filters = repository_.accountRepository()
+                         .savedMatchFilter(file.serverId.value_or(std::string()))
+                         .value_or(matchListDefaultFilters(*next.matchFile, *next.tradeType));
     }
   }
 
@@ -426,14 +429,21 @@ OwnedTask<> FileListBloc::onLoadMore() {
   emitState(std::move(next));
 }
 
-void FileListBloc::onMatchFilter(const FileListMatchFilterEvent& event) {
-  if (!state().matchFile) return;
+OwnedTask<> FileListBloc::onMatchFilter(FileListMatchFilterEvent event) {
+  if (!state().matchFile) co_return;
   FileListState next = nextState();
   next.filters = event.useDefaults ? matchListDefaultFilters(*next.matchFile, next.tradeType.value_or(0))
                                    : event.filters.value_or(std::vector<FilterModel>());
   next.status = FileListStatus::normal;
   startOver(next, fetch(next, queryOf(next), 1));
+  const std::string matchId = next.matchFile->file()->serverId.value_or(std::string());
+  std::optional<std::vector<FilterModel>> saved;
+  if (!event.useDefaults) saved = next.filters;
   emitState(std::move(next));
+  // Kept for the next opening on every device of the account; going back to the defaults forgets
+  // them. A refusal has been told by the connection; the list shows the conditions all the same.
+  const bool kept = co_await repository_.accountRepository().saveMatchFilter(matchId, std::move(saved));
+  if (!kept) qCDebug(lcFileList) << "match conditions not saved";
 }
 
 OwnedTask<> FileListBloc::onMatchTag(FileListMatchTagEvent event) {

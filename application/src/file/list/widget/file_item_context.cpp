@@ -22,6 +22,7 @@
 #include "app/common/util/utility.h"
 #include "app/file/create/file_open_model.h"
 #include "app/file/list/channel_entry.h"
+#include "app/file/list/dialog/archive_date_dialog.h"
 #include "app/file/list/model/file_list_open_model.h"
 #include "app/file/list/state/file_list_bloc.h"
 #include "app/file/list/widget/file_item_overlay.h"
@@ -314,9 +315,8 @@ void FileItemContext::selectArchiveDate() const {
   const std::int64_t trade = file_.file()->tradeType;
   const std::int64_t target = trade <= 8 ? trade + 8 : trade - 8;
   const FileItemContext self = *this;
-  FDatePicker picker([self, target](std::int64_t date) { self.sendAction("archive", target, date); },
-                     QDateTime::currentMSecsSinceEpoch(), PDatePickerMode::day, QStringLiteral("انتخاب تاریخ"));
-  picker.show(context());
+  ArchiveDateDialog::show(context(), trade <= 8,
+                          [self, target](std::int64_t date) { self.sendAction("archive", target, date); });
 }
 
 void FileItemContext::setArchiveDate() const {

@@ -69,7 +69,7 @@ class FOLVAN_APP_EXPORT FileListBloc : public Bloc<FileListState> {
   void onTradeChanged(const FileListTradeTypeChangedEvent& event);
   void onSortChanged(const FileListSortChangedEvent& event);
   OwnedTask<> onLoadMore();
-  void onMatchFilter(const FileListMatchFilterEvent& event);
+  OwnedTask<> onMatchFilter(FileListMatchFilterEvent event);
   OwnedTask<> onMatchTag(FileListMatchTagEvent event);
   void onMatchTabChanged(const FileListMatchTagTabEvent& event);
   void onScrolledChanged(const FileListScrolledChangedEvent& event);
