@@ -1,10 +1,12 @@
 // The friends picker against the small world: what "ارسال" hands back (ticked, hidden, select
 // all), search, adding and removing on the server, the find-user dialog's refusals; pictures.
 
+#include <QScopeGuard>
 #include <QDir>
 #include <QLabel>
 #include <QTest>
 
+#include "app/navigation/shell.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/dialog/tag_dialogs.h"
 #include "app/common/overlay/modal_route.h"
@@ -240,7 +242,11 @@ TEST_P(FriendPageTest, TappedRowsAreHandedBackAndTheDialogRefusesAListedNumber) 
   EXPECT_FALSE(page->bloc().state().friends[1]->checked);
   save(QStringLiteral("ticked"));
 
-  // The find dialog: a listed friend's number is refused, nothing sent.
+  // The find dialog: a listed friend's number is refused, nothing sent. The dialog reaches the root
+  // repository through the interface's root, which this page has not: it is handed the test's.
+  const auto previousRoot = app::shell::repositoryHook();
+  app::shell::repositoryHook() = [this](const QWidget*) { return app.get(); };
+  const auto restoreRoot = qScopeGuard([previousRoot] { app::shell::repositoryHook() = previousRoot; });
   QTest::mouseClick(page->findChild<QWidget*>(QLatin1String(app::FriendPage::addName)), Qt::LeftButton);
   ASSERT_TRUE(waitFor([] { return app::ModalRoute::top() != nullptr; }));
   auto* field = app::ModalRoute::top()->findChild<app::FTextField*>(QLatin1String(app::FindUserDialog::fieldName));
