@@ -219,6 +219,17 @@ TEST(WindowHost, WindowsThatDoNotFitGoToTheOverflowMenuWhichStaysOpenWhenOneClos
   settle();
   auto* row = menu->findChild<QWidget*>(QStringLiteral("overflowRow_") + map2);
   ASSERT_NE(row, nullptr);
+  {
+    // The title stands right beside its glyph at the right end, in the right half of the row.
+    const QImage picture = menu->grab().toImage();
+    const QRect box(row->mapTo(menu, QPoint(0, 0)), row->size());
+    const QColor ground = picture.pixelColor(box.left() + box.width() / 2, box.top() + 1);
+    int leftmostInk = box.right();
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right() - 30; ++x)  // the glyph's 26 pixels at the right end aside
+        if (qAbs(qGray(picture.pixel(x, y)) - qGray(ground.rgb())) > 60) leftmostInk = std::min(leftmostInk, x);
+    EXPECT_GT(leftmostInk - box.left(), box.width() / 2) << "the title stands away from its glyph";
+  }
   QToolButton* close = menu->findChild<QToolButton*>(QStringLiteral("overflowClose_") + map2);
   close->show();  // shown while the pointer is over the row
   QTest::mouseClick(close, Qt::LeftButton);

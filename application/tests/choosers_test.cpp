@@ -298,6 +298,45 @@ TEST_F(ChooserCreationTest, ANewDistrictIsStoredAndHandedBackWithoutASelection) 
   EXPECT_EQ(stored->id, created[0].id);
 }
 
+// A hashtag added with the keyboard alone: Tab reaches the plus, Space names a new one, and Enter
+// in the named field creates it as the tick button would; while browsing a single choice, Enter
+// takes the first row the search leaves.
+TEST_F(ChooserCreationTest, TheKeyboardAloneAddsAHashtagAndChoosesADistrict) {
+  root->activateWindow();
+  QApplication::setActiveWindow(root.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(root.get(), 2000));
+  std::vector<Hashtag> created;
+  HashtagDialog dialog(true, {hashtag(1, "h1", QStringLiteral("فوری"))}, [&](const Hashtag& h) { created.push_back(h); }, {});
+  QPointer<ModalRoute> route = dialog.show(root.get());
+  frametest::settle();
+  auto* search = part<app::FSearchBar>(route, TagDialogNames::search);
+  QWidget* plus = part(route, TagDialogNames::create);
+  search->lineEdit()->setFocus(Qt::TabFocusReason);
+  for (int tab = 0; tab < 4 && QApplication::focusWidget() != plus; ++tab) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), plus) << "Tab does not reach the plus";
+  QTest::keyClick(plus, Qt::Key_Space);
+  frametest::settle();
+  ASSERT_TRUE(dialog.state().createMode);
+  ASSERT_EQ(QApplication::focusWidget(), search->lineEdit());
+  app::testing::typeText(search->lineEdit(), QStringLiteral("لوکس"));
+  QTest::keyClick(search->lineEdit(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !created.empty(); })) << "Enter in the new hashtag's field did nothing";
+  EXPECT_EQ(created[0].title, std::optional<std::string>("لوکس"));
+  EXPECT_FALSE(isOpen(route));
+
+  std::vector<District> chosen;
+  route = DistrictDialog(sampleDistricts(), false, {}, [&](const std::vector<District>& c) { chosen = c; }).show(root.get());
+  frametest::settle();
+  search = part<app::FSearchBar>(route, TagDialogNames::search);
+  search->lineEdit()->setFocus(Qt::TabFocusReason);
+  const QString second = titles(sampleDistricts()).value(1);
+  app::testing::typeText(search->lineEdit(), second);
+  frametest::settle();
+  QTest::keyClick(search->lineEdit(), Qt::Key_Return);
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(QString::fromStdString(chosen[0].title.value_or("")), second);
+}
+
 TEST_F(ChooserCreationTest, ARefusedHashtagGoesBackToBrowsingWithTheTextAndTicksKept) {
   fault({{"path", "hashtag"}, {"method", "POST"}, {"status", 400}, {"times", 1}, {"delay", 300}});
   int created = 0;

@@ -2,6 +2,7 @@
 // with the dialog frame and the sheets, and the menu, message, input and check-list dialogs.
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -20,6 +21,7 @@
 #include "app/common/widget/f_action_bar.h"
 #include "app/common/widget/f_back_handler.h"
 #include "app/common/widget/f_check_box.h"
+#include "app/common/widget/focus_ring.h"
 #include "app/common/widget/f_input_view.h"
 #include "app/common/widget/f_search_bar.h"
 #include "app/common/widget/lottie_view.h"
@@ -462,6 +464,109 @@ TEST(BaseDialog, ADialogOverADialogAddsNoSecondDimming) {
   EXPECT_EQ(shade(), bare);
 }
 
+// One veil, animations running as a user sees them, by day and by night: two and three routes
+// deep, a menu whose row opens the next one while it still fades out, a dialog opened before the
+// one below it closes, and the question whether to close the program over a sheet leave the page
+// behind no darker than one route (or the question alone) does.
+TEST(BaseDialog, HoweverDeepAndHoweverReplacedThePageBehindIsDimmedOnce) {
+  struct Case {
+    const char* name;
+    // Opens what the case opens over the window; the shade is read once all has settled.
+    std::function<void(QWidget* window)> open;
+    bool exitQuestion = false;  // compared with the question alone, not with one route
+  };
+  const auto dialog = [](QWidget* window) {
+    app::DialogInfo info;
+    info.title = QStringLiteral("پیام");
+    info.builder = plainBody;
+    return app::BaseDialog(info).show(window);
+  };
+  const auto sheet = [](QWidget* window) {
+    app::ConfirmBottomSheet confirm;
+    confirm.message = QStringLiteral("آیا مطمئن هستید؟");
+    return confirm.show(window);
+  };
+  const Case cases[] = {
+      {"two dialogs", [&](QWidget* w) {
+         dialog(w);
+         dialog(w);
+       }},
+      {"three deep, a sheet on top", [&](QWidget* w) {
+         dialog(w);
+         dialog(w);
+         sheet(w);
+       }},
+      {"a menu's row opens a sheet",
+       [&](QWidget* w) {
+         app::MenuDialog menu;
+         menu.items = {app::MenuModel(QStringLiteral("واحد 1")), app::MenuModel(QStringLiteral("واحد 2"))};
+         menu.onSelected = [w, sheet](int) { sheet(w); };
+         QPointer<ModalRoute> route = menu.show(w);
+         ASSERT_TRUE(QTest::qWaitFor([&] { return route->isShown(); }, 2000));
+         frameClick(route->content()->findChildren<app::SimpleMenuWidget*>().value(0));
+         ASSERT_TRUE(QTest::qWaitFor([&] { return ModalRoute::stack(w).size() == 1; }, 2000));
+       }},
+      {"one closed while the next opens",
+       [&](QWidget* w) {
+         QPointer<ModalRoute> first = dialog(w);
+         ASSERT_TRUE(QTest::qWaitFor([&] { return first->isShown(); }, 2000));
+         first->pop();
+         dialog(w);
+       }},
+      {"one opened, then the one below closed",
+       [&](QWidget* w) {
+         QPointer<ModalRoute> first = dialog(w);
+         QPointer<ModalRoute> second = dialog(w);
+         ASSERT_TRUE(QTest::qWaitFor([&] { return second->isShown(); }, 2000));
+         first->pop();
+       }},
+      {"the exit question over a sheet",
+       [&](QWidget* w) {
+         sheet(w);
+         (new app::ExitAlert(w))->show();
+       },
+       true},
+  };
+  for (const bool night : {false, true}) {
+    FrameBed bed({}, {1000, 700}, night);
+    ModalRoute::animate = true;
+    const QPoint corner(3, 3);  // outside every card and sheet
+    const auto shade = [&] { return bed.window()->grab().toImage().pixelColor(corner); };
+    // Nothing fading in or out, nothing left to delete.
+    const auto settled = [&] {
+      const auto routes = bed.window()->findChildren<ModalRoute*>(Qt::FindDirectChildrenOnly);
+      return std::all_of(routes.begin(), routes.end(), [](ModalRoute* r) { return r->isShown(); });
+    };
+    const auto closeAll = [&] {
+      for (ModalRoute* route : ModalRoute::stack(bed.window())) route->pop();
+      delete bed.window()->findChild<app::ExitAlert*>();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return bed.window()->findChildren<ModalRoute*>().isEmpty(); }, 2000));
+    };
+    const QColor bare = shade();
+    dialog(bed.window());
+    ASSERT_TRUE(QTest::qWaitFor(settled, 2000));
+    const QColor once = shade();
+    EXPECT_LT(once.lightness(), bare.lightness());
+    closeAll();
+    (new app::ExitAlert(bed.window()))->show();
+    settle();
+    const QColor question = shade();
+    EXPECT_LT(question.lightness(), bare.lightness());
+    closeAll();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (night ? " by night" : " by day"));
+      c.open(bed.window());
+      ASSERT_TRUE(QTest::qWaitFor(settled, 2000));
+      settle();
+      const QColor expected = c.exitQuestion ? question : once;
+      EXPECT_EQ(shade().name().toStdString(), expected.name().toStdString()) << "lightness " << shade().lightness() << " for " << expected.lightness();
+      closeAll();
+      EXPECT_EQ(shade().name().toStdString(), bare.name().toStdString()) << "after closing";
+    }
+    ModalRoute::animate = false;
+  }
+}
+
 TEST(BaseDialog, TheCloseButtonRunsOnCloseInsteadAndEscapeIsTheBackAction) {
   FrameBed bed;
   int closes = 0;
@@ -797,6 +902,74 @@ TEST(MenuDialog, SearchesFromNineRowsOn) {
     EXPECT_EQ(route->content()->findChildren<app::SimpleMenuWidget*>().size(), count);
     route->pop();
   }
+}
+
+// The city picker worked by the keyboard alone: what is typed filters at once, the down arrow goes
+// from the field to the rows and from row to row, each showing where the focus is, the up arrow goes
+// back; Enter takes the row that has the focus, and Enter in the field the first row it leaves.
+TEST(MenuDialog, TheKeyboardAloneFiltersReachesAndChoosesARow) {
+  FrameBed bed;
+  app::FocusRing::install();
+  const QStringList cities{QStringLiteral("تهران"), QStringLiteral("تبریز"), QStringLiteral("شیراز"),
+                           QStringLiteral("مشهد"),  QStringLiteral("اصفهان"), QStringLiteral("کرج"),
+                           QStringLiteral("قم"),    QStringLiteral("اهواز"),  QStringLiteral("رشت"),
+                           QStringLiteral("ارومیه")};
+  QList<int> reported;
+  app::MenuDialog menu;
+  menu.title = QStringLiteral("انتخاب شهر");
+  for (const QString& city : cities) menu.items << app::MenuModel(city);
+  menu.onSelected = [&](int id) { reported << id; };
+  const auto rowsShown = [](ModalRoute* route) {
+    QList<app::SimpleMenuWidget*> rows;
+    for (auto* row : route->content()->findChildren<app::SimpleMenuWidget*>())
+      if (row->isVisible()) rows << row;
+    return rows;
+  };
+  const auto key = [](Qt::Key k) {
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), k);
+    settle();
+  };
+
+  QPointer<ModalRoute> route = menu.show(bed.window());
+  settle();
+  auto* search = named<app::FSearchBar>(route, app::BaseDialog::searchName);
+  ASSERT_TRUE(search);
+  EXPECT_EQ(QApplication::focusWidget(), search->lineEdit()) << "what is typed does not filter at once";
+  app::testing::typeText(QApplication::focusWidget(), QStringLiteral("ت"));  // تهران، تبریز، رشت
+  settle();
+  ASSERT_EQ(rowsShown(route).size(), 3);
+  key(Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), rowsShown(route).value(0));
+  EXPECT_EQ(app::FocusRing::ringed(), rowsShown(route).value(0)) << "the focused row shows no focus";
+  key(Qt::Key_Down);
+  key(Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), rowsShown(route).value(2));
+  key(Qt::Key_Up);
+  EXPECT_EQ(QApplication::focusWidget(), rowsShown(route).value(1));
+  key(Qt::Key_Return);
+  EXPECT_EQ(reported, QList<int>{1}) << "تبریز, second in the whole list";
+  EXPECT_TRUE(!route || route->isClosing());
+
+  reported.clear();
+  route = menu.show(bed.window());
+  settle();
+  app::testing::typeText(QApplication::focusWidget(), QStringLiteral("رش"));
+  settle();
+  key(Qt::Key_Return);
+  EXPECT_EQ(reported, QList<int>{8}) << "Enter in the field takes رشت";
+
+  // Up from the first row goes back to the field; Tab reaches the rows too.
+  reported.clear();
+  route = menu.show(bed.window());
+  settle();
+  key(Qt::Key_Down);
+  key(Qt::Key_Up);
+  EXPECT_EQ(QApplication::focusWidget(), named<app::FSearchBar>(route, app::BaseDialog::searchName)->lineEdit());
+  key(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), rowsShown(route).value(0));
+  key(Qt::Key_Space);
+  EXPECT_EQ(reported, QList<int>{0});
 }
 
 TEST(MenuDialog, TheSearchTakesPersianDigitsAndIgnoresCaseInTitlesAndDescriptions) {

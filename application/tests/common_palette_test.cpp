@@ -164,6 +164,24 @@ TEST_F(PaletteTest, TextsReadOnTheirGroundsInBothModes) {
   EXPECT_NE(QApplication::palette().color(QPalette::Window), FColors::dark1);
 }
 
+// A picker marks its chosen row with a tick in the primary icon colour on the selection's ground:
+// the tick stands out from it by day and by night (3:1, what a mark needs), and so does the row's
+// text (4.5:1).
+TEST_F(PaletteTest, ThePickersTickAndTextShowOnTheChosenRow) {
+  for (const bool night : {false, true}) {
+    FColors::nightMode = night;
+    FColors::setColors();
+    const QPalette palette = QApplication::palette();
+    const QColor row = palette.color(QPalette::Active, QPalette::Highlight);
+    EXPECT_GE(contrastcheck::ratio(FColors::primaryIconColor, row), 3)
+        << (night ? "night " : "day ") << FColors::primaryIconColor.name().toStdString() << " on " << row.name().toStdString();
+    EXPECT_GE(contrastcheck::ratio(palette.color(QPalette::Active, QPalette::HighlightedText), row), 4.5)
+        << (night ? "night" : "day");
+  }
+  FColors::nightMode = false;
+  FColors::setColors();
+}
+
 // The dim text of descriptions, hints and captions: by night it still reads on every ground it is
 // drawn on, and stays dimmer than the secondary text on each of them.
 TEST_F(PaletteTest, NightTertiaryTextReadsOnEveryNightGroundBelowTheSecondary) {

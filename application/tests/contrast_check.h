@@ -182,6 +182,41 @@ inline std::string groundOutOfMode(QWidget* root, bool night) {
       .toStdString();
 }
 
+// How a control's edge (a box, a field's frame) stands out from the ground around it: the ground
+// is the commonest colour of a band `band` pixels wide just outside the widget, the edge the pixel
+// of the same band just inside it that stands out most from that ground. A control's outline needs
+// 3:1.
+inline Measure edgeAgainstGround(QWidget* root, QWidget* w, int band = 3) {
+  const QImage picture = root->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const qreal scale = picture.devicePixelRatio();
+  const QRect inner(QRect(w->mapTo(root, QPoint(0, 0)), w->size()).topLeft() * scale, w->size() * scale);
+  const int b = qRound(band * scale);
+  const QRect outer = inner.adjusted(-b, -b, b, b).intersected(picture.rect());
+  const QRect core = inner.adjusted(b, b, -b, -b);
+  QHash<QRgb, int> around, edge;
+  for (int y = outer.top(); y <= outer.bottom(); ++y)
+    for (int x = outer.left(); x <= outer.right(); ++x) {
+      const QPoint at(x, y);
+      if (core.contains(at)) continue;
+      ++(inner.contains(at) ? edge : around)[picture.pixel(at) | 0xFF000000u];
+    }
+  Measure m;
+  int most = -1;
+  for (auto it = around.cbegin(); it != around.cend(); ++it)
+    if (it.value() > most) {
+      most = it.value();
+      m.ground = QColor::fromRgb(it.key());
+    }
+  m.ink = m.ground;
+  m.contrast = 1;
+  for (auto it = edge.cbegin(); it != edge.cend(); ++it)
+    if (const double r = ratio(QColor::fromRgb(it.key()), m.ground); r > m.contrast) {
+      m.contrast = r;
+      m.ink = QColor::fromRgb(it.key());
+    }
+  return m;
+}
+
 inline std::string describe(const std::vector<Finding>& found) {
   QString text;
   for (const Finding& f : found)

@@ -60,6 +60,55 @@ TEST_F(FilePageTest, CardsAloneUntilTheTypesAreChosenThenSectionsAndButtons) {
   }
 }
 
+// Typed with the keyboard alone: Tab from the owner's name reaches the mobile, in reading order
+// (through the name's own title choice beside it and nothing else), and both reach the editor.
+TEST_F(FilePageTest, TabFromTheOwnersNameReachesTheMobile) {
+  FilePage* page = open(false);
+  ASSERT_TRUE(page);
+  choose(page, 1);
+  window->activateWindow();
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 2000));
+  // The views shown (a card laid out again leaves its old views until they are deleted).
+  const auto shown = [&](const char* objectName) -> app::FormInputView* {
+    app::FormInputView* found = nullptr;
+    for (auto* view : page->findChildren<app::FormInputView*>(QLatin1String(objectName)))
+      if (view->isVisible()) found = view;
+    return found;
+  };
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  auto* name = shown("formInput_customer_name_family");
+  auto* mobile = shown("formInput_customer_mobile_1");
+  ASSERT_TRUE(name && mobile);
+  // Where the name is typed: the field's editor, as a click puts the focus there.
+  QWidget* nameEditor = name->field()->editor();
+  nameEditor->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(nameEditor->hasFocus());
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ali"));
+  const auto inMobile = [&] {
+    QWidget* now = QApplication::focusWidget();
+    return now && qobject_cast<QLineEdit*>(now) && mobile->isAncestorOf(now);
+  };
+  QStringList chain;
+  for (QWidget* w = nameEditor->nextInFocusChain(); w && w != nameEditor && chain.size() < 6; w = w->nextInFocusChain())
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible())
+      chain << w->objectName() + QLatin1Char('/') + QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('<') +
+                   (w->parentWidget() ? w->parentWidget()->objectName() : QString());
+  QStringList passed;
+  for (int tab = 0; tab < 3 && !inMobile(); ++tab) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* now = QApplication::focusWidget();
+    passed << (now ? now->objectName() + QLatin1Char('/') + QString::fromLatin1(now->metaObject()->className())
+                   : QStringLiteral("nothing"));
+  }
+  ASSERT_TRUE(inMobile()) << passed.join(QStringLiteral(", ")).toStdString() << " chain " << chain.join(QStringLiteral(", ")).toStdString();
+  EXPECT_LE(passed.size(), 2) << passed.join(QStringLiteral(", ")).toStdString();
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("09121234567"));
+  EXPECT_TRUE(repotest::waitFor([&] {
+    return page->bloc().inputValue(mobile->input()) == "09121234567" && page->bloc().inputValue(name->input()) == "Ali";
+  }));
+}
+
 TEST_F(FilePageTest, ARequestHasTenSectionPlaces) {
   FilePage* page = open(true);
   ASSERT_TRUE(page);

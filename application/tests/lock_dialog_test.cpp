@@ -21,6 +21,7 @@
 #include "app/common/widget/number_input_row.h"
 #include "app/settings/lock/lock_page.h"
 #include "common_typing.h"
+#include "contrast_check.h"
 #include "widget_shots.h"
 #include "frame_test_bed.h"
 #include "local_database/entities/settings.h"
@@ -96,11 +97,13 @@ class LockDialogTest : public ::testing::Test {
     }
   }
   bool isOpen() const { return route && !route->isClosing() && ModalRoute::top(bed->window()) == route; }
-  // The error look: all four boxes outlined (without it only the focused one is).
+  // The error look: all four boxes outlined alike in the error's colour (without it the focused one
+  // has the focus colour and the others their resting blue grey edge).
   bool anyError() const {
-    for (int i = 1; i <= 4; ++i)
-      if (box(i)->look().outline == box(i)->look().fill) return false;
-    return true;
+    const QColor first = box(1)->look().outline;
+    for (int i = 2; i <= 4; ++i)
+      if (box(i)->look().outline != first) return false;
+    return first != app::FColors::dark10 && first != box(1)->look().fill;
   }
 
   std::unique_ptr<frametest::FrameBed> bed;
@@ -256,14 +259,60 @@ TEST_F(LockDialogTest, DeletingACharacterMovesTheFocusBack) {
   EXPECT_TRUE(isOpen());
 }
 
-TEST_F(LockDialogTest, EscapeAndAClickBesideItLeaveItOpen) {
-  open();
+// A click beside it leaves it open and the focus where the typing stood, so the next digits still
+// count; Escape keeps it too and runs only the opener's way out.
+TEST_F(LockDialogTest, AClickBesideKeepsTheTypingAndEscapeRunsOnlyTheWayOut) {
+  int backs = 0;
+  settings.canUnlockUsingFingerprint = false;
+  route = LockDialog(settings, QString(), [this] { ++submitted; })
+              .setOnBack([&] { ++backs; })
+              .show(bed->window());
+  ASSERT_TRUE(route);
   ASSERT_TRUE(waitUntil([&] { return focused(1); }));
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  auto* prompt = route->findChild<QLabel*>(QString::fromLatin1(LockDialog::promptName));
+  ASSERT_TRUE(prompt);
+  EXPECT_TRUE(prompt->isVisible());
+  EXPECT_EQ(prompt->text(), LockDialog::promptText());
+  type(QStringLiteral("2"));
   QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(5, 5));
   frametest::settle();
   EXPECT_TRUE(isOpen());
+  EXPECT_TRUE(focused(2)) << "the click beside took the focus from the boxes";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  frametest::settle();
+  EXPECT_EQ(backs, 1);
+  EXPECT_TRUE(isOpen());
   EXPECT_FALSE(route->findChild<QWidget*>(QString::fromLatin1(app::BaseDialog::closeName)));
+  type(QStringLiteral("580"));
+  ASSERT_TRUE(waitUntil([&] { return !isOpen(); }));
+  EXPECT_EQ(submitted, 1);
+}
+
+// The gate by day and by night: its words read, and each empty box shows its edge against the
+// dialog (3:1, what a control's outline needs), the focused one too.
+TEST_F(LockDialogTest, TheGateSaysWhatItAsksAndItsBoxesShowDayAndNight) {
+  for (const bool night : {false, true}) {
+    SCOPED_TRACE(night ? "night" : "day");
+    route = nullptr;
+    bed.reset();
+    bed = std::make_unique<frametest::FrameBed>(frametest::FrameBed::PageBuilder{}, QSize(1000, 700), night);
+    open();
+    ASSERT_TRUE(waitUntil([&] { return focused(1); }));
+    QWidget* shown = contrastcheck::shownOnTop(bed->window());
+    const auto illegible = contrastcheck::illegibleTexts(shown);
+    EXPECT_TRUE(illegible.empty()) << contrastcheck::describe(illegible);
+    for (int i = 1; i <= 4; ++i) {
+      const contrastcheck::Measure edge = contrastcheck::edgeAgainstGround(shown, box(i));
+      EXPECT_GE(edge.contrast, 3) << "box " << i << ": " << edge.ink.name().toStdString() << " on "
+                                  << edge.ground.name().toStdString();
+    }
+    ASSERT_TRUE(QDir().mkpath(testshots::shotsDir()));
+    EXPECT_TRUE(bed->window()->grab().save(testshots::shotsDir() + QStringLiteral("/lock_dialog_gate_%1.png")
+                                                                        .arg(night ? "night" : "day")));
+    route->pop();
+  }
+  app::FColors::nightMode = false;
+  app::FColors::setColors();
 }
 
 TEST_F(LockDialogTest, ABiometricSuccessClosesItAndRunsTheAction) {

@@ -23,6 +23,7 @@
 #include "app/common/widget/badged_view.h"
 #include "app/common/widget/f_scaffold.h"
 #include "app/common/widget/fab_menu.h"
+#include "app/common/widget/focus_ring.h"
 #include "app/common/widget/lottie_view.h"
 #include "app/file/create/file_open_model.h"
 #include "app/file/list/model/file_list_open_model.h"
@@ -539,6 +540,45 @@ TEST_F(MainViewTest, FileListItemsOpenTheListWithAnArgumentItReads) {
     EXPECT_EQ(model->tradeType, c.trade);
     router->pop();
   }
+}
+
+// The keyboard alone: Enter on the avatar reached by Tab opens the drawer with the focus inside
+// it, Tab walks its rows showing where the focus is, and Escape closes it, the focus back on the
+// avatar.
+TEST_F(MainViewTest, TheKeyboardOpensWalksAndClosesTheDrawerWithTheFocusShown) {
+  app::FocusRing::install();
+  ASSERT_TRUE(open());
+  window->activateWindow();
+  QApplication::setActiveWindow(window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 2000));
+  app::FScaffold* frame = page->body()->frame();
+  auto* avatar = page->findChild<QWidget*>(QStringLiteral("mainAvatar"));
+  ASSERT_TRUE(avatar);
+  ASSERT_TRUE(avatar->focusPolicy() & Qt::TabFocus) << "Tab cannot reach the avatar";
+  avatar->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(app::FocusRing::ringed(), avatar);
+  QTest::keyClick(avatar, Qt::Key_Return);
+  ASSERT_TRUE(frame->isDrawerOpen());
+  QWidget* first = QApplication::focusWidget();
+  ASSERT_TRUE(first && frame->drawer()->isAncestorOf(first)) << "the keyboard stayed behind the drawer";
+  // Tab walks on to the drawer's rows.
+  QStringList passed;
+  QWidget* second = first;
+  for (int tab = 0; tab < 4 && !(second != first && second->objectName().startsWith(QStringLiteral("mainDrawerItem_")));
+       ++tab) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    second = QApplication::focusWidget();
+    ASSERT_TRUE(second && frame->drawer()->isAncestorOf(second)) << "Tab left the open drawer";
+    passed << second->objectName();
+  }
+  ASSERT_TRUE(second->objectName().startsWith(QStringLiteral("mainDrawerItem_"))) << passed.join(QLatin1Char(',')).toStdString();
+  EXPECT_EQ(app::FocusRing::ringed(), second) << "Tab shows no focus";
+  // The ring is drawn: the row's edge shows the ring's colour.
+  const QImage row = second->grab().toImage();
+  EXPECT_EQ(row.pixelColor(1, row.height() / 2).rgb(), app::FColors::cardTitle.rgb());
+  QTest::keyClick(second, Qt::Key_Escape);
+  EXPECT_FALSE(frame->isDrawerOpen()) << "Escape left the drawer open";
+  EXPECT_EQ(QApplication::focusWidget(), avatar);
 }
 
 TEST_F(MainViewTest, EveryDrawerItemCanBeReachedAndOnATallWindowAllShowWhole) {

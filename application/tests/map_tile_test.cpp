@@ -19,6 +19,9 @@
 #include "app/map/google_tile_provider.h"
 #include "app/map/mini_map.h"
 #include "app/map/tile_map.h"
+#include "app/navigation/shell.h"
+#include "broadcast/event_bus.h"
+#include "frame_test_bed.h"
 #include "map_test_env.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +248,30 @@ TEST_F(MapTilesTest, FailedTilesLeaveTheGreyGroundAndAreAskedAgainAfterAPan) {
   ASSERT_TRUE(maptest::waitSettled(*map));
   EXPECT_GT(maptest::tileRequests(world), failedOnce);
   EXPECT_NE(map->grab().toImage().pixelColor(300, 200), TileMap::kBackground);
+}
+
+// Tiles that failed while the connection was down come back with it, without a pan: no grey
+// patch is left in a map nobody moves.
+TEST_F(MapTilesTest, FailedTilesAreAskedAgainWhenTheConnectionComesBack) {
+  maptest::TileServerScope scope(maptest::tileServerOf(world));
+  frametest::FrameBed bed;
+  const auto hook = app::shell::rootRepositoryHook();
+  app::shell::rootRepositoryHook() = [&] { return bed.repository.get(); };
+  world.post(QStringLiteral("faults"), QJsonObject{{"path", "tiles/vt/*"}, {"status", 500}});
+  auto map = open();
+  ASSERT_TRUE(maptest::waitSettled(*map));
+  const int failedOnce = maptest::tileRequests(world);
+  EXPECT_EQ(map->grab().toImage().pixelColor(300, 200), TileMap::kBackground);
+  world.del(QStringLiteral("faults"));
+  bed.bus().post("online_changed", false);
+  frametest::settle();
+  EXPECT_EQ(maptest::tileRequests(world), failedOnce) << "asked again while still offline";
+  bed.bus().post("online_changed", true);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return maptest::tileRequests(world) > failedOnce; }, 5000));
+  ASSERT_TRUE(maptest::waitSettled(*map));
+  EXPECT_NE(map->grab().toImage().pixelColor(300, 200), TileMap::kBackground);
+  map.reset();
+  app::shell::rootRepositoryHook() = hook;
 }
 
 TEST_F(MapTilesTest, WithoutATileServerNothingIsAsked) {

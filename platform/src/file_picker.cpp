@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleOptionComboBox>
 #include <QStandardPaths>
 #include <QTranslator>
 #include <QTreeView>
@@ -39,6 +40,31 @@ class PickerLeftToRightStyle : public QProxyStyle {
     painter->setLayoutDirection(Qt::LeftToRight);
     QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, role);
     painter->restore();
+  }
+};
+
+// The closed filter box shows what a filter is for ("تصاویر"), not its patterns: a long list of
+// them left only its last ones in view. The open list and the tooltip keep the whole filter.
+class PickerFilterStyle : public QProxyStyle {
+ public:
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    if (element == CE_ComboBoxLabel) {
+      if (const auto* box = qstyleoption_cast<const QStyleOptionComboBox*>(option)) {
+        QStyleOptionComboBox shown = *box;
+        shown.currentText = filterTitle(box->currentText);
+        QProxyStyle::drawControl(element, &shown, painter, widget);
+        return;
+      }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+
+  // "تصاویر (*.png *.jpg)" without its patterns; a filter of patterns alone stays whole.
+  static QString filterTitle(const QString& filter) {
+    const qsizetype open = filter.indexOf(QLatin1String(" ("));
+    const QString title = open > 0 ? filter.left(open).trimmed() : QString();
+    return title.isEmpty() ? filter : title;
   }
 };
 
@@ -114,6 +140,14 @@ QFileDialog* persianDialog(QWidget* parent, const QString& title, const QString&
     view->setLayoutDirection(Qt::LeftToRight);
     view->setStyle(leftToRight);
     for (QWidget* part : view->findChildren<QWidget*>()) part->setStyle(leftToRight);
+  }
+  if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+    auto* titled = new PickerFilterStyle;
+    titled->setParent(types);
+    types->setStyle(titled);
+    const auto tip = [types] { types->setToolTip(types->currentText()); };
+    QObject::connect(types, &QComboBox::currentTextChanged, types, tip);
+    tip();
   }
   widenColumns(dialog);
   widenSidebar(dialog);

@@ -20,6 +20,7 @@
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
+#include "app/common/widget/focus_ring.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/live_color.h"
 #include "app/common/values/f_fonts.h"
@@ -55,6 +56,7 @@ App::App(repository::ApplicationRepository& repository, platform::WindowControl*
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   theApp = this;
+  FocusRing::install();
   if (windowControl_) connect(windowControl_, &platform::WindowControl::closeRequested, this, &App::onCloseRequested);
   rebuild();
   // The server layer signed the account out (its session was refused or ended): whatever page
@@ -302,7 +304,11 @@ ExitAlert::ExitAlert(QWidget* parent, int unsaved, int keepable, const QString& 
 void ExitAlert::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.fillRect(rect(), QColor(0, 0, 0, 138));
+  // One veil: over a dialog that already darkens the window only what is missing to the
+  // question's own darkness is added.
+  constexpr qreal kVeil = 138 / 255.0;
+  const qreal below = ModalRoute::dimming(parentWidget());
+  if (below < kVeil) p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 1 - (1 - kVeil) / (1 - below)));
   QPainterPath shape;
   shape.addRoundedRect(QRectF(card_->geometry()), 4, 4);
   p.fillPath(shape, FColors::secondaryBackground);

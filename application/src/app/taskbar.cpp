@@ -219,7 +219,10 @@ class OverflowRow : public QWidget {
     const QRect text(left, 0, int(glyph.left()) - 8 - left, height());
     p.setFont(appFont(14));
     p.setPen(FColors::primaryTextColor);
-    p.drawText(text, Qt::AlignRight | Qt::AlignVCenter, fontMetrics().elidedText(title(), Qt::ElideRight, text.width()));
+    // Right beside the glyph: a painter of a right-to-left row reads a plain "right" as its start,
+    // which it draws at the left end.
+    p.drawText(text, Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter,
+               p.fontMetrics().elidedText(title(), Qt::ElideRight, text.width()));
   }
 
  private:

@@ -3,6 +3,7 @@
 #include "app/channel/dialog/identity_verification_dialog.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMouseEvent>
@@ -71,9 +72,18 @@ class TapRow : public QWidget {
  public:
   TapRow(std::function<void()> onTap, QWidget* parent = nullptr) : QWidget(parent), _onTap(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
+    // Reached by Tab and taken by Enter or Space, as by a click.
+    setFocusPolicy(Qt::TabFocus);
   }
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && _onTap) {
+      _onTap();
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
   void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap) _onTap();
@@ -880,7 +890,13 @@ void Main::unlock(const localdb::Settings& settings, const std::optional<localdb
     const auto current = _repository.accountRepository().getCurrentUser();
     return current ? QString::fromStdString(current->image.value_or("")) : QString();
   }();
-  _lock = LockDialog(settings, image).show(this);
+  // Escape asks whether to leave the program: the only way out of a locked program.
+  QPointer<Main> self = this;
+  _lock = LockDialog(settings, image)
+              .setOnBack([self] {
+                if (self) self->confirmExit();
+              })
+              .show(this);
 }
 
 void Main::access(const MainState& state) {

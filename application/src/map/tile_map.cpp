@@ -9,10 +9,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "app/common/plugins/widget/folvan_attribution_widget.h"
 #include "app/common/values/f_icons.h"
+#include "app/navigation/shell.h"
+#include "broadcast/event_bus.h"
 #include "map/tile_loader.h"
+#include "repository/application_repository.h"
 
 namespace app {
 
@@ -78,6 +84,17 @@ TileMap::TileMap(QWidget* parent) : QWidget(parent) {
     _failed.insert(url);
     onTile(url);
   });
+  // Tiles that failed while the connection was down are asked for again once it is back, not
+  // only after the next pan.
+  if (repository::ApplicationRepository* root = shell::rootRepository()) {
+    static quint64 maps = 0;
+    root->bus().registerHandler(
+        "online_changed", "tileMap-" + std::to_string(++maps),
+        [this](const nlohmann::ordered_json& online) {
+          if (online.is_boolean() && online.get<bool>() && !_failed.isEmpty()) reload();
+        },
+        this);
+  }
 }
 
 TileMap::~TileMap() { TileLoader::instance().release(this); }

@@ -103,8 +103,11 @@ class DocumentView : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF c = QRectF(rect()).center();
+    // On black a type without a colour of its own is light grey: the text grey of a day page
+    // vanished there.
+    const QColor mark = FileUtil::getDocumentColor(_typed);
     FIcons::paint(p, QRectF(c.x() - 60, c.y() - 90, 120, 120), FileUtil::getDocumentIcon(_typed),
-                  FileUtil::getDocumentColor(_typed));
+                  mark == FColors::secondaryTextColor ? FColors::dark9 : mark);
     p.setPen(Qt::white);
     p.setFont(appFont(18, QFont::Bold));
     p.drawText(QRectF(0, c.y() + 40, width(), 30), Qt::AlignCenter, FileUtil::getDocumentLabel(_typed));

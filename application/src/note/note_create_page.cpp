@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -107,9 +108,36 @@ QLineEdit* NoteEditorFrame::titleField(const QString& hint, QWidget* parent) {
   return field;
 }
 
+namespace {
+
+// A text field whose hint stands where the text will: centred, as the typed lines are (Qt draws a
+// plain text field's hint at its start whatever the text's alignment).
+class CentredHintEdit : public QPlainTextEdit {
+ public:
+  CentredHintEdit(QString hint, QWidget* parent) : QPlainTextEdit(parent), hint_(std::move(hint)) {
+    setAccessibleDescription(hint_);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPlainTextEdit::paintEvent(event);
+    if (!document()->isEmpty() || hint_.isEmpty()) return;
+    QPainter p(viewport());
+    p.setFont(font());
+    p.setPen(FColors::secondaryTextColor);
+    const qreal margin = document()->documentMargin();
+    const QRectF box = QRectF(viewport()->rect()).adjusted(margin, margin, -margin, -margin);
+    p.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, hint_);
+  }
+
+ private:
+  QString hint_;
+};
+
+}  // namespace
+
 QPlainTextEdit* NoteEditorFrame::bodyField(const QString& hint, QWidget* parent) {
-  auto* field = new QPlainTextEdit(parent);
-  field->setPlaceholderText(hint);
+  auto* field = new CentredHintEdit(hint, parent);
   field->setLayoutDirection(Qt::RightToLeft);
   field->setStyleSheet(noteFieldStyle("QPlainTextEdit"));
   QTextOption centred = field->document()->defaultTextOption();

@@ -583,6 +583,10 @@ void SmsProviderView::render(const SmsProviderState& state) {
   setColor(active_, FColors::primaryTextColor);
   static_cast<SmsTemplateListModel*>(defaultList_->model())->setTemplates(state.defaultTemplates());
   static_cast<SmsTemplateListModel*>(personalList_->model())->setTemplates(state.personalTemplates());
+  if (auto* words = personalList_->findChild<QLabel*>(QStringLiteral("smsPersonalEmpty"))) {
+    setColor(words, FColors::secondaryTextColor);
+    words->setVisible(state.personalTemplates().empty());
+  }
 }
 
 QListView* SmsProviderView::makeTemplateList(const char* name, bool personal) {
@@ -605,6 +609,19 @@ QListView* SmsProviderView::makeTemplateList(const char* name, bool personal) {
   list->viewport()->setAutoFillBackground(false);
   list->viewport()->setMouseTracking(true);
   list->viewport()->installEventFilter(this);
+  if (personal) {
+    // An empty list says so, rather than showing an empty page.
+    auto* words = new QLabel(QStringLiteral("هنوز قالب شخصی ثبت نشده است."), list->viewport());
+    words->setObjectName(QStringLiteral("smsPersonalEmpty"));
+    words->setFont(appFont(15));
+    words->setAlignment(Qt::AlignCenter);
+    words->setWordWrap(true);
+    words->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setColor(words, FColors::secondaryTextColor);
+    auto* centre = new QVBoxLayout(list->viewport());
+    centre->addWidget(words, 0, Qt::AlignCenter);
+    words->hide();
+  }
   return list;
 }
 

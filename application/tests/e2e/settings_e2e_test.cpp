@@ -155,6 +155,14 @@ TEST(SettingsE2e, TheDrawerOpensTheHubItsRowsOpenTheirPagesTheLookReachesAListAn
   ASSERT_TRUE(app.waitFor([&] { return lockPage->bloc().state().locked; }));
   // No fingerprint check on this machine: no switch that could only refuse.
   EXPECT_FALSE(app.find(QLatin1String(app::LockView::fingerprintRowName)));
+  const auto toastSays = [&](const QString& words) {
+    return app.waitFor([&] {
+      for (QWidget* toast : app.window().findChildren<QWidget*>(QStringLiteral("toast")))
+        if (toast->accessibleName() == words) return true;
+      return false;
+    });
+  };
+  EXPECT_TRUE(toastSays(app::LockBloc::enabledMessage())) << "the lock turned on without a word";
   localdb::Settings stored = repository::SettingsRepository(*app::rootRepository()).getSettings();
   EXPECT_TRUE(stored.locked);
   ASSERT_TRUE(stored.lockPassword);
@@ -172,6 +180,22 @@ TEST(SettingsE2e, TheDrawerOpensTheHubItsRowsOpenTheirPagesTheLookReachesAListAn
     return first != nullptr;
   }, 10000));
   app.shot(QStringLiteral("settings_lock_page_locked_e2e"));
+  // It says what it asks; Escape leaves the page with the lock as it was, and the page asks again.
+  auto* prompt = topRoute()->findChild<QLabel*>(app::LockDialog::promptName);
+  ASSERT_TRUE(prompt);
+  EXPECT_EQ(prompt->text(), app::LockDialog::promptText());
+  ASSERT_TRUE(app.waitFor([&] { return first->hasEditorFocus(); }));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(app.waitFor([&] { return topRoute() == nullptr && !shown<app::LockPage>(app); }))
+      << "Escape did not leave the locked page";
+  EXPECT_TRUE(repository::SettingsRepository(*app::rootRepository()).getSettings().locked);
+  ASSERT_TRUE(app.waitFor([&] { return app.find(app::SettingsView::rowName(3)) != nullptr; }));
+  ASSERT_TRUE(app.click(app::SettingsView::rowName(3)));
+  ASSERT_TRUE(app.waitFor([&] {
+    app::ModalRoute* route = topRoute();
+    first = route ? route->findChild<app::FInputView2*>(app::LockDialog::boxName(1)) : nullptr;
+    return first != nullptr;
+  }, 10000));
   const auto typeLock = [&](const QString& code) {
     for (int i = 0; i < code.size(); ++i) {
       auto* box = topRoute()->findChild<app::FInputView2*>(app::LockDialog::boxName(i + 1));
@@ -198,6 +222,16 @@ TEST(SettingsE2e, TheDrawerOpensTheHubItsRowsOpenTheirPagesTheLookReachesAListAn
   EXPECT_TRUE(app.waitFor([&] {
     return reopened->bloc().state().status == app::LockStatus::normal && reopened->bloc().state().locked;
   }));
+  // A changed code is confirmed in words.
+  ASSERT_TRUE(app.click(QLatin1String(app::LockView::changeRowName)));
+  ASSERT_TRUE(app.waitFor([] { return topRoute() && topRoute()->findChild<QWidget*>(app::ChangePasswordDialog::rowName); }));
+  typeCode(QStringLiteral("5678"));
+  ASSERT_TRUE(app.waitFor([] {
+    auto* heading = topRoute() ? topRoute()->findChild<QLabel*>(app::ChangePasswordDialog::headingName) : nullptr;
+    return heading && heading->text() == app::ChangePasswordDialog::repeatHeading();
+  }));
+  typeCode(QStringLiteral("5678"));
+  EXPECT_TRUE(toastSays(app::LockBloc::changedMessage())) << "the code changed without a word";
   app.stop();
 }
 

@@ -349,8 +349,11 @@ ChatInput::ChatInput(Inputs inputs, QWidget* parent) : QWidget(parent) {
   field_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   field_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setLiveStyleSheet(field_, [] {
-    // What is typed reads as text, not as a hint: the full text colour.
-    return QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }").arg(FColors::primaryTextColor.name());
+    // What is typed reads as text, not as a hint: the full text colour. The row is the page's
+    // colour by night, so the field's box has a blue grey edge (3:1 on the grounds of both modes).
+    return QStringLiteral("QPlainTextEdit { background: transparent; color: %1; border: 1px solid %2;"
+                          " border-radius: 12px; padding: 0 6px; }")
+        .arg(FColors::primaryTextColor.name(), FColors::dark10.name());
   });
   {
     // Right-aligned, right to left, also while empty.

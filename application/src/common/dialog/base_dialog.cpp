@@ -1,6 +1,7 @@
 #include "app/common/dialog/base_dialog.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "app/common/overlay/modal_route.h"
@@ -14,6 +15,18 @@ namespace app {
 
 namespace {
 constexpr int kHeaderHeight = 55;
+
+// Tab goes from the search field on through the body's controls in their order: a body built
+// anew after each search puts its rows at the end of the window's chain, away from the field.
+void chainAfter(QWidget* first, QWidget* body) {
+  if (!first || !body) return;
+  QWidget* last = first;
+  for (QWidget* w : body->findChildren<QWidget*>()) {
+    if (!(w->focusPolicy() & Qt::TabFocus)) continue;
+    QWidget::setTabOrder(last, w);
+    last = w;
+  }
+}
 constexpr int kCardPadding = 10;
 constexpr int kCardRadius = 20;
 constexpr int kIconSize = 22;
@@ -82,28 +95,37 @@ QPointer<ModalRoute> BaseDialog::show(QWidget* context) const {
   }
   // The body is made first so the search bar can ask it to rebuild.
   auto* body = new frame::BodyHost(info.builder, column);
+  FSearchBar* search = nullptr;
   if (info.hasSearch) {
     layout->addSpacing(10);
-    auto* search = new FSearchBar(info.searchHint, column);
+    search = new FSearchBar(info.searchHint, column);
     search->setObjectName(QString::fromLatin1(searchName));
     search->setKeyboard(info.searchKeyboardType);
     const auto onSearch = info.onSearch;
     const QPointer<frame::BodyHost> host = body;
     // The caller filters first, then the body is built for the latest text.
-    search->setChangeAction([onSearch, host](const QString& text) {
+    const QPointer<FSearchBar> field = search;
+    search->setChangeAction([onSearch, host, field](const QString& text) {
       if (onSearch) onSearch(text);
       if (host) host->rebuild();
+      if (host && field) chainAfter(field->lineEdit(), host->body());
     });
+    if (info.onSearchEnter) search->setEnterAction(info.onSearchEnter);
     layout->addWidget(search);
   }
   if (info.hasHeader) layout->addSpacing(10);
   layout->addWidget(body);
+  if (search) chainAfter(search->lineEdit(), body->body());
 
   ModalRoute::Options options;
   options.placement = ModalRoute::Placement::centre;
   options.barrierDismissible = info.barrierDismissible;
   options.backAllowed = info.backAllowed;
-  return ModalRoute::push(context, card, options);
+  options.onBack = info.onBack;
+  QPointer<ModalRoute> route = ModalRoute::push(context, card, options);
+  // What is typed at once filters the list.
+  if (route && search) search->lineEdit()->setFocus(Qt::OtherFocusReason);
+  return route;
 }
 
 void BaseDialog::close(const QWidget* widget) { ModalRoute::popOf(widget); }

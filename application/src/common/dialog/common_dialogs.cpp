@@ -65,6 +65,7 @@ QPointer<ModalRoute> MenuDialog::show(QWidget* context) const {
     QList<MenuModel> shown;
     std::function<void(int)> onSelected;
     int maxHeight = 0;
+    QPointer<SimpleMenuWidget> firstRow;  // of the rows shown now
   };
   auto state = std::make_shared<State>();
   state->items = items;
@@ -80,6 +81,10 @@ QPointer<ModalRoute> MenuDialog::show(QWidget* context) const {
   info.hasDivider = hasHeader;
   info.hasSearch = items.size() >= searchFrom;
   if (info.hasSearch) info.onSearch = [state](const QString& text) { state->shown = filter(state->items, text); };
+  // Enter in the search field chooses the first row it leaves.
+  if (info.hasSearch) info.onSearchEnter = [state](const QString&) {
+    if (state->firstRow) state->firstRow->tap();
+  };
   info.builder = [state](QWidget* parent, const std::function<void()>&) -> QWidget* {
     auto* rows = new QWidget;
     rows->setObjectName(QStringLiteral("menuDialogRows"));
@@ -97,7 +102,9 @@ QPointer<ModalRoute> MenuDialog::show(QWidget* context) const {
         if (state->onSelected) state->onSelected(id);
       });
       column->addWidget(row);
+      if (!state->firstRow || state->firstRow->parentWidget() != rows) state->firstRow = row;
     }
+    if (state->shown.isEmpty()) state->firstRow = nullptr;
     column->addStretch(1);
     QScrollArea* list = frame::scrollingList(parent, rows);
     list->setObjectName(QStringLiteral("menuDialogList"));

@@ -196,6 +196,8 @@ QScrollArea* scrollingList(QWidget* parent, QWidget* content) {
   area->setAutoFillBackground(false);
   area->viewport()->setAutoFillBackground(false);
   area->setWidget(content);
+  // The keyboard goes from row to row (each scrolls itself into sight), not to the list around them.
+  area->setFocusPolicy(Qt::NoFocus);
   // The area fills the widget it is given; the card's fill shows through instead.
   content->setAutoFillBackground(false);
   kit::styleThinScrollBar(area->verticalScrollBar(), FColors::splitterLine);

@@ -227,7 +227,17 @@ class LockBody : public QWidget {
     avatar->setObjectName(QString::fromLatin1(LockDialog::avatarName));
     avatar->setFixedSize(120, 120);
     column->addWidget(avatar, 0, Qt::AlignHCenter);
-    column->addSpacing(20 - kShakeRoom);
+    column->addSpacing(20);
+    auto* prompt = new QLabel(LockDialog::promptText(), this);
+    prompt->setObjectName(QString::fromLatin1(LockDialog::promptName));
+    prompt->setFont(appFont(FontSize::medium));
+    prompt->setAlignment(Qt::AlignCenter);
+    prompt->setWordWrap(true);
+    QPalette promptPalette = prompt->palette();
+    promptPalette.setColor(QPalette::WindowText, FColors::primaryTextColor);
+    prompt->setPalette(promptPalette);
+    column->addWidget(prompt);
+    column->addSpacing(12 - kShakeRoom);
     row_ = new ShakeRow(this);
     for (int i = 0; i < LockDialog::boxCount; ++i) {
       auto* box = new FInputView2(QString(), 1, 1, row_->boxes());
@@ -237,6 +247,7 @@ class LockBody : public QWidget {
       box->setObscure(true);
       box->setFontSize(FontSize::xxLarge);
       box->setCornerRadius(4);
+      box->setOutlined(true);
       box->setTextAlignment(Qt::AlignCenter);
       box->lineEdit()->setStyle(noCursorStyle());
       box->lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
@@ -388,6 +399,11 @@ const QString& LockDialog::wrongCodeText() {
   return text;
 }
 
+const QString& LockDialog::promptText() {
+  static const QString text = QStringLiteral("رمز عبور 4 رقمی قفل برنامه را وارد کنید");
+  return text;
+}
+
 QString LockDialog::boxName(int number) { return QStringLiteral("lockBox%1").arg(number); }
 
 QPointer<ModalRoute> LockDialog::show(QWidget* context) const {
@@ -410,6 +426,7 @@ QPointer<ModalRoute> LockDialog::show(QWidget* context) const {
   info.hasCloseButton = false;
   info.barrierDismissible = false;
   info.backAllowed = false;
+  info.onBack = onBack_;
   info.builder = [config](QWidget* parent, const std::function<void()>&) -> QWidget* {
     return new LockBody(config, parent);
   };

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -85,9 +86,18 @@ class TapRow : public QWidget {
  public:
   TapRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
+    // Reached by Tab and taken by Enter or Space, as by a click.
+    setFocusPolicy(Qt::TabFocus);
   }
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && onTap_) {
+      onTap_();
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
   void mousePressEvent(QMouseEvent* event) override { event->accept(); }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
@@ -148,6 +158,19 @@ class ChooserBody : public QWidget {
     search_->setChangeAction([this](const QString& text) {
       state_->search(text);
       refreshList();
+    });
+    // Enter does what the button beside the field would: a name typed is created; while
+    // browsing a single choice, the first row left is chosen.
+    search_->setEnterAction([this](const QString&) {
+      if (state_->loading) return;
+      if (state_->createMode) {
+        if (!state_->text.trimmed().isEmpty()) startCreation().detach();
+      } else if (!hashtags_ && !state_->multiSelect && list_) {
+        if (auto* first = list_->findChild<QWidget*>(TagDialogNames::row(0))) {
+          QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+          QCoreApplication::sendEvent(first, &enter);
+        }
+      }
     });
     top->addWidget(search_, 1);
     if (state_->canCreate) {

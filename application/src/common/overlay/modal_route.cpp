@@ -107,7 +107,9 @@ class ModalFocusKeeper : public QObject {
 ModalRoute::ModalRoute(QWidget* window, QWidget* content, const Options& options)
     : QWidget(window), content_(content), options_(options) {
   setObjectName(QStringLiteral("modalRoute"));
-  setFocusPolicy(Qt::StrongFocus);
+  // Given the focus only when nothing inside takes it: a click on the barrier leaves it where it
+  // was, so that what is typed next still reaches the field.
+  setFocusPolicy(Qt::NoFocus);
   setLayoutDirection(Qt::RightToLeft);
   content->setParent(this);
   content->installEventFilter(this);
@@ -125,13 +127,10 @@ ModalRoute* ModalRoute::push(QWidget* context, QWidget* content, const Options& 
   if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
   // What stands behind, taken before the route covers it.
   // Without a blur nothing is pictured: the page behind shows live through the barrier.
-  const QImage behind = window->isVisible() && options.blurSigma > 0 ? window->grab().toImage() : QImage();
   auto* route = new ModalRoute(window, content, options);
   static quint64 pushes = 0;
   route->pushed_ = ++pushes;
-  route->blurred_ = blurImage(behind, options.blurSigma * window->devicePixelRatioF());
-  route->pictureDimmed_ = !route->blurred_.isNull() && route->dimmedBelow();
-  route->blurred_.setDevicePixelRatio(window->devicePixelRatioF());
+  route->takePicture();
   route->show();
   content->show();
   route->raise();
@@ -223,6 +222,44 @@ void ModalRoute::setProgress(qreal value) {
   update();
 }
 
+void ModalRoute::takePicture() {
+  QWidget* window = parentWidget();
+  blurred_ = QImage();
+  pictureDimmed_ = false;
+  if (!window->isVisible() || options_.blurSigma <= 0) return;
+  // The window as it stands below this route: a route closing (still fading out) and the routes
+  // above are left out, so no veil that is going away is kept in the picture.
+  const qreal ratio = window->devicePixelRatioF();
+  QImage behind(window->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+  behind.setDevicePixelRatio(ratio);
+  behind.fill(Qt::transparent);
+  {
+    QPainter p(&behind);
+    window->render(&p, QPoint(), QRegion(window->rect()), QWidget::DrawWindowBackground);
+    for (QObject* child : window->children()) {
+      auto* widget = qobject_cast<QWidget*>(child);
+      if (!widget || widget == this || widget->isWindow() || !widget->isVisible()) continue;
+      auto* route = qobject_cast<ModalRoute*>(widget);
+      if (route && (route->closing_ || route->pushed_ > pushed_)) continue;
+      // A route below still fading in is pictured as it will stand: its veil whole, so that the
+      // picture is dimmed once, as this route takes it to be.
+      const qreal progress = route ? route->progress_ : 1;
+      if (route) route->progress_ = 1;
+      widget->render(&p, widget->pos(), QRegion(widget->rect()), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+      if (route) route->progress_ = progress;
+    }
+  }
+  blurred_ = blurImage(behind, options_.blurSigma * ratio);
+  blurred_.setDevicePixelRatio(ratio);
+  pictureDimmed_ = dimmedBelow();
+}
+
+qreal ModalRoute::dimming(const QWidget* window) {
+  qreal dim = 0;
+  for (ModalRoute* route : stack(window)) dim = qMax(dim, route->options_.barrierColor.alphaF() * route->progress_);
+  return dim;
+}
+
 void ModalRoute::focusInside() {
   if (closing_) return;
   if (hasFocus() || (QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget()))) return;
@@ -243,8 +280,12 @@ void ModalRoute::pop(Ending ending) {
   if (hadFocus) QApplication::focusWidget()->clearFocus();
   emit closed(ending);
   if (ModalRoute* below = top(window)) below->focusInside();
-  // A route that stood over this one dims the window now.
-  for (ModalRoute* route : stack(window)) route->update();
+  // A route that stood over this one pictured it: it takes its picture again without it, and
+  // dims the window itself when no other route below does.
+  for (ModalRoute* route : stack(window)) {
+    if (route->pushed_ > pushed_ && !route->blurred_.isNull()) route->takePicture();
+    route->update();
+  }
   if (!animate || options_.durationMs <= 0) {
     hide();
     deleteLater();
@@ -352,7 +393,9 @@ void ModalRoute::mouseReleaseEvent(QMouseEvent* event) {
 void ModalRoute::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     event->accept();
-    if (options_.backAllowed && !closing_ && top(parentWidget()) == this) pop(Ending::back);
+    if (closing_ || top(parentWidget()) != this) return;
+    if (options_.backAllowed) pop(Ending::back);
+    else if (options_.onBack) options_.onBack();
     return;
   }
   // Nothing typed in a route reaches the page behind it.

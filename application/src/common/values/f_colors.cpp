@@ -139,10 +139,22 @@ QPalette nightPalette(const QPalette& day) {
   return p;
 }
 
+// By day the palette the application started with, but for the selection: a pale blue row with
+// dark text, on which the pickers' dark blue tick of the chosen row still shows (on the style's
+// strong blue it did not).
+QPalette dayPalette(const QPalette& started) {
+  QPalette p = started;
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(group, QPalette::Highlight, FColors::light1);
+    p.setColor(group, QPalette::HighlightedText, FColors::black);
+  }
+  return p;
+}
+
 void applyApplicationPalette() {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
   static const QPalette day = QApplication::palette();
-  QApplication::setPalette(FColors::nightMode ? nightPalette(day) : day);
+  QApplication::setPalette(FColors::nightMode ? nightPalette(day) : dayPalette(day));
 }
 
 }  // namespace

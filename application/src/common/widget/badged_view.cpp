@@ -1,5 +1,7 @@
 #include "app/common/widget/badged_view.h"
 
+#include <QKeyEvent>
+
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -70,6 +72,8 @@ BadgedView::BadgedView(std::function<void()> onTap, std::optional<qint64> count,
       _badgeColor(badgeColor.value_or(QColor::fromRgb(0xD3, 0x2F, 0x2F))),
       _textColor(textColor.value_or(Qt::white)) {
   setCursor(Qt::PointingHandCursor);
+  // A control reached by Tab and taken by Enter or Space, as by a click.
+  if (_onTap) setFocusPolicy(Qt::TabFocus);
   if (_child) {
     _child->setParent(this);
     _child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -121,6 +125,14 @@ void BadgedView::mousePressEvent(QMouseEvent* event) { event->setAccepted(event-
 
 void BadgedView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap) _onTap();
+}
+
+void BadgedView::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && _onTap) {
+    _onTap();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 BadgedIcon::BadgedIcon(std::function<void()> onTap, std::optional<qint64> count, const QString& icon,

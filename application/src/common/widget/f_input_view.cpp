@@ -160,10 +160,17 @@ bool FInputView2::eventFilter(QObject* watched, QEvent* event) {
   return FTextField::eventFilter(watched, event);
 }
 
+void FInputView2::setOutlined(bool outlined) {
+  _outlined = outlined;
+  update();
+}
+
 FTextField::Look FInputView2::look() const {
   const qreal radius = kit::designRadius(_radius);
   if (_error) return {FColors::secondaryInputBg, errorRed(), radius};
-  return {FColors::secondaryInputBg, hasEditorFocus() ? focusBlue() : FColors::secondaryInputBg, radius};
+  if (hasEditorFocus()) return {FColors::secondaryInputBg, focusBlue(), radius};
+  // Blue grey: 3:1 or more against the dialog's card by day and by night.
+  return {FColors::secondaryInputBg, _outlined ? FColors::dark10 : FColors::secondaryInputBg, radius};
 }
 
 }  // namespace app

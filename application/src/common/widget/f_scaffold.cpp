@@ -1,5 +1,10 @@
 #include "app/common/widget/f_scaffold.h"
 
+#include <QKeyEvent>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QMouseEvent>
@@ -112,6 +117,8 @@ void FScaffold::setDrawer(QWidget* drawer) {
   if (drawer) {
     drawer->setParent(this);
     drawer->hide();
+    // Escape typed anywhere in the open drawer closes it.
+    drawer->installEventFilter(this);
   }
   _scrim->hide();
   relayout();
@@ -125,12 +132,26 @@ void FScaffold::openDrawer() {
   _drawer->show();
   _drawer->raise();
   relayout();
+  // The keyboard goes into the drawer, at its first control; it comes back when the drawer closes.
+  QWidget* focused = QApplication::focusWidget();
+  if (!focused || !_drawer->isAncestorOf(focused)) _beforeDrawer = focused;
+  for (QWidget* next = _drawer->nextInFocusChain(); next && next != _drawer; next = next->nextInFocusChain()) {
+    if (!_drawer->isAncestorOf(next)) break;
+    if (qobject_cast<QAbstractScrollArea*>(next)) continue;  // the list, not a control of it
+    if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(_drawer) && next->isEnabled()) {
+      next->setFocus(Qt::OtherFocusReason);
+      break;
+    }
+  }
 }
 
 void FScaffold::closeDrawer() {
   _drawerOpen = false;
   _scrim->hide();
+  const bool hadFocus = _drawer && QApplication::focusWidget() && _drawer->isAncestorOf(QApplication::focusWidget());
   if (_drawer) _drawer->hide();
+  if (hadFocus && _beforeDrawer && _beforeDrawer->isVisible()) _beforeDrawer->setFocus(Qt::OtherFocusReason);
+  _beforeDrawer = nullptr;
 }
 
 void FScaffold::setFloatingActionButton(QWidget* button) {
@@ -303,6 +324,11 @@ void FScaffold::paintEvent(QPaintEvent*) {
 
 bool FScaffold::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _fab && event->type() == QEvent::LayoutRequest) relayout();
+  if (watched == _drawer && _drawerOpen && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    closeDrawer();
+    return true;
+  }
   return QWidget::eventFilter(watched, event);
 }
 

@@ -1,5 +1,7 @@
 #include "app/common/widget/f_search_bar.h"
 
+#include <QKeyEvent>
+
 #include <QLineEdit>
 
 #include "app/common/values/f_colors.h"
@@ -35,7 +37,27 @@ FSearchBar::FSearchBar(const QString& hint, QWidget* parent) : FTextField(false,
   });
   connect(lineEdit(), &QLineEdit::returnPressed, this, [this] {
     if (_onSubmit) _onSubmit(text());
+    if (_onEnter) _onEnter(text());
   });
+  lineEdit()->installEventFilter(this);
+}
+
+bool FSearchBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lineEdit() && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+    // The next control the Tab key would reach outside this field, within what holds it (a dialog,
+    // or the page's window), never a page behind a dialog.
+    QWidget* scope = this;
+    while (scope->parentWidget() && !scope->parentWidget()->isWindow()) scope = scope->parentWidget();
+    for (QWidget* next = lineEdit()->nextInFocusChain(); next && next != lineEdit(); next = next->nextInFocusChain()) {
+      if (next == this || isAncestorOf(next) || !scope->isAncestorOf(next)) continue;
+      if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled()) {
+        next->setFocus(Qt::TabFocusReason);
+        return true;
+      }
+    }
+  }
+  return FTextField::eventFilter(watched, event);
 }
 
 void FSearchBar::setFillColor(std::optional<LiveColor> color) { _fill = color; update(); }
@@ -50,7 +72,10 @@ void FSearchBar::clear() {
 
 FTextField::Look FSearchBar::look() const {
   const QColor fill = _fill.value_or(FColors::secondaryInputBg);
-  return {fill, hasEditorFocus() ? materialColor(MaterialSwatch::blue, 500) : fill, 25};
+  if (hasEditorFocus()) return {fill, materialColor(MaterialSwatch::blue, 500), 25};
+  // The palette's input fill is the page's own colour by night and nearly so by day: a blue grey
+  // edge (3:1 on either) shows where the field is. A fill of the caller's stands out by itself.
+  return {fill, _fill ? fill : FColors::dark10, 25};
 }
 
 QColor FSearchBar::hintColor() const { return FColors::secondaryTextColor; }

@@ -1,6 +1,8 @@
 #include "app/common/widget/simple_menu_widget.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -28,6 +30,8 @@ int MenuModel::reportedId(const QList<MenuModel>& menu, const MenuModel& row) {
 
 SimpleMenuWidget::SimpleMenuWidget(MenuModel model, QWidget* parent) : QWidget(parent), _model(std::move(model)) {
   setCursor(Qt::PointingHandCursor);
+  // Tab reaches it; a click taps it without moving the focus.
+  setFocusPolicy(Qt::TabFocus);
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
@@ -116,6 +120,43 @@ void SimpleMenuWidget::mousePressEvent(QMouseEvent* event) { event->setAccepted(
 
 void SimpleMenuWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap) _onTap();
+}
+
+void SimpleMenuWidget::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      if (_onTap) _onTap();
+      return;
+    case Qt::Key_Down:
+    case Qt::Key_Up: {
+      // The next or previous row of the same list; past the first one, what stands before the
+      // list (a dialog's search field).
+      const bool down = event->key() == Qt::Key_Down;
+      QList<SimpleMenuWidget*> rows;
+      if (parentWidget())
+        for (QObject* child : parentWidget()->children())
+          if (auto* row = qobject_cast<SimpleMenuWidget*>(child); row && row->isVisible()) rows << row;
+      const qsizetype at = rows.indexOf(this);
+      if (down && at + 1 < rows.size()) rows[at + 1]->setFocus(Qt::TabFocusReason);
+      else if (!down && at > 0) rows[at - 1]->setFocus(Qt::TabFocusReason);
+      else if (!down) focusPreviousChild();
+      return;
+    }
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
+
+void SimpleMenuWidget::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  // A row reached by the keyboard is scrolled into sight.
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (auto* area = qobject_cast<QScrollArea*>(w)) {
+      area->ensureWidgetVisible(this, 0, 0);
+      break;
+    }
 }
 
 void SimpleMenuWidget::enterEvent(QEnterEvent*) {

@@ -356,6 +356,15 @@ FileNotePage::FileNotePage(repository::ApplicationRepository& repository, const 
   empty_->setObjectName(QStringLiteral("fileNoteEmpty"));
   empty_->setFixedSize(200, 200);
   empty_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // The animation alone does not say that the file has no notes yet.
+  auto* emptyWords = new QLabel(QStringLiteral("هنوز یادداشتی برای این فایل ثبت نشده است."), chatArea_);
+  emptyWords->setObjectName(QStringLiteral("fileNoteEmptyText"));
+  emptyWords->setFont(appFont(15));
+  emptyWords->setAlignment(Qt::AlignCenter);
+  emptyWords->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // On a box of its own: the wallpaper behind is of the user's colour.
+  emptyWords->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 12px; padding: 6px 14px; }")
+                                .arg(FColors::chatDateBox.name(), FColors::primaryTextColor.name()));
 
   palette_ = new QWidget(chatArea_);
   palette_->setObjectName(QStringLiteral("fileNotePalette"));
@@ -443,6 +452,7 @@ void FileNotePage::render(const FileNoteState& state) {
   wallpaper_->setColorIndex(static_cast<int>(state.wallpaperColor));
   empty_->setVisible(state.notes.empty());
   empty_->setPlaying(state.notes.empty());
+  if (auto* words = chatArea_->findChild<QLabel*>(QStringLiteral("fileNoteEmptyText"))) words->setVisible(state.notes.empty());
 
   FileNoteBloc* bloc = bloc_.get();
   FChatViewParams p;
@@ -582,6 +592,11 @@ void FileNotePage::relayout() {
   chat_->setGeometry(inner);
   empty_->move(inner.center() - QPoint(100, 100));
   empty_->raise();
+  if (auto* words = chatArea_->findChild<QLabel*>(QStringLiteral("fileNoteEmptyText"))) {
+    words->adjustSize();
+    words->move(inner.center().x() - words->width() / 2, empty_->geometry().bottom() + 8);
+    words->raise();
+  }
   const int margin = static_cast<int>(std::floor(paletteMargin(w)));
   for (ColorCircle* c : circles_) c->setContentsMargins(0, 0, 0, 0);
   static_cast<QHBoxLayout*>(palette_->layout())->setSpacing(std::max(0, 2 * margin));

@@ -10,6 +10,7 @@
 #include "app/navigation/router.h"
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/dialog/lock_dialog.h"
+#include "app/common/overlay/modal_route.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/common/widget/f_scaffold.h"
@@ -86,10 +87,27 @@ void LockBloc::onChangeFingerprint(const LockChangeFingerprintEvent& event) {
   emitState(next);
 }
 
+const QString& LockBloc::changedMessage() {
+  static const QString text = QStringLiteral("رمز عبور قفل برنامه تغییر کرد");
+  return text;
+}
+const QString& LockBloc::enabledMessage() {
+  static const QString text = QStringLiteral("قفل برنامه با رمز عبور جدید فعال شد");
+  return text;
+}
+const QString& LockBloc::notStoredMessage() {
+  static const QString text = QStringLiteral("رمز عبور ذخیره نشد، دوباره تلاش کنید");
+  return text;
+}
+
 void LockBloc::onPasswordChanged(const LockPasswordChangedEvent& event) {
   // Persian and Arabic-Indic digits count as the same code as ASCII ones.
   const std::string code = localdb::Util::fixNumbers(event.password.toStdString());
-  if (!repository::SettingsRepository(repository_).setPassword(code)) return;
+  if (!repository::SettingsRepository(repository_).setPassword(code)) {
+    Utility::showSnack(notStoredMessage(), true);
+    return;
+  }
+  Utility::showSnack(state().locked ? changedMessage() : enabledMessage());
   fLockState next = state();
   next.status = LockStatus::normal;
   next.locked = true;
@@ -288,9 +306,20 @@ void LockView::render(const fLockState& state) {
     // Shown once the page stands in its window: the state may come before that.
     QTimer::singleShot(0, this, [this, settings, image] {
       QPointer<LockBloc> bloc = &bloc_;
-      LockDialog(settings, image, [bloc] {
+      QPointer<LockView> self = this;
+      auto lock = std::make_shared<QPointer<ModalRoute>>();
+      *lock = LockDialog(settings, image, [bloc] {
         if (bloc) bloc->add(LockPasswordEnteredEvent{});
-      }).show(this);
+      })
+          // Escape leaves the page, the lock and its code as they were.
+          .setOnBack([self, lock] {
+            if (!self) return;
+            if (*lock) (*lock)->pop();
+            QWidget* page = self;
+            while (page && !qobject_cast<LockPage*>(page)) page = page->parentWidget();
+            if (page) Utility::leavePage(page);
+          })
+          .show(this);
     });
     return;
   }

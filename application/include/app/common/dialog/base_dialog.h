@@ -35,6 +35,8 @@ struct FOLVAN_APP_EXPORT DialogInfo {
   KeyboardType searchKeyboardType = KeyboardType::text;
   // Called with the search text on every change, before the body is rebuilt.
   std::function<void(const QString&)> onSearch;
+  // Called when Enter is pressed in the search field.
+  std::function<void(const QString&)> onSearchEnter;
   BodyBuilder builder;
   // An icon name of the bundled set, shown at the start of the header (size 22, cardTitle),
   // or a view of the caller's own (which wins when both are given).
@@ -45,6 +47,8 @@ struct FOLVAN_APP_EXPORT DialogInfo {
   bool barrierDismissible = true;
   // Off for a dialog the back action (Escape) must not close.
   bool backAllowed = true;
+  // Run by the back action instead when backAllowed is off.
+  std::function<void()> onBack;
 };
 
 // The frame of every dialog: a card centred over the whole application, above the

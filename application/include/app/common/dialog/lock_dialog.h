@@ -44,9 +44,10 @@ class FOLVAN_APP_EXPORT LockAttempts {
   qint64 pausedUntil_ = 0;
 };
 
-// The application lock: the user's picture and four code boxes, closed only by the right code
-// or the device's biometric check. It cannot be dismissed: Escape and a click beside it do
-// nothing. A typed code is checked against the settings record's stored verifier on a worker
+// The application lock: the user's picture, the words asking for the code and four code boxes,
+// closed only by the right code or the device's biometric check. It cannot be dismissed: a click
+// beside it does nothing and Escape runs the opener's way out (leaving the page or the program),
+// if any, with the lock still standing. A typed code is checked against the settings record's stored verifier on a worker
 // thread (the check is slow on purpose); the right one closes the lock and then runs
 // `onSubmitted`, a wrong one empties the boxes, shows them red and shaking for 220 ms and
 // gives the first box the focus 100 ms later; a line under them says the code was wrong until
@@ -61,6 +62,12 @@ class FOLVAN_APP_EXPORT LockDialog {
   // password could never be opened by a code: nothing is shown then (nullptr).
   QPointer<ModalRoute> show(QWidget* context) const;
 
+  // What Escape does instead of closing the lock.
+  LockDialog& setOnBack(std::function<void()> onBack) {
+    onBack_ = std::move(onBack);
+    return *this;
+  }
+
   bool fingerprintEnabled() const { return fingerprintEnabled_; }
   const QString& profileImage() const { return profileImage_; }
 
@@ -69,6 +76,9 @@ class FOLVAN_APP_EXPORT LockDialog {
   static QString boxName(int number);
   static constexpr const char* rowName = "lockBoxes";
   static constexpr const char* avatarName = "lockAvatar";
+  // The words above the boxes saying what to type.
+  static constexpr const char* promptName = "lockPrompt";
+  static const QString& promptText();
   static constexpr const char* biometricName = "lockBiometric";
   // Under the boxes after a wrong code, until the next one is typed.
   static constexpr const char* errorName = "lockError";
@@ -83,6 +93,7 @@ class FOLVAN_APP_EXPORT LockDialog {
   std::optional<std::string> verifier_;
   QString profileImage_;
   std::function<void()> onSubmitted_;
+  std::function<void()> onBack_;
 };
 
 }  // namespace app

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 #include "app/common/common_export.h"
 
 class QVariantAnimation;
@@ -39,6 +41,9 @@ class FOLVAN_APP_EXPORT ModalRoute : public QWidget {
     QColor barrierColor = QColor(0, 0, 0, 97);  // black at 38 %
     bool barrierDismissible = true;
     bool backAllowed = true;  // Escape pops the route
+    // Run by the back action (Escape) instead when going back is refused: a way out that the
+    // route's owner chooses.
+    std::function<void()> onBack;
     int durationMs = 200;
     // A sheet's largest width; a dialog takes its content's own width.
     int maxWidth = 0;
@@ -59,6 +64,8 @@ class FOLVAN_APP_EXPORT ModalRoute : public QWidget {
   // ones are not counted.
   static QList<ModalRoute*> stack(const QWidget* window = nullptr);
   static ModalRoute* top(const QWidget* window = nullptr);
+  // How dark the open routes of a window make it now (0 to 1): one veil, whatever their number.
+  static qreal dimming(const QWidget* window);
   // A widget with this property true stands above every route of its window: the focus it takes
   // is not taken back by the top route.
   static constexpr const char* aboveRoutesProperty = "folvanAboveRoutes";
@@ -68,6 +75,8 @@ class FOLVAN_APP_EXPORT ModalRoute : public QWidget {
 
   void pop(Ending ending = Ending::popped);
   bool isClosing() const { return closing_; }
+  // Open and fully in: no animation left to run.
+  bool isShown() const { return !closing_ && progress_ >= 1; }
   QWidget* content() const { return content_; }
   const Options& options() const { return options_; }
   // How the route ended; popped while it is open.
@@ -96,6 +105,8 @@ class FOLVAN_APP_EXPORT ModalRoute : public QWidget {
   void setProgress(qreal value);
   void springBack();
   void focusInside();
+  // Takes the blurred picture of what lies below this route.
+  void takePicture();
   // Whether an open route below this one in its window already darkens it.
   bool dimmedBelow() const;
   friend class ModalFocusKeeper;

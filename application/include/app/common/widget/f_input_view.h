@@ -50,6 +50,9 @@ class FOLVAN_APP_EXPORT FInputView2 : public FTextField {
   void setError(bool error);
   void setReadOnly(bool readOnly);
   void setCornerRadius(qreal radius);
+  // An edge drawn also while the field is not focused: a box standing alone on a card, whose
+  // fill is too close to the card's to show where it is.
+  void setOutlined(bool outlined);
   void setTextAlignment(Qt::Alignment alignment);
   void setFontFamily(const QString& family);
   // Plain text types are right to left; numbers and phones follow the page.
@@ -75,6 +78,7 @@ class FOLVAN_APP_EXPORT FInputView2 : public FTextField {
   bool _amount = false;
   int _maxLength = 0;
   bool _error = false;
+  bool _outlined = false;
   qreal _radius = 5;
 };
 

@@ -99,6 +99,7 @@ class FOLVAN_APP_EXPORT FScaffold : public QWidget {
   const QColor* _followedBackground = nullptr;
   QPointer<QWidget> _body;
   QPointer<QWidget> _drawer;
+  QPointer<QWidget> _beforeDrawer;  // what had the keyboard before the drawer opened
   QPointer<QWidget> _fab;
   QWidget* _scrim = nullptr;
   QWidget* _badgeView = nullptr;

@@ -11,7 +11,8 @@ namespace app {
 class CircleIcon;
 
 // The one-line search field with a clear button while it holds text; corner radius 25
-// always, flat design or not.
+// always, flat design or not. The down arrow moves the focus on to what follows it (the first
+// row of the list it filters).
 class FOLVAN_APP_EXPORT FSearchBar : public FTextField {
   Q_OBJECT
  public:
@@ -19,6 +20,8 @@ class FOLVAN_APP_EXPORT FSearchBar : public FTextField {
 
   void setChangeAction(std::function<void(const QString&)> action) { _onChange = std::move(action); }
   void setSubmitAction(std::function<void(const QString&)> action) { _onSubmit = std::move(action); }
+  // Run by Enter alone (the clear button's empty submit does not run it).
+  void setEnterAction(std::function<void(const QString&)> action) { _onEnter = std::move(action); }
   void setFillColor(std::optional<LiveColor> color);
   void setKeyboard(std::optional<KeyboardType> type);
 
@@ -32,12 +35,14 @@ class FOLVAN_APP_EXPORT FSearchBar : public FTextField {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void placeClearButton();
 
   std::function<void(const QString&)> _onChange;
   std::function<void(const QString&)> _onSubmit;
+  std::function<void(const QString&)> _onEnter;
   std::optional<LiveColor> _fill;
   CircleIcon* _clear = nullptr;
 };

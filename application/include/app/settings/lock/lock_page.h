@@ -51,6 +51,10 @@ class FOLVAN_APP_EXPORT LockBloc : public Bloc<fLockState> {
   explicit LockBloc(repository::ApplicationRepository& repository);
 
   static const QString& unsupportedMessage();  // "دستگاه شما قادر به پشتیبانی از این قابلیت نمی باشد!"
+  // Said once a new code is stored: changed while the lock was on, or the lock turned on with it.
+  static const QString& changedMessage();
+  static const QString& enabledMessage();
+  static const QString& notStoredMessage();
 
  private:
   void onInitial();

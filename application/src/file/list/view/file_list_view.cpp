@@ -423,8 +423,19 @@ void FileListView::render(const FileListState& state) {
   if (picture != emptyShown_) {
     emptyShown_ = picture;
     QPixmap image(picture);
-    empty_->setPixmap(image.isNull() ? QPixmap()
-                                     : image.scaled(kEmptySide, kEmptySide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (!image.isNull()) {
+      image = image.scaled(kEmptySide, kEmptySide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      // The pictures are drawn for a light page: by night they are laid under the page's colour at
+      // half strength, so that they do not glare from a dark page.
+      if (FColors::nightMode) {
+        QPainter p(&image);
+        p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        QColor veil = FColors::primaryBackground;
+        veil.setAlphaF(0.5);
+        p.fillRect(image.rect(), veil);
+      }
+    }
+    empty_->setPixmap(image);
   }
   empty_->setAccessibleName(picture);
   empty_->setVisible(empty);
