@@ -93,6 +93,7 @@ bool leaveHeld(const QWidget* staying) {
     if (g->holds && g->holds()) return true;
   }
   return false;
+}
 
 void setUnsavedWork(QWidget* page, UnsavedWork work) { new UnsavedWorkHolder(page, std::move(work)); }
 
