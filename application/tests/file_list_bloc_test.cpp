@@ -461,6 +461,38 @@ TEST_F(FileListAgentTest, TheSelectionBarFollowsTheDeleteRightWhileThePageIsOpen
   EXPECT_TRUE(repotest::waitFor([&] { return states.count() > 0 && !binOffered(); }));
 }
 
+// A binder's page closes when the manager takes the binder from the agent, from the binder's
+// own menu or from the agent's page.
+TEST_F(FileListAgentTest, ABindersPageClosesWhenTheBinderIsWithdrawn) {
+  storeForm();
+  const Json agent = Json::array({repotest::kAgentAll});
+  const std::string bearer =
+      world.login(QStringLiteral("manager"))[QStringLiteral("access_token")].toString().toStdString();
+  const struct {
+    const char* binderId;
+    QString path;
+    Json body;
+  } routes[] = {
+      {"5e0000000000000000003001", QStringLiteral("v1/folvan/5e0000000000000000003001/access"),
+       Json{{"agent_remove", Json::array({repotest::kAgentAll})}}},
+      {"5e0000000000000000003003", QStringLiteral("v1/agency/folvan_access"),
+       Json{{"agent_id", repotest::kAgentAll}, {"remove", Json::array({"5e0000000000000000003003"})}}},
+  };
+  std::vector<localdb::Folvan> stored;
+  for (const auto& route : routes) stored.push_back(binder(route.binderId, 1, 50, Json::array(), agent));
+  shelf("s-agent", stored, agent);
+  for (std::size_t i = 0; i < std::size(routes); ++i) {
+    const auto& route = routes[i];
+    SCOPED_TRACE(route.path.toStdString());
+    FileListBloc& page = open(FileListOpenModel::fromFolvan(app->folvanRepository().getModel(stored[i])));
+    ASSERT_EQ(page.state().pageType, FileListPageType::folvan);
+    const auto reply = world.call("PUT", route.path, QByteArray::fromStdString(route.body.dump()),
+                                  QByteArray::fromStdString(bearer));
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_TRUE(repotest::waitFor([&] { return page.state().status == FileListStatus::close; }));
+  }
+}
+
 TEST_F(FileListAgentTest, TheAccessListingAndItsCountsEqualABruteForceRecount) {
   storeForm();
   std::mt19937 rng(7);

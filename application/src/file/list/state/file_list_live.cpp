@@ -44,6 +44,11 @@ void FileListBloc::registerLiveHandlers() {
   on<FileListUpdateUIEvent>([this](FileListUpdateUIEvent e) { return onUpdateUI(std::move(e)); });
   on<FileListFolvanChangeEvent>([this](const FileListFolvanChangeEvent& e) { onFolvanChanged(e); });
   on<FileListUserChangedEvent>([this](const FileListUserChangedEvent&) { onUserChanged(); });
+  on<FileListFolvanWithdrawnEvent>([this](const FileListFolvanWithdrawnEvent&) {
+    FileListState next = nextState();
+    next.status = FileListStatus::close;
+    emitState(std::move(next));
+  });
 }
 
 void FileListBloc::listenToBus() {
@@ -86,6 +91,17 @@ void FileListBloc::handleFileNoteDialog(const Json& message) {
 void FileListBloc::handleFolvanNotification(const Json& message) {
   ++noticesHeard_;
   const std::string type = textAt(message, "type").value_or(std::string());
+  if ((type == "agent_access" || type == "access") && state().folvanId) {
+    // An access change, whichever binder it names, may have taken the listed one from the member.
+    const auto visible = repository_.folvanRepository().getUserFolvans();
+    const bool sees = std::any_of(visible.begin(), visible.end(), [&](const repository::FolvanModel& f) {
+      return f.folvan.id == *state().folvanId;
+    });
+    if (!sees) {
+      add(FileListFolvanWithdrawnEvent{});
+      return;
+    }
+  }
   if (type != "edit" && type != "agent_access") return;
   std::optional<repository::FolvanModel> folvan =
       repository_.folvanRepository().findByServerId(textAt(message, "id").value_or(std::string()));
