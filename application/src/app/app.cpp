@@ -285,6 +285,8 @@ ExitAlert::ExitAlert(QWidget* parent, int unsaved, int keepable, const QString& 
     button->setStyleSheet(QStringLiteral("QPushButton{color:%1;padding:6px 14px;border:none;}"
                                          "QPushButton:hover{background:%2;border-radius:4px;}")
                               .arg(FColors::accent.name(), FColors::secondaryBackground.name()));
+    // Never narrower than its words in the font it is drawn in.
+    button->setMinimumWidth(QFontMetrics(button->font()).horizontalAdvance(label) + 2 * 14 + 8);
     connect(button, &QPushButton::clicked, this, [this, meaning] { answer(meaning); });
     buttons->addWidget(button);
   };
@@ -294,8 +296,11 @@ ExitAlert::ExitAlert(QWidget* parent, int unsaved, int keepable, const QString& 
   makeButton(unsaved > 0 ? QStringLiteral("بستن بدون ذخیره") : QStringLiteral("بله"), "exitAlertYes", Answer::close);
   if (keepable > 0) makeButton(QStringLiteral("ذخیره در پیش نویس"), "exitAlertDraft", Answer::keepDrafts);
   column->addLayout(buttons);
-  card_->setFixedWidth(qMin(420, qMax(280, parent->width() - 48)));
-  card_->adjustSize();
+  // Wide enough for every answer whole, as the window allows; as high as the wrapped lines need.
+  const int room = qMax(280, parent->width() - 48);
+  const int cardWidth = qMin(room, qMax(qMin(420, room), column->totalMinimumSize().width()));
+  card_->setFixedSize(cardWidth, column->hasHeightForWidth() ? column->totalHeightForWidth(cardWidth)
+                                                             : column->totalSizeHint().height());
   card_->move((width() - card_->width()) / 2, (height() - card_->height()) / 2);
   raise();
   setFocus();

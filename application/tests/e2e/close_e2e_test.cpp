@@ -102,7 +102,7 @@ TEST(CloseE2e, AHalfTypedFileIsADraftAfterTheProgramIsClosedOrEndedByASignal) {
 
     // Started again on the same data directory: the draft holds what was typed.
     ASSERT_TRUE(app.start());
-    ASSERT_TRUE(app.waitFor([&] { return hasDraftOf(c.owner); }, 15000)) << "no draft after the restart";
+    EXPECT_TRUE(app.waitFor([&] { return hasDraftOf(c.owner); }, 15000)) << "no draft after the restart";
     app.stop();
     app::FColors::nightMode = false;
     app::FColors::setColors();

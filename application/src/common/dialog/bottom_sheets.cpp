@@ -204,7 +204,7 @@ QPointer<ModalRoute> ConfirmBottomSheet::show(QWidget* context) const {
 
   ModalRoute::Options options;
   options.placement = ModalRoute::Placement::bottom;
-  options.maxWidth = 500;
+  options.maxWidth = sheet.maxWidth;
   options.barrierDismissible = sheet.dismissible;
   return ModalRoute::push(context, card, options);
 }

@@ -266,6 +266,8 @@ bool FilePage::askLeave(std::function<void()> onConfirm) {
     sheet.thirdText = QStringLiteral("ذخیره در پیش نویس");
     sheet.thirdIcon = QStringLiteral("notebook-edit");
     sheet.thirdSwatch = MaterialSwatch::green;
+    // Room for the three answers whole.
+    sheet.maxWidth = 640;
     QPointer<FilePage> self = this;
     sheet.onThird = [self, onConfirm] {
       if (self && self->keepDraft(false)) onConfirm();

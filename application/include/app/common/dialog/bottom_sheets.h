@@ -73,6 +73,8 @@ struct FOLVAN_APP_EXPORT ConfirmBottomSheet {
   std::function<void()> onConfirm;
   std::function<void()> onCancel;
   std::function<void()> onThird;
+  // The widest the sheet grows: three long answers need more than the usual 500.
+  int maxWidth = 500;
   // A vector-animation file on disk, played over and over above the title.
   std::optional<QString> animation;
 
