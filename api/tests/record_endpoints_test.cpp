@@ -140,9 +140,10 @@ TEST_F(RecordEndpointsTest, SmallRecordRequests) {
       {"PUT", "/v1/property/merge_district", R"({"id_1":")" + kDistrict + R"(","id_2":")" + kDistrict2 + R"("})",
        [&] { return districts.mergeDistrict(a, r, kDistrict, kDistrict2); }},
       {"DELETE", "/v1/district/" + kDistrict2, "{}", [&] { return districts.removeDistrict(a, r, kDistrict2); }},
-      {"POST", "/v1/hashtag", R"({"title":"فوری"})", [&] { return hashtags.createHashtag(a, r, "فوری"); }},
-      {"PUT", "/v1/hashtag/" + kHashtag, R"({"title":"نوساز"})",
-       [&] { return hashtags.editHashtag(a, r, kHashtag, "نوساز"); }},
+      // Names no other hashtag of the agency has: a taken one is refused.
+      {"POST", "/v1/hashtag", R"({"title":"فوری تر"})", [&] { return hashtags.createHashtag(a, r, "فوری تر"); }},
+      {"PUT", "/v1/hashtag/" + kHashtag, R"({"title":"نوساز لوکس"})",
+       [&] { return hashtags.editHashtag(a, r, kHashtag, "نوساز لوکس"); }},
       {"DELETE", "/v1/hashtag/" + kHashtag, "{}", [&] { return hashtags.removeHashtag(a, r, kHashtag); }},
       {"DELETE", "/v1/propertyNote/" + kFileNote, "{}", [&] { return fileNotes.remove(a, r, kFileNote); }},
       {"DELETE", "/v1/task/" + kTask, "{}", [&] { return tasks.removeTask(a, r, kTask); }},

@@ -150,10 +150,10 @@ TEST_F(RecordRepositoryTest, DistrictsAreSavedRemovedAndMergedThroughTheServer) 
 
 TEST_F(RecordRepositoryTest, AHashtagRemovalReachesTheStoreOnlyThroughItsNotification) {
   const auto hashtags = app->hashtagRepository();
-  const auto made = await(hashtags.saveHashtag("فوری"));
+  const auto made = await(hashtags.saveHashtag("فوری تر"));
   ASSERT_TRUE(made);
   const std::string id = *made->serverId;
-  EXPECT_EQ(hashtags.findByTitle("فوری")->serverId, id);
+  EXPECT_EQ(hashtags.findByTitle("فوری تر")->serverId, id);
 
   EXPECT_TRUE(await(hashtags.removeHashtag(id)));
   EXPECT_EQ(only("DELETE", QStringLiteral("hashtag/") + QString::fromStdString(id)).at("body"), Json::object());
