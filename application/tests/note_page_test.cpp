@@ -298,6 +298,12 @@ class NoteShots : public NotePageWorld, public ::testing::WithParamInterface<boo
 
 TEST_P(NoteShots, TheNotesPageWideAndNarrowOnEveryTab) {
   ASSERT_NO_FATAL_FAILURE(openPage(1300, 800));
+  {
+    // The search field shows where it is: its edge stands out from the page (3:1), by night too,
+    // where its fill is the page's own colour.
+    const contrastcheck::Measure edge = contrastcheck::edgeAgainstGround(window.get(), page->searchBar());
+    EXPECT_GE(edge.contrast, 3) << edge.ink.name().toStdString() << " on " << edge.ground.name().toStdString();
+  }
   for (int kind : {0, 1})
     for (int list : {0, 1}) {
       page->bloc().add(app::NotePageTypeEvent{kind, list});
