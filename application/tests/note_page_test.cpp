@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include "app/common/dialog/bottom_sheets.h"
@@ -381,6 +382,24 @@ TEST_P(NoteShots, TheEditors) {
   router->resize(window->size());
   showEditor(new app::NoteCreatePage(*app, app::NoteCreateOpenModel{}.toJsonText()));
   save(QStringLiteral("editor_new"));
+  {
+    // The empty body's hint stands centred, where the text typed will.
+    QPlainTextEdit* body = nullptr;
+    for (auto* field : editor->findChildren<QPlainTextEdit*>())
+      if (field->isVisible() && field->document()->isEmpty()) body = field;
+    ASSERT_TRUE(body);
+    const QImage picture = body->viewport()->grab().toImage();
+    const QColor ground = picture.pixelColor(picture.width() / 2, picture.height() - 2);
+    int left = picture.width(), right = -1;
+    for (int y = 0; y < picture.height() / 2; ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        if (contrastcheck::ratio(picture.pixelColor(x, y), ground) > 1.5) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    ASSERT_GE(right, 0) << "no hint drawn";
+    EXPECT_NEAR((left + right) / 2.0, picture.width() / 2.0, picture.width() * 0.05);
+  }
   delete editor.data();
 
   const auto note = app->noteRepository().searchNotes(true).front();
