@@ -125,6 +125,11 @@ TEST_P(ChatShots, FileNotes) {
   ASSERT_TRUE(field);
   field->setPlainText(QStringLiteral("مشتری ساعت ده می آید"));
   save(*p, QStringLiteral("chat_file_notes"));
+  {
+    // The field's box shows on its row, by night as by day (3:1 for its edge).
+    const contrastcheck::Measure edge = contrastcheck::edgeAgainstGround(p.get(), field, 2);
+    EXPECT_GE(edge.contrast, 3) << edge.ink.name().toStdString() << " on " << edge.ground.name().toStdString();
+  }
   // The file card and the pills are there.
   EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("chatFileCard")), nullptr);
   EXPECT_EQ(view->findChildren<app::ChatDateSeparator*>().size(), 2);

@@ -1005,6 +1005,27 @@ TEST_P(FileListShots, FilteredSearchMatchAndEmpty) {
   view = open(none);
   ASSERT_TRUE(view);
   save(QStringLiteral("empty"));
+  if (GetParam()) {
+    // By night the picture, drawn for a light page, is laid under the page's colour: it does not
+    // glare (its lit pixels at most half as bright as the picture's own).
+    auto* picture = view->findChild<QLabel*>(QStringLiteral("fileListEmpty"));
+    ASSERT_TRUE(picture && !picture->pixmap().isNull());
+    const auto meanLuminance = [](const QImage& image) {
+      double sum = 0;
+      int count = 0;
+      for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+          if (const QColor c = image.pixelColor(x, y); c.alpha() > 200) {
+            sum += contrastcheck::relativeLuminance(c);
+            ++count;
+          }
+      return count ? sum / count : 0.0;
+    };
+    const QImage shown = picture->pixmap().toImage();
+    const QImage own = QImage(picture->accessibleName()).scaled(shown.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    ASSERT_FALSE(own.isNull());
+    EXPECT_LE(meanLuminance(shown), 0.5 * meanLuminance(own) + 0.02);
+  }
   pages->pop();
 
   view = open(FileListOpenModel::forRentDue());

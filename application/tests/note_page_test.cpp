@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include "app/common/dialog/bottom_sheets.h"
@@ -298,6 +299,12 @@ class NoteShots : public NotePageWorld, public ::testing::WithParamInterface<boo
 
 TEST_P(NoteShots, TheNotesPageWideAndNarrowOnEveryTab) {
   ASSERT_NO_FATAL_FAILURE(openPage(1300, 800));
+  {
+    // The search field shows where it is: its edge stands out from the page (3:1), by night too,
+    // where its fill is the page's own colour.
+    const contrastcheck::Measure edge = contrastcheck::edgeAgainstGround(window.get(), page->searchBar());
+    EXPECT_GE(edge.contrast, 3) << edge.ink.name().toStdString() << " on " << edge.ground.name().toStdString();
+  }
   for (int kind : {0, 1})
     for (int list : {0, 1}) {
       page->bloc().add(app::NotePageTypeEvent{kind, list});
@@ -375,6 +382,24 @@ TEST_P(NoteShots, TheEditors) {
   router->resize(window->size());
   showEditor(new app::NoteCreatePage(*app, app::NoteCreateOpenModel{}.toJsonText()));
   save(QStringLiteral("editor_new"));
+  {
+    // The empty body's hint stands centred, where the text typed will.
+    QPlainTextEdit* body = nullptr;
+    for (auto* field : editor->findChildren<QPlainTextEdit*>())
+      if (field->isVisible() && field->document()->isEmpty()) body = field;
+    ASSERT_TRUE(body);
+    const QImage picture = body->viewport()->grab().toImage();
+    const QColor ground = picture.pixelColor(picture.width() / 2, picture.height() - 2);
+    int left = picture.width(), right = -1;
+    for (int y = 0; y < picture.height() / 2; ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        if (contrastcheck::ratio(picture.pixelColor(x, y), ground) > 1.5) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    ASSERT_GE(right, 0) << "no hint drawn";
+    EXPECT_NEAR((left + right) / 2.0, picture.width() / 2.0, picture.width() * 0.05);
+  }
   delete editor.data();
 
   const auto note = app->noteRepository().searchNotes(true).front();

@@ -12,11 +12,13 @@
 #include <QGlyphRun>
 #include <QTest>
 #include <QTextLayout>
+#include <QStyleOptionComboBox>
 
 #include "app/common/util/file_util.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/values/font_size.h"
+#include "contrast_check.h"
 #include "frame_test_bed.h"
 #include "platform/file_picker.h"
 #include "platform/written_text.h"
@@ -115,6 +117,28 @@ TEST_P(WrittenTextDialog, TheFileDialogsFilterBoxShowsItsPatternsAsWrittenAndFil
   QStringList words;
   for (QAbstractButton* b : buttons->buttons()) words << b->text();
   EXPECT_TRUE(words.contains(QStringLiteral("انتخاب"))) << words.join(QLatin1Char(',')).toStdString();
+  {
+    // Closed, the box shows what the filter is for, not a tail of its patterns; the whole filter
+    // is its tooltip and stays in the open list.
+    EXPECT_EQ(types->toolTip(), types->currentText());
+    QStyleOptionComboBox option;
+    option.initFrom(types);
+    option.editable = false;
+    const QRect field = types->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, types);
+    const QImage picture = types->grab().toImage();
+    const qreal scale = picture.devicePixelRatio();
+    const QRect box(field.topLeft() * scale, field.size() * scale);
+    const contrastcheck::Measure m = contrastcheck::measure(picture, box);
+    int left = box.right(), right = box.left();
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x)
+        if (contrastcheck::ratio(QColor::fromRgb(picture.pixel(x, y)), m.ground) > 2) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    const int title = QFontMetrics(types->font()).horizontalAdvance(QStringLiteral("تصاویر"));
+    EXPECT_LE((right - left) / scale, title + 8) << "the closed box shows more than the filter's title";
+  }
   ASSERT_TRUE(QDir().mkpath(testshots::shotsDir()));
   EXPECT_TRUE(dialog->grab().save(QStringLiteral("%1/file_dialog_filter_%2.png")
                                       .arg(testshots::shotsDir(), night ? QStringLiteral("night") : QStringLiteral("day"))));

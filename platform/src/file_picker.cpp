@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStandardPaths>
 #include <QTranslator>
 #include <QTreeView>
@@ -45,26 +46,33 @@ class PickerLeftToRightStyle : public QProxyStyle {
 
 // The closed filter box shows what a filter is for ("تصاویر"), not its patterns: a long list of
 // them left only its last ones in view. The open list and the tooltip keep the whole filter.
-class PickerFilterStyle : public QProxyStyle {
+class PickerFilterTitle : public QObject {
  public:
-  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                   const QWidget* widget) const override {
-    if (element == CE_ComboBoxLabel) {
-      if (const auto* box = qstyleoption_cast<const QStyleOptionComboBox*>(option)) {
-        QStyleOptionComboBox shown = *box;
-        shown.currentText = filterTitle(box->currentText);
-        QProxyStyle::drawControl(element, &shown, painter, widget);
-        return;
-      }
-    }
-    QProxyStyle::drawControl(element, option, painter, widget);
-  }
+  using QObject::QObject;
 
   // "تصاویر (*.png *.jpg)" without its patterns; a filter of patterns alone stays whole.
   static QString filterTitle(const QString& filter) {
-    const qsizetype open = filter.indexOf(QLatin1String(" ("));
-    const QString title = open > 0 ? filter.left(open).trimmed() : QString();
+    const qsizetype open = filter.indexOf(QLatin1Char('('));
+    QString title = open > 0 ? filter.left(open) : QString();
+    // The marks that keep the patterns as written stand between the title and its bracket.
+    while (!title.isEmpty() && (title.back().isSpace() || title.back().category() == QChar::Other_Format)) title.chop(1);
     return title.isEmpty() ? filter : title;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* box = qobject_cast<QComboBox*>(watched);
+    if (!box || event->type() != QEvent::Paint || box->isEditable()) return false;
+    QStylePainter painter(box);
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = false;
+    option.frame = box->hasFrame();
+    option.subControls = QStyle::SC_All;
+    option.currentText = filterTitle(box->currentText());
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    return true;
   }
 };
 
@@ -142,9 +150,7 @@ QFileDialog* persianDialog(QWidget* parent, const QString& title, const QString&
     for (QWidget* part : view->findChildren<QWidget*>()) part->setStyle(leftToRight);
   }
   if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
-    auto* titled = new PickerFilterStyle;
-    titled->setParent(types);
-    types->setStyle(titled);
+    types->installEventFilter(new PickerFilterTitle(types));
     const auto tip = [types] { types->setToolTip(types->currentText()); };
     QObject::connect(types, &QComboBox::currentTextChanged, types, tip);
     tip();
