@@ -120,10 +120,11 @@ TEST_F(ConversationBlocTest, TheListIsReadAgainSoAReadConversationLosesItsCount)
   run(list, app::ChatListInitialEvent{});
   EXPECT_EQ(list.state().chats[0].count, 0);
 
-  // A failed read gives an empty list.
+  // A failed read is no empty list: the list shown stays, and the state says the read failed.
   fault({{"path", "conversation"}, {"method", "GET"}, {"status", 500}, {"times", 1}});
   run(list, app::ChatListInitialEvent{});
-  EXPECT_TRUE(list.state().chats.empty());
+  EXPECT_EQ(list.state().status, app::ChatListStatus::failed);
+  EXPECT_EQ(list.state().chats.size(), 2u);
 }
 
 TEST_F(ConversationBlocTest, LoadsNewestFirstThenTellsTheServerItWasSeen) {
@@ -236,6 +237,7 @@ TEST_F(ConversationBlocTest, AFailedLoadIsEmptyButStillSeenAndUnshownKindsAreSki
   fault({{"path", "conversation/message/" + kAdminTalk}, {"method", "GET"}, {"status", 500}, {"times", 1}});
   MessageListBloc& failed = open(kAdminTalk);
   EXPECT_TRUE(failed.state().messages.empty());
+  EXPECT_EQ(failed.state().status, app::MessageListStatus::failed) << "could not come: not said to be empty";
   EXPECT_EQ(sent(QString::fromStdString("conversation/seen/" + kAdminTalk), "POST").size(), 1u);
 
   const auto m = [](const char* id, int type) {
