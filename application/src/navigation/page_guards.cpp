@@ -90,6 +90,8 @@ bool leaveHeld(const QWidget* staying) {
   const std::vector<QPointer<LeaveGuard>> asked = guards;
   for (const QPointer<LeaveGuard>& g : asked) {
     if (!g || (staying && (g->page == staying || staying->isAncestorOf(g->page)))) continue;
+    // A page already popped (its deletion still to come) keeps nobody.
+    if (g->page->property(kPoppedPage).toBool()) continue;
     if (g->holds && g->holds()) return true;
   }
   return false;

@@ -222,6 +222,8 @@ bool Router::pop(const QVariant& result) {
   showTop(false, top.page);
   if (top.page) {
     removeWidget(top.page);
+    // Its guards are done with it, though it stands until its deletion comes.
+    top.page->setProperty(kPoppedPage, true);
     top.page->deleteLater();
   }
   if (std::optional<WindowName> name = std::exchange(entries_.back().windowName, std::nullopt)) {

@@ -46,6 +46,8 @@ FOLVAN_APP_EXPORT void setLeaveGuard(QWidget* page, std::function<bool()> holds)
 // Asks the leave guards of the pages that are not in `staying` (every page when it is null);
 // true when one of them keeps the user where he is.
 FOLVAN_APP_EXPORT bool leaveHeld(const QWidget* staying = nullptr);
+// The property a router sets on a page it has popped (the page is deleted later).
+inline constexpr char kPoppedPage[] = "folvanPoppedPage";
 
 // What a page would lose if the program ended now (a file half typed), and how it keeps that
 // where it outlives the program (a draft). The program's close question names it and offers to
