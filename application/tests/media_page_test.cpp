@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -122,53 +121,6 @@ TEST(MediaFullScreenPage, SavingCopiesACachedPictureOnceAndSaysSoEachTime) {
   EXPECT_EQ(notices.size(), 3);
 }
 
-// Takes what would go to the system's opener.
-class OpenedFolders : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> urls;
- public slots:
-  void open(const QUrl& url) { urls << url; }
-};
-
-// A document has no cache of its own: download fetches it (once) and saves it into Downloads
-// saying so, share fetches it too and leaves a copy to take; a document the server does not
-// have says that it could not be fetched, and nothing is saved.
-TEST(MediaFullScreenPage, ADocumentIsFetchedSavedAndSharedOrItsFailureSaid) {
-  testsupport::DevServerWorld world;
-  ASSERT_TRUE(world.ok());
-  app::testing::MediaFolders folders;
-  world.post("media/blobs", QJsonObject{{"name", "contract.pdf"}, {"size", 5000}});
-  const QString pdf = world.files().toString() + "contract.pdf";
-  const QString gone = world.files().toString() + "missing.docx";
-  Viewer v({pdf, gone});
-  QSignalSpy notices(v.page.data(), &MediaFullScreenPage::notice);
-  world.del("requests");
-  QCoro::waitFor(v.page->save());
-  ASSERT_EQ(notices.size(), 1);
-  EXPECT_EQ(notices[0][0].toString(), MediaFullScreenPage::documentSavedText());
-  const QDir saved(folders.path("Downloads/Folvan"));
-  const QStringList files = saved.entryList(QDir::Files);
-  ASSERT_EQ(files.size(), 1);
-  EXPECT_EQ(QFileInfo(saved.filePath(files[0])).size(), 5000);
-  OpenedFolders opened;
-  QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
-  QCoro::waitFor(v.page->share());
-  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-  EXPECT_EQ(QDir(folders.path("Documents/folvan")).entryList(QDir::Files).size(), 1);
-  EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(folders.path("Documents/folvan"))});
-  int gets = 0;
-  for (const auto& e : world.requests())
-    if (e.toObject().value("method").toString() == "GET" && e.toObject().value("path").toString().endsWith("contract.pdf")) ++gets;
-  EXPECT_EQ(gets, 1) << "fetched once, then taken from its cache";
-
-  v.page->goTo(1);
-  QCoro::waitFor(v.page->save());
-  ASSERT_EQ(notices.size(), 2);
-  EXPECT_EQ(notices[1][0].toString(), MediaFullScreenPage::documentFailedText());
-  EXPECT_EQ(saved.entryList(QDir::Files).size(), 1);
-}
-
 class VideoPreviewTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -247,5 +199,3 @@ TEST_F(VideoPreviewTest, AVideoCachedAtAnUnknownLengthIsNotTakenAsWhole) {
 }
 
 }  // namespace
-
-#include "media_page_test.moc"

@@ -15,10 +15,8 @@
 #include <QPainter>
 #include <QSlider>
 #include <QLabel>
-#include <QPromise>
 #include <QUrl>
 #include <QWheelEvent>
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
 #include "app/navigation/router.h"
@@ -54,11 +52,6 @@ bool isWebAddress(const QString& url) {
 }
 
 QString videoCacheDir() { return FileUtil::temporaryDir() + QStringLiteral("/cachevideo"); }
-
-// Anything that is neither a picture nor played is shown as a document.
-bool isDocumentItem(const QString& url) {
-  return !FileUtil::isImage(url) && !FileUtil::isVideo(url) && !FileUtil::isAudio(url);
-}
 
 // A white icon that is a button.
 class IconButton : public QAbstractButton {
@@ -511,7 +504,7 @@ MediaFullScreenPage::MediaFullScreenPage(QStringList urls, int initialIndex, QWi
   connect(download, &QAbstractButton::clicked, this, [this] { auto task = save(); });
   auto* shareButton = new IconButton(QStringLiteral("share-variant"), 28, this);
   shareButton->setObjectName(QStringLiteral("mediaShare"));
-  connect(shareButton, &QAbstractButton::clicked, this, [this] { auto task = share(); });
+  connect(shareButton, &QAbstractButton::clicked, this, &MediaFullScreenPage::share);
   _overlayWidgets = {back, download, shareButton};
   if (_urls.size() >= 2) {
     auto* prev = new IconButton(QStringLiteral("chevron-left"), 50, this);
@@ -566,12 +559,6 @@ MediaFullScreenPage* MediaFullScreenPage::open(QWidget* context, const QStringLi
 
 QString MediaFullScreenPage::pictureSavedText() { return QStringLiteral("تصویر فایل در پوشه Downloads ذخیره شد."); }
 QString MediaFullScreenPage::videoSavedText() { return QStringLiteral("ویدئو در پوشه Downloads ذخیره شد."); }
-QString MediaFullScreenPage::documentSavedText() { return QStringLiteral("سند در پوشه Downloads ذخیره شد."); }
-QString MediaFullScreenPage::documentFailedText() { return QStringLiteral("دریافت سند انجام نشد."); }
-
-QString MediaFullScreenPage::documentCachePath(const QString& url) {
-  return FileUtil::temporaryDir() + QStringLiteral("/cachedocument/") + FileUtil::copyName(url);
-}
 
 QWidget* MediaFullScreenPage::currentItem() const { return _items.value(_currentIndex); }
 
@@ -731,64 +718,33 @@ void MediaFullScreenPage::mouseDoubleClickEvent(QMouseEvent*) {
 }
 
 QString MediaFullScreenPage::cacheOf(const QString& url) const {
-  if (FileUtil::isImage(url)) return NetworkImageCache::cachePath(url);
-  return isDocumentItem(url) ? documentCachePath(url) : VideoPreview::cachePath(url);
-}
-
-OwnedTask<QString> MediaFullScreenPage::cached(QString url) {
-  const QString cache = cacheOf(url);
-  if (!isDocumentItem(url) || QFileInfo(cache).isFile()) co_return cache;
-  // A document picked here and not yet uploaded is its own copy.
-  if (!isWebAddress(url)) co_return QFileInfo(url).isFile() ? url : QString();
-  QDir().mkpath(QFileInfo(cache).path());
-  auto fetched = std::make_shared<QPromise<bool>>();
-  fetched->start();
-  QFuture<bool> done = fetched->future();
-  repository::ChunkedDownloader::Callbacks callbacks;
-  callbacks.onDone = [fetched](const QString&) {
-    fetched->addResult(true);
-    fetched->finish();
-  };
-  callbacks.onError = [fetched](const QString& error) {
-    qCDebug(lcMedia) << "document download failed:" << error;
-    fetched->addResult(false);
-    fetched->finish();
-  };
-  repository::ChunkedDownloader::start(QUrl(url), cache, std::move(callbacks),
-                                       platform::Deployment::current().documentDownload);
-  const bool ok = co_await done;
-  if (ok && QFileInfo(cache).isFile()) co_return cache;
-  Utility::showSnack(documentFailedText(), true);
-  emit notice(documentFailedText());
-  co_return QString();
+  return FileUtil::isImage(url) ? NetworkImageCache::cachePath(url) : VideoPreview::cachePath(url);
 }
 
 OwnedTask<> MediaFullScreenPage::save() {
   co_await QCoro::sleepFor(std::chrono::milliseconds(300));
   if (!isVisible()) co_return;
   const QString url = _urls.value(_currentIndex);
-  const QString cache = co_await cached(url);
-  if (cache.isEmpty() || !QFileInfo(cache).isFile()) co_return;
   const QString folder = FileUtil::downloadsDir() + QStringLiteral("/Folvan");
   QDir().mkpath(folder);
+  const QString cache = cacheOf(url);
+  if (!QFileInfo(cache).isFile()) co_return;
   const QString copy = folder + QLatin1Char('/') + FileUtil::copyName(url);
   if (!QFileInfo::exists(copy) && !QFile::copy(cache, copy)) co_return;
-  const QString message = FileUtil::isImage(url) ? pictureSavedText()
-                          : isDocumentItem(url)  ? documentSavedText()
-                                                 : videoSavedText();
+  const QString message = FileUtil::isImage(url) ? pictureSavedText() : videoSavedText();
   Utility::showSnack(message);
   emit notice(message);
 }
 
-OwnedTask<> MediaFullScreenPage::share() {
+void MediaFullScreenPage::share() {
   const QString url = _urls.value(_currentIndex);
-  const QString cache = co_await cached(url);
-  if (cache.isEmpty() || !QFileInfo(cache).isFile()) co_return;
-  if (FileUtil::isImage(url) || isDocumentItem(url)) {
+  const QString cache = cacheOf(url);
+  if (!QFileInfo(cache).isFile()) return;
+  if (FileUtil::isImage(url)) {
     const QString folder = FileUtil::documentsDir() + QStringLiteral("/folvan");
     QDir().mkpath(folder);
     const QString copy = folder + QLatin1Char('/') + FileUtil::copyName(url);
-    if (!QFileInfo::exists(copy) && !QFile::copy(cache, copy)) co_return;
+    if (!QFileInfo::exists(copy) && !QFile::copy(cache, copy)) return;
     // There is no share sheet here: the copy's folder is opened for the user to take it from.
     FileUtil::openImage(copy);
   } else {

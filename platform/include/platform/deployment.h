@@ -68,8 +68,6 @@ struct Deployment {
   // every request slot of the map.
   DownloadBounds tileDownload{qint64(2) << 20, 20000, 10000, 4096, 4096 * 4096};
   DownloadBounds videoDownload{qint64(1) << 30, 60 * 60 * 1000, 30000, 4096, 0};
-  // A document of a file or a chat, fetched by the media viewer to be saved or shared.
-  DownloadBounds documentDownload{qint64(100) << 20, 10 * 60 * 1000, 30000, 4096, 0};
   // The form structure, assets and wallpaper archives of the start.
   DownloadBounds archiveDownload{qint64(256) << 20, 30 * 60 * 1000, 30000, 4096, 0};
 

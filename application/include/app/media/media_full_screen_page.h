@@ -178,19 +178,15 @@ class FOLVAN_APP_EXPORT MediaFullScreenPage : public QWidget {
   void goTo(int index);
   void toggleOverlay();
   void close();
-  // The download and share icons. A document is fetched first (it has no cache of its own).
+  // The download and share icons.
   OwnedTask<> save();
-  OwnedTask<> share();
+  void share();
 
   static constexpr int overlayMs = 3000;
   static constexpr int fadeMs = 300;
   static constexpr int slideMs = 300;
   static QString pictureSavedText();
   static QString videoSavedText();
-  static QString documentSavedText();
-  static QString documentFailedText();
-  // Where a document shown here is kept once fetched.
-  static QString documentCachePath(const QString& url);
 
  signals:
   void closed();
@@ -214,9 +210,6 @@ class FOLVAN_APP_EXPORT MediaFullScreenPage : public QWidget {
   void layoutOverlay();
   void setOverlay(bool shown);
   QString cacheOf(const QString& url) const;
-  // The cached copy of the item at `url`; a document not yet here is fetched first. Empty when
-  // there is none, a failed fetch said in words.
-  OwnedTask<QString> cached(QString url);
 
   QStringList _urls;
   QStringList _names;
