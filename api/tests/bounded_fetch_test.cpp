@@ -18,6 +18,8 @@
 
 #include "testsupport/dev_server_world.h"
 
+#include <memory>
+
 namespace {
 
 using Breach = api::DownloadGuard::Breach;
@@ -39,10 +41,11 @@ class BoundedFetchTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(world.ok()) << world.error().toStdString(); }
 
   api::FetchedAnswer fetch(const QUrl& url, const api::DownloadBounds& bounds) {
-    std::optional<api::FetchedAnswer> answer;
-    api::fetchBounded(&network, QNetworkRequest(url), bounds, [&](const api::FetchedAnswer& a) { answer = a; });
-    EXPECT_TRUE(until([&] { return answer.has_value(); })) << url.toString().toStdString();
-    return answer.value_or(api::FetchedAnswer{});
+    // Shared: an answer later than the wait must not land in a frame that is gone.
+    auto answer = std::make_shared<std::optional<api::FetchedAnswer>>();
+    api::fetchBounded(&network, QNetworkRequest(url), bounds, [answer](const api::FetchedAnswer& a) { *answer = a; });
+    EXPECT_TRUE(until([&] { return answer->has_value(); })) << url.toString().toStdString();
+    return answer->value_or(api::FetchedAnswer{});
   }
 
   QUrl hostile(const QString& route) const { return world.url(QStringLiteral("__test/hostile/") + route); }

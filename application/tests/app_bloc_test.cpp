@@ -18,12 +18,15 @@ struct CounterState {
 struct Set {
   int value;
 };
-// A wait the test ends when it chooses: a timer that is never started by the holder, whose
-// timeout the test brings about with open().
-struct Gate {
-  QTimer timer;
-  Gate() { timer.setSingleShot(true); }
-  void open() { timer.start(0); }
+// A wait the test ends when it chooses: open() sends `opened` from the event loop. A signal of
+// its own, not a timer's timeout: that one carries a private tag that an awaited signal passes on
+// as a null reference.
+class Gate : public QObject {
+  Q_OBJECT
+ public:
+  void open() { QMetaObject::invokeMethod(this, [this] { emit opened(); }, Qt::QueuedConnection); }
+ signals:
+  void opened();
 };
 struct SlowAppend {
   QString tag;
@@ -58,7 +61,7 @@ class CounterBloc : public app::Bloc<CounterState> {
 
   // A coroutine of the holder awaited by its handler: it ends there too.
   app::OwnedTask<int> wait(Gate& gate) {
-    co_await qCoro(&gate.timer, &QTimer::timeout);
+    co_await qCoro(&gate, &Gate::opened);
     reached << QStringLiteral("waited");
     co_return 0;
   }
@@ -267,3 +270,5 @@ TEST(OwnedTask, ALetGoFailureIsLoggedOnceWhenItComesAndAnAwaitedOneIsNot) {
   qInstallMessageHandler(previous);
   warnings = nullptr;
 }
+
+#include "app_bloc_test.moc"
