@@ -219,6 +219,23 @@ TEST_F(KitTest, ToastIsHiddenAtFirstThenRestsAtTheCornerThenLeaves) {
   EXPECT_GE(clock.elapsed(), 2600);
 }
 
+// A shower may close its card at any point of the timeline (a page clearing its notices): the
+// timeline runs out without touching the card, and its layer goes.
+TEST_F(KitTest, AToastClosedByItsShowerLeavesNothingBehind) {
+  QWidget window;
+  window.resize(800, 600);
+  window.show();
+  QPointer<QWidget> early = app::Toast(QStringLiteral("پیام اول"), app::ToastStatus::message).show(&window);
+  QPointer<QWidget> resting = app::Toast(QStringLiteral("پیام دوم"), app::ToastStatus::success).show(&window);
+  ASSERT_TRUE(early && resting);
+  QPointer<QWidget> earlyLayer = early->parentWidget();
+  QPointer<QWidget> restingLayer = resting->parentWidget();
+  delete early;  // before it slid in
+  ASSERT_TRUE(QTest::qWaitFor([&] { return resting && resting->mapTo(&window, QPoint(0, 0)).y() < window.height(); }, 5000));
+  delete resting;  // while it rests, before it leaves
+  EXPECT_TRUE(QTest::qWaitFor([&] { return earlyLayer.isNull() && restingLayer.isNull(); }, 15000));
+}
+
 TEST_F(KitTest, ToastRestsHigherInMultiWindowModeAndClipsLongMessages) {
   app::KitFlags::multiWindowsMode = true;
   QWidget window;

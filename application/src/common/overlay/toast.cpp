@@ -117,12 +117,12 @@ class ToastLayer : public QWidget {
   void start() {
     QTimer::singleShot(Toast::startDelayMs, Qt::PreciseTimer, this, [this] {
       _started = true;
-      card->slideTo(KitFlags::multiWindowsMode ? 50 : 30, bezier(0.0, 0.0, 0.58, 1.0));
+      if (card) card->slideTo(KitFlags::multiWindowsMode ? 50 : 30, bezier(0.0, 0.0, 0.58, 1.0));
     });
     QTimer::singleShot(Toast::countdownStartMs, Qt::PreciseTimer, this, [this] { tick(); });
   }
 
-  ToastCard* card;
+  QPointer<ToastCard> card;  // null once its shower closed it; the timeline then runs out idle
 
  private:
   void tick() {
@@ -134,7 +134,7 @@ class ToastLayer : public QWidget {
       return;
     }
     _dismissed = true;
-    card->slideTo(kHiddenBottom, bezier(0.42, 0.0, 1.0, 1.0));
+    if (card) card->slideTo(kHiddenBottom, bezier(0.42, 0.0, 1.0, 1.0));
     QTimer::singleShot(Toast::slideMs, Qt::PreciseTimer, this, [this] { deleteLater(); });
   }
 
@@ -217,7 +217,7 @@ QPointer<QWidget> Toast::show(QWidget* context, QWidget* overlay) const {
   layer->show();
   layer->raise();
   layer->start();
-  return layer->card;
+  return layer->card.data();
 }
 
 }  // namespace app
