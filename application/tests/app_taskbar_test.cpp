@@ -578,17 +578,10 @@ TEST_F(TaskbarAgentAllRights, TheFilterButtonFollowsTheAdvancedSearchRight) {
     return false;
   };
   ASSERT_TRUE(shown());
-  const QByteArray bearer = world.login(QStringLiteral("manager"))[QStringLiteral("access_token")].toString().toUtf8();
-  const auto setAccess = [&](int access) {
-    const auto reply = world.call("PUT", QStringLiteral("v1/agency/edit/5e0000000000000000000004"),
-                                  QByteArray::fromStdString(Json{{"access", access}, {"type", 0}}.dump()), bearer);
-    ASSERT_EQ(reply.status, 200);
-  };
-  constexpr int kAllRights = 2174;
   constexpr int kAdvancedSearch = 2048;
-  setAccess(kAllRights & ~kAdvancedSearch);
+  setAccess(repotest::kAgentAll, repotest::kAllRights & ~kAdvancedSearch);
   EXPECT_TRUE(repotest::waitFor([&] { return !shown(); }));
-  setAccess(kAllRights);
+  setAccess(repotest::kAgentAll, repotest::kAllRights);
   EXPECT_TRUE(repotest::waitFor([&] { return shown(); }));
 }
 

@@ -717,17 +717,10 @@ TEST_F(FileBlocAgentAllRightsTest, TheSuggestedOwnersFollowThePhoneBookRightWhil
   FileBloc& bloc = openNew();
   const std::size_t phoneBook = bloc.state().contacts.size();
   ASSERT_GT(phoneBook, 0u);
-  const QByteArray bearer = world.login(QStringLiteral("manager"))[QStringLiteral("access_token")].toString().toUtf8();
-  const auto setAccess = [&](int access) {
-    const auto reply = world.call("PUT", QStringLiteral("v1/agency/edit/5e0000000000000000000004"),
-                                  QByteArray::fromStdString(Json{{"access", access}, {"type", 0}}.dump()), bearer);
-    ASSERT_EQ(reply.status, 200);
-  };
-  constexpr int kAllRights = 2174;
   constexpr int kPhoneBook = 32;
-  setAccess(kAllRights & ~kPhoneBook);
+  setAccess(repotest::kAgentAll, repotest::kAllRights & ~kPhoneBook);
   EXPECT_TRUE(repotest::waitFor([&] { return bloc.state().contacts.empty(); }));
-  setAccess(kAllRights);
+  setAccess(repotest::kAgentAll, repotest::kAllRights);
   EXPECT_TRUE(repotest::waitFor([&] { return bloc.state().contacts.size() == phoneBook; }));
   onCall = nullptr;
 }

@@ -450,13 +450,8 @@ TEST_F(FileListAgentTest, TheSelectionBarFollowsTheDeleteRightWhileThePageIsOpen
   ASSERT_TRUE(binOffered());
 
   QSignalSpy states(&page, &app::BlocBase::stateChanged);
-  const QByteArray bearer = world.login(QStringLiteral("manager"))[QStringLiteral("access_token")].toString().toUtf8();
-  constexpr int kAllRights = 2174;
   constexpr int kDelete = 8;
-  const auto reply = world.call("PUT", QStringLiteral("v1/agency/edit/") + QString::fromStdString(repotest::kAgentAll),
-                                QByteArray::fromStdString(Json{{"access", kAllRights & ~kDelete}, {"type", 0}}.dump()),
-                                bearer);
-  ASSERT_EQ(reply.status, 200);
+  ASSERT_NO_FATAL_FAILURE(setAccess(repotest::kAgentAll, repotest::kAllRights & ~kDelete));
   // A new state to draw, and in it the bin refused.
   EXPECT_TRUE(repotest::waitFor([&] { return states.count() > 0 && !binOffered(); }));
 }

@@ -14,9 +14,8 @@
 #include "app/profile/profile_bloc.h"
 #include "local_database/dao/base_dao.h"
 #include "local_database/folvan_database.h"
-#include "main_shelves_test_bed.h"
+#include "file_editor_test_bed.h"
 #include "repository/file_repository.h"
-#include "repository/form_repository.h"
 
 #include <gtest/gtest.h>
 
@@ -29,20 +28,7 @@ using repotest::Json;
 // The manager's flat for sale in the small world.
 const std::string kSaleFile = "5e0000000000000000001001";
 
-// The customer's inputs, the sale and its flat: enough for the editor to load and save.
-const char* const kForm = R"([
-  {"trade_type": -1, "property_type": -1, "title": "A", "single_select": 1,
-   "inputs": [
-     {"id": 1, "key": "name_family", "parent_key": "customer", "title": "نام مالک", "request_title": "نام", "input_type": 1, "max_length": 50, "filter": 0},
-     {"id": 2, "key": "mobile_1", "parent_key": "customer", "title": "همراه", "request_title": "همراه", "input_type": 2, "max_length": 11, "filter": 0}],
-   "toggles": [{"key": 1, "parent_key": "trade", "title": "فروش", "request_title": "خرید"}]},
-  {"trade_type": 1, "property_type": -1, "title": "B", "single_select": 1, "inputs": [],
-   "toggles": [{"key": 50, "parent_key": "property", "title": "آپارتمان", "request_title": "آپارتمان"}]},
-  {"trade_type": 1, "property_type": 50, "title": "", "single_select": 0, "toggles": [],
-   "inputs": [{"id": 3, "key": "home", "parent_key": "meter", "title": "زیربنا", "request_title": "زیربنا", "input_type": 3, "max_length": 6, "filter": 1}]}
-])";
-
-class HeldAnswer : public mainshelves::SignedInScreen {
+class HeldAnswer : public fileeditor::FileEditorWorld {
  public:
   repository::ApplicationRepository& root() { return *app; }
   std::int64_t localId(const std::string& serverId) {
@@ -52,14 +38,9 @@ class HeldAnswer : public mainshelves::SignedInScreen {
   }
 
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(SignedInScreen::SetUp());
-    ASSERT_TRUE(repotest::await(app->initialRepository().runFirstDownload()).succeeded());
-    ASSERT_TRUE(repository::FormRepository(app->folvanDatabase()).initDb(kForm));
-  }
   void TearDown() override {
     world.post(QStringLiteral("faults/release"));
-    SignedInScreen::TearDown();
+    FileEditorWorld::TearDown();
   }
   std::size_t sent() const { return requests().size(); }
 
@@ -75,15 +56,6 @@ class HeldAnswer : public mainshelves::SignedInScreen {
     const std::size_t atClose = sent();
     holder.reset();
     return atClose;
-  }
-
-  // Lets the held answers through and waits until every coroutine started has ended.
-  void letThrough(int runningBefore) {
-    world.post(QStringLiteral("faults/release"));
-    EXPECT_TRUE(repotest::waitFor([&] {
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      return app::ownedCoroutinesRunning() <= runningBefore;
-    })) << app::ownedCoroutinesRunning() - runningBefore << " of its coroutines never ended";
   }
 };
 
@@ -102,14 +74,14 @@ TEST_P(EveryHeldAction, ClosedWhileItsAnswerIsOnTheWay) {
   // Closed, the root still there: the answer ends the action, and nothing more is asked.
   int runningBefore = app::ownedCoroutinesRunning();
   std::size_t atClose = startAndClose(row.open, row.act, row.heldPath);
-  letThrough(runningBefore);
+  letHeldThrough(runningBefore);
   EXPECT_EQ(sent(), atClose) << "asked the server after it was closed";
 
   // Closed, then the root reset before the answer comes.
   runningBefore = app::ownedCoroutinesRunning();
   atClose = startAndClose(row.open, row.act, row.heldPath);
   app.reset();
-  letThrough(runningBefore);
+  letHeldThrough(runningBefore);
   EXPECT_EQ(sent(), atClose) << "asked the server after the reset";
 }
 
@@ -133,10 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   [](app::BlocBase& b) {
                     auto& bloc = static_cast<app::FileBloc&>(b);
-                    localdb::FormInput home;
-                    home.parentKey = "meter";
-                    home.key = "home";
-                    bloc.add(app::FileInputChangedEvent{"140", home});
+                    localdb::FormInput price;
+                    price.parentKey = "price";
+                    price.key = "price_2";
+                    price.currency = true;
+                    bloc.add(app::FileInputChangedEvent{"2000000", price});
                     bloc.add(app::FileSubmitEvent{});
                   }},
         ActionRow{"match_filter", QStringLiteral("account/setting"),

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/app/bloc.h"
+#include "app/navigation/owned_task.h"
 #include "app/navigation/router.h"
 #include "app/app/routes.h"
 #include "app/common/util/statics.h"
@@ -117,6 +118,15 @@ class SignedInScreen : public repotest::SignedInRepository {
     app->bus().post("test_marker", repotest::Json::object());
     EXPECT_TRUE(repotest::waitFor([&] { return reached; }));
     app->bus().unregister("test_marker");
+  }
+  // Lets the answers the world holds through and waits until the owned coroutines started since
+  // `runningBefore` was read have ended (those of a closed page end at their next resumption).
+  void letHeldThrough(int runningBefore) {
+    world.post(QStringLiteral("faults/release"));
+    EXPECT_TRUE(repotest::waitFor([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return app::ownedCoroutinesRunning() <= runningBefore;
+    })) << app::ownedCoroutinesRunning() - runningBefore << " of its coroutines never ended";
   }
   // The signed-in user gets the first stored city (the small world's manager has none).
   void giveCity() {

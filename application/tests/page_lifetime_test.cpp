@@ -92,15 +92,6 @@ class PageLifetime : public mainshelves::SignedInScreen {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return sent();
   }
-
-  // Lets the held answers through and waits until every coroutine the page started has ended.
-  void letThrough(int runningBefore) {
-    world.post(QStringLiteral("faults/release"));
-    EXPECT_TRUE(repotest::waitFor([&] {
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      return app::ownedCoroutinesRunning() <= runningBefore;
-    })) << app::ownedCoroutinesRunning() - runningBefore << " of its coroutines never ended";
-  }
 };
 
 struct PageRow {
@@ -124,7 +115,7 @@ TEST_P(EveryPageAsking, ClosedWhileItsAnswersAreOnTheWay) {
   // more is asked.
   int runningBefore = app::ownedCoroutinesRunning();
   std::size_t atClose = openAndClose(build);
-  letThrough(runningBefore);
+  letHeldThrough(runningBefore);
   EXPECT_EQ(sent(), atClose) << "asked the server after it was closed";
 
   // Closed, then the root repository reset before the answers come: nothing is sent, and
@@ -132,7 +123,7 @@ TEST_P(EveryPageAsking, ClosedWhileItsAnswersAreOnTheWay) {
   runningBefore = app::ownedCoroutinesRunning();
   atClose = openAndClose(build);
   app.reset();
-  letThrough(runningBefore);
+  letHeldThrough(runningBefore);
   EXPECT_EQ(sent(), atClose) << "asked the server after the reset";
 }
 

@@ -96,6 +96,13 @@ QString plain(QString text) {
   return text;
 }
 
+// The sheet's plain text as poppler and as mupdf read it, each after its program's name.
+std::vector<std::pair<QString, QString>> plainReadings(const QString& path) {
+  return {{QStringLiteral("pdftotext"), plain(tool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}))},
+          {QStringLiteral("mutool"),
+           plain(tool(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-F"), QStringLiteral("txt"), path}))}};
+}
+
 // Poppler's text as it stands, only split into words: no presentation form folded back.
 QStringList rawWords(const QString& text) {
   static const QRegularExpression gaps(QStringLiteral("[\\s\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]+"));
@@ -498,11 +505,8 @@ TEST_F(PrintTest, EmojiAreLeftOutAndTheWordsAroundThemStay) {
   const QString path = writeTemp(dir, app::generatePrintInfo(app::printPageSize(), state), QStringLiteral("emoji.pdf"));
   static const QRegularExpression leftovers(
       QStringLiteral("[\\x{1F000}-\\x{1FAFF}\\x{2600}-\\x{27BF}\\x{FE0F}\\x{200D}\\x{FFFD}\\x{25A1}]"));
-  for (const QStringList& reader : {QStringList{QStringLiteral("pdftotext"), path, QStringLiteral("-")},
-                                    QStringList{QStringLiteral("mutool"), QStringLiteral("draw"), QStringLiteral("-F"),
-                                                QStringLiteral("txt"), path}}) {
-    SCOPED_TRACE(reader.first().toStdString());
-    const QString text = plain(tool(reader.first(), reader.mid(1)));
+  for (const auto& [reader, text] : plainReadings(path)) {
+    SCOPED_TRACE(reader.toStdString());
     const QStringList words = rawWords(text);
     for (const char* word : {"خانه", "نوساز", "بسیار", "تمیز", "رضا", "امکانات", "لابی"})
       EXPECT_TRUE(words.contains(QString::fromUtf8(word))) << word << "\n" << text.toStdString();
@@ -537,11 +541,8 @@ TEST_F(PrintTest, NeighbouringCellsReadAsWordsOfTheirOwn) {
   card.values = {"لابی", "استخر", "انباری"};
   state.cards.push_back(card);
   const QString path = writeTemp(dir, app::generatePrintInfo(app::printPageSize(), state), QStringLiteral("cells.pdf"));
-  for (const QStringList& reader : {QStringList{QStringLiteral("pdftotext"), path, QStringLiteral("-")},
-                                    QStringList{QStringLiteral("mutool"), QStringLiteral("draw"), QStringLiteral("-F"),
-                                                QStringLiteral("txt"), path}}) {
-    SCOPED_TRACE(reader.first().toStdString());
-    const QString text = plain(tool(reader.first(), reader.mid(1)));
+  for (const auto& [reader, text] : plainReadings(path)) {
+    SCOPED_TRACE(reader.toStdString());
     const QStringList words = rawWords(text);
     for (const char* word : {"امکانات", "لابی", "استخر", "انباری", "اتاق", "طبقه"})
       EXPECT_TRUE(words.contains(QString::fromUtf8(word))) << word << "\n" << text.toStdString();

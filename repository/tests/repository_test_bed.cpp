@@ -118,6 +118,13 @@ std::vector<Json> RepositoryWorld::requests(const QString& path) const {
 
 void RepositoryWorld::clearRequests() const { world.del(QStringLiteral("requests")); }
 
+void RepositoryWorld::setAccess(const std::string& agentId, int access) const {
+  const QByteArray bearer = world.login(QStringLiteral("manager"))[QStringLiteral("access_token")].toString().toUtf8();
+  const auto reply = world.call("PUT", QStringLiteral("v1/agency/edit/") + QString::fromStdString(agentId),
+                                QByteArray::fromStdString(Json{{"access", access}, {"type", 0}}.dump()), bearer);
+  EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+}
+
 void RepositoryWorld::fault(const Json& fault) const { world.post(QStringLiteral("faults"), toQt(fault)); }
 
 void RepositoryWorld::answerOnce(const std::string& method, const std::string& path, const Json& data,

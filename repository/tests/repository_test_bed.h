@@ -58,6 +58,9 @@ inline const std::string kViceManager = "5e0000000000000000000002";
 inline const std::string kAgentAll = "5e0000000000000000000004";
 inline const std::string kAgentNone = "5e0000000000000000000005";
 inline const std::string kOtherManager = "5e0000000000000000000008";
+// A member's rights, every one of them (add, edit, delete, sensitive information, phone book,
+// desktop, advanced search), as the agency page sends them.
+inline constexpr int kAllRights = 2174;
 
 // Runs a task to its end in a local event loop.
 template <typename T>
@@ -91,6 +94,9 @@ class RepositoryWorld : public ::testing::Test {
   // The world's request log of one path, in order; all paths when empty.
   std::vector<Json> requests(const QString& path = {}) const;
   void clearRequests() const;
+  // The manager gives the member `agentId` the rights `access`, as the agency page does; the
+  // double's notices then go out. Fails the test on a refusal.
+  void setAccess(const std::string& agentId, int access) const;
   // A fault of the double: {path, method?, status?, body?, delay?, cutAfter?, times?}.
   void fault(const Json& fault) const;
   // An answer the double gives once to `method` `path` instead of its own: an envelope with

@@ -161,18 +161,19 @@ TEST(MainScreenE2e, AManagerWithoutACityPicksItOnHisProfileOnce) {
   ASSERT_TRUE(app.waitFor([&] { return reason && reason->isVisible(); }));
   EXPECT_EQ(reason->text(), app::ProfileView::completeFirstText());
   app.shot(QStringLiteral("profile_forced"));
+  // How many notices have said that the city is missing.
+  const auto told = [&] {
+    int n = 0;
+    for (QWidget* toast : app.window().findChildren<QWidget*>(QStringLiteral("toast")))
+      n += toast->accessibleName() == app::ProfileBloc::cityMissingMessage() ? 1 : 0;
+    return n;
+  };
   for (const char* button : {"actionBarBack", "actionBarClose"}) {
     SCOPED_TRACE(button);
     QWidget* shown = nullptr;
     for (QWidget* w : profile->findChildren<QWidget*>(QLatin1String(button)))
       if (w->isVisible()) shown = w;
     ASSERT_TRUE(shown);
-    const auto told = [&] {
-      int n = 0;
-      for (QWidget* toast : app.window().findChildren<QWidget*>(QStringLiteral("toast")))
-        n += toast->accessibleName() == app::ProfileBloc::cityMissingMessage() ? 1 : 0;
-      return n;
-    };
     const int before = told();
     QTest::mouseClick(shown, Qt::LeftButton, {}, shown->rect().center());
     EXPECT_TRUE(app.waitFor([&] { return told() > before; }, 5000));
@@ -181,12 +182,6 @@ TEST(MainScreenE2e, AManagerWithoutACityPicksItOnHisProfileOnce) {
   for (QWidget* w : profile->findChildren<QWidget*>(QStringLiteral("actionBarMinimise"))) EXPECT_FALSE(w->isVisible());
   // Nor does the taskbar lead away: its new file opens no editor over the page, and says why.
   {
-    const auto told = [&] {
-      int n = 0;
-      for (QWidget* toast : app.window().findChildren<QWidget*>(QStringLiteral("toast")))
-        n += toast->accessibleName() == app::ProfileBloc::cityMissingMessage() ? 1 : 0;
-      return n;
-    };
     const int before = told();
     const std::size_t windows = app::WindowManagerTaskbar::instance().windows().size();
     ASSERT_TRUE(app.click(QStringLiteral("taskbarNewFile")));

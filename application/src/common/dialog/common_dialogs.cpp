@@ -211,15 +211,8 @@ QPointer<ModalRoute> InputDialog::show(QWidget* context) const {
     selectAllOnFocus(field);
     column->addWidget(field);
     // Why the text was refused, in the error colour; hidden until then.
-    auto* refusal = wrappedLabel(QString(), FontSize::medium,
-                                 materialColor(MaterialSwatch::red, FColors::nightMode ? 300 : 700), body);
+    QLabel* refusal = refusalLabel(QString(), body);
     refusal->setObjectName(QString::fromLatin1(refusalName));
-    refusal->setAlignment(Qt::AlignCenter);
-    // Its line is kept while hidden: the card, sized when it opens, holds it when it shows.
-    QSizePolicy keep = refusal->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    refusal->setSizePolicy(keep);
-    refusal->hide();
     column->addSpacing(8);
     column->addWidget(refusal);
     column->addSpacing(12);

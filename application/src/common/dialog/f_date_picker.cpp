@@ -76,15 +76,8 @@ QPointer<ModalRoute> FDatePicker::show(QWidget* context) {
       column->addSpacing(5);
     }
     // Asks for a day when "انتخاب" finds none in view; a day picked takes it away.
-    QLabel* refusal = textLabel(dayRequiredMessage(), FontSize::medium,
-                                materialColor(MaterialSwatch::red, FColors::nightMode ? 300 : 700), body);
+    QLabel* refusal = refusalLabel(dayRequiredMessage(), body);
     refusal->setObjectName(QString::fromLatin1(refusalName));
-    refusal->setAlignment(Qt::AlignCenter);
-    // Its line is kept while hidden: the card, sized when it opens, holds it when it shows.
-    QSizePolicy keep = refusal->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    refusal->setSizePolicy(keep);
-    refusal->hide();
     // The picked day goes back as the first moment of that local day.
     const QPointer<QLabel> asked = refusal;
     auto* calendar = new PCalendarDatePicker(

@@ -20,4 +20,8 @@ FOLVAN_APP_EXPORT QLabel* textLabel(const QString& text, int size, const QColor&
 // conversations list says it; it lets clicks through to the list.
 FOLVAN_APP_EXPORT QLabel* emptyListLabel(const QString& text, QWidget* parent = nullptr);
 
+// Why a dialog refused what it was given: centred, wrapped, in the error colour, hidden until
+// shown; its line is kept while hidden, so that a card sized as it opens holds it when it shows.
+FOLVAN_APP_EXPORT QLabel* refusalLabel(const QString& text, QWidget* parent = nullptr);
+
 }  // namespace app
