@@ -17,6 +17,7 @@
 #include "app/common/util/utility_lookups.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
+#include "app/file/list/widget/item_text.h"
 #include "app/file/details/model/file_details_open_model.h"
 #include "app/file/list/state/file_list_bloc.h"
 #include "app/file/list/widget/file_item_normal.h"
@@ -246,6 +247,19 @@ TEST_F(FileItemTest, StatusStripAgeAndMatchMarks) {
 
 // The date kept per local day reads as the calendar writes it at either end of a day, on the
 // days around a year's and a month's turn, asked in any order and again.
+// The ribbon's code stands clear of its notched ends: a code at the ribbon's own size, the
+// draft's word smaller, never below a readable size.
+TEST_F(FileItemTest, TheRibbonsCodeStandsClearOfItsNotches) {
+  const double room = FileItemNormal::kRibbonWidth - 2 * FileItemNormal::kRibbonNotch;
+  for (const QString& code : {QStringLiteral("1234"), QStringLiteral("98765"), QStringLiteral("پیش نویس")}) {
+    SCOPED_TRACE(code.toStdString());
+    const QFont font = FileItemNormal::codeFont(code);
+    EXPECT_LE(app::itemtext::width(font, code), room);
+    EXPECT_GE(font.pixelSize() > 0 ? font.pixelSize() : font.pointSize(), 14);
+  }
+  EXPECT_EQ(FileItemNormal::codeFont(QStringLiteral("1234")), app::appFont(22));
+}
+
 TEST(FileItemDates, EveryTimeOfADayReadsAsTheCalendarWritesIt) {
   EXPECT_TRUE(FileWidget::dateText(std::nullopt).isEmpty());
   std::vector<std::int64_t> times;
@@ -577,8 +591,11 @@ TEST_P(FileItemShots, CardsOfEveryLabelAndState) {
   Sample partnership;
   partnership.trade = 7;
   partnership.customer = "رضا کریمی";
+  localdb::FileModel draft = store("dr", Sample{});
+  draft.file()->draft = true;
   const std::vector<std::pair<std::shared_ptr<FileListState>, localdb::FileModel>> shown{
-      {state, selected}, {state, store("rec", recycled)}, {match, tagged}, {hidden, store("p7", partnership)}};
+      {state, selected}, {state, store("rec", recycled)}, {match, tagged}, {hidden, store("p7", partnership)},
+      {state, draft}};
   for (std::size_t i = 0; i < shown.size(); ++i) {
     FileItemNormal* card = item(shown[i].first, shown[i].second, int(i));
     card->setGeometry(5 + int(i) * 245, 5, 235, FileItemNormal::kHeight);

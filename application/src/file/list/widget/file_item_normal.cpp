@@ -71,6 +71,13 @@ void FileItemNormal::paintContent(QPainter& p, const QRectF& area) {
   paintBottom(p, QRectF(area.left() + 3, area.top() + kBottomTop, area.width() - 6, area.height() - kBottomTop));
 }
 
+QFont FileItemNormal::codeFont(const QString& code) {
+  const double room = kRibbonWidth - 2 * kRibbonNotch;
+  int size = 22;
+  while (size > 12 && itemtext::width(appFont(size), code) > room) --size;
+  return appFont(size);
+}
+
 void FileItemNormal::paintTop(QPainter& p, const QRectF& box) {
   const localdb::File& file = *model().file();
   const QImage thumbnail = picture(QString::fromStdString(model().getThumbnail()), box.size().toSize());
@@ -92,12 +99,13 @@ void FileItemNormal::paintTop(QPainter& p, const QRectF& box) {
   const auto elements = statusElements(listState(), model(), false);
   paintStatusElements(p, elements, QPointF(box.left(), box.bottom() - 5 - 14), 14, 18);
 
-  const QRectF ribbon(box.center().x() - 75, box.top(), 150, 40);
+  const QRectF ribbon(box.center().x() - kRibbonWidth / 2, box.top(), kRibbonWidth, 40);
   const QImage label = asset(UtilityLookups::getFileLabelDrawable(int(file.label)));
   if (!label.isNull()) p.drawImage(ribbon, label);
-  p.setFont(appFont(22));
+  const QString code = DbFileUtil::codeText(model());
+  p.setFont(codeFont(code));
   p.setPen(Qt::white);
-  itemtext::draw(p, ribbon, Qt::AlignCenter, DbFileUtil::codeText(model()));
+  itemtext::draw(p, ribbon, Qt::AlignCenter, code);
 
   const auto& user = listState().user;
   if (model().notSeen(user ? &user->user : nullptr)) paintNotSeenDot(p, QPointF(box.right() - 5 - 6, box.top() + 5 + 6));

@@ -12,6 +12,13 @@ class FOLVAN_APP_EXPORT FileItemNormal : public FileWidget {
  public:
   static constexpr int kTopHeight = 135;
   static constexpr int kHeight = 372;
+  // The label ribbon over the picture, and how deep its notched ends cut in.
+  static constexpr double kRibbonWidth = 150;
+  static constexpr double kRibbonNotch = 30;
+
+  // The font of the code on the ribbon: a longer word (a draft's) is drawn smaller so that it
+  // stands clear of the notches.
+  static QFont codeFont(const QString& code);
 
   using FileWidget::FileWidget;
 
