@@ -479,6 +479,51 @@ TEST_F(FileListActionsTest, TakingAFileOffTheChannelRemovesItSilentlyOnlyFromThe
   EXPECT_EQ(requests(QStringLiteral("channel/property_remove")).size(), 2u);
 }
 
+// A search page's title counts what it shows: archived here, one file and then the rest in one
+// batch, the files leave the list and the count with them, whether or not the double's own notice
+// of the change comes back too.
+TEST_F(FileListActionsTest, ArchivingOnASearchPageTakesTheFilesOutOfItsCount) {
+  for (const bool heard : {true, false}) {
+    SCOPED_TRACE(heard ? "the double's notice heard" : "the double muted");
+    if (!heard) mute();
+    FileListOpenModel model;
+    model.isSearch = true;
+    model.tradeType = 1;
+    model.propertyType = 50;
+    model.pageTitle = "تعداد 7 فایل پیدا شد";
+    FileListBloc& page = open(model);
+    ASSERT_EQ(page.state().pageType, FileListPageType::search);
+    const auto found = ids(page.state().files);
+    ASSERT_EQ(found.size(), 7u);
+
+    run(page, app::FileListActionEvent{action("archive", found[0], std::int64_t(9), 1'700'000'000'000)});
+    EXPECT_TRUE(repotest::waitFor([&] { return page.runningHandlers() == 0; }));
+    EXPECT_EQ(page.state().files.size(), 6u);
+    EXPECT_EQ(page.state().pageTitle, "تعداد 6 فایل پیدا شد");
+
+    const std::vector<std::string> rest(found.begin() + 1, found.end());
+    run(page, app::FileListActionListEvent{rest, "archive", std::int64_t(9), 1'700'000'000'000});
+    EXPECT_TRUE(repotest::waitFor([&] { return page.runningHandlers() == 0; }));
+    EXPECT_TRUE(page.state().files.empty());
+    EXPECT_EQ(page.state().pageTitle, "تعداد 0 فایل پیدا شد");
+
+    // Archived on the server and in the store alike.
+    for (const std::string& id : found) {
+      EXPECT_EQ(serverRecord(id).value("trade_ref", 0), 9) << id;
+      const auto stored = app->fileRepository().findByServerId(id);
+      ASSERT_TRUE(stored) << id;
+      EXPECT_EQ(stored->file()->tradeType, 9) << id;
+    }
+    if (!heard) continue;
+    // Back to the main binder for the next round, once this page heard of it: its notice must
+    // not reach the next page.
+    const int heardBefore = page.noticesHeard();
+    ASSERT_TRUE(repotest::await(app->fileRepository().archiveFiles(0, found, 1)));
+    ASSERT_TRUE(repotest::waitFor([&] { return page.noticesHeard() > heardBefore && page.runningHandlers() == 0; }));
+  }
+  EXPECT_TRUE(errors.empty());
+}
+
 // --- live updates ---
 
 using FileListLiveTest = FileListLiveWorld;

@@ -1044,6 +1044,22 @@ TEST_P(FileListShots, FilteredSearchMatchAndEmpty) {
   save(QStringLiteral("empty_channel"));
 }
 
+// A search page that found one file, archived from the page: the title's count leaves with it.
+TEST_P(FileListShots, ASearchPageAfterItsOneFileWasArchived) {
+  app::Router::animate = false;
+  storeFile(kMatch, {.trade = 1});
+  FileListView* view = open(searchModel({FilterModel("label", FilterValueModel("3"), "برچسب")}));
+  ASSERT_TRUE(view);
+  ASSERT_EQ(view->bloc().state().files.size(), 1u);
+  run(view, app::FileListActionEvent{app::FileActionModel{"archive", kMatch, std::int64_t(9), kViewDate}});
+  ASSERT_TRUE(view->bloc().state().files.empty());
+  EXPECT_EQ(view->bloc().state().pageTitle, "تعداد 0 فایل پیدا شد");
+  // The page as it stays once the notice has gone.
+  for (QWidget* toast : window->findChildren<QWidget*>(QStringLiteral("toast"))) toast->deleteLater();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  save(QStringLiteral("search_archived"));
+}
+
 INSTANTIATE_TEST_SUITE_P(DayNight, FileListShots, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "night" : "day"; });
 

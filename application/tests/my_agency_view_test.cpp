@@ -4,6 +4,8 @@
 // day and night pictures of both into <build>/application/widget-shots/.
 
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include "app/app/app.h"
@@ -19,7 +21,13 @@
 #include "app/my_agency/agent/agent_view.h"
 #include "app/my_agency/list/my_agency_view.h"
 #include "app/common/widget/f_network_image.h"
+#include "app/common/widget/f_search_bar.h"
+#include "common_typing.h"
 #include "contrast_check.h"
+#include "local_database/dao/folvan_dao.h"
+#include "local_database/dao/shelves_dao.h"
+#include "repository/folvan_repository.h"
+#include "repository/shelves_repository.h"
 #include "my_agency_test_bed.h"
 #include "testsupport/paths.h"
 
@@ -27,6 +35,7 @@
 #include "widget_shots.h"
 
 using app::AgentPage;
+using app::AgentView;
 using app::FColors;
 using app::MyAgencyBloc;
 using app::MyAgencyPage;
@@ -246,6 +255,84 @@ TEST_F(MyAgencyScreen, EditingShowsOnePageAndSaves) {
   EXPECT_FALSE(page.view()->back());
 }
 
+// An empty list says what is empty: an agency of its manager alone, and a search that finds no
+// member.
+TEST_F(MyAgencyScreen, AnAgencyWithoutMembersAndASearchWithoutResultsSaySo) {
+  const auto said = [&](MyAgencyPage& page) {
+    auto* empty = page.view()->findChild<QLabel*>(QString::fromLatin1(MyAgencyView::kEmptyName));
+    return empty && empty->isVisibleTo(&page) ? empty->text() : QString();
+  };
+  removeMembers();
+  MyAgencyPage& page = showAgency();
+  ASSERT_TRUE(repotest::waitFor([&] { return page.bloc().state().status == app::MyAgencyStatus::normal; }));
+  EXPECT_TRUE(page.view()->items().isEmpty());
+  EXPECT_EQ(said(page), MyAgencyView::noMembersText());
+
+  storeMember(repotest::kAgentAll, "مریم احمدی", 0);
+  run(page.bloc(), app::MyAgencyRefreshEvent{});
+  ASSERT_EQ(page.view()->items().size(), 1);
+  EXPECT_EQ(said(page), QString()) << "a list with a member says nothing";
+  app::testing::typeText(page.view()->searchBar()->lineEdit(), QStringLiteral("ناصر"));
+  ASSERT_TRUE(repotest::waitFor([&] { return page.bloc().runningHandlers() == 0 && page.view()->items().isEmpty(); }));
+  EXPECT_EQ(said(page), MyAgencyView::noneFoundText());
+}
+
+// With no binder and no shelf, the access steps say there is nothing to give: the menu's access
+// dialogs, with nothing to tick and nothing to register, and the adding editor's access pages.
+// With binders, a search on the editor's page that leaves none says that.
+TEST_F(MyAgencyScreen, AccessListsWithNothingToGiveSaySo) {
+  AgentPage& full = showEditor(app::AgentOpenModel::instance(found(repotest::kOtherManager, "x", "09120000008")));
+  full.view()->press();
+  EXPECT_EQ(full.view()->accessEmptyText(1), QString());
+  run(full.bloc(), app::AgentAccessSearchEvent{QStringLiteral("هیچ فولوانی چنین نامی ندارد")});
+  EXPECT_EQ(full.view()->accessEmptyText(1), MyAgencyView::noneFoundText());
+  EXPECT_EQ(full.view()->accessRows(1).size(), 1) << "select all stays over a search";
+  delete editor.data();
+
+  const std::int64_t me = db().currentUser()->id;
+  db().getDao<localdb::FolvanDao>().removeByUser(me);
+  db().getDao<localdb::ShelvesDao>().removeByUser(me);
+  ASSERT_TRUE(app->folvanRepository().getUserFolvans().empty());
+  ASSERT_TRUE(app->shelvesRepository().getShelves().empty());
+
+  MyAgencyPage& page = showAgency();
+  const User agent = *member(repotest::kAgentNone);
+  run(page.bloc(), app::MyAgencyContextMenuEvent{agent});
+  popAll();
+  const struct {
+    bool binders;
+    const QString& said;
+  } cases[] = {{true, AgentView::noFolvansText()}, {false, AgentView::noShelvesText()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.binders ? "binders" : "shelves");
+    ASSERT_TRUE(c.binders ? page.view()->showFolvanAccess(agent.id) : page.view()->showShelvesAccess(agent.id));
+    app::ModalRoute* dialog = app::ModalRoute::top();
+    ASSERT_TRUE(dialog);
+    auto* empty = dialog->findChild<QLabel*>(QString::fromLatin1(app::CheckListDialog::emptyName));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), c.said);
+    EXPECT_TRUE(empty->isVisibleTo(dialog));
+    EXPECT_FALSE(dialog->findChild<QWidget*>(QString::fromLatin1(app::CheckListDialog::submitName)));
+    EXPECT_FALSE(dialog->findChild<QWidget*>(QString::fromLatin1(app::CheckListDialog::selectAllName)));
+    popAll();
+  }
+  delete agency.data();
+
+  AgentPage& adding = showEditor(app::AgentOpenModel::instance(found(repotest::kOtherManager, "x", "09120000008")));
+  adding.view()->press();
+  EXPECT_EQ(adding.view()->accessEmptyText(1), AgentView::noFolvansText());
+  EXPECT_TRUE(adding.view()->accessRows(1).isEmpty()) << "no select all over nothing";
+  EXPECT_FALSE(adding.view()->accessSearch(1)->isVisibleTo(adding.view()));
+  adding.view()->press();
+  EXPECT_EQ(adding.view()->accessEmptyText(2), AgentView::noShelvesText());
+  EXPECT_TRUE(adding.view()->accessRows(2).isEmpty());
+  // Nothing chosen, the member is still added.
+  clearRequests();
+  adding.view()->press();
+  ASSERT_TRUE(repotest::waitFor([&] { return !sent("POST", "agency").empty(); }));
+  EXPECT_EQ(sent("POST", "agency")[0].at("body").at("folvan"), Json::array());
+}
+
 // The editor reached through its route: the back action (the Escape key's) steps back through the
 // adding pages and then leaves; a save leaves too.
 class AgentRoute : public MyAgencyScreen {
@@ -382,6 +469,36 @@ TEST_P(MyAgencyShots, ListMenuAccessDeleteAndEditor) {
 
   showEditor(app::AgentOpenModel::instance(agent, true));
   save(QStringLiteral("edit"));
+}
+
+// What the empty lists say: an agency without members, a search without results, and, with no
+// binder and no shelf, the access dialog and the adding editor's access pages.
+TEST_P(MyAgencyShots, EmptyListsSayWhatIsEmpty) {
+  removeMembers();
+  MyAgencyPage& page = showAgency();
+  save(QStringLiteral("empty"));
+  storeMember(repotest::kAgentNone, "مریم احمدی", 0);
+  run(page.bloc(), app::MyAgencyRefreshEvent{});
+  app::testing::typeText(page.view()->searchBar()->lineEdit(), QStringLiteral("ناصر"));
+  ASSERT_TRUE(repotest::waitFor([&] { return page.bloc().runningHandlers() == 0 && page.view()->items().isEmpty(); }));
+  save(QStringLiteral("none_found"));
+
+  const std::int64_t me = db().currentUser()->id;
+  db().getDao<localdb::FolvanDao>().removeByUser(me);
+  db().getDao<localdb::ShelvesDao>().removeByUser(me);
+  const User agent = *member(repotest::kAgentNone);
+  run(page.bloc(), app::MyAgencyContextMenuEvent{agent});
+  popAll();
+  page.view()->showFolvanAccess(agent.id);
+  save(QStringLiteral("folvan_access_empty"));
+  popAll();
+  delete agency.data();
+
+  AgentPage& adding = showEditor(app::AgentOpenModel::instance(found(repotest::kOtherManager, "امیر صادقی", "09121000008")));
+  adding.view()->press();
+  save(QStringLiteral("add_1_empty"));
+  adding.view()->press();
+  save(QStringLiteral("add_2_empty"));
 }
 
 INSTANTIATE_TEST_SUITE_P(DayNight, MyAgencyShots, ::testing::Bool(),

@@ -3,6 +3,7 @@
 // changes; what the editors send and what they keep on failure.
 
 #include <QDateTime>
+#include <QLabel>
 #include <QTest>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include "app/note/bloc/note_bloc.h"
 #include "app/note/bloc/note_create_bloc.h"
 #include "app/note/model/note_open_models.h"
+#include "app/note/note_create_page.h"
+#include "calendar/date_util.h"
 #include "app/note/util/note_util.h"
 #include "app/navigation/router.h"
 #include "broadcast/event_bus.h"
@@ -446,6 +449,54 @@ TEST_F(NoteWorld, TheTaskEditorChoosesAgentsAndSendsTheRemainingOnes) {
   done.add(app::TaskCreateInitialEvent{app::TaskCreateOpenModel{localTask(kTaskDone)}.toJsonText()});
   EXPECT_TRUE(done.state().taskIsDone);
   EXPECT_FALSE(done.state().canEdit());
+}
+
+// The editor of a stored task shows the dates its card shows, in Jalali: when it was written and,
+// once done, when it was done; a save keeps the date on the server, in the store and on the page.
+TEST_F(NoteWorld, TheTaskEditorShowsTheTasksDatesAndASaveKeepsThem) {
+  const std::int64_t created = 1717000000000;  // the small world's task of files
+  const auto shownDate = [](QWidget* page, const char* name) {
+    auto* label = page->findChild<QLabel*>(QLatin1String(name));
+    return label && label->isVisibleTo(page) ? label->text() : QString();
+  };
+  auto* page = new app::TaskCreatePage(*app, app::TaskCreateOpenModel{localTask(kTaskFiles)}.toJsonText(), window.get());
+  page->resize(800, 700);
+  page->show();
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status == app::TaskCreateStatus::normal; }));
+  EXPECT_EQ(shownDate(page, app::TaskCreatePage::dateName), app::TaskCreatePage::createdText(created));
+  EXPECT_TRUE(shownDate(page, app::TaskCreatePage::dateName).contains(calendar::DateUtil::getDate(created, true)));
+  EXPECT_TRUE(shownDate(page, app::TaskCreatePage::doneDateName).isEmpty()) << "not done";
+
+  page->bloc().state().titleController->text = QStringLiteral("پیگیری فایل ها و قراردادها");
+  clearRequests();
+  page->bloc().add(app::TaskCreateSubmitEvent{});
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().runningHandlers() == 0 && asked("PUT", QString::fromStdString("task/" + kTaskFiles)); }));
+  // The server's record, the stored task and the page all keep the date.
+  const QByteArray bearer = QByteArray::fromStdString(app->folvanDatabase().currentUser()->accessToken.value_or(""));
+  const auto reply = world.call("GET", QStringLiteral("v1/initial/task?page=1"), {}, bearer);
+  ASSERT_EQ(reply.status, 200);
+  const Json onServer = repotest::toJson(reply.json()).at("data");
+  const auto record = std::find_if(onServer.begin(), onServer.end(), [&](const Json& t) { return t.value("_id", "") == kTaskFiles; });
+  ASSERT_NE(record, onServer.end());
+  EXPECT_EQ(record->value("title", ""), "پیگیری فایل ها و قراردادها");
+  EXPECT_EQ(record->value("create", std::int64_t(0)), created);
+  EXPECT_EQ(app->taskRepository().findByServerId(kTaskFiles)->create, created);
+  EXPECT_EQ(page->bloc().state().status, app::TaskCreateStatus::normal) << "no result slot: the page stays";
+  EXPECT_EQ(shownDate(page, app::TaskCreatePage::dateName), app::TaskCreatePage::createdText(created));
+  delete page;
+
+  // A done task shows when it was done too; a new one shows no date.
+  auto* done = new app::TaskCreatePage(*app, app::TaskCreateOpenModel{localTask(kTaskDone)}.toJsonText(), window.get());
+  done->show();
+  ASSERT_TRUE(repotest::waitFor([&] { return done->bloc().state().status == app::TaskCreateStatus::normal; }));
+  EXPECT_EQ(shownDate(done, app::TaskCreatePage::dateName), app::TaskCreatePage::createdText(1717000002000));
+  EXPECT_EQ(shownDate(done, app::TaskCreatePage::doneDateName), app::TaskCreatePage::doneText(1717100000000));
+  delete done;
+  auto* fresh = new app::TaskCreatePage(*app, QStringLiteral("{}"), window.get());
+  fresh->show();
+  ASSERT_TRUE(repotest::waitFor([&] { return fresh->bloc().state().status == app::TaskCreateStatus::normal; }));
+  EXPECT_TRUE(shownDate(fresh, app::TaskCreatePage::dateName).isEmpty());
+  delete fresh;
 }
 
 // A task with neither a title nor a text (blanks count as nothing) is refused with the reason and

@@ -19,6 +19,7 @@
 #include "app/common/util/hex_color.h"
 #include "app/common/util/utility.h"
 #include "app/common/values/f_colors.h"
+#include "app/common/values/f_icons.h"
 #include "app/common/widget/color_circle.h"
 #include "app/common/widget/f_action_bar.h"
 #include "app/common/widget/f_button.h"
@@ -370,6 +371,37 @@ void TaskCreatePage::chooseAgents(const TaskCreateState& state) {
   (*dialog)->show(this);
 }
 
+QString TaskCreatePage::createdText(std::int64_t at) {
+  return QStringLiteral("تاریخ ثبت: ") + calendar::DateUtil::getDate(at, true);
+}
+
+QString TaskCreatePage::doneText(std::int64_t at) {
+  return QStringLiteral("تاریخ انجام: ") + calendar::DateUtil::getDate(at, true);
+}
+
+namespace {
+
+// One of the task's dates under its icon, as the task's card shows it, read on the page's colour.
+QWidget* taskDateLine(const QString& icon, const QString& text, const char* name, const QColor& ground,
+                      QWidget* parent) {
+  auto* line = new QWidget(parent);
+  auto* row = new QHBoxLayout(line);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  const QColor ink = Utility::readableOn(FColors::secondaryTextColor, ground);
+  row->addStretch(1);
+  auto* glyph = new QLabel(line);
+  glyph->setPixmap(FIcons::pixmap(icon, ink, 18));
+  row->addWidget(glyph);
+  auto* label = textLabel(text, 16, ink, line);
+  label->setObjectName(QLatin1String(name));
+  row->addWidget(label);
+  row->addStretch(1);
+  return line;
+}
+
+}  // namespace
+
 void TaskCreatePage::build(const TaskCreateState& state) {
   const bool editing = state.taskId.has_value();
   frame_->setTitle(editing ? QStringLiteral("ویرایش وظیفه") : QStringLiteral("وظیفه جدید"),
@@ -382,6 +414,13 @@ void TaskCreatePage::build(const TaskCreateState& state) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
   TaskCreateBloc* bloc = bloc_.get();
+
+  if (state.created)
+    column->addWidget(taskDateLine(QStringLiteral("clock-outline"), createdText(*state.created), dateName, state.color,
+                                   form_));
+  if (state.doneAt)
+    column->addWidget(taskDateLine(QStringLiteral("check-all"), doneText(*state.doneAt), doneDateName, state.color,
+                                   form_));
 
   auto* title = NoteEditorFrame::titleField(QStringLiteral("عنوان وظیفه"), form_);
   title->setObjectName(QLatin1String(titleName));

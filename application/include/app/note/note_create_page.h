@@ -99,6 +99,11 @@ class FOLVAN_APP_EXPORT TaskCreatePage : public QWidget {
   static constexpr const char* submitName = "taskCreateSubmit";
   static constexpr const char* assignName = "taskCreateAssign";
   static constexpr const char* chipName = "taskCreateChip";
+  // The stored task's dates: when it was written and, once done, when it was done.
+  static constexpr const char* dateName = "taskCreateDate";
+  static constexpr const char* doneDateName = "taskCreateDoneDate";
+  static QString createdText(std::int64_t at);
+  static QString doneText(std::int64_t at);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

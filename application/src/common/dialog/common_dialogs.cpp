@@ -371,6 +371,15 @@ QPointer<ModalRoute> CheckListDialog::show(QWidget* context) {
   if (info.hasSearch) info.onSearch = [self](const QString& text) { self->search(text); };
   info.builder = [self](QWidget* parent, const std::function<void()>& rebuild) -> QWidget* {
     const auto& state = *self->_state;
+    if (state.items.isEmpty() && !state.emptyText.isEmpty()) {
+      auto* box = new QWidget(parent);
+      auto* column = new QVBoxLayout(box);
+      column->setContentsMargins(20, 30, 20, 40);
+      auto* empty = emptyListLabel(state.emptyText, box);
+      empty->setObjectName(QString::fromLatin1(emptyName));
+      column->addWidget(empty);
+      return box;
+    }
     const int height = qMin(static_cast<int>(state.items.size()) * 55 + 70, qRound(state.screen.height() * 0.6));
     auto* body = new QWidget(parent);
     body->setFixedHeight(height);

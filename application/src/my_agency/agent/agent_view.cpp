@@ -22,7 +22,9 @@
 #include "app/common/widget/f_scaffold.h"
 #include "app/common/widget/f_search_bar.h"
 #include "app/common/widget/f_switch.h"
+#include "app/common/widget/text_label.h"
 #include "app/my_agency/list/my_agency_bloc.h"
+#include "app/my_agency/list/my_agency_view.h"
 #include "repository/application_repository.h"
 
 namespace app {
@@ -232,6 +234,21 @@ QList<ListCheckBox*> AgentView::accessRows(int page) const {
 
 FSearchBar* AgentView::accessSearch(int page) const { return page >= 1 && page <= 2 ? searches_[page - 1] : nullptr; }
 
+const QString& AgentView::noFolvansText() {
+  static const QString text = QStringLiteral("فولوانی برای دادن دسترسی وجود ندارد.");
+  return text;
+}
+
+const QString& AgentView::noShelvesText() {
+  static const QString text = QStringLiteral("کمدی برای دادن دسترسی وجود ندارد.");
+  return text;
+}
+
+QString AgentView::accessEmptyText(int page) const {
+  if (page < 1 || page > 2 || !accessEmpty_[page - 1] || accessEmpty_[page - 1]->parentWidget()->isHidden()) return {};
+  return accessEmpty_[page - 1]->text();
+}
+
 void AgentView::press() {
   const AgentState& s = bloc_.state();
   if (s.status != AgentStatus::normal) return;
@@ -353,6 +370,15 @@ QWidget* AgentView::buildAccessPage(int page) {
   search->setChangeAction([this](const QString& text) { bloc_.add(AgentAccessSearchEvent{text}); });
   searches_[page - 1] = search;
   column->addWidget(search);
+  auto* emptyBox = new QWidget(box);
+  auto* emptyColumn = new QVBoxLayout(emptyBox);
+  emptyColumn->setContentsMargins(20, 40, 20, 20);
+  auto* empty = emptyListLabel(QString(), emptyBox);
+  empty->setObjectName(QString::fromLatin1(kAccessEmptyName));
+  emptyColumn->addWidget(empty);
+  emptyBox->hide();
+  accessEmpty_[page - 1] = empty;
+  column->addWidget(emptyBox);
   auto* scroll = new QScrollArea(box);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
@@ -386,6 +412,14 @@ void AgentView::fillAccess(int page, const AgentState& state) {
     delete item->widget();
     delete item;
   }
+  // Nothing to give at all: the page says so, with no search and no "select all" over nothing.
+  // A search that leaves nothing says that instead.
+  const bool none = (page == 1 ? state.folvans : state.shelves).isEmpty();
+  searches_[page - 1]->setVisible(!none);
+  accessEmpty_[page - 1]->setText(none ? (page == 1 ? noFolvansText() : noShelvesText())
+                                       : MyAgencyView::noneFoundText());
+  accessEmpty_[page - 1]->parentWidget()->setVisible(shown.isEmpty());
+  if (none) return;
   auto* selectAll = new ListCheckBox(QStringLiteral("انتخاب همه"), all,
                                      [this](bool value) { bloc_.add(AgentAccessSelectAllEvent{value}); });
   selectAll->setObjectName(QString::fromLatin1(kSelectAllName));

@@ -26,9 +26,11 @@
 #include "app/common/widget/f_network_image.h"
 #include "app/common/widget/f_scaffold.h"
 #include "app/common/widget/f_search_bar.h"
+#include "app/common/widget/text_label.h"
 #include "app/file/list/model/file_list_open_model.h"
 #include "app/my_agency/agent/agent_bloc.h"
 #include "app/my_agency/agent/agent_open_model.h"
+#include "app/my_agency/agent/agent_view.h"
 #include "local_database/enums/agent_type.h"
 #include "repository/application_repository.h"
 #include "repository/folvan_repository.h"
@@ -217,6 +219,16 @@ const QString& MyAgencyView::viceShelvesMessage() {
   return text;
 }
 
+const QString& MyAgencyView::noMembersText() {
+  static const QString text = QStringLiteral("هنوز کاربری به بنگاه اضافه نشده است.");
+  return text;
+}
+
+const QString& MyAgencyView::noneFoundText() {
+  static const QString text = QStringLiteral("موردی با این جستجو پیدا نشد.");
+  return text;
+}
+
 MyAgencyView::MyAgencyView(repository::ApplicationRepository& repository, MyAgencyBloc& bloc, QWidget* parent)
     : QWidget(parent), repository_(repository), bloc_(bloc) {
   setObjectName(QStringLiteral("myAgencyView"));
@@ -266,6 +278,16 @@ MyAgencyView::MyAgencyView(repository::ApplicationRepository& repository, MyAgen
   line->setContentsMargins(5, 0, 5, 0);
   line->addWidget(new AgencySeparator(card_));
   column->addLayout(line);
+
+  // Said where the rows would start, a little below the header.
+  auto* emptyBox = new QWidget(card_);
+  auto* emptyColumn = new QVBoxLayout(emptyBox);
+  emptyColumn->setContentsMargins(20, 40, 20, 20);
+  empty_ = emptyListLabel(QString(), emptyBox);
+  empty_->setObjectName(QString::fromLatin1(kEmptyName));
+  emptyColumn->addWidget(empty_);
+  emptyBox->hide();
+  column->addWidget(emptyBox);
 
   scroll_ = new QScrollArea(card_);
   scroll_->setFrameShape(QFrame::NoFrame);
@@ -327,6 +349,10 @@ void MyAgencyView::render(const MyAgencyState& state) {
     auto* item = new AgentItem(agent, [this](const localdb::User& tapped) { bloc_.add(MyAgencyContextMenuEvent{tapped}); });
     rows_->insertWidget(index++, item);
   }
+  // An empty list says why: no member yet, or none with the name searched for.
+  const bool searching = state.searchController && !state.searchController->text.isEmpty();
+  empty_->setText(searching ? noneFoundText() : noMembersText());
+  empty_->parentWidget()->setVisible(state.agents.empty());
   relayout();
 }
 
@@ -475,6 +501,7 @@ QPointer<ModalRoute> MyAgencyView::showFolvanAccess(std::int64_t agentId) {
     auto [add, remove] = changes(items);
     if (bloc) bloc->add(MyAgencyFolvanAccessEvent{std::move(add), std::move(remove)});
   });
+  dialog.setEmptyText(AgentView::noFolvansText());
   return dialog.show(this);
 }
 
@@ -498,6 +525,7 @@ QPointer<ModalRoute> MyAgencyView::showShelvesAccess(std::int64_t agentId) {
     auto [add, remove] = changes(items);
     if (bloc) bloc->add(MyAgencyShelvesAccessEvent{std::move(add), std::move(remove)});
   });
+  dialog.setEmptyText(AgentView::noShelvesText());
   return dialog.show(this);
 }
 

@@ -137,6 +137,16 @@ void TaskCreateBloc::emitWith(TaskCreateStatus status) {
   emitState(std::move(next));
 }
 
+namespace {
+
+// A stored task's moments; a time of 0 is one the record never had.
+void showMoments(TaskCreateState& state, const std::optional<localdb::Task>& task) {
+  state.created = task && task->create > 0 ? std::optional<std::int64_t>(task->create) : std::nullopt;
+  state.doneAt = task && task->isDone && task->endDate && *task->endDate > 0 ? task->endDate : std::nullopt;
+}
+
+}  // namespace
+
 void TaskCreateBloc::onInitial(const TaskCreateInitialEvent& event) {
   const TaskCreateOpenModel model = TaskCreateOpenModel::fromJsonText(event.query);
   const auto account = repository_.accountRepository();
@@ -152,6 +162,7 @@ void TaskCreateBloc::onInitial(const TaskCreateInitialEvent& event) {
   next.titleController = std::make_shared<TextController>(TextController{task ? text(task->title) : QString()});
   next.bodyController = std::make_shared<TextController>(TextController{task ? text(task->body) : QString()});
   next.taskIsDone = task && task->isDone;
+  showMoments(next, task);
   next.status = TaskCreateStatus::normal;
   emitState(std::move(next));
 }
@@ -179,6 +190,7 @@ OwnedTask<> TaskCreateBloc::onSubmit() {
   if (!saved) co_return;
   TaskCreateState next = state();
   next.taskId = saved->id;
+  showMoments(next, saved);
   if (auto& slot = pageResultCallback()) {
     const auto handler = slot;
     handler(QVariant::fromValue(*saved));

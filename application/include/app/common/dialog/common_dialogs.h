@@ -108,6 +108,10 @@ class FOLVAN_APP_EXPORT CheckListDialog {
 
   QPointer<ModalRoute> show(QWidget* context);
 
+  // What the dialog says in place of its rows when it has none; without it an empty list shows
+  // as one. With no rows there is nothing to tick: no "انتخاب همه" and no "ثبت".
+  void setEmptyText(QString text) { _state->emptyText = std::move(text); }
+
   const CheckListItems& items() const { return _state->items; }
   // The rows the search leaves.
   const CheckListItems& shownItems() const { return _state->shown; }
@@ -115,6 +119,7 @@ class FOLVAN_APP_EXPORT CheckListDialog {
   static constexpr int searchFrom = 8;
   static constexpr const char* selectAllName = "checkListSelectAll";
   static constexpr const char* submitName = "checkListSubmit";
+  static constexpr const char* emptyName = "checkListEmpty";
   static const QString& selectAllText();
 
   // What the dialog's rows do, usable without a view.
@@ -134,6 +139,7 @@ class FOLVAN_APP_EXPORT CheckListDialog {
     bool singleSelection = false;
     std::function<void()> onSubmit;
     QSize screen;
+    QString emptyText;
   };
   std::shared_ptr<State> _state;
 };

@@ -98,6 +98,10 @@ class FOLVAN_APP_EXPORT AgentView : public QWidget {
   static constexpr const char* kSelectAllName = "agentSelectAll";
   static constexpr const char* kAccessRowName = "agentAccessRow";
   static constexpr const char* kRightRowName = "agentRightRow";
+  static constexpr const char* kAccessEmptyName = "agentAccessEmpty";
+  // What an access list with nothing to give says: the agency has no binder, or no shelf.
+  static const QString& noFolvansText();
+  static const QString& noShelvesText();
 
   explicit AgentView(AgentBloc& bloc, QWidget* parent = nullptr);
 
@@ -110,6 +114,8 @@ class FOLVAN_APP_EXPORT AgentView : public QWidget {
   // The access page's rows (select all first), of page 1 or 2.
   QList<ListCheckBox*> accessRows(int page) const;
   FSearchBar* accessSearch(int page) const;
+  // What the access page says in place of its list; the empty text while it shows rows.
+  QString accessEmptyText(int page) const;
 
   // The main button's press: moves on or saves.
   void press();
@@ -143,6 +149,7 @@ class FOLVAN_APP_EXPORT AgentView : public QWidget {
   QList<SettingSwitch*> rights_;
   FSearchBar* searches_[2] = {nullptr, nullptr};
   QVBoxLayout* accessLists_[2] = {nullptr, nullptr};
+  QLabel* accessEmpty_[2] = {nullptr, nullptr};
   FButton* submit_ = nullptr;
   bool built_ = false;
   // What the access lists show, so that they are rebuilt only when it changes.

@@ -90,6 +90,10 @@ class FOLVAN_APP_EXPORT MyAgencyView : public QWidget {
   enum MenuEntry { status = 0, edit, report, files, devices, folvanAccess, shelvesAccess, remove };
   static const QString& viceFolvanMessage();   // "معاون به صورت پیش فرض به همه فولوان ها دسترسی دارد"
   static const QString& viceShelvesMessage();  // "معاون به صورت پیش فرض به همه کمد ها دسترسی دارد"
+  // What an empty list says: an agency with no member yet, a search that found none.
+  static constexpr const char* kEmptyName = "myAgencyEmpty";
+  static const QString& noMembersText();
+  static const QString& noneFoundText();
 
   MyAgencyView(repository::ApplicationRepository& repository, MyAgencyBloc& bloc, QWidget* parent = nullptr);
 
@@ -127,6 +131,7 @@ class FOLVAN_APP_EXPORT MyAgencyView : public QWidget {
   OrderTitle* kindTitle_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QVBoxLayout* rows_ = nullptr;
+  QLabel* empty_ = nullptr;
 };
 
 // The page of route "my_agency": a new MyAgencyBloc, loaded at once. A user below manager

@@ -92,6 +92,10 @@ struct FOLVAN_APP_EXPORT TaskCreateState {
   std::vector<localdb::User> assignedTo;
   std::vector<localdb::User> agents;
   bool taskIsDone = false;
+  // The stored task's own moments, as its card shows them: when it was written and, once done,
+  // when it was done. None for a new task.
+  std::optional<std::int64_t> created;
+  std::optional<std::int64_t> doneAt;
 
   // The save and agent buttons show: an undone task and a manager-level user.
   bool canEdit() const { return !taskIsDone && user && user->isManagerLevel(); }

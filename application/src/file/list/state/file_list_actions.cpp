@@ -126,6 +126,8 @@ OwnedTask<> FileListBloc::onAction(FileListActionEvent event) {
   if (patch == Patch::empty) next.files.clear();
   else patchFile(next.files, action.id, patch == Patch::remove);
   next.selectedCount = patch::selectedCount(next.files);
+  // A search page's title counts what it shows: a file leaving the list leaves the count.
+  next.pageTitle = liveTitle(next);
 
   // Taking a file off the channel has no notice of its own: it just leaves the channel page.
   if (patch == Patch::remove && !notice.isEmpty()) {
@@ -139,6 +141,7 @@ OwnedTask<> FileListBloc::onAction(FileListActionEvent event) {
     next.files = state().files;
     patchFile(next.files, action.id, true);
     next.selectedCount = patch::selectedCount(next.files);
+    next.pageTitle = liveTitle(next);
   }
   if (removes) next.recycleBinCount = count;
   recountTabs(next);
@@ -231,6 +234,7 @@ OwnedTask<> FileListBloc::onActionList(FileListActionListEvent event) {
   patch::unselectAll(next.files);
   next.selectedCount = 0;
   next.multiSelectMode = false;
+  next.pageTitle = liveTitle(next);
   next.refreshList = false;
   recountTabs(next);
   emitState(std::move(next));
@@ -244,6 +248,7 @@ OwnedTask<> FileListBloc::onCopy(FileListCopyEvent event) {
   if (!copy) co_return;
   FileListState next = nextState();
   next.files.pushFront(repository::FileRepository::getFileModel(*copy));
+  next.pageTitle = liveTitle(next);
   next.status = FileListStatus::normal;
   next.refreshList = false;
   recountTabs(next);
@@ -269,6 +274,7 @@ void FileListBloc::onRemoveDraft(const FileListRemoveDraftEvent& event) {
   if (at == shown.size()) return;
   FileListState next = nextState();
   next.files.erase(at);
+  next.pageTitle = liveTitle(next);
   recountTabs(next);
   next.selectedCount = patch::selectedCount(next.files);
   next.refreshList = false;
