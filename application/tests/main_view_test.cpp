@@ -16,6 +16,8 @@
 #include <QUrlQuery>
 
 #include "app/app/routes.h"
+#include "app/channel/bloc/channel_bloc.h"
+#include "app/channel/view/channel_page.h"
 #include "app/navigation/window_manager_taskbar.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
@@ -792,6 +794,83 @@ class MainAgentColleaguesTest : public MainColleaguesTest {
 TEST_F(MainAgentColleaguesTest, AnAgentWithoutAPlaceOnlyGetsTheNotice) {
   ASSERT_NO_FATAL_FAILURE(askForColleagues(QStringLiteral("از حساب مدیریت")));
   EXPECT_EQ(pagesAfter, 0);
+}
+
+// The drawer's channel item over the real channel page, for a manager without a channel: the
+// channel made there is said once and its files open in the page's place.
+class MainChannelTest : public MainViewTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(MainViewTest::SetUp());
+    localdb::UserDao& users = app->folvanDatabase().getDao<localdb::UserDao>();
+    std::optional<localdb::User> me = users.getCurrentUser();
+    ASSERT_TRUE(me);
+    me->identityVerified = true;  // no identity dialog on the way
+    users.save(*me);
+    std::vector<app::Route> routes = app::routeTable(false);
+    for (app::Route& route : routes) {
+      if (route.name == QLatin1String("channel"))
+        route.build = [this](const app::RouteMatch&) { return new app::ChannelPage(*app); };
+      else
+        route.build = [](const app::RouteMatch&) { return new QWidget; };
+    }
+    routes.push_back(app::Route{QStringLiteral("home"), QStringLiteral("/home"), {}, app::RouteArg::none,
+                                [](const app::RouteMatch&) { return new QWidget; }});
+    routes.push_back(app::Route{QStringLiteral("mainpage"), QStringLiteral("/mainpage"), {}, app::RouteArg::none,
+                                [this](const app::RouteMatch&) { return new app::Main(*app, false); }});
+    delete router;
+    router = new app::Router(std::move(routes), QStringLiteral("/home"), QStringLiteral("test"), window.get());
+    router->resize(window->size());
+    router->show();
+    app::Statics::routerKey = router;
+  }
+  void TearDown() override {
+    app::pageResultCallback() = nullptr;
+    MainViewTest::TearDown();
+  }
+  // The channel the double holds for a member: its link, or nothing.
+  QString heldChannelLink(const QString& role) const {
+    const QByteArray bearer = world.login(role)[QStringLiteral("access_token")].toString().toUtf8();
+    const auto reply = world.call("GET", QStringLiteral("v1/channel/"), {}, bearer);
+    return reply.json().toObject().value(QStringLiteral("data")).toObject().value(QStringLiteral("link")).toString();
+  }
+};
+
+TEST_F(MainChannelTest, ANewChannelIsSaidAndOpensInThePagesPlace) {
+  ASSERT_TRUE(open());
+  ASSERT_FALSE(app->channelModel());
+  page->body()->onDrawerClicked(1);
+  QPointer<app::ChannelPage> channel = qobject_cast<app::ChannelPage*>(router->currentPage());
+  ASSERT_TRUE(channel);
+  ASSERT_TRUE(repotest::waitFor([&] { return channel->bloc().state().status == app::ChannelStatus::normal; }));
+  const app::ChannelState& form = channel->bloc().state();
+  form.titleController->text = QStringLiteral("املاک آزمون");
+  form.linkController->text = QStringLiteral("test_estate");
+  channel->bloc().add(app::ChannelLinkEvent{QStringLiteral("test_estate")});
+  ASSERT_TRUE(repotest::waitFor([&] { return channel->bloc().state().linkValidity; }));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QWidget* submit = nullptr;
+  for (QWidget* w : channel->findChildren<QWidget*>(QLatin1String(app::ChannelPage::submitName)))
+    if (w->isVisible()) submit = w;
+  ASSERT_TRUE(submit);
+  QTest::mouseClick(submit, Qt::LeftButton, {}, submit->rect().center());
+
+  // The channel's own files stand where its page stood.
+  ASSERT_TRUE(repotest::waitFor([&] { return router->current()->name == QLatin1String("file_list"); }));
+  EXPECT_TRUE(channel.isNull() || !channel->isVisible());
+  EXPECT_EQ(pushed().size(), 2) << pushed().join(QLatin1Char(' ')).toStdString();
+  const QUrlQuery query(QUrl(router->location()).query());
+  const auto model = app::FileListOpenModel::fromJsonText(query.queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded));
+  ASSERT_TRUE(model);
+  EXPECT_TRUE(model->channelPage);
+  // Said once.
+  const QString said = QStringLiteral("ToastStatus.message|") + app::ChannelBloc::createdMessage();
+  EXPECT_TRUE(repotest::waitFor([&] { return shownToasts().contains(said); }))
+      << shownToasts().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(shownToasts().count(said), 1);
+  // The double holds it for the manager, and for no one else of the agency.
+  EXPECT_EQ(heldChannelLink(QStringLiteral("manager")), QStringLiteral("test_estate"));
+  EXPECT_EQ(heldChannelLink(QStringLiteral("agent-no-rights")), QString());
 }
 
 TEST_F(MainViewTest, Shots) {

@@ -9,6 +9,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/common/util/file_util.h"
+#include "app/common/util/utility.h"
+#include "app/navigation/owned_task.h"
 #include "app/common/widget/network_image_cache.h"
 #include "app/media/media_full_screen_page.h"
 #include "media_test_env.h"
@@ -24,11 +26,11 @@ using app::VideoPreview;
 
 // The viewer inside a shown window, as it is opened from a page.
 struct Viewer {
-  explicit Viewer(const QStringList& urls, int index = 0) {
+  explicit Viewer(const QStringList& urls, int index = 0, const QStringList& names = {}) {
     window.resize(800, 600);
     window.show();
     (void)QTest::qWaitForWindowExposed(&window);
-    page = MediaFullScreenPage::open(&window, urls, index);
+    page = MediaFullScreenPage::open(&window, urls, index, names);
   }
   QWidget window;
   QPointer<MediaFullScreenPage> page;
@@ -119,6 +121,98 @@ TEST(MediaFullScreenPage, SavingCopiesACachedPictureOnceAndSaysSoEachTime) {
   v.page->close();
   QCoro::waitFor(std::move(late));
   EXPECT_EQ(notices.size(), 3);
+}
+
+// A document of a file or a chat at the server double: the viewer has no copy of it until it is
+// saved or shared, and the system's opener is the test's.
+class DocumentViewerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(world.ok());
+    kept = app::Utility::systemOpener();
+    app::Utility::systemOpener() = [this](const QUrl& url) {
+      opened << url;
+      return true;
+    };
+  }
+  void TearDown() override { app::Utility::systemOpener() = kept; }
+
+  QString blob(const QString& name, int size) {
+    world.post("media/blobs", QJsonObject{{"name", name}, {"size", size}});
+    return world.files().toString() + name;
+  }
+  int gets(const QString& name) const {
+    int n = 0;
+    for (const auto& e : world.requests()) {
+      const QJsonObject r = e.toObject();
+      if (r.value("method").toString() == "GET" && r.value("path").toString().endsWith("files/" + name)) ++n;
+    }
+    return n;
+  }
+
+  testsupport::DevServerWorld world;
+  app::testing::MediaFolders folders;
+  app::Utility::SystemOpener kept;
+  QList<QUrl> opened;
+};
+
+// Download fetches the document once and saves it into Downloads saying so, typed by the name it
+// was chosen under (an upload's address has no extension); share then finds it cached and opens
+// its folder; a document the server does not have is said to have failed, and nothing is saved
+// or opened.
+TEST_F(DocumentViewerTest, ADocumentIsFetchedToBeSavedAndSharedAndAFailureIsSaid) {
+  const QString pdf = blob("uploads/00000001/6", 5000);
+  const QString gone = world.files().toString() + "missing.docx";
+  Viewer v({pdf, gone}, 0, {QStringLiteral("قرارداد اجاره.pdf"), QString()});
+  QSignalSpy notices(v.page.data(), &MediaFullScreenPage::notice);
+  world.del("requests");
+
+  QCoro::waitFor(v.page->save());
+  ASSERT_EQ(notices.size(), 1);
+  EXPECT_EQ(notices[0][0].toString(), "سند در پوشه Downloads ذخیره شد.");
+  const QDir saved(folders.path("Downloads/Folvan"));
+  EXPECT_EQ(saved.entryList(QDir::Files), QStringList({app::FileUtil::md5Hex(pdf) + ".pdf"}));
+  QFile copy(saved.filePath(app::FileUtil::md5Hex(pdf) + ".pdf"));
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  const auto served = world.call("GET", "files/uploads/00000001/6");
+  ASSERT_EQ(served.status, 200);
+  EXPECT_EQ(copy.readAll(), served.body);
+
+  QCoro::waitFor(v.page->share());
+  const QString cache = app::FileUtil::temporaryDir() + "/cachevideo";
+  EXPECT_TRUE(cache.startsWith(folders.path("cache")));
+  EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(cache)});
+  EXPECT_TRUE(QFileInfo::exists(cache + '/' + app::FileUtil::md5Hex(pdf) + ".pdf"));
+  EXPECT_EQ(gets("uploads/00000001/6"), 2) << "fetched once, then taken from its cache (the other GET is the test's)";
+
+  v.page->goTo(1);
+  QCoro::waitFor(v.page->save());
+  QCoro::waitFor(v.page->share());
+  ASSERT_EQ(notices.size(), 3);
+  EXPECT_EQ(notices[1][0].toString(), "دریافت سند انجام نشد.");
+  EXPECT_EQ(notices[2][0].toString(), "دریافت سند انجام نشد.");
+  EXPECT_EQ(saved.entryList(QDir::Files).size(), 1);
+  EXPECT_EQ(opened.size(), 1);
+}
+
+// A viewer closed while its document is still coming takes the download with it: what waited
+// for it ends at once, though the server has not answered, and says nothing.
+TEST_F(DocumentViewerTest, ClosingTheViewerEndsADocumentStillComing) {
+  const QString pdf = blob("slow.pdf", 5000);
+  world.post("faults", QJsonObject{{"path", "files/slow.pdf"}, {"hold", true}});
+  Viewer v({pdf});
+  QSignalSpy notices(v.page.data(), &MediaFullScreenPage::notice);
+  const int before = app::ownedCoroutinesRunning();
+  v.page->share().detach();
+  v.page->save().detach();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return world.heldRequests() == 1; }, 10000));
+  ASSERT_GT(app::ownedCoroutinesRunning(), before) << "the share waits for its document";
+  v.page->close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return v.page.isNull() && app::ownedCoroutinesRunning() == before; }, 5000))
+      << app::ownedCoroutinesRunning() - before << " coroutines never ended";
+  EXPECT_TRUE(notices.isEmpty());
+  EXPECT_TRUE(opened.isEmpty());
+  world.del("faults");
 }
 
 class VideoPreviewTest : public ::testing::Test {

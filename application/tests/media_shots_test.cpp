@@ -12,6 +12,7 @@
 #include <QTest>
 #include <functional>
 
+#include "app/common/util/statics.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/widget/circular_loading.h"
@@ -20,6 +21,8 @@
 #include "app/common/widget/small_overlays.h"
 #include "app/common/widget/upload_image_view.h"
 #include "app/media/media_full_screen_page.h"
+#include "app/navigation/router.h"
+#include <qcoro/qcorotask.h>
 #include "media_test_env.h"
 #include "testsupport/dev_server_world.h"
 
@@ -158,6 +161,32 @@ TEST_P(MediaShots, Viewer) {
   picture->next();
   QTest::qWait(400);
   save(window, QStringLiteral("media_viewer_document"), 50);
+}
+
+// A document fetched and saved from the viewer, its notice over the page it was opened from.
+TEST_P(MediaShots, ViewerDocumentSaved) {
+  app::Router::animate = false;
+  const auto page = [](const app::RouteMatch&) -> QWidget* { return new QWidget; };
+  ShotPage window(800, 500);
+  auto* router = new app::Router(
+      {app::Route{QStringLiteral("first"), QStringLiteral("/"), QString(), app::RouteArg::none, page}},
+      QStringLiteral("/"), QStringLiteral("single"), &window);
+  (new QHBoxLayout(&window))->addWidget(router);
+  (window.layout())->setContentsMargins(0, 0, 0, 0);
+  const bool multiWindows = app::Statics::multiWindowsMode;
+  app::Statics::multiWindowsMode = false;
+  app::Statics::routerKey = router;
+  world.post("media/blobs", QJsonObject{{"name", "uploads/shots/1"}, {"size", 3000}});
+  QPointer<app::MediaFullScreenPage> viewer = app::MediaFullScreenPage::open(
+      router->currentPage(), {file("uploads/shots/1")}, 0, {QStringLiteral("قرارداد اجاره.pdf")});
+  ASSERT_TRUE(viewer);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QCoro::waitFor(viewer->save());
+  save(window, QStringLiteral("media_viewer_document_saved"), 600);
+  app::Statics::routerKey = nullptr;
+  app::Statics::multiWindowsMode = multiWindows;
+  app::Router::animate = true;
 }
 
 TEST_P(MediaShots, UploadTiles) {

@@ -69,7 +69,8 @@ ChunkedDownloader::~ChunkedDownloader() {
   network_->deleteLater();
 }
 
-void ChunkedDownloader::start(QUrl url, QString target, Callbacks callbacks, const api::DownloadBounds& bounds) {
+std::weak_ptr<ChunkedDownloader> ChunkedDownloader::start(QUrl url, QString target, Callbacks callbacks,
+                                                         const api::DownloadBounds& bounds) {
   auto downloader =
       std::make_shared<ChunkedDownloader>(Key{}, std::move(url), std::move(target), std::move(callbacks), bounds);
   downloader->self_ = downloader;
@@ -77,6 +78,20 @@ void ChunkedDownloader::start(QUrl url, QString target, Callbacks callbacks, con
   QTimer::singleShot(0, downloader->network_, [weak = std::weak_ptr(downloader)] {
     if (auto self = weak.lock()) self->run();
   });
+  return downloader;
+}
+
+void ChunkedDownloader::cancel() {
+  if (over_) return;
+  auto keep = shared_from_this();
+  if (reply_) {
+    // Quietly: its finished signal must not end the download a second time.
+    reply_->disconnect();
+    reply_->abort();
+    std::exchange(reply_, nullptr)->deleteLater();
+    guard_ = nullptr;
+  }
+  fail(QStringLiteral("canceled"));
 }
 
 QCoro::Task<std::int64_t> ChunkedDownloader::getFileSize(QUrl url) {
@@ -96,6 +111,7 @@ api::DownloadBounds ChunkedDownloader::remaining() const {
 }
 
 void ChunkedDownloader::run() {
+  if (over_) return;
   auto keep = shared_from_this();
   reply_ = network_->head(plainRequest(url_));
   guard_ = api::DownloadGuard::attach(reply_, remaining());

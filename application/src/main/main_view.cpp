@@ -1,5 +1,6 @@
 #include "app/main/main_view.h"
 
+#include "app/channel/bloc/channel_bloc.h"
 #include "app/channel/dialog/identity_verification_dialog.h"
 
 #include <QBoxLayout>
@@ -771,6 +772,15 @@ void MainBody::openChannel() {
 
 void MainBody::goToChannel() {
   if (!_repository.channelModel()) {
+    // Once the page has made the channel, the channel opens in its place and the user is told.
+    QPointer<MainBody> self = this;
+    pageResultCallback() = [self](const QVariant& result) {
+      if (result.metaType() != QMetaType::fromType<ChannelCreatedResult>()) return;
+      pageResultCallback() = nullptr;
+      if (!self || !self->_repository.channelModel()) return;
+      self->goToChannel();
+      Utility::showSnack(ChannelBloc::createdMessage());
+    };
     // In a window of its own, as the channel's list opens: its title bar's close and minimise act.
     open(QStringLiteral("افزودن کانال جدید"), QStringLiteral("channel"), QStringLiteral("channel"), {}, {});
     return;

@@ -15,8 +15,11 @@
 #include <QPainter>
 #include <QSlider>
 #include <QLabel>
+#include <QHash>
+#include <QPromise>
 #include <QUrl>
 #include <QWheelEvent>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
 #include "app/navigation/router.h"
@@ -52,6 +55,11 @@ bool isWebAddress(const QString& url) {
 }
 
 QString videoCacheDir() { return FileUtil::temporaryDir() + QStringLiteral("/cachevideo"); }
+
+// Whatever is neither a picture nor played is shown as a document.
+bool isDocumentItem(const QString& url) {
+  return !FileUtil::isImage(url) && !FileUtil::isVideo(url) && !FileUtil::isAudio(url);
+}
 
 // A white icon that is a button.
 class IconButton : public QAbstractButton {
@@ -483,6 +491,7 @@ MediaFullScreenPage::MediaFullScreenPage(QStringList urls, int initialIndex, QWi
       _names(std::move(names)),
       _currentIndex(qBound(0, initialIndex, qMax(0, int(_urls.size()) - 1))),
       _position(_currentIndex) {
+  _documents = std::make_unique<DocumentFetches>();
   setObjectName(QStringLiteral("mediaFullScreenPage"));
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -504,7 +513,7 @@ MediaFullScreenPage::MediaFullScreenPage(QStringList urls, int initialIndex, QWi
   connect(download, &QAbstractButton::clicked, this, [this] { auto task = save(); });
   auto* shareButton = new IconButton(QStringLiteral("share-variant"), 28, this);
   shareButton->setObjectName(QStringLiteral("mediaShare"));
-  connect(shareButton, &QAbstractButton::clicked, this, &MediaFullScreenPage::share);
+  connect(shareButton, &QAbstractButton::clicked, this, [this] { share().detach(); });
   _overlayWidgets = {back, download, shareButton};
   if (_urls.size() >= 2) {
     auto* prev = new IconButton(QStringLiteral("chevron-left"), 50, this);
@@ -529,6 +538,44 @@ MediaFullScreenPage::MediaFullScreenPage(QStringList urls, int initialIndex, QWi
   // The overlays hide once, 3 s after opening.
   if (_overlay) _overlayTimer.start();
 }
+
+// One download per document, whose end every save or share waiting for it hears. The
+// page owns them: its going cancels them, and what awaited them then ends with the page.
+struct MediaFullScreenPage::DocumentFetches {
+  struct Fetch {
+    std::weak_ptr<repository::ChunkedDownloader> download;
+    QFuture<bool> done;
+  };
+  QHash<QString, Fetch> running;
+
+  ~DocumentFetches() {
+    for (const Fetch& fetch : std::as_const(running))
+      if (auto download = fetch.download.lock()) download->cancel();
+  }
+
+  QFuture<bool> fetch(const QString& url, const QString& target) {
+    if (auto it = running.constFind(target); it != running.cend() && !it->done.isFinished()) return it->done;
+    QDir().mkpath(QFileInfo(target).path());
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> done = promise->future();
+    const auto end = [promise](bool ok) {
+      promise->addResult(ok);
+      promise->finish();
+    };
+    repository::ChunkedDownloader::Callbacks callbacks;
+    callbacks.onDone = [end](const QString&) { end(true); };
+    callbacks.onError = [end](const QString& error) {
+      qCDebug(lcMedia) << "document download failed:" << error;
+      end(false);
+    };
+    // Cached as the viewer caches whatever is not a picture, within the same bounds.
+    running.insert(target, Fetch{repository::ChunkedDownloader::start(QUrl(url), target, std::move(callbacks),
+                                                                    platform::Deployment::current().videoDownload),
+                              done});
+    return done;
+  }
+};
 
 MediaFullScreenPage::~MediaFullScreenPage() = default;
 
@@ -559,6 +606,8 @@ MediaFullScreenPage* MediaFullScreenPage::open(QWidget* context, const QStringLi
 
 QString MediaFullScreenPage::pictureSavedText() { return QStringLiteral("تصویر فایل در پوشه Downloads ذخیره شد."); }
 QString MediaFullScreenPage::videoSavedText() { return QStringLiteral("ویدئو در پوشه Downloads ذخیره شد."); }
+QString MediaFullScreenPage::documentSavedText() { return QStringLiteral("سند در پوشه Downloads ذخیره شد."); }
+QString MediaFullScreenPage::documentFailedText() { return QStringLiteral("دریافت سند انجام نشد."); }
 
 QWidget* MediaFullScreenPage::currentItem() const { return _items.value(_currentIndex); }
 
@@ -717,38 +766,69 @@ void MediaFullScreenPage::mouseDoubleClickEvent(QMouseEvent*) {
   _pressed = false;
 }
 
-QString MediaFullScreenPage::cacheOf(const QString& url) const {
-  return FileUtil::isImage(url) ? NetworkImageCache::cachePath(url) : VideoPreview::cachePath(url);
+QString MediaFullScreenPage::copyName(int index) const {
+  const QString url = _urls.value(index);
+  if (!isDocumentItem(url)) return FileUtil::copyName(url);
+  // The digest of the address and the document's type: an upload's address has no extension,
+  // and a copy without one opens with nothing.
+  return FileUtil::md5Hex(url) + FileUtil::copyName(typedBy(url, _names.value(index))).mid(32);
+}
+
+QString MediaFullScreenPage::cacheOf(int index) const {
+  const QString url = _urls.value(index);
+  if (FileUtil::isImage(url)) return NetworkImageCache::cachePath(url);
+  // A document is cached where the viewer caches whatever is not a picture.
+  return isDocumentItem(url) ? videoCacheDir() + QLatin1Char('/') + copyName(index) : VideoPreview::cachePath(url);
+}
+
+OwnedTask<QString> MediaFullScreenPage::cached(int index) {
+  const QString url = _urls.value(index);
+  const QString cache = cacheOf(index);
+  // A picture or a video is cached as it is shown; a file under the cache's name is whole.
+  if (!isDocumentItem(url) || QFileInfo(cache).isFile()) co_return cache;
+  // A document picked here and not yet uploaded is its own copy.
+  if (!isWebAddress(url)) co_return QFileInfo(url).isFile() ? url : QString();
+  QFuture<bool> fetched = _documents->fetch(url, cache);
+  const bool ok = co_await fetched;
+  if (ok && QFileInfo(cache).isFile()) co_return cache;
+  Utility::showSnack(documentFailedText(), true);
+  emit notice(documentFailedText());
+  co_return QString();
 }
 
 OwnedTask<> MediaFullScreenPage::save() {
   co_await QCoro::sleepFor(std::chrono::milliseconds(300));
   if (!isVisible()) co_return;
-  const QString url = _urls.value(_currentIndex);
+  const int index = _currentIndex;
+  const QString url = _urls.value(index);
+  const QString cache = co_await cached(index);
+  if (cache.isEmpty() || !QFileInfo(cache).isFile()) co_return;
   const QString folder = FileUtil::downloadsDir() + QStringLiteral("/Folvan");
   QDir().mkpath(folder);
-  const QString cache = cacheOf(url);
-  if (!QFileInfo(cache).isFile()) co_return;
-  const QString copy = folder + QLatin1Char('/') + FileUtil::copyName(url);
+  const QString copy = folder + QLatin1Char('/') + copyName(index);
   if (!QFileInfo::exists(copy) && !QFile::copy(cache, copy)) co_return;
-  const QString message = FileUtil::isImage(url) ? pictureSavedText() : videoSavedText();
+  const QString message = FileUtil::isImage(url) ? pictureSavedText()
+                          : isDocumentItem(url)  ? documentSavedText()
+                                                 : videoSavedText();
   Utility::showSnack(message);
   emit notice(message);
 }
 
-void MediaFullScreenPage::share() {
-  const QString url = _urls.value(_currentIndex);
-  const QString cache = cacheOf(url);
-  if (!QFileInfo(cache).isFile()) return;
+OwnedTask<> MediaFullScreenPage::share() {
+  const int index = _currentIndex;
+  const QString url = _urls.value(index);
+  const QString cache = co_await cached(index);
+  if (cache.isEmpty() || !QFileInfo(cache).isFile()) co_return;
+  // There is no share sheet here: the folder of what would go to it opens for the user to take
+  // it from; a picture is copied out of its cache first.
   if (FileUtil::isImage(url)) {
     const QString folder = FileUtil::documentsDir() + QStringLiteral("/folvan");
     QDir().mkpath(folder);
-    const QString copy = folder + QLatin1Char('/') + FileUtil::copyName(url);
-    if (!QFileInfo::exists(copy) && !QFile::copy(cache, copy)) return;
-    // There is no share sheet here: the copy's folder is opened for the user to take it from.
-    FileUtil::openImage(copy);
+    const QString copy = folder + QLatin1Char('/') + copyName(index);
+    if (!QFileInfo::exists(copy) && !QFile::copy(cache, copy)) co_return;
+    FileUtil::openFolder(folder);
   } else {
-    FileUtil::openImage(cache);
+    FileUtil::openFolder(QFileInfo(cache).absolutePath());
   }
 }
 

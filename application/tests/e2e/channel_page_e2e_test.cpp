@@ -1,6 +1,7 @@
 // The channel page on the demo agency: the vice-manager (identity verified, no channel) opens
-// "کانال من" from the drawer, gives a picture, a title and a link, submits, and the same drawer
-// item then opens the channel's file list.
+// "کانال من" from the drawer, gives a picture, a title and a link, submits; the page says the
+// channel was made and the channel's file list opens in its place, as the same drawer item then
+// opens it.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include "app/app/bootstrap.h"
+#include "app/channel/bloc/channel_bloc.h"
 #include "app/channel/view/channel_page.h"
 #include "app/image_cropper/image_cropper.h"
 #include "app/common/widget/f_scaffold.h"
@@ -19,6 +21,8 @@
 #include "app/main/main_view.h"
 #include "app/navigation/window_manager_taskbar.h"
 #include "e2e_harness.h"
+#include "local_database/config.h"
+#include "local_database/folvan_database.h"
 #include "repository/application_repository.h"
 #include "testsupport/paths.h"
 
@@ -43,15 +47,34 @@ bool openChannelItem(e2e::E2eApp& app, app::Main* main) {
   return app.click("mainDrawerItem_1");
 }
 
+// The channel's file lists shown now.
+int shownChannelLists(e2e::E2eApp& app) {
+  int shown = 0;
+  for (auto* list : app.window().findChildren<app::FileListView*>(QStringLiteral("page_file_list")))
+    if (list->isVisible()) ++shown;
+  return shown;
+}
+
+bool toastSays(e2e::E2eApp& app, const QString& text) {
+  for (QWidget* toast : app.window().findChildren<QWidget*>(QStringLiteral("toast")))
+    if (toast->isVisible() && toast->accessibleName() == text) return true;
+  return false;
+}
+
 }  // namespace
 
-TEST(ChannelPageE2e, TheViceManagerMakesHerChannelAndTheDrawerThenOpensItsFiles) {
+class ChannelPageE2e : public ::testing::TestWithParam<bool> {};
+
+// By day and by night.
+TEST_P(ChannelPageE2e, TheViceManagerMakesHerChannelWhichThenOpensWithAWord) {
   const QString picture =
       QString::fromStdString(testsupport::sourceDir()) + QStringLiteral("/devserver/fixtures/media/images/property_1.png");
   const auto picker = app::ChannelPage::imagePicker();
   app::ChannelPage::imagePicker() = [picture](QWidget*) { return picture; };
 
   e2e::E2eApp app;
+  const bool night = GetParam();
+  app.preferences([night](localdb::Config& c) { c.setNightMode(night); });
   ASSERT_TRUE(app.start());
   ASSERT_TRUE(app.signInThroughPage(app.logins().at(1).toObject()));
   app::Main* main = app.openMainScreen();
@@ -94,13 +117,37 @@ TEST(ChannelPageE2e, TheViceManagerMakesHerChannelAndTheDrawerThenOpensItsFiles)
   EXPECT_EQ(body.value("title").toString(), QStringLiteral("املاک سارا"));
   EXPECT_EQ(body.value("link").toString(), QStringLiteral("sara_estate"));
   EXPECT_FALSE(body.value("image").toString().isEmpty());
+  // What the double holds now: the channel the page made, under her link.
+  repository::ApplicationRepository* root = app::rootRepository();
+  ASSERT_TRUE(root);
+  const auto held = app.world().call(
+      "GET", QStringLiteral("v1/channel/"), {},
+      QByteArray::fromStdString(root->folvanDatabase().currentUser()->accessToken.value_or("")));
+  ASSERT_EQ(held.status, 200);
+  EXPECT_EQ(held.json().toObject().value("data").toObject().value("link").toString(), QStringLiteral("sara_estate"));
 
+  // Said, and the new channel's files open in the page's place, in a window of their own.
+  EXPECT_TRUE(app.waitFor([&] { return toastSays(app, app::ChannelBloc::createdMessage()); }, 10000));
+  ASSERT_TRUE(app.waitFor([&] { return shownChannelLists(app) == 1; }, 10000));
+  const auto& windows = app::WindowManagerTaskbar::instance().windows();
+  ASSERT_FALSE(windows.empty());
+  EXPECT_EQ(windows.back()->title, QStringLiteral("آگهی های کانال"));
+  app.shot(QStringLiteral("channel_created_e2e"));
+
+  // The same drawer item opens the channel's files from now on.
+  const auto channelWindows = [] {
+    int n = 0;
+    for (const auto& w : app::WindowManagerTaskbar::instance().windows())
+      if (w->title == QStringLiteral("آگهی های کانال")) ++n;
+    return n;
+  };
+  EXPECT_EQ(channelWindows(), 1);
+  app::WindowManagerTaskbar::instance().activateWindow(QStringLiteral("desktop"));
   ASSERT_TRUE(openChannelItem(app, main));
-  EXPECT_TRUE(app.waitFor([&] {
-    for (auto* list : app.window().findChildren<app::FileListView*>(QStringLiteral("page_file_list")))
-      if (list->isVisible()) return true;
-    return false;
-  }, 10000));
+  EXPECT_TRUE(app.waitFor([&] { return channelWindows() == 2 && shownChannelLists(app) >= 1; }, 10000));
   app.stop();
   app::ChannelPage::imagePicker() = picker;
 }
+
+INSTANTIATE_TEST_SUITE_P(DayAndNight, ChannelPageE2e, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Night" : "Day"; });

@@ -40,8 +40,14 @@ class ChunkedDownloader : public std::enable_shared_from_this<ChunkedDownloader>
   };
 
   // Fetches `url` into `target` within `bounds`. An existing target whose size equals the size
-  // the server reports is kept as it is; any other existing target is replaced.
-  static void start(QUrl url, QString target, Callbacks callbacks, const api::DownloadBounds& bounds);
+  // the server reports is kept as it is; any other existing target is replaced. The download
+  // keeps itself alive; the handle lets its owner cancel it.
+  static std::weak_ptr<ChunkedDownloader> start(QUrl url, QString target, Callbacks callbacks,
+                                                const api::DownloadBounds& bounds);
+
+  // Ends the download at once, as a passed deadline would: the ".part" stays for a later resume
+  // and `onError` runs before this returns. Nothing once the download is over.
+  void cancel();
 
   // The `content-length` a HEAD request answers; -1 when it is absent, not a number, or the
   // request fails.

@@ -178,15 +178,17 @@ class FOLVAN_APP_EXPORT MediaFullScreenPage : public QWidget {
   void goTo(int index);
   void toggleOverlay();
   void close();
-  // The download and share icons.
+  // The download and share icons. A document not yet here is fetched first.
   OwnedTask<> save();
-  void share();
+  OwnedTask<> share();
 
   static constexpr int overlayMs = 3000;
   static constexpr int fadeMs = 300;
   static constexpr int slideMs = 300;
   static QString pictureSavedText();
   static QString videoSavedText();
+  static QString documentSavedText();
+  static QString documentFailedText();
 
  signals:
   void closed();
@@ -209,8 +211,17 @@ class FOLVAN_APP_EXPORT MediaFullScreenPage : public QWidget {
   void showItems(qreal position);
   void layoutOverlay();
   void setOverlay(bool shown);
-  QString cacheOf(const QString& url) const;
+  // The name of the item's saved and shared copies, and its cache file.
+  QString copyName(int index) const;
+  QString cacheOf(int index) const;
+  // The item's copy on disk: its cache file, or a document's own local path; a document at a web
+  // address not yet cached is fetched into the cache first. Empty when there is none; a failed
+  // fetch is said.
+  OwnedTask<QString> cached(int index);
 
+  // The documents being fetched; the page's going cancels them.
+  struct DocumentFetches;
+  std::unique_ptr<DocumentFetches> _documents;
   QStringList _urls;
   QStringList _names;
   int _currentIndex;

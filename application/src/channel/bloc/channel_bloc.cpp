@@ -111,8 +111,16 @@ OwnedTask<> ChannelBloc::onSubmit() {
       s.linkController ? s.linkController->text.toStdString() : std::string(), title.toStdString());
   const bool saved = co_await std::move(task);
   if (!saved) co_return;
-  // The page closes: the user is told it was done.
-  Utility::showSnack(id ? editedMessage() : createdMessage());
+  // The page closes: the user is told it was done. A new channel's opener goes on to it once the
+  // page has gone, and says so there, over what it opened.
+  const auto opener = pageResultCallback();
+  if (id || !opener) {
+    Utility::showSnack(id ? editedMessage() : createdMessage());
+  } else {
+    const std::optional<api::ChannelModel>& made = repository_.channelModel();
+    const QVariant result = QVariant::fromValue(ChannelCreatedResult{QString::fromStdString(made ? made->serverId : "")});
+    QTimer::singleShot(0, QCoreApplication::instance(), [opener, result] { opener(result); });
+  }
   ChannelState next = state();
   next.status = ChannelStatus::close;
   emitState(std::move(next));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -38,6 +39,12 @@ struct FOLVAN_APP_EXPORT ChannelState {
   bool operator==(const ChannelState& other) const { return this == &other; }
 };
 
+// What the page hands its opener through pageResultCallback once it has made a new channel: the
+// opener goes on to the channel and says it was made. With no opener there, the page says it.
+struct ChannelCreatedResult {
+  QString id;  // the channel's server id
+};
+
 struct ChannelInitialEvent {};
 struct ChannelLinkEvent {
   QString link;
@@ -69,3 +76,5 @@ class FOLVAN_APP_EXPORT ChannelBloc : public Bloc<ChannelState> {
 };
 
 }  // namespace app
+
+Q_DECLARE_METATYPE(app::ChannelCreatedResult)
