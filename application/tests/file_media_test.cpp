@@ -99,6 +99,19 @@ class FileMediaTest : public fileeditor::FilePageWorld {
     EXPECT_TRUE(image.save(path));
     return path;
   }
+  // A bright photo of 9000 × 6000 pixels, with some lines for the encoder to work on.
+  QString bigBrightPhoto(const QString& name) {
+    QImage image(9000, 6000, QImage::Format_RGB888);
+    image.fill(QColor(242, 240, 232));
+    {
+      QPainter painter(&image);
+      painter.setPen(QPen(QColor(200, 190, 170), 9));
+      for (int x = 0; x < image.width(); x += 150) painter.drawLine(x, 0, image.width() - x, image.height());
+    }
+    const QString path = folders.path(name);
+    EXPECT_TRUE(image.save(path, "JPEG", 90));
+    return path;
+  }
   QString file(const QString& name, qsizetype size) {
     const QString path = folders.path(name);
     QFile f(path);
@@ -443,6 +456,44 @@ TEST_F(FileMediaTest, ThePickerAddsTheChosenFilesAndCancellingAddsNothing) {
   ASSERT_TRUE(repotest::waitFor([&] { return idle(page); }));
 }
 
+// A photo of 9000 × 6000 pixels takes seconds to reduce before it is sent: all that time its
+// tile says so in words that read on a bright photo (a dark strip under the line, the picture
+// dimmed), and the editor's buttons wait; once it is sent the tile and the buttons are clear.
+TEST_F(FileMediaTest, ABigPictureShowsItsReductionUntilItIsSent) {
+  FilePage* page = offer();
+  ASSERT_TRUE(page);
+  const QString photo = bigBrightPhoto(QStringLiteral("roof.jpg"));
+  page->bloc().add(app::FileMediaSelectedEvent{{photo}});
+  const auto item = page->bloc().state().media->front();
+  app::UploadImageView* tile = nullptr;
+  ASSERT_TRUE(repotest::waitFor([&] {
+    tile = media(page)->tileOf(item.get());
+    return tile && tile->compressing();
+  }));
+  EXPECT_EQ(tile->statusText(), app::UploadImageView::compressingText());
+  EXPECT_TRUE(tile->showsRing());
+  EXPECT_FALSE(page->submitButton()->isEnabled());
+  EXPECT_EQ(page->submitButton()->text(), QStringLiteral("لطفا منتظر بمانید ..."));
+  tile->resize(160, 160);
+  const QImage shown = tile->grab().toImage();
+  const auto lightness = [&](const QRect& area) {
+    qint64 sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) sum += QColor(shown.pixel(x, y)).lightness();
+    return sum / (qint64(area.width()) * area.height());
+  };
+  const int side = shown.width();
+  EXPECT_LT(lightness(QRect(0, side - 26, side, 22)), 150) << "the line has no dark ground under it";
+  EXPECT_LT(lightness(QRect(side / 4, side / 3, side / 2, side / 4)), 200) << "the picture is not dimmed";
+
+  ASSERT_TRUE(repotest::waitFor([&] { return idle(page); }, 60000));
+  ASSERT_TRUE(item->url.has_value());
+  EXPECT_TRUE(item->url->endsWith(QStringLiteral(".webp"))) << "sent reduced";
+  EXPECT_FALSE(tile->compressing());
+  EXPECT_EQ(tile->statusText(), QString());
+  EXPECT_TRUE(page->submitButton()->isEnabled());
+}
+
 class FileSectionShots : public FileMediaTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FileSectionShots, SectionsOfAnOfferAndARequestMediaAndTheImageMenu) {
@@ -489,6 +540,12 @@ TEST_P(FileSectionShots, SectionsOfAnOfferAndARequestMediaAndTheImageMenu) {
   save("image_menu", nullptr);
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->objectName() == QLatin1String("fileMediaMenu")) w->close();
+  // A large bright photo while it is being reduced.
+  page->bloc().add(app::FileMediaSelectedEvent{{bigBrightPhoto(QStringLiteral("roof.jpg"))}});
+  const auto photo = page->bloc().state().media->back();
+  ASSERT_TRUE(repotest::waitFor([&] { return view->tileOf(photo.get()) && view->tileOf(photo.get())->compressing(); }));
+  save("media_reducing", view->tileOf(photo.get()));
+  ASSERT_TRUE(repotest::waitFor([&] { return idle(page); }, 60000));
   pages->pop();
 
   FilePage* request = open(true);

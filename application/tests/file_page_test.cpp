@@ -16,7 +16,9 @@
 #include "app/common/values/f_fonts.h"
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_text_field.h"
+#include "app/file/create/file_media_view.h"
 #include "app/file/create/file_page.h"
+#include "app/file/create/file_sections.h"
 #include "app/file/create/form_card_view.h"
 #include "app/file/create/form_input_view.h"
 #include "contrast_check.h"
@@ -245,6 +247,68 @@ TEST_F(FilePageTest, ADraftShowsTheSheetOnceAndOkReturnsToTheForm) {
   ASSERT_TRUE(repotest::waitFor([&] { return sheet() == nullptr; }));
   EXPECT_EQ(page->bloc().state().status, FileStatus::normal);
 }
+
+// A save the server holds: the buttons stay busy ("لطفا منتظر بمانید ..." and disabled) the whole
+// time, also after the media view's pass has found nothing to send, a second press sends nothing,
+// and the answer gives the buttons back. Day and night pictures of the busy editor.
+class FileSaveHeld : public FilePageTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FileSaveHeld, TheButtonsStayBusyUntilTheServerAnswers) {
+  app::FColors::nightMode = GetParam();
+  app::FColors::setColors();
+  window->resize(1000, 760);
+  pages->resize(window->size());
+  FilePage* page = open(false);
+  ASSERT_TRUE(page);
+  choose(page, 1);
+  const auto typed = [&](const char* key, const char* value) {
+    localdb::FormInput input;
+    input.parentKey = "customer";
+    input.key = key;
+    page->bloc().add(app::FileInputChangedEvent{value, input});
+  };
+  typed("name_family", "خریدار منتظر");
+  typed("mobile_1", "09127778811");
+  auto* mediaView = qobject_cast<app::FileMediaView*>(page->sectionEntries()[8]);
+  auto* mediaButton = qobject_cast<app::FileMediaButton*>(page->sectionEntries()[7]);
+  ASSERT_TRUE(mediaView && mediaButton);
+  ASSERT_TRUE(repotest::waitFor([&] { return !mediaView->passRunning(); }));
+  const QString wait = QStringLiteral("لطفا منتظر بمانید ...");
+  const auto busy = [&] {
+    return page->bloc().state().loading && !page->submitButton()->isEnabled() && page->submitButton()->text() == wait &&
+           !page->draftButton()->isEnabled() && !mediaButton->button()->isEnabled();
+  };
+
+  fault({{"path", "property"}, {"method", "POST"}, {"hold", true}});
+  QTest::mouseClick(page->submitButton(), Qt::LeftButton);
+  ASSERT_TRUE(repotest::waitFor([&] { return world.heldRequests() == 1; }));
+  EXPECT_TRUE(busy());
+  // The pass that every new state starts finds nothing to send and ends.
+  ASSERT_TRUE(repotest::waitFor([&] { return !mediaView->passRunning(); }));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(busy()) << "the buttons came back while the server still holds the save";
+  QTest::mouseClick(page->submitButton(), Qt::LeftButton);
+  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots");
+  ASSERT_TRUE(QDir().mkpath(dir));
+  const QString mode = GetParam() ? QStringLiteral("night") : QStringLiteral("day");
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/file_page_offer_saving_%1.png").arg(mode)));
+  const auto illegible = contrastcheck::illegibleTexts(contrastcheck::shownOnTop(window.get()));
+  EXPECT_TRUE(illegible.empty()) << mode.toStdString() << contrastcheck::describe(illegible);
+
+  world.post(QStringLiteral("faults/release"));
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().insertedFileId.has_value(); }));
+  EXPECT_FALSE(page->bloc().state().loading);
+  EXPECT_TRUE(page->submitButton()->isEnabled());
+  EXPECT_EQ(page->submitButton()->text(), QStringLiteral("ثبت"));
+  int saves = 0;
+  for (const auto& entry : requests(QStringLiteral("property")))
+    if (entry.at("method") == "POST") ++saves;
+  EXPECT_EQ(saves, 1) << "the press during the save sent it again";
+}
+
+INSTANTIATE_TEST_SUITE_P(DayAndNight, FileSaveHeld, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "night" : "day"; });
 
 class FilePageShots : public FilePageTest, public ::testing::WithParamInterface<bool> {};
 

@@ -8,7 +8,7 @@ FolvanBroadcast::FolvanBroadcast(EventBus& bus, SocketConnection::Options option
 FolvanBroadcast::~FolvanBroadcast() = default;
 
 void FolvanBroadcast::init(Json device, std::function<void()> onSync,
-                           std::function<void()> onLoginPopup, std::function<void()> onLogout,
+                           std::function<void()> onLoginPopup, std::function<void(SignOutReason)> onLogout,
                            std::function<QCoro::Task<bool>()> onRefreshToken,
                            localdb::FolvanDatabase& database) {
   if (connection_ && connection_->connected()) connection_->disconnect();

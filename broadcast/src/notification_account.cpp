@@ -107,6 +107,8 @@ Outcome handleAccountEvents(const Notice& n) {
       accounts.removeAgent(leaving);
     Outcome outcome = accountPost(n, GM::getStringNullable(removed, "_id").value_or(std::string()));
     outcome.signOut = me && me->hasManager && me->serverId == leaving;
+    // Replaced or removed, the member is no longer of the agency.
+    outcome.signOutReason = SignOutReason::removed;
     return outcome;
   }
 
@@ -119,6 +121,7 @@ Outcome handleAccountEvents(const Notice& n) {
     localdb::AgentDbApi(n.db).changeAgentStatus(agentId, status);
     // 2: inactive.
     outcome.signOut = status == 2 && !me->serverId.empty() && me->serverId == agentId;
+    outcome.signOutReason = SignOutReason::deactivated;
     return outcome;
   }
 

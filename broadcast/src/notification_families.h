@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "broadcast/sign_out_reason.h"
+
 namespace localdb {
 class FolvanDatabase;
 }
@@ -27,6 +29,7 @@ struct Outcome {
   bool applied = true;  // false: not applied, not for lack of anything (nothing to retry)
   std::optional<Post> post;
   bool signOut = false;
+  SignOutReason signOutReason = SignOutReason::sessionEnded;
   bool loginPopup = false;
   // The notice opens something to the signed-in member that only the server holds (a binder or
   // shelf granted to it): the last-update time stays where it was, and a delta brings the rest.

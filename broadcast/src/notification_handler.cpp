@@ -126,7 +126,7 @@ bool NotificationHandler::handleNotification(const std::string& text, BroadcastE
 
   if (!outcome.applied) return false;
   const auto& callbacks = connection_.callbacks();
-  if (outcome.signOut && callbacks.onLogout) callbacks.onLogout();
+  if (outcome.signOut && callbacks.onLogout) callbacks.onLogout(outcome.signOutReason);
   if (outcome.loginPopup && callbacks.onLoginPopup) callbacks.onLoginPopup();
   if (outcome.post) bus_.post(outcome.post->topic, outcome.post->payload);
   if (outcome.fetch && callbacks.onSync) callbacks.onSync();

@@ -8,6 +8,7 @@ namespace notifytest {
 namespace {
 
 using NotificationAccount = Notifications;
+using broadcast::SignOutReason;
 
 Json agentRecord(const std::string& accountId, const std::string& mobile, int64_t access) {
   return Json{{"_id", membershipOf(accountId)},
@@ -37,6 +38,7 @@ TEST_F(NotificationAccount, KickAndLoginNoticesSignOutOnlyThisDesktopAccount) {
   EXPECT_EQ(calls, (std::vector<std::string>{"post account_notify", "post account_notify", "logout",
                                              "post account_notify"}));
   EXPECT_EQ(posts.back().payload, (Json{{"type", "kick"}, {"id", ""}}));
+  EXPECT_EQ(signOutReasons, std::vector<SignOutReason>{SignOutReason::sessionEnded});
   EXPECT_EQ(watermark(), 800);
 }
 
@@ -71,6 +73,7 @@ TEST_F(NotificationAccount, AgentStatusSignsOutOnlyTheAgentItNames) {
   notify("account_notify", "agent_status", Json{{"agent_ref", {{"agent_ref", kAgentAll}, {"status", {{"type", 2}}}}}});
   drain();
   EXPECT_EQ(count("logout"), 1);
+  EXPECT_EQ(signOutReasons, std::vector<SignOutReason>{SignOutReason::deactivated}) << "said why";
   EXPECT_EQ(calls.back(), "post account_notify");
   EXPECT_EQ(count("sync"), 0);
 }
@@ -83,6 +86,7 @@ TEST_F(NotificationAccount, RemovingTheSignedInAgentSignsItOut) {
   drain();
   EXPECT_FALSE(agentOf(*db, kAgentAll));
   EXPECT_EQ(calls, (std::vector<std::string>{"logout", "post account_notify"}));
+  EXPECT_EQ(signOutReasons, std::vector<SignOutReason>{SignOutReason::removed}) << "said why";
   EXPECT_EQ(posts.back().payload, (Json{{"type", "agent_remove"}, {"id", membershipOf(kAgentAll)}}));
 }
 
@@ -98,6 +102,7 @@ TEST_F(NotificationAccount, DeviceLockForTheSignedInAgentSignsItOut) {
   drain();
   EXPECT_EQ(calls.back(), "post account_notify");
   EXPECT_EQ(count("logout"), 1);
+  EXPECT_EQ(signOutReasons, std::vector<SignOutReason>{SignOutReason::sessionEnded});
   EXPECT_EQ(posts.back().payload, (Json{{"type", "agent_edit"}, {"id", kAgentAll}}));
   EXPECT_EQ(agentOf(*db, kAgentAll)->access, 2174 | lock);
 }

@@ -101,7 +101,10 @@ class Notifications : public ::testing::Test {
     ASSERT_TRUE(db->currentUser());
     live->init(
         Json{{"platform", 64}, {"deviceId", "test-device"}}, [this] { calls.push_back("sync"); },
-        [this] { calls.push_back("login popup"); }, [this] { calls.push_back("logout"); },
+        [this] { calls.push_back("login popup"); }, [this](broadcast::SignOutReason reason) {
+          calls.push_back("logout");
+          signOutReasons.push_back(reason);
+        },
         []() -> QCoro::Task<bool> { co_return false; }, *db);
     ASSERT_TRUE(QTest::qWaitFor([this] { return live->joined(); }, 10000));
   }
@@ -158,6 +161,8 @@ class Notifications : public ::testing::Test {
   std::vector<Posted> posts;
   // Posts, sign-outs, add-account requests and synchronisation requests, in order.
   std::vector<std::string> calls;
+  // Why each sign-out came, in order.
+  std::vector<broadcast::SignOutReason> signOutReasons;
 
  private:
   void send(const Json& body) {

@@ -107,7 +107,7 @@ class LiveChannel : public ::testing::Test {
 
   void start() {
     live->init(
-        device, [this] { ++syncs; }, [this] { ++loginPopups; }, [this] { ++logouts; },
+        device, [this] { ++syncs; }, [this] { ++loginPopups; }, [this](broadcast::SignOutReason) { ++logouts; },
         [this]() -> QCoro::Task<bool> {
           refreshTimes.push_back(clock.elapsed());
           co_return refresh ? refresh() : false;

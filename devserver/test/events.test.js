@@ -75,10 +75,11 @@ test('bulk actions, seen reports and binder changes carry their event shapes', a
   assert.ok(Array.isArray(sf.content.data.folvans));
 });
 
-test('agency changes: add, edit, status, remove; the removed member\'s tokens stop working', async (t) => {
+test('agency changes: add, edit, status, remove; the suspended and removed members\' tokens stop working', async (t) => {
   const w = await startWorld(t);
   const manager = await login(w, 'manager');
   const removed = await login(w, 'agentAll');
+  const suspended = await login(w, 'agentNone');
   const ms = await joined(t, w, manager.access_token);
   const accountEvents = collect(ms, 'account_notify');
   const m = manager.access_token;
@@ -92,6 +93,8 @@ test('agency changes: add, edit, status, remove; the removed member\'s tokens st
   assert.equal((await api(w, 'POST', 'v1/agency', { access: 66, type: 0, agent_id: IDS.otherManager }, m)).status, 409);
   assert.equal((await api(w, 'PUT', `v1/agency/edit/${IDS.otherManager}`, { access: 2, type: 1 }, m)).body.data.type, 1);
   assert.equal((await api(w, 'PUT', `v1/agency/change_status/${IDS.agentNone}`, { type: 2, text: '' }, m)).status, 200);
+  assert.equal((await api(w, 'GET', 'v1/account/device', undefined, suspended.access_token)).status, 401);
+  assert.equal((await api(w, 'POST', 'v1/auth/refresh', { access_token: suspended.access_token, refresh_token: suspended.refresh_token })).status, 401);
   assert.equal((await api(w, 'DELETE', 'v1/agency', { agent_id: IDS.agentAll }, m)).status, 200);
   assert.equal((await api(w, 'DELETE', 'v1/agency', { agent_id: IDS.agentAll }, m)).status, 404);
   await settle();

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+
 #include "api/connection.h"
 #include "api/folvan_api.h"
 #include "broadcast/event_bus.h"
@@ -102,8 +104,8 @@ QCoro::Task<Generic> ApplicationRepository::init(Json device) {
         [this, alive] {
           if (!alive.expired()) api_->onAddAccount();
         },
-        [this, alive] {
-          if (!alive.expired()) api_->onLogout();
+        [this, alive](broadcast::SignOutReason reason) {
+          if (!alive.expired()) signOutFor(reason);
         },
         [this]() { return renewLiveTokens(); }, *database_);
   } catch (const std::exception& error) {
@@ -181,7 +183,14 @@ bool ApplicationRepository::isOnline() const {
   return socket && socket->connected();
 }
 
-void ApplicationRepository::signOut() {
+broadcast::SignOutReason ApplicationRepository::takeSignOutReason() {
+  return std::exchange(signOutReason_, broadcast::SignOutReason::sessionEnded);
+}
+
+void ApplicationRepository::signOutFor(broadcast::SignOutReason reason) {
+  // A refused renewal that follows the notice which signed the member out (her session ended
+  // with it) must not cover the notice's reason.
+  if (support::currentUser(*database_) || reason != broadcast::SignOutReason::sessionEnded) signOutReason_ = reason;
   if (support::currentUser(*database_)) {
     if (broadcast::SocketConnection* socket = broadcast_->connection()) socket->clearUser();
     support::guarded("signing out", false, [&] {

@@ -16,6 +16,7 @@
 
 #include "app/app/routes.h"
 #include "app/app/window_host.h"
+#include "repository/application_repository.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/statics.h"
@@ -67,11 +68,22 @@ App::App(repository::ApplicationRepository& repository, platform::WindowControl*
   if (Statics::needReset().value()) QTimer::singleShot(0, this, &App::onSignedOut);
 }
 
-const QString& App::signedOutMessage() {
-  static const QString text = QStringLiteral(
+QString App::signedOutMessage(broadcast::SignOutReason reason) {
+  switch (reason) {
+    case broadcast::SignOutReason::deactivated:
+      return QStringLiteral(
+          "مدیر مشاوراملاک حساب شما را غیر فعال کرد.\n"
+          "برای فعال شدن دوباره، با مدیر مشاوراملاک تماس بگیرید.");
+    case broadcast::SignOutReason::removed:
+      return QStringLiteral(
+          "مدیر مشاوراملاک شما را از مشاوراملاک حذف کرد.\n"
+          "برای پیوستن دوباره، با مدیر مشاوراملاک تماس بگیرید.");
+    case broadcast::SignOutReason::sessionEnded:
+      break;
+  }
+  return QStringLiteral(
       "نشست شما به پایان رسید و از حساب خارج شدید.\n"
       "برای ادامه، دوباره وارد حساب خود شوید.");
-  return text;
 }
 
 void App::onSignedOut() {
@@ -80,7 +92,7 @@ void App::onSignedOut() {
   Utility::reset(Utility::navigationContext());
   ConfirmBottomSheet notice;
   notice.title = QStringLiteral("از حساب خارج شدید");
-  notice.message = signedOutMessage();
+  notice.message = signedOutMessage(repository_.takeSignOutReason());
   notice.confirmText = QStringLiteral("متوجه شدم");
   notice.confirmIcon = QStringLiteral("logout");
   notice.showCancel = false;

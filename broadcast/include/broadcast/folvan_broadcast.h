@@ -32,7 +32,7 @@ class FolvanBroadcast : public QObject {
   // Creates the connection on the first call (later calls keep the first call's callbacks and
   // device description), closes a connected socket and connects.
   void init(Json device, std::function<void()> onSync, std::function<void()> onLoginPopup,
-            std::function<void()> onLogout, std::function<QCoro::Task<bool>()> onRefreshToken,
+            std::function<void(SignOutReason)> onLogout, std::function<QCoro::Task<bool>()> onRefreshToken,
             localdb::FolvanDatabase& database);
   // Rejoins with the database's signed-in user; nothing before init.
   void join();

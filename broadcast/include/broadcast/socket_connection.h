@@ -13,6 +13,7 @@
 #include <string>
 
 #include "broadcast/broadcast_event.h"
+#include "broadcast/sign_out_reason.h"
 #include "local_database/entities/user.h"
 
 class QTimer;
@@ -45,7 +46,7 @@ class SocketConnection : public QObject {
   struct Callbacks {
     std::function<void()> onSync;
     std::function<void()> onLoginPopup;
-    std::function<void()> onLogout;
+    std::function<void(SignOutReason)> onLogout;
     // Renews the signed-in user's tokens; true when new ones were stored.
     std::function<QCoro::Task<bool>()> onRefreshToken;
   };

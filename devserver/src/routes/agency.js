@@ -118,6 +118,9 @@ function register(router, world) {
     m.status = { type, text };
     world.store.save('agent', me.ownerId, m);
     notifyMember(world, me, m, 'agent_status', { agent_ref: { agent_ref: refId(m.agent_ref), status: m.status } });
+    // A suspended member may not sign in, and the sessions she holds end with the notice that
+    // tells her program so (as a removal's do).
+    if (type === Status.suspended) world.sessions.endFor(refId(m.agent_ref), me.ownerId);
     res.ok(accounts.membershipView(world, m));
   });
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "api/models/channel.h"
+#include "broadcast/sign_out_reason.h"
 #include "platform/deployment.h"
 #include "repository/generic.h"
 
@@ -141,9 +142,14 @@ class ApplicationRepository {
   // the store is synchronised moves only with a synchronisation.
   std::optional<std::int64_t> lastServerTime() const { return lastServerTime_; }
 
+  // Why the account was last signed out, for the interface to say once: taking it forgets it
+  // (the session ended, unless a notice of the agency said more).
+  broadcast::SignOutReason takeSignOutReason();
+
  private:
   // What the facade, its connection and the live client call.
-  void signOut();
+  void signOut() { signOutFor(broadcast::SignOutReason::sessionEnded); }
+  void signOutFor(broadcast::SignOutReason reason);
   void reset();
   void storeTokens(const std::string& accessToken, const std::string& refreshToken);
   void noteServerTime(std::optional<std::int64_t> timestamp);
@@ -158,6 +164,7 @@ class ApplicationRepository {
   std::unique_ptr<api::FolvanApi> api_;
   std::optional<api::ChannelModel> channelModel_;
   std::optional<std::int64_t> lastServerTime_;
+  broadcast::SignOutReason signOutReason_ = broadcast::SignOutReason::sessionEnded;
   std::shared_ptr<SyncGate> syncGate_;
   // Gone with this object: a callback that arrives afterwards (an answer still in flight) does
   // nothing.

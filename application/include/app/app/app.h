@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/common/common_export.h"
+#include "broadcast/sign_out_reason.h"
 #include "app/navigation/page_guards.h"
 
 namespace platform {
@@ -46,8 +47,9 @@ class FOLVAN_APP_EXPORT App : public QWidget {
 
   // Ends the process once the user has confirmed closing; QCoreApplication::exit by default.
   static std::function<void(int code)>& exitHandler();
-  // What the user reads after the server layer signed the account out.
-  static const QString& signedOutMessage();
+  // What the user reads after the server layer signed the account out: that the session ended,
+  // or that the agency's manager deactivated the member or took it out of the agency.
+  static QString signedOutMessage(broadcast::SignOutReason reason = broadcast::SignOutReason::sessionEnded);
   // Ends the program without a question, as a signal asks (the session ends): every file half
   // typed in an editor is kept as a draft first. Before the interface exists, it only ends.
   static void endBySignal();

@@ -271,6 +271,26 @@ void UploadImageView::paintOverlay(QPainter& p) {
   const QRectF box(_overlay->rect());
   const int state = _media->uploadState;
   if (state == 0) {
+    // The white line reads on any picture, a white one too: a dark strip lies under it, and
+    // while the picture is being reduced (seconds for a large photo) the whole tile is dimmed.
+    p.setPen(Qt::NoPen);
+    if (_compressing) {
+      p.setBrush(QColor(0, 0, 0, 110));
+      if (_options.shape == ImageShape::circle) {
+        p.drawEllipse(box);
+      } else {
+        p.drawRoundedRect(box, radius, radius);
+      }
+    }
+    if (_options.shape != ImageShape::circle) {
+      QPainterPath strip;
+      strip.setFillRule(Qt::WindingFill);
+      const QRectF r(0, box.bottom() - coverStrip, box.width(), coverStrip);
+      strip.addRoundedRect(r, radius, radius);
+      strip.addRect(r.adjusted(0, 0, 0, -radius));
+      p.setBrush(QColor(0, 0, 0, 150));
+      p.drawPath(strip.simplified());
+    }
     p.setPen(Qt::white);
     p.setFont(appFont(12));
     const QRectF line(0, box.bottom() - 10 - 18, box.width(), 18);

@@ -266,6 +266,9 @@ FileBloc::FileBloc(repository::ApplicationRepository& repository)
                    [this] { add(FileContactsChangedEvent{}); });
   on<FileLoadingEvent>([this](const FileLoadingEvent& e) {
     if (e.loading == state().loading) return;
+    // The media view ends its loading when nothing is left to send; a save under way is the
+    // save's to end, or its buttons would come back while the server still holds it.
+    if (!e.loading && submitting_) return;
     FileState next = state();
     next.status = FileStatus::normal;
     next.loading = e.loading;

@@ -49,6 +49,9 @@ class FOLVAN_APP_EXPORT FileMediaView : public FileSectionCard {
   // Items given up after their retries (until the user retries them).
   bool gaveUp(const MediaModel* item) const { return _gaveUp.count(item) != 0; }
 
+  // Whether a pass of uploads runs (it starts with every new state and ends once nothing waits).
+  bool passRunning() const { return _running; }
+
   // Whether some item of the list is waiting or in flight (a given-up one does not count).
   bool hasPending(const MediaList& media) const;
   // The items that are not on the server.
