@@ -252,8 +252,8 @@ QSizeF ChatRunLabel::layOut(QTextLayout& layout, qreal width) const {
 }
 
 QSize ChatRunLabel::sizeHint() const {
-  // Measured as drawn, direction runs and all: Persian and Latin runs of one line together are
-  // wider than the sum of their advances measured apart.
+  // Measured by the layout that draws it, direction runs and all: a line mixing Persian and Latin
+  // can take more room than its plain advance.
   QTextLayout layout(QString(), font(), const_cast<ChatRunLabel*>(this));
   const QSizeF natural = layOut(layout, QWIDGETSIZE_MAX);
   const QMargins m = contentsMargins();
