@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QTest>
 #include <QUrl>
@@ -19,6 +20,7 @@
 #include "app/common/chat/chat_bubble_factory.h"
 #include "app/common/chat/chat_input.h"
 #include "app/common/chat/f_chat_view.h"
+#include "app/common/util/utility_lookups.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/widget/load_state_view.h"
@@ -26,6 +28,7 @@
 #include "calendar/date_util.h"
 #include "main_shelves_test_bed.h"
 #include "repository/chat_repository.h"
+#include "testsupport/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -332,6 +335,44 @@ TEST_F(ChatPagesTest, MessagesNotHadSayWhyAndComeOnTryAgain) {
   }
   app::FColors::nightMode = false;
   app::FColors::setColors();
+}
+
+// The conversation's ground behind its bubbles, with the wallpaper the program downloads: light
+// by day, dark by night like the rest of the page, and every text on it (the messages, their
+// times, the date, "no message") readable in both.
+TEST_F(ChatPagesTest, TheGroundFollowsTheModeAndItsTextsRead) {
+  ASSERT_TRUE(QDir().mkpath(testshots::shotsDir()));
+  const QString assets = app::UtilityLookups::assetsRoot();
+  app::UtilityLookups::setAssetsRoot(QDir::cleanPath(QString::fromStdString(testsupport::standInAssetsDir())));
+  const auto restore = qScopeGuard([&] {
+    page.reset();
+    app::FColors::nightMode = false;
+    app::FColors::setColors();
+    app::UtilityLookups::setAssetsRoot(assets);
+  });
+  const std::string json = query(kPageAdminTalk);
+  for (const bool night : {false, true}) {
+    app::FColors::nightMode = night;
+    app::FColors::setColors();
+    const QString mode = night ? QStringLiteral("night") : QStringLiteral("day");
+    for (const bool empty : {false, true}) {
+      SCOPED_TRACE((mode + (empty ? QStringLiteral(" empty") : QStringLiteral(" with messages"))).toStdString());
+      if (empty) answerOnce("GET", "conversation/message/" + kPageAdminTalk, Json::array());
+      MessageListPage& p = openTalk(json);
+      ASSERT_EQ(p.bloc().state().messages.empty(), empty);
+      auto* wallpaper = p.findChild<app::MessageListWallpaper*>();
+      ASSERT_NE(wallpaper, nullptr);
+      ASSERT_FALSE(wallpaper->tile().isNull()) << "the wallpaper picture is drawn";
+      QWidget* body = p.findChild<QWidget*>(QStringLiteral("messageListBody"));
+      ASSERT_NE(body, nullptr);
+      EXPECT_EQ(contrastcheck::groundOutOfMode(body, night), "");
+      const auto illegible = contrastcheck::illegibleTexts(&p);
+      EXPECT_TRUE(illegible.empty()) << contrastcheck::describe(illegible);
+      EXPECT_TRUE(p.grab().save(testshots::shotsDir() + QStringLiteral("/message_list_ground_%1%2.png")
+                                                          .arg(empty ? QStringLiteral("empty_") : QString(), mode)));
+      page.reset();
+    }
+  }
 }
 
 }  // namespace

@@ -175,6 +175,34 @@ TEST_P(ChatShots, EmptyChannel) {
   save(*p, QStringLiteral("chat_empty_channel"));
 }
 
+// Persian and Latin mixed in one word, a sentence ending in an address, and a word longer than
+// any bubble, on both sides of a narrow conversation: each text whole inside its bubble.
+TEST_P(ChatShots, MixedPersianAndLatin) {
+  auto p = page({380, 640});
+  const app::ChatAuthor me = author(repotest::kManager, "مدیر", "آژانس");
+  const app::ChatAuthor ali = author(repotest::kAgentAll, "علی", "کریمی");
+  app::FChatViewParams params;
+  params.user = me;
+  params.showUserNames = true;
+  params.showUserAvatars = true;
+  params.colorIndex = 2;
+  std::vector<ChatMessage> oldestFirst = {
+      text("1", ali, at(3, 9, 0), "سلامhello"),
+      text("2", me, at(3, 9, 1), "helloسلام"),
+      text("3", ali, at(3, 9, 4), "این آگهی را ببین https://example.com/listing/12345"),
+      text("4", me, at(3, 9, 8), "آدرس: https://example.com/aVeryLongPathWithoutAnyPlaceToBreakIt"),
+      text("5", ali, at(3, 9, 12), "سلامhelloworldسلامhelloworldسلامhelloworld"),
+  };
+  params.messages.assign(oldestFirst.rbegin(), oldestFirst.rend());
+  auto* view = new app::FChatView(params, p.get());
+  view->setGeometry(p->rect());
+  save(*p, QStringLiteral("chat_mixed_directions"));
+  for (auto* label : view->findChildren<app::ChatRunLabel*>()) {
+    if (!label->isVisibleTo(p.get())) continue;
+    EXPECT_TRUE(QRectF(label->rect()).contains(label->textRect())) << label->text().toStdString();
+  }
+}
+
 // The manager's conversation with an agent as the page shows it, then the same as a group with a
 // third writer: our messages at the right, the others' at the left under their names, the
 // last of each run with its writer's picture.
@@ -194,9 +222,11 @@ TEST_P(ChatShots, ConversationsOfTwoAndOfAGroup) {
     page->setGeometry(window->rect());
     ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().runningHandlers() == 0 && page->bloc().state().inputController; }));
     save(*window, name);
-    // Every made bubble on its writer's side.
+    // Every bubble in view on its writer's side (one made on the way and hidden again is laid
+    // out when it shows).
     int others = 0;
     for (auto* row : page->findChildren<app::ChatBubbleRow*>()) {
+      if (!row->isVisibleTo(page)) continue;
       const int centre = row->card()->mapTo(page, row->card()->rect().center()).x();
       if (row->isMine()) {
         EXPECT_GT(centre, page->width() / 2) << row->message().id;

@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "app/navigation/owned_task.h"
+#include "app/common/chat/chat_bubble_factory.h"
 #include "app/common/chat/chat_input.h"
 #include "app/common/chat/chat_list_layout.h"
 #include "app/common/chat/f_chat_view.h"
@@ -18,6 +19,7 @@
 #include "app/common/util/file_util.h"
 #include "app/common/widget/f_network_image.h"
 #include "chat_test_support.h"
+#include "contrast_check.h"
 #include "frame_test_bed.h"
 #include "main_shelves_test_bed.h"
 #include "media_test_env.h"
@@ -616,4 +618,63 @@ TEST_F(ChatViewTest, BubblesAreMadeAsTheyComeIntoViewAndAQuoteTapCentresAndHighl
   view->scrollToMessage("missing");
 }
 
+// A message mixing Persian and Latin (one word of both, a sentence ending in a Latin word or an
+// address, a word longer than any bubble) is drawn whole inside its bubble, own or another's, in
+// views from narrow to wide: its lines stand inside the bubble's text area, and a text that fits
+// the widest bubble takes one line.
+TEST_F(ChatViewTest, MixedPersianAndLatinTextStaysWholeInsideItsBubble) {
+  struct Case {
+    std::string words;
+    bool short_;  // one line wherever the bubble may be 120 wide
+  };
+  const std::vector<Case> cases = {
+      {"سلامhello", true},
+      {"helloسلام", true},
+      {"پیشنهاد ویژهSALE", true},
+      {"قیمت نهایی 5,000,000,000 تومانfinal", false},
+      {"این آگهی را در سایت دیدم و فکر کنم برای مشتری شما مناسب باشد https://example.com/listing/12345", false},
+      {"آدرس: https://example.com/aVeryLongPathWithoutAnyPlaceToBreakTheLineInsideIt", false},
+      {"سلامhelloworldسلامhelloworldسلامhelloworldسلامhelloworldسلامhelloworld", false},
+  };
+  const std::int64_t start = at(2024, 6, 1, 9, 0);
+  for (int width = 260; width <= 720; width += 20) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(width) + " " + c.words);
+      FChatViewParams p = params(false);
+      p.messages = {text("theirs", kAli, start + 60000, c.words), text("mine", kMe, start, c.words)};
+      show(p);
+      view->resize(width, 600);
+      frametest::settle();
+      const auto labels = view->findChildren<app::ChatRunLabel*>();
+      ASSERT_EQ(labels.size(), 2);
+      for (app::ChatRunLabel* label : labels) {
+        QWidget* card = label->parentWidget();
+        ASSERT_TRUE(label->isVisible());
+        EXPECT_EQ(label->text(), QString::fromStdString(c.words));
+        const QRect cardInView(card->mapTo(view.get(), QPoint()), card->size());
+        EXPECT_TRUE(view->rect().contains(cardInView)) << "the bubble stands inside the view";
+        EXPECT_TRUE(card->rect().contains(label->geometry())) << "the text area stands inside its bubble";
+        const QRectF lines = label->textRect();
+        // Inside the text's own space in the bubble (a shaped line may end a pixel into its inset).
+        EXPECT_TRUE(QRectF(label->rect()).contains(lines))
+            << "lines at " << lines.x() << "," << lines.y() << " " << lines.width() << "x" << lines.height()
+            << " in a text area " << label->width() << "x" << label->height();
+        if (c.short_)
+          EXPECT_LT(lines.height(), 2 * QFontMetricsF(label->font()).lineSpacing()) << "sized to its text";
+        // And the glyphs are drawn there.
+        const QImage drawn = card->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor ground = static_cast<app::ChatBubbleCard*>(card)->color();
+        const QRect area = lines.toAlignedRect().translated(label->pos()).intersected(card->rect());
+        int ink = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+          for (int x = area.left(); x <= area.right(); ++x)
+            ink += contrastcheck::ratio(drawn.pixelColor(x * drawn.devicePixelRatio(), y * drawn.devicePixelRatio()), ground) > 2;
+        EXPECT_GT(ink, 100);
+      }
+      view.reset();
+    }
+  }
+}
+
 }  // namespace
+

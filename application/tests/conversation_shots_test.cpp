@@ -12,9 +12,11 @@
 #include "app/common/overlay/modal_route.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
+#include "app/common/util/utility_lookups.h"
 #include "main_shelves_test_bed.h"
 #include "repository/chat_repository.h"
 #include "contrast_check.h"
+#include "testsupport/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,9 @@ class ConversationShots : public mainshelves::SignedInScreen, public ::testing::
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(SignedInScreen::SetUp());
     app::loadFonts();
+    // The wallpaper and the pictures the program downloads with its assets.
+    assets = app::UtilityLookups::assetsRoot();
+    app::UtilityLookups::setAssetsRoot(QDir::cleanPath(QString::fromStdString(testsupport::standInAssetsDir())));
     FColors::nightMode = GetParam();
     FColors::setColors();
     QDir().mkpath(dir());
@@ -40,6 +45,7 @@ class ConversationShots : public mainshelves::SignedInScreen, public ::testing::
     page.reset();
     FColors::nightMode = false;
     FColors::setColors();
+    app::UtilityLookups::setAssetsRoot(assets);
     SignedInScreen::TearDown();
   }
   static QString dir() { return QCoreApplication::applicationDirPath() + QStringLiteral("/widget-shots"); }
@@ -72,6 +78,7 @@ class ConversationShots : public mainshelves::SignedInScreen, public ::testing::
 
   std::unique_ptr<app::ChatListPage> list;
   std::unique_ptr<app::MessageListPage> page;
+  QString assets;
 };
 
 TEST_P(ConversationShots, TheListWithAndWithoutBadges) {

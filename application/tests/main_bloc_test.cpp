@@ -206,6 +206,7 @@ TEST_F(MainBlocTest, NotificationsReloadWhatTheyConcern) {
       {"task_notify", Json::object(), false},
       {"note_notify", Json::object(), false},
       {"conversation_seen", Json{{"id", "5e0000000000000000008001"}}, false},
+      {"message_notify", Json{{"type", "create"}, {"id", "m-1"}, {"conversation", "5e0000000000000000008002"}}, false},
   };
   std::int64_t conversations = 10;
   for (const Case& c : cases) {

@@ -46,6 +46,8 @@
 #include "contrast_check.h"
 #include "main_shelves_test_bed.h"
 #include "repository/account_repository.h"
+#include "repository/chat_repository.h"
+#include "repository/common_repository.h"
 #include "repository/folvan_model.h"
 #include "repository/shelves_repository.h"
 #include "testsupport/paths.h"
@@ -871,6 +873,55 @@ TEST_F(MainChannelTest, ANewChannelIsSaidAndOpensInThePagesPlace) {
   // The double holds it for the manager, and for no one else of the agency.
   EXPECT_EQ(heldChannelLink(QStringLiteral("manager")), QStringLiteral("test_estate"));
   EXPECT_EQ(heldChannelLink(QStringLiteral("agent-no-rights")), QString());
+}
+
+// With one conversation already unread, a message another member writes in a second one
+// raises the chats badge to two while the page is open, as the server counts it; by day and by
+// night the badge reads on the bar.
+TEST_F(MainViewTest, ANewMessageInASecondConversationRaisesTheChatsBadge) {
+  const std::string withVice = "5e0000000000000000008002";
+  // The vice-manager's own program: admin of its conversation with the manager.
+  testsupport::TempDir viceDir;
+  std::unique_ptr<repository::ApplicationRepository> vice = makeRoot(viceDir.path());
+  Json viceDevice = device;
+  viceDevice["deviceId"] = "main-view-test-vice";
+  ASSERT_TRUE(repotest::await(vice->init(viceDevice)).succeeded());
+  ASSERT_NO_FATAL_FAILURE(signIn(*vice, QStringLiteral("vice-manager")));
+
+  std::int64_t lastSent = 0;
+  for (const bool night : {false, true}) {
+    SCOPED_TRACE(night ? "night" : "day");
+    app::FColors::nightMode = night;
+    app::FColors::setColors();
+    // The day's message read: one unread conversation again when the page opens by night.
+    if (night) ASSERT_TRUE(repotest::await(app->chatRepository().seen(withVice, lastSent)));
+    ASSERT_TRUE(open());
+    auto* chats = page->findChild<app::BadgedView*>(QStringLiteral("mainBarSlot_0"));
+    ASSERT_NE(chats, nullptr);
+    const auto badge = [chats] {
+      auto* shown = chats->findChild<QWidget*>(QString::fromLatin1(app::BadgedView::badgeName));
+      return shown && shown->isVisible() ? shown->accessibleName() : QString();
+    };
+    ASSERT_TRUE(repotest::waitFor([&] { return badge() == QStringLiteral("1"); })) << badge().toStdString();
+
+    const auto sent = repotest::await(vice->chatRepository().saveMessage(withVice, std::nullopt, 1, {}, "جلسه فردا ساعت ده"));
+    ASSERT_TRUE(sent && sent->create);
+    lastSent = *sent->create;
+    ASSERT_TRUE(repotest::waitFor([&] { return badge() == QStringLiteral("2"); })) << badge().toStdString();
+    EXPECT_EQ(page->bloc().state().chatCount, 2);
+    const std::optional<api::CountModel> held = repotest::await(app->commonRepository().getCounts());
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->conversation, 2) << "as the server counts it";
+
+    QTest::qWait(300);
+    QWidget* bar = chats->parentWidget();
+    EXPECT_TRUE(bar->grab().save(shotsDir() + QStringLiteral("/main_chat_badge_%1.png").arg(night ? "night" : "day")));
+    const QImage drawn = chats->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect inside = chats->badgeRect().adjusted(3, 3, -3, -3);
+    const contrastcheck::Measure m = contrastcheck::measure(drawn, QRect(inside.topLeft() * drawn.devicePixelRatio(), inside.size() * drawn.devicePixelRatio()));
+    EXPECT_GE(m.contrast, 4.5) << m.ink.name().toStdString() << " on " << m.ground.name().toStdString();
+    closePage();
+  }
 }
 
 TEST_F(MainViewTest, Shots) {

@@ -317,7 +317,7 @@ Outcome handleFileNoteEvents(const Notice& n) {
                                         {"fileId", fileId}});
 }
 
-// --- contacts, media links, messages: stored, never posted ---
+// --- contacts and media links: stored, never posted ---
 
 Outcome handleContactEvents(const Notice& n) {
   if (!is(n, {"create", "edit", "delete"})) return {};
@@ -345,6 +345,18 @@ Outcome handleMediaEvents(const Notice& n) {
   return {};
 }
 
-Outcome handleChatEvents(const Notice&) { return {}; }
+Outcome handleChannelEvents(const Notice&) { return {}; }
+
+// A conversation's message: nothing is stored (conversations live on the server only), but the
+// badge of unread conversations is counted again. What the notice names is passed on when it
+// reads; a notice naming nothing still counts.
+Outcome handleMessageEvents(const Notice& n) {
+  const auto text = [&](const char* key) {
+    const auto it = n.data.find(key);
+    return it != n.data.end() && it->is_string() ? *it : Json(nullptr);
+  };
+  return posted("message_notify",
+                Json{{"type", n.type}, {"id", text("_id")}, {"conversation", text("conversation_ref")}});
+}
 
 }  // namespace broadcast::notification

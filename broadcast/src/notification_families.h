@@ -55,7 +55,8 @@ Outcome handleTaskEvents(const Notice& notice);
 Outcome handleFileNoteEvents(const Notice& notice);
 Outcome handleContactEvents(const Notice& notice);
 Outcome handleMediaEvents(const Notice& notice);
-Outcome handleChatEvents(const Notice& notice);
+Outcome handleMessageEvents(const Notice& notice);
+Outcome handleChannelEvents(const Notice& notice);
 Outcome handleAccountEvents(const Notice& notice);
 
 // --- reading helpers shared by the handlers ---

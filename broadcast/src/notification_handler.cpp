@@ -48,8 +48,8 @@ Family familyOf(BroadcastEvent event) {
     case BroadcastEvent::fileNote: return notification::handleFileNoteEvents;
     case BroadcastEvent::media: return notification::handleMediaEvents;
     case BroadcastEvent::contact: return notification::handleContactEvents;
-    case BroadcastEvent::chat:
-    case BroadcastEvent::channel: return notification::handleChatEvents;
+    case BroadcastEvent::chat: return notification::handleMessageEvents;
+    case BroadcastEvent::channel: return notification::handleChannelEvents;
     case BroadcastEvent::task: return notification::handleTaskEvents;
   }
   return nullptr;

@@ -419,6 +419,24 @@ TEST_F(NotificationData, ContactsAreStoredWithoutATopic) {
   EXPECT_EQ(watermark(), 800);
 }
 
+// A conversation's message is not stored (conversations live on the server), but its topic goes
+// out so that the unread badge is counted again; a notice that names nothing readable still
+// does, and moves the last update. Channel notices only move it.
+TEST_F(NotificationData, MessagesAreToldWithoutBeingStored) {
+  signInAndJoin();
+  notify("message_notify", "create", Json{{"_id", "m-1"}, {"conversation_ref", "c-1"}, {"type", 1}, {"message", "سلام"}}, 700);
+  notify("message_notify", "delete", Json{{"_id", 5}}, 800);
+  notify("channel_notify", "create", Json{{"_id", "p-1"}}, 900);
+  drain();
+  const auto messages = postsOf("message_notify");
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].payload, (Json{{"type", "create"}, {"id", "m-1"}, {"conversation", "c-1"}}));
+  EXPECT_EQ(messages[1].payload, (Json{{"type", "delete"}, {"id", nullptr}, {"conversation", nullptr}}));
+  EXPECT_EQ(posts.size(), 2u) << "nothing for the channel";
+  EXPECT_EQ(watermark(), 900);
+  EXPECT_EQ(count("sync"), 0);
+}
+
 TEST_F(NotificationData, DroppedWhileTheStoreIsClosed) {
   signInAndJoin();
   db->openCloseStore(false);

@@ -46,7 +46,7 @@ inline std::string membershipOf(const std::string& accountId) {
 
 inline const std::vector<std::string> kTopics = {
     "folvan_notify", "shelf_notify", "property_notify", "district_notify", "hashtag_notify",
-    "account_notify", "note_notify", "task_notify", "activity_notify"};
+    "account_notify", "note_notify", "task_notify", "activity_notify", "message_notify", "channel_notify"};
 
 inline QByteArray gzip(const std::string& text) {
   z_stream stream{};

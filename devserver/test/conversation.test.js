@@ -98,3 +98,29 @@ test('demo conversations: several writers, a conversation of two named after the
   const theirs = (await api(w, 'GET', 'v1/conversation', undefined, agent)).body.data.find((c) => c._id === two._id);
   assert.equal(theirs.name, 'بهرام کیانی');
 });
+
+test('a message written or removed reaches the conversation\'s members, and only them', async (t) => {
+  const { joined, gunzipJson } = require('../testkit/helpers');
+  const w = await startWorld(t);
+  const logins = {};
+  for (const role of ['manager', 'vice', 'agentAll', 'agentNone']) logins[role] = await login(w, role);
+  const got = {};
+  const sockets = {};
+  for (const role of Object.keys(logins)) {
+    sockets[role] = await joined(t, w, logins[role].access_token);
+    got[role] = [];
+    sockets[role].on('message_notify', (bytes) => got[role].push(gunzipJson(bytes)));
+  }
+  const sent = (await api(w, 'POST', `v1/conversation/message/${WITH_VICE}`, { type: 1, message: 'جلسه فردا' }, logins.vice.access_token)).body.data;
+  assert.equal((await api(w, 'DELETE', `v1/conversation/message/delete/${sent._id}`, {}, logins.vice.access_token)).status, 200);
+  // An echo answered on a socket comes after every event sent to it before.
+  for (const socket of Object.values(sockets)) await new Promise((res) => socket.emit('__echo', 1, res));
+  for (const role of ['manager', 'vice']) {
+    assert.deepEqual(got[role].map((e) => e.content.type), ['create', 'delete'], role);
+    assert.deepEqual(got[role][0].content.data, sent, role);
+    assert.deepEqual(got[role][1].content.data, { _id: sent._id, conversation_ref: WITH_VICE }, role);
+    assert.ok(Number.isInteger(got[role][0].timestamp));
+  }
+  // Members of the agency outside the conversation hear nothing of it.
+  assert.deepEqual([got.agentAll.length, got.agentNone.length], [0, 0]);
+});

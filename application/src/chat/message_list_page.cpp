@@ -54,9 +54,12 @@ MessageListWallpaper::MessageListWallpaper(QWidget* parent) : QWidget(parent) {
 }
 
 void MessageListWallpaper::paintEvent(QPaintEvent*) {
-  if (tile_.isNull()) return;
   QPainter p(this);
-  p.setOpacity(0.9);
+  // By night the picture with its colour added comes out light: it stays a faint pattern on the
+  // night chat ground, so that the page and the texts on it keep to the night palette.
+  if (FColors::nightMode) p.fillRect(rect(), FColors::chatBg);
+  if (tile_.isNull()) return;
+  p.setOpacity(FColors::nightMode ? kNightOpacity : kDayOpacity);
   p.drawTiledPixmap(rect(), QPixmap::fromImage(tile_));
 }
 

@@ -302,8 +302,10 @@ void MainBloc::registerTopics() {
   bus.registerHandler("folvan_order", kRegistrant, refresh, this);
   bus.registerHandler("task_notify", kRegistrant, counts, this);
   bus.registerHandler("note_notify", kRegistrant, counts, this);
-  // A conversation read here (the chat pages post it once the server has its seen time).
+  // A conversation read here (the chat pages post it once the server has its seen time), and a
+  // message written or removed in any of the member's conversations.
   bus.registerHandler("conversation_seen", kRegistrant, counts, this);
+  bus.registerHandler("message_notify", kRegistrant, counts, this);
   bus.registerHandler(
       "account_notify", kRegistrant,
       [this](const broadcast::EventBus::Json& message) {

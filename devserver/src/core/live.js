@@ -120,6 +120,20 @@ class Live {
     return sent;
   }
 
+  // Emits to the joined sockets of these accounts, whatever their agency (a conversation may
+  // join members of several); the payload is sent gzip-compressed as a binary event.
+  emitToAccounts(accountIds, event, payload) {
+    const bytes = zlib.gzipSync(Buffer.from(JSON.stringify(payload), 'utf8'));
+    let sent = 0;
+    for (const socket of this.sockets()) {
+      const info = socket.data.info;
+      if (!info.me || info.muted || !accountIds.includes(info.me.accountId)) continue;
+      this.send(socket, event, bytes);
+      sent += 1;
+    }
+    return sent;
+  }
+
   // One data event to one socket, or into its queue while it is held.
   send(socket, event, value) {
     const held = socket.data.info.held;

@@ -71,6 +71,12 @@ function unreadConversations(world, accountId) {
   return conversationsOf(world, accountId).filter((c) => unread(world, c, accountId) > 0).length;
 }
 
+// A message written or removed reaches the conversation's members as "message_notify" (content
+// type "create" or "delete", data the message), so that their unread badges count again.
+function notifyMembers(world, c, type, data) {
+  world.live.emitToAccounts(c.members, 'message_notify', { content: { type, data }, timestamp: world.clock.now() });
+}
+
 function memberConversation(world, me, id) {
   const c = state(world).conversations.get(id);
   if (!c || !c.members.includes(me.accountId)) throw notFound();
@@ -115,6 +121,7 @@ function register(router, world) {
     requireAdmin(c, req.me);
     const m = { _id: world.ids.next(), user_ref: req.me.accountId, ...readMessage(obj(req)), create: world.clock.now() };
     state(world).messages.set(c._id, messagesOf(world, c._id).concat([m]));
+    notifyMembers(world, c, 'create', messageView(world, c, m));
     res.ok(messageView(world, c, m));
   });
 
@@ -131,6 +138,7 @@ function register(router, world) {
     if (!found || !found.c.members.includes(req.me.accountId)) throw notFound();
     requireAdmin(found.c, req.me);
     state(world).messages.set(found.c._id, found.messages.filter((x) => x !== found.m));
+    notifyMembers(world, found.c, 'delete', { _id: found.m._id, conversation_ref: found.c._id });
     res.ok({ _id: found.m._id });
   });
 

@@ -24,10 +24,12 @@ class MediaNoteDialog;
 class ModalRoute;
 
 // The conversation's wallpaper: the picture tiled at its own size (scale 2) with the second note
-// colour added to it, at 90 %; the same by day and by night.
+// colour added to it, at 90 % by day; by night on the night chat ground, at 30 %.
 class FOLVAN_APP_EXPORT MessageListWallpaper : public QWidget {
   Q_OBJECT
  public:
+  static constexpr double kDayOpacity = 0.9;
+  static constexpr double kNightOpacity = 0.3;
   explicit MessageListWallpaper(QWidget* parent = nullptr);
   const QImage& tile() const { return tile_; }
 

@@ -5,9 +5,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/common/chat/bubbles/media_bubbles.h"
 #include "app/common/chat/bubbles/message_bubble.h"
@@ -224,18 +227,71 @@ ChatRunLabel::ChatRunLabel(const QString& text, QWidget* parent) : QLabel(text, 
   setWordWrap(true);
 }
 
+QSizeF ChatRunLabel::layOut(QTextLayout& layout, qreal width) const {
+  QString shown = text();
+  shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  layout.setText(shown);
+  layout.setFont(font());
+  QTextOption option(QStyle::visualAlignment(layoutDirection(), alignment() & Qt::AlignHorizontal_Mask));
+  option.setTextDirection(layoutDirection());
+  // A word wider than the bubble (a long Latin word glued to a Persian one, an address) breaks
+  // inside itself rather than running past the bubble's edge.
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  qreal y = 0;
+  qreal widest = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, y));
+    y += line.height();
+    widest = std::max(widest, line.naturalTextWidth());
+  }
+  layout.endLayout();
+  return {widest, y};
+}
+
 QSize ChatRunLabel::sizeHint() const {
-  const QFontMetrics fm(font());
-  int widest = 0;
-  for (const QString& line : text().split(QLatin1Char('\n'))) widest = std::max(widest, fm.horizontalAdvance(line));
+  // Measured by the layout that draws it, direction runs and all: a line mixing Persian and Latin
+  // can take more room than its plain advance.
+  QTextLayout layout(QString(), font(), const_cast<ChatRunLabel*>(this));
+  const QSizeF natural = layOut(layout, QWIDGETSIZE_MAX);
   const QMargins m = contentsMargins();
-  const int w = widest + 4 + m.left() + m.right();
+  const int w = static_cast<int>(std::ceil(natural.width())) + 1 + m.left() + m.right();
   return {w, heightForWidth(w)};
 }
 
 QSize ChatRunLabel::minimumSizeHint() const {
   const QMargins m = contentsMargins();
   return {30, QFontMetrics(font()).height() + m.top() + m.bottom()};
+}
+
+int ChatRunLabel::heightForWidth(int width) const {
+  const QMargins m = contentsMargins();
+  QTextLayout layout(QString(), font(), const_cast<ChatRunLabel*>(this));
+  const QSizeF laid = layOut(layout, std::max(1, width - m.left() - m.right()));
+  return static_cast<int>(std::ceil(laid.height())) + m.top() + m.bottom();
+}
+
+QPointF ChatRunLabel::origin(const QSizeF& laid) const {
+  const QRect area = contentsRect();
+  return {static_cast<qreal>(area.left()), area.top() + std::max(0.0, (area.height() - laid.height()) / 2)};
+}
+
+QRectF ChatRunLabel::textRect() const {
+  QTextLayout layout(QString(), font(), const_cast<ChatRunLabel*>(this));
+  const QSizeF laid = layOut(layout, contentsRect().width());
+  QRectF covered;
+  for (int i = 0; i < layout.lineCount(); ++i) covered |= layout.lineAt(i).naturalTextRect();
+  return covered.translated(origin(laid));
+}
+
+void ChatRunLabel::paintEvent(QPaintEvent*) {
+  QTextLayout layout(QString(), font(), this);
+  const QSizeF laid = layOut(layout, contentsRect().width());
+  QPainter p(this);
+  p.setPen(palette().color(foregroundRole()));
+  layout.draw(&p, origin(laid));
 }
 
 ChatElidedLabel::ChatElidedLabel(const QString& text, QWidget* parent) : QLabel(parent) {

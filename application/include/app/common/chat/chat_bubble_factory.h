@@ -14,6 +14,8 @@
 #include "app/common/chat/chat_note_actions.h"
 #include "app/common/common_export.h"
 
+class QTextLayout;
+
 namespace repository {
 class ApplicationRepository;
 }
@@ -125,13 +127,26 @@ class FOLVAN_APP_EXPORT ChatMediaBubble : public ChatBubbleRow {
 };
 
 // A run of text that wraps inside its bubble but asks only for its widest line, so that short
-// messages make narrow bubbles.
+// messages make narrow bubbles. Measured and drawn by one layout, right to left and left to right
+// runs mixed, so the bubble holds the whole text; a word longer than the bubble breaks.
 class FOLVAN_APP_EXPORT ChatRunLabel : public QLabel {
   Q_OBJECT
  public:
   ChatRunLabel(const QString& text, QWidget* parent = nullptr);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  int heightForWidth(int width) const override;
+  // Where the lines are drawn, in the label's coordinates.
+  QRectF textRect() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // Lays the text out in lines `width` wide; the widest line's width and the height.
+  QSizeF layOut(QTextLayout& layout, qreal width) const;
+  // The top left corner of lines that take `laid`, centred in the height.
+  QPointF origin(const QSizeF& laid) const;
 };
 
 // One line cut with an ellipsis at whatever width it gets; `fullText` is the whole line.
