@@ -226,8 +226,10 @@ void walkTheRoad(bool night) {
 
   // Saved by "ثبت", the last stop of the form.
   ASSERT_TRUE(focused()) << "the chooser closed leaving the keyboard nowhere";
-  QWidget* submit = tabToNamed(QStringLiteral("fileSubmit"));
+  QWidget* submit = tabTo([](QWidget* w) { return w->objectName() == QStringLiteral("fileSubmit"); }, "ثبت", 150, &stops);
   ASSERT_TRUE(submit);
+  EXPECT_FALSE(stops.join(' ').contains(QStringLiteral("taskbar"))) << "the form's buttons do not follow it: "
+                                                                   << stops.join(", ").toStdString();
   app.shot(QStringLiteral("keyboard_submit"));
   {
     // The ring reads on the button's own blue: along its edge a colour stands out 3:1 from its fill.
