@@ -173,6 +173,10 @@ TEST_P(ChatShots, EmptyChannel) {
   auto* view = new app::FChatView(params, p.get());
   view->setGeometry(p->rect());
   save(*p, QStringLiteral("chat_empty_channel"));
+  // What the empty conversation says reads on its ground, by night as by day.
+  const auto illegible = contrastcheck::named(contrastcheck::illegibleTexts(p.get()), {QStringLiteral("chatEmptyText")});
+  EXPECT_TRUE(illegible.empty()) << contrastcheck::describe(illegible);
+  EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("chatEmptyText"))->isVisible());
 }
 
 // Persian and Latin mixed in one word, a sentence ending in an address, and a word longer than

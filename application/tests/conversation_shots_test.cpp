@@ -132,6 +132,12 @@ TEST_P(ConversationShots, AsAPlainMemberAndEmpty) {
   answerOnce("GET", "conversation/message/" + kAdminTalk, Json::array());
   openTalk(query(kAdminTalk));
   save(QStringLiteral("message_list_empty"));
+  // What the empty conversation says reads on its ground, by night as by day.
+  auto* words = window->findChild<QWidget*>(QStringLiteral("chatEmptyText"));
+  ASSERT_TRUE(words && words->isVisible());
+  const auto illegible =
+      contrastcheck::named(contrastcheck::illegibleTexts(contrastcheck::shownOnTop(window.get())), {QStringLiteral("chatEmptyText")});
+  EXPECT_TRUE(illegible.empty()) << contrastcheck::describe(illegible);
 }
 
 INSTANTIATE_TEST_SUITE_P(DayAndNight, ConversationShots, ::testing::Values(false, true),

@@ -46,6 +46,7 @@
 
 #include <gtest/gtest.h>
 #include "testsupport/paths.h"
+#include "contrast_check.h"
 
 using app::FileListActionBar;
 using app::FileListOpenModel;
@@ -703,6 +704,17 @@ TEST_P(FileListToolsShots, TheBarsFourLayersTheSelectorAndTheHistory) {
   settle(bar, Layer::search);
   bar->searchField()->lineEdit()->setText(QStringLiteral("مشتری"));
   save(QStringLiteral("search"));
+  {
+    // The search field shows where it is on the bar (3:1 for its edge), and what is typed reads.
+    const contrastcheck::Measure edge = contrastcheck::edgeAgainstGround(window.get(), bar->searchField(), 2);
+    EXPECT_GE(edge.contrast, 3) << edge.ink.name().toStdString() << " on " << edge.ground.name().toStdString();
+    QWidget* line = bar->searchField()->lineEdit();
+    const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal scale = picture.devicePixelRatio();
+    const contrastcheck::Measure typed =
+        contrastcheck::measure(picture, QRect(line->mapTo(window.get(), QPoint(0, 0)) * scale, line->size() * scale));
+    EXPECT_GE(typed.contrast, 4.5) << typed.ink.name().toStdString() << " on " << typed.ground.name().toStdString();
+  }
   bar->showHistory();
   ASSERT_TRUE(repotest::waitFor([&] { return shown(window.get(), "historySheet") != nullptr; }));
   save(QStringLiteral("history"));

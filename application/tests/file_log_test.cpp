@@ -24,6 +24,7 @@
 #include "testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include "contrast_check.h"
 #include "widget_shots.h"
 
 using app::FileLogBloc;
@@ -199,6 +200,9 @@ TEST_F(FileLogPageTest, Shots) {
     app::FileLogPage* empty = show(QStringLiteral("{}"));
     ASSERT_TRUE(loaded(empty));
     EXPECT_TRUE(window->grab().toImage().save(shotsDir() + QStringLiteral("/file_log_empty") + suffix + ".png"));
+    // The words of the empty page read on its ground, by night as by day.
+    const auto illegible = contrastcheck::illegibleTexts(window.get());
+    EXPECT_TRUE(illegible.empty()) << "file_log_empty" << suffix.toStdString() << contrastcheck::describe(illegible);
     pages.clear();
   }
   app::FColors::nightMode = night;

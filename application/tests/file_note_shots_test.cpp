@@ -59,8 +59,8 @@ class FileNoteShots : public mainshelves::SignedInScreen, public ::testing::With
     return dir() + QLatin1Char('/') + name + (GetParam() ? QStringLiteral("_night.png") : QStringLiteral("_day.png"));
   }
 
-  void open(int width) {
-    const auto file = localdb::FileDbApi(app->folvanDatabase()).findByServerId(kShotFile);
+  void open(int width, const std::string& serverId = kShotFile) {
+    const auto file = localdb::FileDbApi(app->folvanDatabase()).findByServerId(serverId);
     ASSERT_TRUE(file.has_value());
     page = std::make_unique<FileNotePage>(*app, app::FileNoteOpenModel{file->id}.toJsonText(), window.get());
     page->setGeometry(0, 0, width, 800);
@@ -111,6 +111,27 @@ TEST_P(FileNoteShots, WideWithDetailsAndPalette) {
   ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().showPalette; }));
   EXPECT_TRUE(page->detailsPane()->isVisible());
   save(*window, QStringLiteral("file_note_wide"));
+}
+
+// A file with no note yet says so; its words read on the page, by night as by day.
+TEST_P(FileNoteShots, NoNoteYet) {
+  std::string bare;
+  for (int n = 1002; n < 1030 && bare.empty(); ++n) {
+    const std::string id = "5e000000000000000000" + std::to_string(n);
+    if (localdb::FileDbApi(app->folvanDatabase()).findByServerId(id) &&
+        localdb::FileNoteDbApi(app->folvanDatabase()).getFileNotes(id).empty())
+      bare = id;
+  }
+  ASSERT_FALSE(bare.empty()) << "no file without notes in the world";
+  ASSERT_NO_FATAL_FAILURE(open(1300, bare));
+  QWidget* words = nullptr;
+  ASSERT_TRUE(repotest::waitFor([&] {
+    words = page->findChild<QWidget*>(QStringLiteral("fileNoteEmptyText"));
+    return words && words->isVisible();
+  }));
+  save(*window, QStringLiteral("file_note_empty"));
+  const auto illegible = contrastcheck::named(contrastcheck::illegibleTexts(window.get()), {QStringLiteral("fileNoteEmptyText")});
+  EXPECT_TRUE(illegible.empty()) << contrastcheck::describe(illegible);
 }
 
 TEST_P(FileNoteShots, NarrowWithReplyStripAndVisits) {

@@ -320,6 +320,19 @@ TEST_P(NoteShots, TheNotesPageWideAndNarrowOnEveryTab) {
       save(QStringLiteral("wide_list_%1%2").arg(kind).arg(list));
       page->bloc().add(app::NoteViewTypeEvent{});
     }
+  {
+    // A search that leaves nothing: the empty page's words read on its ground, by night as by day.
+    page->bloc().add(app::NotePageTypeEvent{0, 0});
+    QTest::keyClicks(page->searchBar()->lineEdit(), QStringLiteral("zqxj"));
+    auto* empty = window->findChild<QLabel*>(QStringLiteral("noteListEmpty"));
+    ASSERT_TRUE(empty);
+    ASSERT_TRUE(repotest::waitFor([&] { return empty->isVisible(); }));
+    save(QStringLiteral("empty_search"));
+    const auto illegible = contrastcheck::named(contrastcheck::illegibleTexts(window.get()), {QStringLiteral("noteListEmpty")});
+    EXPECT_TRUE(illegible.empty()) << contrastcheck::describe(illegible);
+    page->searchBar()->lineEdit()->clear();
+    page->searchBar()->clear();
+  }
   page->bloc().add(app::NotePageTypeEvent{1, 0});
   ASSERT_TRUE(openMenuOf(kUndoneTask));
   save(QStringLiteral("task_menu"));

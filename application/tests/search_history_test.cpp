@@ -3,10 +3,15 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <QDir>
+
 #include "app/common/util/history_list.h"
+#include "app/common/values/f_colors.h"
 #include "app/common/util/search_history.h"
 #include "local_database/config.h"
 #include "testsupport/temp_dir.h"
+#include "contrast_check.h"
+#include "widget_shots.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +155,31 @@ TEST_F(SearchHistoryTest, PopupGoesOnAClickElsewhereAndShowsTheEmptyText) {
   QTest::mouseClick(w.layer(), Qt::LeftButton, {}, QPoint(500, 650));
   EXPECT_TRUE(QTest::qWaitFor([&] { return w.layer() == nullptr; }));
   EXPECT_FALSE(called);
+}
+
+// The empty history's words read on the popup, by day and by night.
+TEST_F(SearchHistoryTest, TheEmptyTextReadsDayAndNight) {
+  QDir().mkpath(testshots::shotsDir());
+  for (const bool night : {false, true}) {
+    SCOPED_TRACE(night ? "night" : "day");
+    app::FColors::nightMode = night;
+    app::FColors::setColors();
+    {
+      AnchorWindow w(300);
+      // A page of the mode's colour behind, as the program has.
+      w.window.setStyleSheet(QStringLiteral("background: %1;").arg(app::FColors::primaryBackground.name()));
+      SearchHistory::showAnchoredHistory(w.anchor, [](const QString&) {});
+      ASSERT_NE(w.layer(), nullptr);
+      QTest::qWait(50);
+      EXPECT_TRUE(w.window.grab().save(testshots::shotsDir() +
+                                       QStringLiteral("/search_history_empty_%1.png").arg(night ? "night" : "day")));
+      const auto illegible = contrastcheck::named(contrastcheck::illegibleTexts(&w.window), {QStringLiteral("historyEmpty")});
+      EXPECT_TRUE(illegible.empty()) << contrastcheck::describe(illegible);
+      EXPECT_NE(w.layer()->findChild<QLabel*>(QStringLiteral("historyEmpty")), nullptr);
+    }
+  }
+  app::FColors::nightMode = false;
+  app::FColors::setColors();
 }
 
 TEST_F(SearchHistoryTest, NoPopupWhenTheAnchorTouchesTheTop) {

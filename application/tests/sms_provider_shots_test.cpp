@@ -14,6 +14,7 @@
 #include "app/common/overlay/toast.h"
 #include "sms_provider_test_bed.h"
 #include "testsupport/paths.h"
+#include "contrast_check.h"
 #include "widget_shots.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,23 @@ class SmsProviderShots : public smstest::SmsPanelFixture, public ::testing::With
 
   QString assets;
 };
+
+// No template of the user's own: the personal tab says so, in words that read by night as by day.
+TEST_P(SmsProviderShots, NoPersonalTemplate) {
+  const Json templates = Json::array(
+      {{{"id", "d1"}, {"subject", "خوش آمد گویی"}, {"content", "[gender] [ownerName] عزیز، به [realEstateName] خوش آمدید."}, {"type", 0}}});
+  const Json config = Json::array({{{"provider", 1}, {"sender", "30001234"}, {"updatedAt", 5}}});
+  app::SmsProviderPage& p = openPage(panelRecord(config, templates));
+  QTest::mouseClick(p.view()->tabs(), Qt::LeftButton, {}, p.view()->tabs()->tabRect(1).center().toPoint());
+  QWidget* words = nullptr;
+  ASSERT_TRUE(repotest::waitFor([&] {
+    words = window->findChild<QWidget*>(QStringLiteral("smsPersonalEmpty"));
+    return words && words->isVisible();
+  }));
+  save(QStringLiteral("personal_empty"));
+  const auto illegible = contrastcheck::named(contrastcheck::illegibleTexts(window.get()), {QStringLiteral("smsPersonalEmpty")});
+  EXPECT_TRUE(illegible.empty()) << contrastcheck::describe(illegible);
+}
 
 TEST_P(SmsProviderShots, PageTabsAndDialogs) {
   for (int i = 0; i < 12; ++i) store("فروشنده " + std::to_string(i), {1}, "0935123" + std::to_string(4000 + i));

@@ -305,8 +305,23 @@ class OverflowButton : public QWidget {
 };
 
 // A glyph alone on the bar: its name is the tooltip and what a screen reader says.
+// Taken by Enter as by Space, as the other controls reached by Tab are.
+class BarButton : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+      click();
+      return;
+    }
+    QToolButton::keyPressEvent(event);
+  }
+};
+
 QToolButton* iconButton(const QString& objectName, const QString& iconName, const QString& name, QWidget* parent) {
-  auto* button = new QToolButton(parent);
+  auto* button = new BarButton(parent);
   button->setObjectName(objectName);
   button->setToolTip(name);
   button->setAccessibleName(name);

@@ -1,5 +1,7 @@
 #include "app/app/window_host.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEasingCurve>
 #include <QPainter>
 #include <QResizeEvent>
@@ -178,6 +180,44 @@ void WindowManagerWidget::rebuild() {
   taskbar_->setGeometry(0, height() - Taskbar::barHeight, width(), Taskbar::barHeight);
   taskbar_->setVisibleFlag(manager_.isTaskbarVisible());
   taskbar_->raise();
+
+  // The keyboard goes with the window brought to the front, to its first control (shown only
+  // once Tab moves it), unless the window already holds it.
+  const QString front = manager_.activeWindowId();
+  if (front == frontId_) return;
+  const bool first = frontId_.isEmpty();
+  frontId_ = front;
+  WindowRouterWidget* host = hosts_.value(front);
+  QWidget* focused = QApplication::focusWidget();
+  if (first || !host || (focused && host->isAncestorOf(focused))) return;
+  for (QWidget* next = host->nextInFocusChain(); next && next != host; next = next->nextInFocusChain()) {
+    if (!host->isAncestorOf(next) || qobject_cast<QAbstractScrollArea*>(next)) continue;
+    if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(host) && next->isEnabled()) {
+      next->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+}
+
+bool WindowManagerWidget::reachable(QWidget* widget) const {
+  if (!isAncestorOf(widget) || !widget->isVisible() || !widget->isEnabled() || !(widget->focusPolicy() & Qt::TabFocus))
+    return false;
+  WindowRouterWidget* front = hosts_.value(manager_.activeWindowId());
+  for (const auto& host : hosts_)
+    if (host && host != front && host->isAncestorOf(widget)) return false;
+  return true;
+}
+
+bool WindowManagerWidget::focusNextPrevChild(bool next) {
+  QWidget* from = QApplication::focusWidget();
+  if (!from || !isAncestorOf(from)) return QWidget::focusNextPrevChild(next);
+  for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+       w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+    if (!reachable(w)) continue;
+    w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+  return QWidget::focusNextPrevChild(next);
 }
 
 }  // namespace app

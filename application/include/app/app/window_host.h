@@ -97,11 +97,16 @@ class FOLVAN_APP_EXPORT WindowManagerWidget : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // Tab goes round the window in front and the taskbar: the desktop under another window is out
+  // of sight.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void rebuild();
+  bool reachable(QWidget* widget) const;
 
   WindowManagerTaskbar& manager_;
+  QString frontId_;  // the window in front at the last rebuild
   QMap<QString, QPointer<WindowRouterWidget>> hosts_;
   AnimatedTaskbar* taskbar_ = nullptr;
 };

@@ -160,12 +160,19 @@ class ChooserBody : public QWidget {
       refreshList();
     });
     // Enter does what the button beside the field would: a name typed is created; while
-    // browsing a single choice, the first row left is chosen.
+    // browsing a single choice, the first row left is chosen; while browsing hashtags, the first
+    // one a typed text leaves is ticked beside those already ticked and the choice is taken as by
+    // "ثبت".
     search_->setEnterAction([this](const QString&) {
       if (state_->loading) return;
       if (state_->createMode) {
         if (!state_->text.trimmed().isEmpty()) startCreation().detach();
-      } else if (!hashtags_ && !state_->multiSelect && list_) {
+      } else if (hashtags_) {
+        const bool typed = !state_->text.trimmed().isEmpty();
+        if (typed && state_->shown.empty()) return;  // nothing to take: the empty list says so
+        if (typed) state_->setTicked(state_->shown.front(), true);
+        submit_->click();
+      } else if (!state_->multiSelect && list_) {
         if (auto* first = list_->findChild<QWidget*>(TagDialogNames::row(0))) {
           QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
           QCoreApplication::sendEvent(first, &enter);
@@ -370,7 +377,11 @@ QPointer<ModalRoute> showChooser(QWidget* context, const std::shared_ptr<TagChoo
   info.builder = [state, hashtags](QWidget* parent, const std::function<void()>&) -> QWidget* {
     return new ChooserBody<T>(state, hashtags, parent);
   };
-  return BaseDialog(std::move(info)).show(context);
+  QPointer<ModalRoute> route = BaseDialog(std::move(info)).show(context);
+  // What is typed at once filters the list, as in the other choosers.
+  if (auto* search = route ? route->findChild<FSearchBar*>(QString::fromLatin1(TagDialogNames::search)) : nullptr)
+    search->lineEdit()->setFocus(Qt::OtherFocusReason);
+  return route;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/common/overlay/modal_route.h"
 
+#include "app/common/widget/focus_ring.h"
+
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -124,12 +126,16 @@ ModalRoute* ModalRoute::push(QWidget* context, QWidget* content, const Options& 
     return nullptr;
   }
   ModalFocusKeeper::install();
-  if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+  QWidget* opener = QApplication::focusWidget();
+  const bool ringed = opener && FocusRing::ringed() == opener;
+  if (opener) opener->clearFocus();
   // What stands behind, taken before the route covers it.
   // Without a blur nothing is pictured: the page behind shows live through the barrier.
   auto* route = new ModalRoute(window, content, options);
   static quint64 pushes = 0;
   route->pushed_ = ++pushes;
+  route->opener_ = opener;
+  route->openerRinged_ = ringed;
   route->takePicture();
   route->show();
   content->show();
@@ -279,7 +285,12 @@ void ModalRoute::pop(Ending ending) {
   const bool hadFocus = QApplication::focusWidget() && (QApplication::focusWidget() == this || isAncestorOf(QApplication::focusWidget()));
   if (hadFocus) QApplication::focusWidget()->clearFocus();
   emit closed(ending);
-  if (ModalRoute* below = top(window)) below->focusInside();
+  if (ModalRoute* below = top(window)) {
+    below->focusInside();
+  } else if (hadFocus && opener_ && opener_->isVisible() && opener_->isEnabled()) {
+    // The keyboard goes back to the control that opened the route, shown as it was.
+    opener_->setFocus(openerRinged_ ? Qt::TabFocusReason : Qt::OtherFocusReason);
+  }
   // A route that stood over this one pictured it: it takes its picture again without it, and
   // dims the window itself when no other route below does.
   for (ModalRoute* route : stack(window)) {

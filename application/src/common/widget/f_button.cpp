@@ -1,5 +1,7 @@
 #include "app/common/widget/f_button.h"
 
+#include <QKeyEvent>
+
 #include <QPainter>
 #include <cmath>
 #include <QPainterPath>
@@ -45,6 +47,14 @@ void FButton::setBorderRadius(std::optional<qreal> radius) { _borderRadius = rad
 void FButton::setMargin(const QMargins& margin) { _margin = margin; updateGeometry(); update(); }
 void FButton::setFontSize(int size) { _fontSize = size; updateGeometry(); update(); }
 void FButton::setElevation(std::optional<qreal> elevation) { _elevation = elevation; update(); }
+void FButton::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    if (isEnabled()) click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
+}
+
 void FButton::setFocusable(bool focusable) { setFocusPolicy(focusable ? Qt::StrongFocus : Qt::NoFocus); }
 void FButton::setIcon(const QString& name, int size) {
   _icon = name;

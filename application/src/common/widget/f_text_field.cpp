@@ -36,6 +36,8 @@ FTextField::FTextField(bool multiLine, QWidget* parent) : QWidget(parent) {
   if (multiLine) {
     _multi = new QPlainTextEdit(this);
     _multi->setFrameShape(QFrame::NoFrame);
+    // Tab leaves the field as it leaves a line: typed into a form, it would trap the keyboard.
+    _multi->setTabChangesFocus(true);
     _multi->viewport()->setAutoFillBackground(false);
     QTextOption option = _multi->document()->defaultTextOption();
     option.setAlignment(Qt::AlignHCenter);

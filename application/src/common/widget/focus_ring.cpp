@@ -51,9 +51,13 @@ class FocusRingFilter : public QObject {
           watched->event(event);
           QPainter p(widget);
           p.setRenderHint(QPainter::Antialiasing);
-          p.setPen(QPen(FColors::cardTitle, 2));
           p.setBrush(Qt::NoBrush);
+          p.setPen(QPen(FColors::cardTitle, 2));
           p.drawRoundedRect(QRectF(widget->rect()).adjusted(1, 1, -1, -1), 5, 5);
+          // A line of the page's colour inside it: the ring shows on a control of its own colour
+          // (a blue button by day) as on the page.
+          p.setPen(QPen(FColors::primaryBackground, 2));
+          p.drawRoundedRect(QRectF(widget->rect()).adjusted(3, 3, -3, -3), 3, 3);
           return true;
         }
         break;

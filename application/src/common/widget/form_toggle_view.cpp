@@ -1,5 +1,6 @@
 #include "app/common/widget/form_toggle_view.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -21,6 +22,7 @@ FormToggleView::FormToggleView(bool checked, bool disabled, localdb::FormToggle 
       isChosen_(std::move(isChosen)) {
   setObjectName(QStringLiteral("formToggle"));
   setCursor(disabled ? Qt::ArrowCursor : Qt::PointingHandCursor);
+  if (!disabled) setFocusPolicy(Qt::TabFocus);
   setAccessibleName(title());
   fade_ = new QVariantAnimation(this);
   fade_->setDuration(fadeMs);
@@ -113,7 +115,18 @@ void FormToggleView::paintEvent(QPaintEvent*) {
 void FormToggleView::mousePressEvent(QMouseEvent* event) { event->setAccepted(event->button() == Qt::LeftButton); }
 
 void FormToggleView::mouseReleaseEvent(QMouseEvent* event) {
-  if (disabled_ || event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+  if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+  tap();
+}
+
+void FormToggleView::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) return QWidget::keyPressEvent(event);
+  tap();
+}
+
+void FormToggleView::tap() {
+  if (disabled_) return;
   if (!isSingleChoice()) checked_ = !checked_;
   fadeToTarget();
   if (onTap_) onTap_();

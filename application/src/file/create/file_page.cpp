@@ -1,5 +1,7 @@
 #include "app/file/create/file_page.h"
 
+#include <QApplication>
+
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -147,7 +149,21 @@ void FilePage::render(const FileState& state) {
   std::vector<std::int64_t> ids;
   for (const auto& card : state.cards) ids.push_back(card.id);
   if (ids != _cardIds || state.tradeType != _builtTrade || state.propertyType != _builtProperty) {
+    QWidget* had = QApplication::focusWidget();
+    const QString refocus = had && _list->isAncestorOf(had) ? had->objectName() : QString();
     rebuildCards(state);
+    orderTabs();
+    // The control the keyboard was on (the chip that chose the kind) is made anew: the keyboard
+    // stays on it, once the new cards are shown.
+    if (!refocus.isEmpty()) {
+      QMetaObject::invokeMethod(
+          this,
+          [this, refocus] {
+            for (QWidget* w : _list->findChildren<QWidget*>(refocus))
+              if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus)) return w->setFocus(Qt::TabFocusReason);
+          },
+          Qt::QueuedConnection);
+    }
   } else {
     for (FormCardView* card : _cards) card->applyState();
   }
@@ -198,6 +214,29 @@ void FilePage::rebuildCards(const FileState& state) {
     _column->insertWidget(at++, section);
     _sections.push_back(section);
   }
+}
+
+void FilePage::orderTabs() {
+  // Cards made after the buttons would join the Tab chain after them: Tab goes down the form, in
+  // the order it shows, and then to the buttons.
+  QWidget* last = _scroll;
+  const auto follow = [&last](QWidget* w) {
+    if (!(w->focusPolicy() & Qt::TabFocus)) return;
+    QWidget::setTabOrder(last, w);
+    last = w;
+  };
+  for (int i = 0; i < _column->count(); ++i) {
+    QWidget* part = _column->itemAt(i)->widget();
+    if (!part) continue;
+    follow(part);
+    // Its own controls keep the order they have among themselves.
+    QList<QWidget*> inside;
+    for (QWidget* w = part->nextInFocusChain(); w && w != part; w = w->nextInFocusChain())
+      if (part->isAncestorOf(w)) inside << w;
+    for (QWidget* w : inside) follow(w);
+  }
+  follow(_draft);
+  follow(_submit);
 }
 
 void FilePage::layoutActions() {

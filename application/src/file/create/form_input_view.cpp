@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <QDateTime>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -146,7 +147,9 @@ void FormInputView::buildField() {
 
   if (_kind == Kind::selection) {
     line->setReadOnly(true);
-    line->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab (its frame turns blue) and opened by Enter or Space; a click opens it without
+    // taking the focus.
+    line->setFocusPolicy(Qt::TabFocus);
     line->setContextMenuPolicy(Qt::NoContextMenu);
     line->setCursor(Qt::PointingHandCursor);
     line->installEventFilter(this);
@@ -199,6 +202,8 @@ void FormInputView::buildField() {
     });
     _gender = gender;
     _field->installEventFilter(this);
+    // It stands at the field's right end, where a right-to-left line starts: Tab reaches it first.
+    QWidget::setTabOrder(gender, line);
   }
 
   if (wordsAllowed()) {
@@ -249,6 +254,13 @@ bool FormInputView::eventFilter(QObject* watched, QEvent* event) {
       (watched == _field || watched == _field->lineEdit())) {
     openChooser();
     return true;
+  }
+  if (_kind == Kind::selection && watched == _field->lineEdit() && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+      openChooser();
+      return true;
+    }
   }
   if (watched == _field && event->type() == QEvent::Resize && _gender) {
     // Over the field's right end.

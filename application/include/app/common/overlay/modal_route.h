@@ -113,6 +113,8 @@ class FOLVAN_APP_EXPORT ModalRoute : public QWidget {
 
   QPointer<QWidget> content_;
   QPointer<QWidget> lastFocus_;  // the widget inside that had the focus last
+  QPointer<QWidget> opener_;     // the widget that had the focus when the route opened
+  bool openerRinged_ = false;    // and showed the ring of a focus moved by the keyboard
   Options options_;
   QImage blurred_;
   QVariantAnimation* animation_ = nullptr;

@@ -41,6 +41,8 @@ class FOLVAN_APP_EXPORT FButton : public QAbstractButton {
   QSize sizeHint() const override;
 
  protected:
+  // Enter presses it as Space does.
+  void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:

@@ -16,7 +16,8 @@ namespace app {
 // single-choice mode (always for options under "trade" or "property") it shows as chosen
 // when `isChosen` says so and a tap only runs `onTap`; otherwise a tap flips its own tick
 // first. Under "trade" a request's title loses its "متقاضی " prefix. A fixed chip (`disabled`)
-// is drawn in the fixed look and ignores taps. The fill fades to its new colour.
+// is drawn in the fixed look and ignores taps. The fill fades to its new colour. Tab reaches a
+// chip that takes taps; Enter or Space taps it.
 class FOLVAN_APP_EXPORT FormToggleView : public QWidget {
   Q_OBJECT
 
@@ -41,8 +42,10 @@ class FOLVAN_APP_EXPORT FormToggleView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void tap();
   QColor targetFill() const;
   void fadeToTarget();
 

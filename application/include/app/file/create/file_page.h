@@ -71,6 +71,7 @@ class FOLVAN_APP_EXPORT FilePage : public QWidget {
  private:
   void render(const FileState& state);
   void rebuildCards(const FileState& state);
+  void orderTabs();
   void layoutActions();
   void onStatus(const FileState& state);
   void showInserted(const FileState& state);
