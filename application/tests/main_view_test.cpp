@@ -15,6 +15,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <functional>
+
 #include "app/app/routes.h"
 #include "app/channel/bloc/channel_bloc.h"
 #include "app/channel/view/channel_page.h"
@@ -333,8 +335,19 @@ class MainViewTest : public mainshelves::SignedInScreen {
     }
     // The main page stands on the router, so that what it opens is pushed above it; the other
     // pages stay blank.
+    standRouter();
+  }
+  // A fresh router: the main page on "/mainpage", `page` for the routes it builds, a blank page
+  // for every other one.
+  void standRouter(const std::function<QWidget*(const QString& route)>& page = {}) {
     std::vector<app::Route> routes = app::routeTable(false);
-    for (app::Route& route : routes) route.build = [](const app::RouteMatch&) { return new QWidget; };
+    for (app::Route& route : routes) {
+      const QString name = route.name;
+      route.build = [page, name](const app::RouteMatch&) -> QWidget* {
+        QWidget* built = page ? page(name) : nullptr;
+        return built ? built : new QWidget;
+      };
+    }
     routes.push_back(app::Route{QStringLiteral("home"), QStringLiteral("/home"), {}, app::RouteArg::none,
                                 [](const app::RouteMatch&) { return new QWidget; }});
     routes.push_back(app::Route{QStringLiteral("mainpage"), QStringLiteral("/mainpage"), {}, app::RouteArg::none,
@@ -809,22 +822,9 @@ class MainChannelTest : public MainViewTest {
     ASSERT_TRUE(me);
     me->identityVerified = true;  // no identity dialog on the way
     users.save(*me);
-    std::vector<app::Route> routes = app::routeTable(false);
-    for (app::Route& route : routes) {
-      if (route.name == QLatin1String("channel"))
-        route.build = [this](const app::RouteMatch&) { return new app::ChannelPage(*app); };
-      else
-        route.build = [](const app::RouteMatch&) { return new QWidget; };
-    }
-    routes.push_back(app::Route{QStringLiteral("home"), QStringLiteral("/home"), {}, app::RouteArg::none,
-                                [](const app::RouteMatch&) { return new QWidget; }});
-    routes.push_back(app::Route{QStringLiteral("mainpage"), QStringLiteral("/mainpage"), {}, app::RouteArg::none,
-                                [this](const app::RouteMatch&) { return new app::Main(*app, false); }});
-    delete router;
-    router = new app::Router(std::move(routes), QStringLiteral("/home"), QStringLiteral("test"), window.get());
-    router->resize(window->size());
-    router->show();
-    app::Statics::routerKey = router;
+    standRouter([this](const QString& route) -> QWidget* {
+      return route == QLatin1String("channel") ? new app::ChannelPage(*app) : nullptr;
+    });
   }
   void TearDown() override {
     app::pageResultCallback() = nullptr;
