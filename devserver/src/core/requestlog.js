@@ -17,7 +17,9 @@ class RequestLog {
       if (Buffer.isBuffer(body)) body = { bytes: body.length };
       else if (body && typeof body === 'object' && Object.keys(body).length === 0 && !req.headers['content-type']) body = null;
       this.entries.push({
-        time: this.world.clock.now(),
+        // The wall clock, finer than a millisecond: a test marks its "since" with its own clock,
+        // and the world's record clock runs ahead of it after a burst of writes.
+        time: performance.timeOrigin + performance.now(),
         method: req.method,
         path: req.path,
         query: req.query,
