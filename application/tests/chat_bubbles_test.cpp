@@ -50,6 +50,22 @@ app::ChatAuthor author(const char* id, const char* name = "سارا") {
   return a;
 }
 
+// Lays the rows one under another at `width` and shows their host as drawn; false when it never
+// showed.
+bool stackAndShow(QWidget& host, const std::vector<QWidget*>& rows, int width) {
+  int top = 0;
+  for (QWidget* row : rows) {
+    const int h = row->heightForWidth(width);
+    row->setGeometry(0, top, width, h);
+    top += h;
+  }
+  host.resize(width, top);
+  host.show();
+  if (!QTest::qWaitForWindowExposed(&host)) return false;
+  QApplication::processEvents();
+  return true;
+}
+
 ChatMessage message(ChatMessageKind kind, const std::string& id, const std::string& address, bool mine,
                     const std::string& caption = {}) {
   ChatMessage m;
@@ -559,16 +575,7 @@ TEST_F(BubbleLookTest, TheTimeReadsOnEveryBubbleByDayAndNight) {
         BubbleInputs in = inputs(message(ChatMessageKind::image, "i", "", mine, "نمای ساختمان"));
         in.colorIndex = colour;
         auto* picture = new app::ImageMessage(std::move(in), &host);
-        int top = 0;
-        for (QWidget* row : std::initializer_list<QWidget*>{text, plain, picture}) {
-          const int h = row->heightForWidth(560);
-          row->setGeometry(0, top, 560, h);
-          top += h;
-        }
-        host.resize(560, top);
-        host.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-        QApplication::processEvents();
+        ASSERT_TRUE(stackAndShow(host, {text, plain, picture}, 560));
         const QImage drawn = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
         int measured = 0;
         for (QLabel* time : host.findChildren<QLabel*>()) {
@@ -620,16 +627,7 @@ TEST_F(BubbleLookTest, AnEmojiInAMessageIsDrawnInColour) {
         m.text = said;
         rows.push_back(new app::TextMessage(m, false, context, &host));
       }
-    int top = 0;
-    for (QWidget* row : rows) {
-      const int h = row->heightForWidth(420);
-      row->setGeometry(0, top, 420, h);
-      top += h;
-    }
-    host.resize(420, top);
-    host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    QApplication::processEvents();
+    ASSERT_TRUE(stackAndShow(host, std::vector<QWidget*>(rows.begin(), rows.end()), 420));
     const QImage drawn = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_TRUE(QDir().mkpath(testshots::shotsDir()));
     EXPECT_TRUE(drawn.save(testshots::shotsDir() + (night ? QStringLiteral("/chat_emoji_night.png") : QStringLiteral("/chat_emoji_day.png"))));
