@@ -2,6 +2,7 @@
 // both tabs, the provider dialog (list, key form, user-name form), the new, edit and delete
 // dialogs, the bulk-send dialog and the number list.
 
+#include <QLabel>
 #include <QDir>
 #include <QTest>
 
@@ -78,6 +79,10 @@ TEST_P(SmsProviderShots, NoPersonalTemplate) {
     return words && words->isVisible();
   }));
   save(QStringLiteral("personal_empty"));
+  // A short line on a wide page stays one line.
+  auto* label = qobject_cast<QLabel*>(words);
+  ASSERT_TRUE(label);
+  EXPECT_LT(label->heightForWidth(label->width()), 2 * label->fontMetrics().height()) << label->width();
   const auto illegible = contrastcheck::named(contrastcheck::illegibleTexts(window.get()), {QStringLiteral("smsPersonalEmpty")});
   EXPECT_TRUE(illegible.empty()) << contrastcheck::describe(illegible);
 }

@@ -1,5 +1,7 @@
 #include "app/sms_provider/sms_provider_view.h"
 
+#include "app/common/widget/text_label.h"
+
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QFutureWatcher>
@@ -611,15 +613,11 @@ QListView* SmsProviderView::makeTemplateList(const char* name, bool personal) {
   list->viewport()->installEventFilter(this);
   if (personal) {
     // An empty list says so, rather than showing an empty page.
-    auto* words = new QLabel(QStringLiteral("هنوز قالب شخصی ثبت نشده است."), list->viewport());
+    // Across the list's width, so that the line wraps only where the list is narrow.
+    QLabel* words = emptyListLabel(QStringLiteral("هنوز قالب شخصی ثبت نشده است."), list->viewport());
     words->setObjectName(QStringLiteral("smsPersonalEmpty"));
-    words->setFont(appFont(15));
-    words->setAlignment(Qt::AlignCenter);
-    words->setWordWrap(true);
-    words->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setColor(words, FColors::secondaryTextColor);
     auto* centre = new QVBoxLayout(list->viewport());
-    centre->addWidget(words, 0, Qt::AlignCenter);
+    centre->addWidget(words);
     words->hide();
   }
   return list;
