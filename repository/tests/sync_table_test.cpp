@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ struct SyncCase {
   bool downloaded;
   void (SyncTable::*run)();
 };
+
+void PrintTo(const SyncCase& c, std::ostream* out) { *out << c.name; }
 
 class SyncTable : public RepositoryWorld, public ::testing::WithParamInterface<SyncCase> {
  protected:
@@ -129,11 +132,12 @@ class SyncTable : public RepositoryWorld, public ::testing::WithParamInterface<S
   }
 
   // The computer's clock runs ten minutes ahead of the server's; a file note added while the
-  // first download is on its way arrives with the delta that ends it. Her live notices wait, so
-  // that only the delta can bring it.
+  // first download is on its way, after its kind's pages, arrives with the delta that ends it.
+  // Her live notices wait, so that only the delta can bring it.
   void fastClockDuringFirstDownload() {
     world.post(QStringLiteral("sockets/*/hold"));
-    fault({{"path", "initial/property"}, {"method", "GET"}, {"hold", true}, {"times", 1}});
+    // The file notes' page, the last of the download, is built before the note and held.
+    fault({{"path", "initial/property_activity"}, {"method", "GET"}, {"holdAnswer", true}, {"times", 1}});
     QCoro::Task<repository::Generic> downloading = app->initialRepository().runFirstDownload();
     ASSERT_TRUE(waitFor([&] { return world.heldRequests() == 1; })) << "the download, half way";
     const Json note = rest("POST", QStringLiteral("v1/propertyNote"),
