@@ -149,12 +149,16 @@ TEST_F(FirstDownloadScreen, DownloadsEverythingWithTheStoreClosedThenShowsTheSta
   ASSERT_EQ(world.call("POST", "v1/property", QByteArray::fromStdString(file.dump()), QByteArray::fromStdString(bearer))
                 .status,
             200);
+  // The server's time, by its own clock, before and after the download.
+  const auto serverTime = [&] {
+    const auto reply = world.call("GET", QStringLiteral("v1/initial/count"), {}, QByteArray::fromStdString(bearer));
+    return static_cast<qint64>(reply.json()[QStringLiteral("timestamp")].toDouble());
+  };
+  const qint64 before = serverTime();
   clearRequests();
 
-  const qint64 before = QDateTime::currentMSecsSinceEpoch();
   auto bloc = startBloc();
   ASSERT_TRUE(reached(InitialStatus::end)) << "status " << static_cast<int>(seen.back().status);
-  const qint64 after = QDateTime::currentMSecsSinceEpoch();
 
   EXPECT_EQ(statuses(), (std::vector<InitialStatus>{InitialStatus::openDoor, InitialStatus::loading,
                                                     InitialStatus::finishRain, InitialStatus::end}));
@@ -185,8 +189,8 @@ TEST_F(FirstDownloadScreen, DownloadsEverythingWithTheStoreClosedThenShowsTheSta
                                       "property_activity 1"}));
   ASSERT_EQ(sent.back().rfind("sync ", 0), 0u) << sent.back();
   const qint64 since = std::stoll(sent.back().substr(5));
-  EXPECT_GE(since, before);
-  EXPECT_LE(since, after);
+  EXPECT_GT(since, before);
+  EXPECT_LT(since, serverTime());
 
   // Reopened, with the account downloaded and the settings read again.
   ASSERT_TRUE(db().isOpen());

@@ -7,7 +7,6 @@
 
 #include "broadcast/event_bus.h"
 #include "broadcast/socket_connection.h"
-#include "local_database/api/account_db_api.h"
 #include "local_database/folvan_database.h"
 #include "local_database/util/get_members.h"
 #include "notification_families.h"
@@ -55,22 +54,6 @@ Family familyOf(BroadcastEvent event) {
   return nullptr;
 }
 
-// The account's last-update time follows the server's time of an applied change and never
-// goes back, so that a late notice of an older change does not make the next delta fetch
-// again what is already stored.
-void moveWatermark(localdb::FolvanDatabase& db, const Json& message, BroadcastEvent event) {
-  const auto it = message.find("timestamp");
-  if (it == message.end() || !it->is_number_integer()) {
-    qCDebug(lcNotify) << "applied without a timestamp:" << toString(event).c_str();
-    return;
-  }
-  const int64_t time = it->get<int64_t>();
-  localdb::AccountDbApi accounts(db);
-  const auto owner = accounts.getCurrentManager();
-  if (!owner || time <= owner->updatedDate) return;
-  accounts.updateTime(time);
-}
-
 std::string reason(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
@@ -107,9 +90,9 @@ bool NotificationHandler::handleNotification(const std::string& text, BroadcastE
     const Json empty = Json::object();
     const Json& data = dataIt != content.end() && dataIt->is_object() ? *dataIt : empty;
     database_.obxStore().runInTransaction(objectstore::TxMode::Write, [&] {
+      // The last-update time stays: not every change reaches every member as a notice, so only
+      // a finished delta may say that everything up to its time is here.
       outcome = family(Notice{database_, type, content, data});
-      // A grant that only a delta completes leaves the time where the delta must start from.
-      if (outcome.applied && !outcome.fetch) moveWatermark(database_, message, event);
     });
   } catch (...) {
     qCDebug(lcNotify) << "not applied:" << toString(event).c_str() << reason(std::current_exception()).c_str();
@@ -119,7 +102,7 @@ bool NotificationHandler::handleNotification(const std::string& text, BroadcastE
     } catch (...) {
       qCDebug(lcNotify) << "signed-in user not re-read:" << reason(std::current_exception()).c_str();
     }
-    // The change is not here and the last-update time has not moved: a delta brings it.
+    // The change is not here: a delta brings it.
     if (const auto& onSync = connection_.callbacks().onSync) onSync();
     return false;
   }

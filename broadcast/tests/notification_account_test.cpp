@@ -31,7 +31,6 @@ TEST_F(NotificationAccount, KickAndLoginNoticesSignOutOnlyThisDesktopAccount) {
   notify("account_notify", "login", Json{{"platform", 64}, {"user_id", kManager}}, 700);
   drain();
   EXPECT_EQ(calls, (std::vector<std::string>{"post account_notify", "post account_notify"}));
-  EXPECT_EQ(watermark(), 700);
 
   notify("account_notify", "kick", Json{{"platform", 64}, {"user_id", kManager}, {"agent_id", kAgentAll}}, 800);
   drain();
@@ -39,7 +38,6 @@ TEST_F(NotificationAccount, KickAndLoginNoticesSignOutOnlyThisDesktopAccount) {
                                              "post account_notify"}));
   EXPECT_EQ(posts.back().payload, (Json{{"type", "kick"}, {"id", ""}}));
   EXPECT_EQ(signOutReasons, std::vector<SignOutReason>{SignOutReason::sessionEnded});
-  EXPECT_EQ(watermark(), 800);
 }
 
 TEST_F(NotificationAccount, ManagerNotices) {
@@ -56,7 +54,6 @@ TEST_F(NotificationAccount, ManagerNotices) {
   EXPECT_EQ(calls, (std::vector<std::string>{"post account_notify", "login popup", "post account_notify", "logout",
                                              "post account_notify"}));
   EXPECT_EQ(posts[0].payload, (Json{{"type", "setting"}, {"id", ""}}));
-  EXPECT_EQ(watermark(), 1100);
 }
 
 TEST_F(NotificationAccount, AgentStatusSignsOutOnlyTheAgentItNames) {
@@ -116,7 +113,6 @@ TEST_F(NotificationAccount, UploadedImageReachesEveryRecordOfTheAccount) {
   ASSERT_FALSE(users.empty());
   for (const auto& user : users) EXPECT_EQ(user.image, image);
   EXPECT_EQ(postsOf("account_notify").back().payload, (Json{{"type", "account"}, {"id", kManager}}));
-  EXPECT_EQ(watermark(), 900);
 }
 
 TEST_F(NotificationAccount, NoticesForTheSignedInAccountWaitForOne) {

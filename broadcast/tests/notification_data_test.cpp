@@ -59,7 +59,6 @@ TEST_F(NotificationData, BurstOfCreatesAndRemovesIsAppliedInSendingOrder) {
     EXPECT_EQ(notes[2 * i + 1].payload, (Json{{"type", "remove"}, {"id", id}}));
     EXPECT_FALSE(localdb::NoteDbApi(*db).findByServerId(id)) << id;
   }
-  EXPECT_EQ(watermark(), time);
   EXPECT_EQ(count("sync"), 0);
 }
 
@@ -312,33 +311,37 @@ TEST_F(NotificationData, FailureLeavesNothingAndAsksForOneDelta) {
   EXPECT_FALSE(localdb::ShelvesDbApi(*db).getShelves().empty());
 }
 
-TEST_F(NotificationData, WatermarkOnlyMovesForward) {
+// Not every change reaches every member as a notice (a record she loses sight of, another
+// member's "seen"): a notice's time, past such a change, would make the next delta skip it. Only
+// a finished delta moves the last-update time.
+TEST_F(NotificationData, NoticesLeaveTheLastUpdateTime) {
   signInAndJoin();
   localdb::AccountDbApi(*db).updateTime(500);
   struct Step {
     const char* name;
     std::function<void()> send;
-    int64_t expected;
   };
   const std::vector<Step> steps = {
-      {"applied at 900", [&] { notify("note_notify", "create", noteRecord("w-1"), 900); }, 900},
-      {"applied at 300", [&] { notify("note_notify", "create", noteRecord("w-2"), 300); }, 900},
-      {"failed at 1000", [&] { notify("note_notify", "create", Json{{"title", "no id"}}, 1000); }, 900},
+      {"applied at 900", [&] { notify("note_notify", "create", noteRecord("w-1"), 900); }},
+      {"applied at 300", [&] { notify("note_notify", "create", noteRecord("w-2"), 300); }},
+      {"failed at 1000", [&] { notify("note_notify", "create", Json{{"title", "no id"}}, 1000); }},
       {"applied without a timestamp",
        [&] {
          notifyRaw("note_notify",
                    Json{{"content", {{"type", "create"}, {"data", noteRecord("w-3")}}}}.dump());
-       },
-       900},
-      {"a message at 1200", [&] { notify("message_notify", "create", Json{{"_id", "m-1"}}, 1200); }, 1200},
+       }},
+      {"a message at 1200", [&] { notify("message_notify", "create", Json{{"_id", "m-1"}}, 1200); }},
+      {"far ahead", [&] { notify("note_notify", "create", noteRecord("far"), 9000000000000000000); }},
+      {"now", [&] { notify("note_notify", "create", noteRecord("near"), QDateTime::currentMSecsSinceEpoch()); }},
   };
   for (const auto& step : steps) {
     step.send();
     drain();
-    EXPECT_EQ(watermark(), step.expected) << step.name;
+    EXPECT_EQ(watermark(), 500) << step.name;
   }
-  EXPECT_TRUE(localdb::NoteDbApi(*db).findByServerId("w-3")) << "applied without a timestamp";
-  EXPECT_EQ(postsOf("note_notify").size(), 3u);
+  for (const char* id : {"w-1", "w-2", "w-3", "far", "near"})
+    EXPECT_TRUE(localdb::NoteDbApi(*db).findByServerId(id)) << id << ": the change itself is applied";
+  EXPECT_EQ(postsOf("note_notify").size(), 5u);
   EXPECT_EQ(count("sync"), 1);
 }
 
@@ -370,24 +373,9 @@ TEST_F(NotificationData, HostileNoticesAreRefusedWhole) {
   EXPECT_FALSE(localdb::NoteDbApi(*db).findByServerId("n-big"));
   EXPECT_TRUE(localdb::NoteDbApi(*db).findByServerId("n-after"));
   EXPECT_EQ(postsOf("note_notify").size(), 1u);
-  EXPECT_EQ(watermark(), 950);
+  EXPECT_EQ(watermark(), 500);
   // The three read and refused ask for a delta; the one never inflated is dropped on arrival.
   EXPECT_EQ(count("sync"), 3);
-}
-
-// A notice's time far ahead of the server's clock would become the point the next delta starts
-// from and hide every change until then: it is not stored.
-TEST_F(NotificationData, ATimeFarAheadIsNotTheLastUpdate) {
-  signInAndJoin();
-  localdb::AccountDbApi(*db).updateTime(500);
-  notify("note_notify", "create", noteRecord("far"), 9000000000000000000);
-  drain();
-  EXPECT_TRUE(localdb::NoteDbApi(*db).findByServerId("far")) << "the change itself is applied";
-  EXPECT_EQ(watermark(), 500);
-  const int64_t now = QDateTime::currentMSecsSinceEpoch();
-  notify("note_notify", "create", noteRecord("near"), now);
-  drain();
-  EXPECT_EQ(watermark(), now);
 }
 
 TEST_F(NotificationData, ConnectionEventsChangeNothing) {
@@ -416,12 +404,11 @@ TEST_F(NotificationData, ContactsAreStoredWithoutATopic) {
   drain();
   EXPECT_FALSE(contacts.findByServerId("k-1"));
   EXPECT_TRUE(posts.empty());
-  EXPECT_EQ(watermark(), 800);
 }
 
 // A conversation's message is not stored (conversations live on the server), but its topic goes
 // out so that the unread badge is counted again; a notice that names nothing readable still
-// does, and moves the last update. Channel notices only move it.
+// does. Channel notices change nothing here.
 TEST_F(NotificationData, MessagesAreToldWithoutBeingStored) {
   signInAndJoin();
   notify("message_notify", "create", Json{{"_id", "m-1"}, {"conversation_ref", "c-1"}, {"type", 1}, {"message", "سلام"}}, 700);
@@ -433,7 +420,6 @@ TEST_F(NotificationData, MessagesAreToldWithoutBeingStored) {
   EXPECT_EQ(messages[0].payload, (Json{{"type", "create"}, {"id", "m-1"}, {"conversation", "c-1"}}));
   EXPECT_EQ(messages[1].payload, (Json{{"type", "delete"}, {"id", nullptr}, {"conversation", nullptr}}));
   EXPECT_EQ(posts.size(), 2u) << "nothing for the channel";
-  EXPECT_EQ(watermark(), 900);
   EXPECT_EQ(count("sync"), 0);
 }
 

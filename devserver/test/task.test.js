@@ -36,8 +36,10 @@ test('tasks: managers create, edit and remove; assignees and managers mark them 
   assert.equal((await api(w, 'DELETE', `v1/task/${task._id}`, {}, manager.access_token)).status, 200);
   await settle();
 
-  // The first assignee saw the task until it went to someone else; the second from then on.
-  assert.deepEqual(got.map((e) => e.content.type), ['create', 'done']);
+  // The first assignee saw the task until it went to someone else, and is told to drop it
+  // then; the second sees it from then on.
+  assert.deepEqual(got.map((e) => e.content.type), ['create', 'done', 'remove']);
+  assert.deepEqual(got[2].content.data, { _id: task._id });
   assert.deepEqual(notMine.map((e) => e.content.type), ['edit', 'remove']);
   assert.deepEqual(notMine[1].content.data, { _id: task._id });
   assert.equal('assigned_to' in got[0].content.data, false);

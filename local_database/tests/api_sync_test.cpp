@@ -378,6 +378,42 @@ TEST_F(SyncTest, EachItemSeesWhatTheEarlierOnesDidToItsFile) {
   EXPECT_EQ(dao().findByServerIds({"f-twice", "f-again", "f-kept"}).size(), 3u) << "no server id stored twice";
 }
 
+// A delta or a notice on its way while a newer version of the same file was stored (a large
+// delta in flight when a colleague's change arrives live): the older copy changes nothing, by
+// either route; the same version or a newer one is stored, and so is a copy without a stamp.
+TEST_F(SyncTest, AnOlderCopyOfAFileNeverReplacesTheStoredOne) {
+  const auto file = [](int64_t edited, int64_t trade) {
+    Json f{{"_id", "f-stamped"}, {"type", 50}, {"trade_ref", trade}, {"user_ref", "m1"}, {"agent_ref", "a1"}};
+    if (edited) f["dates"] = {{"register", 5}, {"create", edited}};
+    return f;
+  };
+  struct Step {
+    const char* name;
+    bool byDelta;
+    Json record;
+    int64_t expectedTrade;
+  };
+  const std::vector<Step> steps = {
+      {"first stored", true, file(2000, 1), 1},
+      {"an older delta", true, file(1000, 2), 1},
+      {"an older notice", false, file(1999, 2), 1},
+      {"the same version again", true, file(2000, 3), 3},
+      {"a newer notice", false, file(3000, 4), 4},
+      {"an older one again", true, file(2500, 5), 4},
+      {"a newer delta", true, file(3001, 6), 6},
+      {"a copy without a stamp", false, file(0, 7), 7},
+  };
+  int64_t time = 10;
+  for (const auto& step : steps) {
+    if (step.byDelta)
+      api().sync(delta(++time, [&](Json& d) { d["properties"] = Json::array({step.record}); }));
+    else
+      dao().saveFile(step.record);
+    EXPECT_EQ(stored("f-stamped").tradeType, step.expectedTrade) << step.name;
+  }
+  EXPECT_EQ(dao().findByServerIds({"f-stamped"}).size(), 1u);
+}
+
 TEST_F(SyncTest, SyncNeedsASignedInUser) {
   signIn(nullptr);
   EXPECT_THROW(api().sync(delta(1)), std::runtime_error);

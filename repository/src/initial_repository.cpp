@@ -1,6 +1,5 @@
 #include "repository/initial_repository.h"
 
-#include <QDateTime>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
@@ -246,6 +245,13 @@ QCoro::Task<std::int64_t> countOf(api::FolvanApi& api, FolvanDatabase& database)
   co_return co_await std::move(sent);
 }
 
+QCoro::Task<api::InitialCount> countAt(api::FolvanApi& api, FolvanDatabase& database) {
+  const support::Tokens tokens = support::tokensOf(database);
+  const api::InitialApi initial = api.initialApi();
+  QCoro::Task<api::InitialCount> sent = initial.getInitialCountAt(tokens.access, tokens.refresh);
+  co_return co_await std::move(sent);
+}
+
 Generic removeAll(FolvanDatabase& database) {
   try {
     InitialDbApi(database).removeUserData();
@@ -442,9 +448,17 @@ QCoro::Task<Generic> firstDownload(api::FolvanApi& api, FolvanDatabase& db,
                                    InitialRepository::StopRequested stopRequested,
                                    InitialRepository::PageStorer storer) {
   try {
-    const std::int64_t startTime = QDateTime::currentMSecsSinceEpoch();
-    QCoro::Task<std::int64_t> counted = countOf(api, db);
-    const std::int64_t total = co_await std::move(counted);
+    QCoro::Task<api::InitialCount> counted = countAt(api, db);
+    const api::InitialCount count = co_await std::move(counted);
+    const std::int64_t total = count.count;
+    // The pages hold every change up to the count's answer, so the next delta starts at the
+    // server's time of that answer; the computer's clock, running fast, would skip what changed
+    // during the download.
+    if ((total >= 0 || total == -2) && !count.timestamp) {
+      support::logFailure("a first-download count without its timestamp");
+      co_return failure(kBadAnswer);
+    }
+    const std::int64_t startTime = count.timestamp.value_or(0);
     if (total == -2) {
       // Nothing to download: the account is complete as it stands.
       if (Generic finished = finishAt(db, startTime); !finished.succeeded()) co_return finished;

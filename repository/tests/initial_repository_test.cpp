@@ -153,12 +153,14 @@ TEST_F(FirstDownload, FillsTheStoreKindByKindThenFinishesAndSynchronises) {
                                       {"agent_ref", kAgentAll},
                                       {"customer_ref", {{"id", kContactAli}}}}));
   const localdb::File draft = storeDraft();
-  const std::int64_t total = serverGet(QStringLiteral("initial/count")).at("data").at("count").get<std::int64_t>();
+  const Json counted = serverGet(QStringLiteral("initial/count"));
+  const std::int64_t total = counted.at("data").at("count").get<std::int64_t>();
+  // The server's time before the download: its own clock, which need not agree with this one.
+  const std::int64_t before = counted.at("timestamp").get<std::int64_t>();
   const std::int64_t files = serverFileCount();
   clearRequests();
 
   std::vector<double> progress;
-  const std::int64_t before = QDateTime::currentMSecsSinceEpoch();
   const Generic result = await(repo().runFirstDownload([&](double percent) { progress.push_back(percent); }));
   ASSERT_TRUE(result.succeeded()) << result.error.value_or("");
   ASSERT_TRUE(result.dataAs<std::int64_t>());
@@ -169,11 +171,12 @@ TEST_F(FirstDownload, FillsTheStoreKindByKindThenFinishesAndSynchronises) {
   EXPECT_EQ(pages, (std::vector<std::string>{"count", "agent 1", "note 1", "task 1", "contact 1", "district 1",
                                              "hashtag 1", "folvan 1", "shelf 1", "property 1", "property 2",
                                              "property 3", "property_seen 1", "property_activity 1"}));
-  // The synchronisation follows the finish and asks from the download's start.
+  // The synchronisation follows the finish and asks from the download's start by the server's
+  // clock (the time of its count's answer).
   ASSERT_EQ(sent.back().rfind("sync ", 0), 0u) << sent.back();
   const std::int64_t since = std::stoll(sent.back().substr(5));
-  EXPECT_GE(since, before);
-  EXPECT_LE(since, QDateTime::currentMSecsSinceEpoch());
+  EXPECT_GT(since, before);
+  EXPECT_LT(since, serverGet(QStringLiteral("initial/count")).at("timestamp").get<std::int64_t>());
 
   // One report per page, each the share of the total so far; the file pages add 500, 500, rest.
   ASSERT_EQ(progress.size(), pages.size() - 1);

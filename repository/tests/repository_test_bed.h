@@ -76,6 +76,10 @@ QJsonObject toQt(const Json& json);
 
 class RepositoryWorld : public ::testing::Test {
  protected:
+  RepositoryWorld() = default;
+  // A small world with these options of the world manager (devserver/README.md).
+  explicit RepositoryWorld(const QJsonObject& worldOptions) : world(QStringLiteral("small"), worldOptions) {}
+
   void SetUp() override;
   void TearDown() override;
 

@@ -19,6 +19,13 @@ struct PageResult {
   bool ok() const { return answer.has_value(); }
 };
 
+// The record count the first download announces, with the server's time of the answer: the
+// download holds every change up to that time, so the next synchronisation starts there.
+struct InitialCount {
+  std::int64_t count = -1;                 // -1 without an answer, a "data" object or an integer count
+  std::optional<std::int64_t> timestamp;   // the envelope's "timestamp"
+};
+
 // The first full download, page by page (500 records a page, counted from 1), its record
 // count beforehand, and the changes since the last synchronisation. Every path is public:
 // the requests go out while the live channel is not joined, and a transport failure is
@@ -44,6 +51,8 @@ class InitialApi {
 
   // The answer's "data"."count"; -1 without an answer, a "data" object or an integer count.
   [[nodiscard]] QCoro::Task<std::int64_t> getInitialCount(std::string accessToken, std::string refreshToken) const;
+  // The same with the answer's time.
+  [[nodiscard]] QCoro::Task<InitialCount> getInitialCountAt(std::string accessToken, std::string refreshToken) const;
 
   // The changes after `timestamp` (0 when never synchronised): the raw answer, or nothing.
   [[nodiscard]] QCoro::Task<std::optional<Json>> sync(std::string accessToken, std::string refreshToken,

@@ -18,18 +18,25 @@ QCoro::Task<PageResult> page(std::shared_ptr<Connection> connection, Path path, 
   co_return PageResult{std::move(answer), {}};
 }
 
-QCoro::Task<std::int64_t> count(std::shared_ptr<Connection> connection, std::string accessToken,
+QCoro::Task<InitialCount> count(std::shared_ptr<Connection> connection, std::string accessToken,
                                 std::string refreshToken) {
   Request request{.accessToken = std::move(accessToken), .refreshToken = std::move(refreshToken),
                   .method = Method::Get};
   Path path("initial/count");
   const std::optional<Json> answer = co_await connection->send(std::move(path), std::move(request));
-  if (!answer) co_return -1;
+  if (!answer) co_return InitialCount{};
   const auto data = answer->find("data");
-  if (data == answer->end() || !data->is_object()) co_return -1;
+  if (data == answer->end() || !data->is_object()) co_return InitialCount{};
   const auto value = data->find("count");
-  if (value == data->end() || !value->is_number_integer()) co_return -1;
-  co_return value->get<std::int64_t>();
+  if (value == data->end() || !value->is_number_integer()) co_return InitialCount{};
+  InitialCount counted{.count = value->get<std::int64_t>(), .timestamp = std::nullopt};
+  const auto time = answer->find("timestamp");
+  if (time != answer->end() && time->is_number_integer()) counted.timestamp = time->get<std::int64_t>();
+  co_return counted;
+}
+
+QCoro::Task<std::int64_t> countOnly(QCoro::Task<InitialCount> counted) {
+  co_return (co_await std::move(counted)).count;
 }
 
 }  // namespace
@@ -54,6 +61,10 @@ FOLVAN_INITIAL_PAGE(getUnseen, "initial/property_seen")
 #undef FOLVAN_INITIAL_PAGE
 
 QCoro::Task<std::int64_t> InitialApi::getInitialCount(std::string accessToken, std::string refreshToken) const {
+  return countOnly(count(connection_, std::move(accessToken), std::move(refreshToken)));
+}
+
+QCoro::Task<InitialCount> InitialApi::getInitialCountAt(std::string accessToken, std::string refreshToken) const {
   return count(connection_, std::move(accessToken), std::move(refreshToken));
 }
 

@@ -14,10 +14,10 @@ class EventBus;
 class SocketConnection;
 
 // Applies one live notification: parses it, writes its change into the local store through
-// the database facades, moves the account's last-update time, then announces the change on
-// the bus. The writes and the new time go in one store transaction, so a notification that
-// fails leaves nothing behind; it then asks for one delta synchronisation, which starts from
-// the unmoved time and brings the change. Nothing is thrown.
+// the database facades, then announces the change on the bus. The account's last-update time
+// is left alone (only a finished delta moves it). The writes go in one store transaction, so a
+// notification that fails leaves nothing behind; it then asks for one delta synchronisation,
+// which brings the change. Nothing is thrown.
 class NotificationHandler {
  public:
   NotificationHandler(localdb::FolvanDatabase& database, SocketConnection& connection, EventBus& bus);

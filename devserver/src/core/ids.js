@@ -7,12 +7,20 @@
 const crypto = require('crypto');
 
 class Clock {
-  constructor() {
+  // `offsetMs`: how far the world's clock runs from the machine's (a test of a computer whose
+  // clock is wrong sets the server's instead).
+  constructor(offsetMs = 0) {
     this.last = 0;
+    this.offset = offsetMs;
+  }
+
+  // The world's wall time, without the rising guarantee (the Date header).
+  wall() {
+    return Date.now() + this.offset;
   }
 
   now() {
-    const t = Date.now();
+    const t = this.wall();
     this.last = t > this.last ? t : this.last + 1;
     return this.last;
   }

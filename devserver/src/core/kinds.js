@@ -53,11 +53,14 @@ const kinds = {
     event: 'task_notify', syncKey: 'task', initial: 'task',
     visible: (me, r) => me.isManagerLevel || refId(r.user_ref) === me.accountId
       || (Array.isArray(r.assignedTo) && r.assignedTo.some((a) => refId(a) === me.accountId)),
+    lost: (r) => ({ type: 'remove', data: { _id: r._id } }),
   },
   property: {
     event: 'property_notify', syncKey: 'properties', initial: 'property',
     visible: (me, r) => me.canSeeFile(r),
     view: (me, r, world) => withFileLinks(world, stripOwnerContacts(me, r)),
+    // A file the member may no longer see goes as a deleted one does.
+    lost: (r) => ({ type: 'action', data: { key: 'die', action: [{ file_id: r._id, value: true }] } }),
   },
   // File notes: visible with their file.
   activity: {

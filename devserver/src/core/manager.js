@@ -10,7 +10,7 @@ const http = require('http');
 const express = require('express');
 const { World } = require('./world');
 
-const OPTION_KEYS = ['fixture', 'tokenTtlMs', 'pingIntervalMs', 'pingTimeoutMs', 'smsCode', 'archivePassword', 'demoFiles'];
+const OPTION_KEYS = ['fixture', 'tokenTtlMs', 'pingIntervalMs', 'pingTimeoutMs', 'smsCode', 'archivePassword', 'demoFiles', 'clockOffsetMs'];
 
 class Manager {
   constructor({ host = '127.0.0.1', port = 0, idleExitMs = 0 } = {}) {

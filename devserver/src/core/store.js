@@ -74,11 +74,31 @@ class Store {
   // Stores a created or changed record, logs it for sync and emits its live event.
   //   notify: {type, data?, wrap?, event?, to?} or false (see notify). Without data or wrap the
   //   event data is the record as each socket's user sees it.
-  save(kind, ownerId, record, { notify = false } = {}) {
+  //   before: the record as it was, for a route that changes the stored object in place; a
+  //   changed copy is compared with the stored one. A member who saw it before and not now is
+  //   told to drop it (tellLost).
+  save(kind, ownerId, record, { notify = false, before } = {}) {
+    const stored = this.get(kind, record._id);
+    const prior = before !== undefined ? before : (stored !== record ? stored : undefined);
     this.insert(kind, ownerId, record);
     this.logChange(kind, record._id, ownerId, false);
     if (notify) this.notify(kind, ownerId, record, notify);
+    if (prior) this.tellLost(kind, ownerId, prior, record);
     return record;
+  }
+
+  // Sends the kind's removal notice (its `lost(record)`: {type, data}) to each joined member who
+  // saw `prior` and does not see `record`: a notice of the change itself never reaches her, and
+  // her device would go on showing what she may no longer see.
+  tellLost(kind, ownerId, prior, record) {
+    const def = kinds[kind] || {};
+    if (!def.visible || !def.lost) return 0;
+    const world = this.world;
+    const { type, data } = def.lost(record);
+    return world.live.emitTo(ownerId, def.event, (me) => {
+      if (!def.visible(me, prior, world) || def.visible(me, record, world)) return undefined;
+      return { content: { type, data }, timestamp: world.clock.now() };
+    });
   }
 
   // Removes a record; sync deltas then carry {"_id", "die": true}.

@@ -65,7 +65,11 @@ class World {
       throw new Error('demoFiles must be a whole number from 0 to 2000');
     }
     this.id = randomToken(6);
-    this.clock = new Clock();
+    const offset = this.options.clockOffsetMs;
+    if (offset !== undefined && !(Number.isInteger(offset) && Math.abs(offset) <= 24 * 3600 * 1000)) {
+      throw new Error('clockOffsetMs must be a whole number of milliseconds within a day');
+    }
+    this.clock = new Clock(offset || 0);
     this.ids = new IdMaker();
     // With `saveFile` the world is loaded from that file when it exists and saved there as it
     // changes (persist.js).
@@ -115,6 +119,13 @@ class World {
     app.disable('x-powered-by');
     app.set('etag', false);
     app.use(envelopeMiddleware(this));
+    // The Date of every answer follows the world's clock, as a server's does its own.
+    if (this.clock.offset) {
+      app.use((req, res, next) => {
+        res.setHeader('Date', new Date(this.clock.wall()).toUTCString());
+        next();
+      });
+    }
     app.use(...bodyParsers());
     app.use(this.requests.middleware());
     app.use((req, res, next) => {

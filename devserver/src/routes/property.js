@@ -421,8 +421,9 @@ function register(router, world) {
     if (!agencyAccounts(world, me.ownerId).includes(agent)) throw bad();
     const files = fileIds(body).map((id) => fileFor(world, me, id));
     for (const f of files) {
+      const before = { ...f };
       f.agent_ref = agent;
-      world.store.save('property', me.ownerId, f);
+      world.store.save('property', me.ownerId, f, { before });
     }
     emitAction(world, me, 'assign_to', files.map((f) => ({ file_id: f._id, agent_id: agent })));
     res.ok(true);

@@ -64,6 +64,7 @@ function register(router, world) {
 
   router.put('/task/:id', manager, (req, res) => {
     const task = taskFor(world, req.me, req.params.id);
+    const before = { ...task };
     const body = obj(req);
     for (const k of ['title', 'body', 'color']) {
       const v = str(body, k);
@@ -71,7 +72,7 @@ function register(router, world) {
     }
     const to = assignees(world, req.me, body, false);
     if (to !== undefined) task.assignedTo = to;
-    world.store.save('task', req.me.ownerId, task, { notify: { type: 'edit' } });
+    world.store.save('task', req.me.ownerId, task, { notify: { type: 'edit' }, before });
     res.ok(task);
   });
 

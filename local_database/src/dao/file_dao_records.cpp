@@ -167,10 +167,23 @@ void FileDao::clearAttributes(File& file) {
 
 // --- the three entry points ---
 
+namespace {
+
+// A record older than the stored version of itself: a delta or a notice that was on its way
+// while a newer version arrived. The file's edit stamp tells; it is never written over.
+bool olderThanStored(const Json& json, const File& stored) {
+  const Json* dates = GM::getMapNullable(json, "dates");
+  const auto edited = dates ? GM::getIntNullable(*dates, "create") : std::nullopt;
+  return edited && stored.editDate > *edited;
+}
+
+}  // namespace
+
 File FileDao::saveFile(const Json& json, std::optional<int64_t> id) {
   const std::string serverId = GM::getString(json, "_id");
   return runInTransaction([&] {
     std::optional<File> stored = findByServerId(serverId);
+    if (stored && olderThanStored(json, *stored)) return *stored;
     if (!stored && id) {
       // Only a draft the server does not know yet may become this record; any other file
       // under that local id is another file and stays as it is.
@@ -195,6 +208,7 @@ File FileDao::saveFileSync(const Json& json, SyncLookups& lookups) {
   const std::string serverId = GM::getString(json, "_id");
   return runInTransaction([&] {
     std::optional<File> stored = findByServerId(serverId);
+    if (stored && olderThanStored(json, *stored)) return *stored;
     File file = stored.value_or(File{});
     if (stored) clearAttributes(file);
     return convertRecord(json, RecordMode::sync, std::move(file), nullptr, nullptr, &lookups);

@@ -231,7 +231,9 @@ class FileDao : public CollectionDao {
 
   // A create, edit or copy answer or a notification record: updates the file with the
   // record's "_id", else the draft with the local id `id` (only a draft the server does not
-  // know yet), else a new file; stores and returns it.
+  // know yet), else a new file; stores and returns it. A record older than the stored file
+  // (its "dates"."create" before the stored edit date) changes nothing: the stored file is
+  // returned, as for saveFileSync.
   File saveFile(const Json& json, std::optional<int64_t> id = std::nullopt);
   // One record of a synchronisation delta: the file is returned unstored (with its new
   // companions); contacts, districts, hashtags and match tags are stored. The caller stores
