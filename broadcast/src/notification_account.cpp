@@ -4,6 +4,7 @@
 // signed in asks for a sign-out.
 
 #include <optional>
+#include <utility>
 
 #include "local_database/api/account_db_api.h"
 #include "local_database/api/agent_db_api.h"
@@ -47,9 +48,11 @@ bool concernsMe(const Me& me, const Json& data) {
   return agentId && me.serverId == *agentId && me.hasManager && me.managerServerId == userId;
 }
 
-bool seesPhoneBook(localdb::FolvanDatabase& db) {
+// What the signed-in member's rights rest on: her rights and her type in the agency.
+std::pair<std::optional<int64_t>, std::optional<int64_t>> rightsOf(localdb::FolvanDatabase& db) {
   const auto& current = db.currentUser();
-  return current && db.getDao<localdb::UserDao>().canSeePhoneBook(*current);
+  if (!current) return {};
+  return {current->access, current->dbAgentType()};
 }
 
 Outcome accountPost(const Notice& n, std::string id) {
@@ -83,12 +86,12 @@ Outcome handleAccountEvents(const Notice& n) {
     const Json* agent = GM::getMapNullable(n.data, "agent_ref");
     const std::string agentId = agent ? GM::getString(*agent, "_id") : std::string();
     const bool aboutMe = me && me->hasManager && !agentId.empty() && me->serverId == agentId;
-    const bool sawPhoneBook = aboutMe && seesPhoneBook(n.db);
+    const auto rightsBefore = rightsOf(n.db);
     accounts.saveAgentWithData(n.data);
     Outcome outcome = accountPost(n, agentId);
-    // The phone book opened or closed to the member signed in here: a delta brings its contacts
-    // or takes them away.
-    outcome.fetch = aboutMe && seesPhoneBook(n.db) != sawPhoneBook;
+    // The member signed in here was given other rights or another type: a delta brings what
+    // they now open (owners, private files, binders, others' tasks) and takes what they close.
+    outcome.fetch = aboutMe && rightsOf(n.db) != rightsBefore;
     if (me) {
       const int64_t access = GM::getInt(n.data, "access");
       // A device lock given to the agent signed in here ends its session on this device.

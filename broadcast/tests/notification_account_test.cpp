@@ -104,6 +104,34 @@ TEST_F(NotificationAccount, DeviceLockForTheSignedInAgentSignsItOut) {
   EXPECT_EQ(agentOf(*db, kAgentAll)->access, 2174 | lock);
 }
 
+// A delta brings what new rights open and takes what they close: asked for when the signed-in
+// member's rights or type changed, not for another member's nor for her rights as they stand.
+TEST_F(NotificationAccount, OnlyAChangeOfTheSignedInMembersRightsOrTypeAsksForADelta) {
+  signInAndJoin(QStringLiteral("agent-all-rights"));
+  const struct {
+    const char* what;
+    std::string agent;
+    int64_t access;
+    int64_t type;
+    bool asks;
+  } steps[] = {
+      {"her rights as they stand", kAgentAll, 2174, 0, false},
+      {"another member's rights", kAgentNone, 2, 0, false},
+      {"a right of hers taken away", kAgentAll, 2174 & ~16, 0, true},
+      {"given back", kAgentAll, 2174, 0, true},
+      {"made vice-manager", kAgentAll, 2174, 2, true},
+      {"agent again", kAgentAll, 2174, 0, true},
+  };
+  for (const auto& step : steps) {
+    const int before = count("sync");
+    Json record = agentRecord(step.agent, step.agent == kAgentAll ? "09120000004" : "09120000005", step.access);
+    record["type"] = step.type;
+    notify("account_notify", "agent_edit", record);
+    drain();
+    EXPECT_EQ(count("sync") - before, step.asks ? 1 : 0) << step.what;
+  }
+}
+
 TEST_F(NotificationAccount, UploadedImageReachesEveryRecordOfTheAccount) {
   signInAndJoin(QStringLiteral("agent-all-rights"));
   const std::string image = "https://cdn.example/profile.jpg";

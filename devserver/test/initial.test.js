@@ -146,3 +146,50 @@ test('pages served from a kept list follow every change of the records', async (
   const count = (await api(w, 'GET', 'v1/initial/count', undefined, manager.access_token)).body.data.count;
   assert.ok(count > 0);
 });
+
+test('a member\'s rights or type changed: her next delta brings what she now sees otherwise', async (t) => {
+  const w = await startWorld(t);
+  const manager = await login(w, 'manager');
+  const agent = await login(w, 'agentAll');
+  const edit = (access, type) => api(w, 'PUT', `v1/agency/edit/${IDS.agentAll}`, { access, type }, manager.access_token);
+  const ids = (list) => list.map((r) => r._id).sort();
+  let since = (await api(w, 'GET', 'v1/initial/sync?timestamp=0', undefined, agent.access_token)).body.timestamp;
+  const delta = async () => {
+    const r = (await api(w, 'GET', `v1/initial/sync?timestamp=${since}`, undefined, agent.access_token)).body;
+    since = r.timestamp;
+    return r.data;
+  };
+  const owned = ['5e0000000000000000001001', '5e0000000000000000001002', '5e0000000000000000001003', '5e0000000000000000001004', '5e0000000000000000001005'];
+
+  // The phone book closed: its contacts leave, and the files naming one come again to be unlinked.
+  assert.equal((await edit(2174 & ~32, 0)).status, 200);
+  let d = await delta();
+  assert.ok(d.contact.length > 0 && d.contact.every((c) => c.die === true), JSON.stringify(d.contact));
+  assert.deepEqual(ids(d.properties), owned);
+  assert.ok(d.properties.every((f) => f.customer_ref), 'the owners are still hers to see');
+  // Opened again: the contacts come back, and the files to be linked to them.
+  assert.equal((await edit(2174, 0)).status, 200);
+  d = await delta();
+  assert.ok(d.contact.length > 0 && d.contact.every((c) => !c.die && c.name_family), JSON.stringify(d.contact));
+  assert.deepEqual(ids(d.properties), owned);
+
+  // Sensitive information withdrawn: others' files come without their owners, then with them.
+  assert.equal((await edit(2174 & ~16, 0)).status, 200);
+  d = await delta();
+  assert.deepEqual(d.contact, []);
+  assert.ok(d.properties.length > 0 && d.properties.every((f) => !f.customer_ref && !f.die), JSON.stringify(d.properties));
+  assert.equal((await edit(2174, 0)).status, 200);
+  d = await delta();
+  assert.ok(d.properties.length > 0 && d.properties.every((f) => f.customer_ref));
+
+  // Made vice-manager: the others' tasks and every binder and shelf; agent again: they go.
+  assert.equal((await edit(2174, 2)).status, 200);
+  d = await delta();
+  assert.ok(ids(d.task).includes('5e000000000000000000a102'), JSON.stringify(d.task));
+  assert.ok(ids(d.folvan).includes('5e0000000000000000003002'));
+  assert.ok(ids(d.shelf).includes('5e0000000000000000004002'));
+  assert.equal((await edit(2174, 0)).status, 200);
+  d = await delta();
+  assert.deepEqual(d.task, [{ _id: '5e000000000000000000a102', die: true }]);
+  assert.ok(d.folvan.some((f) => f._id === '5e0000000000000000003002' && f.die));
+});

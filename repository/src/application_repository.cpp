@@ -11,6 +11,7 @@
 #include "broadcast/socket_connection.h"
 #include "local_database/api/account_db_api.h"
 #include "local_database/folvan_database.h"
+#include "local_database/kept_drafts.h"
 #include "repository/account_repository.h"
 #include "repository/auth_repository.h"
 #include "repository/download_repository.h"
@@ -205,7 +206,8 @@ void ApplicationRepository::signOutFor(broadcast::SignOutReason reason) {
 
 void ApplicationRepository::reset() {
   const bool wiped = support::guarded("resetting the store", false, [&] {
-    const bool done = database_->reset();
+    // Ordered by the server: the drafts, which it never had, stay.
+    const bool done = localdb::resetKeepingDrafts(*database_);
     database_->setCurrentUser();
     return done;
   });

@@ -16,6 +16,11 @@
 #include <vector>
 
 #include "api/folvan_apis.h"
+#include "local_database/dao/contact_dao.h"
+#include "local_database/dao/file_dao.h"
+#include "local_database/dao/folvan_dao.h"
+#include "local_database/dao/task_dao.h"
+#include "local_database/folvan_database.h"
 #include "local_database/models/user_model.h"
 #include "repository/account_repository.h"
 #include "repository/agent_repository.h"
@@ -190,18 +195,23 @@ TEST_F(OwnRightsFollow, RightsTakenAndGivenBackShowOnTheOpenProgram) {
   ASSERT_TRUE(managers);
   // What an open page holds: the user as it was when the page opened.
   const localdb::UserModel page = app->accountRepository().getCurrentUserModel();
+  const std::size_t phoneBook = app->contactRepository().getMyContacts().size();
   const auto rights = [&] {
     return std::vector<bool>{!page.canEditFile(*managers).has_value(), page.canDeleteFile(*managers), page.canDelete(),
                              page.canUseAdvancedSearch(), page.canSeePhoneBook(),
-                             !app->contactRepository().getMyContacts().empty()};
+                             app->contactRepository().getMyContacts().size() == phoneBook};
+  };
+  // Without the phone book the store keeps only the owner of her own file 1003, hers to see.
+  const auto onlyHerOwnersContact = [&] {
+    const auto held = app->contactRepository().getMyContacts();
+    return held.size() == 1 && held.front().serverId == "5e0000000000000000002001";
   };
   const std::vector<bool> all(6, true);
   const std::vector<bool> none(6, false);
   ASSERT_EQ(rights(), all);
-  const std::size_t phoneBook = app->contactRepository().getMyContacts().size();
 
   // Each step as the manager's member page sends it, and what the open program then answers:
-  // edit, delete the manager's file, delete at all, advanced search, phone book, contacts held.
+  // edit, delete the manager's file, delete at all, advanced search, phone book, the phone book held.
   constexpr std::int64_t kEditDeleteSearch = 4 | 8 | 2048;
   const struct {
     std::int64_t access;
@@ -215,15 +225,150 @@ TEST_F(OwnRightsFollow, RightsTakenAndGivenBackShowOnTheOpenProgram) {
     ASSERT_TRUE(await(manager->agentRepository().saveAgent(step.access, kAgentAll, true, std::nullopt, 0, std::nullopt)));
     EXPECT_TRUE(waitFor([&] { return rights() == step.expected; }))
         << "access " << step.access << ": " << ::testing::PrintToString(rights());
+    if (step.access == kAddOnly) EXPECT_TRUE(waitFor(onlyHerOwnersContact));
   }
-  EXPECT_EQ(app->contactRepository().getMyContacts().size(), phoneBook);
 
   // Taken away while the program is closed: the restart takes the phone book away too.
   app.reset();
   ASSERT_TRUE(await(manager->agentRepository().saveAgent(kAddOnly, kAgentAll, true, std::nullopt, 0, std::nullopt)));
   ASSERT_NO_FATAL_FAILURE(restart());
-  EXPECT_TRUE(waitFor([&] { return app->contactRepository().getMyContacts().empty(); }));
+  EXPECT_TRUE(waitFor(onlyHerOwnersContact));
   EXPECT_FALSE(app->accountRepository().getCurrentUserModel().canSeePhoneBook());
 }
+
+// A right of the agent's taken away and given back, or her type changed and changed back, while
+// her program runs or while it is closed: each step her store holds what the rights show, as
+// the double sends it to her. The phone book goes and comes back, the files' owners stay with the
+// sensitive-information right; the owners go and come back with that right; the others' tasks
+// and the binders a vice-manager sees come and go with the type.
+enum class Changed { phoneBook, sensitiveInfo, type };
+
+struct RightsCase {
+  Changed changed;
+  When when;
+};
+
+std::ostream& operator<<(std::ostream& out, const RightsCase& c) {
+  const char* names[] = {"phoneBook", "sensitiveInformation", "type"};
+  return out << names[int(c.changed)] << '_' << (c.when == When::live ? "live" : "whileClosed");
+}
+
+// Files of others with an owner: the manager's (owner 2001) and the secretary's (owner 2002).
+const std::string kManagersFile = "5e0000000000000000001001";
+const std::string kSecretarysFile = "5e0000000000000000001004";
+// A contact of the phone book that no file names, a task of the manager's for agent-no-rights
+// alone, and a binder granted to nobody.
+const std::string kPhoneBookContact = "5e000000000000000000a301";
+const std::string kOthersTask = "5e000000000000000000a102";
+const std::string kUngrantedBinder = "5e0000000000000000003002";
+
+class RightsFollow : public TwoPrograms, public ::testing::WithParamInterface<RightsCase> {
+ protected:
+  // The change (`away`) or its undoing, as the manager's member page sends it.
+  void change(bool away) const {
+    const QByteArray bearer = world.login(QStringLiteral("manager"))[QStringLiteral("access_token")].toString().toUtf8();
+    int access = kAllRights;
+    int type = 0;
+    if (away) {
+      if (GetParam().changed == Changed::phoneBook) access &= ~32;
+      if (GetParam().changed == Changed::sensitiveInfo) access &= ~16;
+      if (GetParam().changed == Changed::type) type = 2;
+    }
+    const auto reply = world.call("PUT", QStringLiteral("v1/agency/edit/") + QString::fromStdString(kAgentAll),
+                                  QByteArray::fromStdString(Json{{"access", access}, {"type", type}}.dump()), bearer);
+    EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+  }
+
+  // The name of the owner the file's stored record links to, empty when none.
+  std::string ownerOf(const std::string& serverId) const {
+    const auto file = app->folvanDatabase().getDao<localdb::FileDao>().findByServerId(serverId);
+    if (!file) return "(no file)";
+    const auto owner = file->customer.target();
+    return owner ? owner->fullName.value_or("") : std::string();
+  }
+
+  // What the store shows: the owners of two others' files, the phone book, the others' task, the
+  // ungranted binder.
+  struct Shown {
+    std::string managersOwner;
+    std::string secretarysOwner;
+    bool phoneBook = false;
+    bool othersTask = false;
+    bool binder = false;
+    bool operator==(const Shown&) const = default;
+  };
+  Shown shown() const {
+    localdb::FolvanDatabase& db = app->folvanDatabase();
+    return Shown{ownerOf(kManagersFile), ownerOf(kSecretarysFile),
+                 db.getDao<localdb::ContactDao>().findByServerId(kPhoneBookContact).has_value(),
+                 db.getDao<localdb::TaskDao>().findByServerId(kOthersTask).has_value(),
+                 db.getDao<localdb::FolvanDao>().findByServerId(kUngrantedBinder).has_value()};
+  }
+
+  // Each step to its end, live or across a restart.
+  void step(bool away, const Shown& expected, const char* moment) {
+    if (GetParam().when == When::closed) app.reset();
+    change(away);
+    if (GetParam().when == When::live) {
+      EXPECT_TRUE(waitFor([&] { return shown() == expected; })) << moment << " live: " << describe(shown());
+      app.reset();
+    }
+    ASSERT_NO_FATAL_FAILURE(restart());
+    EXPECT_TRUE(waitFor([&] { return shown() == expected; })) << moment << " after a restart: " << describe(shown());
+  }
+
+  static std::string describe(const Shown& s) {
+    std::ostringstream out;
+    out << "owners '" << s.managersOwner << "' '" << s.secretarysOwner << "', phone book " << s.phoneBook << ", task "
+        << s.othersTask << ", binder " << s.binder;
+    return out.str();
+  }
+};
+
+TEST_P(RightsFollow, TheStoreShowsWhatTheRightsShowEachWay) {
+  const Shown all = shown();
+  ASSERT_EQ(all.managersOwner, "مالک اول");
+  ASSERT_EQ(all.secretarysOwner, "مالک دوم");
+  ASSERT_TRUE(all.phoneBook);
+  ASSERT_FALSE(all.othersTask);
+  ASSERT_FALSE(all.binder);
+
+  Shown away = all;
+  switch (GetParam().changed) {
+    case Changed::phoneBook:
+      away.phoneBook = false;
+      break;
+    case Changed::sensitiveInfo:
+      away.managersOwner = away.secretarysOwner = "";
+      break;
+    case Changed::type:
+      away.othersTask = away.binder = true;
+      break;
+  }
+  ASSERT_NO_FATAL_FAILURE(step(true, away, "taken away"));
+  ASSERT_NO_FATAL_FAILURE(step(false, all, "given back"));
+
+  // The double still holds the owners as they were.
+  const QByteArray bearer = world.login(QStringLiteral("manager"))[QStringLiteral("access_token")].toString().toUtf8();
+  const Json files = toJson(world.call("GET", QStringLiteral("v1/initial/property?page=1"), {}, bearer).json());
+  std::map<std::string, std::string> owners;
+  for (const Json& f : files.at("data")) owners[f.at("_id").get<std::string>()] = f.value("customer_ref", Json()).dump();
+  EXPECT_EQ(owners.at(kManagersFile), "\"5e0000000000000000002001\"");
+  EXPECT_EQ(owners.at(kSecretarysFile), "\"5e0000000000000000002002\"");
+}
+
+std::vector<RightsCase> rightsCases() {
+  std::vector<RightsCase> cases;
+  for (Changed changed : {Changed::phoneBook, Changed::sensitiveInfo, Changed::type})
+    for (When when : {When::live, When::closed}) cases.push_back({changed, when});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(OffAndOn, RightsFollow, ::testing::ValuesIn(rightsCases()),
+                         [](const ::testing::TestParamInfo<RightsCase>& info) {
+                           std::ostringstream name;
+                           name << info.param;
+                           return name.str();
+                         });
 
 }  // namespace

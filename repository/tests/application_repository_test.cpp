@@ -11,9 +11,12 @@
 #include "platform/socket_io_client.h"
 #include "local_database/api/account_db_api.h"
 #include "local_database/config.h"
+#include "local_database/dao/file_dao.h"
+#include "local_database/entities/file.h"
 #include "local_database/folvan_database.h"
 #include "repository/account_repository.h"
 #include "repository/application_repository.h"
+#include "repository/contact_repository.h"
 #include "repository/initial_repository.h"
 #include "repository/sms_provider_repository.h"
 #include "repository_test_bed.h"
@@ -173,6 +176,50 @@ TEST_F(SignedInRoot, ResetWipesTheStoreAndRejoinsBeforeTellingThePages) {
   EXPECT_EQ(config.getFormVersion(), -1);
   EXPECT_EQ(config.getWallpapersVersion(), -1);
   EXPECT_FALSE(config.nightMode());
+}
+
+// A draft was never sent: its owner, picked from the phone book, stays with it across a new
+// download and a reset the server orders, and the account signed in again finds it.
+TEST_F(SignedInRoot, ADraftKeepsItsOwnerAcrossANewDownloadAndAServersReset) {
+  ASSERT_TRUE(await(app->initialRepository().runFirstDownload()).succeeded());
+  const std::vector<localdb::Contact> phoneBook = app->contactRepository().getMyContacts();
+  ASSERT_FALSE(phoneBook.empty());
+  const std::string owner = phoneBook.front().fullName.value_or("");
+  localdb::File draft;
+  draft.tradeType = 1;
+  draft.propertyType = 50;
+  draft.price2 = 900;
+  draft.customer.setTarget(phoneBook.front());
+  const std::int64_t id = app->folvanDatabase().getDao<localdb::FileDao>().saveDraft(draft).id;
+  const auto stored = [&] { return app->folvanDatabase().getDao<localdb::FileDao>().getBox<localdb::File>().get(id); };
+  const auto ownerOfDraft = [&]() -> std::string {
+    const auto file = stored();
+    if (!file) return "(no draft)";
+    const auto customer = file->customer.target();
+    return customer ? customer->fullName.value_or("") : "(no owner)";
+  };
+  ASSERT_EQ(ownerOfDraft(), owner);
+
+  ASSERT_TRUE(await(app->initialRepository().runFirstDownload()).succeeded());
+  EXPECT_EQ(ownerOfDraft(), owner) << "after a new download";
+  EXPECT_EQ(app->contactRepository().getMyContacts().size(), phoneBook.size()) << "the owner is the phone book's, once";
+
+  calls.clear();
+  answerOnce("GET", "initial/sync", Json{{"reset", true}});
+  await(app->initialRepository().sync());
+  ASSERT_EQ(calls, std::vector<std::string>{"reset"});
+  EXPECT_FALSE(app->folvanDatabase().currentUser());
+  EXPECT_TRUE(localdb::AccountDbApi(app->folvanDatabase()).getMyMobileNumbers().empty()) << "nobody is signed in";
+  EXPECT_EQ(ownerOfDraft(), owner) << "after the server's reset";
+
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  const auto file = stored();
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->draft);
+  EXPECT_EQ(file->user.targetId(), app->folvanDatabase().currentUser()->id) << "the account signed in again holds it";
+  EXPECT_EQ(file->price2, 900);
+  ASSERT_TRUE(await(app->initialRepository().runFirstDownload()).succeeded());
+  EXPECT_EQ(ownerOfDraft(), owner) << "after the download that follows";
 }
 
 TEST_F(SignedInRoot, ARefusedJoinAndConcurrent401sShareOneRenewal) {

@@ -39,6 +39,40 @@ function grant(world, me, kind, memberId, add, remove) {
   return { added, removed };
 }
 
+// The kinds a member sees, or sees otherwise, by her rights and her type.
+const RIGHTS_KINDS = ['contact', 'property', 'task', 'folvan', 'shelf', 'activity'];
+
+// Each such record of the agency as the member sees it (its JSON text), or undefined when hidden.
+function viewsByRights(world, member) {
+  const views = new Map();
+  for (const kind of RIGHTS_KINDS) {
+    for (const r of world.store.list(kind, member.ownerId)) {
+      const v = world.store.view(kind, member, r);
+      views.set(`${kind}:${r._id}`, { kind, id: r._id, text: v === undefined ? undefined : JSON.stringify(v) });
+    }
+  }
+  return views;
+}
+
+// A member's rights or type changed: her next delta brings every record she now sees otherwise,
+// and removes those she no longer sees. A file naming an owner or guard is sent again when the
+// contacts come or go, so that her program links it to them or lets them go.
+function logViewsChanged(world, ownerId, before, after) {
+  let contactsMoved = false;
+  for (const [key, now] of after) {
+    const was = before.get(key);
+    if (was && was.text === now.text) continue;
+    world.store.logChange(now.kind, now.id, ownerId, false);
+    if (now.kind === 'contact' && (was?.text === undefined) !== (now.text === undefined)) contactsMoved = true;
+  }
+  if (!contactsMoved) return;
+  for (const [key, now] of after) {
+    if (now.kind !== 'property' || now.text === undefined || before.get(key)?.text !== now.text) continue;
+    const file = JSON.parse(now.text);
+    if (file.customer_ref || file.guard) world.store.logChange('property', now.id, ownerId, false);
+  }
+}
+
 function notifyMember(world, me, m, type, data) {
   world.store.notify('agent', me.ownerId, m, { type, data: data ?? accounts.membershipView(world, m) });
 }
@@ -80,14 +114,12 @@ function register(router, world) {
     const access = int(body, 'access', { required: true });
     const type = int(body, 'type', { required: true });
     if (![0, 1, 2].includes(type) || access < 0) throw bad();
-    const saw = new Me(world, { accountId: refId(m.agent_ref), ownerId: me.ownerId, membershipId: m._id }).canSeePhoneBook();
+    const member = () => new Me(world, { accountId: refId(m.agent_ref), ownerId: me.ownerId, membershipId: m._id });
+    const before = viewsByRights(world, member());
     m.access = access;
     m.type = type;
     world.store.save('agent', me.ownerId, m);
-    // The phone book opened or closed to the member: its next delta brings the contacts or
-    // takes them away.
-    const sees = new Me(world, { accountId: refId(m.agent_ref), ownerId: me.ownerId, membershipId: m._id }).canSeePhoneBook();
-    if (saw !== sees) for (const c of world.store.list('contact', me.ownerId)) world.store.logChange('contact', c._id, me.ownerId, false);
+    logViewsChanged(world, me.ownerId, before, viewsByRights(world, member()));
     notifyMember(world, me, m, 'agent_edit');
     res.ok(accounts.membershipView(world, m));
   });

@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <set>
 #include <stdexcept>
+#include <vector>
 
 #include "local_database/dao/form_dao.h"
 #include "local_database/dao/user_dao.h"
@@ -155,7 +157,19 @@ bool ContactDao::removeContact(const std::string& serverId, std::optional<int64_
 }
 
 void ContactDao::removeByUser(int64_t userId) {
-  getQuery<Contact>(Contact_.user.equals(userId)).build().remove();
+  runInTransaction([&] {
+    // A draft was never sent: its owner and guard stay with it, and a download that brings the
+    // same contacts again finds them by server id.
+    std::set<int64_t> kept;
+    for (const File& draft : getQuery<File>(File_.draft.equals(true)).build().find()) {
+      kept.insert(draft.customer.targetId());
+      kept.insert(draft.guard.targetId());
+    }
+    std::vector<int64_t> gone;
+    for (const int64_t id : getQuery<Contact>(Contact_.user.equals(userId)).build().findIds())
+      if (!kept.count(id)) gone.push_back(id);
+    getBox<Contact>().removeMany(gone);
+  });
 }
 
 std::vector<Contact> ContactDao::search(int64_t role, const std::optional<std::string>& text,

@@ -345,12 +345,16 @@ OwnedTask<> FileBloc::onInitial(FileInitialEvent event) {
     opened = std::make_shared<localdb::File>(f);
     openedInBin_ = f.recycleBin;
     // Without the right the server strips the contacts; without the phone book it sends only
-    // their ids, which name nothing here.
+    // their ids, which name nothing here. A link to a contact not held (its sync still on its
+    // way) names an owner the server has: neither asked for nor sent, so the save keeps it.
     const bool seesContacts = user.canSeeFileAddress(f);
     const bool phoneBook = user.canSeePhoneBook();
+    const auto notHeld = [phoneBook](const auto& link) {
+      return !link.target() && (!phoneBook || link.targetId() != 0);
+    };
     hidden_.address = !seesContacts;
-    hidden_.owner = !seesContacts || (!phoneBook && !f.customer.target());
-    hidden_.guard = !seesContacts || (!phoneBook && !f.guard.target());
+    hidden_.owner = !seesContacts || notHeld(f.customer);
+    hidden_.guard = !seesContacts || notHeld(f.guard);
   }
   if (file) {
     next.media = storedMedia(*file);
