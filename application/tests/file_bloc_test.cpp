@@ -285,13 +285,21 @@ TEST_F(FileBlocTest, AnArgumentThatDoesNotReadLeavesThePageUnloaded) {
 }
 
 TEST_F(FileBlocTest, EditingAnArchivedRentFileChoosesItsPlainTradeThenItsPropertyAndKeepsItsPieces) {
+  // The server holds the pieces (a save goes out over its record); the store knows one more
+  // hashtag, of no local record.
+  const QByteArray token = QByteArray::fromStdString(db().currentUser()->accessToken.value_or(""));
+  const auto put = world.call("PUT", QString::fromStdString("v1/property/edit/" + kF4),
+                              R"({"trade_ref": 10, "type": 51, "info": {"desc": "رهن کامل"},
+                                  "media_links": ["https://x/a.jpg", "https://x/v.mp4", "https://x/b.pdf"],
+                                  "hashtag": [{"id": "5e000000000000000000a501"}], "district": [{"id": "5e000000000000000000a402"}]})",
+                              token);
+  ASSERT_EQ(put.status, 200) << put.body.toStdString();
+  ASSERT_TRUE(repotest::waitFor([&] {
+    const auto f = files().findByServerId(kF4);
+    return f && f->file()->tradeType == 10;
+  }));
   const std::int64_t id = changeStored(kF4, [](localdb::File& file) {
-    file.tradeType = 10;
-    file.propertyType = 51;
-    file.documents = std::vector<std::string>{"https://x/a.jpg", "https://x/v.mp4", "https://x/b.pdf"};
     file.hashtags = std::vector<std::string>{kUnknownId, kHashtagKnown};
-    file.districts = std::vector<std::string>{"5e000000000000000000a402"};
-    file.description = "رهن کامل";
   });
   FileBloc& bloc = openEdit(id);
   const FileState& s = bloc.state();
@@ -312,7 +320,7 @@ TEST_F(FileBlocTest, EditingAnArchivedRentFileChoosesItsPlainTradeThenItsPropert
   EXPECT_EQ(value(bloc, "district", "district_id"), "جردن");
   EXPECT_EQ(s.descriptionController->text, QStringLiteral("رهن کامل"));
 
-  // Saved with the archive box off, it stays archived; the unknown hashtag goes along.
+  // Saved with the archive box off, it stays archived; the pieces go out as the server holds them.
   clearRequests();
   bloc.add(app::FileMediaSelectedEvent{{QStringLiteral("/tmp/waiting.jpg")}});
   ASSERT_TRUE(submitted(bloc, FileStatus::close));
@@ -323,8 +331,8 @@ TEST_F(FileBlocTest, EditingAnArchivedRentFileChoosesItsPlainTradeThenItsPropert
   EXPECT_FALSE(sent[0].contains("send_sms"));
   EXPECT_EQ(sent[0].at("media_links"), Json({"https://x/a.jpg", "https://x/v.mp4", "https://x/b.pdf"}))
       << "the picture still waiting for its upload is left out";
-  const Json hashtags = sent[0].at("hashtag");
-  EXPECT_NE(std::find(hashtags.begin(), hashtags.end(), Json{{"id", kUnknownId}}), hashtags.end()) << hashtags.dump();
+  EXPECT_EQ(sent[0].at("hashtag").size(), 1u) << sent[0].dump();
+  EXPECT_EQ(sent[0].at("hashtag")[0].value("id", std::string()), kHashtagKnown);
   EXPECT_TRUE(bodies("POST", "property").empty());
   EXPECT_EQ(bloc.state().pageType, FilePageType::fileEdit);
 }

@@ -2,7 +2,8 @@
 
 // The file editor's views over a signed-in small world of the server double whose first download
 // is stored, with a small form of our own: the customer's inputs, the trade cards of offers and
-// requests, a property card for a sale and for a purchase, and the price card of a flat for sale.
+// requests, a property card for a sale and for a purchase, and the measures, address and prices of
+// a flat for sale. The file editor's tests share it.
 
 #include "app/app/app.h"
 #include "app/navigation/router.h"
@@ -35,6 +36,9 @@ inline const char* const kForm = R"([
    "toggles": [{"key": 50, "parent_key": "property", "title": "آپارتمان", "request_title": "آپارتمان"}]},
   {"trade_type": 1, "property_type": 50, "title": "", "single_select": 0, "toggles": [],
    "inputs": [
+     {"id": 3, "key": "home", "parent_key": "meter", "title": "زیربنا", "request_title": "زیربنا", "input_type": 3, "max_length": 6, "filter": 1},
+     {"id": 4, "key": "area", "parent_key": "meter", "title": "متراژ زمین", "request_title": "متراژ", "input_type": 3, "max_length": 6, "filter": 1},
+     {"id": 8, "key": "address", "parent_key": "info", "title": "آدرس", "request_title": "آدرس", "input_type": 1, "max_length": 200, "filter": 0},
      {"id": 5, "key": "price_1", "parent_key": "price", "title": "قیمت متری", "request_title": "متری", "input_type": 2, "max_length": 15, "currency": 1, "filter": 1},
      {"id": 6, "key": "price_2", "parent_key": "price", "title": "قیمت کل", "request_title": "قیمت کل", "input_type": 2, "max_length": 15, "currency": 1, "filter": 1}]}
 ])";

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <set>
 
 #include "app/file/create/file_bloc.h"
 #include "app/file/create/file_merge.h"
@@ -21,6 +22,7 @@
 #include "platform/deployment.h"
 #include "repository/auth_repository.h"
 #include "repository/contact_repository.h"
+#include "repository/district_repository.h"
 #include "repository/file_repository.h"
 #include "repository/form_repository.h"
 #include "repository/initial_repository.h"
@@ -47,22 +49,7 @@ const std::string kManagersFile = "5e0000000000000000001001";
 const std::string kOwnFile = "5e0000000000000000001002";
 const std::string kOwnFileOwner = "5e0000000000000000002002";
 
-// The customer's inputs, the sale and its flat, and the flat's measures and prices.
-const char* const kForm = R"([
-  {"trade_type": -1, "property_type": -1, "title": "A", "single_select": 1,
-   "inputs": [
-     {"id": 1, "key": "name_family", "parent_key": "customer", "title": "نام مالک", "request_title": "نام", "input_type": 1, "max_length": 50, "filter": 0},
-     {"id": 2, "key": "mobile_1", "parent_key": "customer", "title": "همراه", "request_title": "همراه", "input_type": 2, "max_length": 11, "filter": 0}],
-   "toggles": [{"key": 1, "parent_key": "trade", "title": "فروش", "request_title": "خرید"}]},
-  {"trade_type": 1, "property_type": -1, "title": "B", "single_select": 1, "inputs": [],
-   "toggles": [{"key": 50, "parent_key": "property", "title": "آپارتمان", "request_title": "آپارتمان"}]},
-  {"trade_type": 1, "property_type": 50, "title": "", "single_select": 0, "toggles": [],
-   "inputs": [
-     {"id": 3, "key": "home", "parent_key": "meter", "title": "زیربنا", "request_title": "زیربنا", "input_type": 3, "max_length": 6, "filter": 1},
-     {"id": 4, "key": "area", "parent_key": "meter", "title": "متراژ زمین", "request_title": "متراژ", "input_type": 3, "max_length": 6, "filter": 1},
-     {"id": 8, "key": "address", "parent_key": "info", "title": "آدرس", "request_title": "آدرس", "input_type": 1, "max_length": 200, "filter": 0},
-     {"id": 6, "key": "price_2", "parent_key": "price", "title": "قیمت کل", "request_title": "قیمت کل", "input_type": 2, "max_length": 15, "currency": 1, "filter": 1}]}
-])";
+using fileeditor::kForm;
 
 FormInput input(const std::string& group, const std::string& key) {
   FormInput in;
@@ -101,6 +88,45 @@ struct Member {
     for (auto& g : gone) EXPECT_TRUE(repotest::waitFor([&] { return g.isNull(); }));
   }
 };
+
+const std::string kAgentAccount = "5e0000000000000000000004";
+const std::string kHashtags[] = {"5e000000000000000000a501", "5e000000000000000000a502"};
+const std::string kDistricts[] = {"5e000000000000000000a401", "5e000000000000000000a402"};
+
+localdb::FormToggle option(const std::string& group, std::int64_t key) {
+  localdb::FormToggle toggle;
+  toggle.parentKey = group;
+  toggle.key = key;
+  return toggle;
+}
+
+// A picture the media view has uploaded: the editor holds its address.
+void addPicture(FileBloc& bloc, const std::string& address) {
+  auto item = std::make_shared<app::MediaModel>(app::MediaType::image, std::nullopt, QString::fromStdString(address));
+  item->uploadState = 1;
+  bloc.state().media->push_back(std::move(item));
+}
+
+// Adds the hashtag and the districts to the editor's choice, as the choosers do.
+void choose(FileBloc& bloc, const std::string& hashtag, const std::vector<std::string>& districts) {
+  std::vector<localdb::Hashtag> tags = bloc.state().selectedHashtags;
+  for (const auto& h : bloc.state().hashtags)
+    if (h.serverId == hashtag) tags.push_back(h);
+  std::vector<localdb::District> places = bloc.state().selectedDistricts;
+  for (const auto& d : bloc.state().districts)
+    if (d.serverId && std::find(districts.begin(), districts.end(), *d.serverId) != districts.end()) places.push_back(d);
+  ASSERT_EQ(tags.size(), bloc.state().selectedHashtags.size() + 1);
+  ASSERT_EQ(places.size(), bloc.state().selectedDistricts.size() + districts.size());
+  bloc.add(app::FileHashtagsSelectedEvent{tags});
+  bloc.add(app::FileDistrictsSelectedEvent{places});
+}
+
+// The ids of a list of records (or of addresses), each once.
+std::set<std::string> idsOf(const Json& list) {
+  std::set<std::string> out;
+  for (const Json& item : list) out.insert(item.is_object() ? item.value("_id", item.value("id", std::string())) : item.get<std::string>());
+  return out;
+}
 
 void type(FileBloc& bloc, const std::string& group, const std::string& key, const std::string& value) {
   bloc.add(app::FileInputChangedEvent{value, input(group, key)});
@@ -200,6 +226,40 @@ class FileSaveTest : public mainshelves::SignedInScreen {
       if (record.at("_id") == serverId) return record;
     ADD_FAILURE() << "the double holds no contact " << serverId;
     return Json::object();
+  }
+  // The Socket.IO id of a member's live channel, by account; empty when none is joined.
+  QString socketOf(const std::string& accountId) const {
+    for (const QJsonValue& entry : world.get(QStringLiteral("sockets")).toArray())
+      if (entry[QStringLiteral("accountId")].toString().toStdString() == accountId && entry[QStringLiteral("joined")].toBool())
+        return entry[QStringLiteral("id")].toString();
+    return {};
+  }
+  int heldEvents(const QString& socket) const {
+    for (const QJsonValue& entry : world.get(QStringLiteral("sockets")).toArray())
+      if (entry[QStringLiteral("id")].toString() == socket) return entry[QStringLiteral("held")].toInt();
+    return 0;
+  }
+  // Back to the seeded file, and both stores told so.
+  void resetFile() {
+    const auto reset = world.call("PUT", QString::fromStdString("v1/property/edit/" + kManagersFile),
+                                  R"({"trade_ref": 1, "type": 50, "facilities": [], "hashtag": [], "district": [], "media_links": []})",
+                                  QByteArray::fromStdString(self.token()));
+    ASSERT_EQ(reset.status, 200) << reset.body.toStdString();
+    for (Member* member : members())
+      ASSERT_TRUE(storeShows(*member, kManagersFile, [](const localdb::File& f) {
+        return (!f.documents || f.documents->empty()) && (!f.toggles || f.toggles->empty());
+      }));
+  }
+  std::vector<Member*> members() {
+    std::vector<Member*> out{&self};
+    for (auto& other : others) out.push_back(other.get());
+    return out;
+  }
+  std::string addDistrict(const Member& by, const std::string& title) const {
+    const auto made = world.call("POST", QStringLiteral("v1/district"), QByteArray::fromStdString(Json{{"title", title}}.dump()),
+                                 QByteArray::fromStdString(by.token()));
+    EXPECT_EQ(made.status, 200);
+    return repotest::toJson(made.json()).at("data").at("_id").get<std::string>();
   }
   std::vector<Json> edits(const std::string& serverId) const {
     std::vector<Json> out;
@@ -303,6 +363,145 @@ TEST_F(FileSaveTest, BothChangingOneValueAsksTheSecondBeforeSending) {
     ASSERT_TRUE(storeShows(self, kManagersFile, [](const localdb::File& f) { return f.home == 91; }));
     manager.closeEditors();
   }
+}
+
+// The agent's live channel holds the manager's notice back: his store still has the old total
+// when he saves, and the total the manager gave stays all the same, read from the server first.
+TEST_F(FileSaveTest, ASaveWhoseStoreLagsTheOthersNoticeKeepsTheOthersValue) {
+  Member& manager = signInOther(QStringLiteral("manager"));
+  FileBloc& managers = manager.edit(kManagersFile);
+  FileBloc& agents = self.edit(kManagersFile);
+  const QString mine = socketOf(kAgentAccount);
+  ASSERT_FALSE(mine.isEmpty());
+  world.post(QStringLiteral("sockets/%1/hold").arg(mine));
+  type(managers, "price", "price_2", "5500000000");
+  type(managers, "info", "room", "4");
+  submit(managers);
+  ASSERT_EQ(managers.state().status, FileStatus::close);
+  ASSERT_TRUE(repotest::waitFor([&] { return heldEvents(mine) > 0; }));
+  ASSERT_NE(self.stored(kManagersFile)->file()->price2, 5500000000) << "the agent's store lags";
+
+  type(agents, "meter", "area", "150");
+  clearRequests();
+  submit(agents);
+  ASSERT_EQ(agents.state().status, FileStatus::close);
+  EXPECT_FALSE(agents.state().question);
+  const Json held = serverFile(manager, kManagersFile);
+  EXPECT_EQ(held.at("price").at("price_2"), 5500000000LL);
+  EXPECT_EQ(held.at("info").at("room"), 4);
+  EXPECT_EQ(held.at("meter").at("area"), 150);
+  // One look at the server's file, then the edit.
+  const auto asked = requests(QString::fromStdString("property/" + kManagersFile));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].at("method"), "GET");
+  EXPECT_EQ(edits(kManagersFile).size(), 1u);
+  world.post(QStringLiteral("sockets/%1/release").arg(mine));
+}
+
+// Both add a picture, a hashtag, a district and an option while the other's editor is open (the
+// manager's district made after the agent's editor opened): whoever saves second keeps the
+// first one's, with no question, each once.
+TEST_F(FileSaveTest, EachAddingToAListKeepsBoth) {
+  for (const bool managerFirst : {true, false}) {
+    SCOPED_TRACE(managerFirst ? "the manager saves first" : "the agent saves first");
+    resetFile();
+    Member& manager = others.empty() ? signInOther(QStringLiteral("manager")) : *others.front();
+    FileBloc& agents = self.edit(kManagersFile);
+    const std::string made = addDistrict(manager, managerFirst ? "نیاوران" : "زعفرانیه");
+    ASSERT_TRUE(repotest::waitFor([&] { return manager.root->districtRepository().findByServerId(made).has_value(); }));
+    FileBloc& managers = manager.edit(kManagersFile);
+    const std::string theirPicture = world.baseUrl().toStdString() + "files/uploads/manager.png";
+    const std::string myPicture = world.baseUrl().toStdString() + "files/uploads/agent.png";
+    addPicture(managers, theirPicture);
+    choose(managers, kHashtags[0], {kDistricts[0], made});
+    managers.add(app::FileToggleChangeEvent{true, option("facilities", 301)});
+    addPicture(agents, myPicture);
+    choose(agents, kHashtags[1], {kDistricts[1]});
+    agents.add(app::FileToggleChangeEvent{true, option("facilities", 302)});
+
+    FileBloc& first = managerFirst ? managers : agents;
+    FileBloc& second = managerFirst ? agents : managers;
+    submit(first);
+    ASSERT_EQ(first.state().status, FileStatus::close);
+    clearRequests();
+    submit(second);
+    ASSERT_EQ(second.state().status, FileStatus::close) << "no question: lists are merged";
+    EXPECT_FALSE(second.state().question);
+
+    const Json held = serverFile(manager, kManagersFile);
+    EXPECT_EQ(idsOf(held.at("media_links")), (std::set<std::string>{theirPicture, myPicture}));
+    EXPECT_EQ(idsOf(held.at("hashtag")), (std::set<std::string>{kHashtags[0], kHashtags[1]}));
+    EXPECT_EQ(idsOf(held.at("district")), (std::set<std::string>{kDistricts[0], kDistricts[1], made}));
+    EXPECT_EQ(held.at("facilities"), (managerFirst ? Json{301, 302} : Json{302, 301}));
+    EXPECT_EQ(held.at("cover"), managerFirst ? theirPicture : myPicture) << "the first picture is the cover";
+    const std::vector<Json> sent = edits(kManagersFile);
+    ASSERT_EQ(sent.size(), 1u);
+    for (const char* list : {"district", "hashtag", "media_links"})
+      EXPECT_EQ(idsOf(sent[0].at(list)).size(), sent[0].at(list).size()) << list << " sent each once: " << sent[0].dump();
+    manager.closeEditors();
+    self.closeEditors();
+  }
+}
+
+// The file holds a value of each kind; the agent clears them while the manager changes the
+// total: the double holds them cleared, and the manager's total.
+TEST_F(FileSaveTest, AClearedValueOfEachGroupIsCleared) {
+  Member& manager = signInOther(QStringLiteral("manager"));
+  const std::string picture = world.baseUrl().toStdString() + "files/uploads/held.png";
+  const auto filled = world.call("PUT", QString::fromStdString("v1/property/edit/" + kManagersFile),
+                                 QByteArray::fromStdString(Json{{"trade_ref", 1}, {"type", 50},
+                                   {"code", {{"manual", "M-17"}}}, {"facilities", {301, 302}},
+                                   {"hashtag", {{{"id", kHashtags[0]}}}}, {"district", {{{"id", kDistricts[0]}}}},
+                                   {"media_links", {picture}}, {"info", {{"floor_one", 3}}}, {"meter", {{"crossing", 12}}}}.dump()),
+                                 QByteArray::fromStdString(manager.token()));
+  ASSERT_EQ(filled.status, 200) << filled.body.toStdString();
+  ASSERT_TRUE(storeShows(self, kManagersFile, [](const localdb::File& f) { return f.manualCode == "M-17"; }));
+  FileBloc& agents = self.edit(kManagersFile);
+  FileBloc& managers = manager.edit(kManagersFile);
+  type(managers, "price", "price_2", "6100000000");
+  type(agents, "code", "manual", "");
+  type(agents, "meter", "area", "");
+  type(agents, "info", "floor_one", "");
+  agents.add(app::FileToggleChangeEvent{false, option("facilities", 301)});
+  agents.add(app::FileToggleChangeEvent{false, option("facilities", 302)});
+  agents.add(app::FileHashtagsSelectedEvent{{}});
+  agents.add(app::FileDistrictsSelectedEvent{std::nullopt});
+  agents.add(app::FileMediaRemovedEvent{picture});
+  submit(managers);
+  ASSERT_EQ(managers.state().status, FileStatus::close);
+  submit(agents);
+  ASSERT_EQ(agents.state().status, FileStatus::close);
+
+  const Json held = serverFile(manager, kManagersFile);
+  EXPECT_TRUE(held.at("code").at("manual").is_null()) << held.at("code").dump();
+  EXPECT_FALSE(held.at("meter").contains("area")) << held.at("meter").dump();
+  EXPECT_FALSE(held.at("info").contains("floor_one")) << held.at("info").dump();
+  for (const char* list : {"facilities", "hashtag", "district", "media_links"})
+    EXPECT_TRUE(held.value(list, Json::array()).empty()) << list << ": " << held.value(list, Json()).dump();
+  EXPECT_TRUE(held.at("cover").is_null());
+  EXPECT_EQ(held.at("price").at("price_2"), 6100000000LL);
+  EXPECT_EQ(held.at("meter").at("home"), 91) << "what nobody cleared stays";
+  EXPECT_EQ(held.at("meter").at("crossing"), 12) << "a value of the file's companion records too";
+}
+
+// The price per metre is worked out from the total and the built area: a total the agent typed
+// over an area another member changed meanwhile gives the per-metre price of the new area.
+TEST_F(FileSaveTest, ThePricePerMetreFollowsTheMergedTotalAndArea) {
+  Member& manager = signInOther(QStringLiteral("manager"));
+  FileBloc& agents = self.edit(kManagersFile);
+  type(agents, "price", "price_2", "182000000000");
+  ASSERT_EQ(agents.state().fileModel->file()->price1, 2000000000) << "the editor's own working";
+  const auto moved = world.call("PUT", QString::fromStdString("v1/property/edit/" + kManagersFile),
+                                R"({"trade_ref": 1, "type": 50, "meter": {"home": 100}})",
+                                QByteArray::fromStdString(manager.token()));
+  ASSERT_EQ(moved.status, 200);
+  submit(agents);
+  ASSERT_EQ(agents.state().status, FileStatus::close);
+  const Json held = serverFile(manager, kManagersFile);
+  EXPECT_EQ(held.at("meter").at("home"), 100);
+  EXPECT_EQ(held.at("price").at("price_2"), 182000000000LL);
+  EXPECT_EQ(held.at("price").at("price_1"), 1820000000LL);
+  ASSERT_TRUE(storeShows(self, kManagersFile, [](const localdb::File& f) { return f.price1 == 1820000000; }));
 }
 
 // The manager moves the file into the bin while the agent edits it: the agent's save says so
@@ -454,10 +653,10 @@ TEST(FileMerge, TakesTheStoresValuesWithTheUsersChanges) {
        MergeChoice::ask, R"({"trade_ref":1,"meter":{"home":99,"area":101},"condition":[701],"district":[{"id":"d1"}],"info":{"address":"a"}})", {}},
       {"both apart, mine", R"({"trade_ref":1,"meter":{"home":99,"area":101},"condition":[701,702],"district":[{"id":"d1"}],"info":{"address":"a"},"customer_ref":{"name_family":"x"}})",
        R"({"trade_ref":1,"meter":{"home":98,"area":101},"condition":[703],"district":[{"id":"d1"}],"info":{"address":"a"},"customer_ref":{"name_family":"x"}})",
-       MergeChoice::mine, R"({"trade_ref":1,"meter":{"home":99,"area":101},"condition":[701,702],"district":[{"id":"d1"}],"info":{"address":"a"}})", {"condition", "meter/home"}},
+       MergeChoice::mine, R"({"trade_ref":1,"meter":{"home":99,"area":101},"condition":[703,702],"district":[{"id":"d1"}],"info":{"address":"a"}})", {"meter/home"}},
       {"both apart, theirs", R"({"trade_ref":1,"meter":{"home":99,"area":101},"condition":[701,702],"district":[{"id":"d1"}],"info":{"address":"a"},"customer_ref":{"name_family":"x"}})",
        R"({"trade_ref":1,"meter":{"home":98,"area":101},"condition":[703],"district":[{"id":"d1"}],"info":{"address":"a"},"customer_ref":{"name_family":"x"}})",
-       MergeChoice::theirs, R"({"trade_ref":1,"meter":{"home":98,"area":101},"condition":[703],"district":[{"id":"d1"}],"info":{"address":"a"}})", {"condition", "meter/home"}},
+       MergeChoice::theirs, R"({"trade_ref":1,"meter":{"home":98,"area":101},"condition":[703,702],"district":[{"id":"d1"}],"info":{"address":"a"}})", {"meter/home"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -467,6 +666,61 @@ TEST(FileMerge, TakesTheStoresValuesWithTheUsersChanges) {
     std::vector<std::string> conflicts = merge.conflicts;
     std::sort(conflicts.begin(), conflicts.end());
     EXPECT_EQ(conflicts, c.conflicts);
+  }
+}
+
+// Lists are sets, the cover follows the pictures, a cleared value goes out as null and the price
+// per metre follows the merged total and measure.
+TEST(FileMerge, ListsAreSetsAndDerivedValuesFollow) {
+  const Json base = Json::parse(R"({"trade_ref":1,"type":50,"meter":{"home":100},"price":{"price_1":10,"price_2":1000},
+                                   "code":{"manual":"M-1"},"facilities":[301],"district":[{"id":"d1","title":"ونک"}],
+                                   "hashtag":[{"id":"h1","title":"فوری"}],"media_links":["a.png","a.pdf"],
+                                   "metadata":[{"src":"a.pdf","name":"سند"}],"cover":"a.png"})");
+  const struct {
+    const char* name;
+    Json mine;    // changes laid over the base
+    Json theirs;  // the same
+    MergeChoice choice;
+    Json sent;    // what the merged body holds at these keys
+    std::vector<std::string> conflicts;
+  } cases[] = {
+      {"each adds one of each",
+       {{"facilities", {301, 302}}, {"district", {{{"id", "d1"}}, {{"id", "d2"}}}}, {"hashtag", {{{"id", "h1"}}, {{"id", "h2"}}}}, {"media_links", {"a.png", "a.pdf", "b.png"}}},
+       {{"facilities", {301, 303}}, {"district", {{{"id", "d1"}, {"title", "ونک"}}, {{"id", "d3"}, {"title", "جردن"}}}}, {"hashtag", {{{"id", "h1"}}, {{"id", "h3"}}}}, {"media_links", {"a.png", "a.pdf", "c.png"}}},
+       MergeChoice::ask,
+       {{"facilities", {301, 303, 302}}, {"district", {{{"id", "d1"}, {"title", "ونک"}}, {{"id", "d3"}, {"title", "جردن"}}, {{"id", "d2"}}}},
+        {"hashtag", {{{"id", "h1"}}, {{"id", "h3"}}, {{"id", "h2"}}}}, {"media_links", {"a.png", "a.pdf", "c.png", "b.png"}}, {"cover", "a.png"}},
+       {}},
+      {"one removes what the other keeps, the other adds the same twice",
+       {{"facilities", Json::array()}, {"district", Json::array()}, {"media_links", {"a.png"}}, {"metadata", Json::array()}},
+       {{"district", {{{"id", "d1"}}, {{"id", "d2"}}, {{"id", "d2"}, {"title", "x"}}}}},
+       MergeChoice::ask,
+       {{"facilities", Json::array()}, {"district", {{{"id", "d2"}}}}, {"media_links", {"a.png"}}, {"metadata", Json::array()}}, {}},
+      {"a cover chosen by hand stays over one the pictures gave",
+       {{"cover", "b.png"}, {"media_links", {"a.pdf", "b.png"}}}, {{"cover", "c.png"}, {"media_links", {"a.png", "a.pdf", "c.png"}}},
+       MergeChoice::ask, {{"media_links", {"a.pdf", "c.png", "b.png"}}, {"cover", "c.png"}}, {}},
+      {"both choose a cover by hand", {{"media_links", {"a.png", "a.pdf", "b.png"}}, {"cover", "b.png"}},
+       {{"media_links", {"a.png", "a.pdf", "c.png"}}, {"cover", "c.png"}},
+       MergeChoice::theirs, {{"cover", "c.png"}}, {"cover"}},
+      {"the first pictures of both: the first of the merged", {{"media_links", {"b.png"}}, {"cover", "b.png"}},
+       {{"media_links", {"c.png", "a.png"}}, {"cover", "c.png"}}, MergeChoice::ask,
+       {{"media_links", {"c.png", "b.png"}}, {"cover", "c.png"}}, {}},
+      {"a cleared code", {{"code", Json::object()}}, Json::object(), MergeChoice::ask, {{"code", {{"manual", nullptr}}}}, {}},
+      {"a total over a changed area: per metre follows", {{"price", {{"price_1", 20}, {"price_2", 2000}}}},
+       {{"meter", {{"home", 80}}}}, MergeChoice::ask, {{"price", {{"price_1", 25}, {"price_2", 2000}}}, {"meter", {{"home", 80}}}}, {}},
+      {"prices that agree stay", {{"price", {{"price_1", 7}, {"price_2", 700}}}}, Json::object(), MergeChoice::ask,
+       {{"price", {{"price_1", 7}, {"price_2", 700}}}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json mine = base;
+    Json theirs = base;
+    mine.update(c.mine);
+    theirs.update(c.theirs);
+    const app::FileMerge merge = app::mergeFileBodies(base, mine, theirs, c.choice, {});
+    for (const auto& [key, value] : c.sent.items())
+      EXPECT_EQ(nlohmann::json::parse(merge.body.value(key, Json()).dump()), nlohmann::json::parse(value.dump())) << key << " in " << merge.body.dump();
+    EXPECT_EQ(merge.conflicts, c.conflicts);
   }
 }
 

@@ -91,3 +91,42 @@ test('an edit keeps what its body leaves out and clears what it sends as null', 
   assert.equal(f.customer_ref.name_family, 'مالک اول');
   assert.deepEqual(f.map, { lat: 35.71, lng: 51.41 });
 });
+
+// What an editor reads before its save, and the values a save clears by sending null.
+test('one file is answered as its asker sees it, and an edit clears the code, city, map and visit hours sent as null', async (t) => {
+  const w = await startWorld(t);
+  const manager = await login(w, 'manager');
+  const none = await login(w, 'agentNone');
+  const read = await api(w, 'GET', `v1/property/${FILE_OF_MANAGER}`, undefined, manager.access_token);
+  assert.equal(read.status, 200);
+  assert.equal(read.body.data._id, FILE_OF_MANAGER);
+  assert.equal(read.body.data.customer_ref.name_family, 'مالک اول');
+  // A file the asker may not see, and one of another agency, are not there for him.
+  assert.equal((await api(w, 'GET', `v1/property/${PRIVATE_FILE_OF_AGENT_ALL}`, undefined, none.access_token)).status, 404);
+  assert.equal((await api(w, 'GET', `v1/property/${FILE_OF_OTHER_AGENCY}`, undefined, manager.access_token)).status, 404);
+  const own = await api(w, 'GET', `v1/property/${FILE_OF_AGENT_NONE}`, undefined, none.access_token);
+  assert.equal(own.status, 200);
+
+  const set = await api(w, 'PUT', `v1/property/edit/${FILE_OF_MANAGER}`,
+    { trade_ref: 1, type: 50, code: { manual: 'A-7' }, city_ref: 'c1', visit_hour: { days: 3 },
+      media_links: ['https://x/a.png', 'https://x/b.png'], cover: 'https://x/b.png' }, manager.access_token);
+  assert.equal(set.status, 200);
+  assert.equal(set.body.data.code.manual, 'A-7');
+  assert.equal(set.body.data.cover, 'https://x/b.png');
+  // Left out: kept.
+  const kept = await api(w, 'PUT', `v1/property/edit/${FILE_OF_MANAGER}`, { trade_ref: 1, type: 50 }, manager.access_token);
+  assert.equal(kept.body.data.code.manual, 'A-7');
+  assert.equal(kept.body.data.city_ref, 'c1');
+  assert.equal(kept.body.data.cover, 'https://x/b.png');
+  // Sent as null: cleared; a cover whose picture went gives way to the first one left.
+  const cleared = await api(w, 'PUT', `v1/property/edit/${FILE_OF_MANAGER}`,
+    { trade_ref: 1, type: 50, code: { manual: null }, city_ref: null, map: null, visit_hour: null, media_links: ['https://x/a.png'] },
+    manager.access_token);
+  assert.equal(cleared.status, 200);
+  const f = cleared.body.data;
+  assert.equal(f.code.manual, null);
+  assert.equal(f.code.auto, 1001);
+  for (const gone of ['city_ref', 'map', 'visit_hour']) assert.equal(f[gone], undefined, gone);
+  assert.equal(f.cover, 'https://x/a.png');
+  assert.equal((await api(w, 'PUT', `v1/property/edit/${FILE_OF_MANAGER}`, { trade_ref: 1, type: 50, code: { manual: 5 } }, manager.access_token)).status, 400);
+});

@@ -131,6 +131,27 @@ QCoro::Task<std::optional<FileModel>> sendFile(api::FolvanApi& api, FolvanDataba
   co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<FileModel>> fetchFile(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
+  const support::Reporter reporter = api.connection();
+  try {
+    const auto tokens = support::tokensOf(database);
+    auto request = api.fileApi().getFile(tokens.access, tokens.refresh, serverId);
+    const Answer answer = co_await std::move(request);
+    if (!answer) co_return std::nullopt;
+    const Json* record = dataRecord(*answer);
+    if (!record || record->value("_id", std::string()) != serverId) {
+      support::refuseAnswer(reporter, "refreshFile: the answer holds no such file");
+      co_return std::nullopt;
+    }
+    co_return wrap(storeRecord(database, *record, std::nullopt));
+  } catch (const std::exception& error) {
+    support::refuseAnswer(reporter, "refreshFile", error);
+  } catch (...) {
+    support::refuseAnswer(reporter, "refreshFile");
+  }
+  co_return std::nullopt;
+}
+
 QCoro::Task<std::optional<File>> sendCopy(api::FolvanApi& api, FolvanDatabase& database, std::string serverId) {
   const support::Reporter reporter = api.connection();
   try {
@@ -365,6 +386,10 @@ void FileRepository::resetHashtags(const std::optional<std::string>& hashtagId) 
 QCoro::Task<std::optional<FileModel>> FileRepository::saveFile(Json form, std::optional<std::int64_t> localId,
                                                                std::optional<std::string> serverId) const {
   return sendFile(api_, database_, std::move(form), localId, std::move(serverId));
+}
+
+QCoro::Task<std::optional<FileModel>> FileRepository::refreshFile(std::string serverId) const {
+  return fetchFile(api_, database_, std::move(serverId));
 }
 
 QCoro::Task<std::optional<File>> FileRepository::copyFile(std::string serverId) const {

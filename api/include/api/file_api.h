@@ -39,6 +39,8 @@ class FileApi {
   // `form` is the file's request form, sent unchanged.
   [[nodiscard]] Answer create(std::string accessToken, std::string refreshToken, Json form) const;
   [[nodiscard]] Answer edit(std::string accessToken, std::string refreshToken, Json form, std::string id) const;
+  // The file as the server holds it now, as the asker may see it (its "data").
+  [[nodiscard]] Answer getFile(std::string accessToken, std::string refreshToken, std::string id) const;
   [[nodiscard]] Answer copy(std::string accessToken, std::string refreshToken, std::string id) const;
   // `code` is the file's automatic code.
   [[nodiscard]] Answer seenFile(std::string accessToken, std::string refreshToken, std::int64_t code) const;

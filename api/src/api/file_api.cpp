@@ -68,6 +68,11 @@ FileApi::Answer FileApi::edit(std::string accessToken, std::string refreshToken,
                            request(std::move(accessToken), std::move(refreshToken), Method::Put, std::move(form)));
 }
 
+FileApi::Answer FileApi::getFile(std::string accessToken, std::string refreshToken, std::string id) const {
+  return connection_->send(Path("property/").id(id),
+                           request(std::move(accessToken), std::move(refreshToken), Method::Get));
+}
+
 FileApi::Answer FileApi::copy(std::string accessToken, std::string refreshToken, std::string id) const {
   return connection_->send(Path("property/copy/").id(id),
                            request(std::move(accessToken), std::move(refreshToken), Method::Post));

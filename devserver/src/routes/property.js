@@ -147,8 +147,11 @@ function fromRequest(world, me, body, base) {
     for (const k of Object.keys(merged)) if (merged[k] === null) delete merged[k];
     f[g] = merged;
   }
+  // A manual code sent as null is cleared; one left out stays.
   const code = object(body, 'code');
-  f.code = { auto: base && base.code ? base.code.auto : nextAutoCode(world, me.ownerId), manual: code && typeof code.manual === 'string' ? code.manual : (base && base.code ? base.code.manual : null) };
+  const sentManual = code !== undefined && code.manual !== undefined;
+  if (sentManual && code.manual !== null && typeof code.manual !== 'string') throw bad();
+  f.code = { auto: base && base.code ? base.code.auto : nextAutoCode(world, me.ownerId), manual: sentManual ? code.manual : (base && base.code ? base.code.manual : null) };
   const dates = object(body, 'dates');
   f.dates = { register: dates && typeof dates.register === 'number' ? dates.register : now, create: now };
   const status = object(body, 'status');
@@ -158,6 +161,7 @@ function fromRequest(world, me, body, base) {
   if (body.guard !== undefined && body.guard !== null) f.guard = storeContact(world, me, body.guard, 17);
   const map = object(body, 'map');
   if (map !== undefined) f.map = { lat: map.lat ?? null, lng: map.lng ?? null };
+  else if (body.map === null) delete f.map;
   const districts = refs(world, me, 'district', body.district);
   if (districts !== undefined) f.district = districts;
   const hashtags = refs(world, me, 'hashtag', body.hashtag);
@@ -168,6 +172,7 @@ function fromRequest(world, me, body, base) {
   if (meta !== undefined) f.metadata = meta;
   const visit = object(body, 'visit_hour');
   if (visit !== undefined) f.visit_hour = visit;
+  else if (body.visit_hour === null) delete f.visit_hour;
   if (body.agent_ref !== undefined) {
     const a = body.agent_ref === null ? null : str(body, 'agent_ref');
     if (a !== null && !agencyAccounts(world, me.ownerId).includes(a)) throw bad();
@@ -177,8 +182,11 @@ function fromRequest(world, me, body, base) {
   }
   const city = str(body, 'city_ref');
   if (city !== undefined) f.city_ref = city;
+  else if (body.city_ref === null) delete f.city_ref;
+  // A cover that is not among the media gives way to the first of them.
   const cover = str(body, 'cover');
-  f.cover = cover ?? (f.media_links[0] || null);
+  const kept = cover ?? (base ? base.cover : undefined);
+  f.cover = kept && f.media_links.includes(kept) ? kept : (f.media_links[0] || null);
   f.user_ref = me.ownerId;
   f.view = f.view || 0;
   f.created_at = f.created_at || now;
@@ -457,6 +465,12 @@ function register(router, world) {
       content: { type: 'tag', data: { id: f._id, tag_for: other._id, status } }, timestamp: world.clock.now(),
     }));
     res.ok(true);
+  });
+
+  // One file as the asker sees it now: an editor asks for it before its save goes out.
+  router.get('/property/:id', user, (req, res) => {
+    const f = fileFor(world, req.me, req.params.id);
+    res.ok(world.store.view('property', req.me, f));
   });
 
   router.get('/property/logs/:id', user, (req, res) => {

@@ -165,6 +165,9 @@ class FileRepository {
   [[nodiscard]] QCoro::Task<std::optional<localdb::FileModel>> saveFile(
       Json form, std::optional<std::int64_t> localId = std::nullopt,
       std::optional<std::string> serverId = std::nullopt) const;
+  // The file as the server holds it now, stored over the local copy as its live notice would be
+  // (which may lag: the channel reconnecting, a notice not yet come) and handed back.
+  [[nodiscard]] QCoro::Task<std::optional<localdb::FileModel>> refreshFile(std::string serverId) const;
   // The server's copy, stored as a new file.
   [[nodiscard]] QCoro::Task<std::optional<localdb::File>> copyFile(std::string serverId) const;
   // `code` is the file's automatic code.

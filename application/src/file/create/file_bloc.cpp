@@ -1,4 +1,5 @@
 #include "app/file/create/file_bloc.h"
+#include "app/file/create/file_merge.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -114,6 +115,22 @@ std::shared_ptr<MediaList> storedMedia(const localdb::FileModel& model) {
     media->push_back(std::move(item));
   }
   return media;
+}
+
+// Reads the file's related records into it now: the editor's copy is its own, and a record the
+// store replaces meanwhile (a live notice, the server's copy asked for before a save) takes its
+// old companions with it.
+void holdCompanions(const localdb::File& file) {
+  static_cast<void>(file.user.target());
+  static_cast<void>(file.agent.target());
+  static_cast<void>(file.customer.target());
+  static_cast<void>(file.guard.target());
+  static_cast<void>(file.location.target());
+  static_cast<void>(file.info.target());
+  static_cast<void>(file.meter.target());
+  static_cast<void>(file.tenant.target());
+  static_cast<void>(file.visit.target());
+  static_cast<void>(file.city.target());
 }
 
 // The records whose server ids the file lists, in the file's order; ids of no record are skipped.
@@ -357,6 +374,7 @@ OwnedTask<> FileBloc::onInitial(FileInitialEvent event) {
     hidden_.guard = !seesContacts || notHeld(f.guard);
   }
   if (file) {
+    holdCompanions(*file->file());
     next.media = storedMedia(*file);
     next.selectedHashtags = chosen(file->file()->hashtags, hashtags);
     next.selectedDistricts = chosen(file->file()->districts, districts);
@@ -501,11 +519,8 @@ bool FileBloc::convertPrices(const FormInput& input) {
   const std::string group = text(input.parentKey);
   const std::string key = text(input.key);
   const std::int64_t trade = state().tradeType;
-  if ((group != "price" && group != "meter") || (trade != 1 && trade != 4)) return false;
-  static const std::vector<std::int64_t> builtArea = {50, 54, 55, 56, 68};
-  const bool built =
-      std::find(builtArea.begin(), builtArea.end(), state().propertyType) != builtArea.end();
-  const char* metresKey = built ? "home" : "area";
+  if ((group != "price" && group != "meter") || trade < 1 || trade > 8 || !isPricedByMetre(trade)) return false;
+  const char* metresKey = pricedMetresKey(state().propertyType);
 
   localdb::FileModel model = editedFile();
   // Whole prices: a fraction typed into a price does not count.
@@ -723,11 +738,18 @@ nlohmann::ordered_json FileBloc::requestBody(const localdb::FileModel& model, co
   nlohmann::ordered_json body = model.toRequestJson(repository_.folvanDatabase());
   if (!body.is_object()) body = nlohmann::ordered_json::object();
   // The request form names only districts and hashtags stored here; the others the file
-  // still carries go along by id, so the server keeps those it knows.
+  // still carries go along by id, so the server keeps those it knows. One the store has come
+  // to know since the editor opened is in the form already: not sent twice.
   const auto addUnknown = [&](const char* key, const std::vector<std::string>& ids) {
     if (ids.empty()) return;
     if (!body.contains(key) || !body[key].is_array()) body[key] = nlohmann::ordered_json::array();
-    for (const std::string& id : ids) body[key].push_back({{"id", id}});
+    nlohmann::ordered_json& items = body[key];
+    for (const std::string& id : ids) {
+      const bool listed = std::any_of(items.begin(), items.end(), [&](const nlohmann::ordered_json& item) {
+        return item.is_object() && item.value("id", std::string()) == id;
+      });
+      if (!listed) items.push_back({{"id", id}});
+    }
   };
   addUnknown("district", unknownIds(model.file()->districts, s.districts));
   addUnknown("hashtag", unknownIds(model.file()->hashtags, s.hashtags));

@@ -25,107 +25,6 @@
 
 namespace app {
 
-namespace file_merge {
-
-using Json = nlohmann::ordered_json;
-using Leaves = std::map<std::string, Json>;
-
-// Nothing, an empty text and an empty list or group all mean "no value": the editor writes an
-// untouched empty field as one and the store as another.
-bool isEmpty(const Json& value) {
-  return value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty()) ||
-         ((value.is_array() || value.is_object()) && value.empty());
-}
-
-// The values of a body by path: a group's values one level down ("price/price_2"), lists and
-// plain values where they stand. Empty values are left out.
-Leaves leavesOf(const Json& body) {
-  Leaves out;
-  if (!body.is_object()) return out;
-  for (const auto& [key, value] : body.items()) {
-    if (value.is_object()) {
-      for (const auto& [sub, inner] : value.items())
-        if (!isEmpty(inner)) out.emplace(key + "/" + sub, inner);
-    } else if (!isEmpty(value)) {
-      out.emplace(key, value);
-    }
-  }
-  return out;
-}
-
-const Json& at(const Leaves& leaves, const std::string& path) {
-  static const Json none;
-  const auto it = leaves.find(path);
-  return it == leaves.end() ? none : it->second;
-}
-
-bool isHidden(const std::string& path, const std::vector<std::string>& hidden) {
-  return std::any_of(hidden.begin(), hidden.end(), [&](const std::string& h) {
-    return path == h || (path.size() > h.size() && path.compare(0, h.size(), h) == 0 && path[h.size()] == '/');
-  });
-}
-
-// The top-level keys of the bodies, in their first body's order.
-std::vector<std::string> topKeys(std::initializer_list<const Json*> bodies) {
-  std::vector<std::string> keys;
-  for (const Json* body : bodies) {
-    if (!body->is_object()) continue;
-    for (const auto& item : body->items())
-      if (std::find(keys.begin(), keys.end(), item.key()) == keys.end()) keys.push_back(item.key());
-  }
-  return keys;
-}
-
-}  // namespace file_merge
-
-FileMerge mergeFileBodies(const nlohmann::ordered_json& base, const nlohmann::ordered_json& mine,
-                          const nlohmann::ordered_json& theirs, MergeChoice choice,
-                          const std::vector<std::string>& hidden) {
-  using namespace file_merge;
-  const Leaves b = leavesOf(base);
-  const Leaves m = leavesOf(mine);
-  const Leaves t = leavesOf(theirs);
-  Leaves out = t;
-  FileMerge merge;
-
-  std::vector<std::string> paths;
-  for (const auto& [path, value] : b) paths.push_back(path);
-  for (const auto& [path, value] : m)
-    if (!b.count(path)) paths.push_back(path);
-  for (const std::string& path : paths) {
-    if (isHidden(path, hidden)) continue;
-    const Json& before = at(b, path);
-    const Json& after = at(m, path);
-    if (before == after) continue;
-    const Json& now = at(t, path);
-    if (now != before && now != after) {
-      merge.conflicts.push_back(path);
-      if (choice == MergeChoice::theirs) continue;
-    }
-    if (!after.is_null()) {
-      out[path] = after;
-    } else {
-      // Emptied by the user: said so, or the server would keep what it holds.
-      out[path] = before.is_array() || now.is_array() ? Json::array() : Json();
-    }
-  }
-
-  Json body = Json::object();
-  for (const std::string& key : topKeys({&mine, &theirs, &base})) {
-    for (const auto& [path, value] : out) {
-      if (isHidden(path, hidden)) continue;
-      if (path == key) {
-        body[key] = value;
-      } else if (path.size() > key.size() && path.compare(0, key.size(), key) == 0 && path[key.size()] == '/') {
-        body[key][path.substr(key.size() + 1)] = value;
-      }
-    }
-  }
-  merge.body = std::move(body);
-  return merge;
-}
-
-
 Q_DECLARE_LOGGING_CATEGORY(lcFileBloc)
 
 const QString FileBloc::kFileGone = QStringLiteral("این فایل در این میان حذف شده است و تغییرات آن ذخیره نمی شود.");
@@ -215,11 +114,17 @@ OwnedTask<> FileBloc::onSubmit() {
     nlohmann::ordered_json body = requestBody(*model);
     bool send = true;
     if (edit && !base_.empty()) {
-      // What the user did not change goes out as the store holds it now: another member's
-      // change since the editor opened stays.
-      const std::optional<localdb::FileModel> now = co_await files_.getFileByLocalId(file.id);
-      if (!now || now->file()->serverId != file.serverId) {
+      // What the user did not change goes out as the server holds it now, not as the store does,
+      // which may lag another member's save: that change stays.
+      const std::optional<localdb::FileModel> stored = co_await files_.getFileByLocalId(file.id);
+      const bool here = stored && stored->file()->serverId == file.serverId;
+      std::optional<localdb::FileModel> now;
+      if (here) now = co_await files_.refreshFile(*file.serverId);
+      if (!here) {
         Utility::showSnack(kFileGone);
+        send = false;
+      } else if (!now) {
+        // The connection has shown why the server did not give it; the form keeps every value.
         send = false;
       } else if (now->file()->recycleBin && !openedInBin_ && !binAccepted_) {
         question = FileQuestion{true, {}};
