@@ -80,6 +80,7 @@ OwnedTask<> ChannelSettingsBloc::onSubmit() {
   if (!saved) co_return;
   if (saved->changedElsewhere) Utility::showSnack(changedElsewhereMessage());
   ChannelSettingsState next = state();
+  next.changedElsewhere = saved->changedElsewhere;
   next.status = ChannelSettingsStatus::close;
   emitState(std::move(next));
 }

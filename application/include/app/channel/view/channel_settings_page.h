@@ -28,6 +28,8 @@ struct FOLVAN_APP_EXPORT ChannelSettingsState {
   // The channel as the page opened with it: a save lays the bits the user toggled against it
   // over the channel as the server holds it then.
   std::optional<api::ChannelModel> opened;
+  // The save found the channel changed elsewhere since the page opened (and said so).
+  bool changedElsewhere = false;
 
   bool operator==(const ChannelSettingsState& other) const { return this == &other; }
 };
