@@ -768,10 +768,12 @@ TEST_F(FlatShelvesTest, TheShelvesShowDrawnBindersAndAColourChangeIsSentStoredAn
   QTest::mouseClick(picker, Qt::LeftButton, {}, picker->colorCell(4).center().toPoint());
   EXPECT_FALSE(app::FolvanOverlay::current());
   EXPECT_EQ(log->count("FolvanColorEvent"), 1);
-  ASSERT_TRUE(repotest::waitFor([&] { return !requests(QStringLiteral("/v1/folvan/") + QString::fromStdString(serverId)).empty(); }));
+  // The binder as the server holds it is read first, then the colour goes over it.
+  ASSERT_TRUE(repotest::waitFor([&] { return requests(QStringLiteral("/v1/folvan/") + QString::fromStdString(serverId)).size() == 2; }));
   const auto sent = requests(QStringLiteral("/v1/folvan/") + QString::fromStdString(serverId));
-  EXPECT_EQ(sent[0]["method"], "PUT");
-  EXPECT_EQ(sent[0]["body"]["color"], 5);
+  EXPECT_EQ(sent[0]["method"], "GET");
+  EXPECT_EQ(sent[1]["method"], "PUT");
+  EXPECT_EQ(sent[1]["body"]["color"], 5);
   ASSERT_TRUE(repotest::waitFor([&] {
     for (auto* t : tiles(current()))
       if (t->model().folvan.id == id) return t->model().folvan.color == 5;

@@ -230,10 +230,12 @@ TEST_F(ShelvesBlocTest, AnEditSendsNameAndColoursToTheShelfWithoutAccess) {
   bloc->add(app::ShelvesSubmitEvent{});
   ASSERT_TRUE(waitForStatus(ShelvesStatus::close));
 
+  // The shelf as the server holds it is read first; the edit goes over it.
   const auto sent = requests(QStringLiteral("shelf/") + QString::fromStdString(repotest::kSaleShelf));
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0]["method"], "PUT");
-  EXPECT_EQ(sent[0]["body"], (Json{{"type", 12}, {"color", 1}, {"name", "فروش ویژه"}}));
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0]["method"], "GET");
+  EXPECT_EQ(sent[1]["method"], "PUT");
+  EXPECT_EQ(sent[1]["body"], (Json{{"type", 12}, {"color", 1}, {"name", "فروش ویژه"}}));
   EXPECT_EQ(app->shelvesRepository().findByLocalId(id)->title, "فروش ویژه");
 }
 

@@ -6,6 +6,7 @@
 #include "local_database/api/account_db_api.h"
 #include "local_database/api/agent_db_api.h"
 #include "record_requests.h"
+#include "repository/over_server.h"
 
 namespace repository {
 
@@ -26,7 +27,35 @@ QCoro::Task<bool> thenStore(support::Reporter reporter, const char* operation, A
   co_return support::guarded(operation, false, change);
 }
 
+QCoro::Task<std::optional<User>> sendAgentMerge(api::FolvanApi& api, FolvanDatabase& database, std::string agentServerId,
+                                               std::int64_t baseAccess, std::int64_t access, std::int64_t baseType,
+                                               std::int64_t type) {
+  const support::Reporter reporter = api.connection();
+  const auto tokens = support::tokensOf(database);
+  auto read = support::awaitAnswer(reporter, "editAgent", api.agentApi().getAgent(tokens.access, tokens.refresh, agentServerId));
+  const std::optional<Json> current = co_await std::move(read);
+  const Json* record = support::requireRecord(reporter, "editAgent", current);
+  if (!record) co_return std::nullopt;
+  const auto server = support::usingAnswer(reporter, "editAgent", std::optional<std::pair<std::int64_t, std::int64_t>>(), [&] {
+    return std::optional(std::pair(record->at("access").get<std::int64_t>(), record->at("type").get<std::int64_t>()));
+  });
+  if (!server) co_return std::nullopt;
+  auto request = api.agentApi().editAgent(tokens.access, tokens.refresh, agentServerId,
+                                          bitsOverServer(baseAccess, access, server->first),
+                                          overServer(baseType, type, server->second));
+  auto stored = support::storeRecord<User>(reporter, "editAgent", std::move(request), [&database](const Json& answer) {
+    return AgentDbApi(database).saveAgent(answer, std::nullopt, std::nullopt);
+  });
+  co_return co_await std::move(stored);
+}
+
 }  // namespace
+
+QCoro::Task<std::optional<User>> AgentRepository::editAgent(std::string agentServerId, std::int64_t baseAccess,
+                                                            std::int64_t access, std::int64_t baseType,
+                                                            std::int64_t type) const {
+  return sendAgentMerge(api_, database_, std::move(agentServerId), baseAccess, access, baseType, type);
+}
 
 QCoro::Task<std::optional<User>> AgentRepository::findAccount(std::string mobile) const {
   const std::optional<std::string> digits = support::mobileDigits(mobile);

@@ -5,6 +5,7 @@
 #include "local_database/api/file_db_api.h"
 #include "local_database/folvan_database.h"
 #include "record_requests.h"
+#include "repository/over_server.h"
 #include "repository/application_repository.h"
 
 namespace repository {
@@ -45,6 +46,28 @@ QCoro::Task<bool> replace(support::Reporter reporter, const char* operation, App
   // Accepted but not readable: the cache is dropped, so that the next page fetches it afresh.
   root.setChannelModel(channelOf(reporter, operation, answer));
   co_return true;
+}
+
+QCoro::Task<std::optional<ChannelRepository::SettingsSaved>> settingsMerge(support::Reporter reporter,
+                                                                          ApplicationRepository& root,
+                                                                          api::FolvanApi& api, FolvanDatabase& database,
+                                                                          ChannelModel opened, std::int64_t permission) {
+  const auto tokens = support::tokensOf(database);
+  auto read = fetch(reporter, root, api.channelApi().get(tokens.access, tokens.refresh));
+  const std::optional<ChannelModel> server = co_await std::move(read);
+  if (!server) co_return std::nullopt;
+  const std::int64_t merged = bitsOverServer(opened.permission, permission, server->permission);
+  auto request = api.channelApi().settings(tokens.access, tokens.refresh, server->serverId, merged,
+                                           server->agents.value_or(std::vector<std::string>{}));
+  auto awaited = support::awaitAnswer(reporter, "channelSettings", std::move(request));
+  const std::optional<Json> answer = co_await std::move(awaited);
+  if (!answer) co_return std::nullopt;
+  const std::optional<ChannelModel> saved = channelOf(reporter, "channelSettings", answer);
+  root.setChannelModel(saved);
+  if (!saved) co_return std::nullopt;
+  const auto agents = [](const ChannelModel& c) { return c.agents.value_or(std::vector<std::string>{}); };
+  const bool changed = server->permission != opened.permission || agents(*server) != agents(opened);
+  co_return ChannelRepository::SettingsSaved{*saved, changed};
 }
 
 QCoro::Task<bool> removal(support::Reporter reporter, ApplicationRepository& root, FolvanDatabase& database,
@@ -113,6 +136,11 @@ QCoro::Task<bool> ChannelRepository::settings(std::vector<std::string> agents, s
   return replace(
       api_.connection(), "channelSettings", root_,
       api_.channelApi().settings(tokens.access, tokens.refresh, std::move(channelId), permission, std::move(agents)));
+}
+
+QCoro::Task<std::optional<ChannelRepository::SettingsSaved>> ChannelRepository::changeSettings(
+    api::ChannelModel opened, std::int64_t permission) const {
+  return settingsMerge(api_.connection(), root_, api_, database_, std::move(opened), permission);
 }
 
 QCoro::Task<bool> ChannelRepository::remove(std::string channelId) const {

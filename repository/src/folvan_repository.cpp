@@ -63,11 +63,25 @@ QCoro::Task<std::optional<FolvanModel>> sendFolvanCreate(api::FolvanApi& api, Fo
   co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<FolvanModel>> sendFolvanEdit(api::FolvanApi& api, FolvanDatabase& database, std::int64_t color,
-                                                 std::string name, std::string serverId) {
+QCoro::Task<std::optional<FolvanModel>> sendFolvanEdit(api::FolvanApi& api, FolvanDatabase& database,
+                                                 std::optional<std::int64_t> newColor,
+                                                 std::optional<std::string> newName, std::string serverId) {
   const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
+    if (!newColor || !newName) {
+      auto read = api.folvanApi().getFolvan(tokens.access, tokens.refresh, serverId);
+      const std::optional<Json> current = co_await std::move(read);
+      const Json* record = support::requireRecord(reporter, "editFolvan", current);
+      if (!record) co_return std::nullopt;
+      if (!newColor) newColor = record->at("color").get<std::int64_t>();
+      if (!newName) {
+        const Json* held = member(*record, "name");
+        newName = held && held->is_string() ? held->get<std::string>() : std::string();
+      }
+    }
+    const std::int64_t color = *newColor;
+    const std::string name = *newName;
     auto request = api.folvanApi().editFolvan(tokens.access, tokens.refresh, color, name, serverId);
     const std::optional<Json> answer = co_await std::move(request);
     if (!answer) co_return std::nullopt;
@@ -308,7 +322,8 @@ QCoro::Task<std::optional<FolvanModel>> FolvanRepository::createFolvan(
                     std::move(shelfServerId), tradeType);
 }
 
-QCoro::Task<std::optional<FolvanModel>> FolvanRepository::editFolvan(std::int64_t color, std::string name,
+QCoro::Task<std::optional<FolvanModel>> FolvanRepository::editFolvan(std::optional<std::int64_t> color,
+                                                                     std::optional<std::string> name,
                                                                      std::string serverId) const {
   return sendFolvanEdit(api_, database_, color, std::move(name), std::move(serverId));
 }

@@ -9,6 +9,7 @@
 #include "local_database/dao/user_dao.h"
 #include "local_database/folvan_database.h"
 #include "repository/folvan_repository.h"
+#include "repository/over_server.h"
 #include "record_requests.h"
 
 namespace repository {
@@ -66,6 +67,35 @@ QCoro::Task<std::optional<ShelvesModel>> sendShelfEdit(api::FolvanApi& api, Folv
     co_return storeShelf(reporter, database, answer);
   } catch (const std::exception& error) {
     support::refuseAnswer(reporter, "saveShelves", error);
+  }
+  co_return std::nullopt;
+}
+
+// The server's shelf first, then the user's changes over it, sent whole as the route takes it.
+QCoro::Task<std::optional<ShelvesModel>> sendShelfMerge(api::FolvanApi& api, FolvanDatabase& database, std::string serverId,
+                                                   ShelfLook base, ShelfLook mine) {
+  const support::Reporter reporter = api.connection();
+  try {
+    const auto tokens = support::tokensOf(database);
+    auto read = api.shelvesApi().getShelves(tokens.access, tokens.refresh, serverId);
+    const std::optional<Json> current = co_await std::move(read);
+    const Json* record = support::requireRecord(reporter, "editShelves", current);
+    if (!record) co_return std::nullopt;
+    const auto value = [&](const char* key, auto fallback) {
+      const auto it = record->find(key);
+      using T = decltype(fallback);
+      if (it == record->end() || it->is_null()) return fallback;
+      return it->template get<T>();
+    };
+    const ShelfLook server{value("name", mine.name), value("color", mine.color), value("type", mine.type)};
+    auto request = api.shelvesApi().editShelves(tokens.access, tokens.refresh,
+                                                overServer(base.color, mine.color, server.color),
+                                                overServer(base.type, mine.type, server.type),
+                                                overServer(base.name, mine.name, server.name), std::move(serverId));
+    const std::optional<Json> answer = co_await std::move(request);
+    co_return storeShelf(reporter, database, answer);
+  } catch (const std::exception& error) {
+    support::refuseAnswer(reporter, "editShelves", error);
   }
   co_return std::nullopt;
 }
@@ -168,6 +198,13 @@ QCoro::Task<std::optional<ShelvesModel>> ShelvesRepository::saveShelves(std::vec
   const auto stored = findByLocalId(*id);
   if (!stored || !stored->serverId) return noShelves();
   return sendShelfEdit(api_, database_, color, type, *stored->serverId, std::move(name));
+}
+
+QCoro::Task<std::optional<ShelvesModel>> ShelvesRepository::editShelves(std::int64_t id, ShelfLook base,
+                                                                        ShelfLook mine) const {
+  const auto stored = findByLocalId(id);
+  if (!stored || !stored->serverId) return noShelves();
+  return sendShelfMerge(api_, database_, *stored->serverId, std::move(base), std::move(mine));
 }
 
 QCoro::Task<bool> ShelvesRepository::removeShelves(std::string serverId) const {

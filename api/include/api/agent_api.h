@@ -27,6 +27,8 @@ class AgentApi {
   // Adds the account found (`agentId`) with its access bits, role and the binders and shelves it may reach.
   [[nodiscard]] Answer addAgent(std::string accessToken, std::string refreshToken, std::int64_t access,
                                 std::int64_t type, std::string agentId, Ids folvans, Ids shelves) const;
+  // The member's kind and rights as the server holds them now (the form an edit answers).
+  [[nodiscard]] Answer getAgent(std::string accessToken, std::string refreshToken, std::string id) const;
   [[nodiscard]] Answer editAgent(std::string accessToken, std::string refreshToken, std::string id, std::int64_t access,
                                  std::int64_t type) const;
   [[nodiscard]] Answer changeShelvesAccess(std::string accessToken, std::string refreshToken, std::string agentId,

@@ -47,6 +47,8 @@ class FolvanApis {
                                     std::string name, std::int64_t tradeType, std::int64_t propertyType,
                                     Ids access, std::int64_t color,
                                     std::vector<localdb::FilterModel> filters) const;
+  // The binder as the server holds it now.
+  [[nodiscard]] Answer getFolvan(std::string accessToken, std::string refreshToken, std::string id) const;
   [[nodiscard]] Answer editFolvan(std::string accessToken, std::string refreshToken, std::int64_t color,
                                   std::string name, std::string id) const;
   [[nodiscard]] Answer removeFolvan(std::string accessToken, std::string refreshToken, std::string id) const;

@@ -25,6 +25,8 @@ class ShelvesApi {
   // `color` is the banner colour.
   [[nodiscard]] Answer createShelves(std::string accessToken, std::string refreshToken, Ids access,
                                      std::int64_t color, std::int64_t type, std::string name) const;
+  // The shelf as the server holds it now.
+  [[nodiscard]] Answer getShelves(std::string accessToken, std::string refreshToken, std::string id) const;
   [[nodiscard]] Answer editShelves(std::string accessToken, std::string refreshToken, std::int64_t color,
                                    std::int64_t type, std::string name, std::string id) const;
   [[nodiscard]] Answer removeShelves(std::string accessToken, std::string refreshToken, std::string id) const;

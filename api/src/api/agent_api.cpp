@@ -21,6 +21,11 @@ AgentApi::Answer AgentApi::addAgent(std::string accessToken, std::string refresh
                                               {"shelf", std::move(shelves)}}));
 }
 
+AgentApi::Answer AgentApi::getAgent(std::string accessToken, std::string refreshToken, std::string id) const {
+  return connection_->send(Path("agency/agent/").id(id),
+                           request(std::move(accessToken), std::move(refreshToken), Method::Get));
+}
+
 AgentApi::Answer AgentApi::editAgent(std::string accessToken, std::string refreshToken, std::string id,
                                      std::int64_t access, std::int64_t type) const {
   return connection_->send(Path("agency/edit/").id(id), request(std::move(accessToken), std::move(refreshToken),

@@ -25,6 +25,10 @@ FolvanApis::Answer FolvanApis::createFolvan(std::string accessToken, std::string
                                              std::move(body)));
 }
 
+FolvanApis::Answer FolvanApis::getFolvan(std::string accessToken, std::string refreshToken, std::string id) const {
+  return connection_->send(Path("folvan/").id(id), request(std::move(accessToken), std::move(refreshToken), Method::Get));
+}
+
 FolvanApis::Answer FolvanApis::editFolvan(std::string accessToken, std::string refreshToken, std::int64_t color,
                                           std::string name, std::string id) const {
   return connection_->send(Path("folvan/").id(id), request(std::move(accessToken), std::move(refreshToken),

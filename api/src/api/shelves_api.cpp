@@ -12,6 +12,10 @@ ShelvesApi::Answer ShelvesApi::createShelves(std::string accessToken, std::strin
                                             {{"type", type}, {"color", color}, {"name", name}, {"access", access}}));
 }
 
+ShelvesApi::Answer ShelvesApi::getShelves(std::string accessToken, std::string refreshToken, std::string id) const {
+  return connection_->send(Path("shelf/").id(id), request(std::move(accessToken), std::move(refreshToken), Method::Get));
+}
+
 ShelvesApi::Answer ShelvesApi::editShelves(std::string accessToken, std::string refreshToken, std::int64_t color,
                                            std::int64_t type, std::string name, std::string id) const {
   return connection_->send(Path("shelf/").id(id), request(std::move(accessToken), std::move(refreshToken),

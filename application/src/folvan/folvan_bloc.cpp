@@ -226,7 +226,8 @@ OwnedTask<> FolvanBloc::onColor(FolvanColorEvent event) {
   int index = state().indexOf(id);
   if (index < 0) co_return;
   const localdb::Folvan& old = state().folvans[index].folvan;
-  auto result = co_await repository_.folvanRepository().editFolvan(event.color, old.name.value_or(std::string()),
+  // Only the colour: the name is the one the server holds now, whoever renamed it meanwhile.
+  auto result = co_await repository_.folvanRepository().editFolvan(event.color, std::nullopt,
                                                                   old.serverId.value_or(std::string()));
   if (!result) co_return;
   index = state().indexOf(id);
@@ -243,7 +244,7 @@ OwnedTask<> FolvanBloc::onNameChanged(FolvanNameChangedEvent event) {
   int index = state().indexOf(event.id);
   if (index < 0) co_return;
   const localdb::Folvan& old = state().folvans[index].folvan;
-  auto result = co_await repository_.folvanRepository().editFolvan(old.color, event.name,
+  auto result = co_await repository_.folvanRepository().editFolvan(std::nullopt, event.name,
                                                                   old.serverId.value_or(std::string()));
   if (!result) co_return;
   index = state().indexOf(event.id);

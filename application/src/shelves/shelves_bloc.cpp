@@ -5,15 +5,19 @@
 #include <string>
 
 #include "app/common/util/statics.h"
+#include "broadcast/event_bus.h"
 #include "app/common/util/utility.h"
 #include "app/shelves/shelves_open_model.h"
 #include "repository/account_repository.h"
 #include "repository/application_repository.h"
+#include "repository/over_server.h"
 #include "repository/shelves_repository.h"
 
 namespace app {
 
 const QString ShelvesBloc::kEmptyName = QStringLiteral("لطفا نام کمد را انتخاب نمایید!");
+const QString ShelvesBloc::kChangedElsewhere =
+    QStringLiteral("این کمد همین حالا جای دیگری تغییر کرد؛ تغییرات شما روی آن ثبت می‌شود.");
 
 namespace {
 
@@ -43,6 +47,7 @@ ShelvesBloc::ShelvesBloc(repository::ApplicationRepository& repository)
   on<ShelvesAccessCheckedEvent>([this](const ShelvesAccessCheckedEvent& e) { onAccessChanged(e); });
   on<ShelvesAccessSelectAllEvent>([this](const ShelvesAccessSelectAllEvent& e) { onAccessSelectAll(e); });
   on<ShelvesAccessSearchEvent>([this](const ShelvesAccessSearchEvent& e) { onAccessSearch(e); });
+  on<ShelvesChangedElsewhereEvent>([this](ShelvesChangedElsewhereEvent) { onChangedElsewhere(); });
 }
 
 void ShelvesBloc::onInitial(const ShelvesInitialEvent& event) {
@@ -66,11 +71,48 @@ void ShelvesBloc::onInitial(const ShelvesInitialEvent& event) {
   }
   next.color = shelf && shelf->type ? static_cast<int>(*shelf->type) : 3;
   next.bannerColor = shelf && shelf->bannerColor ? static_cast<int>(*shelf->bannerColor) : 3;
+  next.baseName = next.nameController->text;
+  next.baseColor = next.color;
+  next.baseBannerColor = next.bannerColor;
   next.checkAccess = hasAgent && !shelf;
   next.showAgents = agents;
   next.agents = std::move(agents);
   next.firstShelves = open.firstShelves;
   emitState(std::move(next));
+  if (shelf && shelf->serverId) {
+    const std::string serverId = *shelf->serverId;
+    repository_.bus().registerHandler(
+        "shelf_notify", "shelves-editor-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)),
+        [this, serverId](const broadcast::EventBus::Json& notice) {
+          const auto id = notice.find("id");
+          if (id != notice.end() && id->is_string() && id->get<std::string>() == serverId)
+            add(ShelvesChangedElsewhereEvent{});
+        },
+        this);
+  }
+}
+
+void ShelvesBloc::onChangedElsewhere() {
+  const ShelvesState& now = state();
+  // The editor's own save is answered by the same notice.
+  if (now.loading || now.status != ShelvesStatus::normal || !now.shelvesId) return;
+  const std::optional<localdb::Shelves> shelf = repository_.shelvesRepository().findByLocalId(*now.shelvesId);
+  if (!shelf) return;
+  const QString name = QString::fromStdString(shelf->title.value_or(std::string()));
+  const int color = shelf->type ? static_cast<int>(*shelf->type) : now.baseColor;
+  const int bannerColor = shelf->bannerColor ? static_cast<int>(*shelf->bannerColor) : now.baseBannerColor;
+  if (name == now.baseName && color == now.baseColor && bannerColor == now.baseBannerColor) return;
+  ShelvesState next = now;
+  // What this user has not touched follows the other's change; what he changed stays his.
+  if (next.nameController) next.nameController->text = repository::overServer(now.baseName, next.nameController->text, name);
+  next.color = repository::overServer(now.baseColor, next.color, color);
+  next.bannerColor = repository::overServer(now.baseBannerColor, next.bannerColor, bannerColor);
+  next.baseName = name;
+  next.baseColor = color;
+  next.baseBannerColor = bannerColor;
+  next.changedElsewhere = true;
+  emitState(std::move(next));
+  Utility::showSnack(kChangedElsewhere);
 }
 
 void ShelvesBloc::onAccessChanged(const ShelvesAccessCheckedEvent& event) {
@@ -120,8 +162,13 @@ OwnedTask<> ShelvesBloc::onSubmit() {
       if (agent.checked && agent.serverId && !agent.serverId->empty()) access.push_back(*agent.serverId);
     }
   }
-  const std::optional<repository::ShelvesModel> saved = co_await repository_.shelvesRepository().saveShelves(
-      std::move(access), start.bannerColor, start.color, start.shelvesId, name.toStdString());
+  const repository::ShelvesRepository shelves = repository_.shelvesRepository();
+  auto request =
+      start.shelvesId
+          ? shelves.editShelves(*start.shelvesId, {start.baseName.trimmed().toStdString(), start.baseBannerColor, start.baseColor},
+                                {name.toStdString(), start.bannerColor, start.color})
+          : shelves.saveShelves(std::move(access), start.bannerColor, start.color, std::nullopt, name.toStdString());
+  const std::optional<repository::ShelvesModel> saved = co_await std::move(request);
 
   ShelvesState done = state();
   done.loading = false;

@@ -32,6 +32,7 @@
 namespace app {
 
 const QString ShelvesPage::kTitle = QStringLiteral("کمد جدید");
+const QString ShelvesPage::kEditTitle = QStringLiteral("ویرایش کمد");
 const QString ShelvesPage::kFirstShelvesNeeded = QStringLiteral("برای کار با فولوان به حداقل یک کمد احتیاج دارید.");
 
 namespace {
@@ -341,6 +342,9 @@ void ShelvesPage::render(const ShelvesState& state) {
   if (!built_) build(state);
   for (int i = 0; i < int(circles_.size()); ++i) circles_[i]->setSelected(i + 1 == state.bannerColor);
   carousel_->setChosen(state.color, state.bannerColor);
+  // Another member's change to a value this user left alone shows here.
+  if (carousel_->currentPage() != state.color) carousel_->scrollToPage(state.color);
+  if (state.nameController && name_->text() != state.nameController->text) name_->setText(state.nameController->text);
   if (agentPage_) renderAgents(state);
   renderButton(state);
 }
@@ -352,7 +356,7 @@ void ShelvesPage::build(const ShelvesState& state) {
   column->setSpacing(0);
 
   FActionBar::Options bar;
-  bar.title = kTitle;
+  bar.title = state.shelvesId ? kEditTitle : kTitle;
   bar.showPageIcon = false;
   bar.barColor = FColors::colorPrimaryDark;
   bar.foregroundColor = Qt::white;

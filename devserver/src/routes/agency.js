@@ -107,6 +107,11 @@ function register(router, world) {
     res.ok(accounts.membershipView(world, m));
   });
 
+  // A member's kind and rights as the server holds them now, in the form an edit answers.
+  router.get('/agency/agent/:id', manager, (req, res) => {
+    res.ok(accounts.membershipView(world, memberOf(world, req.me, req.params.id)));
+  });
+
   router.put('/agency/edit/:id', manager, (req, res) => {
     const me = req.me;
     const m = memberOf(world, me, req.params.id);

@@ -119,6 +119,11 @@ function register(router, world) {
     res.ok({ result: b });
   });
 
+  // The binder as the server holds it now: an edit lays its user's change over it.
+  router.get('/folvan/:id', user, (req, res) => {
+    res.ok(world.store.view('folvan', req.me, binderFor(world, req.me, req.params.id)));
+  });
+
   router.put('/folvan/:id', user, (req, res) => {
     const me = req.me;
     const b = binderFor(world, me, req.params.id);

@@ -27,6 +27,11 @@ function register(router, world) {
     res.ok(s);
   });
 
+  // The shelf as the server holds it now: an editor lays its user's changes over it.
+  router.get('/shelf/:id', user, (req, res) => {
+    res.ok(world.store.view('shelf', req.me, shelfFor(world, req.me, req.params.id)));
+  });
+
   router.put('/shelf/:id', user, (req, res) => {
     const me = req.me;
     const s = shelfFor(world, me, req.params.id);

@@ -41,6 +41,14 @@ class AgentRepository {
                                                                     bool editing, std::optional<Ids> shelves,
                                                                     std::int64_t type,
                                                                     std::optional<Ids> folvans) const;
+  // The agent editor's save: the member's rights and kind as the server holds them now, read
+  // first, with what the user changed since the editor opened laid over them (`base` what it
+  // opened with, `mine` what it holds now). The rights go bit by bit: only the bits the user
+  // toggled change, so a right another manager gave or took meanwhile stays as she left it.
+  // The stored agent once answered; nothing when a request fails.
+  [[nodiscard]] QCoro::Task<std::optional<localdb::User>> editAgent(std::string agentServerId,
+                                                                    std::int64_t baseAccess, std::int64_t access,
+                                                                    std::int64_t baseType, std::int64_t type) const;
   [[nodiscard]] QCoro::Task<bool> changeShelvesAccess(Ids add, std::string agentServerId, Ids remove) const;
   [[nodiscard]] QCoro::Task<bool> changeFolvanAccess(Ids add, std::string agentServerId, Ids remove) const;
   // 1 active, 2 suspended. False also when the agent is not stored here.

@@ -42,6 +42,17 @@ class ChannelRepository {
   // Who may publish on it (`agents`) and its option bits.
   [[nodiscard]] QCoro::Task<bool> settings(std::vector<std::string> agents, std::string channelId,
                                            std::int64_t permission) const;
+  // The settings page's save: the channel as the server holds it now, read first (another device
+  // may have changed it), with the option bits the user toggled since the page opened
+  // (`basePermission` against `permission`) laid over its bits and its agents sent as they stand.
+  // Nothing when a request fails or the user has no channel; the channel the server answered
+  // otherwise, with whether the one read differed from `opened`, what the page opened with.
+  struct SettingsSaved {
+    api::ChannelModel channel;
+    bool changedElsewhere = false;
+  };
+  [[nodiscard]] QCoro::Task<std::optional<SettingsSaved>> changeSettings(api::ChannelModel opened,
+                                                                         std::int64_t permission) const;
   // Every stored file of the account is unpublished with it.
   [[nodiscard]] QCoro::Task<bool> remove(std::string channelId) const;
   // Whether the server takes `link` as the channel's name; a name with "/", an empty one, "."

@@ -71,8 +71,11 @@ class FolvanRepository {
   [[nodiscard]] QCoro::Task<std::optional<FolvanModel>> createFolvan(
       std::vector<std::string> access, std::int64_t color, std::vector<localdb::FilterModel> filters,
       std::string name, std::int64_t propertyType, std::string shelfServerId, std::int64_t tradeType) const;
-  // Nothing when the binder is not stored.
-  [[nodiscard]] QCoro::Task<std::optional<FolvanModel>> editFolvan(std::int64_t color, std::string name,
+  // A new colour, a new name, or both. The route takes both: a value not given is the one the
+  // server holds now, read first, so that a rename by another member is not undone by a colour
+  // change here. Nothing when a request fails or the binder is not stored.
+  [[nodiscard]] QCoro::Task<std::optional<FolvanModel>> editFolvan(std::optional<std::int64_t> color,
+                                                                  std::optional<std::string> name,
                                                                   std::string serverId) const;
   [[nodiscard]] QCoro::Task<bool> removeFolvan(std::string serverId) const;
   [[nodiscard]] QCoro::Task<bool> removeFolvanFromShelves(std::string folvanServerId,

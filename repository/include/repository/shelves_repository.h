@@ -21,6 +21,14 @@ class FolvanDatabase;
 
 namespace repository {
 
+// What the shelf editor edits of a shelf.
+struct ShelfLook {
+  std::string name;
+  std::int64_t color = 0;  // the sign's colour
+  std::int64_t type = 0;   // the body's colour and design
+  bool operator==(const ShelfLook&) const = default;
+};
+
 // Shelves: those the signed-in user may see with their binders and virtual binders, their
 // order on the main screen (local only), and their creation, editing, removal and sharing
 // (server first: the store changes only after the server answered). Holds references only;
@@ -63,6 +71,12 @@ class ShelvesRepository {
                                                                     std::int64_t color, std::int64_t type,
                                                                     std::optional<std::int64_t> id,
                                                                     std::string name) const;
+  // Edits the stored shelf with the user's changes (`mine` against `base`, what the editor opened
+  // with) laid over the shelf as the server holds it now, read first: another member's change to
+  // a value this user left alone is kept. Nothing when either request fails or the shelf is no
+  // longer stored (nothing is then sent).
+  [[nodiscard]] QCoro::Task<std::optional<ShelvesModel>> editShelves(std::int64_t id, ShelfLook base,
+                                                                    ShelfLook mine) const;
   // True once the server accepted, also when the live notice removed the stored shelf first.
   [[nodiscard]] QCoro::Task<bool> removeShelves(std::string serverId) const;
   [[nodiscard]] QCoro::Task<bool> changeAccess(std::vector<std::string> added, std::string serverId,

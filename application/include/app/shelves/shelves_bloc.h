@@ -41,6 +41,13 @@ struct FOLVAN_APP_EXPORT ShelvesState {
   bool allAgentsSelected = false;
   bool firstShelves = false;
   bool loading = false;  // a save is under way
+  // An edited shelf as the editor last knew it from the store (at opening, or after another
+  // member's change reached it): what the user changed is told apart from it at saving.
+  QString baseName;
+  int baseColor = 3;
+  int baseBannerColor = 3;
+  // Another member (or device) changed the edited shelf while the editor was open.
+  bool changedElsewhere = false;
 };
 
 struct ShelvesInitialEvent {
@@ -53,6 +60,8 @@ struct ShelvesBannerColorEvent {
   int index = 0;
 };
 struct ShelvesSubmitEvent {};
+// The live notice of the edited shelf reached the store.
+struct ShelvesChangedElsewhereEvent {};
 struct ShelvesAccessCheckedEvent {
   int row = 0;  // unused: the agent is found by its id
   std::int64_t userId = 0;
@@ -68,9 +77,14 @@ struct ShelvesAccessSearchEvent {
 // The shelf editor's state holder: a new shelf (name, colours and, for an agency, the agents
 // who may see it) or an existing one (name and colours), saved on the server and then in the
 // store. The saved shelf goes to the page-result slot when an opener filled it.
+//
+// An edit sends the user's changes over the shelf as the server holds it at saving; while the
+// editor is open, another member's change to the shelf shows in the values this user has not
+// touched and is told in a short notice.
 class FOLVAN_APP_EXPORT ShelvesBloc : public Bloc<ShelvesState> {
  public:
   static const QString kEmptyName;
+  static const QString kChangedElsewhere;
 
   explicit ShelvesBloc(repository::ApplicationRepository& repository);
 
@@ -79,6 +93,7 @@ class FOLVAN_APP_EXPORT ShelvesBloc : public Bloc<ShelvesState> {
   void onAccessChanged(const ShelvesAccessCheckedEvent& event);
   void onAccessSelectAll(const ShelvesAccessSelectAllEvent& event);
   void onAccessSearch(const ShelvesAccessSearchEvent& event);
+  void onChangedElsewhere();
   OwnedTask<> onSubmit();
 
   repository::ApplicationRepository& repository_;

@@ -92,6 +92,7 @@ class FOLVAN_APP_EXPORT ShelvesPage : public QWidget {
 
  public:
   static const QString kTitle;
+  static const QString kEditTitle;
   static const QString kFirstShelvesNeeded;
   static constexpr int kContentWidth = 700;
   static constexpr int kPageChangeMs = 200;

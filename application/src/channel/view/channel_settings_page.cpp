@@ -25,6 +25,12 @@ const QString& ChannelSettingsBloc::noChannelMessage() {
   return text;
 }
 
+const QString& ChannelSettingsBloc::changedElsewhereMessage() {
+  static const QString text =
+      QStringLiteral("تنظیمات کانال جای دیگری تغییر کرده بود؛ تنها تغییر شما روی آن ثبت شد.");
+  return text;
+}
+
 ChannelSettingsBloc::ChannelSettingsBloc(repository::ApplicationRepository& repository)
     : Bloc<ChannelSettingsState>(ChannelSettingsState{}), repository_(repository) {
   on<ChannelSettingsInitialEvent>([this](const ChannelSettingsInitialEvent&) { return onInitial(); });
@@ -49,30 +55,32 @@ OwnedTask<> ChannelSettingsBloc::onInitial() {
     if (agent.serverId && std::find(listed.begin(), listed.end(), *agent.serverId) != listed.end())
       next.selectedAgents.push_back(agent);
   next.permission = channel ? channel->permission : 0;
+  next.opened = channel;
   emitState(std::move(next));
 }
 
 void ChannelSettingsBloc::onPermissionChanged(const ChannelSettingsPermissionEvent& event) {
   ChannelSettingsState next = state();
   next.status = ChannelSettingsStatus::normal;
-  next.permission += event.value ? event.permission : -event.permission;
+  next.permission = event.value ? (next.permission | event.permission) : (next.permission & ~event.permission);
   emitState(std::move(next));
 }
 
 OwnedTask<> ChannelSettingsBloc::onSubmit() {
-  const std::optional<api::ChannelModel>& channel = repository_.channelModel();
   // Without a channel there is nothing to set.
-  if (!channel) {
+  if (!state().opened) {
     Utility::showSnack(noChannelMessage(), true);
     co_return;
   }
-  // The agents go back exactly as the channel lists them.
-  std::vector<std::string> agents = channel->agents.value_or(std::vector<std::string>{});
-  const std::string id = channel->serverId;
-  auto task = repository_.channelRepository().settings(std::move(agents), id, state().permission);
-  const bool saved = co_await std::move(task);
+  if (saving_) co_return;
+  saving_ = true;
+  auto task = repository_.channelRepository().changeSettings(*state().opened, state().permission);
+  const auto saved = co_await std::move(task);
+  saving_ = false;
   if (!saved) co_return;
+  if (saved->changedElsewhere) Utility::showSnack(changedElsewhereMessage());
   ChannelSettingsState next = state();
+  next.changedElsewhere = saved->changedElsewhere;
   next.status = ChannelSettingsStatus::close;
   emitState(std::move(next));
 }

@@ -6,11 +6,14 @@
 #include <algorithm>
 
 #include "app/common/util/statics.h"
+#include "app/common/util/utility.h"
+#include "broadcast/event_bus.h"
 #include "app/my_agency/agent/agent_open_model.h"
 #include "repository/account_repository.h"
 #include "repository/agent_repository.h"
 #include "repository/application_repository.h"
 #include "repository/folvan_repository.h"
+#include "repository/over_server.h"
 #include "repository/shelves_repository.h"
 
 Q_LOGGING_CATEGORY(lcAgentEditor, "folvan.agent_editor")
@@ -36,6 +39,12 @@ const QString& AgentBloc::missingMessage() {
   return text;
 }
 
+const QString& AgentBloc::changedElsewhereMessage() {
+  static const QString text =
+      QStringLiteral("دسترسی های این کاربر همین حالا جای دیگری تغییر کرد؛ تنها تغییرات شما روی آن ثبت می‌شود.");
+  return text;
+}
+
 AgentBloc::AgentBloc(repository::ApplicationRepository& repository)
     : Bloc<AgentState>(AgentState{}), repository_(repository) {
   on<AgentInitialEvent>([this](const AgentInitialEvent& e) { onInitial(e); });
@@ -45,6 +54,7 @@ AgentBloc::AgentBloc(repository::ApplicationRepository& repository)
   on<AgentAccessSearchEvent>([this](const AgentAccessSearchEvent& e) { onSearchAccess(e); });
   on<AgentAccessSelectAllEvent>([this](const AgentAccessSelectAllEvent& e) { onAccessSelectAll(e); });
   on<AgentSubmitEvent>([this](const AgentSubmitEvent&) { return onSubmit(); });
+  on<AgentChangedElsewhereEvent>([this](AgentChangedElsewhereEvent) { onChangedElsewhere(); });
 }
 
 void AgentBloc::onInitial(const AgentInitialEvent& event) {
@@ -77,6 +87,8 @@ void AgentBloc::onInitial(const AgentInitialEvent& event) {
   out.agentId = open->agentId;
   out.access = open->access;
   out.type = open->type;
+  out.baseAccess = open->access;
+  out.baseType = open->type;
   out.isEditing = open->isEditing;
   out.image = QString::fromStdString(open->image);
   out.fullName = QString::fromStdString(open->fullName);
@@ -85,6 +97,36 @@ void AgentBloc::onInitial(const AgentInitialEvent& event) {
   out.showFolvans = out.folvans;
   out.showShelves = out.shelves;
   emitState(std::move(out));
+  if (!open->isEditing) return;
+  const std::string agentId = open->agentId;
+  repository_.bus().registerHandler(
+      "account_notify", "agent-editor-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)),
+      [this, agentId](const broadcast::EventBus::Json& notice) {
+        const auto type = notice.find("type");
+        const auto id = notice.find("id");
+        if (type != notice.end() && *type == "agent_edit" && id != notice.end() && *id == agentId)
+          add(AgentChangedElsewhereEvent{});
+      },
+      this);
+}
+
+void AgentBloc::onChangedElsewhere() {
+  // The editor's own save is answered by the same notice.
+  if (state().status != AgentStatus::normal || saving_) return;
+  const std::optional<localdb::User> member = repository_.accountRepository().findByServerId(state().agentId);
+  if (!member || !member->access) return;
+  const std::int64_t access = *member->access;
+  const localdb::AgentType type = member->agentType.value_or(state().baseType);
+  if (access == state().baseAccess && type == state().baseType) return;
+  AgentState out = state();
+  // The ticks this user has not touched follow the other manager's change; his own stay.
+  out.access = repository::bitsOverServer(out.baseAccess, out.access, access);
+  out.type = repository::overServer(out.baseType, out.type, type);
+  out.baseAccess = access;
+  out.baseType = type;
+  out.changedElsewhere = true;
+  emitState(std::move(out));
+  Utility::showSnack(changedElsewhereMessage());
 }
 
 void AgentBloc::onTypeChange(const AgentTypeChangeEvent& event) {
@@ -152,8 +194,10 @@ OwnedTask<> AgentBloc::onSubmit() {
     folvanIds = vice ? std::vector<std::string>{} : tickedIds(s.folvans);
     shelfIds = vice ? std::vector<std::string>{} : tickedIds(s.shelves);
   }
-  auto request = repository_.agentRepository().saveAgent(s.access, s.agentId, editing, std::move(shelfIds),
-                                                         localdb::code(s.type), std::move(folvanIds));
+  auto request = editing ? repository_.agentRepository().editAgent(s.agentId, s.baseAccess, s.access,
+                                                                   localdb::code(s.baseType), localdb::code(s.type))
+                         : repository_.agentRepository().saveAgent(s.access, s.agentId, editing, std::move(shelfIds),
+                                                                   localdb::code(s.type), std::move(folvanIds));
   const std::optional<localdb::User> saved = co_await std::move(request);
   saving_ = false;
   if (!saved) co_return;

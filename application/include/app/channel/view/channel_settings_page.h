@@ -9,6 +9,7 @@
 
 #include "app/app/bloc.h"
 #include "app/common/common_export.h"
+#include "api/models/channel.h"
 #include "local_database/entities/user.h"
 
 namespace repository {
@@ -24,6 +25,11 @@ struct FOLVAN_APP_EXPORT ChannelSettingsState {
   std::vector<localdb::User> agents;
   std::vector<localdb::User> selectedAgents;
   std::int64_t permission = 0;
+  // The channel as the page opened with it: a save lays the bits the user toggled against it
+  // over the channel as the server holds it then.
+  std::optional<api::ChannelModel> opened;
+  // The save found the channel changed elsewhere since the page opened (and said so).
+  bool changedElsewhere = false;
 
   bool operator==(const ChannelSettingsState& other) const { return this == &other; }
 };
@@ -40,12 +46,15 @@ struct ChannelSettingsAgentSelectedEvent {};
 struct ChannelSettingsAgentRemoveEvent {};
 
 // The permission bits of the user's channel; the page offers the one that shows the channel to
-// nearby colleagues (bit 2), the other bits are carried unchanged.
+// nearby colleagues (bit 2). A save sends the toggled bit over the channel as the server holds
+// it then, read first: the other bits and the agents another device set stay, and a change made
+// there since the page opened is told.
 class FOLVAN_APP_EXPORT ChannelSettingsBloc : public Bloc<ChannelSettingsState> {
  public:
   explicit ChannelSettingsBloc(repository::ApplicationRepository& repository);
 
   static const QString& noChannelMessage();
+  static const QString& changedElsewhereMessage();
 
  private:
   OwnedTask<> onInitial();
@@ -53,6 +62,7 @@ class FOLVAN_APP_EXPORT ChannelSettingsBloc : public Bloc<ChannelSettingsState> 
   OwnedTask<> onSubmit();
 
   repository::ApplicationRepository& repository_;
+  bool saving_ = false;
 };
 
 // The channel settings page (route "channel_settings"), reached by its route name alone.

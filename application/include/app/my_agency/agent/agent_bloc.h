@@ -48,6 +48,13 @@ struct FOLVAN_APP_EXPORT AgentState {
   CheckListItems showShelves;
   bool allFolvanSelected = false;
   bool allShelvesSelected = false;
+  // The member's kind and rights as the editor last knew them (from the list that opened it, or
+  // from another manager's change that reached the store since): a save changes only what the
+  // user changed against them.
+  localdb::AgentType baseType = localdb::AgentType::agent;
+  std::int64_t baseAccess = 0;
+  // Another manager changed this member while the editor was open.
+  bool changedElsewhere = false;
 };
 
 struct AgentInitialEvent {
@@ -70,16 +77,24 @@ struct AgentAccessSelectAllEvent {
   bool value = false;
 };
 struct AgentSubmitEvent {};
+// The live notice of the edited member reached the store.
+struct AgentChangedElsewhereEvent {};
 
 // The agent editor's state holder: reads the open model and the agency's binders and shelves,
 // follows the kind, the rights, the page and the access lists, and saves on the server, then
 // in the store, handing the saved member to the page-result slot.
+//
+// An edit sends only what the user changed, over the member as the server holds it at saving:
+// the rights bit by bit, so a right another manager gave or took meanwhile is not undone. While
+// the editor is open, another manager's change shows in what this user has not touched and is
+// told in a short notice.
 //
 // A submit while a save runs sends nothing. Like the members page, it refuses users below
 // manager level (`denied`).
 class FOLVAN_APP_EXPORT AgentBloc : public Bloc<AgentState> {
  public:
   static const QString& missingMessage();  // "این کاربر در بنگاه شما یافت نشد"
+  static const QString& changedElsewhereMessage();
 
   explicit AgentBloc(repository::ApplicationRepository& repository);
 
@@ -92,6 +107,7 @@ class FOLVAN_APP_EXPORT AgentBloc : public Bloc<AgentState> {
   void onPageChanged(const AgentChangePageEvent& event);
   void onSearchAccess(const AgentAccessSearchEvent& event);
   void onAccessSelectAll(const AgentAccessSelectAllEvent& event);
+  void onChangedElsewhere();
   OwnedTask<> onSubmit();
 
   repository::ApplicationRepository& repository_;
