@@ -534,7 +534,7 @@ TEST_F(FileListActionsTest, AQuickSearchOpensOnTheTabOfItsHitAndCountsWhatItList
   ASSERT_NO_FATAL_FAILURE(download());
   const auto stored = app->fileRepository().findByServerId(shop);
   ASSERT_TRUE(stored);
-  const QString code = QString::number(stored->file()->autoCode.value_or(0));
+  const QString code = QString::number(stored->file()->autoCode);
 
   blocs.push_back(app::makeBloc<FileListBloc>(*app));
   FileListBloc& page = *blocs.back();
