@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "testsupport/dev_server_world.h"
+#include "testsupport/time_scale.h"
 
 #include <memory>
 
@@ -28,7 +29,7 @@ using Breach = api::DownloadGuard::Breach;
 constexpr api::DownloadBounds kSmall{256 * 1024, 60000, 60000, 1024, 0};
 
 bool until(const std::function<bool()>& condition, int ms = 30000) {
-  QDeadlineTimer deadline(ms);
+  QDeadlineTimer deadline(qint64(ms) * testsupport::timeScale());
   while (!condition()) {
     if (deadline.hasExpired()) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -1,6 +1,8 @@
 // The channel page's state holder against the small world: loading with and without a cached
 // channel, the link check as it is typed, creating, editing and deleting the channel.
 
+#include <QTimer>
+
 #include "app/channel/bloc/channel_bloc.h"
 #include "app/channel/view/channel_page.h"
 #include "app/channel/view/channel_settings_page.h"
@@ -234,7 +236,10 @@ TEST_F(ChannelLeavingTest, APageDoneUnderAnotherLeavesOnceItIsOnTopAgain) {
   QPointer<QWidget> cropper = push(QStringLiteral("image_cropper"));
   // The save's answer comes while the cropper is open.
   app::Utility::leavePage(channel);
-  QCoreApplication::processEvents();
+  // Whatever the leave queued has run once a marker queued after it has.
+  bool marker = false;
+  QTimer::singleShot(0, router, [&marker] { marker = true; });
+  ASSERT_TRUE(waitFor([&] { return marker; }));
   EXPECT_EQ(router->currentPage(), cropper.data()) << "the page over it was closed in its place";
   EXPECT_EQ(router->depth(), 3);
   router->pop();

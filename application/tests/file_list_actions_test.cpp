@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 
+#include "app/app/taskbar.h"
 #include "app/common/util/utility_lookups.h"
 #include "app/file/list/state/file_list_bloc.h"
 #include "local_database/api/form_db_api.h"
@@ -522,6 +523,38 @@ TEST_F(FileListActionsTest, ArchivingOnASearchPageTakesTheFilesOutOfItsCount) {
     ASSERT_TRUE(repotest::waitFor([&] { return page.noticesHeard() > heardBefore && page.runningHandlers() == 0; }));
   }
   EXPECT_TRUE(errors.empty());
+}
+
+// The taskbar's quick search, as its field opens it: a code whose file is a shop opens on the
+// shops' tab, not on the empty first one; archived from there, the tab counts what it lists.
+TEST_F(FileListActionsTest, AQuickSearchOpensOnTheTabOfItsHitAndCountsWhatItLists) {
+  const auto made = world.post(QStringLiteral("files"), toQt({{"count", 1}, {"type", 52}})).toArray();
+  ASSERT_EQ(made.size(), 1);
+  const std::string shop = made.at(0).toString().toStdString();
+  ASSERT_NO_FATAL_FAILURE(download());
+  const auto stored = app->fileRepository().findByServerId(shop);
+  ASSERT_TRUE(stored);
+  const QString code = QString::number(stored->file()->autoCode);
+
+  blocs.push_back(app::makeBloc<FileListBloc>(*app));
+  FileListBloc& page = *blocs.back();
+  page.add(app::FileListInitialEvent{app::quick::searchResultsModel(code)});
+  ASSERT_TRUE(repotest::waitFor([&] { return page.state().status == FileListStatus::normal && page.runningHandlers() == 0; }));
+  const auto selected = [&] {
+    const auto& tabs = page.state().tabs;
+    return std::find_if(tabs.begin(), tabs.end(), [](const localdb::PropertyModel& t) { return t.selected; });
+  };
+  ASSERT_NE(selected(), page.state().tabs.end());
+  EXPECT_EQ(selected()->code, 52) << "opened on a tab without the hit";
+  EXPECT_EQ(page.state().propertyType, 52);
+  EXPECT_EQ(selected()->count, std::int64_t(page.state().files.size()));
+  EXPECT_EQ(shownTimes(page, shop), 1);
+
+  run(page, app::FileListActionEvent{action("archive", shop, std::int64_t(9), 1'700'000'000'000)});
+  // The double's notice of the archive comes back too: the count holds after it.
+  ASSERT_TRUE(repotest::waitFor([&] { return page.noticesHeard() > 0 && page.runningHandlers() == 0; }));
+  EXPECT_EQ(selected()->count, std::int64_t(page.state().files.size()))
+      << "the tab counts " << selected()->count << " over " << page.state().files.size() << " rows";
 }
 
 // --- live updates ---

@@ -913,7 +913,6 @@ TEST_F(MainViewTest, ANewMessageInASecondConversationRaisesTheChatsBadge) {
     ASSERT_TRUE(held);
     EXPECT_EQ(held->conversation, 2) << "as the server counts it";
 
-    QTest::qWait(300);
     QWidget* bar = chats->parentWidget();
     EXPECT_TRUE(bar->grab().save(shotsDir() + QStringLiteral("/main_chat_badge_%1.png").arg(night ? "night" : "day")));
     const QImage drawn = chats->grab().toImage().convertToFormat(QImage::Format_RGB32);

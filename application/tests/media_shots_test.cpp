@@ -215,6 +215,30 @@ TEST_P(MediaShots, UploadTiles) {
   round.shape = app::ImageShape::circle;
   add(1, 3, medium(app::MediaType::image, local, 2), round);
   save(page, QStringLiteral("upload_image_view"), 300);
+
+  // What each tile says of its state, as the shot shows it.
+  const struct Expected {
+    bool ring;
+    bool failure;
+    bool status;
+    const char* icon;  // of a medium that is no picture
+  } expected[] = {
+      {true, false, true, nullptr},   {true, false, true, nullptr},  {false, true, false, nullptr},
+      {false, false, false, nullptr}, {false, false, false, "video"}, {false, false, false, ""},
+      {false, false, false, "voicemail"}, {false, true, false, nullptr},
+  };
+  ASSERT_EQ(tiles.size(), std::size(expected));
+  for (std::size_t i = 0; i < tiles.size(); ++i) {
+    SCOPED_TRACE(i);
+    const app::UploadImageView* tile = tiles[i];
+    EXPECT_EQ(tile->showsRing(), expected[i].ring);
+    EXPECT_EQ(tile->showsFailure(), expected[i].failure);
+    EXPECT_EQ(!tile->statusText().isEmpty(), expected[i].status) << tile->statusText().toStdString();
+    if (expected[i].icon && *expected[i].icon) EXPECT_EQ(tile->iconName(), QLatin1String(expected[i].icon));
+    if (expected[i].icon && !*expected[i].icon) EXPECT_FALSE(tile->iconName().isEmpty());
+  }
+  EXPECT_DOUBLE_EQ(tiles[0]->ringValue(), 524288.0 / 3145728.0);
+  EXPECT_NE(tiles[0]->statusText(), tiles[1]->statusText()) << "sending and reducing read alike";
 }
 
 TEST_P(MediaShots, SmallOverlays) {

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMouseEvent>
 #include <QScopeGuard>
@@ -13,6 +14,7 @@
 #include "app/common/widget/upload_image_view.h"
 #include "media_test_env.h"
 #include "repository_test_bed.h"
+#include "testsupport/time_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -259,11 +261,14 @@ TEST_F(UploadTest, AControllerGoneWhileItsPictureIsReducedLeavesItFreeToSend) {
   ASSERT_TRUE(big.save(png));
   const QString gate = folders.path("gate");
   const QString encoder = folders.path("gated-ffmpeg");
+  // The gate hands over to the encoder the program would use, wherever it stands.
+  const QString realEncoder = app::Luban::encoderPath();
+  ASSERT_TRUE(QFileInfo(realEncoder).isExecutable()) << realEncoder.toStdString();
   {
     QFile script(encoder);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.01; done\nexec /usr/bin/ffmpeg \"$@\"\n")
-                     .arg(gate)
+    script.write(QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.01; done\nexec '%2' \"$@\"\n")
+                     .arg(gate, realEncoder)
                      .toUtf8());
     script.close();
     ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -281,7 +286,8 @@ TEST_F(UploadTest, AControllerGoneWhileItsPictureIsReducedLeavesItFreeToSend) {
   QFile opened(gate);
   ASSERT_TRUE(opened.open(QIODevice::WriteOnly));
   // Once the reduction ends, the upload finds its controller gone and lets the medium go.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !m->uploading; }, 30000)) << "the medium stays marked as on its way";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !m->uploading; }, 30000 * testsupport::timeScale()))
+      << "the medium stays marked as on its way";
 }
 
 TEST_F(UploadTest, APictureThatCannotBeCompressedFailsWithRetry) {

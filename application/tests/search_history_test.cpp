@@ -170,7 +170,7 @@ TEST_F(SearchHistoryTest, TheEmptyTextReadsDayAndNight) {
       w.window.setStyleSheet(QStringLiteral("background: %1;").arg(app::FColors::primaryBackground.name()));
       SearchHistory::showAnchoredHistory(w.anchor, [](const QString&) {});
       ASSERT_NE(w.layer(), nullptr);
-      QTest::qWait(50);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return w.layer()->isVisible(); }));
       EXPECT_TRUE(w.window.grab().save(testshots::shotsDir() +
                                        QStringLiteral("/search_history_empty_%1.png").arg(night ? "night" : "day")));
       const auto illegible = contrastcheck::named(contrastcheck::illegibleTexts(&w.window), {QStringLiteral("historyEmpty")});

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 
 namespace platform {
@@ -20,9 +21,12 @@ int pair[2] = {-1, -1};
 struct sigaction previous[kSignals.size()];
 
 void onSignal(int signal) {
-  // Only async-signal-safe calls here: one byte naming the signal.
+  // Only async-signal-safe calls here: one byte naming the signal. The interrupted code may be
+  // about to read errno, which write() can change.
+  const int savedErrno = errno;
   const char byte = static_cast<char>(signal);
   [[maybe_unused]] const auto written = ::write(pair[0], &byte, 1);
+  errno = savedErrno;
 }
 
 }  // namespace

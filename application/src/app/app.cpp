@@ -72,12 +72,12 @@ QString App::signedOutMessage(broadcast::SignOutReason reason) {
   switch (reason) {
     case broadcast::SignOutReason::deactivated:
       return QStringLiteral(
-          "مدیر مشاوراملاک حساب شما را غیر فعال کرد.\n"
-          "برای فعال شدن دوباره، با مدیر مشاوراملاک تماس بگیرید.");
+          "مدیر مشاور املاک حساب شما را غیر فعال کرد.\n"
+          "برای فعال شدن دوباره، با مدیر مشاور املاک تماس بگیرید.");
     case broadcast::SignOutReason::removed:
       return QStringLiteral(
-          "مدیر مشاوراملاک شما را از مشاوراملاک حذف کرد.\n"
-          "برای پیوستن دوباره، با مدیر مشاوراملاک تماس بگیرید.");
+          "مدیر مشاور املاک شما را از مشاور املاک حذف کرد.\n"
+          "برای پیوستن دوباره، با مدیر مشاور املاک تماس بگیرید.");
     case broadcast::SignOutReason::sessionEnded:
       break;
   }

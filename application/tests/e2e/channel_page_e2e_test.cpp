@@ -87,10 +87,13 @@ TEST_P(ChannelPageE2e, TheViceManagerMakesHerChannelWhichThenOpensWithAWord) {
   // In a window of its own, as the channel's list opens: its title bar's close and minimise act on it.
   const app::WindowEntry* window = app::WindowScope::of(page);
   ASSERT_TRUE(window && window->id != QLatin1String("desktop"));
+  // The window's bar is laid out a turn or more after the page has its state.
   for (const char* button : {"actionBarClose", "actionBarMinimise"}) {
-    bool shown = false;
-    for (QWidget* w : page->findChildren<QWidget*>(QLatin1String(button))) shown |= w->isVisible();
-    EXPECT_TRUE(shown) << button;
+    EXPECT_TRUE(app.waitFor([&] {
+      for (QWidget* w : page->findChildren<QWidget*>(QLatin1String(button)))
+        if (w->isVisible()) return true;
+      return false;
+    }, 10000)) << button;
   }
 
   // The loaded page is built anew, and its widgets show a turn of the event loop later.

@@ -91,7 +91,7 @@ class Me {
 function loginRefusal(membership, platform) {
   if (!membership) return null;
   const status = membership.status && membership.status.type;
-  if (status !== undefined && status !== Status.active) return 'حساب شما در این مشاوراملاک غیر فعال شده است.';
+  if (status !== undefined && status !== Status.active) return 'حساب شما در این مشاور املاک غیر فعال شده است.';
   if (membership.type === AgentType.viceManager) return null;
   const right = PLATFORM_RIGHT[platform];
   if (right && !hasBits(membership.access, right)) return 'اجازه ورود با این دستگاه به شما داده نشده است.';

@@ -5,7 +5,6 @@
 // Every answer stops when the client goes away; what each one wrote (HEAD requests aside) is kept
 // for /__test/hostile/sent, so a test can tell that the client stopped reading.
 
-const { Readable } = require('stream');
 const zlib = require('zlib');
 const { draw, chunk } = require('./tiles');
 
@@ -57,22 +56,26 @@ function registerTest(router, world) {
     return (n) => { entry.bytes += n; if (count) count(entry.bytes); };
   };
 
-  // ?type=<content type> (image/png): no length, bytes as fast as the client takes them.
+  // ?type=<content type> (image/png): no length, bytes as fast as the client takes them. A piece
+  // is counted once the socket has taken it, and the next is written only when the socket drains:
+  // what the count says is what went to the client, however slow that client is.
   router.get(/^\/hostile\/endless(\/.*)?$/, (req, res) => {
     res.status(200).type(typeof req.query.type === 'string' ? req.query.type : 'image/png');
     if (req.method === 'HEAD') return res.end();
     const sent = record(req, res);
     const piece = Buffer.alloc(64 * 1024, 0x42);
     SIGNATURE.copy(piece);
-    function* pieces() {
-      for (let total = 0; total < ENDLESS_LIMIT; total += piece.length) {
-        sent(piece.length);
-        yield piece;
+    let total = 0;
+    const pump = () => {
+      while (!res.destroyed && total < ENDLESS_LIMIT) {
+        total += piece.length;
+        const more = res.write(piece, (error) => { if (!error) sent(piece.length); });
+        if (!more) return res.once('drain', pump);
       }
-    }
-    const stream = Readable.from(pieces(), { objectMode: false });
-    res.on('close', () => stream.destroy());
-    stream.pipe(res);
+      if (!res.destroyed) res.end();
+      return undefined;
+    };
+    pump();
   });
 
   // ?ms=<ms> (100): a good tile-sized PNG, one byte every ms, with its length announced.

@@ -83,7 +83,9 @@ OwnedTask<> FileListBloc::onAction(FileListActionEvent event) {
     notice = kDone + QStringLiteral("حذف شد.");
   } else if (action.action == "archive") {
     ok = co_await files.archiveFiles(action.date.value_or(0), one, action.number());
-    patch = Patch::remove;
+    // A page whose trades take in the archive (a quick search) still lists the file: it stays,
+    // so that its tab counts what the page shows.
+    patch = ok && co_await listsFile(action.id) ? Patch::replace : Patch::remove;
     notice = kDone + (action.number() > 8 ? QStringLiteral("بایگانی شد.") : QStringLiteral("به فولوان اصلی منتقل شد."));
   } else if (action.action == "empty") {
     ok = co_await files.emptyRecycleBin(before.filters, before.propertyType.value_or(0), before.tradeType.value_or(0));
@@ -163,6 +165,7 @@ OwnedTask<> FileListBloc::onActionList(FileListActionListEvent event) {
   bool ok = false;
   // The replaced files as the store wrote them: the list takes them without reading them again.
   const auto written = std::make_shared<std::vector<FileModel>>();
+  const auto stillListed = std::make_shared<std::unordered_set<std::string>>();
   if (event.key == "bin") {
     ok = co_await files.binFiles(event.fileServerIds, value.flag());
     patch = Patch::remove;
@@ -172,6 +175,11 @@ OwnedTask<> FileListBloc::onActionList(FileListActionListEvent event) {
   } else if (event.key == "archive") {
     ok = co_await files.archiveFiles(event.date.value_or(0), event.fileServerIds, value.number());
     patch = Patch::remove;
+    // What the page still lists (a quick search takes in the archive) stays, as one file does.
+    if (ok) {
+      for (const std::string& id : event.fileServerIds)
+        if (co_await listsFile(id)) stillListed->insert(id);
+    }
   } else if (event.key == "delete") {
     ok = co_await files.deleteFiles(event.fileServerIds, value.flag());
     patch = Patch::remove;
@@ -200,8 +208,13 @@ OwnedTask<> FileListBloc::onActionList(FileListActionListEvent event) {
     // taken as the store wrote them; only the pages holding one are copied.
     std::unordered_set<std::string> ids(event.fileServerIds.begin(), event.fileServerIds.end());
     std::unordered_set<std::string> gone;  // removed, or no longer stored
-    if (patch == Patch::remove) gone = ids;
-    if (patch != Patch::remove) {
+    if (patch == Patch::remove) {
+      for (const std::string& id : ids)
+        if (!stillListed->count(id)) gone.insert(id);
+      // The ones still listed are read again below, as a replaced file is.
+      ids = *stillListed;
+    }
+    if (patch != Patch::remove || !ids.empty()) {
       std::vector<std::size_t> acted;
       for (std::size_t i = 0; i < next.files.size(); ++i)
         if (ids.count(next.files.serverIdAt(i))) acted.push_back(i);

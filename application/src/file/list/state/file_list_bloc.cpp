@@ -320,8 +320,13 @@ OwnedTask<> FileListBloc::onInitial(FileListInitialEvent event) {
     next.tabs = repository_.fileRepository().getProperties(next.filters, next.tradeType);
     if (underAccessRule(next)) calculateAccessibleTabCounts(next.tabs, *next.tradeType, next.filters);
     if (!next.tabs.empty()) {
-      next.tabs.front().selected = true;
-      next.propertyType = next.tabs.front().code;
+      // The first kind that holds a hit: a search whose only hit is a shop must not open on an
+      // empty list of flats. With no hit at all, the first tab.
+      auto chosen = std::find_if(next.tabs.begin(), next.tabs.end(),
+                                 [](const localdb::PropertyModel& tab) { return tab.count > 0; });
+      if (chosen == next.tabs.end()) chosen = next.tabs.begin();
+      chosen->selected = true;
+      next.propertyType = chosen->code;
     }
   }
 
