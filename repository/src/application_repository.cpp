@@ -192,6 +192,8 @@ void ApplicationRepository::signOutFor(broadcast::SignOutReason reason) {
   // with it) must not cover the notice's reason.
   if (support::currentUser(*database_) || reason != broadcast::SignOutReason::sessionEnded) signOutReason_ = reason;
   if (support::currentUser(*database_)) {
+    // While the account is still the current one: what is kept now is kept as its own.
+    if (callbacks_.onSigningOut) callbacks_.onSigningOut();
     if (broadcast::SocketConnection* socket = broadcast_->connection()) socket->clearUser();
     support::guarded("signing out", false, [&] {
       localdb::AccountDbApi(*database_).logout();
