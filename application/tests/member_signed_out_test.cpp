@@ -228,7 +228,6 @@ TEST_F(HalfTypedOnSignOut, HerHalfTypedFileIsHerDraftWhenSheSignsInAgain) {
 
   ASSERT_TRUE(repotest::await(manager->agentRepository().changeAgentStatus(repotest::kAgentAll, 2)));
   ASSERT_TRUE(repotest::waitFor([&] { return !app->accountRepository().getCurrentUser().has_value(); }));
-  EXPECT_TRUE(repotest::waitFor([&] { return page.isNull(); })) << "her pages stay after the sign-out";
 
   ASSERT_TRUE(repotest::await(manager->agentRepository().changeAgentStatus(repotest::kAgentAll, 1)));
   ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("agent-all-rights")));

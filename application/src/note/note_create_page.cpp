@@ -116,14 +116,15 @@ void NoteEditorFrame::guardLeaving(QWidget* page, std::function<bool()> typed) {
 
 bool NoteEditorFrame::askLeave(const std::function<void()>& leave) {
   if (!typed_ || !typed_()) return false;
-  if (leaveSheet_) return true;
+  // Asked once at a time; one answered and closing asks no more.
+  if (leaveSheet_ && !leaveSheet_->isClosing()) return true;
   ConfirmBottomSheet sheet;
   sheet.title = QStringLiteral("بازگشت به صفحه قبل");
   sheet.message = QStringLiteral("آنچه نوشته اید ذخیره نشده است. آیا مطمئن هستید؟");
   sheet.confirmText = QStringLiteral("بله مطمئنم");
   sheet.cancelText = QStringLiteral("منصـــرف شدم");
   sheet.onConfirm = leave;
-  leaveSheet_ = sheet.show(page_ ? page_ : this).data();
+  leaveSheet_ = sheet.show(page_ ? page_ : this);
   return true;
 }
 

@@ -24,6 +24,7 @@ class ApplicationRepository;
 namespace app {
 
 class ColorCircle;
+class ModalRoute;
 class FButton;
 class FScaffold;
 class ScaffoldBody;
@@ -67,7 +68,7 @@ class FOLVAN_APP_EXPORT NoteEditorFrame : public QWidget {
   QVBoxLayout* column_ = nullptr;
   QWidget* page_ = nullptr;
   std::function<bool()> typed_;
-  QPointer<QWidget> leaveSheet_;  // the question shown now
+  QPointer<ModalRoute> leaveSheet_;  // the question shown now
 };
 
 // Route "note_create": a new note or one of the user's notes.
