@@ -499,6 +499,7 @@ QCoro::Task<std::optional<Connection::Delivered>> Connection::deliver(Path path,
     answer = co_await transfer(std::move(outgoing), verb, body);
     if (answer.transportFailed) {
       qCDebug(lcApi).noquote() << verb << url->path() << "failed in transport";
+      if (request.method != Method::Get) ++lostWrites_;
       fail();
       co_return std::nullopt;
     }
@@ -519,6 +520,7 @@ QCoro::Task<std::optional<Connection::Delivered>> Connection::deliver(Path path,
   }
 
   if (answer.body.isEmpty()) {
+    if (request.method != Method::Get) ++lostWrites_;
     if (!quiet) report(kServerError);
     co_return std::nullopt;
   }

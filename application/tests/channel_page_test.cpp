@@ -102,6 +102,9 @@ TEST_F(ChannelBlocTest, CreatingPostsTheFormAndEditingPutsItThenThePageCloses) {
   bloc->state().titleController->text = QStringLiteral("املاک من");
   bloc->state().descController->text = QStringLiteral("شعار");
   typeLink(QStringLiteral("my_estate"));
+  // A double press: the second comes while the first is on its way and sends nothing.
+  bloc->add(app::ChannelSubmitEvent{});
+  EXPECT_TRUE(bloc->state().saving);
   run(app::ChannelSubmitEvent{});
   ASSERT_EQ(bloc->state().status, ChannelStatus::close);
   const auto post = sent("POST", QStringLiteral("channel"));

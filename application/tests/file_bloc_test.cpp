@@ -715,6 +715,29 @@ TEST_F(FileBlocAgentAllRightsTest, AnAgentsNextFileIsTheAgents) {
   EXPECT_EQ(bloc.state().fileModel->file()->agent.target()->id, me.id);
 }
 
+// A member's account names no city: her new files, a request too (whose form asks for none),
+// are in the agency's city, its manager's, and are sent with it.
+TEST_F(FileBlocAgentAllRightsTest, AMembersRequestIsSentInTheAgencysCity) {
+  ASSERT_TRUE(repotest::await(app->accountRepository().initCities()));
+  const auto cities = app->accountRepository().getCities();
+  ASSERT_FALSE(cities.empty());
+  localdb::User manager = app->accountRepository().getCurrentUserModel().manager();
+  ASSERT_NE(manager.id, app->accountRepository().getCurrentUser()->id) << "the member is her own manager";
+  ASSERT_FALSE(app->accountRepository().getCurrentUser()->city.target()) << "the member names a city";
+  manager.city.setTarget(cities.front());
+  app->folvanDatabase().getDao<localdb::UserDao>().save(manager);
+  app->folvanDatabase().setCurrentUser();
+
+  FileBloc& bloc = openNew(true);
+  fillCustomer(bloc);
+  choose(bloc, 5, 50);
+  clearRequests();
+  ASSERT_TRUE(submitted(bloc));
+  const auto sent = bodies("POST", "property");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].value("city_ref", Json()), Json(cities.front().serverId.value_or("?")));
+}
+
 // The owner name's suggestions are the phone book the member may see: taken away and given back
 // by the manager while the editor is open, they go and come back without the editor reopened.
 TEST_F(FileBlocAgentAllRightsTest, TheSuggestedOwnersFollowThePhoneBookRightWhileTheEditorIsOpen) {

@@ -259,6 +259,11 @@ class FileDetailsAgentViewTest : public FileDetailsViewTest {
   QString role() const override { return QStringLiteral("agent-no-rights"); }
 };
 
+class FileDetailsAllRightsTest : public FileDetailsViewTest {
+ protected:
+  QString role() const override { return QStringLiteral("agent-all-rights"); }
+};
+
 // --- what the form shows ---
 
 TEST(FileDetailsFormRules, InputsArePairedWithTheOddOneBeforeTheLastPair) {
@@ -1384,3 +1389,31 @@ TEST_F(FileDetailsViewTest, Shots) {
 }
 
 }  // namespace
+
+// An open page's menus follow the member's delete right both ways while it is open: taken away
+// by the manager, the bin, the archive and the hashtags leave the shown card and its
+// neighbours' (before any question is asked); given back, they come back, without reopening.
+TEST_F(FileDetailsAllRightsTest, TheMenusFollowTheDeleteRightBothWaysLive) {
+  FileDetailsPage* page = onePage(kSale);
+  ASSERT_TRUE(page);
+  const auto shown = [&] {
+    FileDetailsCard* card = page->pager()->cardAt(page->bloc().state().currentIndex);
+    return card ? card->menuActions() : QStringList();
+  };
+  ASSERT_TRUE(shown().contains(QStringLiteral("bin"))) << shown().join(QLatin1Char(' ')).toStdString();
+  ASSERT_TRUE(shown().contains(QStringLiteral("archive")));
+  constexpr int kDelete = 8;
+  const struct {
+    int access;
+    bool offered;
+  } steps[] = {{repotest::kAllRights & ~kDelete, false}, {repotest::kAllRights, true}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.offered ? "given back" : "taken away");
+    ASSERT_NO_FATAL_FAILURE(setAccess(repotest::kAgentAll, step.access));
+    EXPECT_TRUE(repotest::waitFor([&] {
+      const QStringList actions = shown();
+      return actions.contains(QStringLiteral("bin")) == step.offered &&
+             actions.contains(QStringLiteral("archive")) == step.offered;
+    })) << shown().join(QLatin1Char(' ')).toStdString();
+  }
+}

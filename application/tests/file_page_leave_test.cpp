@@ -3,17 +3,20 @@
 // leave the mobile in reach, and a double click on "ثبت" sends the file once.
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
 #include "app/app/app.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/overlay/modal_route.h"
+#include "app/common/util/statics.h"
 #include "app/common/widget/f_auto_complete.h"
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_text_field.h"
 #include "app/file/create/file_page.h"
 #include "app/file/create/form_input_view.h"
+#include "app/navigation/page_guards.h"
 #include "common_typing.h"
 #include "file_editor_test_bed.h"
 
@@ -59,7 +62,8 @@ class FilePageLeaveTest : public fileeditor::FilePageWorld {
 };
 
 // "ذخیره در پیش نویس" among the answers of the leave question keeps the half-typed file, typing
-// still in its pause included, and leaves; a file already on the server has no such answer.
+// still in its pause included, and leaves; a file already on the server is left without a
+// question while nothing in it was changed, and once changed its question has no such answer.
 TEST_F(FilePageLeaveTest, TheLeaveQuestionKeepsAHalfTypedFileAsADraft) {
   FilePage* page = open(false);
   ASSERT_TRUE(page);
@@ -90,6 +94,10 @@ TEST_F(FilePageLeaveTest, TheLeaveQuestionKeepsAHalfTypedFileAsADraft) {
   FilePage* editor = openWith(edit);
   ASSERT_TRUE(editor);
   ASSERT_TRUE(repotest::waitFor([&] { return FilePage::typesChosen(editor->bloc().state()); }));
+  EXPECT_FALSE(editor->systemBack()) << "nothing was changed";
+  EXPECT_EQ(sheet(), nullptr);
+  ASSERT_TRUE(input(editor, "formInput_customer_name_family"));
+  ASSERT_NO_FATAL_FAILURE(typeInto(input(editor, "formInput_customer_name_family"), QStringLiteral("ی")));
   ASSERT_TRUE(editor->systemBack());
   ASSERT_TRUE(repotest::waitFor([&] { return sheet() != nullptr; }));
   EXPECT_EQ(sheetButton(app::ConfirmBottomSheet::thirdName), nullptr);
@@ -186,6 +194,93 @@ TEST_F(FilePageLeaveTest, ADoubleClickOnSubmitSendsTheFileOnce) {
   std::size_t posted = 0;
   for (const auto& request : requests(QStringLiteral("property"))) posted += request.value("method", "") == "POST" ? 1 : 0;
   EXPECT_EQ(posted, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A new file's save held by the server: while it is on its way no way out keeps a draft of it
+// (it would be a second file once sent), and the questions say it is on its way.
+TEST_F(FilePageLeaveTest, WhileANewFilesSaveIsOnItsWayNoWayOutKeepsADraft) {
+  FilePage* page = open(false);
+  ASSERT_TRUE(page);
+  choose(page, 1);
+  ASSERT_NO_FATAL_FAILURE(typeInto(input(page, "formInput_customer_name_family"), QStringLiteral("مالک در راه")));
+  ASSERT_NO_FATAL_FAILURE(typeInto(input(page, "formInput_customer_mobile_1"), QStringLiteral("09121234500")));
+  const std::int64_t before = drafts();
+  clearRequests();
+  fault({{"path", "property"}, {"method", "POST"}, {"hold", true}, {"times", 1}});
+  app::FButton* submit = page->submitButton();
+  ASSERT_TRUE(repotest::waitFor([&] { return submit->isVisible() && submit->width() > 50; })) << "the button was not laid out";
+  QTest::mouseClick(submit, Qt::LeftButton, {}, submit->rect().center());
+  ASSERT_TRUE(repotest::waitFor([&] { return world.heldRequests() == 1; }));
+  ASSERT_TRUE(page->bloc().isSaving());
+
+  // The editor's leave sheet: no draft answer, and it says the save is on its way.
+  ASSERT_TRUE(page->systemBack());
+  ASSERT_TRUE(repotest::waitFor([&] { return sheet() != nullptr; }));
+  EXPECT_EQ(sheetButton(app::ConfirmBottomSheet::thirdName), nullptr);
+  auto* message = sheet()->findChild<QLabel*>(QStringLiteral("confirmSheetMessage"));
+  ASSERT_TRUE(message);
+  EXPECT_TRUE(message->text().contains(app::FileBloc::kSaveOnItsWay)) << message->text().toStdString();
+  QTest::mouseClick(sheetButton(app::ConfirmBottomSheet::cancelName), Qt::LeftButton);
+  ASSERT_TRUE(repotest::waitFor([&] { return sheet() == nullptr; }));
+
+  // The program's exit question and its end by a signal: the work is named as on its way, and
+  // what keeps the rest keeps nothing of it.
+  const std::vector<app::UnsavedWork> work = app::unsavedWork({pages.data()});
+  ASSERT_EQ(work.size(), 1u);
+  ASSERT_TRUE(work[0].sending);
+  EXPECT_TRUE(work[0].sending());
+  EXPECT_FALSE(work[0].keepable());
+  EXPECT_TRUE(app::ExitAlert::unsavedText(1, 0, 1).contains(QStringLiteral("در راه سرور")));
+  EXPECT_FALSE(app::ExitAlert::unsavedText(1, 0, 1).contains(QStringLiteral("ویرایش")));
+  EXPECT_FALSE(page->bloc().keepDraft(true)) << "a signal's way out";
+  EXPECT_EQ(drafts(), before);
+
+  world.post(QStringLiteral("faults/release"));
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().insertedFileId.has_value(); }));
+  EXPECT_EQ(drafts(), before);
+  std::size_t posted = 0;
+  for (const auto& request : requests(QStringLiteral("property"))) posted += request.value("method", "") == "POST" ? 1 : 0;
+  EXPECT_EQ(posted, 1u);
+  // Sent, the next file of the page can be kept again.
+  EXPECT_FALSE(page->bloc().isSaving());
+}
+
+}  // namespace
+
+namespace {
+
+// A stored draft edited and kept again from its list's page: it is said, and the way out asks
+// nothing more about what was just kept.
+TEST_F(FilePageLeaveTest, ADraftKeptAgainIsSaidAndNotAskedAboutOnTheWayOut) {
+  FilePage* first = open(false);
+  ASSERT_TRUE(first);
+  choose(first, 1);
+  ASSERT_NO_FATAL_FAILURE(typeInto(input(first, "formInput_customer_name_family"), QStringLiteral("پیش نویس")));
+  ASSERT_TRUE(first->bloc().keepDraft(false));
+  const std::int64_t draftId = first->bloc().state().fileModel->file()->id;
+  ASSERT_NE(draftId, 0);
+  pages->pop();
+
+  int handed = 0;
+  app::pageResultCallback() = [&](const QVariant&) { ++handed; };
+  app::FileOpenModel edit;
+  edit.pageType = app::FilePageType::fileEdit;
+  edit.fileId = draftId;
+  FilePage* page = openWith(edit);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(repotest::waitFor([&] { return FilePage::typesChosen(page->bloc().state()); }));
+  ASSERT_NO_FATAL_FAILURE(typeInto(input(page, "formInput_customer_name_family"), QStringLiteral(" دوم")));
+  app::FButton* draft = page->draftButton();
+  ASSERT_TRUE(repotest::waitFor([&] { return draft->isVisible() && draft->width() > 30; }));
+  QTest::mouseClick(draft, Qt::LeftButton, {}, draft->rect().center());
+  EXPECT_TRUE(repotest::waitFor([&] { return handed == 1; }));
+  EXPECT_TRUE(repotest::waitFor([&] { return shownToasts().join(QLatin1Char('\n')).contains(app::FileBloc::kDraftKept); }));
+  EXPECT_FALSE(page->systemBack()) << "what was just kept is asked about";
+  app::pageResultCallback() = nullptr;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,13 @@
 #include "app/common/values/f_fonts.h"
 #include "app/navigation/router.h"
 #include "app/app/routes.h"
+#include "app/file/create/file_event.h"
+#include "app/file/create/file_open_model.h"
+#include "app/file/create/file_page.h"
+#include "file_editor_test_bed.h"
+#include "local_database/models/filter/filter_model.h"
+#include "repository/file_repository.h"
+#include "repository/form_repository.h"
 #include "contrast_check.h"
 #include "api/folvan_api.h"
 #include "local_database/folvan_database.h"
@@ -137,6 +145,94 @@ TEST_P(MemberSignedOut, HerProgramSaysWhyAtOnce) {
   EXPECT_TRUE(shown->window()->grab().save(dir + QStringLiteral("/signed_out_%1_%2.png").arg(QLatin1String(c.name), mode)));
   const auto illegible = contrastcheck::illegibleTexts(contrastcheck::shownOnTop(shown->window()));
   EXPECT_TRUE(illegible.empty()) << c.name << contrastcheck::describe(illegible);
+}
+
+// A member signed out by the manager while she types a new file: the file is kept as her draft
+// before her pages go, and it is there when she signs in again.
+class HalfTypedOnSignOut : public repotest::RepositoryWorld {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(RepositoryWorld::SetUp());
+    app::loadFonts();
+    app::FColors::setColors();
+    app::ModalRoute::animate = false;
+    manager = makeRoot(managerDir.path());
+    repotest::Json managerDevice = device;
+    managerDevice["deviceId"] = "half-typed-manager";
+    ASSERT_TRUE(repotest::await(manager->init(managerDevice)).succeeded());
+    ASSERT_NO_FATAL_FAILURE(signIn(*manager, QStringLiteral("manager")));
+    ASSERT_TRUE(repotest::await(manager->initialRepository().runFirstDownload()).succeeded());
+    ASSERT_NO_FATAL_FAILURE(initApp());
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("agent-all-rights")));
+    ASSERT_TRUE(repotest::await(app->initialRepository().runFirstDownload()).succeeded());
+    ASSERT_TRUE(repository::FormRepository(app->folvanDatabase()).initDb(fileeditor::kForm));
+    // As start-up wires them.
+    onCall = [](const std::string& name) {
+      if (name == "signingOut") app::App::keepWorkOnSignOut();
+      if (name == "needReset") app::Statics::needReset().setValue(true);
+    };
+    std::vector<app::Route> routes = app::routeTable(false);
+    for (app::Route& route : routes) {
+      if (route.name == QLatin1String("file"))
+        route.build = [this](const app::RouteMatch& m) { return new app::FilePage(*app, std::get<QString>(m.argument)); };
+      else
+        route.build = [](const app::RouteMatch&) { return new QWidget; };
+    }
+    router = new app::Router(std::move(routes), QStringLiteral("/"), QStringLiteral("single"));
+    app::Statics::routerKey = router;
+  }
+  void TearDown() override {
+    onCall = nullptr;
+    while (app::ModalRoute::top()) app::ModalRoute::top()->pop();
+    shown.reset();
+    delete router.data();
+    app::Statics::routerKey = nullptr;
+    app::Statics::needReset().setValue(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app::ModalRoute::animate = true;
+    manager.reset();
+    RepositoryWorld::TearDown();
+  }
+  std::vector<std::string> draftOwners() const {
+    std::vector<std::string> names;
+    for (const auto& model :
+         app->fileRepository().getFiles({localdb::FilterModel("draft", localdb::FilterValueModel("true"))}, 1)) {
+      const auto customer = model.file()->customer.target();
+      names.push_back(customer && customer->fullName ? *customer->fullName : std::string());
+    }
+    return names;
+  }
+
+  QTemporaryDir managerDir;
+  std::unique_ptr<repository::ApplicationRepository> manager;
+  QPointer<app::Router> router;
+  std::unique_ptr<app::App> shown;
+};
+
+TEST_F(HalfTypedOnSignOut, HerHalfTypedFileIsHerDraftWhenSheSignsInAgain) {
+  shown = std::make_unique<app::App>(*app, nullptr);
+  shown->resize(1000, 760);
+  shown->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+  ASSERT_TRUE(router->pushNamed(QStringLiteral("file"), {{QStringLiteral("query"), app::FileOpenModel::newFile(false).toJson()}}));
+  QPointer<app::FilePage> page = qobject_cast<app::FilePage*>(router->currentPage());
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(repotest::waitFor([&] { return page->bloc().state().status != app::FileStatus::open; }));
+  page->bloc().add(app::FileTradeSelectedEvent{1});
+  page->bloc().add(app::FilePropertySelectedEvent{50});
+  const auto& inputs = page->bloc().state().cards.front().inputs;
+  const auto owner = std::find_if(inputs.begin(), inputs.end(), [](const auto& i) { return i.key == "name_family"; });
+  ASSERT_NE(owner, inputs.end());
+  page->bloc().add(app::FileInputChangedEvent{"مالک نیمه کاره", *owner});
+  ASSERT_TRUE(draftOwners().empty());
+
+  ASSERT_TRUE(repotest::await(manager->agentRepository().changeAgentStatus(repotest::kAgentAll, 2)));
+  ASSERT_TRUE(repotest::waitFor([&] { return !app->accountRepository().getCurrentUser().has_value(); }));
+
+  ASSERT_TRUE(repotest::await(manager->agentRepository().changeAgentStatus(repotest::kAgentAll, 1)));
+  ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("agent-all-rights")));
+  const std::vector<std::string> drafts = draftOwners();
+  EXPECT_EQ(drafts, std::vector<std::string>{"مالک نیمه کاره"});
 }
 
 INSTANTIATE_TEST_SUITE_P(

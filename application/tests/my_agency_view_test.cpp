@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "app/common/dialog/bottom_sheets.h"
 #include "app/app/app.h"
 #include "app/navigation/router.h"
 #include "app/app/routes.h"
@@ -133,6 +134,36 @@ TEST_F(MyAgencyScreen, RowsStripesHeaderArrowsAndTheMenuOpenedByATap) {
   EXPECT_EQ(active[0].title, QStringLiteral("غیر فعال"));
   EXPECT_EQ(active[0].icon, QStringLiteral("lock"));
   EXPECT_EQ(active[7].title, QStringLiteral("حذف"));
+}
+
+// "غیر فعال" and "فعال" ask first, as removing does: nothing is sent on the entry alone, a
+// refusal sends nothing, and the confirmation sends the change.
+TEST_F(MyAgencyScreen, ChangingAMembersStatusAsksFirst) {
+  MyAgencyPage& page = showAgency();
+  const User agent = *member(repotest::kAgentAll);
+  const std::string path = "agency/change_status/" + repotest::kAgentAll;
+  for (const bool confirmed : {false, true}) {
+    SCOPED_TRACE(confirmed ? "confirmed" : "refused");
+    popAll();
+    run(page.bloc(), app::MyAgencyContextMenuEvent{agent});
+    popAll();
+    clearRequests();
+    page.view()->act(MyAgencyView::status, agent.id);
+    ASSERT_TRUE(repotest::waitFor([] { return app::ModalRoute::top() != nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sent("PUT", path).empty() && sent("POST", path).empty()) << "sent before the answer";
+    const char* answer = confirmed ? app::ConfirmBottomSheet::confirmName : app::ConfirmBottomSheet::cancelName;
+    QWidget* button = app::ModalRoute::top()->findChild<QWidget*>(QString::fromLatin1(answer));
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    if (confirmed) {
+      EXPECT_TRUE(repotest::waitFor([&] { return !sent("PUT", path).empty() || !sent("POST", path).empty(); }));
+    } else {
+      ASSERT_TRUE(repotest::waitFor([] { return app::ModalRoute::top() == nullptr; }));
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(sent("PUT", path).empty() && sent("POST", path).empty());
+    }
+  }
 }
 
 TEST_F(MyAgencyScreen, AViceManagersAccessEntriesOnlySaySoAndEditOpensTheEditorWithItsSlot) {

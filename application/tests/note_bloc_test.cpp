@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 
 #include "app/common/util/hex_color.h"
 #include "app/common/util/statics.h"
@@ -538,4 +540,133 @@ TEST_F(NoteWorldAgent, AnAgentsTaskEditorHasNoButtons) {
   app::TaskCreateBloc& bloc = *tasks.back();
   bloc.add(app::TaskCreateInitialEvent{QStringLiteral("{}")});
   EXPECT_FALSE(bloc.state().canEdit());
+}
+
+namespace {
+
+// The note and the task editor alike, for the guards of a new record's save.
+struct NewRecordCase {
+  const char* name;
+  const char* path;  // the server's route for a new one
+  std::function<void()> open;
+  std::function<void()> submit;
+  std::function<bool()> saving;
+  std::function<bool()> made;  // the editor holds the record it made
+  std::function<int(const std::string& title)> stored;  // stored records of that title
+};
+
+}  // namespace
+
+class NewRecordGuards : public NoteWorld {
+ protected:
+  std::vector<NewRecordCase> cases() {
+    const auto title = [](const std::string& t) { return QString::fromStdString(t); };
+    std::vector<NewRecordCase> out;
+    out.push_back(NewRecordCase{
+        "a note", "note",
+        [this, title] {
+          editors.push_back(app::makeBloc<app::NoteCreateBloc>(*app));
+          editors.back()->add(app::NoteCreateInitialEvent{QStringLiteral("{}")});
+          editors.back()->state().titleController->text = title(titleText);
+          editors.back()->state().bodyController->text = QStringLiteral("یک بار");
+        },
+        [this] { editors.back()->add(app::NoteCreateSubmitEvent{}); },
+        [this] { return editors.back()->state().saving || editors.back()->runningHandlers() > 0; },
+        [this] { return editors.back()->state().noteId.has_value(); },
+        [this](const std::string& t) {
+          int n = 0;
+          for (const auto& note : app->noteRepository().searchNotes(false, t)) n += note.title == t ? 1 : 0;
+          return n;
+        }});
+    out.push_back(NewRecordCase{
+        "a task", "task",
+        [this, title] {
+          tasks.push_back(app::makeBloc<app::TaskCreateBloc>(*app));
+          tasks.back()->add(app::TaskCreateInitialEvent{QStringLiteral("{}")});
+          tasks.back()->state().titleController->text = title(titleText);
+          tasks.back()->state().bodyController->text = QStringLiteral("یک بار");
+        },
+        [this] { tasks.back()->add(app::TaskCreateSubmitEvent{}); },
+        [this] { return tasks.back()->state().saving || tasks.back()->runningHandlers() > 0; },
+        [this] { return tasks.back()->state().taskId.has_value(); },
+        [this](const std::string& t) {
+          int n = 0;
+          for (const auto& task : app->taskRepository().searchTasks(false, t)) n += task.title == t ? 1 : 0;
+          return n;
+        }});
+    return out;
+  }
+  std::size_t posted(const char* path) const {
+    std::size_t n = 0;
+    for (const Json& r : requests(QString::fromLatin1(path)))
+      n += r.at("method") == "POST" && r.at("path").get<std::string>().ends_with(path) ? 1 : 0;
+    return n;
+  }
+  // What the server holds, read back through a delta of the store.
+  int heldOnTheServer(const NewRecordCase& c) {
+    repotest::await(app->initialRepository().sync());
+    return c.stored(titleText);
+  }
+  std::string titleText;
+};
+
+// A double press on "ثبت" of a new note or task: the second comes while the first is on its way,
+// and the server makes one.
+TEST_F(NewRecordGuards, ADoublePressMakesOneRecord) {
+  for (const NewRecordCase& c : cases()) {
+    SCOPED_TRACE(c.name);
+    titleText = std::string("دوبار ") + c.path;
+    c.open();
+    clearRequests();
+    c.submit();
+    EXPECT_TRUE(c.saving()) << "the save is on its way";
+    c.submit();
+    ASSERT_TRUE(repotest::waitFor([&] { return c.made() && !c.saving(); }));
+    EXPECT_EQ(posted(c.path), 1u);
+    EXPECT_EQ(heldOnTheServer(c), 1);
+  }
+}
+
+// The server makes the record but its answer is lost: the editor says so and stays; "ثبت" again
+// first finds out from the delta that the record was made, and sends no second one.
+TEST_F(NewRecordGuards, ALostAnswerThenSaveAgainMakesOneRecord) {
+  for (const NewRecordCase& c : cases()) {
+    SCOPED_TRACE(c.name);
+    titleText = std::string("گمشده ") + c.path;
+    c.open();
+    clearRequests();
+    // The route acts; the connection drops before a byte of its answer.
+    fault({{"path", c.path}, {"method", "POST"}, {"cutAfter", 0}, {"times", 1}});
+    c.submit();
+    ASSERT_TRUE(repotest::waitFor([&] { return !c.saving(); }));
+    EXPECT_FALSE(c.made());
+    EXPECT_TRUE(repotest::waitFor([&] {
+      return shownToasts().join(QLatin1Char('\n')).contains(app::lostAnswerMessage(
+          QString::fromUtf8(std::string_view(c.path) == "note" ? "یادداشت" : "وظیفه")));
+    })) << shownToasts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(posted(c.path), 1u);
+
+    c.submit();
+    ASSERT_TRUE(repotest::waitFor([&] { return c.made() && !c.saving(); }));
+    EXPECT_EQ(posted(c.path), 1u) << "a second one was sent";
+    EXPECT_EQ(heldOnTheServer(c), 1);
+  }
+}
+
+// A refused save is no lost answer: nothing is said of one, and "ثبت" again sends it.
+TEST_F(NewRecordGuards, ARefusalIsSentAgainWithoutAWordOfALostAnswer) {
+  for (const NewRecordCase& c : cases()) {
+    SCOPED_TRACE(c.name);
+    titleText = std::string("رد ") + c.path;
+    c.open();
+    clearRequests();
+    fault({{"path", c.path}, {"method", "POST"}, {"status", 500}, {"times", 1}});
+    c.submit();
+    ASSERT_TRUE(repotest::waitFor([&] { return !c.saving(); }));
+    c.submit();
+    ASSERT_TRUE(repotest::waitFor([&] { return c.made() && !c.saving(); }));
+    EXPECT_EQ(posted(c.path), 2u);
+    EXPECT_FALSE(shownToasts().join(QLatin1Char('\n')).contains(QStringLiteral("پاسخ سرور برای ثبت")));
+    EXPECT_EQ(heldOnTheServer(c), 1);
+  }
 }

@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include "app/app/app.h"
+#include "app/app/routes.h"
 #include "app/common/dialog/bottom_sheets.h"
 #include "app/common/overlay/modal_route.h"
 #include "app/common/util/statics.h"
@@ -503,3 +505,64 @@ TEST_P(NoteShots, AnEmptyListAndADialogOverADialog) {
 
 INSTANTIATE_TEST_SUITE_P(DayAndNight, NoteShots, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "night" : "day"; });
+
+// A note or a task being typed is not left without a question: the back action and the page's
+// back arrow ask, and the page stays until the answer; with nothing typed they leave at once.
+TEST_F(NotePageWorld, ANoteOrTaskBeingTypedAsksBeforeItIsLeft) {
+  std::vector<app::Route> routes = app::routeTable(false);
+  for (app::Route& route : routes) {
+    if (route.name == QLatin1String("note_create"))
+      route.build = [this](const app::RouteMatch& m) { return new app::NoteCreatePage(*app, std::get<QString>(m.argument)); };
+    else if (route.name == QLatin1String("task_create"))
+      route.build = [this](const app::RouteMatch& m) { return new app::TaskCreatePage(*app, std::get<QString>(m.argument)); };
+    else
+      route.build = [](const app::RouteMatch&) { return new QWidget; };
+  }
+  routes.push_back(app::Route{QStringLiteral("home"), QStringLiteral("/home"), {}, app::RouteArg::none,
+                              [](const app::RouteMatch&) { return new QWidget; }});
+  QPointer<app::Router> pages = new app::Router(std::move(routes), QStringLiteral("/home"), QStringLiteral("notes-test"), window.get());
+  pages->resize(window->size());
+  pages->show();
+  app::Statics::routerKey = pages;
+  const auto open = [&](const char* route) -> QLineEdit* {
+    if (!pages->pushNamed(QLatin1String(route), {{QStringLiteral("query"), QStringLiteral("{}")}})) return nullptr;
+    QLineEdit* title = nullptr;
+    repotest::waitFor([&] {
+      for (auto* field : pages->currentPage()->findChildren<QLineEdit*>())
+        if (field->isVisible() && field->placeholderText().startsWith(QStringLiteral("عنوان"))) title = field;
+      return title != nullptr;
+    });
+    return title;
+  };
+  for (const char* route : {"note_create", "task_create"}) {
+    SCOPED_TRACE(route);
+    ASSERT_TRUE(open(route));
+    EXPECT_TRUE(app::handleBackAction());
+    EXPECT_EQ(pages->depth(), 1) << "nothing typed: left at once";
+
+    QLineEdit* title = open(route);
+    ASSERT_TRUE(title);
+    title->setText(QStringLiteral("نیمه نوشته"));
+    EXPECT_TRUE(app::handleBackAction());
+    ASSERT_TRUE(repotest::waitFor([&] { return app::ModalRoute::top() != nullptr; }));
+    EXPECT_EQ(pages->depth(), 2);
+    app::ModalRoute::top()->pop();
+    ASSERT_TRUE(repotest::waitFor([&] { return app::ModalRoute::top() == nullptr; }));
+
+    QWidget* back = nullptr;
+    for (QWidget* w : pages->currentPage()->findChildren<QWidget*>(QStringLiteral("actionBarBack")))
+      if (w->isVisible()) back = w;
+    ASSERT_TRUE(back);
+    QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
+    ASSERT_TRUE(repotest::waitFor([&] { return app::ModalRoute::top() != nullptr; }));
+    EXPECT_EQ(pages->depth(), 2);
+    QWidget* confirm = app::ModalRoute::top()->findChild<QWidget*>(QString::fromLatin1(app::ConfirmBottomSheet::confirmName));
+    ASSERT_TRUE(confirm);
+    QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
+    EXPECT_TRUE(repotest::waitFor([&] { return pages->depth() == 1; }));
+    EXPECT_TRUE(repotest::waitFor([&] { return app::ModalRoute::top() == nullptr; }));
+  }
+  app::Statics::routerKey = router;
+  delete pages.data();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

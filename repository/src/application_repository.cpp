@@ -192,6 +192,9 @@ void ApplicationRepository::signOutFor(broadcast::SignOutReason reason) {
   // A refused renewal that follows the notice which signed the member out (her session ended
   // with it) must not cover the notice's reason.
   if (support::currentUser(*database_) || reason != broadcast::SignOutReason::sessionEnded) signOutReason_ = reason;
+  // Before the account is signed out (a notice may already have marked it inactive): what is
+  // kept now is kept as its own. Nothing is left to keep the second time.
+  if (callbacks_.onSigningOut) callbacks_.onSigningOut();
   if (support::currentUser(*database_)) {
     if (broadcast::SocketConnection* socket = broadcast_->connection()) socket->clearUser();
     support::guarded("signing out", false, [&] {

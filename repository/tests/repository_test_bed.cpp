@@ -63,6 +63,10 @@ std::unique_ptr<repository::ApplicationRepository> RepositoryWorld::makeRoot(con
   repository::ApplicationRepository::Callbacks callbacks{
       record("addAccount"), record("needReset"), record("refreshUi"), record("reset"),
       [record](const localdb::Settings&) { record("settingsChanged")(); },
+      // Not among the calls: a test that keeps work on a sign-out answers it through onCall.
+      [this] {
+        if (onCall) onCall("signingOut");
+      },
   };
   auto root = std::make_unique<repository::ApplicationRepository>(std::move(callbacks), std::move(deployment));
   root->folvanApi().setOnError([this](const std::string& message) { errors.push_back(message); });

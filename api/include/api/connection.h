@@ -129,6 +129,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void setRequestDeadline(std::chrono::milliseconds deadline) { deadline_ = deadline; }
   void setMaxAnswerBytes(qint64 bytes) { maxAnswerBytes_ = bytes; }
   const QUrl& endpoint() const { return endpoint_; }
+  // How many writes (anything but GET) have gone out and never got a readable answer (network,
+  // time-out, a cut or empty answer): the server may have acted on them all the same. A caller
+  // compares it before and after its write to tell a lost answer from a refusal.
+  std::uint64_t lostWrites() const { return lostWrites_; }
 
  private:
   struct Exchange;
@@ -160,6 +164,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   JoinedProbe joined_;
   bool closed_ = false;
   QUrl endpoint_;
+  std::uint64_t lostWrites_ = 0;
   std::chrono::milliseconds transferTimeout_{30000};
   std::chrono::milliseconds deadline_;
   qint64 maxAnswerBytes_;

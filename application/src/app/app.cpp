@@ -153,10 +153,13 @@ void App::onCloseRequested() { askToEnd(ExitAlert::closeTitle(), ExitAlert::clos
 void App::askToEnd(const QString& title, const QString& question) {
   if (closing_) return;
   const std::vector<UnsavedWork> unsaved = unsavedWork();
-  const auto keepable = std::count_if(unsaved.begin(), unsaved.end(), [](const UnsavedWork& w) { return w.keepable && w.keepable(); });
+  const auto sending = [](const UnsavedWork& w) { return w.sending && w.sending(); };
+  const auto keepable = std::count_if(unsaved.begin(), unsaved.end(),
+                                      [&](const UnsavedWork& w) { return !sending(w) && w.keepable && w.keepable(); });
+  const auto onItsWay = std::count_if(unsaved.begin(), unsaved.end(), sending);
   // Over the whole window, routes included: a dialog open (the lock's code) does not hold the
   // question back until it closes.
-  auto* alert = new ExitAlert(window(), int(unsaved.size()), int(keepable), title, question);
+  auto* alert = new ExitAlert(window(), int(unsaved.size()), int(keepable), title, question, int(onItsWay));
   connect(alert, &ExitAlert::answered, this, [this](ExitAlert::Answer answer) {
     if (answer == ExitAlert::Answer::stay || closing_) return;
     // A draft refused (too many of them) keeps the program open with the reason shown.
@@ -177,6 +180,10 @@ void App::endBySignal() {
   theApp->closeNow();
 }
 
+void App::keepWorkOnSignOut() {
+  if (theApp && !theApp->closing_) static_cast<void>(theApp->keepUnsaved(true));
+}
+
 std::vector<UnsavedWork> App::unsavedWork() const {
   std::vector<const QWidget*> roots{window()};
   if (Statics::routerKey) roots.push_back(Statics::routerKey);
@@ -187,8 +194,11 @@ std::vector<UnsavedWork> App::unsavedWork() const {
 
 bool App::keepUnsaved(bool ending) {
   bool kept = true;
-  for (const UnsavedWork& work : unsavedWork())
+  for (const UnsavedWork& work : unsavedWork()) {
+    // One on its way to the server is made there: a draft of it would be a second copy.
+    if (work.sending && work.sending()) continue;
     if (work.keepable && work.keepable() && work.keep && !work.keep(ending)) kept = false;
+  }
   return kept;
 }
 
@@ -229,11 +239,13 @@ void AppView::layoutWindows() {
   if (windows_) windows_->setGeometry(rect());
 }
 
-QString ExitAlert::unsavedText(int unsaved, int keepable) {
+QString ExitAlert::unsavedText(int unsaved, int keepable, int sending) {
   QStringList lines;
+  if (sending == 1) lines << QStringLiteral("فایلی در راه سرور است و ثبت آن هنوز پاسخ نگرفته است.");
+  if (sending > 1) lines << QStringLiteral("%1 فایل در راه سرور است و ثبت آن ها هنوز پاسخ نگرفته است.").arg(sending);
   if (keepable == 1) lines << QStringLiteral("فایلی که در حال ثبت آن هستید هنوز ذخیره نشده است.");
   if (keepable > 1) lines << QStringLiteral("%1 فایلی که در حال ثبت آن ها هستید هنوز ذخیره نشده است.").arg(keepable);
-  const int edits = unsaved - keepable;
+  const int edits = unsaved - keepable - sending;
   if (edits == 1) lines << QStringLiteral("تغییرات فایلی که در حال ویرایش آن هستید هنوز ذخیره نشده است.");
   if (edits > 1) lines << QStringLiteral("تغییرات %1 فایلی که در حال ویرایش آن ها هستید هنوز ذخیره نشده است.").arg(edits);
   return lines.join(QLatin1Char('\n'));
@@ -249,7 +261,8 @@ const QString& ExitAlert::closeQuestion() {
   return text;
 }
 
-ExitAlert::ExitAlert(QWidget* parent, int unsaved, int keepable, const QString& title, const QString& question)
+ExitAlert::ExitAlert(QWidget* parent, int unsaved, int keepable, const QString& title, const QString& question,
+                     int sending)
     : QWidget(parent) {
   setObjectName(QStringLiteral("exitAlert"));
   setProperty(ModalRoute::aboveRoutesProperty, true);
@@ -267,7 +280,7 @@ ExitAlert::ExitAlert(QWidget* parent, int unsaved, int keepable, const QString& 
   heading->setFont(appFont(FontSize::large, QFont::Bold));
   QList<QLabel*> labels{heading};
   // What would be lost comes before the question.
-  if (const QString lost = unsavedText(unsaved, keepable); !lost.isEmpty()) {
+  if (const QString lost = unsavedText(unsaved, keepable, sending); !lost.isEmpty()) {
     auto* warning = new QLabel(lost, card_);
     warning->setObjectName(QStringLiteral("exitAlertUnsaved"));
     warning->setFont(appFont(FontSize::medium, QFont::DemiBold));

@@ -116,6 +116,7 @@ repository::ApplicationRepository::Callbacks startupCallbacks() {
     if (Router* context = mountedContext())
       Utility::pushToTop(context, {{QStringLiteral("add_account"), QStringLiteral("true")}});
   };
+  callbacks.onSigningOut = [] { App::keepWorkOnSignOut(); };
   callbacks.onNeedReset = [] { Statics::needReset().setValue(true); };
   callbacks.onRefreshUi = [] {
     if (mountedContext()) GlobalRefreshNotifier::instance().fire();

@@ -57,6 +57,11 @@ bool backGuarded(const Router* router) {
   if (!page) return false;
   for (auto* child : page->children())
     if (auto* backGuard = dynamic_cast<BackGuard*>(child); backGuard && backGuard->guard && backGuard->guard()) return true;
+  // A page that must be completed first is not left by the back action either (Escape, Alt+Left,
+  // the mouse's back button), whatever way the action came.
+  for (auto* child : page->children())
+    if (auto* leaveGuard = dynamic_cast<LeaveGuard*>(child); leaveGuard && leaveGuard->holds && leaveGuard->holds())
+      return true;
   return false;
 }
 

@@ -11,7 +11,10 @@
 #include <QTextDocument>
 #include <QTextOption>
 
+#include "app/navigation/page_guards.h"
 #include "app/navigation/router.h"
+#include "app/common/dialog/bottom_sheets.h"
+#include "app/common/overlay/modal_route.h"
 #include "app/common/dialog/common_dialogs.h"
 #include "app/common/dialog/f_date_picker.h"
 #include "app/common/dialog/f_time_picker.h"
@@ -85,6 +88,10 @@ NoteEditorFrame::NoteEditorFrame(QString title, QString icon, QWidget* parent) :
   options.pageIcon = std::move(icon);
   options.barColor = QColor(Qt::transparent);
   options.foregroundColor = FColors::secondaryTextColor;
+  options.backAction = [this] {
+    if (askLeave([this] { popNoteEditor(this); })) return;
+    popNoteEditor(this);
+  };
   body_ = new ScaffoldBody(options, scroll_);
   FScaffold::Options frame;
   frame.backgroundColor = Qt::white;
@@ -98,6 +105,28 @@ void NoteEditorFrame::setTitle(const QString& title, const QString& icon) {
 }
 
 void NoteEditorFrame::setPageColor(const QColor& color) { scaffold_->setBackgroundColor(color); }
+
+void NoteEditorFrame::guardLeaving(QWidget* page, std::function<bool()> typed) {
+  page_ = page;
+  typed_ = std::move(typed);
+  QPointer<QWidget> on = page;
+  setBackGuard(page, [this, on] { return askLeave([on] { if (on) popNoteEditor(on); }); });
+  setCloseGuard(page, [this](std::function<void()> close) { return askLeave(close); });
+}
+
+bool NoteEditorFrame::askLeave(const std::function<void()>& leave) {
+  if (!typed_ || !typed_()) return false;
+  // Asked once at a time; one answered and closing asks no more.
+  if (leaveSheet_ && !leaveSheet_->isClosing()) return true;
+  ConfirmBottomSheet sheet;
+  sheet.title = QStringLiteral("بازگشت به صفحه قبل");
+  sheet.message = QStringLiteral("آنچه نوشته اید ذخیره نشده است. آیا مطمئن هستید؟");
+  sheet.confirmText = QStringLiteral("بله مطمئنم");
+  sheet.cancelText = QStringLiteral("منصـــرف شدم");
+  sheet.onConfirm = leave;
+  leaveSheet_ = sheet.show(page_ ? page_ : this);
+  return true;
+}
 
 void NoteEditorFrame::resizeEvent(QResizeEvent*) { scaffold_->setGeometry(rect()); }
 
@@ -217,12 +246,33 @@ NoteCreatePage::NoteCreatePage(repository::ApplicationRepository& repository, co
   frame_ = new NoteEditorFrame(editing ? QStringLiteral("ویرایش یادداشت") : QStringLiteral("یادداشت جدید"),
                                editing ? QStringLiteral("notebook-edit") : QStringLiteral("notebook"), this);
   bloc_->subscribe(this, [this](const NoteCreateState& state) { render(state); });
+  frame_->guardLeaving(this, [this] { return typed(); });
   bloc_->add(NoteCreateInitialEvent{query});
+}
+
+namespace {
+// What the leave question compares: the texts and the colour.
+QString noteEditorValues(const std::shared_ptr<TextController>& title, const std::shared_ptr<TextController>& body,
+                         const QColor& color) {
+  return (title ? title->text : QString()) + QChar(0x1f) + (body ? body->text : QString()) + QChar(0x1f) +
+         color.name();
+}
+}  // namespace
+
+bool NoteCreatePage::typed() const {
+  const NoteCreateState& s = bloc_->state();
+  if (s.status == NoteCreateStatus::close || s.status == NoteCreateStatus::open) return false;
+  return kept_ && *kept_ != noteEditorValues(s.titleController, s.bodyController, s.color);
 }
 
 void NoteCreatePage::resizeEvent(QResizeEvent*) { frame_->setGeometry(rect()); }
 
 void NoteCreatePage::render(const NoteCreateState& state) {
+  // What it opened with, and what each save stored, is what leaving would not lose.
+  if (state.status != NoteCreateStatus::open && (!kept_ || keptFor_ != state.noteId)) {
+    kept_ = noteEditorValues(state.titleController, state.bodyController, state.color);
+    keptFor_ = state.noteId;
+  }
   switch (state.status) {
     case NoteCreateStatus::open:
     case NoteCreateStatus::normal:
@@ -317,8 +367,10 @@ void NoteCreatePage::build(const NoteCreateState& state) {
                  1);
   column->addWidget(moments);
 
-  column->addWidget(noteEditorButton(QStringLiteral("ثبت"), submitName, [bloc] { bloc->add(NoteCreateSubmitEvent{}); },
-                                 form_));
+  FButton* submit = noteEditorButton(QStringLiteral("ثبت"), submitName, [bloc] { bloc->add(NoteCreateSubmitEvent{}); },
+                                     form_);
+  submit->setEnabled(!state.saving);
+  column->addWidget(submit);
   frame_->column()->addWidget(form_);
 }
 
@@ -330,12 +382,23 @@ TaskCreatePage::TaskCreatePage(repository::ApplicationRepository& repository, co
   setLayoutDirection(Qt::RightToLeft);
   frame_ = new NoteEditorFrame(QStringLiteral("وظیفه جدید"), QStringLiteral("notebook-check-outline"), this);
   bloc_->subscribe(this, [this](const TaskCreateState& state) { render(state); });
+  frame_->guardLeaving(this, [this] { return typed(); });
   bloc_->add(TaskCreateInitialEvent{query});
+}
+
+bool TaskCreatePage::typed() const {
+  const TaskCreateState& s = bloc_->state();
+  if (s.status == TaskCreateStatus::close || s.status == TaskCreateStatus::open || !s.canEdit()) return false;
+  return kept_ && *kept_ != noteEditorValues(s.titleController, s.bodyController, s.color);
 }
 
 void TaskCreatePage::resizeEvent(QResizeEvent*) { frame_->setGeometry(rect()); }
 
 void TaskCreatePage::render(const TaskCreateState& state) {
+  if (state.status != TaskCreateStatus::open && (!kept_ || keptFor_ != state.taskId)) {
+    kept_ = noteEditorValues(state.titleController, state.bodyController, state.color);
+    keptFor_ = state.taskId;
+  }
   switch (state.status) {
     case TaskCreateStatus::open:
     case TaskCreateStatus::normal:
@@ -484,8 +547,10 @@ void TaskCreatePage::build(const TaskCreateState& state) {
   if (state.canEdit()) {
     column->addWidget(noteEditorButton(QStringLiteral("انتخاب مشاور"), assignName,
                                    [bloc] { bloc->add(TaskCreateAssignEvent{}); }, form_));
-    column->addWidget(noteEditorButton(QStringLiteral("ثبت"), submitName,
-                                   [bloc] { bloc->add(TaskCreateSubmitEvent{}); }, form_));
+    FButton* submit =
+        noteEditorButton(QStringLiteral("ثبت"), submitName, [bloc] { bloc->add(TaskCreateSubmitEvent{}); }, form_);
+    submit->setEnabled(!state.saving);
+    column->addWidget(submit);
   }
   frame_->column()->addWidget(form_);
 }

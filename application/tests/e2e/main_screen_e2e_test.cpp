@@ -2,6 +2,14 @@
 // download has run, and "شروع" opens the main screen with the demo's shelves on the wall. The
 // program started again on the same data directory goes straight to the main screen.
 
+#include <QApplication>
+#include <QTest>
+#include <QWindow>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include <QCoroTask>
 #include <QFileInfo>
 #include <QImage>
@@ -178,6 +186,24 @@ TEST(MainScreenE2e, AManagerWithoutACityPicksItOnHisProfileOnce) {
     QTest::mouseClick(shown, Qt::LeftButton, {}, shown->rect().center());
     EXPECT_TRUE(app.waitFor([&] { return told() > before; }, 5000));
     EXPECT_EQ(desktop->currentPage(), profile);
+  }
+  // Nor do the back gestures, which come past the page's own back button.
+  app.window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&app.window()));
+  QWindow* handle = app.window().windowHandle();
+  const std::vector<std::pair<const char*, std::function<void()>>> gestures = {
+      {"Escape", [&] { QTest::keyClick(handle, Qt::Key_Escape); }},
+      {"Alt+Left", [&] { QTest::keyClick(handle, Qt::Key_Left, Qt::AltModifier); }},
+      {"the mouse's back button", [&] { QTest::mouseClick(handle, Qt::BackButton, {}, QPoint(50, 50)); }},
+  };
+  for (const auto& [name, gesture] : gestures) {
+    SCOPED_TRACE(name);
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    const int before = told();
+    gesture();
+    EXPECT_TRUE(app.waitFor([&] { return told() > before; }, 5000));
+    EXPECT_EQ(desktop->currentPage(), profile);
+    EXPECT_EQ(desktop->path(), QStringLiteral("/profile"));
   }
   for (QWidget* w : profile->findChildren<QWidget*>(QStringLiteral("actionBarMinimise"))) EXPECT_FALSE(w->isVisible());
   // Nor does the taskbar lead away: its new file opens no editor over the page, and says why.

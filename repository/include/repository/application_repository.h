@@ -75,6 +75,7 @@ class ApplicationRepository {
     std::function<void()> onRefreshUi;   // stored data changed: open pages reload
     std::function<void()> onReset;       // the store was wiped and started afresh
     std::function<void(const localdb::Settings&)> onSettingsChanged;
+    std::function<void()> onSigningOut;  // the account is about to be signed out: keep what it would lose
   };
 
   // No request, file access or connection happens here. `deployment` gives the server and the

@@ -53,6 +53,10 @@ class FOLVAN_APP_EXPORT App : public QWidget {
   // Ends the program without a question, as a signal asks (the session ends): every file half
   // typed in an editor is kept as a draft first. Before the interface exists, it only ends.
   static void endBySignal();
+  // The account is being signed out from outside (a manager deactivated or removed the member,
+  // the session ended): every file half typed in an editor is kept as a draft of the account
+  // while it is still the current one, as on a signal, since the pages go with the sign-out.
+  static void keepWorkOnSignOut();
 
  public slots:
   // The main window asked to close: asks the user first.
@@ -112,12 +116,13 @@ class FOLVAN_APP_EXPORT ExitAlert : public QWidget {
   static const QString& closeTitle();
   static const QString& closeQuestion();
 
-  // `unsaved`: the files half typed; `keepable`: how many of them can be kept as drafts.
+  // `unsaved`: the files half typed; `keepable`: how many of them can be kept as drafts;
+  // `sending`: how many of them are on their way to the server (neither kept nor lost).
   explicit ExitAlert(QWidget* parent, int unsaved = 0, int keepable = 0, const QString& title = closeTitle(),
-                     const QString& question = closeQuestion());
+                     const QString& question = closeQuestion(), int sending = 0);
 
   // The line that names the files half typed; empty when there are none.
-  static QString unsavedText(int unsaved, int keepable);
+  static QString unsavedText(int unsaved, int keepable, int sending = 0);
 
  signals:
   void answered(app::ExitAlert::Answer answer);

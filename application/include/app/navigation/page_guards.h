@@ -28,7 +28,8 @@ FOLVAN_APP_EXPORT RouteObserver& routeObserver();
 // the page is on top of its router, the back action calls `guard` first and stops there when
 // it answers true. The guard goes with the page.
 FOLVAN_APP_EXPORT void setBackGuard(QWidget* page, std::function<bool()> guard);
-// Asks the back guard of the router's top page; true when it keeps the back action.
+// Asks the back guard of the router's top page, then its leave guard; true when one keeps the
+// back action.
 FOLVAN_APP_EXPORT bool backGuarded(const Router* router);
 
 // Lets a page hold back the closing of its window (the window's own close button): `guard` is
@@ -60,6 +61,9 @@ struct UnsavedWork {
   // Keeps it and answers whether it did; a refusal is said to the user. `ending`: the program ends
   // whatever the answer, so nothing that can be kept is refused (no limit holds it back).
   std::function<bool(bool ending)> keep;
+  // Whether it is on its way to the server now: nothing is kept then (the save makes it, and a
+  // draft beside it would be a second copy), and the question says it is being sent.
+  std::function<bool()> sending;
 };
 
 // Lets a page tell the program what it would lose on the way out. It goes with the page.

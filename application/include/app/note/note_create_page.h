@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 #include "app/app/bloc.h"
 #include "app/common/common_export.h"
 #include "app/note/bloc/note_create_bloc.h"
@@ -21,6 +24,7 @@ class ApplicationRepository;
 namespace app {
 
 class ColorCircle;
+class ModalRoute;
 class FButton;
 class FScaffold;
 class ScaffoldBody;
@@ -47,6 +51,12 @@ class FOLVAN_APP_EXPORT NoteEditorFrame : public QWidget {
   // The eleven colour circles, the one of `chosen` checked.
   static QWidget* colorRow(const QColor& chosen, std::function<void(const QColor&)> onTap, QWidget* parent);
 
+  // Asks before `page` is left while `typed` answers true (something entered would be lost): its
+  // back arrow, the back action (Escape, Alt+Left, the mouse's back button) and its window's close.
+  void guardLeaving(QWidget* page, std::function<bool()> typed);
+  // The question on the way out; true when it was asked (`leave` runs once the user agrees).
+  bool askLeave(const std::function<void()>& leave);
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
@@ -56,6 +66,9 @@ class FOLVAN_APP_EXPORT NoteEditorFrame : public QWidget {
   QScrollArea* scroll_ = nullptr;
   QWidget* content_ = nullptr;
   QVBoxLayout* column_ = nullptr;
+  QWidget* page_ = nullptr;
+  std::function<bool()> typed_;
+  QPointer<ModalRoute> leaveSheet_;  // the question shown now
 };
 
 // Route "note_create": a new note or one of the user's notes.
@@ -79,8 +92,12 @@ class FOLVAN_APP_EXPORT NoteCreatePage : public QWidget {
  private:
   void render(const NoteCreateState& state);
   void build(const NoteCreateState& state);
+  // Whether the note differs from what the page opened (or last saved) with.
+  bool typed() const;
 
   BlocPtr<NoteCreateBloc> bloc_;
+  std::optional<QString> kept_;  // the texts and colour opened or last saved, as `typed` compares them
+  std::optional<std::int64_t> keptFor_;
   NoteEditorFrame* frame_ = nullptr;
   QWidget* form_ = nullptr;
 };
@@ -112,8 +129,11 @@ class FOLVAN_APP_EXPORT TaskCreatePage : public QWidget {
   void render(const TaskCreateState& state);
   void build(const TaskCreateState& state);
   void chooseAgents(const TaskCreateState& state);
+  bool typed() const;
 
   BlocPtr<TaskCreateBloc> bloc_;
+  std::optional<QString> kept_;
+  std::optional<std::int64_t> keptFor_;
   NoteEditorFrame* frame_ = nullptr;
   QWidget* form_ = nullptr;
 };

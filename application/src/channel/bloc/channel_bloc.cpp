@@ -93,6 +93,8 @@ OwnedTask<> ChannelBloc::onLinkChanged(ChannelLinkEvent event) {
 }
 
 OwnedTask<> ChannelBloc::onSubmit() {
+  // One channel per intent: a press while the save is on its way sends nothing.
+  if (state().saving) co_return;
   const ChannelState& s = state();
   if (!s.linkValidity) {
     Utility::showSnack(invalidLinkMessage(), true);
@@ -109,8 +111,18 @@ OwnedTask<> ChannelBloc::onSubmit() {
   auto task = repository_.channelRepository().saveChannel(
       s.descController ? s.descController->text.toStdString() : std::string(), id, image,
       s.linkController ? s.linkController->text.toStdString() : std::string(), title.toStdString());
+  const auto setSaving = [this](bool saving) {
+    ChannelState next = state();
+    next.status = ChannelStatus::normal;
+    next.saving = saving;
+    emitState(std::move(next));
+  };
+  setSaving(true);
   const bool saved = co_await std::move(task);
-  if (!saved) co_return;
+  if (!saved) {
+    setSaving(false);
+    co_return;
+  }
   // The page closes: the user is told it was done. A new channel's opener goes on to it once the
   // page has gone, and says so there, over what it opened.
   const auto opener = pageResultCallback();

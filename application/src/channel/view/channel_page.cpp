@@ -162,8 +162,8 @@ void ChannelPage::render(const ChannelState& state) {
     validityIcon_ = icon;
   }
   const bool uploading = state.image && state.image->uploadState == 0;
-  if (submit_) submit_->setEnabled(!uploading);
-  if (edit_) edit_->setEnabled(!uploading);
+  if (submit_) submit_->setEnabled(!uploading && !state.saving);
+  if (edit_) edit_->setEnabled(!uploading && !state.saving);
 }
 
 void ChannelPage::build(const ChannelState& state) {

@@ -90,7 +90,11 @@ localdb::FileModel newFileModel(const localdb::UserModel& user) {
 
 void takeUserCity(localdb::File& file, const localdb::UserModel& user) {
   if (file.city.hasTarget() && file.city.target()) return;
-  if (const auto city = user.user.city.target()) file.city.setTarget(std::make_shared<localdb::City>(*city));
+  // A member's account names no city of its own: the agency's, its manager's, is hers. A request,
+  // whose form has no city input, is saved with it all the same.
+  std::shared_ptr<localdb::City> city = user.user.city.target();
+  if (!city && user.user.id != 0) city = user.manager().city.target();
+  if (city) file.city.setTarget(std::make_shared<localdb::City>(*city));
 }
 
 // The stored documents as media that are already uploaded, in stored order.

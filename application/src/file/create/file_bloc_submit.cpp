@@ -27,6 +27,9 @@ namespace app {
 
 Q_DECLARE_LOGGING_CATEGORY(lcFileBloc)
 
+const QString FileBloc::kDraftKept = QStringLiteral("پیش نویس ذخیره شد.");
+const QString FileBloc::kSaveOnItsWay =
+    QStringLiteral("ثبت این فایل در راه سرور است و پاسخ آن هنوز نرسیده است؛ پیش نویسی از آن نگه داشته نمی شود.");
 const QString FileBloc::kFileGone = QStringLiteral("این فایل در این میان حذف شده است و تغییرات آن ذخیره نمی شود.");
 
 namespace {
@@ -185,6 +188,11 @@ OwnedTask<> FileBloc::onSubmit() {
 
 std::optional<localdb::FileModel> FileBloc::storeDraft(bool beyondLimit) {
   if (!state().fileModel) return std::nullopt;
+  // The server is making the file now: a draft beside it would be a second one.
+  if (submitting_) {
+    Utility::showSnack(kSaveOnItsWay);
+    return std::nullopt;
+  }
   const localdb::FileModel model = *state().fileModel;
   // A draft stored before is saved in its place and adds none to the count.
   if (!beyondLimit && model.file()->id == 0 && files_.getDraftsCount() >= kDraftLimit) {
@@ -207,9 +215,12 @@ void FileBloc::onDraft() {
   const bool stored = state().fileModel->file()->id != 0;
   const std::optional<localdb::FileModel> saved = storeDraft(false);
   if (!saved) return;
-  // A draft opened from a list goes back to that list's page.
+  // A draft opened from a list goes back to that list's page. It is said, and what is kept is
+  // not asked about again on the way out.
   if (stored) {
     if (const auto callback = pageResultCallback()) {
+      markPristine();
+      Utility::showSnack(kDraftKept);
       callback(QVariant::fromValue(*saved));
       return;
     }

@@ -115,7 +115,8 @@ FilePage::FilePage(repository::ApplicationRepository& repository, const QString&
   setBackGuard(this, [this] { return systemBack(); });
   setCloseGuard(this, [this](std::function<void()> close) { return holdClose(close); });
   setUnsavedWork(this, UnsavedWork{[this] { return unsaved(); }, [this] { return canKeepDraft(); },
-                                   [this](bool ending) { return keepDraft(ending); }});
+                                   [this](bool ending) { return keepDraft(ending); },
+                                   [this] { return _bloc->isSaving(); }});
   _bloc->subscribe(this, [this, actionBar](const FileState& state) {
     actionBar->setTitle(titleOf(state.pageType));
     render(state);
@@ -280,7 +281,9 @@ bool FilePage::unsaved() {
 bool FilePage::canKeepDraft() const {
   // As the draft button: a file with its types, not yet on the server.
   const FileState& state = _bloc->state();
-  return typesChosen(state) && state.fileModel && state.fileModel->file()->serverId.value_or(std::string()).empty();
+  // Not while the server is making it: a draft beside it would be a second file.
+  return !_bloc->isSaving() && typesChosen(state) && state.fileModel &&
+         state.fileModel->file()->serverId.value_or(std::string()).empty();
 }
 
 bool FilePage::keepDraft(bool ending) {
@@ -289,14 +292,16 @@ bool FilePage::keepDraft(bool ending) {
 }
 
 bool FilePage::askLeave(std::function<void()> onConfirm) {
-  // Typing still in its pause counts as entered.
-  flushTyping();
-  // Nothing entered is lost without the question, chosen types or not.
-  if (!typesChosen(_bloc->state()) && !_bloc->hasChanges()) return false;
+  // Nothing entered is lost without the question (typing still in its pause counts), and a form
+  // nothing was changed in is left without one.
+  if (!unsaved()) return false;
   if (_leaveSheet) return true;
   ConfirmBottomSheet sheet;
   sheet.title = QStringLiteral("بازگشت به صفحه قبل");
-  sheet.message = QStringLiteral("آیا مطمئن هستید؟");
+  // While the save is on its way the file is the server's to make: the sheet says so, and
+  // offers no draft.
+  sheet.message = _bloc->isSaving() ? FileBloc::kSaveOnItsWay + QLatin1Char('\n') + QStringLiteral("آیا مطمئن هستید؟")
+                                    : QStringLiteral("آیا مطمئن هستید؟");
   sheet.confirmText = QStringLiteral("بله مطمئنم");
   sheet.cancelText = QStringLiteral("منصـــرف شدم");
   if (canKeepDraft()) {

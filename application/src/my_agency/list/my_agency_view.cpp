@@ -430,7 +430,7 @@ void MyAgencyView::act(int entry, std::int64_t agentId) {
   const std::optional<localdb::User> agent = agentOf(agentId);
   switch (entry) {
     case status:
-      bloc_.add(MyAgencyChangeStatusEvent{});
+      confirmStatus(agentId);
       return;
     case edit:
       if (agent) openEditor(*agent, true);
@@ -539,6 +539,25 @@ QPointer<ModalRoute> MyAgencyView::confirmRemove() {
   QPointer<MyAgencyBloc> bloc(&bloc_);
   sheet.onConfirm = [bloc] {
     if (bloc) bloc->add(MyAgencyAgentRemoveEvent{});
+  };
+  return sheet.show(this);
+}
+
+QPointer<ModalRoute> MyAgencyView::confirmStatus(std::int64_t agentId) {
+  const std::optional<localdb::User> agent = agentOf(agentId);
+  if (!agent) return nullptr;
+  const bool deactivating = agent->status == 1;
+  ConfirmBottomSheet sheet;
+  sheet.title = deactivating ? QStringLiteral("غیر فعال کردن کاربر") : QStringLiteral("فعال کردن کاربر");
+  sheet.message = deactivating
+                      ? QStringLiteral("%1 از برنامه خارج می شود و تا فعال شدن دوباره نمی تواند وارد شود. آیا مطمئن هستید؟")
+                            .arg(text(agent->fullName))
+                      : QStringLiteral("%1 دوباره می تواند وارد برنامه شود. آیا مطمئن هستید؟").arg(text(agent->fullName));
+  sheet.confirmText = QStringLiteral("آره، مطمئنم");
+  sheet.cancelText = QStringLiteral("منصـــرف شدم");
+  QPointer<MyAgencyBloc> bloc(&bloc_);
+  sheet.onConfirm = [bloc] {
+    if (bloc) bloc->add(MyAgencyChangeStatusEvent{});
   };
   return sheet.show(this);
 }

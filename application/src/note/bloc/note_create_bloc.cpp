@@ -3,14 +3,19 @@
 #include <QDateTime>
 #include <QVariant>
 
+#include <algorithm>
+
 #include "app/common/util/hex_color.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
 #include "app/note/bloc/note_bloc.h"
 #include "app/note/model/note_open_models.h"
 #include "app/note/util/note_util.h"
+#include "api/connection.h"
+#include "api/folvan_api.h"
 #include "repository/account_repository.h"
 #include "repository/application_repository.h"
+#include "repository/initial_repository.h"
 #include "repository/note_repository.h"
 #include "repository/task_repository.h"
 
@@ -23,6 +28,46 @@ const std::vector<NoteTopic>& noteTopics() {
   };
   return topics;
 }
+
+QString lostAnswerMessage(const QString& what) {
+  return QStringLiteral("پاسخ سرور برای ثبت %1 نرسید. با «ثبت» دوباره، اول بررسی می‌شود که ثبت شده است یا نه.")
+      .arg(what);
+}
+
+namespace {
+
+// The server ids of the stored records (from `found`) holding exactly the title and text:
+// taken before a new record is sent and again after a delta, they tell whether the server made
+// one whose answer was lost.
+template <class Record>
+std::vector<std::string> sameRecords(const std::vector<Record>& found, const std::string& title,
+                                     const std::string& body) {
+  std::vector<std::string> ids;
+  for (const Record& record : found)
+    if (record.serverId && record.title.value_or("") == title && record.body.value_or("") == body)
+      ids.push_back(*record.serverId);
+  return ids;
+}
+
+// What narrows the stored records to those that may hold these texts.
+std::optional<std::string> keywordOf(const std::string& title, const std::string& body) {
+  if (!title.empty()) return title;
+  if (!body.empty()) return body;
+  return std::nullopt;
+}
+
+// One of `now` that was not among `before`.
+std::optional<std::string> madeSince(const std::vector<std::string>& before, const std::vector<std::string>& now) {
+  for (const std::string& id : now)
+    if (std::find(before.begin(), before.end(), id) == before.end()) return id;
+  return std::nullopt;
+}
+
+std::uint64_t lostWrites(repository::ApplicationRepository& repository) {
+  return repository.folvanApi().connection()->lostWrites();
+}
+
+}  // namespace
 
 // ---- Note editor ----
 
@@ -84,14 +129,52 @@ void NoteCreateBloc::onInitial(const NoteCreateInitialEvent& event) {
   emitState(std::move(next));
 }
 
-OwnedTask<> NoteCreateBloc::onSubmit() {
-  const NoteCreateState& now = state();
-  const std::string title = now.titleController ? now.titleController->text.toStdString() : std::string();
-  const std::string body = now.bodyController ? now.bodyController->text.toStdString() : std::string();
-  const std::string color = HexColor::toHex(now.color, false).toStdString();
-  const auto saved = co_await repository_.noteRepository().saveNote(now.date, body, color, now.noteId, title);
-  if (!saved) co_return;
+void NoteCreateBloc::setSaving(bool saving) {
   NoteCreateState next = state();
+  next.saving = saving;
+  next.status = NoteCreateStatus::normal;
+  emitState(std::move(next));
+}
+
+std::vector<std::string> NoteCreateBloc::notesHolding(const std::string& title, const std::string& body) const {
+  return sameRecords(repository_.noteRepository().searchNotes(false, keywordOf(title, body)), title, body);
+}
+
+OwnedTask<> NoteCreateBloc::onSubmit() {
+  // A second press while the first save runs sends nothing: one note per intent.
+  if (state().saving) co_return;
+  setSaving(true);
+  const std::string title = state().titleController ? state().titleController->text.toStdString() : std::string();
+  const std::string body = state().bodyController ? state().bodyController->text.toStdString() : std::string();
+  const std::string color = HexColor::toHex(state().color, false).toStdString();
+  std::optional<std::int64_t> noteId = state().noteId;
+  if (!noteId && lostSend_) {
+    // The last send's answer was lost, and the server may have made the note all the same: the
+    // next delta brings it. Found, it is this page's note, and what is sent now edits it.
+    auto synced = repository_.initialRepository().sync();
+    co_await std::move(synced);
+    const auto made = madeSince(lostSend_->before, notesHolding(lostSend_->title, lostSend_->body));
+    const auto stored = made ? repository_.noteRepository().findByServerId(*made) : std::nullopt;
+    if (stored) noteId = stored->id;
+  }
+  lostSend_.reset();
+  const std::vector<std::string> before = noteId ? std::vector<std::string>() : notesHolding(title, body);
+  const std::uint64_t lost = lostWrites(repository_);
+  const auto saved = co_await repository_.noteRepository().saveNote(state().date, body, color, noteId, title);
+  if (!saved) {
+    NoteCreateState next = state();
+    next.saving = false;
+    next.noteId = noteId;
+    next.status = NoteCreateStatus::normal;
+    emitState(std::move(next));
+    if (!noteId && lostWrites(repository_) != lost) {
+      lostSend_ = LostSend{title, body, before};
+      Utility::showSnack(lostAnswerMessage(QStringLiteral("یادداشت")), true);
+    }
+    co_return;
+  }
+  NoteCreateState next = state();
+  next.saving = false;
   // From now on this page edits the note it created.
   next.noteId = saved->id;
   if (auto& slot = pageResultCallback()) {
@@ -172,23 +255,60 @@ const QString& TaskCreateBloc::emptyMessage() {
   return text;
 }
 
+void TaskCreateBloc::setSaving(bool saving) {
+  TaskCreateState next = state();
+  next.saving = saving;
+  next.status = TaskCreateStatus::normal;
+  emitState(std::move(next));
+}
+
+std::vector<std::string> TaskCreateBloc::tasksHolding(const std::string& title, const std::string& body) const {
+  return sameRecords(repository_.taskRepository().searchTasks(false, keywordOf(title, body)), title, body);
+}
+
 OwnedTask<> TaskCreateBloc::onSubmit() {
-  const TaskCreateState& now = state();
-  const QString typedTitle = now.titleController ? now.titleController->text : QString();
-  const QString typedBody = now.bodyController ? now.bodyController->text : QString();
+  // A second press while the first save runs sends nothing: one task per intent.
+  if (state().saving) co_return;
+  const QString typedTitle = state().titleController ? state().titleController->text : QString();
+  const QString typedBody = state().bodyController ? state().bodyController->text : QString();
   // A blank card says nothing to the agents it is given to: refused with the reason, nothing sent.
   if (typedTitle.trimmed().isEmpty() && typedBody.trimmed().isEmpty()) {
     Utility::showSnack(emptyMessage(), true);
     co_return;
   }
+  setSaving(true);
   const std::string title = typedTitle.toStdString();
   const std::string body = typedBody.toStdString();
-  const std::string color = HexColor::toHex(now.color, false).toStdString();
+  const std::string color = HexColor::toHex(state().color, false).toStdString();
   std::vector<std::string> assignees;
-  for (const auto& user : now.assignedTo) assignees.push_back(user.serverId.value_or(""));
-  const auto saved = co_await repository_.taskRepository().saveTask(assignees, body, color, now.taskId, title);
-  if (!saved) co_return;
+  for (const auto& user : state().assignedTo) assignees.push_back(user.serverId.value_or(""));
+  std::optional<std::int64_t> taskId = state().taskId;
+  if (!taskId && lostSend_) {
+    // As for a note: a task whose answer was lost may stand on the server; the delta says.
+    auto synced = repository_.initialRepository().sync();
+    co_await std::move(synced);
+    const auto made = madeSince(lostSend_->before, tasksHolding(lostSend_->title, lostSend_->body));
+    const auto stored = made ? repository_.taskRepository().findByServerId(*made) : std::nullopt;
+    if (stored) taskId = stored->id;
+  }
+  lostSend_.reset();
+  const std::vector<std::string> before = taskId ? std::vector<std::string>() : tasksHolding(title, body);
+  const std::uint64_t lost = lostWrites(repository_);
+  const auto saved = co_await repository_.taskRepository().saveTask(assignees, body, color, taskId, title);
+  if (!saved) {
+    TaskCreateState next = state();
+    next.saving = false;
+    next.taskId = taskId;
+    next.status = TaskCreateStatus::normal;
+    emitState(std::move(next));
+    if (!taskId && lostWrites(repository_) != lost) {
+      lostSend_ = LostSend{title, body, before};
+      Utility::showSnack(lostAnswerMessage(QStringLiteral("وظیفه")), true);
+    }
+    co_return;
+  }
   TaskCreateState next = state();
+  next.saving = false;
   next.taskId = saved->id;
   showMoments(next, saved);
   if (auto& slot = pageResultCallback()) {

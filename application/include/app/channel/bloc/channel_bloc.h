@@ -33,6 +33,7 @@ struct FOLVAN_APP_EXPORT ChannelState {
   std::shared_ptr<MediaModel> image;
   std::shared_ptr<UploadController> uploadController;
   bool linkValidity = false;
+  bool saving = false;  // a save is on its way: a second press sends nothing
   std::optional<api::ChannelModel> channel;
 
   // Two states are equal only when they are the same object.

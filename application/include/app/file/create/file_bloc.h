@@ -36,6 +36,8 @@ class FOLVAN_APP_EXPORT FileBloc : public Bloc<FileState> {
   static const QString kMobileRequired;
   static const QString kDraftLimitReached;
   static const QString kFileGone;
+  static const QString kSaveOnItsWay;
+  static const QString kDraftKept;
 
   explicit FileBloc(repository::ApplicationRepository& repository);
 
@@ -57,6 +59,8 @@ class FOLVAN_APP_EXPORT FileBloc : public Bloc<FileState> {
   // shown, unless `beyondLimit` (the program ends by a signal, and nobody can be asked); a
   // draft already stored is kept in its place, whatever the count.
   bool keepDraft(bool beyondLimit);
+  // Whether a save is on its way to the server: no draft is kept meanwhile (one file per intent).
+  bool isSaving() const { return submitting_; }
 
   // Why the file cannot be sent as it stands (the customer's name or mobile missing or not a
   // mobile number, unless the owner is hidden from the user): the text a submit shows; none when

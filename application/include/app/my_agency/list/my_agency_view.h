@@ -112,6 +112,8 @@ class FOLVAN_APP_EXPORT MyAgencyView : public QWidget {
   QPointer<ModalRoute> showFolvanAccess(std::int64_t agentId);
   QPointer<ModalRoute> showShelvesAccess(std::int64_t agentId);
   QPointer<ModalRoute> confirmRemove();
+  // "غیر فعال" and "فعال" ask first, as removing does: a member made inactive is signed out.
+  QPointer<ModalRoute> confirmStatus(std::int64_t agentId);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

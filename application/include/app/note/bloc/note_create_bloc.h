@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/app/bloc.h"
@@ -33,6 +34,7 @@ struct FOLVAN_APP_EXPORT NoteCreateState {
   std::int64_t date = 0;  // the reminder, epoch milliseconds
   std::shared_ptr<TextController> titleController;
   std::shared_ptr<TextController> bodyController;
+  bool saving = false;  // a save is on its way: "ثبت" waits for it
 };
 
 // The six ready-made topics: label and the colour-row index of their colour.
@@ -63,6 +65,18 @@ struct NoteCreateTimeSelectedEvent {
 };
 struct NoteCreateSubmitEvent {};
 
+// A new record sent whose answer never came (the server may have made it): its texts, and the
+// server ids of the stored records holding them before it was sent. Before it is sent again the
+// next delta shows whether one more stands there now.
+struct LostSend {
+  std::string title;
+  std::string body;
+  std::vector<std::string> before;
+};
+
+// What is said when the answer to a new record ("یادداشت", "وظیفه") was lost.
+FOLVAN_APP_EXPORT QString lostAnswerMessage(const QString& what);
+
 // Writes one note: the title, text, colour and reminder. Saved through the server; the stored
 // note goes to the page-result slot and the page closes. Without a slot the page stays and
 // edits the note it created from then on.
@@ -73,9 +87,13 @@ class FOLVAN_APP_EXPORT NoteCreateBloc : public Bloc<NoteCreateState> {
  private:
   void onInitial(const NoteCreateInitialEvent& event);
   void emitWith(NoteCreateStatus status);
+  void setSaving(bool saving);
+  std::vector<std::string> notesHolding(const std::string& title, const std::string& body) const;
   OwnedTask<> onSubmit();
 
   repository::ApplicationRepository& repository_;
+  // A new note sent whose answer was lost: its texts, and the stored notes holding them before.
+  std::optional<LostSend> lostSend_;
 };
 
 // ---- Task editor ----
@@ -92,6 +110,7 @@ struct FOLVAN_APP_EXPORT TaskCreateState {
   std::vector<localdb::User> assignedTo;
   std::vector<localdb::User> agents;
   bool taskIsDone = false;
+  bool saving = false;  // a save is on its way: "ثبت" waits for it
   // The stored task's own moments, as its card shows them: when it was written and, once done,
   // when it was done. None for a new task.
   std::optional<std::int64_t> created;
@@ -127,9 +146,12 @@ class FOLVAN_APP_EXPORT TaskCreateBloc : public Bloc<TaskCreateState> {
  private:
   void onInitial(const TaskCreateInitialEvent& event);
   void emitWith(TaskCreateStatus status);
+  void setSaving(bool saving);
+  std::vector<std::string> tasksHolding(const std::string& title, const std::string& body) const;
   OwnedTask<> onSubmit();
 
   repository::ApplicationRepository& repository_;
+  std::optional<LostSend> lostSend_;
 };
 
 // The line-break rule of the editors' text fields, run after every change: once a line feed

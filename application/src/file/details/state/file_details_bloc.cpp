@@ -16,6 +16,7 @@
 #include "app/file/create/file_bloc.h"
 #include "app/file/create/file_open_model.h"
 #include "app/file/list/state/file_list_bloc.h"
+#include "app/navigation/window_manager_taskbar.h"
 #include "broadcast/event_bus.h"
 #include "local_database/entities/file.h"
 #include "local_database/util/document_metadata_utils.h"
@@ -90,6 +91,13 @@ FileDetailsBloc::FileDetailsBloc(repository::ApplicationRepository& repository)
   on<FileDetailsSeenEvent>([this](FileDetailsSeenEvent e) { return onSeen(std::move(e)); });
   on<FileDetailsChangedEvent>([this](const FileDetailsChangedEvent& e) { onChanged(e); });
   on<FileDetailsMediaEvent>([this](FileDetailsMediaEvent e) { return onMedia(std::move(e)); });
+  on<FileDetailsUserChangedEvent>([this](FileDetailsUserChangedEvent) {
+    if (state().status == FileDetailsStatus::open) return;
+    FileDetailsState next = state();
+    next.user = repository_.accountRepository().getCurrentUserModel();
+    if (next.user->user.id == 0) next.user.reset();
+    emitState(std::move(next));
+  });
   // The creator of a file is shown by the form itself; nothing changes here.
   on<FileDetailsCreatorEvent>([](const FileDetailsCreatorEvent&) {});
 }
@@ -194,6 +202,18 @@ void FileDetailsBloc::listenToBus() {
         if (!event.serverIds.empty()) add(std::move(event));
       },
       this);
+  // Her rights decide the cards' menus (bin, archive, hashtags): taken away or given back while
+  // the page is open, the menus follow at once, as the server will refuse or accept.
+  repository_.bus().registerHandler(
+      "account_notify", tag,
+      [this](const nlohmann::ordered_json& message) {
+        const auto& user = state().user;
+        if (!user || !user->user.serverId || patch::textAt(message, "id") == *user->user.serverId)
+          add(FileDetailsUserChangedEvent{});
+      },
+      this);
+  QObject::connect(&GlobalRefreshNotifier::instance(), &GlobalRefreshNotifier::refresh, this,
+                   [this] { add(FileDetailsUserChangedEvent{}); });
 }
 
 OwnedTask<> FileDetailsBloc::onMedia(FileDetailsMediaEvent event) {

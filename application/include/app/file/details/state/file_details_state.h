@@ -84,5 +84,7 @@ struct FileDetailsChangedEvent {
 struct FileDetailsCreatorEvent {
   localdb::FileModel file;
 };
+// The signed-in member's record changed (her rights): what the cards offer follows it.
+struct FileDetailsUserChangedEvent {};
 
 }  // namespace app
