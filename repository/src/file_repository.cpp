@@ -81,6 +81,8 @@ File storeRecord(FolvanDatabase& database, const Json& record, std::optional<std
 
 using Request = std::function<QCoro::Task<Answer>(const api::FileApi&, const support::Tokens&)>;
 using LocalChange = std::function<bool(FileDbApi&)>;
+// A local change that reads the server's answer.
+using AnsweredChange = std::function<bool(FileDbApi&, const Json& answer)>;
 
 // Each operation below is a free coroutine over the references it needs, so that it outlives the
 // repository object that started it; the tokens are read as it is called.
@@ -88,7 +90,7 @@ using LocalChange = std::function<bool(FileDbApi&)>;
 // Sends the request with the signed-in user's tokens; once the server answered, makes the local
 // change (none: true) and answers what it answers.
 QCoro::Task<bool> serverThenStore(const char* operation, api::FolvanApi& api, FolvanDatabase& database,
-                                  Request request, LocalChange local) {
+                                  Request request, AnsweredChange local) {
   const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
@@ -97,13 +99,20 @@ QCoro::Task<bool> serverThenStore(const char* operation, api::FolvanApi& api, Fo
     if (!answer) co_return false;
     if (!local) co_return true;
     FileDbApi files(database);
-    co_return local(files);
+    co_return local(files, *answer);
   } catch (const std::exception& error) {
     support::refuseAnswer(reporter, operation, error);
   } catch (...) {
     support::refuseAnswer(reporter, operation);
   }
   co_return false;
+}
+
+QCoro::Task<bool> serverThenStore(const char* operation, api::FolvanApi& api, FolvanDatabase& database,
+                                  Request request, LocalChange local) {
+  AnsweredChange change;
+  if (local) change = [local = std::move(local)](FileDbApi& files, const Json&) { return local(files); };
+  return serverThenStore(operation, api, database, std::move(request), std::move(change));
 }
 
 QCoro::Task<std::optional<FileModel>> sendFile(api::FolvanApi& api, FolvanDatabase& database, Json form,
@@ -455,7 +464,11 @@ QCoro::Task<bool> FileRepository::emptyRecycleBin(Filters filters, std::int64_t 
       [=](const api::FileApi& files, const support::Tokens& t) {
         return files.emptyRecycleBin(t.access, t.refresh, filters, propertyType, tradeType);
       },
-      [=](FileDbApi& files) { return files.emptyRecycleBin(filters, propertyType, tradeType); });
+      [=](FileDbApi& files, const Json& answer) {
+        const Json* data = dataRecord(answer);
+        const auto ids = data ? data->find("ids") : answer.end();
+        return files.emptiedRecycleBin(data && ids != data->end() ? &*ids : nullptr, filters, propertyType, tradeType);
+      });
 }
 
 QCoro::Task<bool> FileRepository::filesAssignToAgent(std::string agentServerId, Ids serverIds,

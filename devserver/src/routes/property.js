@@ -551,7 +551,7 @@ function registerTest(router, world) {
   // The not-seen markers of one file: account ids.
   router.get('/not-seen/:id', (req, res) => res.json([...(state(world).notSeen.get(req.params.id) || [])]));
 
-  // {count, owner?, agent_ref?, trade_ref?, type?, log?}: adds that many plain files to an agency
+  // {count, owner?, agent_ref?, trade_ref?, type?, area?, binned?, log?}: adds that many plain files to an agency
   // (default: the fixture's first) without events; answers their ids. With "log": false they
   // stay out of the change log too, as seeded files do, so that a first download is not
   // followed by a synchronisation that carries every one of them again.
@@ -569,8 +569,8 @@ function registerTest(router, world) {
         type: Number.isInteger(b.type) ? b.type : 50, trade_ref: Number.isInteger(b.trade_ref) ? b.trade_ref : 1, label: 3,
         user_ref: owner, agent_ref: typeof b.agent_ref === 'string' ? b.agent_ref : null,
         code: { auto: nextAutoCode(world, owner), manual: null }, info: { desc: `فایل ${i + 1}` },
-        meter: { area: 100 }, price: { price_1: 1000000 * (i + 1) }, dates: { register: now, create: now },
-        status: { pin: false, delete: false, is_private: false, ad: 0 }, district: [], hashtag: [],
+        meter: { area: typeof b.area === 'number' ? b.area : 100 }, price: { price_1: 1000000 * (i + 1) }, dates: { register: now, create: now },
+        status: { pin: false, delete: b.binned === true, is_private: false, ad: 0 }, district: [], hashtag: [],
         media_links: [], view: 0, created_at: now, tag_file: [], pins: [],
       });
       ids.push(f._id);

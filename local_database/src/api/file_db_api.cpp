@@ -7,6 +7,7 @@
 #include "local_database/dao/file_dao.h"
 #include "local_database/dao/hashtag_dao.h"
 #include "local_database/folvan_database.h"
+#include "local_database/util/get_members.h"
 #include "local_database/util/util.h"
 
 namespace localdb {
@@ -225,6 +226,19 @@ bool FileDbApi::emptyRecycleBin(const std::vector<FilterModel>& filters, int64_t
   value["property_type"] = propertyType;
   value["filters"] = std::move(filterList);
   return files().applyAction("empty", Json::array({Json{{"file_id", ""}, {"value", std::move(value)}}}));
+}
+
+bool FileDbApi::emptiedRecycleBin(const Json* removedIds, const std::vector<FilterModel>& filters,
+                                  int64_t propertyType, int64_t tradeType) {
+  if (!removedIds) return emptyRecycleBin(filters, propertyType, tradeType);
+  if (!removedIds->is_array()) throw JsonTypeError("the removed files must be a list");
+  std::vector<std::string> ids;
+  for (const Json& id : *removedIds) {
+    if (!id.is_string()) throw JsonTypeError("a removed file must be named by its id");
+    ids.push_back(id.get<std::string>());
+  }
+  if (ids.empty()) return true;
+  return deleteFiles(ids, true);
 }
 
 }  // namespace localdb
