@@ -459,10 +459,12 @@ QCoro::Task<bool> FileRepository::tagFile(std::string serverId, std::int64_t pro
 
 QCoro::Task<bool> FileRepository::emptyRecycleBin(Filters filters, std::int64_t propertyType,
                                                   std::int64_t tradeType) const {
+  // The server reads records by their server ids, never this device's local ones.
+  Filters sent = FileDbApi(database_).serverForm(filters);
   return serverThenStore(
       "emptyRecycleBin", api_, database_,
-      [=](const api::FileApi& files, const support::Tokens& t) {
-        return files.emptyRecycleBin(t.access, t.refresh, filters, propertyType, tradeType);
+      [=, sent = std::move(sent)](const api::FileApi& files, const support::Tokens& t) {
+        return files.emptyRecycleBin(t.access, t.refresh, sent, propertyType, tradeType);
       },
       [=](FileDbApi& files, const Json& answer) {
         const Json* data = dataRecord(answer);

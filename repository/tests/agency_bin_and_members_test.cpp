@@ -17,6 +17,7 @@
 #include "local_database/api/file_db_api.h"
 #include "local_database/folvan_database.h"
 #include "local_database/models/filter/filter_model.h"
+#include "repository/account_repository.h"
 #include "repository/agent_repository.h"
 #include "repository/file_repository.h"
 #include "repository/initial_repository.h"
@@ -27,9 +28,9 @@ using namespace repotest;
 
 namespace {
 
-using Ids = std::set<std::string>;
+using BinIds = std::set<std::string>;
 
-const std::string kSecretary = "5e0000000000000000000003";
+const std::string kBinSecretary = "5e0000000000000000000003";
 
 // Members' programs over one world, each on a data directory of its own, signed in and
 // downloaded.
@@ -99,14 +100,17 @@ struct BinCase {
   const char* other;
   std::int64_t propertyType;
   std::vector<localdb::FilterModel> filters;  // the binder's
+  // A member whose files alone the page lists, by this device's local id of her (the private
+  // files' mode does so), or none.
+  std::string agent;
 };
 
 class BinEmptied : public AgencyPrograms, public ::testing::WithParamInterface<BinCase> {};
 
 // The binned files of one kind and trade that a program holds.
-Ids binOn(repository::ApplicationRepository& program, std::int64_t propertyType) {
+BinIds binOn(repository::ApplicationRepository& program, std::int64_t propertyType) {
   const std::vector<localdb::FilterModel> bin = {localdb::FilterModel("status.delete", localdb::FilterValueModel("true"))};
-  Ids ids;
+  BinIds ids;
   localdb::FileDbApi files(program.folvanDatabase());
   for (std::int64_t page = 1;; ++page) {
     const auto found = files.getFiles(bin, std::nullopt, std::nullopt, std::nullopt, page, propertyType, 1);
@@ -121,9 +125,9 @@ TEST_P(BinEmptied, TheServerAndEveryDeviceEndWithTheSameBin) {
   // In the bin before anyone signs in: the manager's files and the secretary's, of the case's kind
   // (villas of 150 and of 500 metres, which the villa binder's 100 to 300 tells apart), and a
   // file of another kind that no emptying of this one touches.
-  Ids binned;
+  BinIds binned;
   for (const Json& options : {Json{{"count", 2}, {"area", 150}}, Json{{"count", 1}, {"area", 500}},
-                              Json{{"count", 2}, {"area", 150}, {"agent_ref", kSecretary}}}) {
+                              Json{{"count", 2}, {"area", 150}, {"agent_ref", kBinSecretary}}}) {
     Json o = options;
     o["type"] = c.propertyType;
     o["binned"] = true;
@@ -137,9 +141,15 @@ TEST_P(BinEmptied, TheServerAndEveryDeviceEndWithTheSameBin) {
   ASSERT_EQ(binOn(emptier, c.propertyType), binned);
   ASSERT_EQ(binOn(other, c.propertyType), binned);
 
-  ASSERT_TRUE(await(emptier.fileRepository().emptyRecycleBin(c.filters, c.propertyType, 1)));
+  std::vector<localdb::FilterModel> filters = c.filters;
+  if (!c.agent.empty()) {
+    const auto agent = emptier.accountRepository().findByServerId(c.agent);
+    ASSERT_TRUE(agent);
+    filters.emplace_back("agent_id", localdb::FilterValueModel(std::to_string(agent->id)));
+  }
+  ASSERT_TRUE(await(emptier.fileRepository().emptyRecycleBin(filters, c.propertyType, 1)));
 
-  Ids serverBin;
+  BinIds serverBin;
   for (const auto& [id, f] : serverFiles())
     if (f.at("type") == c.propertyType && f.at("status").value("delete", false)) serverBin.insert(id);
   EXPECT_LT(serverBin.size(), binned.size()) << "the emptying removed nothing";
@@ -148,7 +158,7 @@ TEST_P(BinEmptied, TheServerAndEveryDeviceEndWithTheSameBin) {
   EXPECT_TRUE(waitFor([&] { return binOn(other, c.propertyType) == serverBin; }))
       << "the other member's device holds " << ::testing::PrintToString(binOn(other, c.propertyType))
       << ", the server " << ::testing::PrintToString(serverBin);
-  EXPECT_EQ(binOn(other, otherKind), Ids(untouched.begin(), untouched.end()));
+  EXPECT_EQ(binOn(other, otherKind), BinIds(untouched.begin(), untouched.end()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,7 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
         BinCase{"TheSecretaryEmptiesTheApartmentBinder", "secretary", "manager", 50, {}},
         // The binder's filter keeps the 500-metre villa in the bin, on every device.
         BinCase{"TheManagerEmptiesTheVillaBinderOfAFilter", "manager", "agent-all-rights", 51,
-                {localdb::FilterModel("meter.area", localdb::FilterValueModel("100", "300"))}}),
+                {localdb::FilterModel("meter.area", localdb::FilterValueModel("100", "300"))}},
+        // The secretary's files alone, named on the emptier's device by its own id of her.
+        BinCase{"TheManagerEmptiesTheSecretarysFilesOfTheBin", "manager", "secretary", 50, {}, kBinSecretary}),
     [](const ::testing::TestParamInfo<BinCase>& info) { return std::string(info.param.name); });
 
 // ---- a member removed ----
