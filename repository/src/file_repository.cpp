@@ -89,8 +89,8 @@ using AnsweredChange = std::function<bool(FileDbApi&, const Json& answer)>;
 
 // Sends the request with the signed-in user's tokens; once the server answered, makes the local
 // change (none: true) and answers what it answers.
-QCoro::Task<bool> serverThenStore(const char* operation, api::FolvanApi& api, FolvanDatabase& database,
-                                  Request request, AnsweredChange local) {
+QCoro::Task<bool> serverThenStoreAnswer(const char* operation, api::FolvanApi& api, FolvanDatabase& database,
+                                        Request request, AnsweredChange local) {
   const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
@@ -112,7 +112,7 @@ QCoro::Task<bool> serverThenStore(const char* operation, api::FolvanApi& api, Fo
                                   Request request, LocalChange local) {
   AnsweredChange change;
   if (local) change = [local = std::move(local)](FileDbApi& files, const Json&) { return local(files); };
-  return serverThenStore(operation, api, database, std::move(request), std::move(change));
+  return serverThenStoreAnswer(operation, api, database, std::move(request), std::move(change));
 }
 
 QCoro::Task<std::optional<FileModel>> sendFile(api::FolvanApi& api, FolvanDatabase& database, Json form,
@@ -461,7 +461,7 @@ QCoro::Task<bool> FileRepository::emptyRecycleBin(Filters filters, std::int64_t 
                                                   std::int64_t tradeType) const {
   // The server reads records by their server ids, never this device's local ones.
   Filters sent = FileDbApi(database_).serverForm(filters);
-  return serverThenStore(
+  return serverThenStoreAnswer(
       "emptyRecycleBin", api_, database_,
       [=, sent = std::move(sent)](const api::FileApi& files, const support::Tokens& t) {
         return files.emptyRecycleBin(t.access, t.refresh, sent, propertyType, tradeType);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <set>
 #include <string>
@@ -105,6 +106,8 @@ struct BinCase {
   std::string agent;
 };
 
+void PrintTo(const BinCase& c, std::ostream* out) { *out << c.name; }
+
 class BinEmptied : public AgencyPrograms, public ::testing::WithParamInterface<BinCase> {};
 
 // The binned files of one kind and trade that a program holds.
@@ -199,7 +202,8 @@ TEST_F(MemberRemoved, HerFilesPassToTheManagerOnTheServerAndOnEveryDevice) {
   const auto server = serverFiles();
   for (const auto& id : hers) {
     ASSERT_TRUE(server.count(id)) << id;
-    EXPECT_TRUE(server.at(id).at("agent_ref").is_null()) << id << " on the server: " << server.at(id).at("agent_ref");
+    const Json agent = server.at(id).value("agent_ref", Json());
+    EXPECT_TRUE(agent.is_null()) << id << " on the server: " << agent;
   }
   // The secretary's device sees her public files; the manager's device every one.
   EXPECT_TRUE(waitFor([&] { return agentOn(live, hers.front()) == 0; })) << "the secretary's device";
