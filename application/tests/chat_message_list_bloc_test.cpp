@@ -233,12 +233,24 @@ TEST_F(ConversationAgentTest, EachMessageIsItsWritersAndAStrangerIsTheConversati
                              app::ChatRole::agent}));
 }
 
-TEST_F(ConversationBlocTest, AFailedLoadIsEmptyButStillSeenAndUnshownKindsAreSkipped) {
+TEST_F(ConversationBlocTest, AFailedLoadIsEmptyAndUnreadTillAReloadShowsItAndUnshownKindsAreSkipped) {
   fault({{"path", "conversation/message/" + kAdminTalk}, {"method", "GET"}, {"status", 500}, {"times", 1}});
   MessageListBloc& failed = open(kAdminTalk);
   EXPECT_TRUE(failed.state().messages.empty());
   EXPECT_EQ(failed.state().status, app::MessageListStatus::failed) << "could not come: not said to be empty";
-  EXPECT_EQ(sent(QString::fromStdString("conversation/seen/" + kAdminTalk), "POST").size(), 1u);
+  const QString seen = QString::fromStdString("conversation/seen/" + kAdminTalk);
+  EXPECT_TRUE(sent(seen, "POST").empty()) << "nothing was shown: the conversation stays unread";
+  // The reload shows the messages: now it is read, once.
+  failed.add(app::MessageListReloadEvent{});
+  ASSERT_TRUE(repotest::waitFor([&] { return sent(seen, "POST").size() == 1u; }));
+  EXPECT_EQ(failed.state().status, app::MessageListStatus::normal);
+  EXPECT_EQ(failed.state().messages.size(), 3u);
+  failed.add(app::MessageListReloadEvent{});
+  const QString messages = QString::fromStdString("conversation/message/" + kAdminTalk);
+  ASSERT_TRUE(repotest::waitFor([&] {
+    return sent(messages, "GET").size() == 3u && failed.state().status == app::MessageListStatus::normal;
+  }));
+  EXPECT_EQ(sent(seen, "POST").size(), 1u) << "read once";
 
   const auto m = [](const char* id, int type) {
     return Json{{"_id", id}, {"type", type}, {"message", "x"}, {"media_links", Json::array({"http://h/a.png"})},

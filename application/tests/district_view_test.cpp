@@ -143,17 +143,17 @@ TEST_F(DistrictViewTest, CountsShowAsBadgesFromOneAndSurviveARedraw) {
   DistrictItem* vanak = item(page, 0);
   DistrictItem* jordan = item(page, 1);
   ASSERT_TRUE(vanak && jordan);
-  EXPECT_EQ(vanak->count(), 2) << "the recycled file counts too";
+  EXPECT_EQ(vanak->count(), 1) << "the recycled file is not counted";
   EXPECT_TRUE(part(vanak, DistrictItem::kBadgeName)->isVisible());
-  EXPECT_EQ(part<QLabel>(vanak, DistrictItem::kBadgeName)->text(), QStringLiteral("2"));
+  EXPECT_EQ(part<QLabel>(vanak, DistrictItem::kBadgeName)->text(), QStringLiteral("1"));
   EXPECT_FALSE(part(jordan, DistrictItem::kBadgeName)->isVisible());
-  EXPECT_EQ(page->bloc().state().districts[0].fileCount, 2);
+  EXPECT_EQ(page->bloc().state().districts[0].fileCount, 1);
 
   page->bloc().add(app::DistrictSearchEvent{QString()});
   DistrictItem* redrawn = item(page, 0);
   ASSERT_NE(redrawn, vanak);
   EXPECT_FALSE(redrawn->countNeeded());
-  EXPECT_EQ(redrawn->count(), 2);
+  EXPECT_EQ(redrawn->count(), 1);
 }
 
 TEST_F(DistrictViewTest, OneRowIsOpenAtATimeAndTheMergeMenuListsEveryOtherDistrict) {

@@ -401,11 +401,13 @@ TEST_F(FileListActionsTest, SelectionBatchActionsCopyAndEmptying) {
   EXPECT_EQ(std::count(shown.begin(), shown.end(), copy), 0);
   EXPECT_EQ(requests(QString::fromStdString("property/copy/" + shown[1])).size(), 1u);
 
-  // "empty" from one file recounts the bin; from the selection the count is 0.
+  // "empty", from one file or from the selection, recounts the bin; what the bin did not hold
+  // stays listed.
   run(page, app::FileListActionEvent{action("bin", shown[0], true)});
   EXPECT_EQ(page.state().recycleBinCount, 1);
+  const auto live = ids(page.state().files);
   run(page, app::FileListActionEvent{action("empty", shown[1], true)});
-  EXPECT_TRUE(page.state().files.empty());
+  EXPECT_EQ(ids(page.state().files), live);
   EXPECT_EQ(page.state().recycleBinCount, binCount());
   EXPECT_EQ(binCount(), 0);
   EXPECT_EQ(requests(QStringLiteral("property/clean")).size(), 1u);
@@ -413,9 +415,10 @@ TEST_F(FileListActionsTest, SelectionBatchActionsCopyAndEmptying) {
   FileListBloc& again = openBinder();
   run(again, app::FileListActionEvent{action("bin", ids(again.state().files)[0], true)});
   EXPECT_EQ(again.state().recycleBinCount, 1);
+  const auto liveAgain = ids(again.state().files);
   run(again, app::FileListMultiSelectEvent{0});
   run(again, app::FileListActionListEvent{{}, "empty", true, std::nullopt});
-  EXPECT_TRUE(again.state().files.empty());
+  EXPECT_EQ(ids(again.state().files), liveAgain);
   EXPECT_EQ(again.state().recycleBinCount, 0);
   EXPECT_FALSE(again.state().multiSelectMode);
 }

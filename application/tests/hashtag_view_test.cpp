@@ -160,15 +160,15 @@ TEST_F(HashtagViewTest, AHashtagOnFilesShowsItsCountOnceCountedAndKeepsItWhenRed
   HashtagItem* urgent = item(page, 0);
   HashtagItem* none = item(page, 1);
   ASSERT_TRUE(urgent && none);
-  EXPECT_EQ(urgent->count(), 3) << "the recycled file counts too";
+  EXPECT_EQ(urgent->count(), 2) << "the recycled file is not counted";
   EXPECT_TRUE(part(urgent, HashtagItem::kBadgeName)->isVisible());
-  EXPECT_EQ(part<QLabel>(urgent, HashtagItem::kBadgeName)->text(), QStringLiteral("3"));
+  EXPECT_EQ(part<QLabel>(urgent, HashtagItem::kBadgeName)->text(), QStringLiteral("2"));
   EXPECT_EQ(none->count(), 0);
   EXPECT_FALSE(part(none, HashtagItem::kBadgeName)->isVisible());
   // No badge and no gap: the title reaches the edit controls.
   EXPECT_GE(part(none, HashtagItem::kTitleName)->width(),
             part(urgent, HashtagItem::kTitleName)->width() + part(urgent, HashtagItem::kBadgeName)->width());
-  EXPECT_EQ(page->bloc().state().hashtags[0].fileCount, 3);
+  EXPECT_EQ(page->bloc().state().hashtags[0].fileCount, 2);
 
   // Drawn again (any state): new items; the kept count needs no new count.
   page->bloc().add(app::HashtagSearchEvent{QString()});
@@ -176,7 +176,7 @@ TEST_F(HashtagViewTest, AHashtagOnFilesShowsItsCountOnceCountedAndKeepsItWhenRed
   ASSERT_TRUE(redrawn);
   EXPECT_NE(redrawn, urgent);
   EXPECT_FALSE(redrawn->countNeeded());
-  EXPECT_EQ(redrawn->count(), 3);
+  EXPECT_EQ(redrawn->count(), 2);
   EXPECT_TRUE(item(page, 1)->countNeeded()) << "a count of 0 is asked again";
 }
 

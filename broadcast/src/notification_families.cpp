@@ -214,7 +214,9 @@ Outcome handleFileEvents(const Notice& n) {
     if (const Json* list = GM::getListNullable(n.data, "filter")) {
       for (const Json& filter : *list) filters.push_back(localdb::FilterModel::fromJson(filter));
     }
-    files.emptyRecycleBin(filters, GM::getInt(n.data, "property_id"), GM::getInt(n.data, "trade_id"));
+    // The notice names the files the server removed: exactly those go.
+    files.emptiedRecycleBin(GM::getListNullable(n.data, "ids"), filters, GM::getInt(n.data, "property_id"),
+                            GM::getInt(n.data, "trade_id"));
   } else if (n.type == "hashtag") {
     // The file concerned goes with the notice: a page showing it follows its hashtags.
     id = GM::getString(n.data, "file_id");

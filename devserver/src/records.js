@@ -3,6 +3,7 @@
 // contacts, districts, hashtags, public districts).
 
 const { refId } = require('./core/rights');
+const { forbidden } = require('./core/envelope');
 
 // Seeds records of a fixture file shaped {"<agency id>": [records...]} without logging them.
 function seedByAgency(world, kind, data) {
@@ -36,4 +37,12 @@ function rewriteFileRefs(world, ownerId, key, id, change) {
   }
 }
 
-module.exports = { seedByAgency, agencyPeople, ownRecord, rewriteFileRefs };
+// Removing or merging a district or hashtag rewrites every file that holds it: refused when one
+// of them is a file the asker may not see, which she could not know she changes.
+function refuseHiddenHolders(world, me, key, id, message) {
+  const hidden = world.store.list('property', me.ownerId)
+    .some((f) => Array.isArray(f[key]) && f[key].some((x) => refId(x) === id) && !me.canSeeFile(f));
+  if (hidden) throw forbidden(message);
+}
+
+module.exports = { seedByAgency, agencyPeople, ownRecord, rewriteFileRefs, refuseHiddenHolders };

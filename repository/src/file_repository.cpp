@@ -81,14 +81,16 @@ File storeRecord(FolvanDatabase& database, const Json& record, std::optional<std
 
 using Request = std::function<QCoro::Task<Answer>(const api::FileApi&, const support::Tokens&)>;
 using LocalChange = std::function<bool(FileDbApi&)>;
+// A local change that reads the server's answer.
+using AnsweredChange = std::function<bool(FileDbApi&, const Json& answer)>;
 
 // Each operation below is a free coroutine over the references it needs, so that it outlives the
 // repository object that started it; the tokens are read as it is called.
 
 // Sends the request with the signed-in user's tokens; once the server answered, makes the local
 // change (none: true) and answers what it answers.
-QCoro::Task<bool> serverThenStore(const char* operation, api::FolvanApi& api, FolvanDatabase& database,
-                                  Request request, LocalChange local) {
+QCoro::Task<bool> serverThenStoreAnswer(const char* operation, api::FolvanApi& api, FolvanDatabase& database,
+                                        Request request, AnsweredChange local) {
   const support::Reporter reporter = api.connection();
   try {
     const auto tokens = support::tokensOf(database);
@@ -97,13 +99,20 @@ QCoro::Task<bool> serverThenStore(const char* operation, api::FolvanApi& api, Fo
     if (!answer) co_return false;
     if (!local) co_return true;
     FileDbApi files(database);
-    co_return local(files);
+    co_return local(files, *answer);
   } catch (const std::exception& error) {
     support::refuseAnswer(reporter, operation, error);
   } catch (...) {
     support::refuseAnswer(reporter, operation);
   }
   co_return false;
+}
+
+QCoro::Task<bool> serverThenStore(const char* operation, api::FolvanApi& api, FolvanDatabase& database,
+                                  Request request, LocalChange local) {
+  AnsweredChange change;
+  if (local) change = [local = std::move(local)](FileDbApi& files, const Json&) { return local(files); };
+  return serverThenStoreAnswer(operation, api, database, std::move(request), std::move(change));
 }
 
 QCoro::Task<std::optional<FileModel>> sendFile(api::FolvanApi& api, FolvanDatabase& database, Json form,
@@ -475,12 +484,18 @@ QCoro::Task<bool> FileRepository::tagFile(std::string serverId, std::int64_t pro
 
 QCoro::Task<bool> FileRepository::emptyRecycleBin(Filters filters, std::int64_t propertyType,
                                                   std::int64_t tradeType) const {
-  return serverThenStore(
+  // The server reads records by their server ids, never this device's local ones.
+  Filters sent = FileDbApi(database_).serverForm(filters);
+  return serverThenStoreAnswer(
       "emptyRecycleBin", api_, database_,
-      [=](const api::FileApi& files, const support::Tokens& t) {
-        return files.emptyRecycleBin(t.access, t.refresh, filters, propertyType, tradeType);
+      [=, sent = std::move(sent)](const api::FileApi& files, const support::Tokens& t) {
+        return files.emptyRecycleBin(t.access, t.refresh, sent, propertyType, tradeType);
       },
-      [=](FileDbApi& files) { return files.emptyRecycleBin(filters, propertyType, tradeType); });
+      [=](FileDbApi& files, const Json& answer) {
+        const Json* data = dataRecord(answer);
+        const auto ids = data ? data->find("ids") : answer.end();
+        return files.emptiedRecycleBin(data && ids != data->end() ? &*ids : nullptr, filters, propertyType, tradeType);
+      });
 }
 
 QCoro::Task<bool> FileRepository::filesAssignToAgent(std::string agentServerId, Ids serverIds,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/aws_api.h"
+#include "local_database/util/util.h"
 #include "repository_test_bed.h"
 
 namespace {
@@ -88,6 +89,20 @@ TEST_F(UploadRepositoryTest, PathUploadsThatFileAndNothingUploadsNothing) {
   EXPECT_FALSE(await(uploads().upload(2, {}, callbacks)));
   EXPECT_FALSE(called);
   EXPECT_TRUE(starts().empty());
+}
+
+// A picture sent from its file, as the editor sends one, comes back at an address every page
+// reads as a picture, and is served as one.
+TEST_F(UploadRepositoryTest, APictureOfEveryKindTheEditorTakesStaysAPicture) {
+  for (const char* name : {"loop.gif", "scan.bmp", "face.png", "photo.jpg", "shot.webp"}) {
+    const QString path = dir.path() + QLatin1Char('/') + QLatin1String(name);
+    writeAll(path, QByteArray(900, 'g'));
+    const auto location = await(uploads().upload(1, {path, std::nullopt}));
+    ASSERT_TRUE(location) << name;
+    EXPECT_TRUE(localdb::Util::isFileImage(*location)) << name << ": " << *location;
+    const QString route = QUrl(QString::fromStdString(*location)).path().mid(1);
+    EXPECT_EQ(world.call("GET", route).body.size(), 900) << name;
+  }
 }
 
 TEST_F(UploadRepositoryTest, TemporaryFolderThatCannotBeMadeReportsOnce) {

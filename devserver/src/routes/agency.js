@@ -175,6 +175,13 @@ function register(router, world) {
         world.store.save(kind, me.ownerId, r);
       }
     }
+    // Her files pass to the manager, as the removal's question says: stored with no agent, as
+    // the manager's own are, and logged so that a device that was closed learns it too.
+    for (const f of world.store.list('property', me.ownerId)) {
+      if (refId(f.agent_ref) !== agentId) continue;
+      f.agent_ref = null;
+      world.store.save('property', me.ownerId, f);
+    }
     notifyMember(world, me, m, 'agent_remove', { remove: { _id: m._id, agent_ref: agentId } });
     world.sessions.endFor(agentId, me.ownerId);
     res.ok(true);

@@ -6,7 +6,9 @@ const { obj, str } = require('../core/body');
 const { notFound } = require('../core/envelope');
 const { requireUser } = require('../core/sessions');
 const fixtures = require('../core/fixtures');
-const { seedByAgency, ownRecord, rewriteFileRefs } = require('../records');
+const { seedByAgency, ownRecord, rewriteFileRefs, refuseHiddenHolders } = require('../records');
+
+const HIDDEN_HOLDERS = 'این محله در فایل هایی ثبت شده که شما به آنها دسترسی ندارید.';
 
 const TEHRAN = ['ونک', 'جردن', 'سعادت آباد', 'پونک', 'نارمک', 'تهرانپارس', 'یوسف آباد', 'شهرک غرب', 'ستارخان', 'پاسداران',
   'نیاوران', 'زعفرانیه', 'الهیه', 'جنت آباد', 'صادقیه'];
@@ -38,6 +40,7 @@ function register(router, world) {
 
   router.delete('/district/:id', user, (req, res) => {
     const d = districtFor(world, req.me, req.params.id);
+    refuseHiddenHolders(world, req.me, 'district', d._id, HIDDEN_HOLDERS);
     rewriteFileRefs(world, req.me.ownerId, 'district', d._id, () => null);
     world.store.remove('district', d._id, { notify: { type: 'remove', data: { _id: d._id, district_id: d._id } } });
     res.ok({ _id: d._id });
@@ -56,4 +59,4 @@ function seed(world, fixtureName) {
   }));
 }
 
-module.exports = { register, seed, seedOrder: 30 };
+module.exports = { register, seed, seedOrder: 30, HIDDEN_HOLDERS };

@@ -6,7 +6,7 @@ const { obj, str } = require('../core/body');
 const { bad, notFound } = require('../core/envelope');
 const { requireUser } = require('../core/sessions');
 const fixtures = require('../core/fixtures');
-const { seedByAgency, ownRecord, rewriteFileRefs } = require('../records');
+const { seedByAgency, ownRecord, rewriteFileRefs, refuseHiddenHolders } = require('../records');
 
 function hashtagFor(world, me, id) {
   const h = ownRecord(world, me, 'hashtag', id);
@@ -44,6 +44,7 @@ function register(router, world) {
 
   router.delete('/hashtag/:id', user, (req, res) => {
     const h = hashtagFor(world, req.me, req.params.id);
+    refuseHiddenHolders(world, req.me, 'hashtag', h._id, 'این برچسب روی فایل هایی است که شما به آنها دسترسی ندارید.');
     rewriteFileRefs(world, req.me.ownerId, 'hashtag', h._id, () => null);
     world.store.remove('hashtag', h._id, { notify: { type: 'remove' } });
     res.ok({ _id: h._id });

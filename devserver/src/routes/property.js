@@ -12,6 +12,9 @@ const fixtures = require('../core/fixtures');
 const accounts = require('../core/accounts');
 const { kinds } = require('../core/kinds');
 const { friendsOf } = require('./friend');
+const { fileMatcher } = require('../file_filters');
+const { refuseHiddenHolders } = require('../records');
+const { HIDDEN_HOLDERS } = require('./district');
 
 const { agencyAccounts } = accounts;
 
@@ -406,19 +409,31 @@ function register(router, world) {
     res.ok(true);
   });
 
+  // Empties the asker's bin of one kind and trade under the list's filters: the binned files
+  // she sees and may delete that the filters admit. The answer and the notice name the files
+  // removed (each member those she sees), so every device drops exactly those.
   router.put('/property/clean', user, (req, res) => {
     const me = req.me;
     const body = obj(req);
     const type = int(body, 'type', { required: true });
     const trade = int(body, 'trade_ref', { required: true });
     const filter = list(body, 'filter', { of: 'object' }) || [];
+    const matches = fileMatcher(filter, me, (f) => [...(state(world).notSeen.get(f._id) || [])]);
     const gone = world.store.list('property', me.ownerId)
-      .filter((f) => f.type === type && f.trade_ref === trade && f.status && f.status.delete && me.canDeleteFile(f));
-    for (const f of gone) world.store.remove('property', f._id);
-    world.live.emitTo(me.ownerId, 'property_notify', () => ({
-      content: { type: 'clean', data: { property_id: type, trade_id: trade, filter } }, timestamp: world.clock.now(),
+      .filter((f) => f.type === type && f.trade_ref === trade && f.status && f.status.delete
+        && me.canSeeFile(f) && me.canDeleteFile(f) && matches(f));
+    world.live.emitTo(me.ownerId, 'property_notify', (m) => ({
+      content: {
+        type: 'clean',
+        data: { property_id: type, trade_id: trade, filter, ids: gone.filter((f) => m.canSeeFile(f)).map((f) => f._id) },
+      },
+      timestamp: world.clock.now(),
     }));
-    res.ok({ count: gone.length });
+    for (const f of gone) {
+      world.store.remove('property', f._id);
+      state(world).notSeen.delete(f._id);
+    }
+    res.ok({ count: gone.length, ids: gone.map((f) => f._id) });
   });
 
   router.put('/property/assign', user, (req, res) => {
@@ -534,6 +549,7 @@ function register(router, world) {
     const a = world.store.get('district', from);
     const b = world.store.get('district', to);
     if (!a || !b || from === to || world.store.ownerOf(from) !== me.ownerId || world.store.ownerOf(to) !== me.ownerId) throw notFound();
+    refuseHiddenHolders(world, me, 'district', from, HIDDEN_HOLDERS);
     for (const f of world.store.list('property', me.ownerId)) {
       if (!Array.isArray(f.district) || !f.district.some((d) => refId(d) === from)) continue;
       const next = f.district.filter((d) => refId(d) !== from && refId(d) !== to);
@@ -550,7 +566,7 @@ function registerTest(router, world) {
   // The not-seen markers of one file: account ids.
   router.get('/not-seen/:id', (req, res) => res.json([...(state(world).notSeen.get(req.params.id) || [])]));
 
-  // {count, owner?, agent_ref?, trade_ref?, type?, log?}: adds that many plain files to an agency
+  // {count, owner?, agent_ref?, trade_ref?, type?, area?, binned?, log?}: adds that many plain files to an agency
   // (default: the fixture's first) without events; answers their ids. With "log": false they
   // stay out of the change log too, as seeded files do, so that a first download is not
   // followed by a synchronisation that carries every one of them again.
@@ -568,8 +584,8 @@ function registerTest(router, world) {
         type: Number.isInteger(b.type) ? b.type : 50, trade_ref: Number.isInteger(b.trade_ref) ? b.trade_ref : 1, label: 3,
         user_ref: owner, agent_ref: typeof b.agent_ref === 'string' ? b.agent_ref : null,
         code: { auto: nextAutoCode(world, owner), manual: null }, info: { desc: `فایل ${i + 1}` },
-        meter: { area: 100 }, price: { price_1: 1000000 * (i + 1) }, dates: { register: now, create: now },
-        status: { pin: false, delete: false, is_private: false, ad: 0 }, district: [], hashtag: [],
+        meter: { area: typeof b.area === 'number' ? b.area : 100 }, price: { price_1: 1000000 * (i + 1) }, dates: { register: now, create: now },
+        status: { pin: false, delete: b.binned === true, is_private: false, ad: 0 }, district: [], hashtag: [],
         media_links: [], view: 0, created_at: now, tag_file: [], pins: [],
       });
       ids.push(f._id);

@@ -32,7 +32,8 @@ const MAX_PARTS = 10000;
 const PART_PATH = /^\/storage\/part\/(\d+)(?:\?|$)/;
 
 const EXTENSIONS = {
-  'image/jpeg': '.jpg', 'image/png': '.png', 'image/webp': '.webp', 'application/pdf': '.pdf',
+  'image/jpeg': '.jpg', 'image/png': '.png', 'image/webp': '.webp', 'image/gif': '.gif', 'image/bmp': '.bmp',
+  'image/heic': '.heic', 'image/heif': '.heif', 'application/pdf': '.pdf',
   'audio/mpeg': '.mp3', 'audio/mp4': '.m4a', 'video/mp4': '.mp4', 'text/plain': '.txt',
 };
 
@@ -52,10 +53,14 @@ function signatureOk(world, uploadId, partNumber, signature) {
   return crypto.timingSafeEqual(Buffer.from(sign(world, uploadId, partNumber), 'hex'), Buffer.from(signature, 'hex'));
 }
 
+// The stored object keeps the kind of what was sent: the name's extension when a name came,
+// else the one of its type (a picture, a voice or a film of a plain type: its subtype).
 function extensionOf(mime, metadata) {
-  if (mime && EXTENSIONS[mime]) return EXTENSIONS[mime];
   const m = metadata && /\.([A-Za-z0-9]{1,8})$/.exec(metadata.name);
-  return m ? '.' + m[1].toLowerCase() : '';
+  if (m) return '.' + m[1].toLowerCase();
+  if (mime && EXTENSIONS[mime]) return EXTENSIONS[mime];
+  const plain = mime && /^(?:image|audio|video)\/([a-z0-9]{1,8})$/.exec(mime);
+  return plain ? '.' + plain[1] : '';
 }
 
 function describe(u) {

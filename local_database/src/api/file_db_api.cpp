@@ -6,7 +6,12 @@
 #include "local_database/dao/district_dao.h"
 #include "local_database/dao/file_dao.h"
 #include "local_database/dao/hashtag_dao.h"
+#include "local_database/entities/contact.h"
+#include "local_database/entities/district.h"
+#include "local_database/entities/hashtag.h"
+#include "local_database/entities/user.h"
 #include "local_database/folvan_database.h"
+#include "local_database/util/get_members.h"
 #include "local_database/util/util.h"
 
 namespace localdb {
@@ -225,6 +230,60 @@ bool FileDbApi::emptyRecycleBin(const std::vector<FilterModel>& filters, int64_t
   value["property_type"] = propertyType;
   value["filters"] = std::move(filterList);
   return files().applyAction("empty", Json::array({Json{{"file_id", ""}, {"value", std::move(value)}}}));
+}
+
+bool FileDbApi::emptiedRecycleBin(const Json* removedIds, const std::vector<FilterModel>& filters,
+                                  int64_t propertyType, int64_t tradeType) {
+  if (!removedIds) return emptyRecycleBin(filters, propertyType, tradeType);
+  if (!removedIds->is_array()) throw JsonTypeError("the removed files must be a list");
+  std::vector<std::string> ids;
+  for (const Json& id : *removedIds) {
+    if (!id.is_string()) throw JsonTypeError("a removed file must be named by its id");
+    ids.push_back(id.get<std::string>());
+  }
+  if (ids.empty()) return true;
+  return deleteFiles(ids, true);
+}
+
+std::vector<FilterModel> FileDbApi::serverForm(const std::vector<FilterModel>& filters) const {
+  auto& store = db_.obxStore();
+  const auto serverIdOf = [&](auto box, const std::string& localId) -> std::optional<std::string> {
+    const auto id = StringUtil::toInt(localId);
+    if (!id) return std::nullopt;
+    const auto record = box.get(*id);
+    if (!record || !record->serverId || record->serverId->empty()) return std::nullopt;
+    return record->serverId;
+  };
+  std::vector<FilterModel> out;
+  out.reserve(filters.size());
+  for (const FilterModel& filter : filters) {
+    const std::string first = filter.value().value1().value_or(std::string());
+    const std::string& key = filter.key();
+    std::optional<std::string> serverId;
+    std::string serverKey;
+    if (key == "district_id") {
+      serverKey = "district_ref";
+      serverId = serverIdOf(store.box<District>(), first);
+    } else if (key == "hashtag_id") {
+      serverKey = "hashtag_ref";
+      serverId = serverIdOf(store.box<Hashtag>(), first);
+    } else if (key == "customer_id") {
+      serverKey = "customer_ref";
+      serverId = serverIdOf(store.box<Contact>(), first);
+    } else if (key == "user_id") {
+      serverKey = "user_ref";
+      serverId = serverIdOf(store.box<User>(), first);
+    } else if (key == "agent_id") {
+      serverKey = "agent_ref";
+      serverId = first == "0" ? std::optional<std::string>("-1") : serverIdOf(store.box<User>(), first);
+    }
+    if (serverId) {
+      out.emplace_back(serverKey, FilterValueModel(*serverId), filter.title(), filter.isDefault(), filter.enabled());
+    } else {
+      out.push_back(filter);
+    }
+  }
+  return out;
 }
 
 }  // namespace localdb

@@ -109,16 +109,22 @@ OwnedTask<> MessageListBloc::onInitial(MessageListInitialEvent event) {
   next.inputController = std::make_shared<TextController>();
   emitState(std::move(next));
 
-  // Also after a failed load: the user has opened the conversation.
-  if (!chat) co_return;
+  if (answer) co_await markSeen();
+}
+
+OwnedTask<> MessageListBloc::markSeen() {
+  if (!state().chat || seenSent_) co_return;
+  seenSent_ = true;
+  const std::string id = conversationId();
   const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-  const bool seen = co_await repository_.chatRepository().seen(chat->serverId, now);
+  const bool seen = co_await repository_.chatRepository().seen(id, now);
   if (!seen) {
     qCDebug(lcMessageList) << "seen not recorded";
+    seenSent_ = false;  // a reload that shows the messages tells it again
     co_return;
   }
   // The main screen's badge counts the conversations still unread: it asks again.
-  repository_.bus().post("conversation_seen", broadcast::EventBus::Json{{"id", chat->serverId}});
+  repository_.bus().post("conversation_seen", broadcast::EventBus::Json{{"id", id}});
 }
 
 void MessageListBloc::takeMessages(MessageListState& next,
@@ -144,6 +150,7 @@ OwnedTask<> MessageListBloc::onReload() {
   MessageListState next = state();
   takeMessages(next, answer);
   emitState(std::move(next));
+  if (answer) co_await markSeen();
 }
 
 void MessageListBloc::onMessageUpdate(const MessageListMessageUpdateEvent& event) {

@@ -140,9 +140,9 @@ void HashtagItem::countIfNeeded() {
   if (!countNeeded_ || counting_) return;
   counting_ = true;
   refresh();
+  // Live files only: what lies in the recycle bin is not counted.
   const std::vector<localdb::FilterModel> filters = {
-      localdb::FilterModel("hashtag_ref", localdb::FilterValueModel(hashtag_.serverId.value_or(std::string()))),
-      localdb::FilterModel("ignore_delete", localdb::FilterValueModel("true"))};
+      localdb::FilterModel("hashtag_ref", localdb::FilterValueModel(hashtag_.serverId.value_or(std::string())))};
   count_ = repository_.fileRepository().getFileCount(filters);
   if (actions_.counted) actions_.counted(count_);
   counting_ = false;

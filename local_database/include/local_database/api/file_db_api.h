@@ -143,6 +143,15 @@ class FileDbApi {
   bool changeAdPublic(const std::string& serverId, int64_t status);
   // Removes the recycled files of that trade and property type that the filters select.
   bool emptyRecycleBin(const std::vector<FilterModel>& filters, int64_t propertyType, int64_t tradeType);
+  // The bin as the server emptied it: the files it names as removed (`removedIds`, a list of
+  // server ids) go, and nothing else, so that every device ends with the server's bin. A server
+  // that names none (no list) leaves the rule to the filters: as emptyRecycleBin.
+  // The filters as a server reads them: a condition naming a stored district, hashtag, agent,
+  // contact or account by its local id names it by its server id instead ("district_id" becomes
+  // "district_ref", an agent id of 0 the agent "-1", none); the rest as they are.
+  std::vector<FilterModel> serverForm(const std::vector<FilterModel>& filters) const;
+  bool emptiedRecycleBin(const Json* removedIds, const std::vector<FilterModel>& filters, int64_t propertyType,
+                         int64_t tradeType);
 
  private:
   FileDao& files() const;

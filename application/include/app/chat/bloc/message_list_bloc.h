@@ -96,11 +96,15 @@ class FOLVAN_APP_EXPORT MessageListBloc : public Bloc<MessageListState> {
   // Sends a new message, or an edit of the selected one; lists the answer as `kind` and
   // clears the selection. Nothing changes when no answer comes.
   OwnedTask<> send(std::int64_t type, std::vector<std::string> media, std::string message, ChatMessageKind kind);
+  // Tells the server the conversation was read, once its messages were shown: a load that failed
+  // showed nothing, and leaves it unread until a reload shows them.
+  OwnedTask<> markSeen();
   std::string conversationId() const;
 
   repository::ApplicationRepository& repository_;
   // The server's link of a message whose shown address became a local copy, by message id.
   std::unordered_map<std::string, std::string> remoteAddress_;
+  bool seenSent_ = false;
 };
 
 }  // namespace app

@@ -39,6 +39,17 @@ bool insideRentDueWindow(std::int64_t date) {
 
 const QString kDone = QStringLiteral("فایل با موفقیت ");
 
+// After the bin was emptied: what the server removed is gone from the store, and what it kept
+// (another member's file this one may not delete) stays listed.
+void dropEmptied(FileList& files, const repository::FileRepository& repository) {
+  std::vector<std::int64_t> ids;
+  ids.reserve(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) ids.push_back(files.idAt(i));
+  std::unordered_set<std::string> kept;
+  for (const FileModel& copy : repository.findByLocalIds(ids)) kept.insert(copy.file()->serverId.value_or(std::string()));
+  files.eraseIfServerId([&](const std::string& id) { return kept.count(id) == 0; });
+}
+
 }  // namespace
 
 void FileListBloc::registerActionHandlers() {
@@ -125,7 +136,7 @@ OwnedTask<> FileListBloc::onAction(FileListActionEvent event) {
   std::int64_t count = 0;
   if (removes && next.pageType == FileListPageType::folvan)
     count = recycleBinCount(next.filters, next.propertyType, next.tradeType);
-  if (patch == Patch::empty) next.files.clear();
+  if (patch == Patch::empty) dropEmptied(next.files, files);
   else patchFile(next.files, action.id, patch == Patch::remove);
   next.selectedCount = patch::selectedCount(next.files);
   // A search page's title counts what it shows: a file leaving the list leaves the count.
@@ -197,12 +208,12 @@ OwnedTask<> FileListBloc::onActionList(FileListActionListEvent event) {
 
   FileListState next = nextState();
   if (patch == Patch::remove || patch == Patch::empty) {
-    next.recycleBinCount = patch == Patch::remove && next.pageType == FileListPageType::folvan
+    next.recycleBinCount = next.pageType == FileListPageType::folvan
                                ? recycleBinCount(next.filters, next.propertyType, next.tradeType)
                                : 0;
   }
   if (patch == Patch::empty) {
-    next.files.clear();
+    dropEmptied(next.files, files);
   } else {
     // One look-up per shown file instead of one scan of the list per id, the acted-on files
     // taken as the store wrote them; only the pages holding one are copied.
