@@ -80,12 +80,22 @@ class RightsRuleTest : public mainshelves::SignedInScreen {
     for (auto& g : gone) EXPECT_TRUE(repotest::waitFor([&] { return g.isNull(); }));
     SignedInScreen::TearDown();
   }
-  // The file as the double holds it, read by the manager.
+  // The file as the double holds it, read by the manager: the first-download pages are a snapshot,
+  // the sync from the start brings what changed since.
   Json held(const std::string& serverId) const {
-    const auto reply = world.call("GET", QStringLiteral("v1/initial/property?page=1"), {}, manager);
-    for (const Json& record : repotest::toJson(reply.json()).at("data"))
-      if (record.at("_id") == serverId) return record;
-    ADD_FAILURE() << "the double holds no file " << serverId;
+    std::string seen;
+    for (const auto& [path, key] : {std::pair{"v1/initial/sync?timestamp=0", "properties"},
+                                    std::pair{"v1/initial/property?page=1", ""}}) {
+      const auto reply = world.call("GET", QString::fromLatin1(path), {}, manager);
+      const Json data = repotest::toJson(reply.json()).value("data", Json());
+      const Json list = *key ? data.value(key, Json::array()) : data;
+      if (!list.is_array()) continue;
+      for (const Json& record : list) {
+        if (record.at("_id") == serverId) return record;
+        seen += record.at("_id").get<std::string>() + " ";
+      }
+    }
+    ADD_FAILURE() << "the double holds no file " << serverId << "; it lists " << seen;
     return Json::object();
   }
   FileBloc& edit(const std::string& serverId) {
@@ -116,8 +126,10 @@ TEST_F(ContactsRuleTest, OnASecretarysFileTheOwnerIsShownAndOnTheManagersHidden)
     const std::string* file;
     bool seen;
     const char* owner;  // the owner's name the editor shows, when seen
+    const char* mobile;  // the owner's mobile the double holds
   };
-  for (const Case& c : {Case{&kSecretarysFile, true, "مالک دوم"}, Case{&kManagersFile, false, ""}}) {
+  for (const Case& c : {Case{&kSecretarysFile, true, "مالک دوم", "09351110002"},
+                        Case{&kManagersFile, false, "", "09351110001"}}) {
     SCOPED_TRACE(*c.file);
     const Json before = held(*c.file);
     FileBloc& hers = edit(*c.file);
@@ -131,7 +143,11 @@ TEST_F(ContactsRuleTest, OnASecretarysFileTheOwnerIsShownAndOnTheManagersHidden)
     ASSERT_TRUE(repotest::waitFor([&] { return hers.state().status == FileStatus::close; }));
     const Json after = held(*c.file);
     EXPECT_EQ(after.at("meter").at("area"), 177);
-    for (const char* kept : {"customer_ref", "map"}) EXPECT_EQ(after.at(kept), before.at(kept)) << kept;
+    const auto id = [](const Json& ref) { return ref.is_object() ? ref.at("_id") : ref; };
+    EXPECT_EQ(id(after.at("customer_ref")), id(before.at("customer_ref")));
+    if (after.at("customer_ref").is_object())
+      EXPECT_EQ(after.at("customer_ref").at("mobile_1"), c.mobile) << "the owner's mobile as it was";
+    EXPECT_EQ(after.at("map"), before.at("map"));
     EXPECT_EQ(after.at("info").at("address"), before.at("info").at("address"));
   }
 }
