@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/overlay/modal_route.h"
@@ -647,14 +648,68 @@ TEST_F(PrintTest, RequestLabelsTheOwnerCellAndAFileWithoutAgentShowsItsUser) {
   EXPECT_FALSE(text.contains(QStringLiteral("تهران، خیابان نمونه 1"))) << "no street address on a request";
 }
 
-TEST_F(PrintAgentTest, WithoutTheSensitiveRightNoOwnerBlockAndNoStreet) {
-  PrintState state = stateOf(kAgentSale);
-  ASSERT_TRUE(state.user);
-  ASSERT_FALSE(state.user->canSeeSensitiveInfo());
-  const QString text = pdfText(state);
-  EXPECT_FALSE(text.contains(QStringLiteral("همراه 1"))) << text.toStdString();
-  EXPECT_FALSE(text.contains(QStringLiteral("نمونه 2"))) << text.toStdString();
-  EXPECT_TRUE(text.contains(QStringLiteral("1002")));
+// Without the right, the owner's block and the street print on her own file, as its details show
+// them, and on no one else's.
+TEST_F(PrintAgentTest, WithoutTheSensitiveRightOwnerAndStreetPrintOnlyOnHerOwnFile) {
+  struct Case {
+    const std::string* file;
+    const char* code;
+    const char* street;
+    bool shown;
+  };
+  for (const Case& c : {Case{&kAgentSale, "1002", "نمونه 2", true}, Case{&kSale, "1001", "نمونه 1", false}}) {
+    SCOPED_TRACE(c.code);
+    PrintState state = stateOf(*c.file);
+    ASSERT_TRUE(state.user);
+    ASSERT_FALSE(state.user->canSeeSensitiveInfo());
+    const QString text = pdfText(state);
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.code)));
+    EXPECT_EQ(text.contains(QStringLiteral("همراه 1")), c.shown) << text.toStdString();
+    EXPECT_EQ(text.contains(QString::fromUtf8(c.street)), c.shown) << text.toStdString();
+  }
+}
+
+// A member who saw owners and streets has the right withdrawn while her program runs: what her
+// store still holds of them is no longer printed, pinned on the map nor matched by a search.
+class PrintWithdrawnTest : public PrintTest {
+ protected:
+  QString role() const override { return QStringLiteral("agent-all-rights"); }
+};
+
+TEST_F(PrintWithdrawnTest, WhatAWithdrawnRightShowedIsNeitherPrintedPinnedNorMatched) {
+  const auto found = [&](const char* search) {
+    std::set<std::string> ids;
+    const std::vector<localdb::FilterModel> filters{
+        localdb::FilterModel("quick_search", localdb::FilterValueModel(std::string(search), std::nullopt))};
+    for (const auto& f : app->fileRepository().getFiles(filters, 1)) ids.insert(f.file()->serverId.value_or(""));
+    return ids.count(kSale) > 0;
+  };
+  const auto pinned = [&] {
+    for (const auto& f : app->fileRepository().getFilesByCoordinate({}, std::nullopt, std::nullopt, 36, 52, 35, 51))
+      if (f.serverId == kSale) return true;
+    return false;
+  };
+  const auto printed = [&] {
+    const QString text = pdfText(stateOf(kSale));
+    return std::pair{text.contains(QStringLiteral("09351110001")), text.contains(QStringLiteral("نمونه 1"))};
+  };
+  ASSERT_TRUE(found("09351110001")) << "the owner's mobile";
+  ASSERT_TRUE(found("خیابان نمونه 1"));
+  ASSERT_TRUE(pinned());
+  ASSERT_EQ(printed(), (std::pair{true, true}));
+
+  const QByteArray manager = world.login(QStringLiteral("manager"))[QStringLiteral("access_token")].toString().toUtf8();
+  // Every right she had but the owners' contacts.
+  const auto withdrawn = world.call("PUT", QStringLiteral("v1/agency/edit/5e0000000000000000000104"),
+                                    R"({"access": 2158, "type": 0})", manager);
+  ASSERT_EQ(withdrawn.status, 200) << withdrawn.body.toStdString();
+  ASSERT_TRUE(repotest::waitFor([&] { return !app->accountRepository().getCurrentUserModel().canSeeSensitiveInfo(); }));
+  EXPECT_FALSE(found("09351110001"));
+  EXPECT_FALSE(found("مالک اول")) << "the owner's name";
+  EXPECT_FALSE(found("خیابان نمونه 1"));
+  EXPECT_TRUE(found("آپارتمان فروشی مدیر")) << "its description is hers to search";
+  EXPECT_FALSE(pinned());
+  EXPECT_EQ(printed(), (std::pair{false, false}));
 }
 
 TEST_F(PrintTest, SwitchesDropTheirBlocksFromThePdf) {

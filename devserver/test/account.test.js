@@ -7,8 +7,11 @@ test('profile, image, e-mail, form setting and national code of the signed-in ac
   const w = await startWorld(t);
   const me = await login(w, 'manager');
   const agent = await joined(t, w, (await login(w, 'agentAll')).access_token);
+  const own = await joined(t, w, (await login(w, 'manager')).access_token);
   const events = [];
+  const ownEvents = [];
   agent.on('account_notify', (b) => events.push(gunzipJson(b).content));
+  own.on('account_notify', (b) => ownEvents.push(gunzipJson(b).content));
   const tk = me.access_token;
 
   const edited = await api(w, 'PUT', 'v2/account', { name_family: 'نام تازه', city_id: '5d0600000000000000000001', info: { site: 'a.ir' } }, tk);
@@ -30,8 +33,17 @@ test('profile, image, e-mail, form setting and national code of the signed-in ac
   const taken = await api(w, 'PUT', 'v1/jibit/set_national_code', { national_code: '0012345678', mobile: '09120000004' }, other);
   assert.deepEqual([taken.status, taken.body.data], [200, { match: false }]);
   await new Promise((r) => setTimeout(r, 100));
-  assert.deepEqual(events.map((e) => e.type), ['edit', 'account', 'account', 'setting', 'edit']);
-  assert.deepEqual(events[3].data, { user_id: IDS.manager, setting: { form } });
+  // The account's own devices hear its settings and the whole account; a member hears neither
+  // its settings, its national code nor its e-mail.
+  assert.deepEqual(ownEvents.map((e) => e.type), ['edit', 'account', 'account', 'setting', 'edit']);
+  assert.deepEqual(ownEvents[3].data, { user_id: IDS.manager, setting: { form } });
+  assert.deepEqual([ownEvents[4].data.national_code, ownEvents[4].data.info.email, ownEvents[4].data.setting],
+    ['0012345678', 'a@b.ir', { form }]);
+  assert.deepEqual(events.map((e) => e.type), ['edit', 'account', 'account', 'edit']);
+  const seen = events[3].data;
+  assert.deepEqual([seen._id, seen.name_family, seen.info.site], [IDS.manager, 'نام تازه', 'a.ir']);
+  assert.deepEqual(['national_code', 'setting', 'email_verified'].filter((k) => k in seen), []);
+  assert.equal('email' in seen.info, false);
 
   const provinces = await api(w, 'GET', 'v1/province');
   assert.equal(provinces.status, 200);

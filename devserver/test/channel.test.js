@@ -64,11 +64,23 @@ test('publishing files on a channel and withdrawing them', async (t) => {
   const info = await api(w, 'GET', `v1/property/public_info/${PRIVATE_FILE}`, undefined, me);
   assert.deepEqual(info.body.data.public_map, { lat: 35.7, lng: 51.4 });
 
-  // A member without the edit right may not publish someone else's file on its own channel.
-  const agent = (await login(w, 'agentNone')).access_token;
-  const own = (await api(w, 'POST', 'v1/channel', { title: 'ع', description: '', image: '', link: 'agent_chan' }, agent)).body.data;
-  const refused = await api(w, 'PUT', 'v1/channel/property_add', { channel_id: own._id, property_id: FILE }, agent);
-  assert.equal(refused.status, 403);
+  // Who may publish a file on her own channel: the manager level, a secretary, or the file's
+  // agent; offers only. The edit right does not decide it.
+  const cases = [
+    ['agentNone', FILE, 403],
+    ['agentNone', '5e0000000000000000001002', 200],
+    ['agentAll', FILE, 403],
+    ['secretary', FILE, 200],
+    ['vice', FILE, 200],
+    ['vice', '5e0000000000000000001005', 403],
+  ];
+  for (const [who, fileId, status] of cases) {
+    const token = (await login(w, who)).access_token;
+    await api(w, 'POST', 'v1/channel', { title: 'ع', description: '', image: '', link: `chan_${who}` }, token);
+    const own = (await api(w, 'GET', 'v1/channel', undefined, token)).body.data;
+    const r = await api(w, 'PUT', 'v1/channel/property_add', { channel_id: own._id, property_id: fileId }, token);
+    assert.equal(r.status, status, `${who} shares ${fileId}`);
+  }
 
   assert.equal((await api(w, 'PUT', 'v1/channel/property_remove', { channel_id: c._id, property_id: '5e0000000000000000001005' }, me)).status, 404);
   assert.equal((await api(w, 'PUT', 'v1/channel/property_remove', { channel_id: c._id, property_id: FILE }, me)).status, 200);

@@ -62,6 +62,33 @@ test('members see granted binders and shelves, public or own files; owner contac
   assert.equal(typeof (await byId('agentAll'))[FILE_OF_MANAGER].customer_ref, 'string');
 });
 
+test("what a member may not see of a file is not sent, kept by her edit and left out of her copy", async (t) => {
+  const w = await startWorld(t);
+  const manager = (await login(w, 'manager')).access_token;
+  // The member may add, but not see others' contacts.
+  assert.equal((await api(w, 'PUT', `v1/agency/edit/5e0000000000000000000105`, { access: 64 + 2 + 4, type: 0 }, manager)).status, 200);
+  const none = (await login(w, 'agentNone')).access_token;
+  const files = Object.fromEntries((await api(w, 'GET', 'v1/initial/property?page=1', undefined, none)).body.data.map((f) => [f._id, f]));
+  const shown = (f) => [f.customer_ref !== undefined, f.map !== undefined, (f.info || {}).address !== undefined];
+  const SECRETARY_FILE = '5e0000000000000000001004';
+  for (const [id, seen] of [[FILE_OF_MANAGER, false], [FILE_OF_AGENT_NONE, true], [SECRETARY_FILE, true]]) {
+    assert.deepEqual(shown(files[id]), [seen, seen, seen], id);
+  }
+  // Her edit of the manager's file leaves what she never saw as it was.
+  assert.equal((await api(w, 'PUT', `v1/property/edit/${FILE_OF_MANAGER}`, editBody, none)).status, 200);
+  const stored = (await api(w, 'GET', 'v1/initial/property?page=1', undefined, manager)).body.data.find((f) => f._id === FILE_OF_MANAGER);
+  assert.deepEqual([stored.customer_ref, stored.map, stored.info.address, stored.info.desc],
+    ['5e0000000000000000002001', { lat: 35.71, lng: 51.41 }, 'تهران، خیابان نمونه 1', 'ویرایش شد']);
+  // Her copy of it is hers, and carries nothing she may not see; a copy of a secretary's file
+  // carries what she sees.
+  for (const [id, seen] of [[FILE_OF_MANAGER, false], [SECRETARY_FILE, true]]) {
+    const copy = await api(w, 'POST', `v1/property/copy/${id}`, {}, none);
+    assert.equal(copy.status, 200);
+    const held = (await api(w, 'GET', 'v1/initial/property?page=1', undefined, manager)).body.data.find((f) => f._id === copy.body.data._id);
+    assert.deepEqual(shown(held), [seen, seen, seen], `copy of ${id}`);
+  }
+});
+
 test('binder and shelf changes are manager level or need a grant', async (t) => {
   const w = await startWorld(t);
   const none = await login(w, 'agentNone');

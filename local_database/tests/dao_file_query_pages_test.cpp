@@ -5,6 +5,7 @@
 #include <random>
 
 #include "dao_file_query_fixture.h"
+#include "local_database/enums/agent_access.h"
 
 #include "local_database/entities/folvan.h"
 #include "local_database/entities/folvan_filter.h"
@@ -179,6 +180,41 @@ TEST_F(FilePagesTest, FilesInAMapAreaAreOffersUnlessATradeIsGiven) {
   EXPECT_EQ(namesOf(dao().getFilesByCoordinate({}, std::nullopt, std::nullopt, 35.70, 51.40, 35.70, 51.40)),
             Names{"sale_a1"});
   EXPECT_EQ(namesOf(dao().getFilesByCoordinate({}, std::nullopt, 6, 35.705, 52, 35, 51)), Names{});
+}
+
+// A pin shows where a file stands: a member without the right sees the pins of her own files and
+// of a secretary's, none of the others', before and after the right is given and withdrawn.
+TEST_F(FilePagesTest, AMapShowsOnlyThePinsOfFilesWhoseAddressTheUserSees) {
+  const auto pinned = [&](const std::string& name, const User* agent) {
+    addFile(name, [&](File& f) {
+      if (agent) f.agent.setTargetId(agent->id);
+      localdb::Location location;
+      location.lat = 30.5;
+      location.lng = 50.5;
+      f.location.setTarget(location);
+    });
+  };
+  pinned("pin_manager", nullptr);
+  pinned("pin_a1", &agent1);
+  pinned("pin_a2", &agent2);
+  pinned("pin_secretary", &secretary);
+  const Names every{"pin_manager", "pin_a1", "pin_a2", "pin_secretary"};
+  const auto onMap = [&] { return namesOf(dao().getFilesByCoordinate({}, std::nullopt, std::nullopt, 31, 51, 30, 50)); };
+  const auto withRight = [&](int64_t access) {
+    agent1.access = access;
+    box<User>().put(agent1);
+    signIn(&agent1);
+  };
+  signIn(&manager);
+  EXPECT_EQ(onMap(), every);
+  signIn(&vice);
+  EXPECT_EQ(onMap(), every);
+  withRight(0);
+  EXPECT_EQ(onMap(), (Names{"pin_a1", "pin_secretary"}));
+  withRight(localdb::code(localdb::AgentAccess::sensitiveInfo));
+  EXPECT_EQ(onMap(), every);
+  withRight(localdb::code(localdb::AgentAccess::phoneBook));
+  EXPECT_EQ(onMap(), (Names{"pin_a1", "pin_secretary"}));
 }
 
 }  // namespace

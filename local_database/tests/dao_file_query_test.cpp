@@ -157,7 +157,8 @@ TEST_F(FileQueryTest, QuickSearchNormalisesDigitsAndMatchesCodes) {
   check({
       {"address", {filter("quick_search", "ولیعصر")}, {"sale_a1"}},
       {"description", {filter("quick_search", "مترو")}, {"sale_b"}},
-      {"customer name", {filter("quick_search", "رضا")}, {"sale_both"}},
+      {"customer name", {filter("quick_search", "رضا")}, {"sale_both"}, Who::manager},
+      {"another agent's owner, without the right to see it", {filter("quick_search", "رضا")}, {}},
       {"Persian digits find the code", {filter("quick_search", "۱۲۳")}, {"sale_a1"}},
       {"ASCII digits find the code", {filter("quick_search", "124")}, {"sale_b"}},
       {"a decimal names no code", {filter("quick_search", "124.0")}, {}},

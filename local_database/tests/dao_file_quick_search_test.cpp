@@ -6,6 +6,7 @@
 
 #include "dao_file_query_fixture.h"
 
+#include "local_database/enums/agent_access.h"
 #include "local_database/util/util.h"
 
 namespace filetest {
@@ -39,7 +40,8 @@ class FileQuickSearchTest : public FileDaoTest {
       File f;
       f.serverId = "g" + std::to_string(i);
       f.user.setTargetId(pick(30) == 0 ? other.id : manager.id);
-      if (pick(3) != 0) f.agent.setTargetId(pick(2) ? agent1.id : agent2.id);
+      const User* agents[] = {&agent1, &agent2, &secretary};
+      if (pick(3) != 0) f.agent.setTargetId(agents[pick(3)]->id);
       f.tradeType = 1 + pick(4);
       f.propertyType = 50 + pick(3);
       f.date = kNow - pick(300) * kDay;
@@ -64,9 +66,11 @@ class FileQuickSearchTest : public FileDaoTest {
     every_ = box<File>().getAll();
   }
 
-  // The list a viewer gets for the search text, read from all files one by one.
+  // The list a viewer gets for the search text, read from all files one by one. The address and
+  // the owner match only where the viewer sees them: with the right, on her own files and on a
+  // secretary's.
   std::vector<std::string> expected(const std::string& search, bool managerLevel,
-                                    int64_t viewerId) const {
+                                    int64_t viewerId, bool sensitiveRight = false) const {
     const std::string t = Util::fixNumbers(search);
     const auto holds = [&](const std::optional<std::string>& field) {
       return field && field->find(t) != std::string::npos;
@@ -76,8 +80,10 @@ class FileQuickSearchTest : public FileDaoTest {
       if (f.user.targetId() != manager.id || f.recycleBin || f.draft) continue;
       if (!managerLevel && f.isPrivate && f.agent.targetId() != viewerId) continue;
       if (!t.empty()) {
-        bool found = holds(f.address) || holds(f.description) || holds(f.customerName) ||
-                     holds(f.customerMobile) || holds(f.districtNames) || holds(f.hashtagNames);
+        const bool sees = managerLevel || sensitiveRight || f.agent.targetId() == viewerId ||
+                          f.agent.targetId() == secretary.id;
+        bool found = (sees && (holds(f.address) || holds(f.customerName) || holds(f.customerMobile))) ||
+                     holds(f.description) || holds(f.districtNames) || holds(f.hashtagNames);
         if (StringUtil::isNumeric(t)) {
           found = found || f.autoCode == StringUtil::toInt(StringUtil::trimmed(t)).value_or(-1);
         }
@@ -128,16 +134,34 @@ TEST_F(FileQuickSearchTest, PagesAndCountsEqualAPlainReadingOfEveryFile) {
       {"a term of one digit", "۷"},
       {"a hashtag", "#فوری"},
   };
-  for (const auto& [viewer, managerLevel] : {std::pair{&manager, true}, std::pair{&agent1, false}}) {
+  // agent2 may see the owners' contacts and the addresses of every file, agent1 not.
+  agent2.access = localdb::code(localdb::AgentAccess::sensitiveInfo);
+  box<User>().put(agent2);
+  struct Viewer {
+    const User* user;
+    bool managerLevel;
+    bool sensitiveRight;
+  };
+  for (const auto& [viewer, managerLevel, sensitiveRight] :
+       {Viewer{&manager, true, false}, Viewer{&agent1, false, false}, Viewer{&agent2, false, true}}) {
     signIn(viewer);
     for (const auto& c : cases) {
-      const auto want = expected(c.search, managerLevel, viewer->id);
+      const auto want = expected(c.search, managerLevel, viewer->id, sensitiveRight);
       EXPECT_EQ(allPages(c.search), want) << c.name << " for " << viewer->serverId.value_or("?");
       const std::vector<FilterModel> search{filter("quick_search", c.search)};
       if (!c.search.empty()) {
         EXPECT_EQ(dao().getFileCount(search), static_cast<int64_t>(want.size())) << c.name;
       }
     }
+  }
+  // The right withdrawn, the owners' links the files still hold match no more.
+  agent2.access = 0;
+  box<User>().put(agent2);
+  signIn(&agent2);
+  for (const char* search : {"رضا احمدی", "۰۹۱۲۳", "میرداماد"}) {
+    const auto want = expected(search, false, agent2.id);
+    EXPECT_EQ(allPages(search), want) << search;
+    EXPECT_LT(want.size(), expected(search, false, agent2.id, true).size()) << search << ": the right showed more";
   }
   // Sorted by another field, the page holds the same files.
   signIn(&manager);

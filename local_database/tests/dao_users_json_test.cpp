@@ -165,7 +165,11 @@ TEST_F(UsersJson, HiddenTogglesFollowTheSettingForm) {
   users().applySettings(json["setting"], stored(u.id));
   EXPECT_EQ(stored(u.id).invisibleToggles.size(), 1u);
 
+  // A colleague's account as others hear it leaves the setting out: what is stored stays.
   json.erase("setting");
+  saveAccount(json);
+  EXPECT_EQ(stored(u.id).invisibleToggles.size(), 1u);
+  json["setting"] = nullptr;
   saveAccount(json);
   EXPECT_EQ(stored(u.id).invisibleToggles.size(), 0u);
 }
@@ -191,6 +195,9 @@ TEST_F(UsersJson, SavedMatchConditionsFollowTheSetting) {
     EXPECT_EQ(stored(u.id).matchFilters, saved) << "a broken setting changes nothing";
   }
   json.erase("setting");
+  saveAccount(json);
+  EXPECT_EQ(stored(u.id).matchFilters, saved) << "left out: kept";
+  json["setting"] = nullptr;
   saveAccount(json);
   EXPECT_FALSE(stored(u.id).matchFilters);
 }
@@ -307,6 +314,27 @@ TEST_F(Agents, EditUserChangesEveryRecordOfThePersonButNotMembership) {
   EXPECT_EQ(stored(a.id).fullName, "علی تازه");
   EXPECT_EQ(stored(a.id).mobile, "0935");
   EXPECT_EQ(stored(a.id).agentType, localdb::AgentType::secretary);
+}
+
+// Others hear a person's account without its national code, e-mail and settings; another login
+// of this device may be that person, so what the notice leaves out stays as stored.
+TEST_F(Agents, EditUserKeepsWhatTheNoticeLeavesOut) {
+  const User a = addAgent("ag-1", "علی", localdb::AgentType::agent);
+  users().editUser(Json{{"_id", "ag-1"}, {"mobile", "0935"}, {"national_code", "0012345678"}, {"email_verified", 2},
+                        {"info", {{"email", "a@b.ir"}, {"site", "a.ir"}}}});
+  users().editUser(Json{{"_id", "ag-1"}, {"mobile", "0935"}, {"name_family", "علی تازه"}, {"info", {{"site", "b.ir"}}}});
+  const User after = stored(a.id);
+  EXPECT_EQ(after.fullName, "علی تازه");
+  EXPECT_TRUE(after.identityVerified.value_or(false));
+  EXPECT_EQ(after.email_verified, 2);
+  EXPECT_EQ(after.info.target()->email, "a@b.ir");
+  EXPECT_EQ(after.info.target()->site, "b.ir");
+  // Said by the person's own notice, a blank code and a null e-mail clear them.
+  users().editUser(Json{{"_id", "ag-1"}, {"mobile", "0935"}, {"national_code", ""}, {"email_verified", nullptr},
+                        {"info", {{"email", nullptr}}}});
+  EXPECT_FALSE(stored(a.id).identityVerified.value_or(false));
+  EXPECT_FALSE(stored(a.id).email_verified);
+  EXPECT_FALSE(stored(a.id).info.target()->email);
 }
 
 }  // namespace

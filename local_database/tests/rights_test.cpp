@@ -4,12 +4,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "database_test_support.h"
 #include "local_database/dao/user_dao.h"
 #include "local_database/entities/file.h"
 #include "local_database/enums/agent_access.h"
 #include "local_database/folvan_database.h"
+#include "local_database/model/query_handles.h"
 #include "local_database/models/user_model.h"
 #include "testsupport/temp_dir.h"
 
@@ -251,6 +253,24 @@ TEST_F(Rights, AccessBitsOfTheModelUser) {
   EXPECT_TRUE(boss.canUseAdvancedSearch());
   EXPECT_TRUE(boss.canDelete());
   EXPECT_FALSE(as(plain).canDelete());
+}
+
+// Queries select by the rule the pages ask: for every user and file the condition holds exactly
+// where canSeeFileAddress does.
+TEST_F(Rights, TheAddressConditionSelectsWhatTheAddressQuestionAllows) {
+  auto box = db->obxStore().box<File>();
+  std::vector<File> files{ofPlain, ofEditor, ofSecretary, requestOfPlain, unassigned, ofNameless, ownedByManager};
+  for (File& f : files) box.put(f);
+  const User sensitive = store(agent("x", manager, AgentType::agent, bits({AgentAccess::sensitiveInfo})));
+  const User phoneBook = store(agent("p", manager, AgentType::agent, bits({AgentAccess::phoneBook})));
+  for (const User& who : {manager, vice, secretary, plain, editor, sensitive, phoneBook}) {
+    const UserModel model = as(who);
+    const auto condition = dao->fileAddressCondition(model.user);
+    for (const File& f : files) {
+      const bool selected = !condition || box.query(*condition & localdb::File_.id.equals(f.id)).build().count() == 1;
+      EXPECT_EQ(selected, model.canSeeFileAddress(f)) << who.serverId.value_or("") << ", file " << f.id;
+    }
+  }
 }
 
 TEST_F(Rights, OwnershipIsReadThroughStoredLinks) {

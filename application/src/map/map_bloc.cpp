@@ -81,7 +81,6 @@ std::vector<MapMarkerModel> MapBloc::searchFiles(const std::vector<localdb::Filt
   const Box box = searchBox(*point);
   const std::vector<localdb::File> files = _repository.fileRepository().getFilesByCoordinate(
       filters, propertyType, tradeType, box.north, box.east, box.south, box.west);
-  const bool showOwner = state().user && state().user->canSeeSensitiveInfo();
   markers.reserve(files.size());
   // A partnership's amount goes by the title its form gives it, as the details show it; one form
   // read per kind of file.
@@ -98,7 +97,7 @@ std::vector<MapMarkerModel> MapBloc::searchFiles(const std::vector<localdb::Filt
     return partnershipTitles[kind] = title;
   };
   for (const localdb::File& file : files) {
-    MapMarkerModel marker = MapMarkerModel::fromFile(file, showOwner);
+    MapMarkerModel marker = MapMarkerModel::fromFile(file, state().user && state().user->canSeeFileAddress(file));
     if (MapMarkerModel::isPartnershipTrade(file.tradeType))
       if (const QString title = partnershipTitle(file); !title.isEmpty()) marker.totalTitle = title;
     markers.push_back(std::move(marker));

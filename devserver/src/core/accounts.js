@@ -14,20 +14,39 @@ function accountByMobile(world, mobile) {
   return world.store.all('account').find((a) => a.mobile === mobile);
 }
 
+// What another person of the agency may see of an account: not its national code, its own
+// settings nor its e-mail. `viewer` (a Me, or absent for the account's own answers) reads it.
+function accountFor(viewer, acc) {
+  if (!acc || !viewer || viewer.accountId === acc._id) return acc;
+  const out = { ...acc };
+  delete out.national_code;
+  delete out.setting;
+  delete out.email_verified;
+  if (out.info && typeof out.info === 'object') {
+    out.info = { ...out.info };
+    delete out.info.email;
+  }
+  return out;
+}
+
 // A membership as the sign-in answers show it: "agent_ref" and "user_ref" as account objects.
-// Device tokens never leave the server.
-function membershipView(world, m) {
-  return {
+// Device tokens never leave the server. With a `viewer` the accounts are as that person may see
+// them, and the member's devices only go to herself and the manager level.
+function membershipView(world, m, viewer) {
+  const member = refId(m.agent_ref);
+  const out = {
     _id: m._id,
     type: m.type,
     access: m.access,
     status: m.status,
     reset: m.reset,
     date: m.date,
-    agent_ref: accountOf(world, refId(m.agent_ref)) || null,
-    user_ref: accountOf(world, refId(m.user_ref)) || null,
-    device: devicesOf(world, refId(m.agent_ref)),
+    agent_ref: accountFor(viewer, accountOf(world, member)) || null,
+    user_ref: accountFor(viewer, accountOf(world, refId(m.user_ref))) || null,
+    device: devicesOf(world, member),
   };
+  if (viewer && !viewer.isManagerLevel && viewer.accountId !== member) delete out.device;
+  return out;
 }
 
 function devicesOf(world, accountId) {
@@ -72,7 +91,7 @@ function loginData(world, session) {
   if (session.membershipId) {
     const m = world.store.get('agent', session.membershipId);
     if (m) {
-      data.agent = { ...membershipView(world, m) };
+      data.agent = { ...membershipView(world, m, { accountId: session.accountId }) };
       delete data.agent.device;
     }
   }
@@ -100,6 +119,7 @@ function openSession(world, identity, device) {
 }
 
 module.exports = {
+  accountFor,
   accountOf, accountByMobile, membershipView, devicesOf, deviceView, membershipsOfMobile,
   resolveIdentity, loginData, openSession, agencyAccounts,
 };

@@ -5,6 +5,7 @@
 // lists, sync deltas, first-download pages and live events alike.
 
 const { refId } = require('./rights');
+const { accountFor } = require('./accounts');
 
 // Seeded pictures name a served file as "{files}<name>", made absolute when answered.
 function withFileLinks(world, r) {
@@ -14,11 +15,18 @@ function withFileLinks(world, r) {
   return { ...r, cover: absolute(r.cover), media_links: (r.media_links || []).map(absolute) };
 }
 
+// What a member may not see of a file is not sent to her: the owner's and guard's contacts, the
+// street address and the map.
 function stripOwnerContacts(me, file) {
-  if (me.canSeeSensitiveInfo() || me.ownsFile(file)) return file;
+  if (me.canSeeFileAddress(file)) return file;
   const copy = { ...file };
   delete copy.customer_ref;
   delete copy.guard;
+  delete copy.map;
+  if (copy.info && typeof copy.info === 'object' && 'address' in copy.info) {
+    copy.info = { ...copy.info };
+    delete copy.info.address;
+  }
   return copy;
 }
 
@@ -28,7 +36,7 @@ const kinds = {
   agent: {
     event: 'account_notify', syncKey: 'agent', initial: 'agent',
     // A member is shown as the agent link: its account under "agent_ref".
-    view: (me, m, world) => ({ ...m, agent_ref: world.store.get('account', refId(m.agent_ref)) || m.agent_ref }),
+    view: (me, m, world) => ({ ...m, agent_ref: accountFor(me, world.store.get('account', refId(m.agent_ref))) || m.agent_ref }),
   },
   contact: {
     event: 'contact_notify', syncKey: 'contact', initial: 'contact',

@@ -5,8 +5,9 @@
 // Roles: the agency's manager is an account signed in for itself (no membership); a
 // vice-manager (membership type 2) is at manager level too. Everyone else is a member whose
 // access mask decides: add, edit (others' files), delete (others' files), phoneBook,
-// sensitiveInfo (else owner contacts are stripped), advancedSearch. Members see only the
-// binders and shelves granted to them and files that are public or their own.
+// sensitiveInfo (else owner contacts, street address and map are stripped: canSeeFileAddress),
+// advancedSearch. Members see only the binders and shelves granted to them and files that are
+// public or their own.
 
 const Access = Object.freeze({
   add: 2, edit: 4, delete: 8, sensitiveInfo: 16, phoneBook: 32,
@@ -65,6 +66,20 @@ class Me {
   canSeePhoneBook() { return this.has('phoneBook'); }
   canSeeSensitiveInfo() { return this.has('sensitiveInfo'); }
 
+  // The owner's contacts, the street address and the map of a file: with the right, on one's own
+  // files, and on the files of a secretary, who registers them for the whole agency.
+  canSeeFileAddress(file) {
+    if (this.canSeeSensitiveInfo() || this.ownsFile(file)) return true;
+    const agent = refId(file && file.agent_ref);
+    return !!agent && secretariesOf(this.world, this.ownerId).has(agent);
+  }
+
+  // Publishing on the channel: manager level, a secretary, or the file's own agent; offers only.
+  canShareFile(file) {
+    const mayShare = this.isManagerLevel || this.isSecretary || this.ownsFile(file);
+    return mayShare && typeof file.trade_ref === 'number' && file.trade_ref <= 4;
+  }
+
   canSeeFile(file) {
     if (this.isManagerLevel || this.ownsFile(file)) return true;
     return !(file.status && file.status.is_private);
@@ -85,6 +100,12 @@ class Me {
   }
 
   requireManagerLevel() { this.require(this.isManagerLevel); }
+}
+
+// The account ids of an agency's secretaries, kept until any record changes.
+function secretariesOf(world, ownerId) {
+  return world.store.cached(`secretaries:${ownerId}`, () => new Set(world.store.list('agent', ownerId)
+    .filter((m) => m.type === AgentType.secretary).map((m) => refId(m.agent_ref))));
 }
 
 // Why a membership may not sign in on a platform, or null when it may.

@@ -19,12 +19,15 @@ const SETTING_KEYS = {
 };
 const INFO_KEYS = ['email', 'site', 'address', 'phone_1', 'phone_2', 'mobile_1', 'mobile_2', 'telegram', 'instagram', 'whatsapp'];
 
-// Tells every joined socket of every agency the account belongs to.
+// Tells every joined socket of every agency the account belongs to; the others of an agency
+// hear only what they may see of it.
 function notifyAccount(world, accountId, type, data) {
   const owners = new Set([accountId]);
   for (const m of world.store.all('agent')) if (refId(m.agent_ref) === accountId) owners.add(refId(m.user_ref));
   for (const owner of owners) {
-    world.live.emitTo(owner, 'account_notify', () => ({ content: { type, data }, timestamp: world.clock.now() }));
+    world.live.emitTo(owner, 'account_notify', (me) => ({
+      content: { type, data: accounts.accountFor(me, data) }, timestamp: world.clock.now(),
+    }));
   }
 }
 
@@ -115,7 +118,9 @@ function register(router, world) {
     saveAccount(world, acc);
     const data = { user_id: me.ownerId, setting: acc.setting };
     if (!me.isManager) data.agent_id = me.accountId;
-    world.live.emitTo(me.ownerId, 'account_notify', () => ({ content: { type: 'setting', data }, timestamp: world.clock.now() }));
+    // A member's settings are her own: only her devices hear them.
+    world.live.emitTo(me.ownerId, 'account_notify', (m) => (m.accountId === me.accountId
+      ? { content: { type: 'setting', data }, timestamp: world.clock.now() } : undefined));
     res.ok(acc.setting);
   });
 

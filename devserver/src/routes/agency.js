@@ -74,7 +74,8 @@ function logViewsChanged(world, ownerId, before, after) {
 }
 
 function notifyMember(world, me, m, type, data) {
-  world.store.notify('agent', me.ownerId, m, { type, data: data ?? accounts.membershipView(world, m) });
+  if (data !== undefined) world.store.notify('agent', me.ownerId, m, { type, data });
+  else world.store.notify('agent', me.ownerId, m, { type, wrap: (v, viewer) => accounts.membershipView(world, m, viewer) });
 }
 
 function register(router, world) {

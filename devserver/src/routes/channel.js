@@ -133,7 +133,7 @@ function register(router, world) {
     const body = obj(req);
     const c = ownChannel(world, me, str(body, 'channel_id', { required: true }));
     const f = fileOf(world, me, str(body, 'property_id', { required: true }));
-    me.require(me.canEditFile(f));
+    me.require(me.canShareFile(f));
     const info = {};
     const media = list(body, 'public_media', { of: 'string' });
     if (media !== undefined) info.public_media = media;

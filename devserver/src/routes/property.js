@@ -247,7 +247,7 @@ function register(router, world) {
     const old = fileFor(world, me, req.params.id);
     me.require(me.canEditFile(old));
     const f = fromRequest(world, me, obj(req), old);
-    if (!me.canSeeSensitiveInfo() && !me.ownsFile(old)) {
+    if (!me.canSeeFileAddress(old)) {
       // Owner contacts the asker never saw stay as they were.
       if (obj(req).customer_ref === undefined) f.customer_ref = old.customer_ref;
       if (obj(req).guard === undefined) f.guard = old.guard;
@@ -271,6 +271,13 @@ function register(router, world) {
     f.pins = [];
     f.tag_file = [];
     f.agent_ref = me.isManager ? old.agent_ref ?? null : me.accountId;
+    if (!me.canSeeFileAddress(old)) {
+      // The copy is the asker's own: it must not carry what she may not see of the original.
+      delete f.customer_ref;
+      delete f.guard;
+      delete f.map;
+      if (f.info) delete f.info.address;
+    }
     saveFile(world, me, f, 'copy');
     addLog(world, f, me, 3, '<b>فایل کپی شد</b>');
     res.ok(world.store.view('property', me, f));

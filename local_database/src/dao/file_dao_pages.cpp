@@ -250,6 +250,8 @@ std::vector<File> FileDao::getFilesByCoordinate(const std::vector<FilterModel>& 
                                                 double east, double south, double west) const {
   FileQueryResult result = query(tradeType, propertyType, filters);
   if (!tradeType) result.condition &= File_.tradeType.lessOrEqual(4);
+  // A pin shows where the file stands: only on files whose address the user may see.
+  if (const auto seen = userDao().fileAddressCondition(userDao()._getUser())) result.condition &= *seen;
   auto builder = builderOf(result);
   builder.link(File_.location,
                Location_.lat.between(south, north) & Location_.lng.between(west, east));

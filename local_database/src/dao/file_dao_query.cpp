@@ -303,9 +303,12 @@ FileQueryResult FileDao::queryFor(const Viewer& v, std::optional<int64_t> tradeT
 
 objectstore::Condition<File> FileDao::addQuickSearch(const std::string& text) const {
   const std::string t = Util::fixNumbers(text);
-  FileCondition c = File_.address.contains(t) | File_.description.contains(t) |
-                    File_.customerName.contains(t) | File_.customerMobile.contains(t) |
-                    File_.districtNames.contains(t) | File_.hashtagNames.contains(t);
+  // The address and the owner match only on files whose address and contacts the user may see:
+  // a search must not tell her which file stands on a street or whose mobile a number is.
+  FileCondition hidden = File_.address.contains(t) | File_.customerName.contains(t) | File_.customerMobile.contains(t);
+  if (const auto seen = userDao().fileAddressCondition(userDao()._getUser())) hidden = *seen & hidden;
+  FileCondition c = hidden | File_.description.contains(t) | File_.districtNames.contains(t) |
+                    File_.hashtagNames.contains(t);
   if (StringUtil::isNumeric(t)) {
     // A decimal text (or one too long for a code) names no code.
     c |= File_.autoCode.equals(StringUtil::toInt(StringUtil::trimmed(t)).value_or(-1));

@@ -327,6 +327,19 @@ bool UserDao::canSeeFileAddress(const File& file, const User& user) const {
   return agent && agent->agentType == AgentType::secretary;
 }
 
+std::optional<objectstore::Condition<File>> UserDao::fileAddressCondition(const User& user) const {
+  if (isManagerLevel(user) || canSeeSensitiveInfo(user)) return std::nullopt;
+  // The files whose agent is the signed-in user (under any account it is stored for) or a
+  // secretary: a manager owns every file through isManagerLevel above.
+  const User signedIn = _getUser();
+  std::vector<User> agents = getQuery<User>(User_.dbAgentType.equals(code(AgentType::secretary))).build().find();
+  if (hasId(signedIn.serverId) && !isManager(signedIn))
+    for (User& same : findUsersByServerId(*signedIn.serverId)) agents.push_back(std::move(same));
+  objectstore::Condition<File> seen = File_.id.lessThan(0);
+  for (const User& agent : agents) seen |= File_.agent.equals(agent.id);
+  return seen;
+}
+
 bool UserDao::canSeeSensitiveInfo(const User& user) const {
   return isManagerLevel(user) || hasAccess(AgentAccess::sensitiveInfo, user.access);
 }

@@ -36,9 +36,14 @@ bool readIdentityVerified(const Json& json) {
 struct UserFields {
   std::string serverId;
   std::string mobile;
-  bool identityVerified = false;
+  // A colleague's account as the server shows it to others lacks the national code, the e-mail
+  // and the settings: what is absent stays as stored (another login of this device may own it).
+  std::optional<bool> identityVerified;
   bool smsActive = false;
+  bool hasEmailVerified = false;
   std::optional<int64_t> emailVerified;
+  bool infoHasEmail = false;
+  bool hasSetting = false;
   std::optional<int64_t> access;
   std::optional<int64_t> agentType;
   bool clearSyncData = false;
@@ -94,9 +99,10 @@ UserFields readUser(const Json& json) {
   // (An empty one would also find no stored user, so each save would add one more.)
   f.serverId = GM::getServerId(json);
   f.mobile = GM::getString(json, "mobile");
-  f.identityVerified = readIdentityVerified(json);
+  if (json.contains("national_code")) f.identityVerified = readIdentityVerified(json);
   auto sms = json.find("sms_active");
   f.smsActive = sms != json.end() && sms->is_boolean() && sms->get<bool>();
+  f.hasEmailVerified = json.contains("email_verified");
   f.emailVerified = GM::getIntNullable(json, "email_verified");
   f.access = GM::getIntNullable(json, "access");
   f.agentType = GM::getIntNullable(json, "type");
@@ -118,6 +124,7 @@ UserFields readUser(const Json& json) {
   }
   if (const Json* info = GM::getMapNullable(json, "info")) {
     PersonalInfo p;
+    f.infoHasEmail = info->contains("email");
     p.email = GM::getStringNullable(*info, "email");
     p.site = GM::getStringNullable(*info, "site");
     p.address = GM::getStringNullable(*info, "address");
@@ -133,6 +140,7 @@ UserFields readUser(const Json& json) {
   f.description = GM::getStringNullable(json, "description");
   f.image = GM::getStringNullable(json, "profile_image");
   if (const Json* status = GM::getMapNullable(json, "status")) f.status = GM::getInt(*status, "type");
+  f.hasSetting = json.contains("setting");
   if (const Json* settings = GM::getMapNullable(json, "setting")) {
     f.hiddenToggles = readHiddenToggles(*settings);
     f.matchFilters = readMatchFilters(*settings);
@@ -143,9 +151,9 @@ UserFields readUser(const Json& json) {
 void applyIdentity(User& user, const UserFields& f) {
   user.mobile = f.mobile;
   user.serverId = f.serverId;
-  user.identityVerified = f.identityVerified;
+  if (f.identityVerified) user.identityVerified = *f.identityVerified;
   user.sms_active = f.smsActive;
-  user.email_verified = f.emailVerified;
+  if (f.hasEmailVerified) user.email_verified = f.emailVerified;
 }
 
 void applyMembership(User& user, const UserFields& f) {
@@ -183,7 +191,12 @@ void applyProfile(BaseDao& dao, User& user, const UserFields& f) {
   } else {
     user.location.setTargetId(0);
   }
-  if (f.info) user.info.setTarget(*f.info);
+  if (f.info) {
+    PersonalInfo info = *f.info;
+    if (!f.infoHasEmail)
+      if (const auto stored = user.info.target()) info.email = stored->email;
+    user.info.setTarget(info);
+  }
   user.description = f.description;
   user.image = f.image;
 }
@@ -247,8 +260,10 @@ User UserDao::saveUser(const Json& json, const std::optional<std::string>& refre
         user.accessToken = accessToken;
         user.refreshToken = refreshToken;
       }
-      setHiddenToggles(*this, user, f.hiddenToggles ? &*f.hiddenToggles : nullptr);
-      user.matchFilters = f.matchFilters;
+      if (f.hasSetting) {
+        setHiddenToggles(*this, user, f.hiddenToggles ? &*f.hiddenToggles : nullptr);
+        user.matchFilters = f.matchFilters;
+      }
       save(user);
       removeReplaced(*this, before, user);
       return user;
@@ -272,8 +287,10 @@ User UserDao::saveAgent(const Json& json) {
     applyMembership(agent, f);
     applyProfile(*this, agent, f);
     if (f.status) agent.status = *f.status;
-    setHiddenToggles(*this, agent, f.hiddenToggles ? &*f.hiddenToggles : nullptr);
-    agent.matchFilters = f.matchFilters;
+    if (f.hasSetting) {
+      setHiddenToggles(*this, agent, f.hiddenToggles ? &*f.hiddenToggles : nullptr);
+      agent.matchFilters = f.matchFilters;
+    }
     save(agent);
     removeReplaced(*this, before, agent);
     // The member signed in here: what its rights allow follows at once.

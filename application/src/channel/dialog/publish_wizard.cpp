@@ -258,8 +258,8 @@ QWidget* districtPage(const StatePtr& state) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(note(QStringLiteral("نام محله و آدرس دقیق فایل\n(غیر قابل مشاهده برای دیگران)"), page));
-  const QString address =
-      state->file ? QString::fromStdString(state->file->getAddressDetailed(true)) : QString();
+  const bool seen = state->file && state->user && state->user->canSeeFileAddress(*state->file->file());
+  const QString address = state->file ? QString::fromStdString(state->file->getAddressDetailed(seen)) : QString();
   column->addWidget(new InfoContainer(address, QMargins(10, 10, 10, 10), QMargins(0, 20, 0, 20)));
   column->addWidget(note(QStringLiteral("نام محله جهت ثبت در آگهی را انتخاب کنید"), page));
   column->addSpacing(10);

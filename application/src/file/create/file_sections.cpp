@@ -655,7 +655,8 @@ void FileLocationSection::selectLocation() {
 }
 
 void FileLocationSection::applyState(const FileState& state, int, int) {
-  if (kind() != FileSectionKind::miniMap) return;
+  setVisible(!_bloc.isLocationHidden());
+  if (_bloc.isLocationHidden() || kind() != FileSectionKind::miniMap) return;
   if (state.mapController != _boundTo) {
     if (_boundTo) disconnect(_boundTo.get(), nullptr, _controller, nullptr);
     _boundTo = state.mapController;

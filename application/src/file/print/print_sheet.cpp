@@ -233,7 +233,8 @@ void paintPrintSheet(QPainter& p, const QSizeF& page, const PrintState& s, const
   const localdb::File& f = *file.file();
   const std::int64_t trade = file.tradeType();
   const bool request = sheetIsRequest(f.tradeType);
-  const bool sensitive = s.user && s.user->canSeeSensitiveInfo();
+  // The owner's contacts and the street address print where the user may see them.
+  const bool sensitive = s.user && s.user->canSeeFileAddress(f);
   const QRectF content(kMargin, kMargin, page.width() - 2 * kMargin, page.height() - 2 * kMargin);
   const qreal W = content.width();
 

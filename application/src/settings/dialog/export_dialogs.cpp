@@ -489,7 +489,6 @@ QCoro::Task<> ExcelDialog::exportFiles(std::shared_ptr<ExcelDialog> self) {
   self->_expected = fileRepository.getMyFilesCount();
   self->setStep(working);
   const QString name = exportutil::fileName(QStringLiteral("files_"), self->now(), QStringLiteral(".xlsx"));
-  const bool sensitive = self->_user.canSeeSensitiveInfo();
   std::vector<ExportSheet> sheets;
   QStringList taken;
   for (const localdb::FormToggle& type : formRepository.getPropertyTypes()) {
@@ -521,7 +520,8 @@ QCoro::Task<> ExcelDialog::exportFiles(std::shared_ptr<ExcelDialog> self) {
           row[3] = qs(agent->fullName);
         }
       }
-      const bool address = sensitive || self->_user.canSeeFileAddress(f);
+      // The owner's and guard's contacts and the street address, where the user may see them.
+      const bool address = self->_user.canSeeFileAddress(f);
       if (places.district >= 0) row[places.district] = placeText(file, true);
       if (places.city >= 0) row[places.city] = placeText(file, false);
       for (const localdb::FormInput& input : cards.front().inputs) {
@@ -530,7 +530,7 @@ QCoro::Task<> ExcelDialog::exportFiles(std::shared_ptr<ExcelDialog> self) {
         QString value;
         if (isDistrictInput(input) || isCityInput(input)) {
           value = placeText(file, isDistrictInput(input));
-        } else if ((parent == "customer" || parent == "guard") && !sensitive) {
+        } else if ((parent == "customer" || parent == "guard") && !address) {
           continue;
         } else if (input.key.value_or("") == "address" && !address) {
           continue;

@@ -67,7 +67,8 @@ class FileDao : public CollectionDao {
   FileQueryResult query(std::optional<int64_t> tradeType, std::optional<int64_t> propertyType,
                         const std::vector<FilterModel>& filters) const;
   // Address, description, customer name and mobile, district and hashtag names contain the
-  // text (digits normalised); a numeric text also matches the automatic code.
+  // text (digits normalised); a numeric text also matches the automatic code. The address and
+  // the customer match only where the signed-in user may see them (UserDao::canSeeFileAddress).
   objectstore::Condition<File> addQuickSearch(const std::string& text) const;
 
   // --- pages and look-ups ---
@@ -157,7 +158,8 @@ class FileDao : public CollectionDao {
   // The local id of the file findByCode finds; for a manager no record is read whole.
   std::optional<int64_t> findIdByCode(int64_t code) const;
   // The selected files inside the box (degrees, bounds included); without a trade code
-  // only offers. Files without a location never appear. Unsorted, unpaged.
+  // only offers. Files without a location, or whose address the signed-in user may not see,
+  // never appear. Unsorted, unpaged.
   std::vector<File> getFilesByCoordinate(const std::vector<FilterModel>& filters,
                                          std::optional<int64_t> propertyType,
                                          std::optional<int64_t> tradeType, double north,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
+#include <objectstore/condition.h>
 
 #include <cstdint>
 #include <optional>
@@ -104,7 +105,13 @@ class UserDao : public BaseDao {
   bool canDelete(const std::optional<User>& user = std::nullopt) const;
   bool canDeleteFile(const File& file) const;
   bool canShareFile(const File& file) const;
+  // A file's owner and guard contacts, its street address and its map: `user` is at manager
+  // level or may see sensitive information, or the file is the signed-in user's own, or its agent
+  // is a secretary. Every page and output (details, map, search, copy, print, export, share
+  // text) asks this, or fileAddressCondition where a query must select by it.
   bool canSeeFileAddress(const File& file, const User& user) const;
+  // The same rule as a condition on files, for queries; none when `user` sees every file's.
+  std::optional<objectstore::Condition<File>> fileAddressCondition(const User& user) const;
   bool canSeeSensitiveInfo(const User& user) const;
   bool canSeePhoneBook(const User& user) const;
   bool canUseAdvancedSearch() const;

@@ -72,6 +72,9 @@ class FOLVAN_APP_EXPORT FileBloc : public Bloc<FileState> {
   // or guard the store holds no details of (its phone book is not the user's). Such an input is
   // not shown, not required and not sent: the server keeps what it holds.
   bool isHidden(const localdb::FormInput& input) const;
+  // Whether the map of the edited server file is hidden from the user, as its street address is:
+  // neither shown nor picked, and the server keeps the pin it holds.
+  bool isLocationHidden() const { return hidden_.address; }
 
   // The root repository the holder works with; the form's choosers read their lists from it.
   repository::ApplicationRepository& repository() const { return repository_; }

@@ -192,6 +192,14 @@ OwnedTask<> FileNoteBloc::onInitial(FileNoteInitialEvent event) {
       "activity_notify", broadcastId_, [this](const Json& payload) { handleFileNoteDialog(payload); }, this);
 
   next.matchCandidates = loadMatchCandidates(*file);
+  // A candidate's owner is named only where the user may see it.
+  for (FileModel& candidate : next.matchCandidates) {
+    if (user.canSeeFileAddress(*candidate.file())) continue;
+    auto unnamed = std::make_shared<localdb::File>(*candidate.file());
+    unnamed->customerName.reset();
+    unnamed->customerMobile.reset();
+    candidate = FileModel(std::move(unnamed));
+  }
   next.user = std::move(user);
   next.file = std::move(file);
   next.scrollController = std::make_shared<ChatScrollController>();
