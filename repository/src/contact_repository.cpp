@@ -26,7 +26,7 @@ QCoro::Task<bool> sendContactRemoval(api::FolvanApi& api, FolvanDatabase& databa
 }
 
 // Typed numbers in ASCII digits, as they are compared and sent.
-api::ContactFields normalised(api::ContactFields fields) {
+api::ContactFields contactNumbersNormalised(api::ContactFields fields) {
   for (std::string* number : {&fields.mobile1, &fields.mobile2, &fields.phone1, &fields.phone2})
     *number = Util::fixNumbers(*number);
   return fields;
@@ -40,8 +40,8 @@ QCoro::Task<std::optional<Contact>> sendContactEdit(api::FolvanApi& api, FolvanD
   const auto stored =
       guarded("editContact", std::optional<Contact>(), [&] { return ContactDbApi(database).findByServerId(serverId); });
   if (!stored) co_return std::nullopt;
-  opened = normalised(std::move(opened));
-  edited = normalised(std::move(edited));
+  opened = contactNumbersNormalised(std::move(opened));
+  edited = contactNumbersNormalised(std::move(edited));
   const auto laid = [](const std::string& was, const std::string& now, const std::optional<std::string>& held) {
     return support::laidOver(was, now, held.value_or(std::string()));
   };

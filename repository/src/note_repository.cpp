@@ -98,4 +98,8 @@ std::optional<Note> NoteRepository::findByServerId(const std::string& serverId) 
   return guarded("findByServerId", std::optional<Note>(), [&] { return noteDbApi_.findByServerId(serverId); });
 }
 
+std::optional<Note> NoteRepository::findByLocalId(std::int64_t id) const {
+  return guarded("findByLocalId", std::optional<Note>(), [&] { return noteDbApi_.findByLocalId(id); });
+}
+
 }  // namespace repository

@@ -66,6 +66,7 @@ class NoteRepository {
   // At most 300, latest alarm first.
   std::vector<localdb::Note> searchNotes(bool today, const std::optional<std::string>& keyword = std::nullopt) const;
   std::optional<localdb::Note> findByServerId(const std::string& serverId) const;
+  std::optional<localdb::Note> findByLocalId(std::int64_t id) const;
 
  private:
   api::FolvanApi& api_;

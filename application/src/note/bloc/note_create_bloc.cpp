@@ -3,6 +3,9 @@
 #include <QDateTime>
 #include <QVariant>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "app/common/util/hex_color.h"
 #include "app/common/util/statics.h"
 #include "app/common/util/utility.h"
@@ -13,6 +16,7 @@
 #include "repository/application_repository.h"
 #include "repository/note_repository.h"
 #include "repository/task_repository.h"
+#include "broadcast/event_bus.h"
 
 namespace app {
 
@@ -25,6 +29,30 @@ const std::vector<NoteTopic>& noteTopics() {
 }
 
 // ---- Note editor ----
+
+namespace {
+
+// A bus registration name of its own for each editor.
+std::string editorBusTag(const char* kind, const void* bloc) {
+  return std::string(kind) + std::to_string(reinterpret_cast<std::uintptr_t>(bloc));
+}
+
+// The id of a notice about one record, when it is an edit.
+std::optional<std::string> editedRecordId(const broadcast::EventBus::Json& value) {
+  if (!value.is_object() || value.value("type", std::string()) != "edit") return std::nullopt;
+  const auto id = value.find("id");
+  if (id == value.end() || !id->is_string()) return std::nullopt;
+  return id->get<std::string>();
+}
+
+// The note as the editor sends it.
+repository::NoteFields noteFieldsOf(const NoteCreateState& state) {
+  return {state.titleController ? state.titleController->text.toStdString() : std::string(),
+          state.bodyController ? state.bodyController->text.toStdString() : std::string(),
+          HexColor::toHex(state.color, false).toStdString(), state.date};
+}
+
+}  // namespace
 
 NoteCreateBloc::NoteCreateBloc(repository::ApplicationRepository& repository)
     : Bloc<NoteCreateState>(NoteCreateState{}), repository_(repository) {
@@ -63,6 +91,36 @@ NoteCreateBloc::NoteCreateBloc(repository::ApplicationRepository& repository)
     emitState(std::move(next));
   });
   on<NoteCreateSubmitEvent>([this](NoteCreateSubmitEvent) { return onSubmit(); });
+  on<NoteCreateStoredChangedEvent>([this](NoteCreateStoredChangedEvent) {
+    if (!state().noteId || !opened_ || state().changedElsewhere) return;
+    const auto stored = repository_.noteRepository().findByLocalId(*state().noteId);
+    if (!stored) return;
+    // Read as the editor reads a note it opens: a value it would send unchanged is no change.
+    NoteCreateState seen = state();
+    seen.titleController = std::make_shared<TextController>(TextController{QString::fromStdString(stored->title.value_or(""))});
+    seen.bodyController = std::make_shared<TextController>(TextController{QString::fromStdString(stored->body.value_or(""))});
+    if (stored->color) seen.color = HexColor::fromHex(QString::fromStdString(*stored->color)).value_or(seen.color);
+    if (stored->alarmDate) seen.date = *stored->alarmDate;
+    if (noteFieldsOf(seen) == *opened_) return;
+    NoteCreateState next = state();
+    next.changedElsewhere = true;
+    next.status = NoteCreateStatus::normal;
+    emitState(std::move(next));
+  });
+  repository_.bus().registerHandler(
+      "note_notify", editorBusTag("note_create_", this),
+      [this](const broadcast::EventBus::Json& value) {
+        const auto id = editedRecordId(value);
+        if (!id || !state().noteId) return;
+        const auto stored = repository_.noteRepository().findByLocalId(*state().noteId);
+        if (stored && stored->serverId == *id) add(NoteCreateStoredChangedEvent{});
+      },
+      this);
+}
+
+const QString& NoteCreateBloc::changedElsewhereMessage() {
+  static const QString text = QStringLiteral("این یادداشت در جای دیگری تغییر کرد؛ با ثبت، فقط تغییرهای شما روی آن نوشته می‌شود.");
+  return text;
 }
 
 void NoteCreateBloc::emitWith(NoteCreateStatus status) {
@@ -81,16 +139,19 @@ void NoteCreateBloc::onInitial(const NoteCreateInitialEvent& event) {
   next.titleController = std::make_shared<TextController>(TextController{model.title.value_or(QString())});
   next.bodyController = std::make_shared<TextController>(TextController{model.body.value_or(QString())});
   next.status = NoteCreateStatus::normal;
+  if (next.noteId) opened_ = noteFieldsOf(next);
   emitState(std::move(next));
 }
 
 OwnedTask<> NoteCreateBloc::onSubmit() {
   const NoteCreateState& now = state();
-  const std::string title = now.titleController ? now.titleController->text.toStdString() : std::string();
-  const std::string body = now.bodyController ? now.bodyController->text.toStdString() : std::string();
-  const std::string color = HexColor::toHex(now.color, false).toStdString();
-  const auto saved = co_await repository_.noteRepository().saveNote(now.date, body, color, now.noteId, title);
+  repository::NoteFields edited = noteFieldsOf(now);
+  const repository::NoteRepository notes = repository_.noteRepository();
+  const auto saved = now.noteId && opened_
+                         ? co_await notes.editNote(*now.noteId, *opened_, edited)
+                         : co_await notes.saveNote(edited.alarm, edited.body, edited.color, now.noteId, edited.title);
   if (!saved) co_return;
+  opened_ = std::move(edited);
   NoteCreateState next = state();
   // From now on this page edits the note it created.
   next.noteId = saved->id;
@@ -129,6 +190,40 @@ TaskCreateBloc::TaskCreateBloc(repository::ApplicationRepository& repository)
     emitState(std::move(next));
   });
   on<TaskCreateSubmitEvent>([this](TaskCreateSubmitEvent) { return onSubmit(); });
+  on<TaskCreateStoredChangedEvent>([this](TaskCreateStoredChangedEvent) {
+    if (!state().taskId || !opened_ || state().changedElsewhere) return;
+    const auto stored = repository_.taskRepository().findByLocalId(*state().taskId);
+    if (!stored) return;
+    std::vector<std::string> assignees;
+    for (const localdb::User& user : stored->assignedTo.toVector()) assignees.push_back(user.serverId.value_or(""));
+    const auto sameSet = [](std::vector<std::string> a, std::vector<std::string> b) {
+      std::sort(a.begin(), a.end());
+      std::sort(b.begin(), b.end());
+      return a == b;
+    };
+    const bool same = stored->title.value_or("") == opened_->title && stored->body.value_or("") == opened_->body &&
+                      HexColor::toHex(getBackColor(getColor(stored->color)), false).toStdString() == opened_->color &&
+                      sameSet(assignees, opened_->assignees);
+    if (same) return;
+    TaskCreateState next = state();
+    next.changedElsewhere = true;
+    next.status = TaskCreateStatus::normal;
+    emitState(std::move(next));
+  });
+  repository_.bus().registerHandler(
+      "task_notify", editorBusTag("task_create_", this),
+      [this](const broadcast::EventBus::Json& value) {
+        const auto id = editedRecordId(value);
+        if (!id || !state().taskId) return;
+        const auto stored = repository_.taskRepository().findByLocalId(*state().taskId);
+        if (stored && stored->serverId == *id) add(TaskCreateStoredChangedEvent{});
+      },
+      this);
+}
+
+const QString& TaskCreateBloc::changedElsewhereMessage() {
+  static const QString text = QStringLiteral("عضو دیگری این وظیفه را تغییر داد؛ با ثبت، فقط تغییرهای شما روی آن نوشته می‌شود.");
+  return text;
 }
 
 void TaskCreateBloc::emitWith(TaskCreateStatus status) {
@@ -140,6 +235,16 @@ void TaskCreateBloc::emitWith(TaskCreateStatus status) {
 namespace {
 
 // A stored task's moments; a time of 0 is one the record never had.
+// The task as the editor sends it.
+repository::TaskFields taskFieldsOf(const TaskCreateState& state) {
+  repository::TaskFields fields{state.titleController ? state.titleController->text.toStdString() : std::string(),
+                                state.bodyController ? state.bodyController->text.toStdString() : std::string(),
+                                HexColor::toHex(state.color, false).toStdString(),
+                                {}};
+  for (const auto& user : state.assignedTo) fields.assignees.push_back(user.serverId.value_or(""));
+  return fields;
+}
+
 void showMoments(TaskCreateState& state, const std::optional<localdb::Task>& task) {
   state.created = task && task->create > 0 ? std::optional<std::int64_t>(task->create) : std::nullopt;
   state.doneAt = task && task->isDone && task->endDate && *task->endDate > 0 ? task->endDate : std::nullopt;
@@ -164,6 +269,7 @@ void TaskCreateBloc::onInitial(const TaskCreateInitialEvent& event) {
   next.taskIsDone = task && task->isDone;
   showMoments(next, task);
   next.status = TaskCreateStatus::normal;
+  if (task) opened_ = taskFieldsOf(next);
   emitState(std::move(next));
 }
 
@@ -181,13 +287,13 @@ OwnedTask<> TaskCreateBloc::onSubmit() {
     Utility::showSnack(emptyMessage(), true);
     co_return;
   }
-  const std::string title = typedTitle.toStdString();
-  const std::string body = typedBody.toStdString();
-  const std::string color = HexColor::toHex(now.color, false).toStdString();
-  std::vector<std::string> assignees;
-  for (const auto& user : now.assignedTo) assignees.push_back(user.serverId.value_or(""));
-  const auto saved = co_await repository_.taskRepository().saveTask(assignees, body, color, now.taskId, title);
+  repository::TaskFields edited = taskFieldsOf(now);
+  const repository::TaskRepository tasks = repository_.taskRepository();
+  const auto saved = now.taskId && opened_
+                         ? co_await tasks.editTask(*now.taskId, *opened_, edited)
+                         : co_await tasks.saveTask(edited.assignees, edited.body, edited.color, now.taskId, edited.title);
   if (!saved) co_return;
+  opened_ = std::move(edited);
   TaskCreateState next = state();
   next.taskId = saved->id;
   showMoments(next, saved);

@@ -14,6 +14,8 @@
 #include "app/common/util/text_controller.h"
 #include "local_database/entities/user.h"
 #include "local_database/models/user_model.h"
+#include "repository/note_repository.h"
+#include "repository/task_repository.h"
 
 namespace repository {
 class ApplicationRepository;
@@ -33,6 +35,8 @@ struct FOLVAN_APP_EXPORT NoteCreateState {
   std::int64_t date = 0;  // the reminder, epoch milliseconds
   std::shared_ptr<TextController> titleController;
   std::shared_ptr<TextController> bodyController;
+  // The note was changed elsewhere since the editor opened it: the page says so.
+  bool changedElsewhere = false;
 };
 
 // The six ready-made topics: label and the colour-row index of their colour.
@@ -62,6 +66,8 @@ struct NoteCreateTimeSelectedEvent {
   int minute = 0;
 };
 struct NoteCreateSubmitEvent {};
+// A live notice: the stored note changed.
+struct NoteCreateStoredChangedEvent {};
 
 // Writes one note: the title, text, colour and reminder. Saved through the server; the stored
 // note goes to the page-result slot and the page closes. Without a slot the page stays and
@@ -70,12 +76,18 @@ class FOLVAN_APP_EXPORT NoteCreateBloc : public Bloc<NoteCreateState> {
  public:
   explicit NoteCreateBloc(repository::ApplicationRepository& repository);
 
+  // What the page says when the note changed elsewhere.
+  static const QString& changedElsewhereMessage();
+
  private:
   void onInitial(const NoteCreateInitialEvent& event);
   void emitWith(NoteCreateStatus status);
   OwnedTask<> onSubmit();
 
   repository::ApplicationRepository& repository_;
+  // The stored note's values as the editor opened it (or last saved it): what the user changed
+  // since goes out over the note as the server holds it.
+  std::optional<repository::NoteFields> opened_;
 };
 
 // ---- Task editor ----
@@ -96,6 +108,8 @@ struct FOLVAN_APP_EXPORT TaskCreateState {
   // when it was done. None for a new task.
   std::optional<std::int64_t> created;
   std::optional<std::int64_t> doneAt;
+  // Another member changed the task since the editor opened it: the page says so.
+  bool changedElsewhere = false;
 
   // The save and agent buttons show: an undone task and a manager-level user.
   bool canEdit() const { return !taskIsDone && user && user->isManagerLevel(); }
@@ -115,11 +129,16 @@ struct TaskCreateAssignRemoveEvent {
   std::int64_t userId = 0;  // local id
 };
 struct TaskCreateSubmitEvent {};
+// A live notice: the stored task changed.
+struct TaskCreateStoredChangedEvent {};
 
 // Writes one task for agents of the agency: title, text, colour and assignees.
 class FOLVAN_APP_EXPORT TaskCreateBloc : public Bloc<TaskCreateState> {
  public:
   explicit TaskCreateBloc(repository::ApplicationRepository& repository);
+
+  // What the page says when another member changed the task.
+  static const QString& changedElsewhereMessage();
 
   // Why a task with neither a title nor a text is not sent.
   static const QString& emptyMessage();
@@ -130,6 +149,9 @@ class FOLVAN_APP_EXPORT TaskCreateBloc : public Bloc<TaskCreateState> {
   OwnedTask<> onSubmit();
 
   repository::ApplicationRepository& repository_;
+  // The stored task's values as the editor opened it (or last saved it), as the editor sends
+  // them: what the user changed since goes out over the task as the server holds it.
+  std::optional<repository::TaskFields> opened_;
 };
 
 // The line-break rule of the editors' text fields, run after every change: once a line feed

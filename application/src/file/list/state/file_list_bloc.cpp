@@ -73,6 +73,7 @@ FileListBloc::FileListBloc(repository::ApplicationRepository& repository)
   on<FileListTradeTypeChangedEvent>([this](const FileListTradeTypeChangedEvent& e) { onTradeChanged(e); });
   on<FileListSortChangedEvent>([this](const FileListSortChangedEvent& e) { onSortChanged(e); });
   on<FileListMatchFilterEvent>([this](FileListMatchFilterEvent e) { return onMatchFilter(std::move(e)); });
+  on<FileListMatchSavedChangedEvent>([this](FileListMatchSavedChangedEvent) { onMatchSavedChanged(); });
   on<FileListMatchTagEvent>([this](FileListMatchTagEvent e) { return onMatchTag(std::move(e)); });
   on<FileListLoadMoreEvent>([this](FileListLoadMoreEvent) { return onLoadMore(); });
   on<FileListMatchTagTabEvent>([this](const FileListMatchTagTabEvent& e) { onMatchTabChanged(e); });
@@ -156,8 +157,11 @@ FileListBloc::PageQuery FileListBloc::queryOf(const FileListState& state) const 
     query.filters.push_back(condition("status.is_private", "true"));
     query.filters.push_back(condition("agent_id", std::to_string(state.agentId.value_or(0))));
   }
-  if (state.pageType == FileListPageType::match && state.matchFile)
+  if (state.pageType == FileListPageType::match && state.matchFile) {
+    // An unticked condition keeps its tuned range for the next time and narrows nothing.
+    std::erase_if(query.filters, [](const FilterModel& filter) { return !filter.enabled(); });
     query.filters = DbFileUtil::checkMatchFilters(query.filters);
+  }
   query.propertyType = state.propertyType;
   query.tradeType = state.tradeType;
   query.keyword = state.searchKeyword;
@@ -444,6 +448,26 @@ OwnedTask<> FileListBloc::onMatchFilter(FileListMatchFilterEvent event) {
   // them. A refusal has been told by the connection; the list shows the conditions all the same.
   const bool kept = co_await repository_.accountRepository().saveMatchFilter(matchId, std::move(saved));
   if (!kept) qCDebug(lcFileList) << "match conditions not saved";
+}
+
+void FileListBloc::onMatchSavedChanged() {
+  if (state().pageType != FileListPageType::match || !state().matchFile) return;
+  const localdb::FileModel& file = *state().matchFile;
+  const std::vector<FilterModel> saved =
+      repository_.accountRepository()
+          .savedMatchFilter(file.file()->serverId.value_or(std::string()))
+          .value_or(matchListDefaultFilters(file, state().tradeType.value_or(0)));
+  const auto text = [](const std::vector<FilterModel>& filters) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const FilterModel& filter : filters) list.push_back(filter.toJson());
+    return list.dump();
+  };
+  // Its own save comes back as the conditions shown.
+  if (text(saved) == text(state().filters)) return;
+  FileListState next = nextState();
+  next.filters = saved;
+  startOver(next, fetch(next, queryOf(next), 1));
+  emitState(std::move(next));
 }
 
 OwnedTask<> FileListBloc::onMatchTag(FileListMatchTagEvent event) {

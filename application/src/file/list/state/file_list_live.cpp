@@ -64,6 +64,9 @@ void FileListBloc::listenToBus() {
       [this](const Json& m) {
         const auto& user = state().user;
         if (user && user->user.serverId && textAt(m, "id") == *user->user.serverId) add(FileListUserChangedEvent{});
+        // A match page follows the conditions saved for its file on another device.
+        if (textAt(m, "type") == "setting" && state().pageType == FileListPageType::match)
+          add(FileListMatchSavedChangedEvent{});
       },
       this);
 }

@@ -70,6 +70,7 @@ class FOLVAN_APP_EXPORT FileListBloc : public Bloc<FileListState> {
   void onSortChanged(const FileListSortChangedEvent& event);
   OwnedTask<> onLoadMore();
   OwnedTask<> onMatchFilter(FileListMatchFilterEvent event);
+  void onMatchSavedChanged();
   OwnedTask<> onMatchTag(FileListMatchTagEvent event);
   void onMatchTabChanged(const FileListMatchTagTabEvent& event);
   void onScrolledChanged(const FileListScrolledChangedEvent& event);
