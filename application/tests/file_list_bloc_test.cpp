@@ -729,47 +729,6 @@ TEST_F(FileListMatchTest, SavedConditionsAreThoseOfTheNextOpeningOnEveryDeviceUn
   EXPECT_EQ(idSet(back.state().files), std::vector<std::string>{"near"});
 }
 
-// The request's related files are open on this device when another device of the account saves
-// other conditions for it: the page follows them. An unticked condition then narrows nothing and
-// is saved unticked with its tuned range, for the next time it is ticked.
-TEST_F(FileListMatchTest, AnOpenPageFollowsConditionsSavedElsewhereAndAnUntickedOneKeepsItsRange) {
-  storeFile(kRequest, {.trade = 5, .price2 = 1000, .districts = {"d1"}});
-  storeFile("near", {.trade = 1, .price2 = 1000, .districts = {"d1"}});
-  storeFile("dear-elsewhere", {.trade = 1, .price2 = 5000, .districts = {"d2"}});
-  storeFile("dearer-elsewhere", {.trade = 1, .price2 = 9000, .districts = {"d2"}});
-  FileListBloc& page = openMatch(localId(kRequest));
-  ASSERT_EQ(idSet(page.state().files), std::vector<std::string>{"near"}) << "the defaults: price and district";
-
-  testsupport::TempDir otherDir;
-  std::unique_ptr<repository::ApplicationRepository> other = makeRoot(otherDir.path());
-  Json otherDevice = device;
-  otherDevice["deviceId"] = "file-list-other-device";
-  ASSERT_TRUE(repotest::await(other->init(otherDevice)).succeeded());
-  const Json own = device;
-  device = otherDevice;
-  signIn(*other, role());
-  device = own;
-  const std::vector<FilterModel> tuned = {FilterModel("price.price_2", FilterValueModel("500", "6000"))};
-  ASSERT_TRUE(repotest::await(other->accountRepository().saveMatchFilter(kRequest, tuned)));
-  EXPECT_TRUE(repotest::waitFor([&] {
-    return page.runningHandlers() == 0 && idSet(page.state().files) == std::vector<std::string>{"dear-elsewhere", "near"};
-  })) << "the page follows the other device's conditions";
-
-  const std::vector<FilterModel> unticked = {
-      FilterModel("price.price_2", FilterValueModel("500", "6000"), std::nullopt, std::nullopt, false)};
-  run(page, app::FileListMatchFilterEvent{unticked, false});
-  EXPECT_EQ(idSet(page.state().files), (std::vector<std::string>{"dear-elsewhere", "dearer-elsewhere", "near"}));
-  ASSERT_TRUE(repotest::waitFor([&] {
-    const auto saved = other->accountRepository().savedMatchFilter(kRequest);
-    return saved && saved->size() == 1 && !saved->front().enabled();
-  })) << "saved unticked, and the other device holds it";
-  const auto saved = app->accountRepository().savedMatchFilter(kRequest);
-  ASSERT_TRUE(saved && saved->size() == 1);
-  EXPECT_EQ(saved->front().value().value1(), "500");
-  EXPECT_EQ(saved->front().value().value2(), "6000");
-  other.reset();
-}
-
 TEST_F(FileListMatchTest, TaggingGoesToTheServerFirstAndMovesTheFileBetweenTabs) {
   storeFile(kMatch, {.trade = 1, .price2 = 1000});
   storeFile(kRequest, {.trade = 5, .price2 = 1000});

@@ -73,7 +73,6 @@ FileListBloc::FileListBloc(repository::ApplicationRepository& repository)
   on<FileListTradeTypeChangedEvent>([this](const FileListTradeTypeChangedEvent& e) { onTradeChanged(e); });
   on<FileListSortChangedEvent>([this](const FileListSortChangedEvent& e) { onSortChanged(e); });
   on<FileListMatchFilterEvent>([this](FileListMatchFilterEvent e) { return onMatchFilter(std::move(e)); });
-  on<FileListMatchSavedChangedEvent>([this](FileListMatchSavedChangedEvent) { onMatchSavedChanged(); });
   on<FileListMatchTagEvent>([this](FileListMatchTagEvent e) { return onMatchTag(std::move(e)); });
   on<FileListLoadMoreEvent>([this](FileListLoadMoreEvent) { return onLoadMore(); });
   on<FileListMatchTagTabEvent>([this](const FileListMatchTagTabEvent& e) { onMatchTabChanged(e); });
@@ -157,11 +156,8 @@ FileListBloc::PageQuery FileListBloc::queryOf(const FileListState& state) const 
     query.filters.push_back(condition("status.is_private", "true"));
     query.filters.push_back(condition("agent_id", std::to_string(state.agentId.value_or(0))));
   }
-  if (state.pageType == FileListPageType::match && state.matchFile) {
-    // An unticked condition keeps its tuned range for the next time and narrows nothing.
-    std::erase_if(query.filters, [](const FilterModel& filter) { return !filter.enabled(); });
+  if (state.pageType == FileListPageType::match && state.matchFile)
     query.filters = DbFileUtil::checkMatchFilters(query.filters);
-  }
   query.propertyType = state.propertyType;
   query.tradeType = state.tradeType;
   query.keyword = state.searchKeyword;
@@ -324,8 +320,13 @@ OwnedTask<> FileListBloc::onInitial(FileListInitialEvent event) {
     next.tabs = repository_.fileRepository().getProperties(next.filters, next.tradeType);
     if (underAccessRule(next)) calculateAccessibleTabCounts(next.tabs, *next.tradeType, next.filters);
     if (!next.tabs.empty()) {
-      next.tabs.front().selected = true;
-      next.propertyType = next.tabs.front().code;
+      // The first kind that holds a hit: a search whose only hit is a shop must not open on an
+      // empty list of flats. With no hit at all, the first tab.
+      auto chosen = std::find_if(next.tabs.begin(), next.tabs.end(),
+                                 [](const localdb::PropertyModel& tab) { return tab.count > 0; });
+      if (chosen == next.tabs.end()) chosen = next.tabs.begin();
+      chosen->selected = true;
+      next.propertyType = chosen->code;
     }
   }
 
@@ -448,26 +449,6 @@ OwnedTask<> FileListBloc::onMatchFilter(FileListMatchFilterEvent event) {
   // them. A refusal has been told by the connection; the list shows the conditions all the same.
   const bool kept = co_await repository_.accountRepository().saveMatchFilter(matchId, std::move(saved));
   if (!kept) qCDebug(lcFileList) << "match conditions not saved";
-}
-
-void FileListBloc::onMatchSavedChanged() {
-  if (state().pageType != FileListPageType::match || !state().matchFile) return;
-  const localdb::FileModel& file = *state().matchFile;
-  const std::vector<FilterModel> saved =
-      repository_.accountRepository()
-          .savedMatchFilter(file.file()->serverId.value_or(std::string()))
-          .value_or(matchListDefaultFilters(file, state().tradeType.value_or(0)));
-  const auto text = [](const std::vector<FilterModel>& filters) {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const FilterModel& filter : filters) list.push_back(filter.toJson());
-    return list.dump();
-  };
-  // Its own save comes back as the conditions shown.
-  if (text(saved) == text(state().filters)) return;
-  FileListState next = nextState();
-  next.filters = saved;
-  startOver(next, fetch(next, queryOf(next), 1));
-  emitState(std::move(next));
 }
 
 OwnedTask<> FileListBloc::onMatchTag(FileListMatchTagEvent event) {

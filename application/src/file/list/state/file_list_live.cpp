@@ -64,9 +64,6 @@ void FileListBloc::listenToBus() {
       [this](const Json& m) {
         const auto& user = state().user;
         if (user && user->user.serverId && textAt(m, "id") == *user->user.serverId) add(FileListUserChangedEvent{});
-        // A match page follows the conditions saved for its file on another device.
-        if (textAt(m, "type") == "setting" && state().pageType == FileListPageType::match)
-          add(FileListMatchSavedChangedEvent{});
       },
       this);
 }
@@ -127,7 +124,12 @@ OwnedTask<> FileListBloc::onActionListUI(FileListActionListUIEvent event) {
       if (auto id = textAt(item, "file_id")) ids.push_back(std::move(*id));
     }
   }
-  const bool removing = removingKey(event.key);
+  // A file moved to another trade leaves a page of one trade; a page of every trade (a quick
+  // search, which spans the archive too) judges it as any other change, so that its tabs count
+  // what it lists.
+  const std::optional<std::int64_t> shownTrade = state().tradeType;
+  const bool movedTrade = event.key == "archive" || event.key == "trade_ref";
+  const bool removing = removingKey(event.key) && !(movedTrade && (!shownTrade || *shownTrade == -1));
   const repository::FileRepository files = repository_.fileRepository();
 
   // The copies of the shown files that still belong, read before the list is patched. A file not
@@ -191,6 +193,21 @@ OwnedTask<> FileListBloc::onActionListUI(FileListActionListUIEvent event) {
   next.refreshList = false;
   recountTabs(next);
   emitState(std::move(next));
+}
+
+QCoro::Task<bool> FileListBloc::listsFile(std::string fileServerId) const {
+  const FileListState snapshot = state();
+  const PageQuery query = queryOf(snapshot);
+  const repository::FileRepository files = repository_.fileRepository();
+  const std::optional<FileModel> matching = co_await files.getFileByServerIdWithFilter(
+      fileServerId, query.filters, query.keyword.value_or(std::string()), patch::restricting(query.propertyType),
+      patch::restricting(query.tradeType));
+  if (!matching) co_return false;
+  if (underAccessRule(snapshot) &&
+      !files.isInFolvans(fileServerId, selectFolvans(accessibleFolvans(), query.tradeType, query.propertyType),
+                         query.filters, query.keyword))
+    co_return false;
+  co_return true;
 }
 
 OwnedTask<> FileListBloc::onUpdateUI(FileListUpdateUIEvent event) {

@@ -181,8 +181,10 @@ bool MatchFilterBloc::isChecked(const MatchFilterState& state, const localdb::Fo
 }
 
 std::vector<FilterModel> MatchFilterBloc::result(const MatchFilterState& state) {
-  // Unticked conditions go too, unticked: their tuned ranges are there when ticked again.
-  return *state.filters;
+  std::vector<FilterModel> enabled;
+  for (const FilterModel& filter : *state.filters)
+    if (filter.enabled()) enabled.push_back(filter);
+  return enabled;
 }
 
 void MatchFilterBloc::onInput(const MatchFilterInputEvent& event) {

@@ -70,7 +70,6 @@ class FOLVAN_APP_EXPORT FileListBloc : public Bloc<FileListState> {
   void onSortChanged(const FileListSortChangedEvent& event);
   OwnedTask<> onLoadMore();
   OwnedTask<> onMatchFilter(FileListMatchFilterEvent event);
-  void onMatchSavedChanged();
   OwnedTask<> onMatchTag(FileListMatchTagEvent event);
   void onMatchTabChanged(const FileListMatchTagTabEvent& event);
   void onScrolledChanged(const FileListScrolledChangedEvent& event);
@@ -168,6 +167,8 @@ class FOLVAN_APP_EXPORT FileListBloc : public Bloc<FileListState> {
   // counted them first, so that the chosen tab's count and the rows listed agree; true when a
   // count changed. Nothing on a page without tabs.
   bool recountTabs(FileListState& next) const;
+  // Whether the page, as it now stands, lists the stored file: its query and the access rule.
+  QCoro::Task<bool> listsFile(std::string fileServerId) const;
   // The number of distinct files of the accessible binders of that property and trade type
   // (each unrestricted when absent or -1).
   std::int64_t fileCountForAccessibleFolvans(const std::vector<localdb::FilterModel>& filters,

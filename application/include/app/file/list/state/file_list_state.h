@@ -190,8 +190,6 @@ struct FileListFolvanChangeEvent {
 };
 // The signed-in user's own record changed (its rights among others).
 struct FileListUserChangedEvent {};
-// The account's saved match conditions changed, on this device or another.
-struct FileListMatchSavedChangedEvent {};
 // The binder listed is no longer the member's to see.
 struct FileListFolvanWithdrawnEvent {};
 struct FileListChangeViewEvent {};

@@ -93,7 +93,7 @@ class FOLVAN_APP_EXPORT MatchFilterBloc : public Bloc<MatchFilterState> {
   static std::vector<MatchFilterToggleGroup> toggleGroups(const MatchFilterState& state);
   // Whether the conditions select the toggle.
   static bool isChecked(const MatchFilterState& state, const localdb::FormToggle& toggle);
-  // The conditions in list order, unticked ones unticked: what saving hands back.
+  // The enabled conditions in list order: what saving hands back.
   static std::vector<localdb::FilterModel> result(const MatchFilterState& state);
   // "parentKey.key" of an input, a missing part counting as empty.
   static std::string keyOf(const localdb::FormInput& input);
