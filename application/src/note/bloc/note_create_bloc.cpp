@@ -147,9 +147,13 @@ OwnedTask<> NoteCreateBloc::onSubmit() {
   const NoteCreateState& now = state();
   repository::NoteFields edited = noteFieldsOf(now);
   const repository::NoteRepository notes = repository_.noteRepository();
-  const auto saved = now.noteId && opened_
-                         ? co_await notes.editNote(*now.noteId, *opened_, edited)
-                         : co_await notes.saveNote(edited.alarm, edited.body, edited.color, now.noteId, edited.title);
+  // Awaited apart: an await inside a conditional expression is miscompiled by g++ 12.
+  std::optional<localdb::Note> saved;
+  if (now.noteId && opened_) {
+    saved = co_await notes.editNote(*now.noteId, *opened_, edited);
+  } else {
+    saved = co_await notes.saveNote(edited.alarm, edited.body, edited.color, now.noteId, edited.title);
+  }
   if (!saved) co_return;
   opened_ = std::move(edited);
   NoteCreateState next = state();
@@ -289,9 +293,13 @@ OwnedTask<> TaskCreateBloc::onSubmit() {
   }
   repository::TaskFields edited = taskFieldsOf(now);
   const repository::TaskRepository tasks = repository_.taskRepository();
-  const auto saved = now.taskId && opened_
-                         ? co_await tasks.editTask(*now.taskId, *opened_, edited)
-                         : co_await tasks.saveTask(edited.assignees, edited.body, edited.color, now.taskId, edited.title);
+  // Awaited apart: an await inside a conditional expression is miscompiled by g++ 12.
+  std::optional<localdb::Task> saved;
+  if (now.taskId && opened_) {
+    saved = co_await tasks.editTask(*now.taskId, *opened_, edited);
+  } else {
+    saved = co_await tasks.saveTask(edited.assignees, edited.body, edited.color, now.taskId, edited.title);
+  }
   if (!saved) co_return;
   opened_ = std::move(edited);
   TaskCreateState next = state();
