@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include <algorithm>
+
 #include "app/common/util/hex_color.h"
 #include "app/note/bloc/note_create_bloc.h"
 #include "app/note/model/note_open_models.h"
@@ -143,7 +145,10 @@ TEST_F(SharedEditorsTest, TheTaskEditorSaysItsTaskChangedAndKeepsTheOtherMembers
   const Json saved = held("task", kTask);
   EXPECT_EQ(saved.at("title"), "پیگیری فایل های تازه");
   EXPECT_EQ(saved.at("color"), "#90caf9");
-  EXPECT_EQ(saved.at("assignedTo"), (Json{repotest::kAgentAll, "5e0000000000000000000003"}));
+  // A set: in whatever order the server keeps it.
+  std::vector<std::string> assigned = saved.at("assignedTo").get<std::vector<std::string>>();
+  std::sort(assigned.begin(), assigned.end());
+  EXPECT_EQ(assigned, (std::vector<std::string>{"5e0000000000000000000003", repotest::kAgentAll}));
 }
 
 // The profile page is open on the manager's first device; the second gives the second landline.
