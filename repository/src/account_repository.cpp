@@ -7,7 +7,9 @@
 #include "broadcast/folvan_broadcast.h"
 #include "local_database/dao/user_dao.h"
 #include "local_database/folvan_database.h"
+#include "record_merge.h"
 #include "record_requests.h"
+#include "repository/initial_repository.h"
 
 namespace repository {
 
@@ -34,6 +36,11 @@ std::optional<std::string> dataText(const Json& answer, const char* key) {
   return value->get<std::string>();
 }
 
+// An empty text is no value: a field emptied goes out as null, as one never filled.
+Json textOrNull(const std::optional<std::string>& text) {
+  return text && !text->empty() ? Json(*text) : Json(nullptr);
+}
+
 // The profile the server takes: e-mail and WhatsApp have their own ways and are not sent.
 Json profileBody(const User& user) {
   Json map = {{"lat", nullptr}, {"lng", nullptr}};
@@ -41,7 +48,7 @@ Json profileBody(const User& user) {
   Json info = Json::object();
   const auto personal = user.info.target();
   const auto field = [&](const char* key, std::optional<std::string> localdb::PersonalInfo::*member) {
-    info[key] = personal ? orNull((*personal).*member) : Json(nullptr);
+    info[key] = personal ? textOrNull((*personal).*member) : Json(nullptr);
   };
   field("site", &localdb::PersonalInfo::site);
   field("address", &localdb::PersonalInfo::address);
@@ -52,13 +59,13 @@ Json profileBody(const User& user) {
   field("telegram", &localdb::PersonalInfo::telegram);
   field("instagram", &localdb::PersonalInfo::instagram);
   const auto city = user.city.target();
-  return Json{{"name_family", orNull(user.fullName)},
-              {"city_id", city ? orNull(city->serverId) : Json(nullptr)},
-              {"business_name", orNull(user.businessName)},
-              {"union_code", orNull(user.unionCode)},
+  return Json{{"name_family", textOrNull(user.fullName)},
+              {"city_id", city ? textOrNull(city->serverId) : Json(nullptr)},
+              {"business_name", textOrNull(user.businessName)},
+              {"union_code", textOrNull(user.unionCode)},
               {"map", std::move(map)},
               {"info", std::move(info)},
-              {"desc", orNull(user.description)}};
+              {"desc", textOrNull(user.description)}};
 }
 
 // The picture in a profile answer becomes the signed-in user's.
@@ -150,14 +157,22 @@ QCoro::Task<std::optional<std::string>> sendProfileImage(api::FolvanApi& api, Fo
   co_return std::nullopt;
 }
 
-QCoro::Task<bool> sendProfile(api::FolvanApi& api, FolvanDatabase& database, User user) {
+QCoro::Task<bool> sendProfile(api::FolvanApi& api, FolvanDatabase& database, std::shared_ptr<repository::SyncGate> gate,
+                              Json opened, User edited) {
   const support::Reporter reporter = api.connection();
   try {
+    // The profile as the server holds it now: the delta brings another device's change.
+    co_await InitialRepository(api, database, std::move(gate)).sync();
+    const std::optional<User> current = AccountDbApi(database).getCurrentUser(false);
+    if (!current || current->serverId != edited.serverId) co_return false;
+    const Json body = support::laidOverJson(opened, profileBody(edited), profileBody(*current));
     const auto tokens = support::tokensOf(database);
-    auto request = api.accountApi().edit(tokens.access, tokens.refresh, profileBody(user));
+    auto request = api.accountApi().edit(tokens.access, tokens.refresh, body);
     const std::optional<Json> answer = co_await std::move(request);
     if (!answer) co_return false;
-    co_return AccountDbApi(database).saveUser(user);
+    const Json* record = support::requireRecord(reporter, "editUser", answer);
+    if (!record) co_return false;
+    co_return AccountDbApi(database).editUserWithData(*record);
   } catch (const std::exception& error) {
     support::refuseAnswer(reporter, "editUser", error);
   }
@@ -214,13 +229,16 @@ Json storedMatchFilters(const std::optional<User>& user) {
   return map.is_object() ? map : Json::object();
 }
 
-QCoro::Task<bool> sendMatchFilter(api::FolvanApi& api, FolvanDatabase& database, std::string fileServerId,
+QCoro::Task<bool> sendMatchFilter(api::FolvanApi& api, FolvanDatabase& database,
+                                  std::shared_ptr<repository::SyncGate> gate, std::string fileServerId,
                                   std::optional<std::vector<localdb::FilterModel>> filters) {
   const support::Reporter reporter = api.connection();
   try {
+    // The account's map as the server holds it now: the delta brings another device's save.
+    co_await InitialRepository(api, database, std::move(gate)).sync();
     const std::optional<User> user = AccountDbApi(database).getCurrentUser(false);
     if (!user || fileServerId.empty()) co_return false;
-    // The other files' conditions go as this device knows them: a save elsewhere reaches it live.
+    // The other files' conditions go as the server holds them.
     Json map = storedMatchFilters(user);
     if (filters) {
       Json list = Json::array();
@@ -368,7 +386,11 @@ QCoro::Task<std::optional<std::string>> AccountRepository::deleteProfileImage() 
   return sendProfileImage(api_, database_, std::nullopt);
 }
 
-QCoro::Task<bool> AccountRepository::editUser(User user) const { return sendProfile(api_, database_, std::move(user)); }
+Json AccountRepository::profileOf(const User& user) { return profileBody(user); }
+
+QCoro::Task<bool> AccountRepository::editUser(Json opened, User edited) const {
+  return sendProfile(api_, database_, gate_, std::move(opened), std::move(edited));
+}
 
 QCoro::Task<bool> AccountRepository::emailVerify(std::string email) const {
   return sendEmail(api_, database_, std::move(email));
@@ -394,7 +416,7 @@ std::optional<std::vector<localdb::FilterModel>> AccountRepository::savedMatchFi
 
 QCoro::Task<bool> AccountRepository::saveMatchFilter(std::string fileServerId,
                                                      std::optional<std::vector<localdb::FilterModel>> filters) const {
-  return sendMatchFilter(api_, database_, std::move(fileServerId), std::move(filters));
+  return sendMatchFilter(api_, database_, gate_, std::move(fileServerId), std::move(filters));
 }
 
 QCoro::Task<int> AccountRepository::setNationalCode(std::string mobile, std::string nationalCode) const {

@@ -117,7 +117,7 @@ QCoro::Task<Generic> ApplicationRepository::init(Json device) {
 }
 
 AccountRepository ApplicationRepository::accountRepository() const {
-  return AccountRepository(*api_, *database_, *broadcast_);
+  return AccountRepository(*api_, *database_, *broadcast_, syncGate_);
 }
 
 AuthRepository ApplicationRepository::authRepository() const {
@@ -143,7 +143,9 @@ FolvanRepository ApplicationRepository::folvanRepository() const { return Folvan
 
 ShelvesRepository ApplicationRepository::shelvesRepository() const { return ShelvesRepository(*api_, *database_); }
 
-ContactRepository ApplicationRepository::contactRepository() const { return ContactRepository(*api_, *database_); }
+ContactRepository ApplicationRepository::contactRepository() const {
+  return ContactRepository(*api_, *database_, syncGate_);
+}
 
 DistrictRepository ApplicationRepository::districtRepository() const {
   return DistrictRepository(*api_, *database_, syncGate_);
@@ -151,7 +153,9 @@ DistrictRepository ApplicationRepository::districtRepository() const {
 
 HashtagRepository ApplicationRepository::hashtagRepository() const { return HashtagRepository(*api_, *database_); }
 
-NoteRepository ApplicationRepository::noteRepository() const { return NoteRepository(*api_, *database_); }
+NoteRepository ApplicationRepository::noteRepository() const {
+  return NoteRepository(*api_, *database_, syncGate_);
+}
 
 TaskRepository ApplicationRepository::taskRepository() const {
   return TaskRepository(*api_, *database_, syncGate_);

@@ -3,7 +3,9 @@
 #include "api/contact_api.h"
 #include "api/folvan_api.h"
 #include "local_database/util/util.h"
+#include "record_merge.h"
 #include "record_requests.h"
+#include "repository/initial_repository.h"
 
 namespace repository {
 
@@ -23,7 +25,46 @@ QCoro::Task<bool> sendContactRemoval(api::FolvanApi& api, FolvanDatabase& databa
   });
 }
 
+// Typed numbers in ASCII digits, as they are compared and sent.
+api::ContactFields contactNumbersNormalised(api::ContactFields fields) {
+  for (std::string* number : {&fields.mobile1, &fields.mobile2, &fields.phone1, &fields.phone2})
+    *number = Util::fixNumbers(*number);
+  return fields;
+}
+
+QCoro::Task<std::optional<Contact>> sendContactEdit(api::FolvanApi& api, FolvanDatabase& database,
+                                                    std::shared_ptr<SyncGate> gate, std::string serverId,
+                                                    api::ContactFields opened, api::ContactFields edited) {
+  // The contact as the server holds it now: the delta brings another member's change.
+  co_await InitialRepository(api, database, std::move(gate)).sync();
+  const auto stored =
+      guarded("editContact", std::optional<Contact>(), [&] { return ContactDbApi(database).findByServerId(serverId); });
+  if (!stored) co_return std::nullopt;
+  opened = contactNumbersNormalised(std::move(opened));
+  edited = contactNumbersNormalised(std::move(edited));
+  const auto laid = [](const std::string& was, const std::string& now, const std::optional<std::string>& held) {
+    return support::laidOver(was, now, held.value_or(std::string()));
+  };
+  api::ContactFields out{.nameFamily = laid(opened.nameFamily, edited.nameFamily, stored->fullName),
+                         .mobile1 = laid(opened.mobile1, edited.mobile1, stored->mobile),
+                         .mobile2 = laid(opened.mobile2, edited.mobile2, stored->mobile2),
+                         .phone1 = laid(opened.phone1, edited.phone1, stored->phone),
+                         .phone2 = laid(opened.phone2, edited.phone2, stored->phone2),
+                         .address = laid(opened.address, edited.address, stored->address),
+                         .job = laid(opened.job, edited.job, stored->job)};
+  const auto tokens = support::tokensOf(database);
+  auto request = api.contactApi().editContact(tokens.access, tokens.refresh, serverId, std::move(out));
+  co_return co_await support::storeRecord<Contact>(
+      api.connection(), "editContact", std::move(request),
+      [&database](const support::Json& record) { return ContactDbApi(database).saveContact(record); });
+}
+
 }  // namespace
+
+QCoro::Task<std::optional<Contact>> ContactRepository::edit(std::string serverId, api::ContactFields opened,
+                                                            api::ContactFields edited) const {
+  return sendContactEdit(api_, database_, gate_, std::move(serverId), std::move(opened), std::move(edited));
+}
 
 QCoro::Task<std::optional<Contact>> ContactRepository::save(std::string address, std::string fullName, std::string job,
                                                             std::string mobile1, std::string mobile2,

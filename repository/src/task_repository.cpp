@@ -3,6 +3,7 @@
 #include "api/folvan_api.h"
 #include "api/task_api.h"
 #include "local_database/util/util.h"
+#include "record_merge.h"
 #include "record_requests.h"
 #include "repository/initial_repository.h"
 
@@ -54,6 +55,29 @@ QCoro::Task<bool> sendDone(api::FolvanApi& api, FolvanDatabase& database, std::s
 
 QCoro::Task<std::optional<Task>> noTask() { co_return std::nullopt; }
 
+QCoro::Task<std::optional<Task>> sendTaskEdit(api::FolvanApi& api, FolvanDatabase& database,
+                                              std::shared_ptr<SyncGate> gate, std::int64_t localId, TaskFields opened,
+                                              TaskFields edited) {
+  // The task as the server holds it now: the delta brings another member's change.
+  co_await InitialRepository(api, database, std::move(gate)).sync();
+  const auto stored = guarded("editTask", std::optional<Task>(), [&] { return TaskDbApi(database).findByLocalId(localId); });
+  // Removed meanwhile (the delta took it away): nothing to edit.
+  if (!stored || !stored->serverId || stored->serverId->empty()) co_return std::nullopt;
+  std::vector<std::string> assigned;
+  for (const localdb::User& user : stored->assignedTo.toVector())
+    if (user.serverId && !user.serverId->empty()) assigned.push_back(*user.serverId);
+  TaskFields out{support::laidOver(opened.title, edited.title, stored->title.value_or("")),
+                 support::laidOver(opened.body, edited.body, stored->body.value_or("")),
+                 support::laidOver(opened.color, edited.color, stored->color.value_or(opened.color)),
+                 support::laidOverSet(opened.assignees, edited.assignees, assigned)};
+  const auto tokens = support::tokensOf(database);
+  auto request = api.taskApi().editTask(tokens.access, tokens.refresh, *stored->serverId, std::move(out.title),
+                                        std::move(out.body), std::move(out.color), std::move(out.assignees));
+  co_return co_await support::storeRecord<Task>(
+      api.connection(), "editTask", std::move(request),
+      [&database](const support::Json& record) { return TaskDbApi(database).saveTask(record); });
+}
+
 }  // namespace
 
 QCoro::Task<std::optional<Task>> TaskRepository::saveTask(std::vector<std::string> assignees, std::string body,
@@ -75,6 +99,11 @@ QCoro::Task<std::optional<Task>> TaskRepository::saveTask(std::vector<std::strin
   return support::storeRecord<Task>(
       api_.connection(), "saveTask", std::move(request),
       [&database](const support::Json& record) { return TaskDbApi(database).saveTask(record); });
+}
+
+QCoro::Task<std::optional<Task>> TaskRepository::editTask(std::int64_t localId, TaskFields opened,
+                                                          TaskFields edited) const {
+  return sendTaskEdit(api_, database_, gate_, localId, std::move(opened), std::move(edited));
 }
 
 QCoro::Task<bool> TaskRepository::doneTask(std::string description, std::string serverId) const {

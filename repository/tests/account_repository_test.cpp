@@ -88,7 +88,7 @@ TEST_F(AccountRepositoryTest, EditUserSendsTheProfileToVersionTwoAndStoresTheUse
   location.lng = 51.4;
   user.location.setTarget(location);
 
-  EXPECT_TRUE(await(accounts().editUser(user)));
+  EXPECT_TRUE(await(accounts().editUser(repository::AccountRepository::profileOf(storedUser()), user)));
   const auto log = requests(QStringLiteral("/v2/account"));
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].at("method"), "PUT");
@@ -107,7 +107,7 @@ TEST_F(AccountRepositoryTest, EditUserSendsTheProfileToVersionTwoAndStoresTheUse
   // Refused: nothing stored.
   fault({{"path", "account"}, {"status", 400}, {"times", 1}});
   user.fullName = "نام دیگر";
-  EXPECT_FALSE(await(accounts().editUser(user)));
+  EXPECT_FALSE(await(accounts().editUser(repository::AccountRepository::profileOf(storedUser()), user)));
   EXPECT_EQ(storedUser().fullName, "علی رضایی");
 }
 

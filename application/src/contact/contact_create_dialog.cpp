@@ -12,6 +12,7 @@
 #include "app/common/util/utility.h"
 #include "app/common/widget/f_button.h"
 #include "app/common/widget/f_input_view.h"
+#include "api/contact_api.h"
 #include "local_database/util/util.h"
 #include "repository/application_repository.h"
 #include "repository/contact_repository.h"
@@ -32,6 +33,23 @@ const QString kWait = QStringLiteral("لطفا منتظر بمانید ...");
 const QString kSubmit = QStringLiteral("ثبت");
 
 QString text(const std::optional<std::string>& value) { return QString::fromStdString(value.value_or(std::string())); }
+
+// The contact as it was opened; its landlines are not in the dialog and go as the server holds them.
+api::ContactFields contactFieldsOf(const localdb::Contact& c) {
+  const auto v = [](const std::optional<std::string>& value) { return value.value_or(std::string()); };
+  return {v(c.fullName), v(c.mobile), v(c.mobile2), v(c.phone), v(c.phone2), v(c.address), v(c.job)};
+}
+
+// What the dialog's fields hold, over the opened contact's landlines.
+api::ContactFields contactEditedFields(const ContactCreateDialog::State& state) {
+  api::ContactFields fields = contactFieldsOf(*state.contact);
+  fields.nameFamily = state.name.toStdString();
+  fields.mobile1 = state.mobile.toStdString();
+  fields.mobile2 = state.mobile2.toStdString();
+  fields.address = state.address.toStdString();
+  if (state.showJob) fields.job = state.job.toStdString();
+  return fields;
+}
 
 TextEditingValue numberOnly(const TextEditingValue&, const TextEditingValue& next) {
   const QString kept = ContactCreateDialog::keepNumber(next.text);
@@ -141,10 +159,11 @@ QPointer<ModalRoute> ContactCreateDialog::show(QWidget* context) const {
       const auto& c = state->contact;
       std::optional<std::string> serverId;
       if (c && c->serverId) serverId = c->serverId;
-      auto task = repository->contactRepository().save(
-          state->address.toStdString(), state->name.toStdString(), state->job.toStdString(),
-          state->mobile.toStdString(), state->mobile2.toStdString(), c ? c->phone.value_or(std::string()) : std::string(),
-          c ? c->phone2.value_or(std::string()) : std::string(), serverId);
+      auto task = serverId ? repository->contactRepository().edit(*serverId, contactFieldsOf(*c), contactEditedFields(*state))
+                           : repository->contactRepository().save(
+                                 state->address.toStdString(), state->name.toStdString(), state->job.toStdString(),
+                                 state->mobile.toStdString(), state->mobile2.toStdString(), std::string(),
+                                 std::string(), std::nullopt);
       const bool editing = serverId.has_value();
       QCoro::connect(std::move(task), QCoreApplication::instance(),
                      [state, rebuild, route, editing](const std::optional<localdb::Contact>& saved) {

@@ -53,6 +53,15 @@ FButton* noteEditorButton(const QString& text, const char* name, std::function<v
   return button;
 }
 
+// The short notice above an editor's fields that its record changed elsewhere meanwhile.
+QLabel* editorChangedNotice(const QString& text, const char* name, const QColor& page, QWidget* parent) {
+  auto* notice = textLabel(text, 16, Utility::readableOn(FColors::primaryTextColor, page), parent);
+  notice->setObjectName(QLatin1String(name));
+  notice->setAlignment(Qt::AlignCenter);
+  notice->setWordWrap(true);
+  return notice;
+}
+
 void popNoteEditor(QWidget* page) {
   if (Router* router = Router::of(page); router && router->canPop()) router->pop();
 }
@@ -311,6 +320,8 @@ void NoteCreatePage::build(const NoteCreateState& state) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
   NoteCreateBloc* bloc = bloc_.get();
+  if (state.changedElsewhere)
+    column->addWidget(editorChangedNotice(NoteCreateBloc::changedElsewhereMessage(), changedName, state.color, form_));
 
   auto* topics = new QGridLayout;
   topics->setSpacing(8);
@@ -477,6 +488,8 @@ void TaskCreatePage::build(const TaskCreateState& state) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
   TaskCreateBloc* bloc = bloc_.get();
+  if (state.changedElsewhere)
+    column->addWidget(editorChangedNotice(TaskCreateBloc::changedElsewhereMessage(), changedName, state.color, form_));
 
   if (state.created)
     column->addWidget(taskDateLine(QStringLiteral("clock-outline"), createdText(*state.created), dateName, state.color,

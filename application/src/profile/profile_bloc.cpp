@@ -46,6 +46,12 @@ const QString& ProfileBloc::nameMissingMessage() {
   return text;
 }
 
+const QString& ProfileBloc::changedElsewhereMessage() {
+  static const QString text =
+      QStringLiteral("این مشخصات در دستگاه دیگری تغییر کرد؛ با ثبت، فقط تغییرهای شما روی آن نوشته می‌شود.");
+  return text;
+}
+
 const QString& ProfileBloc::cityMissingMessage() {
   static const QString text = QStringLiteral("لطفا ابتدا شهر خود را انتخاب نمایید");
   return text;
@@ -115,6 +121,14 @@ ProfileBloc::ProfileBloc(repository::ApplicationRepository& repository)
   on<ProfileRequestEmailVerification>([this](const ProfileRequestEmailVerification& e) { return onEmailVerification(e); });
   on<ProfileSubmitEvent>([this](const ProfileSubmitEvent&) { return onSubmit(); });
   on<ProfileAccountRefreshedEvent>([this](const ProfileAccountRefreshedEvent&) { onAccountRefreshed(); });
+  on<ProfileStoredChangedEvent>([this](const ProfileStoredChangedEvent&) {
+    if (state().changedElsewhere || !state().userModel || opened_.is_null()) return;
+    const std::optional<localdb::User> stored = repository_.accountRepository().getCurrentUser();
+    if (!stored || repository::AccountRepository::profileOf(*stored) == opened_) return;
+    ProfileState next = state();
+    next.changedElsewhere = true;
+    emitState(std::move(next));
+  });
 }
 
 // The bus drops the registrations bound to this holder (their context). A handler still running
@@ -125,6 +139,7 @@ OwnedTask<> ProfileBloc::onInitial() {
   ProfileState next = state();
   next.status = ProfileStatus::normal;
   next.userModel = std::make_shared<localdb::UserModel>(repository_.accountRepository().getCurrentUserModel(false));
+  opened_ = repository::AccountRepository::profileOf(next.userModel->user);
   next.mapController = std::make_shared<MapController>();
   emitState(next);
   if (!next.userModel->isManager()) co_return;
@@ -228,7 +243,7 @@ OwnedTask<> ProfileBloc::onSubmit() {
     co_return;
   }
   model->user.fullName = trimmed(model->user.fullName);
-  const bool saved = co_await repository_.accountRepository().editUser(model->user);
+  const bool saved = co_await repository_.accountRepository().editUser(opened_, model->user);
   if (!saved) co_return;
   ProfileState next = state();
   next.status = ProfileStatus::close;
@@ -244,8 +259,9 @@ void ProfileBloc::handleAccountNotification(const broadcast::EventBus::Json& val
   if (idText.empty()) return;
   const std::shared_ptr<localdb::UserModel> model = state().userModel;
   if (!model || !model->user.serverId || model->user.serverId->empty() || *model->user.serverId != idText) return;
-  if (getEmailVerifyStatus(model->user.email_verified) != EmailVerifyStatus::pending) return;
   const std::string kind = type->get<std::string>();
+  if (kind == "edit") add(ProfileStoredChangedEvent{});
+  if (getEmailVerifyStatus(model->user.email_verified) != EmailVerifyStatus::pending) return;
   if (kind == "edit" || kind == "account") add(ProfileAccountRefreshedEvent{});
 }
 

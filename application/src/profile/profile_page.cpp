@@ -191,6 +191,13 @@ void ProfileView::build(const ProfileState& state) {
     column->addSpacing(20);
   }
 
+  changedNotice_ = textLabel(ProfileBloc::changedElsewhereMessage(), 18, FColors::primaryTextColor);
+  changedNotice_->setObjectName(QLatin1String(changedName));
+  changedNotice_->setAlignment(Qt::AlignCenter);
+  changedNotice_->setWordWrap(true);
+  changedNotice_->setVisible(false);
+  column->addWidget(changedNotice_);
+
   // The picture with its button at the lower corner.
   pictureHolder_ = new QWidget;
   pictureHolder_->setFixedSize(pictureSize, pictureSize);
@@ -305,6 +312,7 @@ void ProfileView::render(const ProfileState& state) {
   }
   if (!state.userModel) return;
   if (!built_) build(state);
+  if (changedNotice_) changedNotice_->setVisible(state.changedElsewhere);
   fillEmail(state);
   // Verified while the page is open: the verified address becomes the one to come back to.
   const bool verified = getEmailVerifyStatus(state.userModel->user.email_verified) == EmailVerifyStatus::verified;

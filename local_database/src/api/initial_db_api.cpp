@@ -216,8 +216,12 @@ void InitialDbApi::syncText(const platform::JsonText& delta) {
     // The account: tokens, current mark and signed-in state of the record stay as they are.
     if (const auto accountText = data.find("account")) {
       head["account"] = accountText->decode();
-      if (const Json* account = GM::getMapNullable(head, "account"))
+      if (const Json* account = GM::getMapNullable(head, "account")) {
         users.saveUser(*account, std::nullopt, std::nullopt, false);
+        // The cached signed-in user is the record before it: the time stored below would put
+        // the old profile back.
+        db_.setCurrentUser();
+      }
     }
 
     const DeltaList agents = listOf(data, "agent", "agent", true);

@@ -137,7 +137,8 @@ UserFields readUser(const Json& json) {
     p.whatsapp = GM::getStringNullable(*info, "whatsapp");
     f.info = p;
   }
-  f.description = GM::getStringNullable(json, "description");
+  // The server's account names it "desc", as the profile is sent.
+  f.description = GM::getStringNullable(json, json.contains("desc") ? "desc" : "description");
   f.image = GM::getStringNullable(json, "profile_image");
   if (const Json* status = GM::getMapNullable(json, "status")) f.status = GM::getInt(*status, "type");
   f.hasSetting = json.contains("setting");

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QCoroTask>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/models/account.h"
@@ -28,6 +31,8 @@ class FolvanDatabase;
 
 namespace repository {
 
+class SyncGate;
+
 // The signed-in user and the accounts stored on this device (local reads that answer at once),
 // and the profile changes, devices, cities and national code (server first; the store changes
 // only after the server answered). Holds references only; made anew by the root repository for
@@ -37,8 +42,11 @@ namespace repository {
 // (nothing, false, -1); nothing is thrown. The reads need an initialised database.
 class AccountRepository {
  public:
-  AccountRepository(api::FolvanApi& api, localdb::FolvanDatabase& database, broadcast::FolvanBroadcast& live)
-      : api_(api), database_(database), accountDbApi_(database), live_(live) {}
+  // `gate`: the root repository's, so that the synchronisation a save asks for waits for one that
+  // runs; without one the repository has its own.
+  AccountRepository(api::FolvanApi& api, localdb::FolvanDatabase& database, broadcast::FolvanBroadcast& live,
+                    std::shared_ptr<SyncGate> gate = {})
+      : api_(api), database_(database), accountDbApi_(database), live_(live), gate_(std::move(gate)) {}
 
   // --- local ---
   // Over the signed-in user, or over a new empty User when nobody is signed in; `cache` false
@@ -83,8 +91,13 @@ class AccountRepository {
   [[nodiscard]] QCoro::Task<std::optional<std::string>> editProfileImage(std::string image) const;
   // An empty text once the server removed the picture, which the signed-in user then loses too.
   [[nodiscard]] QCoro::Task<std::optional<std::string>> deleteProfileImage() const;
-  // Sends the profile of `user` (not its e-mail nor WhatsApp) and stores `user` once answered.
-  [[nodiscard]] QCoro::Task<bool> editUser(localdb::User user) const;
+  // The profile of `user` as it is sent (not its e-mail nor WhatsApp), read whole now: what an
+  // editor keeps of the profile it opened.
+  static nlohmann::ordered_json profileOf(const localdb::User& user);
+  // Sends the profile: the user's changes (`edited` against `opened`, profileOf the profile as
+  // the page opened it) laid over the profile as the server holds it now, asked for first; the
+  // server's answer is stored.
+  [[nodiscard]] QCoro::Task<bool> editUser(nlohmann::ordered_json opened, localdb::User edited) const;
   // False, and nothing sent, when nobody is signed in.
   [[nodiscard]] QCoro::Task<bool> emailVerify(std::string email) const;
   // `form` is the customised form as the settings page encodes it; once answered, the signed-in
@@ -94,7 +107,8 @@ class AccountRepository {
   // it saved none (or nobody is signed in).
   [[nodiscard]] std::optional<std::vector<localdb::FilterModel>> savedMatchFilter(const std::string& fileServerId) const;
   // Saves them for that file (none: forgets them) on the server, where every device of the account
-  // reads them; once answered, the signed-in user holds the account's saved conditions as the
+  // reads them; the other files' conditions go as the server holds them now, asked for first; once
+  // answered, the signed-in user holds the account's saved conditions as the
   // server answered them. False, and nothing sent, without a file server id or a signed-in user.
   [[nodiscard]] QCoro::Task<bool> saveMatchFilter(std::string fileServerId,
                                                   std::optional<std::vector<localdb::FilterModel>> filters) const;
@@ -107,6 +121,7 @@ class AccountRepository {
   localdb::FolvanDatabase& database_;
   localdb::AccountDbApi accountDbApi_;
   broadcast::FolvanBroadcast& live_;
+  std::shared_ptr<SyncGate> gate_;
 };
 
 }  // namespace repository

@@ -3,8 +3,10 @@
 #include <QCoroTask>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "local_database/api/contact_db_api.h"
@@ -12,12 +14,15 @@
 
 namespace api {
 class FolvanApi;
+struct ContactFields;
 }
 namespace localdb {
 class FolvanDatabase;
 }
 
 namespace repository {
+
+class SyncGate;
 
 // The agency's phone book: reads from the store at once; creating, editing and removing go to
 // the server first and reach the store only when it accepted them. Holds references only; made
@@ -28,13 +33,21 @@ namespace repository {
 // digits first.
 class ContactRepository {
  public:
-  ContactRepository(api::FolvanApi& api, localdb::FolvanDatabase& database)
-      : api_(api), database_(database), contactDbApi_(database) {}
+  // `gate`: the root repository's, so that the synchronisation an edit asks for waits for one
+  // that runs; without one the repository has its own.
+  ContactRepository(api::FolvanApi& api, localdb::FolvanDatabase& database, std::shared_ptr<SyncGate> gate = {})
+      : api_(api), database_(database), contactDbApi_(database), gate_(std::move(gate)) {}
 
   // Without a server id a new phone-book contact (type 18) is made; with one it is edited.
   [[nodiscard]] QCoro::Task<std::optional<localdb::Contact>> save(
       std::string address, std::string fullName, std::string job, std::string mobile1, std::string mobile2,
       std::string phone1, std::string phone2, std::optional<std::string> serverId = std::nullopt) const;
+  // Edits the contact of that server id: the user's changes (`edited` against `opened`, the
+  // values the dialog opened with; the landlines it does not show are the same in both) laid
+  // over the contact as the server holds it now, asked for first. Nothing when the contact is
+  // gone or the server refused (shown).
+  [[nodiscard]] QCoro::Task<std::optional<localdb::Contact>> edit(std::string serverId, api::ContactFields opened,
+                                                                  api::ContactFields edited) const;
   // The contact leaves the role `type`, and the store when no role is left. True also when the
   // contact is not stored; false when the server refused.
   [[nodiscard]] QCoro::Task<bool> deleteContact(std::string serverId, std::int64_t type) const;
@@ -58,6 +71,7 @@ class ContactRepository {
   api::FolvanApi& api_;
   localdb::FolvanDatabase& database_;
   mutable localdb::ContactDbApi contactDbApi_;
+  std::shared_ptr<SyncGate> gate_;
 };
 
 }  // namespace repository

@@ -22,6 +22,15 @@ namespace repository {
 
 class SyncGate;
 
+// What the task editor sends of a task. `assignees`: the server ids of the agents who must do it.
+struct TaskFields {
+  std::string title;
+  std::string body;
+  std::string color;
+  std::vector<std::string> assignees;
+  bool operator==(const TaskFields&) const = default;
+};
+
 // The agency's tasks (an agent sees those assigned to him): reads from the store at once;
 // creating, editing, completing and removing go to the server first and reach the store when it
 // accepted them. Holds references only; made anew by the root repository for each use, and a
@@ -43,6 +52,12 @@ class TaskRepository {
                                                                    std::string body, std::string color,
                                                                    std::optional<std::int64_t> localId,
                                                                    std::string title) const;
+  // Edits the stored task of that local id: the user's changes (`edited` against `opened`, the
+  // values the editor opened with) laid over the task as the server holds it now, asked for
+  // first; the assignees merge as a set. Nothing when the task is gone or the server refused
+  // (shown).
+  [[nodiscard]] QCoro::Task<std::optional<localdb::Task>> editTask(std::int64_t localId, TaskFields opened,
+                                                                   TaskFields edited) const;
   // Marks the task done with a closing remark. True once the server accepted; an answer the
   // store cannot take is caught up by a synchronisation before the answer.
   [[nodiscard]] QCoro::Task<bool> doneTask(std::string description, std::string serverId) const;

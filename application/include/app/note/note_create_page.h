@@ -85,6 +85,8 @@ class FOLVAN_APP_EXPORT NoteCreatePage : public QWidget {
   static constexpr const char* submitName = "noteCreateSubmit";
   static constexpr const char* dateName = "noteCreateDate";
   static constexpr const char* timeName = "noteCreateTime";
+  // The notice that the note changed elsewhere since the editor opened it.
+  static constexpr const char* changedName = "noteCreateChanged";
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -119,6 +121,8 @@ class FOLVAN_APP_EXPORT TaskCreatePage : public QWidget {
   // The stored task's dates: when it was written and, once done, when it was done.
   static constexpr const char* dateName = "taskCreateDate";
   static constexpr const char* doneDateName = "taskCreateDoneDate";
+  // The notice that another member changed the task since the editor opened it.
+  static constexpr const char* changedName = "taskCreateChanged";
   static QString createdText(std::int64_t at);
   static QString doneText(std::int64_t at);
 

@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -40,6 +41,8 @@ struct ProfileState {
   std::optional<int64_t> imageUploadProgress;
   std::optional<int64_t> imageUploadMax;
   std::shared_ptr<MapController> mapController;
+  // The profile was changed on another device since the page opened it: the page says so.
+  bool changedElsewhere = false;
 };
 
 struct ProfileInitialEvent {};
@@ -58,6 +61,8 @@ struct ProfileRequestEmailVerification {
 };
 struct ProfileSubmitEvent {};
 struct ProfileAccountRefreshedEvent {};
+// A live notice: the stored profile changed.
+struct ProfileStoredChangedEvent {};
 
 // The signed-in user's profile being edited; saved by the submit.
 class FOLVAN_APP_EXPORT ProfileBloc : public Bloc<ProfileState> {
@@ -67,6 +72,7 @@ class FOLVAN_APP_EXPORT ProfileBloc : public Bloc<ProfileState> {
 
   static const QString& nameMissingMessage();  // "لطفا ابتدا نام خود را وارد نمایید"
   static const QString& cityMissingMessage();  // "لطفا ابتدا شهر خود را انتخاب نمایید"
+  static const QString& changedElsewhereMessage();
   // The reason the profile may not be saved or left yet, or nothing.
   static std::optional<QString> refusal(const localdb::UserModel* model);
   static constexpr double locationZoom = 14;
@@ -94,6 +100,9 @@ class FOLVAN_APP_EXPORT ProfileBloc : public Bloc<ProfileState> {
 
   repository::ApplicationRepository& repository_;
   std::string tag_;
+  // The profile as the page opened it: what the user changed since goes out over the profile as
+  // the server holds it.
+  nlohmann::ordered_json opened_;
 };
 
 }  // namespace app

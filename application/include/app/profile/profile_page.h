@@ -36,6 +36,8 @@ class FOLVAN_APP_EXPORT ProfileView : public QWidget {
   // Above the picture while the profile may not be left yet (a name, a manager's city missing).
   static const QString& completeFirstText();
   static constexpr const char* reasonName = "profileReason";
+  // The notice that the profile changed on another device since the page opened it.
+  static constexpr const char* changedName = "profileChanged";
   static constexpr int maxWidth = 700;
   static constexpr const char* pictureButtonName = "profilePictureButton";
   static constexpr const char* cityName = "profileCity";
@@ -90,6 +92,7 @@ class FOLVAN_APP_EXPORT ProfileView : public QWidget {
   CircularUploadOverlay* overlay_ = nullptr;
   CircleIcon* pictureButton_ = nullptr;
   QLabel* cityLabel_ = nullptr;
+  QLabel* changedNotice_ = nullptr;
   MiniMap* miniMap_ = nullptr;
   FInputView* email_ = nullptr;
   QWidget* emailSuffix_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "app/common/util/hex_color.h"
 #include "app/common/util/statics.h"
@@ -18,6 +19,7 @@
 #include "repository/initial_repository.h"
 #include "repository/note_repository.h"
 #include "repository/task_repository.h"
+#include "broadcast/event_bus.h"
 
 namespace app {
 
@@ -71,6 +73,30 @@ std::uint64_t lostWrites(repository::ApplicationRepository& repository) {
 
 // ---- Note editor ----
 
+namespace {
+
+// A bus registration name of its own for each editor.
+std::string editorBusTag(const char* kind, const void* bloc) {
+  return std::string(kind) + std::to_string(reinterpret_cast<std::uintptr_t>(bloc));
+}
+
+// The id of a notice about one record, when it is an edit.
+std::optional<std::string> editedRecordId(const broadcast::EventBus::Json& value) {
+  if (!value.is_object() || value.value("type", std::string()) != "edit") return std::nullopt;
+  const auto id = value.find("id");
+  if (id == value.end() || !id->is_string()) return std::nullopt;
+  return id->get<std::string>();
+}
+
+// The note as the editor sends it.
+repository::NoteFields noteFieldsOf(const NoteCreateState& state) {
+  return {state.titleController ? state.titleController->text.toStdString() : std::string(),
+          state.bodyController ? state.bodyController->text.toStdString() : std::string(),
+          HexColor::toHex(state.color, false).toStdString(), state.date};
+}
+
+}  // namespace
+
 NoteCreateBloc::NoteCreateBloc(repository::ApplicationRepository& repository)
     : Bloc<NoteCreateState>(NoteCreateState{}), repository_(repository) {
   on<NoteCreateInitialEvent>([this](const NoteCreateInitialEvent& e) { onInitial(e); });
@@ -108,6 +134,36 @@ NoteCreateBloc::NoteCreateBloc(repository::ApplicationRepository& repository)
     emitState(std::move(next));
   });
   on<NoteCreateSubmitEvent>([this](NoteCreateSubmitEvent) { return onSubmit(); });
+  on<NoteCreateStoredChangedEvent>([this](NoteCreateStoredChangedEvent) {
+    if (!state().noteId || !opened_ || state().changedElsewhere) return;
+    const auto stored = repository_.noteRepository().findByLocalId(*state().noteId);
+    if (!stored) return;
+    // Read as the editor reads a note it opens: a value it would send unchanged is no change.
+    NoteCreateState seen = state();
+    seen.titleController = std::make_shared<TextController>(TextController{QString::fromStdString(stored->title.value_or(""))});
+    seen.bodyController = std::make_shared<TextController>(TextController{QString::fromStdString(stored->body.value_or(""))});
+    if (stored->color) seen.color = HexColor::fromHex(QString::fromStdString(*stored->color)).value_or(seen.color);
+    if (stored->alarmDate) seen.date = *stored->alarmDate;
+    if (noteFieldsOf(seen) == *opened_) return;
+    NoteCreateState next = state();
+    next.changedElsewhere = true;
+    next.status = NoteCreateStatus::normal;
+    emitState(std::move(next));
+  });
+  repository_.bus().registerHandler(
+      "note_notify", editorBusTag("note_create_", this),
+      [this](const broadcast::EventBus::Json& value) {
+        const auto id = editedRecordId(value);
+        if (!id || !state().noteId) return;
+        const auto stored = repository_.noteRepository().findByLocalId(*state().noteId);
+        if (stored && stored->serverId == *id) add(NoteCreateStoredChangedEvent{});
+      },
+      this);
+}
+
+const QString& NoteCreateBloc::changedElsewhereMessage() {
+  static const QString text = QStringLiteral("این یادداشت در جای دیگری تغییر کرد؛ با ثبت، فقط تغییرهای شما روی آن نوشته می‌شود.");
+  return text;
 }
 
 void NoteCreateBloc::emitWith(NoteCreateStatus status) {
@@ -126,6 +182,7 @@ void NoteCreateBloc::onInitial(const NoteCreateInitialEvent& event) {
   next.titleController = std::make_shared<TextController>(TextController{model.title.value_or(QString())});
   next.bodyController = std::make_shared<TextController>(TextController{model.body.value_or(QString())});
   next.status = NoteCreateStatus::normal;
+  if (next.noteId) opened_ = noteFieldsOf(next);
   emitState(std::move(next));
 }
 
@@ -160,7 +217,16 @@ OwnedTask<> NoteCreateBloc::onSubmit() {
   lostSend_.reset();
   const std::vector<std::string> before = noteId ? std::vector<std::string>() : notesHolding(title, body);
   const std::uint64_t lost = lostWrites(repository_);
-  const auto saved = co_await repository_.noteRepository().saveNote(state().date, body, color, noteId, title);
+  const repository::NoteFields edited{title, body, color, state().date};
+  const repository::NoteRepository notes = repository_.noteRepository();
+  // Awaited apart: an await inside a conditional expression is miscompiled by g++ 12. A note
+  // the page opened goes out as the user's changes over the note as the server holds it.
+  std::optional<localdb::Note> saved;
+  if (noteId && opened_) {
+    saved = co_await notes.editNote(*noteId, *opened_, edited);
+  } else {
+    saved = co_await notes.saveNote(edited.alarm, edited.body, edited.color, noteId, edited.title);
+  }
   if (!saved) {
     NoteCreateState next = state();
     next.saving = false;
@@ -173,6 +239,7 @@ OwnedTask<> NoteCreateBloc::onSubmit() {
     }
     co_return;
   }
+  opened_ = edited;
   NoteCreateState next = state();
   next.saving = false;
   // From now on this page edits the note it created.
@@ -212,6 +279,40 @@ TaskCreateBloc::TaskCreateBloc(repository::ApplicationRepository& repository)
     emitState(std::move(next));
   });
   on<TaskCreateSubmitEvent>([this](TaskCreateSubmitEvent) { return onSubmit(); });
+  on<TaskCreateStoredChangedEvent>([this](TaskCreateStoredChangedEvent) {
+    if (!state().taskId || !opened_ || state().changedElsewhere) return;
+    const auto stored = repository_.taskRepository().findByLocalId(*state().taskId);
+    if (!stored) return;
+    std::vector<std::string> assignees;
+    for (const localdb::User& user : stored->assignedTo.toVector()) assignees.push_back(user.serverId.value_or(""));
+    const auto sameSet = [](std::vector<std::string> a, std::vector<std::string> b) {
+      std::sort(a.begin(), a.end());
+      std::sort(b.begin(), b.end());
+      return a == b;
+    };
+    const bool same = stored->title.value_or("") == opened_->title && stored->body.value_or("") == opened_->body &&
+                      HexColor::toHex(getBackColor(getColor(stored->color)), false).toStdString() == opened_->color &&
+                      sameSet(assignees, opened_->assignees);
+    if (same) return;
+    TaskCreateState next = state();
+    next.changedElsewhere = true;
+    next.status = TaskCreateStatus::normal;
+    emitState(std::move(next));
+  });
+  repository_.bus().registerHandler(
+      "task_notify", editorBusTag("task_create_", this),
+      [this](const broadcast::EventBus::Json& value) {
+        const auto id = editedRecordId(value);
+        if (!id || !state().taskId) return;
+        const auto stored = repository_.taskRepository().findByLocalId(*state().taskId);
+        if (stored && stored->serverId == *id) add(TaskCreateStoredChangedEvent{});
+      },
+      this);
+}
+
+const QString& TaskCreateBloc::changedElsewhereMessage() {
+  static const QString text = QStringLiteral("عضو دیگری این وظیفه را تغییر داد؛ با ثبت، فقط تغییرهای شما روی آن نوشته می‌شود.");
+  return text;
 }
 
 void TaskCreateBloc::emitWith(TaskCreateStatus status) {
@@ -223,6 +324,16 @@ void TaskCreateBloc::emitWith(TaskCreateStatus status) {
 namespace {
 
 // A stored task's moments; a time of 0 is one the record never had.
+// The task as the editor sends it.
+repository::TaskFields taskFieldsOf(const TaskCreateState& state) {
+  repository::TaskFields fields{state.titleController ? state.titleController->text.toStdString() : std::string(),
+                                state.bodyController ? state.bodyController->text.toStdString() : std::string(),
+                                HexColor::toHex(state.color, false).toStdString(),
+                                {}};
+  for (const auto& user : state.assignedTo) fields.assignees.push_back(user.serverId.value_or(""));
+  return fields;
+}
+
 void showMoments(TaskCreateState& state, const std::optional<localdb::Task>& task) {
   state.created = task && task->create > 0 ? std::optional<std::int64_t>(task->create) : std::nullopt;
   state.doneAt = task && task->isDone && task->endDate && *task->endDate > 0 ? task->endDate : std::nullopt;
@@ -247,6 +358,7 @@ void TaskCreateBloc::onInitial(const TaskCreateInitialEvent& event) {
   next.taskIsDone = task && task->isDone;
   showMoments(next, task);
   next.status = TaskCreateStatus::normal;
+  if (task) opened_ = taskFieldsOf(next);
   emitState(std::move(next));
 }
 
@@ -294,7 +406,15 @@ OwnedTask<> TaskCreateBloc::onSubmit() {
   lostSend_.reset();
   const std::vector<std::string> before = taskId ? std::vector<std::string>() : tasksHolding(title, body);
   const std::uint64_t lost = lostWrites(repository_);
-  const auto saved = co_await repository_.taskRepository().saveTask(assignees, body, color, taskId, title);
+  const repository::TaskFields edited{title, body, color, assignees};
+  const repository::TaskRepository tasks = repository_.taskRepository();
+  // As for a note: an opened task goes out as the user's changes over the server's task.
+  std::optional<localdb::Task> saved;
+  if (taskId && opened_) {
+    saved = co_await tasks.editTask(*taskId, *opened_, edited);
+  } else {
+    saved = co_await tasks.saveTask(edited.assignees, edited.body, edited.color, taskId, edited.title);
+  }
   if (!saved) {
     TaskCreateState next = state();
     next.saving = false;
@@ -307,6 +427,7 @@ OwnedTask<> TaskCreateBloc::onSubmit() {
     }
     co_return;
   }
+  opened_ = edited;
   TaskCreateState next = state();
   next.saving = false;
   next.taskId = saved->id;

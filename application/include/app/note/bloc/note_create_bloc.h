@@ -15,6 +15,8 @@
 #include "app/common/util/text_controller.h"
 #include "local_database/entities/user.h"
 #include "local_database/models/user_model.h"
+#include "repository/note_repository.h"
+#include "repository/task_repository.h"
 
 namespace repository {
 class ApplicationRepository;
@@ -35,6 +37,8 @@ struct FOLVAN_APP_EXPORT NoteCreateState {
   std::shared_ptr<TextController> titleController;
   std::shared_ptr<TextController> bodyController;
   bool saving = false;  // a save is on its way: "ثبت" waits for it
+  // The note was changed elsewhere since the editor opened it: the page says so.
+  bool changedElsewhere = false;
 };
 
 // The six ready-made topics: label and the colour-row index of their colour.
@@ -64,6 +68,8 @@ struct NoteCreateTimeSelectedEvent {
   int minute = 0;
 };
 struct NoteCreateSubmitEvent {};
+// A live notice: the stored note changed.
+struct NoteCreateStoredChangedEvent {};
 
 // A new record sent whose answer never came (the server may have made it): its texts, and the
 // server ids of the stored records holding them before it was sent. Before it is sent again the
@@ -84,6 +90,9 @@ class FOLVAN_APP_EXPORT NoteCreateBloc : public Bloc<NoteCreateState> {
  public:
   explicit NoteCreateBloc(repository::ApplicationRepository& repository);
 
+  // What the page says when the note changed elsewhere.
+  static const QString& changedElsewhereMessage();
+
  private:
   void onInitial(const NoteCreateInitialEvent& event);
   void emitWith(NoteCreateStatus status);
@@ -94,6 +103,9 @@ class FOLVAN_APP_EXPORT NoteCreateBloc : public Bloc<NoteCreateState> {
   repository::ApplicationRepository& repository_;
   // A new note sent whose answer was lost: its texts, and the stored notes holding them before.
   std::optional<LostSend> lostSend_;
+  // The stored note's values as the editor opened it (or last saved it): what the user changed
+  // since goes out over the note as the server holds it.
+  std::optional<repository::NoteFields> opened_;
 };
 
 // ---- Task editor ----
@@ -115,6 +127,8 @@ struct FOLVAN_APP_EXPORT TaskCreateState {
   // when it was done. None for a new task.
   std::optional<std::int64_t> created;
   std::optional<std::int64_t> doneAt;
+  // Another member changed the task since the editor opened it: the page says so.
+  bool changedElsewhere = false;
 
   // The save and agent buttons show: an undone task and a manager-level user.
   bool canEdit() const { return !taskIsDone && user && user->isManagerLevel(); }
@@ -134,11 +148,16 @@ struct TaskCreateAssignRemoveEvent {
   std::int64_t userId = 0;  // local id
 };
 struct TaskCreateSubmitEvent {};
+// A live notice: the stored task changed.
+struct TaskCreateStoredChangedEvent {};
 
 // Writes one task for agents of the agency: title, text, colour and assignees.
 class FOLVAN_APP_EXPORT TaskCreateBloc : public Bloc<TaskCreateState> {
  public:
   explicit TaskCreateBloc(repository::ApplicationRepository& repository);
+
+  // What the page says when another member changed the task.
+  static const QString& changedElsewhereMessage();
 
   // Why a task with neither a title nor a text is not sent.
   static const QString& emptyMessage();
@@ -152,6 +171,9 @@ class FOLVAN_APP_EXPORT TaskCreateBloc : public Bloc<TaskCreateState> {
 
   repository::ApplicationRepository& repository_;
   std::optional<LostSend> lostSend_;
+  // The stored task's values as the editor opened it (or last saved it), as the editor sends
+  // them: what the user changed since goes out over the task as the server holds it.
+  std::optional<repository::TaskFields> opened_;
 };
 
 // The line-break rule of the editors' text fields, run after every change: once a line feed
