@@ -690,7 +690,7 @@ void PrintTest::expectTheDetailsAddress(const std::vector<AddressCase>& cases) {
     for (const QString& row : text.split(QLatin1Char('\n')))
       if (words(row).contains(QStringLiteral("آدرس"))) line = words(row);
     line.removeOne(QStringLiteral("آدرس"));
-    EXPECT_EQ(line, words(details)) << text.toStdString();
+    EXPECT_EQ(line.join(QLatin1Char(' ')).toStdString(), words(details).join(QLatin1Char(' ')).toStdString()) << text.toStdString();
     // A file without a manual code is named as its details' header names it.
     const QStringList header = words(text.section(QLatin1Char('\n'), 0, 0));
     const qsizetype at = header.indexOf(QStringLiteral("شناسه"));
