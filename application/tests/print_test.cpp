@@ -27,14 +27,17 @@
 
 #include "app/common/dialog/base_dialog.h"
 #include "app/common/overlay/modal_route.h"
+#include "app/common/util/db_file_util.h"
 #include "app/common/util/file_util.h"
 #include "app/common/values/f_colors.h"
 #include "app/common/values/f_fonts.h"
 #include "app/common/widget/f_switch.h"
+#include "app/file/details/file_details_form.h"
 #include "app/file/print/print_bloc.h"
 #include "app/file/print/print_page.h"
 #include "app/file/print/print_sheet.h"
 #include "local_database/api/file_db_api.h"
+#include "local_database/entities/city.h"
 #include "local_database/entities/file.h"
 #include "local_database/util/date_utils.h"
 #include "main_shelves_test_bed.h"
@@ -88,6 +91,15 @@ QString tool(const QString& program, const QStringList& args) {
   process.start(program, args);
   if (!process.waitForFinished(60000) || process.exitCode() != 0) return QStringLiteral("<failed %1>").arg(program);
   return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The words and numbers of a text, in order, without blanks and punctuation (a reader may set a
+// number against the word before it).
+QStringList words(const QString& text) {
+  static const QRegularExpression word(QStringLiteral("\\p{L}+|\\p{N}+"));
+  QStringList out;
+  for (auto it = word.globalMatch(text); it.hasNext();) out << it.next().captured();
+  return out;
 }
 
 // Poppler writes Arabic presentation forms and direction marks: the plain letters, marks removed.
@@ -173,6 +185,13 @@ TEST(PrintRules, InputRowsNeverEndOnOneInputWhenTheRowBeforeCanGiveOne) {
   }
 }
 
+// A file the sheet prints, and whether the street shows on it.
+struct AddressCase {
+  const char* name;
+  std::string file;
+  bool street;
+};
+
 class PrintTest : public mainshelves::SignedInScreen {
  protected:
   void SetUp() override {
@@ -238,6 +257,8 @@ class PrintTest : public mainshelves::SignedInScreen {
     const QString mode = app::FColors::nightMode ? QStringLiteral("night") : QStringLiteral("day");
     EXPECT_TRUE(view->grab().save(QStringLiteral("%1/%2_%3.png").arg(shotsDir(), name, mode))) << name.toStdString();
   }
+
+  void expectTheDetailsAddress(const std::vector<AddressCase>& cases);
 
   QTemporaryDir dir;
   std::vector<app::BlocPtr<PrintBloc>> blocs;
@@ -710,6 +731,46 @@ TEST_F(PrintWithdrawnTest, WhatAWithdrawnRightShowedIsNeitherPrintedPinnedNorMat
   EXPECT_TRUE(found("آپارتمان فروشی مدیر")) << "its description is hers to search";
   EXPECT_FALSE(pinned());
   EXPECT_EQ(printed(), (std::pair{false, false}));
+}
+
+// The sheet's address is the details' address under the same rights, city and districts in front:
+// the manager sees every street; a member without the address right sees her own files' streets
+// only, and on paper exactly what her screen shows.
+void PrintTest::expectTheDetailsAddress(const std::vector<AddressCase>& cases) {
+  for (const AddressCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrintState state = stateOf(c.file);
+    ASSERT_TRUE(state.file && state.user);
+    state.file->file()->districtNames = "نارمک";
+    auto city = std::make_shared<localdb::City>();
+    city->title = "تهران";
+    state.file->file()->city.setTarget(city);
+    const QString details = app::detailsform::addressText(*state.file, &*state.user);
+    ASSERT_TRUE(details.startsWith(QStringLiteral("تهران - نارمک"))) << details.toStdString();
+    ASSERT_EQ(details.contains(QStringLiteral("خیابان نمونه")), c.street) << details.toStdString();
+    const QString text = pdfText(state, QStringLiteral("address.pdf"));
+    // The reader sets the dashes and commas of a right-to-left line where it likes: the words and
+    // their order are what the line says.
+    QStringList line;
+    for (const QString& row : text.split(QLatin1Char('\n')))
+      if (words(row).contains(QStringLiteral("آدرس"))) line = words(row);
+    line.removeOne(QStringLiteral("آدرس"));
+    EXPECT_EQ(line.join(QLatin1Char(' ')).toStdString(), words(details).join(QLatin1Char(' ')).toStdString()) << text.toStdString();
+    // A file without a manual code is named as its details' header names it.
+    const QStringList header = words(text.section(QLatin1Char('\n'), 0, 0));
+    const qsizetype at = header.indexOf(QStringLiteral("شناسه"));
+    ASSERT_GE(at, 0) << text.toStdString();
+    ASSERT_LT(at + 2, header.size()) << text.toStdString();
+    EXPECT_EQ(header[at + 2], app::DbFileUtil::codeText(*state.file)) << text.toStdString();
+  }
+}
+
+TEST_F(PrintTest, TheAddressIsTheDetailsAddress) {
+  expectTheDetailsAddress({{"the manager's own file", kSale, true}, {"her agent's file", kAgentSale, true}});
+}
+
+TEST_F(PrintAgentTest, TheAddressIsTheDetailsAddressUnderHerRights) {
+  expectTheDetailsAddress({{"her own file", kAgentSale, true}, {"another's file", kSale, false}});
 }
 
 TEST_F(PrintTest, SwitchesDropTheirBlocksFromThePdf) {

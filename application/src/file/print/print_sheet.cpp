@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/common/util/db_file_util.h"
 #include "app/common/values/f_fonts.h"
+#include "app/file/details/file_details_form.h"
 #include "app/file/print/print_bloc.h"
 #include "file/print/pdf_text_map.h"
 #include "local_database/entities/contact.h"
@@ -241,9 +243,11 @@ void paintPrintSheet(QPainter& p, const QSizeF& page, const PrintState& s, const
   // Blocks whose height does not give way, measured first.
   const qreal headerHeight = lineHeight(8) + 2;
   const qreal tableHeight = s.inputs.empty() ? 0 : kRow * (1 + s.rowCount);
-  // The address lines wrap, three lines at most; the agency's address two.
+  // The address lines wrap, three lines at most; the agency's address two. The address is the
+  // details' own text, so paper shows no more and no less than the screen under the same rights.
   const qreal areaWidth = W * 6 / 8 - 4;
-  const QStringList addressLines = s.address ? wrapped(sheetText(file.getAddressDetailed(sensitive)), 7, areaWidth, 3) : QStringList();
+  const QStringList addressLines =
+      s.address ? wrapped(sheetText(detailsform::addressText(file, s.user ? &*s.user : nullptr)), 7, areaWidth, 3) : QStringList();
   const qreal addressHeight = s.address ? std::max(kLine, addressLines.size() * lineHeight(7) + 4) : 0;
   const bool contact = s.contactInfo && sensitive;
   const qreal boxHeight = pairHeight() + 4;
@@ -297,14 +301,17 @@ void paintPrintSheet(QPainter& p, const QSizeF& page, const PrintState& s, const
   }
 
   qreal y = content.top();
-  // Header: the manual code, the automatic code and the date, first at the right.
+  // Header: the file's identifier, the automatic code and the date, first at the right. The
+  // identifier is the manual code, else what the details' header names the file by.
   {
     const QRectF box(content.left(), y, W, headerHeight);
     p.fillRect(box, c.fillColor);
     p.setPen(QPen(c.lineColor, 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(box);
-    const QStringList cells = {QStringLiteral("شناسه فایل: ") + sheetText(f.manualCode),
+    const QString manual = QString::fromStdString(file.getCode()).trimmed();
+    const QString identifier = manual.isEmpty() ? DbFileUtil::codeText(file) : manual;
+    const QStringList cells = {QStringLiteral("شناسه فایل: ") + sheetText(identifier),
                                QStringLiteral("کد فایل: ") + sheetText(file.getAutoFileCode()),
                                QStringLiteral("تاریخ ثبت: ") + sheetText(localdb::DateUtils::getDate(f.date))};
     for (int i = 0; i < 3; ++i)
