@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -201,10 +202,12 @@ TEST_F(OwnRightsFollow, RightsTakenAndGivenBackShowOnTheOpenProgram) {
                              page.canUseAdvancedSearch(), page.canSeePhoneBook(),
                              app->contactRepository().getMyContacts().size() == phoneBook};
   };
-  // Without the phone book the store keeps only the owner of her own file 1003, hers to see.
+  // Without the phone book the store keeps only the owners she may still see: of her own file
+  // 1003 and of the secretary's file, whose owner every member sees.
   const auto onlyHerOwnersContact = [&] {
-    const auto held = app->contactRepository().getMyContacts();
-    return held.size() == 1 && held.front().serverId == "5e0000000000000000002001";
+    std::set<std::string> held;
+    for (const auto& contact : app->contactRepository().getMyContacts()) held.insert(contact.serverId.value_or(""));
+    return held == std::set<std::string>{"5e0000000000000000002001", "5e0000000000000000002002"};
   };
   const std::vector<bool> all(6, true);
   const std::vector<bool> none(6, false);
@@ -339,7 +342,8 @@ TEST_P(RightsFollow, TheStoreShowsWhatTheRightsShowEachWay) {
       away.phoneBook = false;
       break;
     case Changed::sensitiveInfo:
-      away.managersOwner = away.secretarysOwner = "";
+      // A secretary's file's owner is every member's to see, with or without the right.
+      away.managersOwner = "";
       break;
     case Changed::type:
       away.othersTask = away.binder = true;
