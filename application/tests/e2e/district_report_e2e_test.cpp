@@ -101,10 +101,11 @@ TEST(DistrictReportE2e, TheDrawerOpensTheDistrictsWithCountsAndTheManagersReport
   const QJsonArray files = demoFiles(app);
   ASSERT_FALSE(files.isEmpty());
 
-  // Districts, counted as the server's files name them (recycled ones too).
+  // Districts, counted as the server's live files name them (a binned file is not counted).
   std::map<QString, int> named;
   for (const QJsonValue& file : files)
     for (const QJsonValue& d : file.toObject().value("district").toArray()) {
+      if (file.toObject().value("status").toObject().value("delete").toBool()) continue;
       const QJsonValue id = d.isObject() ? d.toObject().value("_id") : d;
       ++named[id.toString()];
     }

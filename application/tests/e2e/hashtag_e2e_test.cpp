@@ -93,15 +93,17 @@ TEST(HashtagE2e, TheDrawerOpensTheHashtagsWhichAreCreatedRenamedDeletedAndOpenTh
   app::Main* main = app.openMainScreen();
   ASSERT_TRUE(main);
 
-  // The demo's files per hashtag, as the server lists them (recycled ones too).
+  // The demo's live files per hashtag, as the server lists them (a binned file is not counted).
   repository::ApplicationRepository* root = app::rootRepository();
   ASSERT_TRUE(root);
   const auto token = QByteArray::fromStdString(root->folvanDatabase().currentUser()->accessToken.value_or(""));
   const auto reply = app.world().call("GET", QStringLiteral("v1/initial/property?page=1"), {}, token);
   ASSERT_EQ(reply.status, 200);
   std::map<QString, int> carried;
-  for (const QJsonValue& file : reply.json().toObject().value("data").toArray())
+  for (const QJsonValue& file : reply.json().toObject().value("data").toArray()) {
+    if (file.toObject().value("status").toObject().value("delete").toBool()) continue;
     for (const QJsonValue& id : file.toObject().value("hashtag").toArray()) ++carried[id.toString()];
+  }
 
   ASSERT_TRUE(app.click("mainAvatar"));
   ASSERT_TRUE(app.waitFor([&] { return main->body()->frame()->isDrawerOpen() && app.find("mainDrawerItem_2"); }));

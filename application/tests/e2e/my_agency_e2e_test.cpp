@@ -112,10 +112,12 @@ TEST(MyAgencyE2e, TheManagerAddsSwitchesAndRemovesAMember) {
   EXPECT_NE(std::find(stored->access->begin(), stored->access->end(), serverId), stored->access->end());
   EXPECT_EQ(added->stripeColor(), app::AgentItem::activeColor());
 
-  // His menu's status entry turns his stripe red.
+  // His menu's status entry, once confirmed, turns his stripe red.
   press(added);
   ASSERT_TRUE(app.waitFor([&] { return menuRows().size() == 8; }));
   press(menuRows().at(0));
+  ASSERT_TRUE(app.waitFor([&] { return app.find(QStringLiteral("confirmSheetConfirm")) != nullptr; }));
+  ASSERT_TRUE(app.click(QStringLiteral("confirmSheetConfirm")));
   ASSERT_TRUE(app.waitFor([&] {
     app::AgentItem* item = rowOf(page, kNewMobile);
     return item && item->stripeColor() == app::AgentItem::inactiveColor();
