@@ -10,6 +10,7 @@
 
 #include "app/common/widget/f_input_view.h"
 #include "app/common/widget/f_search_bar.h"
+#include "app/common/widget/f_tab_view.h"
 #include "app/common/widget/simple_menu_widget.h"
 #include "sms_provider_test_bed.h"
 
