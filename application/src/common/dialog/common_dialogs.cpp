@@ -267,7 +267,8 @@ QPointer<ModalRoute> InputDialog::show(QWidget* context) const {
   QPointer<ModalRoute> route = BaseDialog(std::move(info)).show(context);
   // Typing goes to the field at once.
   if (route)
-    if (auto* field = route->findChild<FInputView2*>(QString::fromLatin1(fieldName))) field->editor()->setFocus(Qt::OtherFocusReason);
+    if (auto* field = route->findChild<FInputView2*>(QString::fromLatin1(fieldName)))
+      field->editor()->setFocus(Qt::OtherFocusReason);
   return route;
 }
 

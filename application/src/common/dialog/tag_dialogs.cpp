@@ -160,9 +160,9 @@ class ChooserBody : public QWidget {
       refreshList();
     });
     // Enter does what the button beside the field would: a name typed is created (also while
-    // browsing hashtags, when no hashtag is left by it); while browsing a single choice, the first row left is chosen; while browsing hashtags, the first
-    // one a typed text leaves is ticked beside those already ticked and the choice is taken as by
-    // "ثبت".
+    // browsing hashtags, when the name leaves no hashtag); while browsing a single choice, the
+    // first row left is chosen; while browsing hashtags, the first one a typed text leaves is
+    // ticked beside those already ticked and the choice is taken as by "ثبت".
     search_->setEnterAction([this](const QString&) {
       if (state_->loading) return;
       if (state_->createMode) {
