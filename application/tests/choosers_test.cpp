@@ -299,7 +299,7 @@ TEST_F(ChooserCreationTest, ANewDistrictIsStoredAndHandedBackWithoutASelection) 
 }
 
 // A hashtag added with the keyboard alone: Tab reaches the plus, Space names a new one, and Enter
-// in the named field creates it as the tick button would; while browsing a single choice, Enter
+// in the named field creates it as the tick button would (as it does on a new name at once); while browsing a single choice, Enter
 // takes the first row the search leaves.
 TEST_F(ChooserCreationTest, TheKeyboardAloneAddsAHashtagAndChoosesADistrict) {
   root->activateWindow();
@@ -322,6 +322,19 @@ TEST_F(ChooserCreationTest, TheKeyboardAloneAddsAHashtagAndChoosesADistrict) {
   QTest::keyClick(search->lineEdit(), Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return !created.empty(); })) << "Enter in the new hashtag's field did nothing";
   EXPECT_EQ(created[0].title, std::optional<std::string>("لوکس"));
+  EXPECT_FALSE(isOpen(route));
+
+  // A name no hashtag has, Enter at once: created without the plus.
+  route = HashtagDialog(true, {hashtag(1, "h1", QStringLiteral("فوری"))}, [&](const Hashtag& h) { created.push_back(h); }, {})
+              .show(root.get());
+  frametest::settle();
+  search = part<app::FSearchBar>(route, TagDialogNames::search);
+  ASSERT_EQ(QApplication::focusWidget(), search->lineEdit());
+  app::testing::typeText(search->lineEdit(), QStringLiteral("ویلایی"));
+  frametest::settle();
+  QTest::keyClick(search->lineEdit(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return created.size() == 2; })) << "Enter on a new name did nothing before the plus";
+  EXPECT_EQ(created[1].title, std::optional<std::string>("ویلایی"));
   EXPECT_FALSE(isOpen(route));
 
   std::vector<District> chosen;

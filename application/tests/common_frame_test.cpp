@@ -766,6 +766,39 @@ TEST(ConfirmBottomSheet, AButtonClosesTheSheetBeforeItsActionRuns) {
   }
 }
 
+// The leave question ("بازگشت به صفحه قبل") answered by the keyboard: Tab reaches each button and
+// Enter, Return or Space presses it as a click does.
+TEST(ConfirmBottomSheet, TabAndEnterOrSpacePressEachButton) {
+  FrameBed bed;
+  for (const char* button : {app::ConfirmBottomSheet::confirmName, app::ConfirmBottomSheet::cancelName,
+                             app::ConfirmBottomSheet::thirdName}) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+      SCOPED_TRACE(std::string(button) + " " + QKeySequence(key).toString().toStdString());
+      QStringList ran;
+      app::ConfirmBottomSheet sheet;
+      sheet.title = QStringLiteral("بازگشت به صفحه قبل");
+      sheet.message = QStringLiteral("آیا مطمئن هستید؟");
+      sheet.showThird = true;
+      sheet.onConfirm = [&] { ran << app::ConfirmBottomSheet::confirmName; };
+      sheet.onCancel = [&] { ran << app::ConfirmBottomSheet::cancelName; };
+      sheet.onThird = [&] { ran << app::ConfirmBottomSheet::thirdName; };
+      QPointer<ModalRoute> route = sheet.show(bed.window());
+      settle();
+      QWidget* target = named(route, button);
+      ASSERT_NE(target, nullptr);
+      if (!QApplication::focusWidget() || !route->isAncestorOf(QApplication::focusWidget()))
+        named(route, app::ConfirmBottomSheet::confirmName)->setFocus(Qt::TabFocusReason);
+      for (int tab = 0; tab < 6 && QApplication::focusWidget() != target; ++tab)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      ASSERT_EQ(QApplication::focusWidget(), target) << "Tab does not reach the button";
+      QTest::keyClick(target, key);
+      settle();
+      EXPECT_EQ(ran, QStringList{QString::fromLatin1(button)});
+      EXPECT_FALSE(route);
+    }
+  }
+}
+
 TEST(ConfirmBottomSheet, AClickBesideOrADragDownRunsNoActionAndNotDismissibleOnlyIgnoresTheClick) {
   FrameBed bed;
   int actions = 0;
@@ -1059,9 +1092,9 @@ TEST(InputDialog, TheInitialTextIsSelectedOnFocusAndTheTextGoesOutAsTyped) {
   EXPECT_EQ(route->content()->width(), 400 + 20);
   auto* field = named<app::FInputView2>(route, app::InputDialog::fieldName);
   ASSERT_NE(field, nullptr);
-  EXPECT_FALSE(field->lineEdit()->hasSelectedText());
-  field->lineEdit()->setFocus();
   settle();
+  // The field has the focus as the dialog opens, so typing replaces the old text.
+  EXPECT_EQ(QApplication::focusWidget(), field->lineEdit());
   EXPECT_EQ(field->lineEdit()->selectedText(), QStringLiteral("فروش"));
   app::testing::typeText(field->lineEdit(), QStringLiteral("اجاره "));
   frameClick(named(route, app::InputDialog::submitName));
@@ -1072,6 +1105,36 @@ TEST(InputDialog, TheInitialTextIsSelectedOnFocusAndTheTextGoesOutAsTyped) {
               .show(bed.window());
   frameClick(named(route, app::InputDialog::submitName));
   EXPECT_EQ(submitted, (QStringList{QStringLiteral("اجاره "), QString()}));
+}
+
+// A new name by the keyboard alone: typed at once, sent by Enter or the keypad's Enter, and a
+// refusal keeps the dialog and the text for another Enter.
+TEST(InputDialog, TheFieldTakesTheTypingAtOnceAndEnterSendsIt) {
+  FrameBed bed;
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    QStringList checked;
+    app::InputDialog dialog(QStringLiteral("نام برچسب"), nullptr, QStringLiteral("برچسب جدید"));
+    dialog.onChecked = [&](const QString& text, app::InputDialog::Reply reply) {
+      checked << text;
+      reply(checked.size() == 1 ? std::optional<QString>(QStringLiteral("این نام هست")) : std::nullopt);
+    };
+    QPointer<ModalRoute> route = dialog.show(bed.window());
+    settle();
+    QWidget* typing = QApplication::focusWidget();
+    auto* field = named<app::FInputView2>(route, app::InputDialog::fieldName);
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(typing, field->lineEdit()) << "the new name's field waits for a click";
+    app::testing::typeText(field->lineEdit(), QStringLiteral("فوری"));
+    QTest::keyClick(QApplication::focusWidget(), key);
+    settle();
+    ASSERT_EQ(checked, QStringList{QStringLiteral("فوری")}) << "Enter did not send the name";
+    ASSERT_TRUE(route);
+    EXPECT_EQ(field->text(), QStringLiteral("فوری"));
+    QTest::keyClick(QApplication::focusWidget(), key);
+    settle();
+    EXPECT_EQ(checked.size(), 2);
+    EXPECT_FALSE(route);
+  }
 }
 
 // ---- CheckListDialog ----

@@ -125,6 +125,28 @@ TEST(NumberInputRow, TypingMovesBoxByBoxAndTheLastBoxCompletes) {
   EXPECT_EQ(bed.state->text(), "09123456789");
 }
 
+// A click in the fifth box of an empty mobile number types from the first empty box; a click
+// in a box already filled, or in the first empty one, stays where it was clicked.
+TEST(NumberInputRow, AClickPastAnEmptyBoxTypesFromTheFirstEmptyBox) {
+  RowBed bed(11, 2, QStringLiteral("09"));
+  ASSERT_TRUE(bed.ok);
+  QTest::mouseClick(bed.box(4), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(bed.focused(), 2) << "the click typed from a box with empty ones before it";
+  const QString digits = QStringLiteral("123456789");
+  for (int i = 0; i < digits.size(); ++i) {
+    app::testing::typeText(QApplication::focusWidget(), digits.mid(i, 1));
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(bed.state->text(), "09123456789");
+  EXPECT_EQ(bed.completes, 1);
+
+  QTest::mouseClick(bed.box(6), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bed.focused(), 6);
+  EXPECT_EQ(bed.box(6)->selectedText(), "5");
+}
+
 TEST(NumberInputRow, ADigitsOnlyRowTakesTheThreeDigitKindsAndDropsEverythingElse) {
   RowBed bed(6, 0);
   ASSERT_TRUE(bed.ok);

@@ -383,6 +383,34 @@ TEST_F(KitTest, CheckBoxesReportTheirChanges) {
   EXPECT_EQ(changes, QList<bool>({true, false}));
 }
 
+// The editor's options ("فایل شخصی" and the rest) by the keyboard: Tab stops on each row, Space
+// flips it; a click leaves the focus where it was.
+TEST_F(KitTest, ListCheckBoxesAreReachedByTabAndFlippedBySpace) {
+  QWidget window;
+  auto* field = new QLineEdit(&window);
+  QList<bool> changes;
+  auto* first = new app::ListCheckBox(QStringLiteral("فایل شخصی"), false, [&](bool v) { changes << v; }, 16, &window);
+  auto* second = new app::ListCheckBox(QStringLiteral("بایگانی"), false, [](bool) {}, 16, &window);
+  field->setGeometry(0, 0, 300, 40);
+  first->setGeometry(0, 50, 300, 48);
+  second->setGeometry(0, 100, 300, 48);
+  window.resize(300, 160);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  field->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(field, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), first) << "Tab skips the check box";
+  QTest::keyClick(first, Qt::Key_Space);
+  EXPECT_EQ(changes, QList<bool>({true}));
+  EXPECT_TRUE(first->value());
+  QTest::keyClick(first, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), second);
+  QTest::mouseClick(first, Qt::LeftButton);
+  EXPECT_EQ(QApplication::focusWidget(), second);
+  EXPECT_EQ(changes, QList<bool>({true, false}));
+}
+
 TEST_F(KitTest, MenuRowsReportTheirIdOrPosition) {
   const QList<app::MenuModel> menu = {{QStringLiteral("ویرایش")},
                                       {QStringLiteral("حذف"), 0},

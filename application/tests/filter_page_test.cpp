@@ -3,6 +3,7 @@
 // money in words, days, reversed ranges), the label and district cards, and saving: the range
 // error, the list handed back, the file list of the accessible count and what it hands back.
 
+#include <QApplication>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QListWidget>
@@ -123,6 +124,32 @@ TEST_F(FilterPageTest, FromTheTaskbarTheChoosersComeFirstThenTheCards) {
   EXPECT_TRUE(view->rangeCards().isEmpty());
   EXPECT_FALSE(view->buttonRow()->isVisible());
   EXPECT_TRUE(page->bloc().state().filters.empty());
+}
+
+// The choosers by the keyboard alone: Tab reaches each, Space or Enter opens its menu.
+TEST_F(FilterPageTest, TabReachesTheChoosersAndSpaceOrEnterOpensThem) {
+  FilterPage* page = open(filtertest::taskbarQuery());
+  ASSERT_TRUE(page);
+  QWidget* top = page->window();
+  top->activateWindow();
+  QApplication::setActiveWindow(top);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(top, 2000));
+  const auto tabTo = [&](QWidget* target) {
+    page->setFocus(Qt::TabFocusReason);
+    for (int tab = 0; tab < 40 && QApplication::focusWidget() != target; ++tab)
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : top, Qt::Key_Tab);
+    return QApplication::focusWidget() == target;
+  };
+  ASSERT_TRUE(tabTo(page->view()->tradeButton())) << "Tab does not reach the trade chooser";
+  QTest::keyClick(page->view()->tradeButton(), Qt::Key_Space);
+  QCoreApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(chooseRow(QStringLiteral("فروش")));
+  EXPECT_EQ(chooserText(page->view()->tradeButton()), QStringLiteral("فروش"));
+  ASSERT_TRUE(tabTo(page->view()->propertyButton())) << "Tab does not reach the property chooser";
+  QTest::keyClick(page->view()->propertyButton(), Qt::Key_Return);
+  QCoreApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(chooseRow(QStringLiteral("آپارتمان")));
+  EXPECT_EQ(chooserText(page->view()->propertyButton()), QStringLiteral("آپارتمان"));
 }
 
 TEST_F(FilterPageTest, TheContentIsAtMost700WideAndOptionGroupsTakeFourShortTitlesARow) {

@@ -400,6 +400,40 @@ TEST_F(DateDialog, APickedDayIsLocalMidnightInEachZone) {
   }
 }
 
+// A day picked by the keyboard alone: the calendar has the focus as the dialog opens; days run
+// right to left, so the left arrow goes on a day and the right one back; up and down move a week
+// (across a month's end too) and Enter hands the day back.
+TEST_F(DateDialog, TheArrowsMoveTheDayRightToLeftAndEnterPicksIt) {
+  struct Case {
+    Jalali opened;
+    std::vector<Qt::Key> keys;
+    Jalali picked;
+  };
+  const std::vector<Case> cases = {
+      {Jalali(1403, 6, 10), {Qt::Key_Left, Qt::Key_Left, Qt::Key_Down, Qt::Key_Right}, Jalali(1403, 6, 18)},
+      {Jalali(1403, 6, 3), {Qt::Key_Up, Qt::Key_Right}, Jalali(1403, 5, 26)},
+      {Jalali(1403, 6, 31), {Qt::Key_Left, Qt::Key_Enter}, Jalali(1403, 7, 1)},
+  };
+  frametest::FrameBed bed;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opened.formatFullDate().toStdString());
+    DialogRun run(bed, midnight(c.opened) + 9 * 3600 * 1000);
+    PCalendarDatePicker* picker = run.dialog->calendar();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), picker) << "the arrows need a click on the calendar first";
+    std::vector<Qt::Key> keys = c.keys;
+    if (keys.back() != Qt::Key_Enter) keys.push_back(Qt::Key_Return);
+    for (const Qt::Key key : keys) {
+      ASSERT_TRUE(run.route);
+      QTest::keyClick(QApplication::focusWidget(), key);
+      frametest::settle();
+    }
+    ASSERT_EQ(run.results.size(), 1u) << "Enter did not pick the day";
+    EXPECT_EQ(run.results[0], midnight(c.picked));
+    EXPECT_FALSE(run.route);
+  }
+}
+
 TEST_F(DateDialog, TodayThenSubmitHandsBackTodaysMidnight) {
   frametest::FrameBed bed;
   DialogRun run(bed, midnight(Jalali(1395, 2, 3)));

@@ -259,9 +259,17 @@ QPointer<ModalRoute> InputDialog::show(QWidget* context) const {
       field->setError(false);
     });
     column->addWidget(submit);
+    // Enter in a one-line field sends it as "ثبت" does.
+    if (QLineEdit* line = field->lineEdit())
+      QObject::connect(line, &QLineEdit::returnPressed, submit, &QAbstractButton::click);
     return body;
   };
-  return BaseDialog(std::move(info)).show(context);
+  QPointer<ModalRoute> route = BaseDialog(std::move(info)).show(context);
+  // Typing goes to the field at once.
+  if (route)
+    if (auto* field = route->findChild<FInputView2*>(QString::fromLatin1(fieldName)))
+      field->editor()->setFocus(Qt::OtherFocusReason);
+  return route;
 }
 
 // ---- CheckListItem and CheckListDialog ----

@@ -118,9 +118,14 @@ QPointer<ModalRoute> FDatePicker::show(QWidget* context) {
       if (state->onSelected) state->onSelected(state->selectedDate);
     });
     column->addWidget(submit);
+    // Enter on the calendar picks its day as "انتخاب" does.
+    QObject::connect(calendar, &PCalendarDatePicker::dayActivated, submit, &QAbstractButton::click);
     return body;
   };
-  return BaseDialog(std::move(info)).show(context);
+  QPointer<ModalRoute> route = BaseDialog(std::move(info)).show(context);
+  // The arrows move the day at once, without a Tab to the calendar first.
+  if (route && state->calendar && state->mode == PDatePickerMode::day) state->calendar->setFocus(Qt::OtherFocusReason);
+  return route;
 }
 
 }  // namespace app

@@ -159,17 +159,21 @@ class ChooserBody : public QWidget {
       state_->search(text);
       refreshList();
     });
-    // Enter does what the button beside the field would: a name typed is created; while
-    // browsing a single choice, the first row left is chosen; while browsing hashtags, the first
-    // one a typed text leaves is ticked beside those already ticked and the choice is taken as by
-    // "ثبت".
+    // Enter does what the button beside the field would: a name typed is created (also while
+    // browsing hashtags, when the name leaves no hashtag); while browsing a single choice, the
+    // first row left is chosen; while browsing hashtags, the first one a typed text leaves is
+    // ticked beside those already ticked and the choice is taken as by "ثبت".
     search_->setEnterAction([this](const QString&) {
       if (state_->loading) return;
       if (state_->createMode) {
         if (!state_->text.trimmed().isEmpty()) startCreation().detach();
       } else if (hashtags_) {
         const bool typed = !state_->text.trimmed().isEmpty();
-        if (typed && state_->shown.empty()) return;  // nothing to take: the empty list says so
+        if (typed && state_->shown.empty()) {
+          // A name no hashtag has is the new one wanted, without the plus first.
+          if (state_->canCreate) startCreation().detach();
+          return;  // else nothing to take: the empty list says so
+        }
         if (typed) state_->setTicked(state_->shown.front(), true);
         submit_->click();
       } else if (!state_->multiSelect && list_) {

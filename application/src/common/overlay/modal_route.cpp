@@ -2,6 +2,7 @@
 
 #include "app/common/widget/focus_ring.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -408,6 +409,12 @@ void ModalRoute::keyPressEvent(QKeyEvent* event) {
     if (options_.backAllowed) pop(Ending::back);
     else if (options_.onBack) options_.onBack();
     return;
+  }
+  // Enter presses the focused button as Space does: the kit's sheet buttons leave it to the route.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !event->isAutoRepeat() && !closing_) {
+    auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (button && button->isEnabled() && button->isVisible() && isAncestorOf(button)) button->click();
   }
   // Nothing typed in a route reaches the page behind it.
   event->accept();

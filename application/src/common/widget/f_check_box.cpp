@@ -1,5 +1,6 @@
 #include "app/common/widget/f_check_box.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -126,6 +127,8 @@ ListCheckBox::ListCheckBox(const QString& title, bool value, std::function<void(
   setMinimumHeight(48);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // A click keeps the focus where it was, as on the kit's buttons; Tab stops here.
+  setFocusPolicy(Qt::TabFocus);
 }
 
 void ListCheckBox::setValue(bool value) {
@@ -150,6 +153,18 @@ void ListCheckBox::mousePressEvent(QMouseEvent* event) { event->setAccepted(even
 
 void ListCheckBox::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+  flip();
+}
+
+void ListCheckBox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+    if (!event->isAutoRepeat()) flip();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void ListCheckBox::flip() {
   _value = !_value;
   update();
   if (_onChange) _onChange(_value);

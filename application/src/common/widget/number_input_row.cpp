@@ -183,6 +183,17 @@ bool NumberInputRow::eventFilter(QObject* watched, QEvent* event) {
       paintBox(box);
       return true;
     case QEvent::MouseButtonPress:
+      // A click in an empty box past an empty one types from the first empty box: digits stay
+      // together and the last one is not pushed out of the row.
+      if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && box->text().isEmpty() && state_) {
+        for (int i = fixed_; i < index; ++i) {
+          QLineEdit* earlier = state_->getController(i);
+          if (!earlier || !earlier->text().isEmpty()) continue;
+          if (QWidget* first = state_->getFocus(i)) first->setFocus(Qt::MouseFocusReason);
+          return true;
+        }
+      }
+      [[fallthrough]];
     case QEvent::MouseButtonRelease:
       // The middle button would paste the selection buffer into the box.
       return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QEasingCurve>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -576,6 +577,8 @@ PCalendarDatePicker::PCalendarDatePicker(const Jalali& initialDate, const Jalali
   _box->setAutoFillBackground(false);
   outer->addWidget(area);
   setAccessibleDescription(pd::formatFullDate(_selectedDate));
+  // Reached by Tab and by a click on a day, so the arrows can move the day from there.
+  setFocusPolicy(Qt::StrongFocus);
   rebuild();
 }
 
@@ -584,6 +587,39 @@ PCalendarDatePicker::~PCalendarDatePicker() = default;
 void PCalendarDatePicker::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   updateToggle();
+}
+
+void PCalendarDatePicker::keyPressEvent(QKeyEvent* event) {
+  if (_mode != PDatePickerMode::day || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  // Days run in reading order: right to left, the left arrow goes on to the next day.
+  const int forward = isRightToLeft() ? 1 : -1;
+  switch (event->key()) {
+    case Qt::Key_Left: setSelectedDate(_selectedDate.addDays(forward)); break;
+    case Qt::Key_Right: setSelectedDate(_selectedDate.addDays(-forward)); break;
+    case Qt::Key_Up: setSelectedDate(_selectedDate.addDays(-7)); break;
+    case Qt::Key_Down: setSelectedDate(_selectedDate.addDays(7)); break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+      const bool back = event->key() == Qt::Key_PageUp;
+      std::int64_t year = _selectedDate.year();
+      std::int64_t month = _selectedDate.month() + (back ? -1 : 1);
+      if (month < 1) { month = 12; --year; }
+      if (month > 12) { month = 1; ++year; }
+      const Jalali first(year, month, 1);
+      setSelectedDate(Jalali(year, month, std::min<std::int64_t>(_selectedDate.day(), first.monthLength())));
+      break;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (event->isAutoRepeat()) break;
+      emit dayActivated();
+      break;
+    default: QWidget::keyPressEvent(event); return;
+  }
+  event->accept();
 }
 
 void PCalendarDatePicker::rebuild() {

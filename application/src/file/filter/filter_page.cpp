@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
@@ -74,6 +75,8 @@ class ChooserButton : public FilterCard {
   ChooserButton(const QString& name, std::function<void()> onTap, QWidget* parent) : FilterCard(parent), _onTap(std::move(onTap)) {
     setObjectName(name);
     setCursor(Qt::PointingHandCursor);
+    // Reached by Tab and opened by Space or Enter as by a click.
+    setFocusPolicy(Qt::TabFocus);
     setFixedHeight(60);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(15, 0, 15, 0);
@@ -99,6 +102,15 @@ class ChooserButton : public FilterCard {
   void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
   void mouseReleaseEvent(QMouseEvent*) override {
     if (_onTap) _onTap();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      if (!event->isAutoRepeat() && _onTap) _onTap();
+      return;
+    }
+    FilterCard::keyPressEvent(event);
   }
 
  private:

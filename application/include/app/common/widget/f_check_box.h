@@ -75,8 +75,12 @@ class FOLVAN_APP_EXPORT ListCheckBox : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // Space flips it, as a click does, once Tab has brought the focus.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void flip();
+
   QString _title;
   bool _value;
   std::function<void(bool)> _onChange;

@@ -87,9 +87,14 @@ class FOLVAN_APP_EXPORT PCalendarDatePicker : public QWidget {
 
  signals:
   void modeChanged();
+  // Enter or Return on the month view: the selected day is the one wanted.
+  void dayActivated();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // In the month view the arrows move the selected day (a week up or down; left and right by
+  // the layout's reading order) and Page Up / Page Down a month.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   friend class calendar_picker::MonthPicker;
